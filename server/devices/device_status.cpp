@@ -49,6 +49,11 @@ int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param,
 }
 
 int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data) {
+    return vqxs_device_set_status_patch(device, status, data, nullptr, nullptr);
+}
+
+int vqxs_device_set_status_patch(vqxs_device_t *device, uint32_t status, const void *data,
+                                 vqxs_device_snapshot_patch_t patch, void *user) {
     if (device == nullptr) return 0x30000002;
     uint32_t old = device->status;
     bool old_communicating = vqxs_device_status_communicating(old);
@@ -71,7 +76,10 @@ int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *d
     if (status == 0 && data != nullptr && object->data_serializer() != nullptr &&
         object->data_record() != nullptr) {
         std::memcpy(object->data_record(), data, object->data_size());
-        status_rebuild_snapshot(object);
+        pbuf_t *snapshot = object->snapshot();
+        if (patch == nullptr || snapshot->length == 0 ||
+            patch(snapshot, object->data_record(), object->data_version, user) != 0)
+            status_rebuild_snapshot(object);
     }
     device->status = status;
     vqxs_device_unlock(device);

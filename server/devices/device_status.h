@@ -30,3 +30,15 @@ int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param,
 // 0 and data, the class's current-data record takes data_size bytes of data and the snapshot
 // is rebuilt. Answers the event's result (0 when none was raised).
 int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data);
+
+// A class's update of the snapshot in place, for a record of which it knows what changed since
+// the snapshot was built: (the snapshot: its u32 total length, then the record as the class's
+// serializer encoded it at version; the current-data record; version; user) → 0 when the
+// snapshot now encodes the record, nonzero to have it rebuilt whole. Runs under the device
+// lock; it takes no lock.
+typedef int (*vqxs_device_snapshot_patch_t)(pbuf_t *snapshot, void *record, int32_t version,
+                                            void *user);
+// vqxs_device_set_status, the snapshot patched when there is one (with status 0 and data);
+// rebuilt when it is empty or patch declines.
+int vqxs_device_set_status_patch(vqxs_device_t *device, uint32_t status, const void *data,
+                                 vqxs_device_snapshot_patch_t patch, void *user);

@@ -173,7 +173,7 @@ void receiver_release_published(vqxs_device_t *device, vqxc_receiver_data_t *pub
     vqxs::device *object = vqxs::device::from_view(device);
     void *record = object->data_record();
     if (record != nullptr) std::memset(record, 0, object->data_size());
-    vqxc_receiver_data_free(published);
+    list_clear(&published->units);
 }
 
 void receiver_raise_changes(vqxs_device_t *device, uint32_t serial, std::vector<uint8_t> *before,

@@ -86,7 +86,8 @@ int vqxc_receiver_image_serialize(pbuf_t *pb, int mode, void *record, int32_t ve
 int receiver_hide_unit(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t hide_code);
 
 // At the device's stop, under the device lock (the caller's, held): the current-data record,
-// whose unit list is the published one, cleared, and the published list freed.
+// whose unit list is the published one, cleared, and the published list emptied (its units
+// freed when the list owns them).
 struct vqxc_receiver_data_t;
 void receiver_release_published(vqxs_device_t *device, vqxc_receiver_data_t *published);
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 
@@ -45,21 +44,29 @@ class vqadev_lock {
     vqxs_device_t *device_;
 };
 
-// What a published unit was made of: its serial, the driver's revision and the class's edits.
-struct vqadev_made {
+// The class's bookkeeping of a unit, beside it in the list's order.
+struct vqadev_seen {
     uint32_t serial = 0;
-    uint32_t revision = 0;
-    uint32_t edits = 0;
+    const uint8_t *record = nullptr; // the record the published list points to
+    uint32_t taken = 0;              // the driver's revision of the record taken in
+    uint32_t activity = 0;           // the driver's last activity seen (nonzero)
+    uint32_t driver_activity = 0;    // the driver's last activity of the record taken in
+    bool shown = false;              // the snapshot holds the record at:
+    uint32_t shown_revision = 0;     //   the driver's revision
+    uint32_t shown_edits = 0;        //   and the class's edits
+    std::vector<uint8_t> raised;     // the events raised
 };
 
+// The units' records are the published ones: the current-data record's list points to them.
+// They are written under the device lock (request 1 takes it as the list's guard) and read
+// without it on the poll thread, the only one that writes them; function 2 reads them under it.
 struct vqadev_state {
     const vqadev_row_t *row = nullptr;
     vqa_logger_list_t list;                      // the driver's units, kept across polls
-    std::map<uint32_t, uint32_t> activity;       // serial -> the driver's last activity seen
-    std::map<uint32_t, std::vector<uint8_t>> raised; // serial -> events raised
-    vqxc_receiver_data_t published{};            // the list the current-data record points to
-    std::vector<vqadev_made> made;               // per published unit
-    std::vector<uint8_t> remade;                 // per published unit: made again this poll
+    std::vector<vqadev_seen> seen;               // per unit of the list
+    vqxc_receiver_data_t published{};            // non-owning: the list's records
+    std::vector<vqxc_receiver_unit_ref_t> changed; // the units made again by this poll
+    bool relinked = false;                       // the published list changed its members
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
     uint32_t saved_visible = 0xFFFFFFFFu;
@@ -99,7 +106,8 @@ vqa_logger_t *vqadev_find(vqadev_state *st, uint32_t serial) {
     return nullptr;
 }
 
-// The unit of a serial, made (a zeroed record) when request 1 did not list it yet.
+// The unit of a serial, made (a zeroed record) when request 1 did not list it yet. Under the
+// device lock.
 vqa_logger_t *vqadev_unit(vqadev_state *st, uint32_t serial) {
     if (vqa_logger_t *l = vqadev_find(st, serial)) return l;
     auto at = std::lower_bound(st->list.loggers.begin(), st->list.loggers.end(), serial,
@@ -112,11 +120,72 @@ vqa_logger_t *vqadev_unit(vqadev_state *st, uint32_t serial) {
     return &*st->list.loggers.insert(at, std::move(fresh));
 }
 
+// The request 1 guard: the device lock.
+void vqadev_guard(void *user, bool enter) {
+    auto *device = static_cast<vqxs_device_t *>(user);
+    if (enter)
+        vqxs_device_lock(device);
+    else
+        vqxs_device_unlock(device);
+}
+
+// Under the device lock: the bookkeeping follows the list's units (by serial, units only come),
+// and the published list points to their records; when its members changed, the next
+// snapshot is made whole (relinked).
+void vqadev_align(vqadev_state *st) {
+    const std::vector<vqa_logger_t> &loggers = st->list.loggers;
+    bool same = st->seen.size() == loggers.size() &&
+                list_count(&st->published.units) == loggers.size();
+    for (size_t i = 0; same && i < loggers.size(); ++i)
+        same = st->seen[i].serial == loggers[i].serial &&
+               st->seen[i].record == loggers[i].record.data();
+    if (same) return;
+    std::vector<vqadev_seen> seen(loggers.size());
+    size_t from = 0;
+    for (size_t i = 0; i < loggers.size(); ++i) {
+        while (from < st->seen.size() && st->seen[from].serial < loggers[i].serial) from++;
+        if (from < st->seen.size() && st->seen[from].serial == loggers[i].serial)
+            seen[i] = std::move(st->seen[from++]);
+        seen[i].serial = loggers[i].serial;
+        seen[i].record = loggers[i].record.data();
+        seen[i].shown = false;
+    }
+    st->seen = std::move(seen);
+    // The published list: one node per unit, in the list's order.
+    list_t &units = st->published.units;
+    while (list_count(&units) > loggers.size()) list_remove_node(&units, list_last(&units));
+    list_node_t *node = list_first(&units);
+    for (size_t i = 0; i < loggers.size(); ++i) {
+        void *record = const_cast<uint8_t *>(loggers[i].record.data());
+        if (node != nullptr) {
+            list_node_set_data(&units, node, record);
+            node = list_node_next(&units, node);
+        } else if (list_append(&units, record) == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    st->relinked = true;
+}
+
+// On the poll thread (the one that writes the units) or at the stop.
 int vqadev_cache_save(vqxs_device_t *device, vqadev_state *st) {
+    const vqa_unit_layout_t &L = vqadev_layout(st);
+    {
+        vqadev_lock lock(device);
+        vqadev_align(st);
+    }
+    // The units hold the last contact in the activity's field; the file keeps the driver's
+    // activity there, as the driver gave it.
+    std::vector<uint8_t> copies(st->list.loggers.size() * size_t(L.size));
     std::vector<std::pair<const void *, size_t>> blocks;
-    for (const vqa_logger_t &l : st->list.loggers)
-        if (l.serial != 0 && l.record.size() == vqadev_layout(st).size)
-            blocks.emplace_back(l.record.data(), l.record.size());
+    for (size_t i = 0; i < st->list.loggers.size(); ++i) {
+        const vqa_logger_t &l = st->list.loggers[i];
+        if (l.serial == 0 || l.record.size() != L.size) continue;
+        uint8_t *copy = copies.data() + blocks.size() * size_t(L.size);
+        std::memcpy(copy, l.record.data(), L.size);
+        vqx::put_le32(copy + L.last_activity, st->seen[i].driver_activity);
+        blocks.emplace_back(copy, L.size);
+    }
     int rc = receiver_cache_save(device, st->row->keyword, vqadev_cache_name(st, device),
                                  vqadev_cache_version, blocks);
     if (rc == 0) {
@@ -205,14 +274,17 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
         if (rc != 0) return rc;
         st->pack_revision++;
     }
-    for (const vqa_report_set_t &s : sets) {
-        if (s.serial == 0) continue;
-        vqa_logger_t *l = vqadev_unit(st, s.serial);
-        uint8_t *block = vqadev_block(st, l->record);
-        vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
-        for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
-        l->class_edits++;
-        st->list.changes++;
+    if (!sets.empty()) {
+        vqadev_lock lock(device);
+        for (const vqa_report_set_t &s : sets) {
+            if (s.serial == 0) continue;
+            vqa_logger_t *l = vqadev_unit(st, s.serial);
+            uint8_t *block = vqadev_block(st, l->record);
+            vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
+            for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
+            l->class_edits++;
+            st->list.changes++;
+        }
     }
     // Saved before reports are acknowledged (their positions must be on disk first) and when
     // units came or went; other changes of the units' current data at most once a minute.
@@ -242,7 +314,9 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
     if (p->state == nullptr) {
         p->state = new (std::nothrow) vqadev_state();
         if (p->state == nullptr) return vqxs_error_no_memory();
-        list_init(&p->state->published.units, true);
+        list_init(&p->state->published.units, false);
+        p->state->list.guard = vqadev_guard;
+        p->state->list.guard_user = device;
     }
     vqadev_state *st = p->state;
     st->row = row;
@@ -282,73 +356,93 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
     }
     std::sort(saved.begin(), saved.end(),
               [](const vqa_logger_t &a, const vqa_logger_t &b) { return a.serial < b.serial; });
+    // The driver took the records' last activity as its own (the same value is no contact);
+    // clients read the last contact in that field.
+    const vqa_unit_layout_t &L = *row->model->unit;
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(row->model);
+    std::vector<std::pair<uint32_t, uint32_t>> activity; // serial, the driver's
     for (vqa_logger_t &l : saved) {
-        st->activity[l.serial] = vqx::get_le32(l.record.data() + row->model->unit->last_activity);
         vqa_pending_set_t pending;
         pending.serial = l.serial;
         pending.logs = vqa_device_pending(row->model, vqadev_block(st, l.record));
         if (!pending.logs.empty())
             vqxs_device_call_direct(device, VQA_REQ_PENDING, &pending, nullptr);
+        activity.emplace_back(l.serial, vqx::get_le32(l.record.data() + L.last_activity));
+        vqx::put_le32(l.record.data() + L.last_activity, vqx::get_le32(l.record.data() + contact_at));
     }
-    st->list.loggers = std::move(saved);
+    {
+        vqadev_lock lock(device);
+        for (vqa_logger_t &l : saved) st->list.loggers.push_back(std::move(l));
+        std::sort(st->list.loggers.begin(), st->list.loggers.end(),
+                  [](const vqa_logger_t &a, const vqa_logger_t &b) { return a.serial < b.serial; });
+        vqadev_align(st);
+        for (const auto &[serial, seen] : activity) {
+            auto it = std::lower_bound(st->seen.begin(), st->seen.end(), serial,
+                                       [](const vqadev_seen &u, uint32_t s) { return u.serial < s; });
+            if (it != st->seen.end() && it->serial == serial)
+                it->activity = it->driver_activity = seen;
+        }
+    }
     st->saved_changes = st->list.changes;
     st->saved_visible = st->list.visible_changes;
     return 0;
 }
 
-// The published list: one unit per logger, in the list's order; a unit is copied again only
-// when the driver's record or the class's block changed since it was made.
+// The poll's view of the published list, handed to the snapshot's patch.
+struct vqadev_publish_job {
+    const vqadev_state *st;
+    bool whole;
+};
+
+int vqadev_patch(pbuf_t *snapshot, void *record, int32_t, void *user) {
+    const auto *job = static_cast<const vqadev_publish_job *>(user);
+    if (job->whole) return 1;
+    // The snapshot: its u32 total length, then the record.
+    return vqxc_receiver_data_patch(snapshot, 4, static_cast<vqxc_receiver_data_t *>(record),
+                                    vqadev_layout(job->st).size, job->st->changed.data(),
+                                    uint32_t(job->st->changed.size()));
+}
+
+// The published units: their records, in the list's order; a unit goes into the snapshot
+// again only when the driver's record or the class's edits changed since it went there.
 int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
     const vqa_model_t *m = st->row->model;
     const vqa_unit_layout_t &L = *m->unit;
     const uint32_t link_at = L.class_block + vqa_positions_end(m);
     const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
-    vqadev_lock lock(device);
-    list_t &units = st->published.units;
-    while (list_count(&units) > st->list.loggers.size()) {
-        list_remove_node(&units, list_last(&units));
-        st->made.pop_back();
-    }
-    st->remade.assign(st->list.loggers.size(), 0);
-    list_node_t *node = list_first(&units);
-    size_t i = 0;
-    for (vqa_logger_t &l : st->list.loggers) {
-        uint8_t *unit = nullptr;
-        if (node != nullptr) {
-            unit = static_cast<uint8_t *>(list_next(&units, &node));
-        } else {
-            unit = static_cast<uint8_t *>(std::calloc(1, L.size));
-            if (unit == nullptr || list_append(&units, unit) == nullptr) {
-                std::free(unit);
-                return vqxs_error_no_memory();
+    vqadev_publish_job job{st, false};
+    {
+        vqadev_lock lock(device);
+        vqadev_align(st);
+        job.whole = st->relinked;
+        st->relinked = false;
+        st->changed.clear();
+        for (size_t i = 0; i < st->list.loggers.size(); ++i) {
+            vqa_logger_t &l = st->list.loggers[i];
+            vqadev_seen &u = st->seen[i];
+            const uint32_t contact = vqx::get_le32(l.record.data() + contact_at);
+            const uint8_t link = vqa_device_link_state(m, l.record.data(), contact != 0,
+                                                       contact ? now - contact : 0);
+            if (l.record[link_at] != link) {
+                l.record[link_at] = link;
+                l.class_edits++;
             }
-            st->made.emplace_back();
+            if (u.shown && u.shown_revision == l.revision && u.shown_edits == l.class_edits)
+                continue;
+            u.shown = true;
+            u.shown_revision = l.revision;
+            u.shown_edits = l.class_edits;
+            st->changed.push_back({uint32_t(i), l.record.data()});
         }
-        const uint32_t contact = vqx::get_le32(l.record.data() + contact_at);
-        const uint8_t link =
-            vqa_device_link_state(m, l.record.data(), contact != 0, contact ? now - contact : 0);
-        if (l.record[link_at] != link) {
-            l.record[link_at] = link;
-            l.class_edits++;
-        }
-        vqadev_made made{l.serial, l.revision, l.class_edits};
-        vqadev_made &was = st->made[i];
-        st->remade[i] = was.serial != made.serial || was.revision != made.revision ||
-                        was.edits != made.edits;
-        if (st->remade[i]) {
-            std::memcpy(unit, l.record.data(), L.size);
-            // Clients age the last contact by the record's time: Unix seconds.
-            vqx::put_le32(unit + L.last_activity, contact);
-            was = made;
-        }
-        i++;
+        st->published.list_revision = st->list.visible_changes;
+        st->published.revision2 = st->list.changes;
+        st->published.pack_revision = st->pack_revision;
+        st->published.now = now;
     }
-    st->published.list_revision = st->list.visible_changes;
-    st->published.revision2 = st->list.changes;
-    st->published.pack_revision = st->pack_revision;
-    st->published.now = now;
     st->published.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &st->published);
+    // With the lock taken again: the status event is raised outside it.
+    return vqxs_device_set_status_patch(device, VQXS_DEVICE_STATUS_OK, &st->published,
+                                        vqadev_patch, &job);
 }
 
 int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
@@ -366,29 +460,40 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
     }
-    // A unit whose driver record shows a newer activity made contact now.
-    const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
-    for (vqa_logger_t &l : st->list.loggers) {
-        const uint32_t activity = vqx::get_le32(l.record.data() + m->unit->last_activity);
-        auto seen = st->activity.find(l.serial);
-        if (activity != 0 && (seen == st->activity.end() || seen->second != activity)) {
-            st->activity[l.serial] = activity;
-            vqx::put_le32(l.record.data() + contact_at, now);
-            l.class_edits++;
-            st->list.changes++;
+    {
+        // The records request 1 renewed: one whose driver record shows a newer activity made
+        // contact now; clients read the last contact (Unix seconds) in the activity's field.
+        vqadev_lock lock(device);
+        vqadev_align(st);
+        const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
+        for (size_t i = 0; i < st->list.loggers.size(); ++i) {
+            vqa_logger_t &l = st->list.loggers[i];
+            vqadev_seen &u = st->seen[i];
+            if (l.revision == u.taken) continue;
+            u.taken = l.revision;
+            uint8_t *activity_at = l.record.data() + m->unit->last_activity;
+            const uint32_t activity = vqx::get_le32(activity_at);
+            u.driver_activity = activity;
+            if (activity != 0 && activity != u.activity) {
+                u.activity = activity;
+                vqx::put_le32(l.record.data() + contact_at, now);
+                l.class_edits++;
+                st->list.changes++;
+            }
+            vqx::put_le32(activity_at, vqx::get_le32(l.record.data() + contact_at));
         }
     }
     const int result = vqadev_reports(device, st, poll->request);
     vqxs_device_set_comm_time(device, 0, false);
     const int status_rc = vqadev_publish(device, st, now);
     // Events change only as the units' states do (a unit made again); a hidden unit's go off.
-    for (size_t i = 0; i < st->list.loggers.size() && i < st->remade.size(); ++i) {
-        if (!st->remade[i]) continue;
-        const vqa_logger_t &l = st->list.loggers[i];
-        const uint8_t link = l.record[m->unit->class_block + vqa_positions_end(m)];
+    const size_t link_at = m->unit->class_block + vqa_positions_end(m);
+    for (const vqxc_receiver_unit_ref_t &c : st->changed) {
+        const vqa_logger_t &l = st->list.loggers[c.index];
         std::vector<uint8_t> on;
-        if (!l.record[m->unit->hidden]) on = vqa_device_alarms(st->row->keyword, m, l.record.data(), link);
-        receiver_raise_changes(device, l.serial, &st->raised[l.serial], on);
+        if (!l.record[m->unit->hidden])
+            on = vqa_device_alarms(st->row->keyword, m, l.record.data(), l.record[link_at]);
+        receiver_raise_changes(device, l.serial, &st->seen[c.index].raised, on);
     }
     return result != 0 ? result : status_rc;
 }
@@ -443,9 +548,17 @@ int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
         seen.push_back(name);
         series.push_back({unit + "/" + name, info, VQXDB_TYPE_DATA});
     };
-    if (const vqa_logger_t *l = vqadev_find(st, in->serial)) {
-        vqa_config_t c{};
-        std::memcpy(c.kind, l->record.data() + m->unit->kind, m->inputs);
+    vqa_config_t c{};
+    bool known = false;
+    {
+        // This runs on the client's thread: the poll's writes of the list are under the lock.
+        vqadev_lock lock(device);
+        if (const vqa_logger_t *l = vqadev_find(st, in->serial)) {
+            std::memcpy(c.kind, l->record.data() + m->unit->kind, m->inputs);
+            known = true;
+        }
+    }
+    if (known) {
         for (uint8_t i = 0; i < m->inputs; ++i)
             if (const logger_kind_t *k = logger_kind_of(c.kind[i])) add(vqa_device_series(m, c, i), k->info);
     }

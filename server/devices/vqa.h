@@ -20,8 +20,11 @@
 // records/receiver_record.h): 1 missing (no report within three of its intervals), low and
 // high alarm per channel from the logger's alarm flags.
 //
-// Locks: the device lock guards the published record; driver requests run on the poll thread
-// without it.
+// Locks: the device lock guards the published record, whose units are the class's own unit
+// records (the driver's request 1 merges into them): they are written under it (request 1
+// takes it as its list's guard, inside a client's lock) and read without it on the poll
+// thread, the one that writes them; function 2 reads them under it. Driver requests run on
+// the poll thread without it. The snapshot takes only the units that changed.
 #pragma once
 
 #include <cstdint>

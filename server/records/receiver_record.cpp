@@ -5,16 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 
-int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint32_t unit_size,
-                            uint32_t *size) {
-    const uint32_t held_revision = d->list_revision;
+namespace {
+
+// The fields before the units; count: the unit count (encoded, or decoded).
+int receiver_header_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint16_t *count,
+                         uint32_t *size) {
     int rc = pbuf_field_i8(pb, mode, &d->server_keeps_data, size);
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &d->pack_revision, size);
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &d->list_revision, size);
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &d->revision2, size);
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &d->now, size);
-    uint16_t count = uint16_t(list_count(&d->units) > 0xFFFFu ? 0xFFFFu : list_count(&d->units));
-    if (rc == 0) rc = pbuf_field_u16(pb, mode, &count, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, count, size);
+    return rc;
+}
+
+uint16_t receiver_unit_count(const vqxc_receiver_data_t *d) {
+    return uint16_t(list_count(&d->units) > 0xFFFFu ? 0xFFFFu : list_count(&d->units));
+}
+
+} // namespace
+
+int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint32_t unit_size,
+                            uint32_t *size) {
+    const uint32_t held_revision = d->list_revision;
+    uint16_t count = receiver_unit_count(d);
+    int rc = receiver_header_code(pb, mode, d, &count, size);
     if (rc != 0) return rc;
     if (mode != PBUF_MODE_DECODE) {
         list_node_t *node = list_first(&d->units);
@@ -41,6 +56,38 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
         }
         rc = pbuf_field_bytes(pb, mode, held, unit_size, size);
     }
+    return rc;
+}
+
+int vqxc_receiver_data_patch(pbuf_t *pb, uint32_t at, vqxc_receiver_data_t *d,
+                             uint32_t unit_size, const vqxc_receiver_unit_ref_t *changed,
+                             uint32_t changed_count) {
+    if (pb == nullptr || d == nullptr || unit_size == 0 || (changed == nullptr && changed_count))
+        return SYS_ERROR_INVALID_PARAMETER;
+    uint16_t count = receiver_unit_count(d);
+    uint32_t header = 0;
+    receiver_header_code(nullptr, PBUF_MODE_SIZE, d, &count, &header);
+    // Only bytes that encode as many units of this size as d has are patched.
+    if (uint64_t(at) + header + uint64_t(count) * unit_size != pb->length)
+        return VQXC_RECEIVER_NOT_PATCHED;
+    for (uint32_t i = 0; i < changed_count; ++i)
+        if (changed[i].index >= count || changed[i].unit == nullptr)
+            return SYS_ERROR_INVALID_PARAMETER;
+    const uint32_t cursor = pb->cursor;
+    uint16_t held = 0;
+    pb->cursor = at + header - 2;
+    int rc = pbuf_field_u16(pb, PBUF_MODE_DECODE, &held, nullptr);
+    if (rc == 0 && held != count) rc = VQXC_RECEIVER_NOT_PATCHED;
+    // Written over in place: the header, then each changed unit at its place.
+    if (rc == 0) {
+        pb->cursor = at;
+        rc = receiver_header_code(pb, PBUF_MODE_ENCODE, d, &count, nullptr);
+    }
+    for (uint32_t i = 0; rc == 0 && i < changed_count; ++i) {
+        pb->cursor = at + header + changed[i].index * unit_size;
+        rc = pbuf_put_bytes(pb, changed[i].unit, unit_size);
+    }
+    pb->cursor = cursor;
     return rc;
 }
 

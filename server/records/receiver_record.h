@@ -59,6 +59,21 @@ typedef struct vqxc_receiver_data_t {
 // refused with 87; a count past what the buffer holds gives 13, an allocation failure 8.
 int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint32_t unit_size,
                             uint32_t *size);
+// One unit of a receiver record by its place in the list.
+typedef struct vqxc_receiver_unit_ref_t {
+    uint32_t index;
+    const void *unit; // unit_size bytes
+} vqxc_receiver_unit_ref_t;
+// Brings the encoding of d that vqxc_receiver_data_code wrote at `at` in pb up to date when,
+// since it was written, only d's fields before the units and the units listed in `changed`
+// changed (the list the same length): those are written over in place, the cursor stays.
+// 0; VQXC_RECEIVER_NOT_PATCHED when the bytes from `at` to the end are not an encoding of as
+// many units as d has (the caller encodes d whole); 87 for an index past the list. Nothing is
+// written unless 0.
+#define VQXC_RECEIVER_NOT_PATCHED 1
+int vqxc_receiver_data_patch(pbuf_t *pb, uint32_t at, vqxc_receiver_data_t *d,
+                             uint32_t unit_size, const vqxc_receiver_unit_ref_t *changed,
+                             uint32_t changed_count);
 // The CARGO-LOGGER's codec (vqxc_receiver_data_t*, 248-byte units).
 int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);

@@ -68,7 +68,8 @@ uint8_t *claim(pbuf_t *pb, uint64_t n, int *rc) {
         *rc = E_PB_PARAM;
         return nullptr;
     }
-    if (pb->length + n > pb->capacity) {
+    // Writing over the content in place needs room only past the cursor.
+    if (pb->cursor + n > pb->capacity) {
         *rc = n > UINT32_MAX ? E_PB_MEMORY : pbuf_reserve(pb, static_cast<uint32_t>(n));
         if (*rc) return nullptr;
     }

@@ -14,16 +14,17 @@
 #include "ztdp/ztdp_packet.h"
 
 struct vqa_client_t {
+    // What request 1 reads of every client comes first, within a few cache lines.
     ztlog_client_t *link = nullptr;
     sys_mutex_t lock{};
-    ztlog_session_t session;
-    vqa_state_t s{};
-    uint32_t firmware = 0;              // major * 10000 + minor * 100 + patch
     // Counts the changes of s (written under the lock; request 1 reads it without to pass
     // over the clients that did not change).
     std::atomic<uint32_t> revision{1};
     uint32_t class_edits_seen = 0;      // the class's edits of the class block taken
     std::vector<uint8_t> unit;          // s encoded (the model's layout)
+    ztlog_session_t session;
+    vqa_state_t s{};
+    uint32_t firmware = 0;              // major * 10000 + minor * 100 + patch
     vqa_positions_t pos{};
     std::vector<vqa_report_t> reports;  // whole reports, oldest first
     uint16_t counter = 0;               // counts the changes of reports and positions
@@ -867,29 +868,105 @@ bool vqa_range_differs(const std::vector<uint8_t> &a, const std::vector<uint8_t>
     return std::memcmp(a.data() + from, b.data() + from, to - from) != 0;
 }
 
+// The class's guard of its list, held while request 1 writes it.
+class vqa_list_guard {
+  public:
+    explicit vqa_list_guard(vqa_logger_list_t *list) : list_(list) {
+        if (list_->guard != nullptr) list_->guard(list_->guard_user, true);
+    }
+    ~vqa_list_guard() {
+        if (list_->guard != nullptr) list_->guard(list_->guard_user, false);
+    }
+    vqa_list_guard(const vqa_list_guard &) = delete;
+    vqa_list_guard &operator=(const vqa_list_guard &) = delete;
+
+  private:
+    vqa_logger_list_t *list_;
+};
+
+// The client of a logger and its serial (read under the clients lock).
+struct vqa_client_ref {
+    vqa_client_t *c;
+    uint32_t serial;
+    const uint8_t *copy; // the record of the list's copy the look without locks found, or NULL
+};
+
+std::vector<vqa_client_ref> vqa_client_refs_of(vqa_ctx_t *ctx) {
+    std::vector<vqa_client_ref> out;
+    sys::mutex_guard guard(&ctx->server.clients_lock);
+    out.reserve(ctx->server.clients.size());
+    for (auto &link : ctx->server.clients)
+        if (link->data) out.push_back({vqa_of(link.get()), link->serial, nullptr});
+    return out;
+}
+
+// Asks the cache for the bytes [p, p + n) ahead of their use (for writing when write).
+void vqa_prefetch(const void *p, size_t n, bool write) {
+    const auto *b = static_cast<const uint8_t *>(p);
+    for (size_t at = 0; at < n; at += 64) {
+        if (write)
+            __builtin_prefetch(b + at, 1, 3);
+        else
+            __builtin_prefetch(b + at, 0, 3);
+    }
+}
+
+vqa_logger_t *vqa_list_find(vqa_logger_list_t *list, std::vector<vqa_logger_t>::iterator hint,
+                            uint32_t serial) {
+    auto it = hint != list->loggers.end() && hint->serial == serial
+                  ? hint
+                  : std::lower_bound(list->loggers.begin(), list->loggers.end(), serial,
+                                     [](const vqa_logger_t &l, uint32_t s) { return l.serial < s; });
+    return it != list->loggers.end() && it->serial == serial ? &*it : nullptr;
+}
+
 int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
     const int status = ctx->server.channel_status;
     if (status != 0) return status;
     const vqa_model_t *m = ctx->model;
     const vqa_unit_layout_t &L = *m->unit;
     try {
+        std::vector<vqa_client_ref> clients = vqa_client_refs_of(ctx);
+        // First, without locks (the list is the poll thread's, the only one that writes it):
+        // a client whose record did not change since the copy, and whose class block the class
+        // did not change either, is passed over. The clients come in the order they were made:
+        // the copy after the last one found is the first place to look.
+        size_t changed = 0;
         auto hint = list->loggers.begin();
-        for (vqa_client_t *c : vqa_clients_of(ctx)) {
-            // A client whose record did not change since the copy, and whose class block the
-            // class did not change either, is passed over without its lock. The clients come
-            // in the order they were made: the copy of the last one found is the hint.
-            const uint32_t serial = c->link->serial;
-            if (hint != list->loggers.end() && hint->serial == serial &&
-                hint->revision == c->revision.load(std::memory_order_acquire) &&
-                hint->class_edits == c->class_edits_seen && hint->record.size() == L.size) {
-                ++hint;
+        for (size_t k = 0; k < clients.size(); ++k) {
+            if (k + 4 < clients.size()) __builtin_prefetch(clients[k + 4].c, 0, 3);
+            vqa_client_ref &r = clients[k];
+            vqa_logger_t *copy = vqa_list_find(list, hint, r.serial);
+            if (copy != nullptr) hint = list->loggers.begin() + (copy - list->loggers.data()) + 1;
+            if (copy != nullptr && copy->revision == r.c->revision.load(std::memory_order_acquire) &&
+                copy->class_edits == r.c->class_edits_seen && copy->record.size() == L.size)
                 continue;
+            clients[changed++] = {r.c, r.serial,
+                                  copy != nullptr && copy->record.size() == L.size
+                                      ? copy->record.data()
+                                      : nullptr};
+        }
+        clients.resize(changed);
+        // Then each of the others under its lock and the list's guard, the next one's record
+        // and copy asked of the cache meanwhile.
+        hint = list->loggers.begin();
+        for (size_t k = 0; k < clients.size(); ++k) {
+            if (k + 1 < clients.size()) {
+                const vqa_client_ref &next = clients[k + 1];
+                // A record's bytes stay where they are while the list grows.
+                vqa_prefetch(next.c->unit.data(), L.size, false);
+                if (next.copy != nullptr) vqa_prefetch(next.copy, L.size, true);
             }
+            vqa_client_t *c = clients[k].c;
+            const uint32_t serial = clients[k].serial;
             sys::mutex_guard guard(&c->lock);
             if (serial == 0 || c->s.busy) continue;
-            auto it = std::lower_bound(
-                list->loggers.begin(), list->loggers.end(), serial,
-                [](const vqa_logger_t &l, uint32_t s) { return l.serial < s; });
+            vqa_list_guard list_guard(list);
+            auto it = hint != list->loggers.end() && hint->serial == serial
+                          ? hint
+                          : std::lower_bound(
+                                list->loggers.begin(), list->loggers.end(), serial,
+                                [](const vqa_logger_t &l, uint32_t s) { return l.serial < s; });
             if (it == list->loggers.end() || it->serial != serial) {
                 if (it == list->loggers.end())
                     VQA_TRACE(m, "comm add dev data tail %u", unsigned(serial));

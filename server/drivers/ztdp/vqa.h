@@ -21,7 +21,8 @@
 // its services; the transport's receive thread runs the verify. The logger server's clients
 // lock guards the client list; each client's lock its record, reports, pending list and
 // positions (clients lock, when both, first). A service holds its client's lock only for short
-// steps, never while it waits for the logger.
+// steps, never while it waits for the logger. Request 1 takes the guard of the class's list
+// (its device lock, innermost) inside a client's lock.
 #pragma once
 
 #include <atomic>
@@ -118,12 +119,16 @@ typedef struct vqa_logger_t {
 } vqa_logger_t;
 
 // Request 1's output: the loggers by ascending serial, two change counters and a word of the
-// class's own.
+// class's own. A class whose list is read by other threads names its lock as the guard:
+// request 1 holds it (inside a client's lock, never around one) while it writes the list,
+// one logger at a time; it never resizes a record of the model's unit size.
 typedef struct vqa_logger_list_t {
     std::vector<vqa_logger_t> loggers;
     uint32_t visible_changes = 0;
     uint32_t class_word = 0;
     uint32_t changes = 0;
+    void (*guard)(void *user, bool enter) = nullptr;
+    void *guard_user = nullptr;
 } vqa_logger_list_t;
 
 // Request 8's record.

@@ -1,5 +1,5 @@
-// The receiver records of the VQA and VOYAGE-LOGGER-B devices (units of their model's size), the
-// ZT505's record, and the unit events' ids both sides read from one table (the VOYAGE-LOGGER-B's
+// The receiver records of the VQA and VOYAGE-LOGGER-B devices (units of their model's size, a
+// snapshot of one patched in place), the ZT505's record, and the unit events' ids both sides read from one table (the VOYAGE-LOGGER-B's
 // high alarms after its 60 low ones).
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record_codec.h"
+#include "common/sys/error.h"
 #include "records/receiver_record.h"
 #include "records/zt505_record.h"
 
@@ -46,6 +47,65 @@ TEST(VoyageRecord, UnitsOfTheModelsSizeAndCountsPastTheEndRefused) {
         voyrec_units c;
         EXPECT_EQ(13, record_test::decode(r.codec, wire, &c.d, 1));
         EXPECT_EQ(87, record_test::decode(r.codec, wire, &c.d, VQXC_VQA_RECORD_VERSION + 1));
+    }
+}
+
+// A snapshot brought up to date in place is the record's whole encoding; bytes that do not
+// encode as many units are left as they are.
+TEST(ReceiverRecord, APatchedEncodingIsTheWholeOneOrUntouched) {
+    constexpr uint32_t kUnit = 40;
+    constexpr uint32_t kAt = 4; // what the caller keeps before the record
+    struct row {
+        const char *name;
+        uint32_t index;  // the unit changed
+        bool add_unit;   // one more unit than were encoded
+        int expected;
+    } rows[] = {
+        {"header and a unit", 1, false, 0},
+        {"the last unit", 2, false, 0},
+        {"a unit more", 1, true, VQXC_RECEIVER_NOT_PATCHED},
+        {"an index past the list", 3, false, SYS_ERROR_INVALID_PARAMETER},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        // The list points to units it does not own, as a device's published list does.
+        struct borrowed {
+            vqxc_receiver_data_t d{};
+            borrowed() { list_init(&d.units, false); }
+            ~borrowed() { list_clear(&d.units); }
+        } a;
+        std::vector<std::vector<uint8_t>> units(4, std::vector<uint8_t>(kUnit, 0));
+        for (size_t i = 0; i < 3; ++i) {
+            units[i][0] = uint8_t(i + 1);
+            list_append(&a.d.units, units[i].data());
+        }
+        pbuf_t pb;
+        pbuf_init(&pb);
+        ASSERT_EQ(0, pbuf_put_u32(&pb, 0xA1A2A3A4));
+        ASSERT_EQ(0, vqxc_receiver_data_code(&pb, PBUF_MODE_ENCODE, &a.d, kUnit, nullptr));
+        const std::vector<uint8_t> before(pb.data, pb.data + pb.length);
+        const uint8_t *storage = pb.data;
+
+        a.d.now = 1234567;
+        a.d.revision2 = 9;
+        if (r.index < 3) units[r.index][kUnit - 1] = 0x77;
+        if (r.add_unit) list_append(&a.d.units, units[3].data());
+        const vqxc_receiver_unit_ref_t changed[] = {{r.index, units[r.index % 4].data()}};
+        EXPECT_EQ(r.expected, vqxc_receiver_data_patch(&pb, kAt, &a.d, kUnit, changed, 1));
+        const std::vector<uint8_t> after(pb.data, pb.data + pb.length);
+        if (r.expected == 0) {
+            pbuf_t whole;
+            pbuf_init(&whole);
+            ASSERT_EQ(0, pbuf_put_u32(&whole, 0xA1A2A3A4));
+            ASSERT_EQ(0, vqxc_receiver_data_code(&whole, PBUF_MODE_ENCODE, &a.d, kUnit, nullptr));
+            EXPECT_EQ(std::vector<uint8_t>(whole.data, whole.data + whole.length), after);
+            EXPECT_EQ(storage, pb.data);
+            pbuf_free(&whole);
+        } else {
+            EXPECT_EQ(before, after);
+        }
+        EXPECT_EQ(before.size(), pbuf_cursor(&pb));
+        pbuf_free(&pb);
     }
 }
 

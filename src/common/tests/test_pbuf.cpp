@@ -99,13 +99,23 @@ TEST(PbufBuffer, AssignRewindAndStepBack) {
     EXPECT_EQ(0u, pbuf_cursor(&h.pb));
 }
 
-TEST(PbufBuffer, OverwritingAfterSteppingBackKeepsTheLength) {
+TEST(PbufBuffer, OverwritingAfterSteppingBackKeepsTheLengthAndTheStorage) {
     pbuf_holder h;
+    ASSERT_EQ(0, pbuf_reset(&h.pb, 6));
     ASSERT_EQ(0, pbuf_put_u32(&h.pb, 0));
     ASSERT_EQ(0, pbuf_put_u16(&h.pb, 0x0605));
+    const uint8_t *full = h.pb.data;
     ASSERT_EQ(0, pbuf_unread(&h.pb, 6));
     ASSERT_EQ(0, pbuf_put_u32(&h.pb, 0x04030201));
     EXPECT_EQ((bytes_t{1, 2, 3, 4, 5, 6}), h.content());
+    // A full buffer written over within its content neither grows nor moves.
+    EXPECT_EQ(full, h.pb.data);
+    EXPECT_EQ(6u, h.pb.capacity);
+    // Past the content it grows as an append does.
+    ASSERT_EQ(0, pbuf_unread(&h.pb, -1));
+    ASSERT_EQ(0, pbuf_put_u16(&h.pb, 0x0807));
+    EXPECT_EQ((bytes_t{1, 2, 3, 4, 5, 7, 8}), h.content());
+    EXPECT_EQ(12u, h.pb.capacity);
 }
 
 TEST(PbufBuffer, PrintfReplacesContentByTheTextWithItsTerminator) {
