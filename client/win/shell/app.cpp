@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "device/device_factory.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
@@ -310,6 +311,9 @@ class app_site_menu_host : public CSiteMenuHost {
     void ReleaseCommandId(int id) override { app_site_list()->ReleaseCommandId(id); }
     vqxw::doc_template_registry *Documents() override {
         return GetApp() != nullptr ? &GetApp()->Templates() : nullptr;
+    }
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override {
+        return DeviceFactoryMakeDevices(site);
     }
 };
 
