@@ -249,6 +249,8 @@ constexpr unsigned IDS_DEVICE_REQ_READ_SETTINGS = 1110;
 constexpr unsigned IDS_DEVICE_REQ_WRITE_SETTINGS = 1111;
 constexpr unsigned IDS_DEVICE_REQ_FIRMWARE = 1121;
 constexpr unsigned IDS_DEVICE_REQ_DB_COPY = 1475;
+// alarmcond: the alarm condition records
+constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 
 
 

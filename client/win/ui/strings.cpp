@@ -404,6 +404,8 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_REQ_WRITE_SETTINGS, u8"Zapis ustawień ..."},
     {IDS_DEVICE_REQ_FIRMWARE, u8"Ładowanie programu ..."},
     {IDS_DEVICE_REQ_DB_COPY, u8"Zapis do bazy danych"},
+    // The alarm condition records.
+    {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
     // The report list control and the table views.
     {439, u8"Filtr:"},
     {1190, u8"Błąd otwarcia pliku do zapisu"},
