@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "device/device_factory.h"
+#include "siteparts/device_site_parts.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
@@ -315,6 +316,12 @@ class app_site_menu_host : public CSiteMenuHost {
     std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override {
         return DeviceFactoryMakeDevices(site);
     }
+    bool CanSeeDevice(CSite &site, int device_number) override {
+        return parts == nullptr ||
+               parts->Rights(site).CheckDeviceRights(static_cast<uint32_t>(device_number), 0,
+                                                     RIGHTS_KIND_VISIBLE);
+    }
+    CDeviceSiteParts *parts = nullptr;
 };
 
 // The one site list; it lives until the program ends, with its sites' menus.
@@ -323,7 +330,8 @@ CSiteList *app_site_list() {
         auto *l = new CSiteList;
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
-        static CSiteMenuParts menu_parts(menu_host);
+        static CDeviceSiteParts menu_parts(menu_host);
+        menu_host.parts = &menu_parts;
         l->stop_service = [](bool show_error, int *launch_error) {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };

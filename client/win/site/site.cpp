@@ -683,6 +683,15 @@ std::string CSite::GetConfigValue(const char *section, const char *key)
     return value != nullptr ? value : std::string();
 }
 
+bool CSite::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
+{
+    std::lock_guard<std::mutex> hold(config_lock_);
+    if (!config_)
+        return false;
+    walk(config_.get());
+    return true;
+}
+
 // ---- texts ----
 
 site_text_info_t CSite::text_info() const

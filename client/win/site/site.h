@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,6 +121,9 @@ public:
     uint32_t CachedRevision();
     // A copy of a value of the cached configuration ("" when none).
     std::string GetConfigValue(const char *section, const char *key);
+    // Runs walk over the cached configuration under the configuration lock; false (walk not
+    // run) when none is cached. walk must not reload the configuration.
+    bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
