@@ -251,6 +251,10 @@ constexpr unsigned IDS_DEVICE_REQ_FIRMWARE = 1121;
 constexpr unsigned IDS_DEVICE_REQ_DB_COPY = 1475;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
+// site: the server configuration held by the client
+constexpr unsigned IDS_SITE_CONFIG_WRONG_REVISION = 837;
+constexpr unsigned IDS_SITE_CONFIG_LOCAL_FILE = 242;
+constexpr unsigned IDS_SITE_CONFIG_NO_RIGHTS = 1947;
 
 
 

@@ -406,6 +406,10 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_REQ_DB_COPY, u8"Zapis do bazy danych"},
     // The alarm condition records.
     {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
+    // The server configuration held by the client.
+    {IDS_SITE_CONFIG_WRONG_REVISION, u8"Niewłaściwa wersja pliku konfiguracyjnego serwera VQX. Należy użyć innej wersji programu."},
+    {IDS_SITE_CONFIG_LOCAL_FILE, u8"Brak połączenia z serwerem.\nCzy otworzyć konfigurację serwera z lokalnego pliku?"},
+    {IDS_SITE_CONFIG_NO_RIGHTS, u8"Odmowa dostępu - brak uprawnień"},
     // The report list control and the table views.
     {439, u8"Filtr:"},
     {1190, u8"Błąd otwarcia pliku do zapisu"},

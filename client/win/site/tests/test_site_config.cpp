@@ -1,0 +1,197 @@
+// The server configuration held by the client against a vqxdnt child: the cached copy kept at
+// the server's revision, a read, an edit written back with restart (the site's devices made
+// again), and the refusal while another user is logged in.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "common/cfg.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "site_test_host.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+class sitecfg_window : public vqxw::window<QWidget> {
+public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
+    {
+        if (msg == vqxw::WM_SITE_LOST)
+            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
+        return 0;
+    }
+};
+
+class sitecfg_host : public site_test_host {
+public:
+    sitecfg_host() : site_test_host("sitecfg-home-") {}
+    QWidget *MainWindow() override { return &window; }
+    bool StartLocalService() override { return true; }
+    bool SaveSites() override { return true; }
+    bool AskLogin(const QString &, site_login_t *) override { return false; }
+    sitecfg_window window;
+};
+
+class sitecfg_ids : public CSiteMenuHost {
+public:
+    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
+    void ReleaseCommandId(int) override {}
+
+private:
+    int next_ = 40000;
+};
+
+class SiteConfigEngine : public vqxc_test::engine_suite<SiteConfigEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Piec"},
+                  {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT652"}, {"device/2", "name", "Hala"},
+                  {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"}};
+        return o;
+    }
+
+protected:
+    SiteConfigEngine()
+    {
+        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+    }
+    ~SiteConfigEngine() override
+    {
+        if (site_ && site_->IsConnected(true))
+            site_->Disconnect(false);
+        if (site_)
+            parts_.Forget(*site_);
+        site_.reset();
+        SetProgressFrameLink({});
+    }
+    static void logout(vqxc_server_t *ch)
+    {
+        vqxc_server_close(ch, nullptr);
+        vqxc_server_destroy(ch, nullptr);
+        vqxc_server_init(ch, nullptr);
+    }
+    // The suite's own two channels log out: only the site's session stays.
+    void alone()
+    {
+        for (vqxc_server_t *ch : {&admin_, &reader_})
+            logout(ch);
+    }
+    CSite *connect()
+    {
+        site_ = std::make_unique<CSite>();
+        site_->SetHost(&host_);
+        site_->SetParts(&parts_);
+        site_->SetId(1);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        EXPECT_TRUE(site_->Init("Zaklad", "Hala", server_->local_path().c_str(), "adm",
+                                digest.c_str(), SITE_CONNECT_MANUAL, false));
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->Connect(false));
+        // The channel opens again at once when the restarted server answers (no pause).
+        site_->channel()->restart_wait_ms = 0;
+        return site_.get();
+    }
+    std::vector<std::string> device_names()
+    {
+        std::vector<std::string> out;
+        std::lock_guard<std::recursive_mutex> hold(site_->Menu()->MenuLock());
+        for (const auto &item : site_->Menu()->Devices())
+            out.push_back(item->device->GetName().toStdString());
+        return out;
+    }
+    const cfg_node_t *cached()
+    {
+        const cfg_node_t *seen = nullptr;
+        site_->WithServerConfig([&](const cfg_node_t *c) { seen = c; });
+        return seen;
+    }
+
+    sitecfg_host host_;
+    sitecfg_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+TEST_F(SiteConfigEngine, ReadEditWriteWithRestart)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+
+    // Without a revision change the cached copy stays (no second read); a cleared revision
+    // reads again.
+    uint32_t revision = 0;
+    ASSERT_TRUE(site->GetServerConfig(nullptr, &revision));
+    const cfg_node_t *first = cached();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    ASSERT_TRUE(site->LoadServerConfig(false));
+    EXPECT_EQ(cached(), first);
+    site->ClearServerConfigRevision();
+    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    EXPECT_NE(cached(), first);
+
+    cfg_node_t tree;
+    cfg_init(&tree);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    EXPECT_STREQ(cfg_get_value_at(&tree, "device/2", "name"), "Hala");
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/2", "name", "Hala 2"), 0);
+    EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr));
+    cfg_destroy(&tree);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    EXPECT_TRUE(site->IsConnected());
+    EXPECT_EQ(site->GetConfigValue("device/2", "name"), "Hala 2");
+    EXPECT_EQ(device_names(), (std::vector<std::string>{"Hala 2", "Piec"}));
+}
+
+// With another user logged in the server refuses the write; the administrator is asked and
+// "Yes" disconnects the others, after which the write goes through.
+TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_EQ(open(&reader_, "ola"), 0);
+
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Piec 1"), 0);
+    {
+        vqxw::message_box_script boxes({vqxw::IDYES});
+        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+            QString::fromUtf8("Zmiana konfiguracji nie jest możliwa")))
+            << boxes.boxes()[0].text.toStdString();
+    }
+    // The devices are there again after the refusal.
+    EXPECT_EQ(device_names().size(), 2u);
+    // "Yes" took the edit lease (command 37), which the other clients answer by logging out,
+    // as this one does now.
+    logout(&reader_);
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr))
+            << (boxes.boxes().empty() ? std::string() : boxes.boxes()[0].text.toStdString());
+    }
+    cfg_destroy(&tree);
+    EXPECT_EQ(site->GetConfigValue("device/1", "name"), "Piec 1");
+    ASSERT_EQ(device_names().size(), 2u);
+    EXPECT_EQ(device_names()[1], "Piec 1");
+}
