@@ -23,44 +23,19 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "site_test_host.h"
+#include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace {
 
-class device_window : public vqxw::window<QWidget> {
+// The site list's side: the ids and the device factory.
+class device_menu_host : public engine_site_ids {
 public:
-    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
-    {
-        if (msg == vqxw::WM_SITE_LOST)
-            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
-        return 0;
-    }
-};
-
-class device_site_host : public site_test_host {
-public:
-    device_site_host() : site_test_host("device-home-") {}
-    QWidget *MainWindow() override { return &window; }
-    bool StartLocalService() override { return true; }
-    bool SaveSites() override { return true; }
-    bool AskLogin(const QString &, site_login_t *) override { return false; }
-    device_window window;
-};
-
-// The site list's side: ids from 40000 and the device factory.
-class device_menu_host : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
     std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
     {
         return DeviceFactoryMakeDevices(site);
     }
-
-private:
-    int next_ = 40000;
 };
 
 // A model class of the tests: knows the text of one device error code.
@@ -107,15 +82,7 @@ protected:
     }
     CSite *connect()
     {
-        site_ = std::make_unique<CSite>();
-        site_->SetHost(&host_);
-        site_->SetParts(&parts_);
-        site_->SetId(1);
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_TRUE(site_->Init("Zaklad", "Hala", server_->local_path().c_str(), "adm",
-                                digest.c_str(), SITE_CONNECT_MANUAL, false));
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->Connect(false));
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
         return site_.get();
     }
     std::vector<CDeviceGeneric *> devices()
@@ -132,7 +99,7 @@ protected:
         return vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; });
     }
 
-    device_site_host host_;
+    engine_site_host host_{"device-home-"};
     device_menu_host ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;

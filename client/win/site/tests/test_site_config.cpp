@@ -14,40 +14,11 @@
 #include "site/site_menu.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "site_test_host.h"
+#include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace {
-
-class sitecfg_window : public vqxw::window<QWidget> {
-public:
-    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
-    {
-        if (msg == vqxw::WM_SITE_LOST)
-            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
-        return 0;
-    }
-};
-
-class sitecfg_host : public site_test_host {
-public:
-    sitecfg_host() : site_test_host("sitecfg-home-") {}
-    QWidget *MainWindow() override { return &window; }
-    bool StartLocalService() override { return true; }
-    bool SaveSites() override { return true; }
-    bool AskLogin(const QString &, site_login_t *) override { return false; }
-    sitecfg_window window;
-};
-
-class sitecfg_ids : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
-
-private:
-    int next_ = 40000;
-};
 
 class SiteConfigEngine : public vqxc_test::engine_suite<SiteConfigEngine> {
 public:
@@ -89,15 +60,7 @@ protected:
     }
     CSite *connect()
     {
-        site_ = std::make_unique<CSite>();
-        site_->SetHost(&host_);
-        site_->SetParts(&parts_);
-        site_->SetId(1);
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_TRUE(site_->Init("Zaklad", "Hala", server_->local_path().c_str(), "adm",
-                                digest.c_str(), SITE_CONNECT_MANUAL, false));
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->Connect(false));
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
         // The channel opens again at once when the restarted server answers (no pause).
         site_->channel()->restart_wait_ms = 0;
         return site_.get();
@@ -117,8 +80,8 @@ protected:
         return seen;
     }
 
-    sitecfg_host host_;
-    sitecfg_ids ids_;
+    engine_site_host host_{"sitecfg-home-"};
+    engine_site_ids ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
 };

@@ -21,7 +21,7 @@
 #include "siteparts/site_rights.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "site_test_host.h"
+#include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -81,15 +81,6 @@ public:
     }
 };
 
-class rights_ids : public CSiteMenuHost {
-public:
-    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
-    void ReleaseCommandId(int) override {}
-
-private:
-    int next_ = 40000;
-};
-
 // A site (not connected) with devices 5 "Piec", 7 "Hala" and 8 "Suszarnia" in its list.
 class SiteRights : public ::testing::Test {
 protected:
@@ -113,7 +104,7 @@ protected:
     ~SiteRights() override { parts_.Forget(site_); }
 
     CSite site_;
-    rights_ids ids_;
+    engine_site_ids ids_;
     CDeviceSiteParts parts_{ids_};
     std::vector<std::unique_ptr<vqxc::device>> library_;
     rights_tree config_;
@@ -278,28 +269,8 @@ TEST_F(SiteRights, AlarmActionIndexAndItsRights)
 
 namespace {
 
-class rights_window : public vqxw::window<QWidget> {
-public:
-    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
-    {
-        if (msg == vqxw::WM_SITE_LOST)
-            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
-        return 0;
-    }
-};
-
-class rights_site_host : public site_test_host {
-public:
-    rights_site_host() : site_test_host("rights-home-") {}
-    QWidget *MainWindow() override { return &window; }
-    bool StartLocalService() override { return true; }
-    bool SaveSites() override { return true; }
-    bool AskLogin(const QString &, site_login_t *) override { return false; }
-    rights_window window;
-};
-
 // The application's host: the factory's devices, seen by the rights of the parts.
-class rights_engine_host : public rights_ids {
+class rights_engine_host : public engine_site_ids {
 public:
     std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
     {
@@ -345,15 +316,7 @@ protected:
     }
     CSite *connect(const char *login)
     {
-        site_ = std::make_unique<CSite>();
-        site_->SetHost(&site_host_);
-        site_->SetParts(&parts_);
-        site_->SetId(1);
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_TRUE(site_->Init("Zaklad", "Hala", server_->local_path().c_str(), login,
-                                digest.c_str(), SITE_CONNECT_MANUAL, false));
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->Connect(false));
+        site_ = engine_site_connect(*server_, site_host_, parts_, login);
         return site_.get();
     }
     static QStringList menu_titles(QMenu &menu)
@@ -364,7 +327,7 @@ protected:
         return out;
     }
 
-    rights_site_host site_host_;
+    engine_site_host site_host_{"rights-home-"};
     rights_engine_host host_;
     CDeviceSiteParts parts_{host_};
     std::unique_ptr<CSite> site_;
