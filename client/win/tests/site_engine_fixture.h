@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/message.h"
@@ -61,4 +62,22 @@ inline std::unique_ptr<CSite> engine_site_connect(vqxc_test::server_child &serve
     vqxw::message_box_script boxes;
     EXPECT_TRUE(site->Connect(false));
     return site;
+}
+
+// The wait dialogs of the test find their main window in host (until engine_site_release).
+inline void engine_site_use_window(engine_site_host &host)
+{
+    SetProgressFrameLink({[&host] { return &host.window; }, [](bool) {}, [] {}});
+}
+
+// The end of a test's site: disconnected, forgotten by its parts, deleted; the wait dialogs'
+// window link gone.
+inline void engine_site_release(std::unique_ptr<CSite> &site, CSiteParts &parts)
+{
+    if (site && site->IsConnected(true))
+        site->Disconnect(false);
+    if (site)
+        parts.Forget(*site);
+    site.reset();
+    SetProgressFrameLink({});
 }

@@ -68,16 +68,11 @@ public:
 protected:
     DeviceEngine()
     {
-        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+        engine_site_use_window(host_);
     }
     ~DeviceEngine() override
     {
-        if (site_ && site_->IsConnected(true))
-            site_->Disconnect(false);
-        if (site_)
-            parts_.Forget(*site_);
-        site_.reset();
-        SetProgressFrameLink({});
+        engine_site_release(site_, parts_);
         DeviceFactoryRegister(22, nullptr);
     }
     CSite *connect()

@@ -35,16 +35,11 @@ public:
 protected:
     SiteConfigEngine()
     {
-        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+        engine_site_use_window(host_);
     }
     ~SiteConfigEngine() override
     {
-        if (site_ && site_->IsConnected(true))
-            site_->Disconnect(false);
-        if (site_)
-            parts_.Forget(*site_);
-        site_.reset();
-        SetProgressFrameLink({});
+        engine_site_release(site_, parts_);
     }
     static void logout(vqxc_server_t *ch)
     {

@@ -303,16 +303,11 @@ protected:
     SiteRightsEngine()
     {
         host_.parts = &parts_;
-        SetProgressFrameLink({[this] { return &site_host_.window; }, [](bool) {}, [] {}});
+        engine_site_use_window(site_host_);
     }
     ~SiteRightsEngine() override
     {
-        if (site_ && site_->IsConnected(true))
-            site_->Disconnect(false);
-        if (site_)
-            parts_.Forget(*site_);
-        site_.reset();
-        SetProgressFrameLink({});
+        engine_site_release(site_, parts_);
     }
     CSite *connect(const char *login)
     {
