@@ -159,6 +159,10 @@ public:
     // The call of one request on the calling (worker) thread; true on success. Failures are
     // shown here, once.
     virtual bool RunRequest(CDeviceRequest *request);
+    // Shows a failed call's error (the client library's code and detail): nothing for an
+    // aborted, closing or cancelled device call, the model's text of a device error code, else
+    // site_error (the site's error box).
+    void ShowRequestError(int code, int detail, const std::function<void()> &site_error) const;
     virtual void OpenDefaultView() { ExecuteCommand(DEVICE_CMD_DATA, 0, 0); }
     virtual void OpenDatabase() { ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0); }
     virtual void ReadLoggingMemory() { ExecuteCommand(DEVICE_CMD_READ_LOG, 0, 0); }

@@ -51,20 +51,28 @@ bool CDeviceGeneric::RunRequest(CDeviceRequest *request)
     int code = 0, detail = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &detail, &text);
+    ShowRequestError(code, detail, [this] {
+        if (site_ != nullptr)
+            site_->ShowError(QString());
+    });
+    return false;
+}
+
+void CDeviceGeneric::ShowRequestError(int code, int detail,
+                                      const std::function<void()> &site_error) const
+{
     // The locked-device answer reaches the client as "busy" with the same detail.
     if ((code == VQXC_E_SERVER || code == VQXC_E_BUSY) &&
         (detail == kDetailAborted || detail == kDetailClosing || detail == kDetailCancelled))
-        return false;
+        return;
     if (code == VQXC_E_DEVICE) {
         QString device_text;
         if (GetErrorText(detail, device_text)) {
             vqxw::message_box(nullptr,
                               QStringLiteral("%1\r\n\r\n%2").arg(GetName(), device_text),
                               QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
-            return false;
+            return;
         }
     }
-    if (site_ != nullptr)
-        site_->ShowError(QString());
-    return false;
+    site_error();
 }

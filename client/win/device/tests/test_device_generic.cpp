@@ -379,3 +379,41 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
     EXPECT_EQ(raw.bytes[0], 11u); // the size counts itself
     EXPECT_TRUE(boxes.boxes().empty());
 }
+
+
+// How a failed call is shown: silently for the aborted, closing and cancelled device calls;
+// the device's own text of a device error code as "<name>, empty line, text"; every other
+// failure (and a device code without a text) by the site's error box.
+TEST(DeviceGeneric, RequestFailuresAreShownOnce)
+{
+    vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    test_device_model device(&library, nullptr);
+    const struct {
+        int code, detail;
+        const char *box; // null: no box
+    } cases[] = {
+        {VQXC_E_SERVER, 24, nullptr},
+        {VQXC_E_BUSY, 32, nullptr},
+        {VQXC_E_SERVER, 33, nullptr},
+        {VQXC_E_DEVICE, 5, "Piec\r\n\r\nOdmowa dostępu do portu"},
+        {VQXC_E_DEVICE, 6, "site"},
+        {VQXC_E_SERVER, 25, "site"},
+        {VQXC_E_IO, 24, "site"},
+    };
+    for (const auto &c : cases) {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        int site_boxes = 0;
+        device.ShowRequestError(c.code, c.detail, [&] { ++site_boxes; });
+        if (c.box == nullptr) {
+            EXPECT_TRUE(boxes.boxes().empty()) << c.code << "/" << c.detail;
+            EXPECT_EQ(site_boxes, 0);
+        } else if (std::string(c.box) == "site") {
+            EXPECT_TRUE(boxes.boxes().empty()) << c.code << "/" << c.detail;
+            EXPECT_EQ(site_boxes, 1) << c.code << "/" << c.detail;
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u) << c.code << "/" << c.detail;
+            EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.box);
+            EXPECT_EQ(site_boxes, 0);
+        }
+    }
+}
