@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "client/site_exchange.h"
+#include "device/device_common.h"
 #include "common/log.h"
 #include "site/site.h"
 
@@ -143,7 +144,8 @@ const device_factory_row_t kFactoryRows[] = {
 
 std::mutex g_factory_lock;
 std::map<int, device_maker_t> g_makers;
-device_common_maker_t g_common_maker = nullptr;
+CDeviceGeneric *factory_make_common(CSite *site) { return new CDeviceCommon(site); }
+device_common_maker_t g_common_maker = factory_make_common;
 
 unsigned factory_controller_flag(int code)
 {

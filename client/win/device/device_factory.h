@@ -11,7 +11,8 @@
 //
 // When the site has climate controllers of the ZT620A, ZT620B, ZT620C, ZT622 or ZT622S kinds
 // (codes 50, 51, 52, 55, 56; 53 and 54 alone do not count), one site-wide pseudo device is
-// added after the last device, made by the constructor DeviceFactorySetCommonMaker gives.
+// added after the last device: a CDeviceCommon (device_common.h) unless
+// DeviceFactorySetCommonMaker gave another constructor.
 //
 // Threads: user-interface thread; the look-ups take the site's menu lock.
 #pragma once
@@ -35,7 +36,7 @@ struct device_factory_row_t {
 const device_factory_row_t &DeviceFactoryRow(int code);
 // Gives (or, with null, takes back) the constructor of a code's class.
 void DeviceFactoryRegister(int code, device_maker_t make);
-// The constructor of the site-wide pseudo device (null: none in this program).
+// The constructor of the site-wide pseudo device (null: none).
 using device_common_maker_t = CDeviceGeneric *(*)(CSite *site);
 void DeviceFactorySetCommonMaker(device_common_maker_t make);
 

@@ -199,6 +199,10 @@ public:
     // A new note document of the site (device number 0) or of one device; only when connected.
     bool OpenNote(int device_number);
 
+    // What the host says: the user may see the device; the application's documents.
+    bool CanSeeDevice(int device_number) { return host_.CanSeeDevice(site_, device_number); }
+    vqxw::doc_template_registry *Documents() { return host_.Documents(); }
+
     void RemoveDeviceMenu(CSiteMenuDevice *device);
     void ClearMenus();
     void CloseSiteWindows();

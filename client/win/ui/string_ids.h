@@ -249,6 +249,16 @@ constexpr unsigned IDS_DEVICE_REQ_READ_SETTINGS = 1110;
 constexpr unsigned IDS_DEVICE_REQ_WRITE_SETTINGS = 1111;
 constexpr unsigned IDS_DEVICE_REQ_FIRMWARE = 1121;
 constexpr unsigned IDS_DEVICE_REQ_DB_COPY = 1475;
+constexpr unsigned IDS_DEVICE_COMMON_NAME = 2269;
+constexpr unsigned IDS_DEVICE_COMMON_VERSIONS = 4951;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620A = 1069;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620B = 1451;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620C = 1452;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622 = 2476;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622S = 4588;
+constexpr unsigned IDS_DEVICE_COMMON_CO2 = 1162;
+constexpr unsigned IDS_DEVICE_COMMON_FLOOR = 4645;
+constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client

@@ -404,6 +404,16 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_REQ_WRITE_SETTINGS, u8"Zapis ustawień ..."},
     {IDS_DEVICE_REQ_FIRMWARE, u8"Ładowanie programu ..."},
     {IDS_DEVICE_REQ_DB_COPY, u8"Zapis do bazy danych"},
+    {IDS_DEVICE_COMMON_NAME, u8"ekran zbiorczy"},
+    {IDS_DEVICE_COMMON_VERSIONS, u8"Wersje oprogramowania"},
+    {IDS_DEVICE_COMMON_ZT620A, u8"ZT-620A"},
+    {IDS_DEVICE_COMMON_ZT620B, u8"ZT-620B"},
+    {IDS_DEVICE_COMMON_ZT620C, u8"ZT-620C"},
+    {IDS_DEVICE_COMMON_ZT622, u8"ZT-622"},
+    {IDS_DEVICE_COMMON_ZT622S, u8"ZT-622S"},
+    {IDS_DEVICE_COMMON_CO2, u8"Pomiar CO2/O2"},
+    {IDS_DEVICE_COMMON_FLOOR, u8"Centralne nawilżanie posadzkowe"},
+    {IDS_DEVICE_COMMON_WATERING, u8"Centralne podlewanie"},
     // The alarm condition records.
     {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
     // The server configuration held by the client.

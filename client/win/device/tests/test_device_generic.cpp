@@ -12,6 +12,7 @@
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
+#include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "records/device_settings.h"
@@ -415,5 +416,84 @@ TEST(DeviceGeneric, RequestFailuresAreShownOnce)
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.box);
             EXPECT_EQ(site_boxes, 0);
         }
+    }
+}
+
+namespace {
+
+// A site (not connected) whose client library devices the test writes: number and model.
+struct scripted_site {
+    explicit scripted_site(std::initializer_list<std::pair<int, const char *>> devices)
+    {
+        site.SetParts(&parts);
+        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
+                              false));
+        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
+        for (const auto &[number, model] : devices)
+            map[static_cast<uint16_t>(number)] = std::make_unique<vqxc::device>(
+                nullptr, nullptr, nullptr, "x", number, (std::string("U") + model).c_str(), model);
+        parts.MenuOf(site)->CreateDevices();
+    }
+    ~scripted_site() { parts.Forget(site); }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        std::lock_guard<std::recursive_mutex> hold(site.Menu()->MenuLock());
+        for (const auto &item : site.Menu()->Devices())
+            out.push_back(item->device->GetName().toStdString());
+        return out;
+    }
+    // The commands registered for the pseudo device.
+    std::vector<int> common_commands()
+    {
+        std::vector<int> out;
+        std::lock_guard<std::recursive_mutex> hold(site.Menu()->MenuLock());
+        for (const auto &item : site.Menu()->Devices())
+            if (dynamic_cast<CDeviceCommon *>(item->device.get()) != nullptr)
+                for (int id : item->ids)
+                    out.push_back(site.Menu()->FindMenuItem(id)->command);
+        return out;
+    }
+    CSite site;
+    device_menu_host ids;
+    CSiteMenuParts parts{ids};
+};
+
+} // namespace
+
+// The pseudo device comes with the ZT620A, ZT620B, ZT620C, ZT622 and ZT622S controllers only,
+// after the devices, with the commands of the controllers present.
+TEST(DeviceFactory, SiteOverviewWithControllers)
+{
+    {
+        scripted_site s({{1, "ZT620D"}, {2, "ZT620E"}, {3, "ZT652"}});
+        EXPECT_EQ(s.names(), (std::vector<std::string>{"UZT620D", "UZT620E", "UZT652"}));
+        EXPECT_TRUE(s.common_commands().empty());
+    }
+    {
+        scripted_site s({{1, "ZT620D"}, {2, "ZT620A"}});
+        EXPECT_EQ(s.names(), (std::vector<std::string>{"UZT620A", "UZT620D", "ekran zbiorczy"}));
+        EXPECT_EQ(s.common_commands(),
+                  (std::vector<int>{DEVICE_COMMON_VERSIONS, DEVICE_COMMON_ZT620A, DEVICE_COMMON_CO2,
+                                    DEVICE_CMD_OTHER}));
+    }
+    {
+        scripted_site s({{4, "ZT620C"}});
+        EXPECT_EQ(s.common_commands(),
+                  (std::vector<int>{DEVICE_COMMON_VERSIONS, DEVICE_COMMON_ZT620C, DEVICE_COMMON_CO2,
+                                    DEVICE_CMD_OTHER}));
+        CDeviceCommon *common = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> hold(s.site.Menu()->MenuLock());
+            common = dynamic_cast<CDeviceCommon *>(s.site.Menu()->Devices().back()->device.get());
+        }
+        ASSERT_NE(common, nullptr);
+        EXPECT_EQ(common->GetId(), 0);
+        EXPECT_EQ(common->GetType(), DEVICE_COMMON_TYPE);
+        EXPECT_EQ(common->GetState().code, DEVICE_STATE_OK);
+        // No view templates in this program yet: the overview commands are disabled.
+        EXPECT_FALSE(common->IsCommandEnabled(DEVICE_COMMON_ZT620C, 0));
+        EXPECT_EQ(common->ExecuteCommand(DEVICE_COMMON_ZT620C, 0, 0), 0);
+        EXPECT_FALSE(common->HasCommand(DEVICE_COMMON_ZT620B));
     }
 }
