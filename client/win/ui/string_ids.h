@@ -239,8 +239,6 @@ constexpr unsigned IDS_DEVICE_STATE_CONFIG_ERROR = 4655;
 constexpr unsigned IDS_DEVICE_STATE_MALFUNCTION = 4656;
 constexpr unsigned IDS_DEVICE_STATE_OK = 1553;
 constexpr unsigned IDS_DEVICE_NO_COMMUNICATION = 5124;
-constexpr unsigned IDS_DEVICE_NO_CAMERAS = 4514;
-constexpr unsigned IDS_DEVICE_LOG_EMPTY = 1354;
 constexpr unsigned IDS_DEVICE_REQ_CLEAR_LOG = 1093;
 constexpr unsigned IDS_DEVICE_REQ_SET_CLOCK = 1096;
 constexpr unsigned IDS_DEVICE_REQ_END_TUNING = 1098;
@@ -263,8 +261,6 @@ constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client
 constexpr unsigned IDS_SITE_CONFIG_WRONG_REVISION = 837;
-constexpr unsigned IDS_SITE_CONFIG_LOCAL_FILE = 242;
-constexpr unsigned IDS_SITE_CONFIG_NO_RIGHTS = 1947;
 
 
 

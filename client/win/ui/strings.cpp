@@ -394,8 +394,6 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_STATE_MALFUNCTION, u8"Problem z działaniem urządzenia, sprawdź status"},
     {IDS_DEVICE_STATE_OK, u8"Połączenie: OK"},
     {IDS_DEVICE_NO_COMMUNICATION, u8"%s: brak poprawnej komunikacji z urządzeniem"},
-    {IDS_DEVICE_NO_CAMERAS, u8"Z wybranym urządzeniem nie powiązano kamer"},
-    {IDS_DEVICE_LOG_EMPTY, u8"Pamieć rejestracji jest pusta"},
     {IDS_DEVICE_REQ_CLEAR_LOG, u8"Kasowanie pamięci rejestracji"},
     {IDS_DEVICE_REQ_SET_CLOCK, u8"Ustawianie czasu ..."},
     {IDS_DEVICE_REQ_END_TUNING, u8"Kończenie samostrojenia..."},
@@ -418,8 +416,6 @@ const string_row strings_rows[] = {
     {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
     // The server configuration held by the client.
     {IDS_SITE_CONFIG_WRONG_REVISION, u8"Niewłaściwa wersja pliku konfiguracyjnego serwera VQX. Należy użyć innej wersji programu."},
-    {IDS_SITE_CONFIG_LOCAL_FILE, u8"Brak połączenia z serwerem.\nCzy otworzyć konfigurację serwera z lokalnego pliku?"},
-    {IDS_SITE_CONFIG_NO_RIGHTS, u8"Odmowa dostępu - brak uprawnień"},
     // The report list control and the table views.
     {439, u8"Filtr:"},
     {1190, u8"Błąd otwarcia pliku do zapisu"},
