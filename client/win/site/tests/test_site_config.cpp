@@ -53,9 +53,9 @@ protected:
         for (vqxc_server_t *ch : {&admin_, &reader_})
             logout(ch);
     }
-    CSite *connect()
+    CSite *connect(const char *login = "adm")
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        site_ = engine_site_connect(*server_, host_, parts_, login);
         // The channel opens again at once when the restarted server answers (no pause).
         site_->channel()->restart_wait_ms = 0;
         return site_.get();
@@ -152,4 +152,28 @@ TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
     EXPECT_EQ(site->GetConfigValue("device/1", "name"), "Piec 1");
     ASSERT_EQ(device_names().size(), 2u);
     EXPECT_EQ(device_names()[1], "Piec 1");
+}
+
+// A write the server does not take (here: a user without the administer bit) shows the error
+// once, reads the server's configuration again and answers false; the devices stay.
+TEST_F(SiteConfigEngine, RefusedWriteAnswersFalse)
+{
+    alone();
+    CSite *site = connect("ola");
+    ASSERT_TRUE(site->IsConnected());
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Zmieniony"), 0);
+    const cfg_node_t *before = cached();
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    cfg_destroy(&tree);
+    EXPECT_NE(cached(), before); // read again
+    EXPECT_NE(site->GetConfigValue("device/1", "name"), "Zmieniony");
+    EXPECT_TRUE(site->IsConnected());
+    EXPECT_EQ(device_names().size(), 2u);
 }
