@@ -259,23 +259,7 @@ int device_cmd_log_write(vqxs_device_t *device, vqxs_device_request_t *request) 
 
 // ---- records -----------------------------------------------------------------------------------
 
-int vqxs_device_comm_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
-                                        uint32_t *size) {
-    auto *r = static_cast<vqxs_device_comm_settings_t *>(record);
-    int rc = pbuf_field_i8(pb, mode, &r->auto_log_read, size);
-    if (rc == 0) rc = pbuf_field_i8(pb, mode, &r->auto_log_archive, size);
-    if (rc == 0) rc = pbuf_field_i8(pb, mode, &r->auto_sync_clock, size);
-    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->poll_period, size);
-    return rc;
-}
-
-int vqxs_device_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
-                                       uint32_t *size) {
-    auto *r = static_cast<vqxs_device_log_settings_t *>(record);
-    int rc = pbuf_field_bool(pb, mode, &r->log_run, size);
-    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->log_period, size);
-    return rc;
-}
+// The settings records' codecs: records/device_settings.cpp.
 
 const vqxs_device_command_entry_t vqxs_device_builtin_commands[] = {
     {VQXS_DEVICE_CMD_COMM_READ, VQXS_RIGHT_CONFIGURE, nullptr,

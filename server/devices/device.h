@@ -35,6 +35,7 @@
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
 #include "db/buffered.h"
+#include "records/device_settings.h"
 
 struct cfg_node_t;
 struct comm_device_t;
@@ -301,23 +302,7 @@ struct vqxs_device_command_entry_t {
                    const vqxs_device_command_entry_t *entry) = nullptr;
 };
 
-// Records of the built-in commands 100/101 and 102/103.
-typedef struct vqxs_device_comm_settings_t {
-    int8_t auto_log_read;
-    int8_t auto_log_archive;
-    int8_t auto_sync_clock;
-    uint32_t poll_period;
-} vqxs_device_comm_settings_t;
-
-typedef struct vqxs_device_log_settings_t {
-    bool log_run;
-    uint32_t log_period;
-} vqxs_device_log_settings_t;
-
-int vqxs_device_comm_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                                        uint32_t *size);
-int vqxs_device_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                                       uint32_t *size);
+// Records of the built-in commands 100/101 and 102/103: records/device_settings.h.
 
 // The built-in command table (ends with code -1).
 extern const vqxs_device_command_entry_t vqxs_device_builtin_commands[];

@@ -25,6 +25,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "device/device_factory.h"
+#include "siteparts/device_site_parts.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
@@ -311,6 +313,15 @@ class app_site_menu_host : public CSiteMenuHost {
     vqxw::doc_template_registry *Documents() override {
         return GetApp() != nullptr ? &GetApp()->Templates() : nullptr;
     }
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override {
+        return DeviceFactoryMakeDevices(site);
+    }
+    bool CanSeeDevice(CSite &site, int device_number) override {
+        return parts == nullptr ||
+               parts->Rights(site).CheckDeviceRights(static_cast<uint32_t>(device_number), 0,
+                                                     RIGHTS_KIND_VISIBLE);
+    }
+    CDeviceSiteParts *parts = nullptr;
 };
 
 // The one site list; it lives until the program ends, with its sites' menus.
@@ -319,7 +330,8 @@ CSiteList *app_site_list() {
         auto *l = new CSiteList;
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
-        static CSiteMenuParts menu_parts(menu_host);
+        static CDeviceSiteParts menu_parts(menu_host);
+        menu_host.parts = &menu_parts;
         l->stop_service = [](bool show_error, int *launch_error) {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };

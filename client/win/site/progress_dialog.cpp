@@ -540,6 +540,12 @@ int CSiteProgress::Disconnect() {
     });
 }
 
+int CSiteProgress::Start() {
+    return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
+        return s->vqxc_site_start(p);
+    });
+}
+
 int CSiteProgress::DisconnectUsers() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_disconnect_users(s->channel(), p);

@@ -225,6 +225,8 @@ class CSiteProgress : public CDialogProgress {
     int AddRecord(uint32_t type, const char *table, bool append, bool remove, uint32_t record_size,
                   const void *record);
     int Disconnect();
+    // Starts the site's poll again (after a configuration write with restart that failed).
+    int Start();
     int DisconnectUsers();
     int DisconnectSession();
     int DisconnectUsersNow();

@@ -650,6 +650,18 @@ bool CSite::LoadServerConfig(bool force, bool with_dialog)
                           static_cast<unsigned>(rc));
         return false;
     }
+    if (cfg_get_int_at(tree.get(), server_cfg::kVersionRevision.section,
+                       server_cfg::kVersionRevision.key,
+                       server_cfg::kVersionRevision.def) != server_cfg::kSupportedRevision) {
+        // A configuration of another format revision is never cached.
+        if (with_dialog)
+            vqxw::message_box(main_window(),
+                              vqxw::load_string(vqxw::IDS_SITE_CONFIG_WRONG_REVISION), QString(),
+                              vqxw::MB_OK | vqxw::MB_ICONERROR);
+        std::lock_guard<std::mutex> hold(config_lock_);
+        config_.reset();
+        return false;
+    }
     std::lock_guard<std::mutex> hold(config_lock_);
     config_ = std::move(tree);
     cached_revision_ = revision;
@@ -681,6 +693,15 @@ std::string CSite::GetConfigValue(const char *section, const char *key)
         return std::string();
     const char *value = cfg_get_value_at(config_.get(), section, key);
     return value != nullptr ? value : std::string();
+}
+
+bool CSite::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
+{
+    std::lock_guard<std::mutex> hold(config_lock_);
+    if (!config_)
+        return false;
+    walk(config_.get());
+    return true;
 }
 
 // ---- texts ----

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,6 +121,21 @@ public:
     uint32_t CachedRevision();
     // A copy of a value of the cached configuration ("" when none).
     std::string GetConfigValue(const char *section, const char *key);
+    // The server configuration held by the client (site_config.cpp). GetServerConfig: the
+    // cached copy brought up to the server's revision (false: none). ReadServerConfig: the
+    // server's configuration (command 11; by_caller: as the caller may see it) into out.
+    // WriteServerConfig: the configuration to the server (command 12; restart: the server
+    // reloads it and the site's devices are made again); false when the server did not take
+    // it. ResendServerConfig: the server's own configuration written back with restart.
+    bool GetServerConfig(QWidget *parent, uint32_t *revision = nullptr);
+    void ClearServerConfigRevision();
+    bool ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file, QWidget *parent);
+    bool WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
+                           QWidget *parent);
+    bool ResendServerConfig();
+    // Runs walk over the cached configuration under the configuration lock; false (walk not
+    // run) when none is cached. walk must not reload the configuration.
+    bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
@@ -187,6 +203,8 @@ private:
 
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
+    // The site connected again after the server restarted with a new configuration.
+    bool restart_poll(QWidget *parent);
     bool pick_credentials(bool interactive, bool first, credentials *out, bool *report,
                           bool *cancelled);
     bool after_connect();

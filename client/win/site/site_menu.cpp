@@ -68,12 +68,15 @@ void sitemenu_add_grayed(QMenu *menu, unsigned text_id)
     menu->addAction(vqxw::load_string(text_id))->setEnabled(false);
 }
 
+// Device names that are listed after all others.
+const char *const kSiteDeviceLastPrefixes[] = {"alarm/", nullptr};
+
 } // namespace
 
 // --- device defaults -----------------------------------------------------------------------
 
 QString CSiteMenuDevice::GetCommandCaption(int, int) const { return QString(); }
-void CSiteMenuDevice::ExecuteCommand(int, int, int) {}
+int CSiteMenuDevice::ExecuteCommand(int, int, int) { return 0; }
 bool CSiteMenuDevice::IsCommandEnabled(int, int) const { return false; }
 void CSiteMenuDevice::BuildMenu(CSite &site, QMenu *menu, bool other_only)
 {
@@ -204,8 +207,33 @@ CSiteDeviceListItem *CSiteMenu::RegisterDeviceCommands(CSiteMenuDevice *device)
     AddCommand(&item->ids, device, static_cast<int>(vqxw::IDS_SITEMENU_OTHER_COMMANDS),
                SITE_DEVICE_OTHER_ICON, 1, 0, SITE_DEVICE_OTHER_COMMANDS, 0, 1, 0, 0, QString());
     if (fresh)
-        devices_.push_back(std::move(fresh));
+        AddDeviceListItem(std::move(fresh));
     return item;
+}
+
+void CSiteMenu::AddDeviceListItem(std::unique_ptr<CSiteDeviceListItem> item)
+{
+    if (!item)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (const auto &e : devices_)
+        if (e.get() == item.get() || (item->device && e->device == item->device))
+            return;
+    // The site's pseudo device has no device of the client library: it stays last.
+    const auto pseudo = [](const CSiteDeviceListItem &e) {
+        return !e.device || !e.device->HasLibraryDevice();
+    };
+    if (pseudo(*item)) {
+        devices_.push_back(std::move(item));
+        return;
+    }
+    const QByteArray name = item->device->GetName().toUtf8();
+    auto pos = std::find_if(devices_.begin(), devices_.end(), [&](const auto &e) {
+        return pseudo(*e) ||
+               string_compare_natural(e->device->GetName().toUtf8().constData(),
+                                      name.constData(), kSiteDeviceLastPrefixes) >= 0;
+    });
+    devices_.insert(pos, std::move(item));
 }
 
 bool CSiteMenu::CreateDevices()

@@ -101,7 +101,8 @@ public:
     // The table up to its end row (command -1); null for none.
     virtual const site_command_row_t *GetCommandTable() const { return nullptr; }
     virtual QString GetCommandCaption(int command, int argument) const;
-    virtual void ExecuteCommand(int command, int variant, int argument);
+    // The command's action: nonzero when it did something.
+    virtual int ExecuteCommand(int command, int variant, int argument);
     virtual bool IsCommandEnabled(int command, int argument) const;
     // Fills the device's menu; by default the site's menu of the device.
     virtual void BuildMenu(CSite &site, QMenu *menu, bool other_only);
@@ -166,6 +167,10 @@ public:
                    int on_tool_bar, int in_panel, int command, int variant, int other_commands,
                    int is_default, int argument, const QString &text);
     CSiteDeviceListItem *RegisterDeviceCommands(CSiteMenuDevice *device);
+    // Inserts an item before the first one whose device name is not smaller in natural order
+    // (names beginning with "alarm/" after all others); an item without a client library
+    // device (the site's pseudo device) goes last, one already listed is not inserted again.
+    void AddDeviceListItem(std::unique_ptr<CSiteDeviceListItem> item);
     // Takes the device objects of the site's device entries and registers their commands.
     bool CreateDevices();
     void BuildSiteMenu();
@@ -193,6 +198,10 @@ public:
     bool ForgetDocument(vqxw::document *document);
     // A new note document of the site (device number 0) or of one device; only when connected.
     bool OpenNote(int device_number);
+
+    // What the host says: the user may see the device; the application's documents.
+    bool CanSeeDevice(int device_number) { return host_.CanSeeDevice(site_, device_number); }
+    vqxw::doc_template_registry *Documents() { return host_.Documents(); }
 
     void RemoveDeviceMenu(CSiteMenuDevice *device);
     void ClearMenus();

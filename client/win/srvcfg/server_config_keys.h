@@ -20,4 +20,8 @@ constexpr vqxw::text_setting kUserRights{"user", "rights", ""};
 constexpr vqxw::int_setting kUserIgnoreActivityInterval{"user", "ignore_activity_interval", 0};
 constexpr vqxw::int_setting kUserIgnoreAlarmGeneral{"user", "ignore_alarm_general", 0};
 
+// The configuration's format revision; the client takes only this one.
+constexpr vqxw::int_setting kVersionRevision{"version", "revision", 0};
+constexpr int kSupportedRevision = 8;
+
 } // namespace server_cfg

@@ -214,6 +214,54 @@ constexpr unsigned IDS_SITE_LIST_RETRY_ADD_SERVICE = 289;
 constexpr unsigned IDS_SITE_LIST_RETRY_REMOVE_SERVICE = 290;
 constexpr unsigned IDS_SITE_LIST_DEVICES = 1353;
 
+// device: the device base class, its state texts and its requests
+constexpr unsigned IDS_DEVICE_STATE_BAD_PATH = 1949;
+constexpr unsigned IDS_DEVICE_STATE_NOT_CONNECTED = 1950;
+constexpr unsigned IDS_DEVICE_STATE_NO_PORT = 1951;
+constexpr unsigned IDS_DEVICE_STATE_PORT_BUSY = 1952;
+constexpr unsigned IDS_DEVICE_STATE_OPENING = 1953;
+constexpr unsigned IDS_DEVICE_STATE_RETRYING = 1954;
+constexpr unsigned IDS_DEVICE_STATE_STARTING = 1955;
+constexpr unsigned IDS_DEVICE_STATE_NO_LINK = 1552;
+constexpr unsigned IDS_DEVICE_STATE_TRANSMISSION = 1528;
+constexpr unsigned IDS_DEVICE_STATE_PORT_ACCESS = 1956;
+constexpr unsigned IDS_DEVICE_STATE_FAILURE = 1529;
+constexpr unsigned IDS_DEVICE_STATE_GATEWAY = 2147;
+constexpr unsigned IDS_DEVICE_STATE_BROKEN = 2236;
+constexpr unsigned IDS_DEVICE_STATE_WRONG_TYPE = 2297;
+constexpr unsigned IDS_DEVICE_STATE_EXCEPTION = 2353;
+constexpr unsigned IDS_DEVICE_STATE_OUT_OF_RANGE = 218;
+constexpr unsigned IDS_DEVICE_STATE_CLIENT_VERSION = 2722;
+constexpr unsigned IDS_DEVICE_STATE_UNAUTHORISED = 504;
+constexpr unsigned IDS_DEVICE_STATE_UNKNOWN = 1958;
+constexpr unsigned IDS_DEVICE_STATE_OTHER = 2371;
+constexpr unsigned IDS_DEVICE_STATE_CONFIG_ERROR = 4655;
+constexpr unsigned IDS_DEVICE_STATE_MALFUNCTION = 4656;
+constexpr unsigned IDS_DEVICE_STATE_OK = 1553;
+constexpr unsigned IDS_DEVICE_NO_COMMUNICATION = 5124;
+constexpr unsigned IDS_DEVICE_REQ_CLEAR_LOG = 1093;
+constexpr unsigned IDS_DEVICE_REQ_SET_CLOCK = 1096;
+constexpr unsigned IDS_DEVICE_REQ_END_TUNING = 1098;
+constexpr unsigned IDS_DEVICE_REQ_READ_LOG = 1099;
+constexpr unsigned IDS_DEVICE_REQ_READ_SETTINGS = 1110;
+constexpr unsigned IDS_DEVICE_REQ_WRITE_SETTINGS = 1111;
+constexpr unsigned IDS_DEVICE_REQ_FIRMWARE = 1121;
+constexpr unsigned IDS_DEVICE_REQ_DB_COPY = 1475;
+constexpr unsigned IDS_DEVICE_COMMON_NAME = 2269;
+constexpr unsigned IDS_DEVICE_COMMON_VERSIONS = 4951;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620A = 1069;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620B = 1451;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620C = 1452;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622 = 2476;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622S = 4588;
+constexpr unsigned IDS_DEVICE_COMMON_CO2 = 1162;
+constexpr unsigned IDS_DEVICE_COMMON_FLOOR = 4645;
+constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
+// alarmcond: the alarm condition records
+constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
+// site: the server configuration held by the client
+constexpr unsigned IDS_SITE_CONFIG_WRONG_REVISION = 837;
+
 
 
 // controls: the folder dialog

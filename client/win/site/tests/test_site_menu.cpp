@@ -94,9 +94,10 @@ public:
     {
         return QStringLiteral("K%1/%2").arg(command).arg(argument);
     }
-    void ExecuteCommand(int command, int variant, int argument) override
+    int ExecuteCommand(int command, int variant, int argument) override
     {
         executed.push_back({command, variant, argument});
+        return 1;
     }
     bool IsCommandEnabled(int command, int) const override { return command != 66; }
     std::vector<std::array<int, 3>> executed;
@@ -246,14 +247,15 @@ TEST_F(SitemenuEngine, ConnectedSiteGetsItsDevicesAndCommandsInOrder)
     ASSERT_TRUE(site->Connect(false)) << sitemenu_boxes(boxes);
     ASSERT_TRUE(site->IsConnected());
 
-    // The devices in device-list order, each with its other-commands entry next.
+    // The devices in natural name order ("Pompa 2" before "Pompa 10"), their ids handed out in
+    // the server's device order, each with its other-commands entry next.
     {
         std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
         ASSERT_EQ(menu->Devices().size(), 2u);
-        EXPECT_EQ(menu->Devices()[0]->device->GetNumber(), 5);
-        EXPECT_EQ(menu->Devices()[1]->device->GetNumber(), 7);
-        EXPECT_EQ(menu->Devices()[0]->ids, std::vector<int>{40021});
-        EXPECT_EQ(menu->Devices()[1]->ids, std::vector<int>{40022});
+        EXPECT_EQ(menu->Devices()[0]->device->GetNumber(), 7);
+        EXPECT_EQ(menu->Devices()[1]->device->GetNumber(), 5);
+        EXPECT_EQ(menu->Devices()[0]->ids, std::vector<int>{40022});
+        EXPECT_EQ(menu->Devices()[1]->ids, std::vector<int>{40021});
         const CSiteMapItem *other = menu->FindMenuItem(40021);
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->command, SITE_DEVICE_OTHER_COMMANDS);
@@ -563,14 +565,15 @@ TEST_F(SitemenuLocal, DevicesMenuByStateRightsAndNames)
     EXPECT_FALSE(sitemenu_enabled(site, sitemenu_id_of(site, SITE_CMD_ARCHIVE_TRANSFER)));
     site->online = false;
     EXPECT_TRUE(sitemenu_enabled(site, sitemenu_id_of(site, SITE_CMD_CONFIG_BASIC)));
-    // The devices submenu: every device in list order, no sorting, no empty-menu entry.
+    // The devices submenu: every device in list order (natural order, the pseudo device
+    // last), no empty-menu entry.
     QMenu main;
     main.addMenu(QStringLiteral("Urządzenia"));
     menu->FillDevicesSubmenu(&main, 0);
     EXPECT_EQ(sitemenu_text(&main),
-              QString::fromUtf8("Urządzenia[Urz 10[K5/0|Pozostałe komendy z menu urządzenia]|Urz "
-                                "1[K5/0|Pozostałe komendy z menu urządzenia]|Urz 2[K5/0|Pozostałe "
-                                "komendy z menu urządzenia]|Urz 3[]]"));
+              QString::fromUtf8("Urządzenia[Urz 2[K5/0|Pozostałe komendy z menu urządzenia]|Urz "
+                                "3[]|Urz 10[K5/0|Pozostałe komendy z menu urządzenia]|Urz "
+                                "1[K5/0|Pozostałe komendy z menu urządzenia]]"));
     // The variants of a group for a tool-bar button's popup.
     auto *grouped = new sitemenu_device(
         4, {sitemenu_row(20, -1, 1), sitemenu_row(20, 1, 0, 0, 1), sitemenu_row(20, 2, 0, 0, 2),

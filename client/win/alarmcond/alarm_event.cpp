@@ -1,0 +1,340 @@
+// The alarm condition records: Load and Save of each kind, the flag lists, the texts.
+#include "alarmcond/alarm_event.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "device/device_factory.h"
+#include "site/site.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+namespace {
+
+// Keys and values of 512 characters or more do not fit the configuration's text form.
+constexpr int kAlarmTextLimit = 512;
+constexpr int kAlarmInvalid = 87;
+
+// The value of key; null when missing or empty.
+const char *alarm_required(const cfg_node_t *tree, const cfg_node_t *node, const char *key)
+{
+    const char *v = cfg_get_value(tree, node, key);
+    return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+bool alarm_is_kind(const cfg_node_t *tree, const cfg_node_t *node, const char *kind)
+{
+    if (node == nullptr)
+        return false;
+    const char *type = cfg_get_value(tree, node, "type");
+    return type != nullptr && std::strcmp(type, kind) == 0;
+}
+
+QString alarm_text(const char *v) { return QString::fromUtf8(v != nullptr ? v : ""); }
+
+bool alarm_too_long(const QString &value)
+{
+    if (value.toUtf8().size() < kAlarmTextLimit)
+        return false;
+    vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_CONFIG_VALUE_TOO_LONG, value),
+                      QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+    return true;
+}
+
+// The writes of one Save: each step only while the ones before succeeded.
+struct alarm_writer {
+    cfg_node_t *tree;
+    cfg_node_t *node;
+    bool ok = true;
+    void text(const char *key, const QString &value, bool checked = true)
+    {
+        if (ok)
+            ok = checked ? SetNodeString(tree, node, key, value, true) == 0
+                         : cfg_set_string(tree, node, key, value.toUtf8().constData()) == 0;
+    }
+    void integer(const char *key, int value)
+    {
+        if (ok)
+            ok = cfg_set_int(tree, node, key, value) == 0;
+    }
+    void unsigned_integer(const char *key, unsigned value)
+    {
+        if (ok)
+            ok = cfg_set_uint(tree, node, key, value) == 0;
+    }
+};
+
+} // namespace
+
+int SetNodeString(cfg_node_t *tree, cfg_node_t *node, const char *key, const QString &value,
+                  bool show)
+{
+    if (key == nullptr)
+        return kAlarmInvalid;
+    if (std::strlen(key) >= static_cast<size_t>(kAlarmTextLimit)) {
+        if (show)
+            vqxw::message_box(nullptr,
+                              vqxw::format_string(vqxw::IDS_CONFIG_KEY_TOO_LONG, QString::fromUtf8(key)),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        return kAlarmInvalid;
+    }
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.size() >= kAlarmTextLimit) {
+        if (show)
+            vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_CONFIG_VALUE_TOO_LONG, value),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        return kAlarmInvalid;
+    }
+    return cfg_set_string(tree, node, key, bytes.constData());
+}
+
+// The list is read from a copy of at most 255 characters: tokens up to each ':' as base-10
+// numbers; an empty token or one with trailing characters ends the parse; numbers outside
+// 0..count-1 (negatives included) are skipped.
+void ParseAlarmFlagList(const char *text, bool *flags, int count)
+{
+    for (int i = 0; i < count; ++i)
+        flags[i] = false;
+    if (text == nullptr)
+        return;
+    char buffer[256];
+    std::snprintf(buffer, sizeof(buffer), "%s", text);
+    char *cursor = buffer;
+    for (;;) {
+        char *colon = std::strchr(cursor, ':');
+        if (colon != nullptr)
+            *colon = '\0';
+        if (*cursor == '\0')
+            return;
+        char *end = nullptr;
+        errno = 0;
+        const long value = std::strtol(cursor, &end, 10);
+        if (end == cursor || *end != '\0')
+            return;
+        if (errno == 0 && static_cast<unsigned long>(value) < static_cast<unsigned long>(count))
+            flags[value] = true;
+        if (colon == nullptr || colon[1] == '\0')
+            return;
+        cursor = colon + 1;
+    }
+}
+
+QString FormatAlarmFlagList(const bool *flags, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        if (flags[i])
+            out += QStringLiteral("%1:").arg(i);
+    return out;
+}
+
+// --- db ------------------------------------------------------------------------------------
+
+bool CAlarmEventDB::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "db"))
+        return false;
+    const char *name = alarm_required(tree, node, "db_name");
+    const char *interval = alarm_required(tree, node, "db_interval");
+    if (name == nullptr || interval == nullptr)
+        return false;
+    db_name = alarm_text(name);
+    db_interval = alarm_text(interval);
+    state_on = cfg_get_int(tree, node, "state_on", 1);
+    state_off = cfg_get_int(tree, node, "state_off", 1);
+    return true;
+}
+
+bool CAlarmEventDB::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("db"), false);
+    if (w.ok && alarm_too_long(db_name))
+        return false;
+    w.text("db_name", db_name, false);
+    w.text("db_interval", db_interval);
+    w.integer("state_on", state_on);
+    w.integer("state_off", state_off);
+    return w.ok;
+}
+
+// --- device --------------------------------------------------------------------------------
+
+bool CAlarmEventDevice::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "device"))
+        return false;
+    dev_id = cfg_get_int(tree, node, "dev_id", -1);
+    if (dev_id < 0)
+        return false;
+    dev_alarm_id = static_cast<int16_t>(cfg_get_int(tree, node, "dev_alarm_id", -1));
+    const char *param = cfg_get_value(tree, node, "dev_alarm_id_param");
+    dev_alarm_id_param =
+        param != nullptr && *param != '\0' ? static_cast<uint32_t>(std::strtoul(param, nullptr, 10)) : 0;
+    delay = cfg_get_int(tree, node, "delay", 0);
+    state_on = cfg_get_int(tree, node, "state_on", 1);
+    state_off = cfg_get_int(tree, node, "state_off", 1);
+    return true;
+}
+
+bool CAlarmEventDevice::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("device"), false);
+    w.integer("dev_id", dev_id);
+    w.integer("dev_alarm_id", dev_alarm_id);
+    w.unsigned_integer("dev_alarm_id_param", dev_alarm_id_param);
+    w.integer("delay", delay);
+    w.integer("state_on", state_on);
+    w.integer("state_off", state_off);
+    return w.ok;
+}
+
+QString CAlarmEventDevice::GetAlarmText(CSite &site) const
+{
+    CDeviceGeneric *device = FindDevice(site, dev_id, false);
+    if (device == nullptr)
+        return QStringLiteral("?");
+    if (dev_alarm_id == -1)
+        return vqxw::load_string(vqxw::IDS_ALARM_NO_COMMUNICATION);
+    for (int i = 0;; ++i) {
+        const device_alarm_entry_t *entry = device->GetAlarmDescriptor(i, 0, nullptr);
+        if (entry == nullptr)
+            break;
+        if (static_cast<int16_t>(entry->id) == dev_alarm_id &&
+            static_cast<uint32_t>(entry->param) == dev_alarm_id_param)
+            return CDeviceGeneric::GetAlarmEntryText(entry);
+    }
+    return QStringLiteral("?");
+}
+
+// --- general -------------------------------------------------------------------------------
+
+bool CAlarmEventGeneral::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "general"))
+        return false;
+    ParseAlarmFlagList(cfg_get_value(tree, node, "general_exceptions"), exceptions,
+                       ALARM_GENERAL_KINDS);
+    state_on = cfg_get_int(tree, node, "state_on", 1);
+    state_off = cfg_get_int(tree, node, "state_off", 1);
+    return true;
+}
+
+bool CAlarmEventGeneral::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("general"), false);
+    const QString list = FormatAlarmFlagList(exceptions, ALARM_GENERAL_KINDS);
+    if (w.ok && alarm_too_long(list))
+        return false;
+    w.text("general_exceptions", list, false);
+    w.integer("state_on", state_on);
+    w.integer("state_off", state_off);
+    return w.ok;
+}
+
+// --- periodical report ---------------------------------------------------------------------
+
+bool CAlarmEventPeriodicalReport::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "periodical_report"))
+        return false;
+    interval = static_cast<uint8_t>(cfg_get_int(tree, node, "periodical_report_interval", 0));
+    time_hour = static_cast<uint8_t>(cfg_get_int(tree, node, "periodical_report_time_hour", 9));
+    time_min = static_cast<uint8_t>(cfg_get_int(tree, node, "periodical_report_time_min", 0));
+    time_mode = static_cast<uint8_t>(cfg_get_int(tree, node, "periodical_report_time_mode", 0));
+    sheet_id = cfg_get_int(tree, node, "periodical_report_sheet_id", 0);
+    ParseAlarmFlagList(cfg_get_value(tree, node, "periodical_report_parts"), parts, 2);
+    return true;
+}
+
+bool CAlarmEventPeriodicalReport::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("periodical_report"), false);
+    w.integer("periodical_report_interval", interval);
+    w.integer("periodical_report_time_hour", time_hour);
+    w.integer("periodical_report_time_min", time_min);
+    w.integer("periodical_report_time_mode", time_mode);
+    w.integer("periodical_report_sheet_id", sheet_id);
+    w.text("periodical_report_parts", FormatAlarmFlagList(parts, 2));
+    return w.ok;
+}
+
+// --- var -----------------------------------------------------------------------------------
+
+bool CAlarmEventVar::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "var"))
+        return false;
+    const char *name = alarm_required(tree, node, "var_name");
+    const char *cond = alarm_required(tree, node, "var_cond");
+    const char *value = alarm_required(tree, node, "var_value");
+    const char *hysteresis = alarm_required(tree, node, "var_hysteresis");
+    if (name == nullptr || cond == nullptr || value == nullptr || hysteresis == nullptr)
+        return false;
+    var_name = alarm_text(name);
+    var_cond = alarm_text(cond);
+    var_value = alarm_text(value);
+    var_hysteresis = alarm_text(hysteresis);
+    var_cond_desc_enable = cfg_get_int(tree, node, "var_cond_desc_enable", 0) != 0;
+    var_cond_desc = alarm_text(cfg_get_value(tree, node, "var_cond_desc"));
+    var_write_db = cfg_get_int(tree, node, "var_write_db", 0) != 0;
+    delay = cfg_get_int(tree, node, "delay", 0);
+    state_on = cfg_get_int(tree, node, "state_on", 1) != 0;
+    state_off = cfg_get_int(tree, node, "state_off", 1) != 0;
+    return true;
+}
+
+bool CAlarmEventVar::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("var"), false);
+    w.integer("var_write_db", var_write_db ? 1 : 0);
+    w.text("var_name", var_name);
+    w.text("var_cond", var_cond);
+    w.integer("var_cond_desc_enable", var_cond_desc_enable ? 1 : 0);
+    w.text("var_cond_desc", var_cond_desc);
+    w.text("var_value", var_value);
+    w.text("var_hysteresis", var_hysteresis);
+    w.integer("delay", delay);
+    w.integer("state_on", state_on ? 1 : 0);
+    w.integer("state_off", state_off ? 1 : 0);
+    return w.ok;
+}
+
+// --- log -----------------------------------------------------------------------------------
+
+bool CAlarmEventLog::Load(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    if (!alarm_is_kind(tree, node, "log"))
+        return false;
+    const char *name = alarm_required(tree, node, "log_name");
+    const char *cond = alarm_required(tree, node, "log_cond");
+    const char *value = alarm_required(tree, node, "log_value");
+    if (name == nullptr || cond == nullptr || value == nullptr)
+        return false;
+    log_name = alarm_text(name);
+    log_cond = alarm_text(cond);
+    log_value = alarm_text(value);
+    state_on = cfg_get_int(tree, node, "state_on", 1);
+    return true;
+}
+
+bool CAlarmEventLog::Save(cfg_node_t *tree, cfg_node_t *node) const
+{
+    alarm_writer w{tree, node};
+    w.text("type", QStringLiteral("log"), false);
+    if (w.ok && alarm_too_long(log_name))
+        return false;
+    w.text("log_name", log_name, false);
+    w.text("log_cond", log_cond);
+    w.text("log_value", log_value);
+    w.integer("state_on", state_on);
+    w.integer("state_off", 0);
+    return w.ok;
+}

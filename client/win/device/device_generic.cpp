@@ -1,0 +1,363 @@
+// The device base class: state texts, generic commands, alarm table, shared routines.
+#include "device/device_generic.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "common/log.h"
+#include "controls/folder_dialog.h"
+#include "records/device_settings.h"
+#include "shell/app.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "ui/command.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+namespace {
+
+const char kDeviceLog[] = "device";
+
+struct device_state_text_t {
+    int32_t code;
+    unsigned text;
+};
+
+const device_state_text_t kStateTexts[] = {
+    {1, vqxw::IDS_DEVICE_STATE_BAD_PATH},        {2, vqxw::IDS_DEVICE_STATE_NOT_CONNECTED},
+    {3, vqxw::IDS_DEVICE_STATE_NO_PORT},         {4, vqxw::IDS_DEVICE_STATE_PORT_BUSY},
+    {5, vqxw::IDS_DEVICE_STATE_OPENING},         {6, vqxw::IDS_DEVICE_STATE_RETRYING},
+    {7, vqxw::IDS_DEVICE_STATE_STARTING},        {8, vqxw::IDS_DEVICE_STATE_NO_LINK},
+    {9, vqxw::IDS_DEVICE_STATE_TRANSMISSION},    {10, vqxw::IDS_DEVICE_STATE_PORT_ACCESS},
+    {11, vqxw::IDS_DEVICE_STATE_FAILURE},        {13, vqxw::IDS_DEVICE_STATE_GATEWAY},
+    {14, vqxw::IDS_DEVICE_STATE_BROKEN},         {15, vqxw::IDS_DEVICE_STATE_WRONG_TYPE},
+    {16, vqxw::IDS_DEVICE_STATE_EXCEPTION},      {17, vqxw::IDS_DEVICE_STATE_OUT_OF_RANGE},
+    {19, vqxw::IDS_DEVICE_STATE_CLIENT_VERSION}, {20, vqxw::IDS_DEVICE_STATE_UNAUTHORISED},
+    {21, vqxw::IDS_DEVICE_STATE_UNKNOWN},
+};
+
+std::mutex g_hooks_lock;
+device_dialogs_t g_dialogs;
+std::map<int, device_command_action_t> g_actions;
+
+device_command_action_t device_action(int command)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    auto it = g_actions.find(command);
+    return it == g_actions.end() ? device_command_action_t() : it->second;
+}
+
+// 255 ("as the server decides") shown as the dialog's last choice, and back.
+int device_choice_from(int8_t value, int shown)
+{
+    return static_cast<uint8_t>(value) == 255 ? shown : value;
+}
+int8_t device_choice_to(int value, int shown)
+{
+    return value == shown ? static_cast<int8_t>(-1) : static_cast<int8_t>(value);
+}
+
+// Types whose communication settings have no second page.
+bool device_comm_single_page(int type)
+{
+    static const std::pair<int, int> kRanges[] = {
+        {3, 3},     {6, 12},    {14, 36},   {76, 78},   {81, 81},   {83, 83},   {86, 86},
+        {90, 94},   {96, 99},   {101, 102}, {109, 109}, {111, 111}, {116, 116}, {118, 119},
+    };
+    for (const auto &[low, high] : kRanges)
+        if (type >= low && type <= high)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DeviceSetDialogs(device_dialogs_t dialogs)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_dialogs = std::move(dialogs);
+}
+
+const device_dialogs_t &DeviceDialogs() { return g_dialogs; }
+
+void DeviceSetCommandAction(int command, device_command_action_t action)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    if (action)
+        g_actions[command] = std::move(action);
+    else
+        g_actions.erase(command);
+}
+
+QString DeviceStateText(const CDeviceState &state)
+{
+    if (state.code == DEVICE_STATE_OK) {
+        if ((state.flags & DEVICE_FLAG_CONFIG_ERROR) != 0)
+            return vqxw::load_string(vqxw::IDS_DEVICE_STATE_CONFIG_ERROR);
+        if ((state.flags & DEVICE_FLAG_MALFUNCTION) != 0)
+            return vqxw::load_string(vqxw::IDS_DEVICE_STATE_MALFUNCTION);
+        return vqxw::load_string(vqxw::IDS_DEVICE_STATE_OK);
+    }
+    for (const auto &row : kStateTexts)
+        if (row.code == state.code)
+            return vqxw::load_string(row.text);
+    return vqxw::format_string(vqxw::IDS_DEVICE_STATE_OTHER, static_cast<unsigned>(state.code));
+}
+
+// --- construction ------------------------------------------------------------------------
+
+CDeviceGeneric::CDeviceGeneric(vqxc::device *device, CSite *site)
+    : device_(device), site_(site), index_(1)
+{
+    if (site_ != nullptr && site_->Menu() != nullptr) {
+        std::lock_guard<std::recursive_mutex> hold(site_->Menu()->MenuLock());
+        index_ = static_cast<int>(site_->Menu()->Devices().size()) + 1;
+    }
+}
+
+CDeviceGeneric::~CDeviceGeneric() = default;
+
+// --- identity ----------------------------------------------------------------------------
+
+void CDeviceGeneric::GetFunctionText(int, QString &) const {}
+void CDeviceGeneric::GetAlarmParamText(int, QString &text) const { text.clear(); }
+
+int CDeviceGeneric::GetType() const
+{
+    return device_ != nullptr ? static_cast<int>(device_->type_code()) : 0;
+}
+
+const char *CDeviceGeneric::GetModel() const
+{
+    return device_ != nullptr ? device_->model_name().c_str() : "";
+}
+
+const char *CDeviceGeneric::GetDeviceName() const
+{
+    return device_ != nullptr ? device_->name().c_str() : "";
+}
+
+int CDeviceGeneric::GetId() const { return device_ != nullptr ? device_->id() : 0; }
+
+void CDeviceGeneric::Lock()
+{
+    if (device_ != nullptr)
+        device_->lock();
+}
+
+void CDeviceGeneric::Unlock()
+{
+    if (device_ != nullptr)
+        device_->unlock();
+}
+
+CDeviceState CDeviceGeneric::GetState() const
+{
+    CDeviceState state;
+    if (device_ != nullptr)
+        device_->get_state(&state.code, &state.flags);
+    return state;
+}
+
+bool CDeviceGeneric::GetErrorText(int, QString &) const { return false; }
+
+QString CDeviceGeneric::GetCommandCaption(int, int) const { return QStringLiteral("?"); }
+
+CSiteProgressSite *CDeviceGeneric::GetSite() { return site_; }
+
+QString CDeviceGeneric::GetDisplayName() const
+{
+    const QString name = GetName();
+    CSiteList *list = GetSiteList();
+    if (site_ == nullptr || list == nullptr || list->Sites().size() < 2)
+        return name;
+    return QStringLiteral("%1 - %2").arg(site_->GetDisplayName(), name);
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+bool CDeviceGeneric::IsCommandEnabled(int command, int) const
+{
+    switch (command) {
+    case DEVICE_CMD_INFO:
+        return false;
+    case DEVICE_CMD_READ_LOG:
+        return GetState().code == DEVICE_STATE_OK;
+    case DEVICE_CMD_ADD_COMMENT:
+    case DEVICE_CMD_CAMERA:
+    case DEVICE_CMD_WATERING:
+        // Their windows belong to other parts: enabled once those registered them.
+        return static_cast<bool>(device_action(command));
+    case DEVICE_CMD_ADD_NOTE:
+        return site_ != nullptr && site_->Menu() != nullptr;
+    default:
+        return command == DEVICE_CMD_DATA || (command >= DEVICE_CMD_DATABASE && command <= 16);
+    }
+}
+
+int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
+{
+    switch (command) {
+    case DEVICE_CMD_ADD_COMMENT:
+    case DEVICE_CMD_CAMERA:
+    case DEVICE_CMD_WATERING:
+        if (device_command_action_t action = device_action(command))
+            return action(*this, argument);
+        return 0;
+    case DEVICE_CMD_END_CYCLE:
+        Request(false, vqxw::IDS_DEVICE_REQ_DB_COPY, DEVICE_FN_DB_COPY, 0, nullptr, nullptr, 0,
+                nullptr, nullptr);
+        return 1;
+    case DEVICE_CMD_OTHER: {
+        if (site_ == nullptr)
+            return 0;
+        CMenuXL menu(QApplication::activeWindow());
+        BuildMenu(*site_, &menu, true);
+        for (QAction *a : menu.actions()) {
+            const unsigned id = vqxw::action_command(a);
+            if (id == 0)
+                continue;
+            vqxw::command_ui ui(id);
+            if (site_->OnUpdateCommand(static_cast<int>(id), ui))
+                a->setEnabled(ui.enabled().value_or(false));
+        }
+        const unsigned id = vqxw::action_command(menu.exec(QCursor::pos()));
+        if (id != 0)
+            site_->OnCommand(static_cast<int>(id));
+        return 1;
+    }
+    case DEVICE_CMD_ADD_NOTE:
+        if (site_ != nullptr && site_->Menu() != nullptr)
+            site_->Menu()->OpenNote(GetId());
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CDeviceGeneric::BuildMenu(CSite &site, QMenu *menu, bool other_only)
+{
+    if (site.Menu() != nullptr)
+        site.Menu()->BuildDeviceMenu(this, menu, other_only);
+}
+
+bool CDeviceGeneric::CheckCommunication()
+{
+    if (GetState().code == DEVICE_STATE_OK)
+        return true;
+    vqxw::message_box(nullptr,
+                      vqxw::format_string(vqxw::IDS_DEVICE_NO_COMMUNICATION, GetName()),
+                      QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return false;
+}
+
+// --- alarms ------------------------------------------------------------------------------
+
+const device_alarm_entry_t *CDeviceGeneric::GetAlarmDescriptor(int index, int, void *) const
+{
+    const device_alarm_entry_t *table = GetAlarmTable();
+    if (table == nullptr || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; ++i)
+        if (table[i].id == DEVICE_ALARM_END)
+            return nullptr;
+    return table[index].id == DEVICE_ALARM_END ? nullptr : &table[index];
+}
+
+bool CDeviceGeneric::FindAlarmParam(const char *, int *) { return false; }
+bool CDeviceGeneric::ParseAlarmParam(const char *, int *) { return false; }
+bool CDeviceGeneric::GetAlarmParamList(std::vector<device_alarm_param_t> *) { return false; }
+bool CDeviceGeneric::MapAlarmParam(int, int, int *) { return false; }
+
+bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
+{
+    if (name == nullptr || param == nullptr)
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(param_lock_);
+        auto it = param_names_.find(name);
+        if (it != param_names_.end()) {
+            *param = it->second;
+            return true;
+        }
+    }
+    if (!FindAlarmParam(name, param))
+        return false;
+    std::lock_guard<std::mutex> hold(param_lock_);
+    param_names_[name] = *param;
+    return true;
+}
+
+QString CDeviceGeneric::GetAlarmEntryText(const device_alarm_entry_t *entry)
+{
+    if (entry == nullptr)
+        return QStringLiteral("?");
+    if (entry->text[0] != '\0')
+        return QString::fromUtf8(entry->text, static_cast<int>(strnlen(entry->text, sizeof(entry->text))));
+    const unsigned caption = static_cast<unsigned>(entry->caption);
+    if (entry->argument < 0)
+        return vqxw::load_string(caption);
+    return vqxw::format_string(caption, entry->argument);
+}
+
+// --- settings ----------------------------------------------------------------------------
+
+bool CDeviceGeneric::EditCommSettings()
+{
+    const device_dialogs_t &dialogs = DeviceDialogs();
+    if (!dialogs.comm_settings)
+        return false;
+    int8_t ask = 1;
+    vqxs_device_comm_settings_t settings{};
+    if (Request(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, sizeof(ask), &ask,
+                [](pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+                    return pbuf_field_i8(pb, mode, static_cast<int8_t *>(record), size);
+                },
+                sizeof(settings), &settings, vqxs_device_comm_settings_serialize) != 1)
+        return false;
+    device_comm_settings_form_t form;
+    form.title = GetDisplayName();
+    form.auto_log_read = device_choice_from(settings.auto_log_read, 2);
+    form.auto_log_archive = device_choice_from(settings.auto_log_archive, 2);
+    form.auto_sync_clock = device_choice_from(settings.auto_sync_clock, 3);
+    form.poll_period = settings.poll_period;
+    form.second_page = !device_comm_single_page(GetType());
+    form.second_page_field_cleared = GetType() == 60 || GetType() == 120;
+    if (!dialogs.comm_settings(nullptr, form))
+        return false;
+    settings.auto_log_read = device_choice_to(form.auto_log_read, 2);
+    settings.auto_log_archive = device_choice_to(form.auto_log_archive, 2);
+    settings.auto_sync_clock = device_choice_to(form.auto_sync_clock, 3);
+    settings.poll_period = form.poll_period;
+    return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_COMM_WRITE,
+                   sizeof(settings), &settings, vqxs_device_comm_settings_serialize, 0, nullptr,
+                   nullptr) == 1;
+}
+
+bool CDeviceGeneric::EditLoggingSettings()
+{
+    const device_dialogs_t &dialogs = DeviceDialogs();
+    if (!dialogs.log_settings || !CheckCommunication())
+        return false;
+    vqxs_device_log_settings_t settings{};
+    if (Request(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0, nullptr, nullptr,
+                sizeof(settings), &settings, vqxs_device_log_settings_serialize) != 1)
+        return false;
+    device_log_settings_form_t form;
+    form.title = GetDisplayName();
+    form.log_run = settings.log_run ? 1 : 0;
+    form.log_period = settings.log_period;
+    if (!dialogs.log_settings(nullptr, form))
+        return false;
+    settings.log_run = form.log_run != 0;
+    settings.log_period = form.log_period;
+    return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_LOG_WRITE,
+                   sizeof(settings), &settings, vqxs_device_log_settings_serialize, 0, nullptr,
+                   nullptr) == 1;
+}

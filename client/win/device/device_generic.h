@@ -1,0 +1,225 @@
+// CDeviceGeneric: the desktop client's object for one device of one site. It wraps the client
+// library's vqxc::device (identity, state, current-data record, device function calls) and
+// gives every device, whatever its model, what the menus, views and dialogs need: the command
+// table and the operations that enable and run its commands, the state shown in every status
+// line, the one device request function through which every settings dialog reads and writes
+// the device (a modal wait dialog, the call on its worker, one error box), the alarm table and
+// the alarm-parameter look-ups, and the shared routines (communication check, display name,
+// communication and logging settings, firmware upload, clock confirmation).
+//
+// Model classes derive from it and override the virtual operations; the factory
+// (device_factory.h) makes the object of each device's type code.
+//
+// Ownership: the vqxc::device and the site are not owned (the client library and the site
+// list own them and outlive the object).
+//
+// Threads: everything runs on the user-interface thread except OnDataChanged (the site's poll
+// thread, under the site's menu lock: it must not wait for the user-interface thread) and
+// RunRequest (the wait dialog's worker). The device lock is held only while values of the
+// device's records are read, never across a dialog or a request.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/device.h"
+#include "site/progress_dialog.h"
+#include "site/site_menu.h"
+
+class CSite;
+class QWidget;
+
+// The record of one device request: the client library's device call record (function,
+// request and reply records with their lengths and codecs, the progress callback set by the
+// wait dialog's worker).
+using CDeviceRequest = vqxc_device_request_t;
+using CDeviceCodec = vqxc_record_codec_t;
+
+// Device state as GetState reads it under the device lock.
+struct CDeviceState {
+    int32_t code = VQXC_DEVICE_STATE_NONE;
+    int32_t flags = 0;
+};
+
+// State codes and flags the status line shows.
+enum : int32_t {
+    DEVICE_STATE_OK = 0,
+    DEVICE_FLAG_CONFIG_ERROR = 4,
+    DEVICE_FLAG_MALFUNCTION = 8,
+};
+
+// One entry of a device's alarm table; the table ends at the entry whose id is
+// DEVICE_ALARM_END (caption 0, parameter 0, argument -1).
+struct device_alarm_entry_t {
+    uint16_t id = 0;
+    int32_t caption = 0;   // string id
+    int32_t param = 0;     // model-specific: a record number or a key
+    int32_t argument = -1; // format argument of the caption, -1 none
+    char text[64] = {};
+};
+constexpr uint16_t DEVICE_ALARM_END = 0xFFFF;
+
+// One line of the software-versions report.
+struct CDeviceComponentVersion {
+    QString name;
+    QString version;
+    int flags = 1;
+};
+
+// One item of a model's alarm-parameter list.
+struct device_alarm_param_t {
+    int param = 0;
+    char name[81] = {};
+};
+
+// Generic command numbers of the tables.
+enum : int {
+    DEVICE_CMD_DATA = 1,
+    DEVICE_CMD_INFO = 2,
+    DEVICE_CMD_READ_LOG = 3,
+    DEVICE_CMD_DATABASE = 4,
+    DEVICE_CMD_GRAPH_24H = 5,
+    DEVICE_CMD_REPORT_24H = 6,
+    DEVICE_CMD_ADD_COMMENT = 7,
+    DEVICE_CMD_END_CYCLE = 8,
+    DEVICE_CMD_OTHER = SITE_DEVICE_OTHER_COMMANDS,
+    DEVICE_CMD_CAMERA = 14,
+    DEVICE_CMD_ADD_NOTE = 15,
+    DEVICE_CMD_WATERING = 16,
+};
+
+// Generic device functions.
+enum : int {
+    DEVICE_FN_COMM_READ = 100,
+    DEVICE_FN_COMM_WRITE = 101,
+    DEVICE_FN_LOG_READ = 102,
+    DEVICE_FN_LOG_WRITE = 103,
+    DEVICE_FN_DB_COPY = 105,
+};
+
+// Dialogs of other parts that the shared routines open; each is registered by the part that
+// builds it (tests register scripted ones). While one is missing, its routine refuses (false)
+// and the commands that use it are disabled.
+struct device_comm_settings_form_t {
+    QString title;
+    // The three choices (255 from the device shown as 2, 2 and 3) and the poll period.
+    int auto_log_read = 0, auto_log_archive = 0, auto_sync_clock = 0;
+    uint32_t poll_period = 0;
+    bool second_page = true;
+    bool second_page_field_cleared = false;
+};
+struct device_log_settings_form_t {
+    QString title;
+    uint8_t log_run = 0;
+    uint32_t log_period = 0;
+};
+struct device_dialogs_t {
+    // true: OK (the form holds the edited values).
+    std::function<bool(QWidget *parent, device_comm_settings_form_t &form)> comm_settings;
+    std::function<bool(QWidget *parent, device_log_settings_form_t &form)> log_settings;
+};
+void DeviceSetDialogs(device_dialogs_t dialogs);
+const device_dialogs_t &DeviceDialogs();
+
+// Actions of generic commands that belong to windows of other parts (the comment dialog,
+// the camera pictures, the watering pictures): registered by those parts; while missing, the
+// command is disabled.
+using device_command_action_t = std::function<int(class CDeviceGeneric &device, int argument)>;
+void DeviceSetCommandAction(int command, device_command_action_t action);
+
+// The text of a state for the status line.
+QString DeviceStateText(const CDeviceState &state);
+
+class CDeviceGeneric : public CSiteMenuDevice, public CSiteProgressDevice {
+public:
+    CDeviceGeneric(vqxc::device *device, CSite *site);
+    ~CDeviceGeneric() override;
+    CDeviceGeneric(const CDeviceGeneric &) = delete;
+    CDeviceGeneric &operator=(const CDeviceGeneric &) = delete;
+
+    // --- virtual operations ---
+    virtual const device_alarm_entry_t *GetAlarmTable() const { return nullptr; }
+    virtual void GetFunctionText(int function, QString &text) const;
+    virtual void GetAlarmParamText(int param, QString &text) const;
+    virtual int GetType() const;
+    virtual const char *GetModel() const;
+    // The device name of the client library's device ("" without one).
+    virtual const char *GetDeviceName() const;
+    virtual int GetId() const;
+    const site_command_row_t *GetCommandTable() const override { return nullptr; }
+    bool IsCommandEnabled(int command, int argument) const override;
+    int ExecuteCommand(int command, int variant, int argument) override;
+    void BuildMenu(CSite &site, QMenu *menu, bool other_only) override;
+    // The call of one request on the calling (worker) thread; true on success. Failures are
+    // shown here, once.
+    virtual bool RunRequest(CDeviceRequest *request);
+    // Shows a failed call's error (the client library's code and detail): nothing for an
+    // aborted, closing or cancelled device call, the model's text of a device error code, else
+    // site_error (the site's error box).
+    void ShowRequestError(int code, int detail, const std::function<void()> &site_error) const;
+    virtual void OpenDefaultView() { ExecuteCommand(DEVICE_CMD_DATA, 0, 0); }
+    virtual void OpenDatabase() { ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0); }
+    virtual void ReadLoggingMemory() { ExecuteCommand(DEVICE_CMD_READ_LOG, 0, 0); }
+    // A text of a device-specific error code; false: none.
+    virtual bool GetErrorText(int code, QString &text) const;
+    virtual CDeviceState GetState() const;
+    QString GetCommandCaption(int command, int argument) const override;
+    void OnDataChanged() override {}
+    virtual const device_alarm_entry_t *GetAlarmDescriptor(int index, int param, void *key) const;
+    virtual bool FindAlarmParam(const char *name, int *param);
+    virtual bool ParseAlarmParam(const char *text, int *param);
+    virtual bool GetAlarmParamList(std::vector<device_alarm_param_t> *list);
+    virtual bool MapAlarmParam(int kind, int value, int *param);
+    virtual bool HasAlarmParams() const { return false; }
+    virtual std::vector<CDeviceComponentVersion> GetComponentVersions() const { return {}; }
+
+    // --- CSiteMenuDevice ---
+    int GetNumber() const override { return GetId(); }
+    QString GetName() const override { return QString::fromUtf8(GetDeviceName()); }
+    bool HasLibraryDevice() const override { return device_ != nullptr; }
+    // The device lock; a failure throws std::system_error.
+    void Lock() override;
+    void Unlock() override;
+
+    // --- CSiteProgressDevice ---
+    CSiteProgressSite *GetSite() override;
+    bool RunRequest(void *request, const vqxs_host_sink_t *progress) override;
+
+    // --- the request function ---
+    // 1 when the call succeeded, 0 when it failed (the error has been shown), -1 when the
+    // wait dialog did not run. parent null: the main window.
+    int Request(bool show_cancel, unsigned title_id, int function, uint32_t request_length,
+                const void *request, CDeviceCodec request_codec, uint32_t reply_length,
+                void *reply, CDeviceCodec reply_codec, QWidget *parent = nullptr);
+
+    // --- shared routines ---
+    bool CheckCommunication();
+    QString GetDisplayName() const;
+    bool EditCommSettings();
+    bool EditLoggingSettings();
+    // The cached alarm-parameter number of a name.
+    bool FindAlarmParamCached(const char *name, int *param);
+    static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
+
+    vqxc::device *LibraryDevice() const { return device_; }
+    CSite *Site() const { return site_; }
+    // The creation number: the site's device count plus 1 when the object was made (the
+    // factory counts the objects it made before this one in the same build).
+    int Index() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
+
+protected:
+    vqxc::device *device_;
+    CSite *site_;
+    int index_;
+
+private:
+    std::mutex param_lock_;
+    std::map<std::string, int> param_names_;
+};

@@ -1,0 +1,78 @@
+// The device request function: one call of a device function behind the site's wait dialog,
+// its failure shown once.
+#include "device/device_generic.h"
+
+#include "client/last_error.h"
+#include "site/site.h"
+#include "ui/message_box.h"
+
+namespace {
+
+// Details of the server's device-call codes that end a call without a message: the device's
+// connection was aborted, the device is being closed, the call was cancelled through the
+// progress callback (each the server's code less the request-error base).
+constexpr int kDetailAborted = 24;
+constexpr int kDetailClosing = 32;
+constexpr int kDetailCancelled = 33;
+
+} // namespace
+
+int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
+                            uint32_t request_length, const void *request,
+                            CDeviceCodec request_codec, uint32_t reply_length, void *reply,
+                            CDeviceCodec reply_codec, QWidget *parent)
+{
+    CSiteProgress progress(parent);
+    CDeviceRequest record;
+    record.function = function;
+    record.request_length = request_length;
+    record.request = const_cast<void *>(request);
+    record.reply_length = reply_length;
+    record.reply = reply;
+    record.request_codec = request_codec;
+    record.reply_codec = reply_codec;
+    record.progress = nullptr;
+    return progress.RunDeviceRequest(this, &record, title_id, show_cancel);
+}
+
+bool CDeviceGeneric::RunRequest(void *request, const vqxs_host_sink_t *progress)
+{
+    auto *record = static_cast<CDeviceRequest *>(request);
+    record->progress = progress;
+    return RunRequest(record);
+}
+
+bool CDeviceGeneric::RunRequest(CDeviceRequest *request)
+{
+    if (device_ == nullptr)
+        return false;
+    if (device_->call(request) == 0)
+        return true;
+    int code = 0, detail = 0;
+    const char *text = nullptr;
+    vqxc_error_get(&code, &detail, &text);
+    ShowRequestError(code, detail, [this] {
+        if (site_ != nullptr)
+            site_->ShowError(QString());
+    });
+    return false;
+}
+
+void CDeviceGeneric::ShowRequestError(int code, int detail,
+                                      const std::function<void()> &site_error) const
+{
+    // The locked-device answer reaches the client as "busy" with the same detail.
+    if ((code == VQXC_E_SERVER || code == VQXC_E_BUSY) &&
+        (detail == kDetailAborted || detail == kDetailClosing || detail == kDetailCancelled))
+        return;
+    if (code == VQXC_E_DEVICE) {
+        QString device_text;
+        if (GetErrorText(detail, device_text)) {
+            vqxw::message_box(nullptr,
+                              QStringLiteral("%1\r\n\r\n%2").arg(GetName(), device_text),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return;
+        }
+    }
+    site_error();
+}

@@ -1,0 +1,499 @@
+// The device objects of a site: the factory's classes by type code, the device list in natural
+// order, the state texts and generic commands, and device requests through the wait dialog
+// against a vqxdnt child on loopback with K480-family devices on "demo:" paths.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/last_error.h"
+#include "client/site_exchange.h"
+#include "device/device_common.h"
+#include "device/device_factory.h"
+#include "device/device_generic.h"
+#include "records/device_settings.h"
+#include "records/device_types.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+// The site list's side: the ids and the device factory.
+class device_menu_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+};
+
+// A model class of the tests: knows the text of one device error code.
+class test_device_model : public CDeviceGeneric {
+public:
+    using CDeviceGeneric::CDeviceGeneric;
+    bool GetErrorText(int code, QString &text) const override
+    {
+        if (code != 5)
+            return false;
+        text = QStringLiteral("Odmowa dostępu do portu");
+        return true;
+    }
+};
+
+class DeviceEngine : public vqxc_test::engine_suite<DeviceEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"},    {"device/1", "name", "Czujnik 10"},
+                  {"device/1", "id", "5"},          {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT661"},    {"device/2", "name", "alarm/Czujnik 1"},
+                  {"device/2", "id", "6"},          {"device/2", "path", "demo:k481"},
+                  {"device/3", "type", "ZT652"},    {"device/3", "name", "Czujnik 9"},
+                  {"device/3", "id", "7"},          {"device/3", "path", "demo:k482"}};
+        return o;
+    }
+
+protected:
+    DeviceEngine()
+    {
+        engine_site_use_window(host_);
+    }
+    ~DeviceEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceFactoryRegister(22, nullptr);
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        return site_.get();
+    }
+    std::vector<CDeviceGeneric *> devices()
+    {
+        std::vector<CDeviceGeneric *> out;
+        std::lock_guard<std::recursive_mutex> hold(site_->Menu()->MenuLock());
+        for (const auto &item : site_->Menu()->Devices())
+            out.push_back(dynamic_cast<CDeviceGeneric *>(item->device.get()));
+        return out;
+    }
+    // Waits until the poll has read the device's state from the server.
+    static bool polled(CDeviceGeneric *device)
+    {
+        return vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; });
+    }
+
+    engine_site_host host_{"device-home-"};
+    device_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+std::string device_boxes(const vqxw::message_box_script &script)
+{
+    std::string out;
+    for (const auto &b : script.boxes())
+        out += b.text.toStdString() + "|";
+    return out;
+}
+
+} // namespace
+
+// Every code of the shared type table has its factory row under the same model name; the codes
+// the table gives no class of its own get CDeviceGeneric.
+TEST(DeviceFactory, RowsByTypeCode)
+{
+    for (const auto &type : vqx_device_types) {
+        const device_factory_row_t &row = DeviceFactoryRow(static_cast<int>(type.number));
+        EXPECT_EQ(row.code, static_cast<int>(type.number));
+        EXPECT_STREQ(row.model, type.keyword) << type.number;
+    }
+    const struct {
+        int code;
+        const char *class_name;
+    } cases[] = {
+        {0, "CDeviceGeneric"},     {1, "CDeviceDov2idi"},    {10, "CDeviceZT516"},
+        {25, "CDeviceGeneric"},    {49, "CDeviceZT691"},     {55, "CDeviceZT622M"},
+        {56, "CDeviceZT622S"},     {68, "CDeviceGeneric"},   {99, "CDeviceZT516LR"},
+        {104, "CDeviceZT643v3"},   {105, "CDeviceGeneric"},  {106, "CDeviceGeneric"},
+        {107, "CDeviceGeneric"},   {108, "CDeviceGeneric"},  {119, "CDeviceZT633"},
+        {122, "CDeviceCPower50"},  {123, "CDeviceGeneric"},  {-1, "CDeviceGeneric"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(DeviceFactoryRow(c.code).class_name, c.class_name) << c.code;
+    for (int code = 1; code <= 122; ++code)
+        EXPECT_EQ(DeviceFactoryRow(code).code, code) << "no row for " << code;
+}
+
+TEST(DeviceGeneric, StateTexts)
+{
+    const struct {
+        int32_t code, flags;
+        const char *text;
+    } cases[] = {
+        {0, 0, "Połączenie: OK"},
+        {0, DEVICE_FLAG_CONFIG_ERROR, "Błąd w konfiguracji urządzenia"},
+        {0, DEVICE_FLAG_MALFUNCTION, "Problem z działaniem urządzenia, sprawdź status"},
+        {0, DEVICE_FLAG_CONFIG_ERROR | DEVICE_FLAG_MALFUNCTION, "Błąd w konfiguracji urządzenia"},
+        {1, 0, "Błędna ścieżka do urządzenia!"},
+        {8, DEVICE_FLAG_MALFUNCTION, "Brak połączenia !"},
+        {17, 0, "Urządzenie poza zasięgiem!"},
+        {20, 0, "Brak autoryzacji - odmowa dostępu"},
+        {21, 0, "Status nieznany"},
+        {12, 0, "Status nieznany: 12"},
+        {18, 0, "Status nieznany: 18"},
+        {400, 0, "Status nieznany: 400"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DeviceStateText({c.code, c.flags}).toStdString(), c.text) << c.code;
+}
+
+// A device object over a client library device that the poll has not read yet.
+TEST(DeviceGeneric, CommandsAndAlarmsBeforeThePoll)
+{
+    vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    CDeviceGeneric device(&library, nullptr);
+    EXPECT_EQ(device.GetState().code, VQXC_DEVICE_STATE_NONE);
+    EXPECT_EQ(device.GetId(), 3);
+    EXPECT_EQ(device.GetName(), QStringLiteral("Piec"));
+    EXPECT_EQ(device.GetType(), 14);
+    EXPECT_EQ(device.Index(), 1);
+    EXPECT_EQ(device.GetDisplayName(), QStringLiteral("Piec"));
+    EXPECT_EQ(device.GetCommandCaption(1, 0), QStringLiteral("?"));
+    EXPECT_EQ(device.GetCommandTable(), nullptr);
+    // 1 and 4-16 enabled, 2 never, 3 only with a working device; the commands of windows no
+    // part registered yet are disabled.
+    const struct {
+        int command;
+        bool enabled;
+    } cases[] = {{1, true},  {2, false},  {3, false}, {4, true},  {6, true},  {7, false},
+                 {8, true},  {9, true},   {14, false}, {16, false}, {17, false}, {0, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(device.IsCommandEnabled(c.command, 0), c.enabled) << c.command;
+    DeviceSetCommandAction(DEVICE_CMD_ADD_COMMENT, [](CDeviceGeneric &, int) { return 1; });
+    EXPECT_TRUE(device.IsCommandEnabled(DEVICE_CMD_ADD_COMMENT, 0));
+    EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_ADD_COMMENT, 0, 0), 1);
+    DeviceSetCommandAction(DEVICE_CMD_ADD_COMMENT, nullptr);
+    EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_ADD_COMMENT, 0, 0), 0);
+    EXPECT_EQ(device.ExecuteCommand(42, 0, 0), 0);
+
+    EXPECT_EQ(device.GetAlarmDescriptor(0, 0, nullptr), nullptr);
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_FALSE(device.CheckCommunication());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                  "Piec: brak poprawnej komunikacji z urządzeniem");
+    }
+}
+
+TEST(DeviceGeneric, AlarmTableAndTexts)
+{
+    static const device_alarm_entry_t table[] = {
+        {1, static_cast<int32_t>(vqxw::IDS_DEVICE_STATE_OK), 0, -1, ""},
+        {2, static_cast<int32_t>(vqxw::IDS_DEVICE_STATE_OTHER), 7, 12, ""},
+        {3, 0, 9, -1, "Próg górny"},
+        {DEVICE_ALARM_END, 0, 0, -1, ""},
+    };
+    struct model : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        const device_alarm_entry_t *GetAlarmTable() const override { return table; }
+    } device(nullptr, nullptr);
+    EXPECT_EQ(device.GetId(), 0);
+    EXPECT_FALSE(device.HasLibraryDevice());
+    EXPECT_EQ(device.GetAlarmDescriptor(2, 0, nullptr), &table[2]);
+    EXPECT_EQ(device.GetAlarmDescriptor(3, 0, nullptr), nullptr);
+    EXPECT_EQ(device.GetAlarmDescriptor(4, 0, nullptr), nullptr);
+    EXPECT_EQ(device.GetAlarmDescriptor(-1, 0, nullptr), nullptr);
+    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(nullptr), QStringLiteral("?"));
+    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&table[0]).toStdString(), "Połączenie: OK");
+    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&table[1]).toStdString(), "Status nieznany: 12");
+    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&table[2]).toStdString(), "Próg górny");
+}
+
+// The factory makes one object per device: the registered class of its code, else a plain
+// CDeviceGeneric; the list is in natural order with "alarm/" names last.
+TEST_F(DeviceEngine, DeviceListInNaturalOrder)
+{
+    DeviceFactoryRegister(22, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
+        return new test_device_model(d, s);
+    });
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    const std::vector<CDeviceGeneric *> list = devices();
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<std::string> names;
+    for (CDeviceGeneric *d : list) {
+        ASSERT_NE(d, nullptr);
+        names.push_back(d->GetDeviceName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Czujnik 9", "Czujnik 10", "alarm/Czujnik 1"}));
+    EXPECT_NE(dynamic_cast<test_device_model *>(list[2]), nullptr);
+    EXPECT_EQ(dynamic_cast<test_device_model *>(list[0]), nullptr);
+    EXPECT_EQ(list[0]->GetType(), 14);
+
+    // Creation numbers follow the server's device order; ids are the configured numbers.
+    EXPECT_EQ(FindDevice(*site, 1, true)->GetId(), 5);
+    EXPECT_EQ(FindDevice(*site, 3, true)->GetId(), 7);
+    EXPECT_EQ(FindDevice(*site, 7, false), list[0]);
+    EXPECT_EQ(FindDevice(*site, 3, false), nullptr);
+    EXPECT_EQ(FindDeviceByName(*site, "alarm/Czujnik 1"), list[2]);
+    EXPECT_EQ(FindDeviceByName(*site, "czujnik 9"), nullptr);
+
+    ASSERT_TRUE(polled(list[0]));
+    EXPECT_TRUE(list[0]->IsCommandEnabled(DEVICE_CMD_READ_LOG, 0));
+    EXPECT_EQ(DeviceStateText(list[0]->GetState()).toStdString(), "Połączenie: OK");
+}
+
+// The settings dialogs read with functions 100 and 102 and write with 101 and 103; a new read
+// shows what was written.
+TEST_F(DeviceEngine, SettingsThroughRequests)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+
+    std::vector<device_comm_settings_form_t> comm_seen;
+    std::vector<device_log_settings_form_t> log_seen;
+    device_dialogs_t dialogs;
+    dialogs.comm_settings = [&](QWidget *, device_comm_settings_form_t &form) {
+        comm_seen.push_back(form);
+        form.poll_period = 7000;
+        form.auto_sync_clock = 3; // "as the server decides"
+        form.auto_log_read = 1;
+        return true;
+    };
+    dialogs.log_settings = [&](QWidget *, device_log_settings_form_t &form) {
+        log_seen.push_back(form);
+        form.log_run = 1;
+        form.log_period = 120;
+        return true;
+    };
+    DeviceSetDialogs(dialogs);
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(device->EditCommSettings()) << device_boxes(boxes);
+    EXPECT_TRUE(device->EditLoggingSettings()) << device_boxes(boxes);
+
+    // A plain read at format version 8 shows the written values.
+    vqxs_device_comm_settings_t comm{};
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
+                              nullptr, nullptr, sizeof(comm), &comm,
+                              vqxs_device_comm_settings_serialize),
+              1)
+        << device_boxes(boxes);
+    EXPECT_EQ(comm.poll_period, 7000u);
+    EXPECT_EQ(comm.auto_sync_clock, -1);
+    EXPECT_EQ(comm.auto_log_read, 1);
+    vqxs_device_log_settings_t log{};
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0,
+                              nullptr, nullptr, sizeof(log), &log,
+                              vqxs_device_log_settings_serialize),
+              1);
+    EXPECT_TRUE(log.log_run);
+    EXPECT_EQ(log.log_period, 120u);
+
+    // The second pass shows the first one's values, 255 as the dialog's last choice.
+    EXPECT_TRUE(device->EditCommSettings());
+    ASSERT_EQ(comm_seen.size(), 2u);
+    EXPECT_EQ(comm_seen[1].poll_period, 7000u);
+    EXPECT_EQ(comm_seen[1].auto_sync_clock, 3);
+    EXPECT_EQ(comm_seen[1].title, QStringLiteral("Czujnik 10"));
+    EXPECT_FALSE(comm_seen[1].second_page); // a ZT652 has no second page
+    ASSERT_EQ(log_seen.size(), 1u);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+
+    // Cancel writes nothing.
+    dialogs.comm_settings = [](QWidget *, device_comm_settings_form_t &form) {
+        form.poll_period = 1;
+        return false;
+    };
+    DeviceSetDialogs(dialogs);
+    EXPECT_FALSE(device->EditCommSettings());
+    comm = {};
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
+                              nullptr, nullptr, sizeof(comm), &comm,
+                              vqxs_device_comm_settings_serialize),
+              1);
+    EXPECT_EQ(comm.poll_period, 7000u);
+    DeviceSetDialogs({});
+    EXPECT_FALSE(device->EditCommSettings());
+}
+
+// Failures are shown once: a reply of the wrong size by the site's error box, a raw reply
+// without a buffer comes back as the device's reply bytes.
+TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        int8_t first = 0;
+        EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                                  0, nullptr, nullptr, 1, &first,
+                                  [](pbuf_t *pb, int mode, void *r, int32_t, uint32_t *size) {
+                                      return pbuf_field_i8(pb, mode, static_cast<int8_t *>(r),
+                                                           size);
+                                  }),
+                  0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_NE(boxes.boxes()[0].text.indexOf(QStringLiteral("invalid buffer size")), -1)
+            << device_boxes(boxes);
+    }
+
+    // Raw: the record's coded bytes, {u32 size, three bytes, u32 period}.
+    struct raw_reader : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        bool RunRequest(CDeviceRequest *request) override
+        {
+            const bool ok = CDeviceGeneric::RunRequest(request);
+            if (ok)
+                bytes.assign(static_cast<const uint8_t *>(request->reply),
+                             static_cast<const uint8_t *>(request->reply) + request->reply_length);
+            return ok;
+        }
+        std::vector<uint8_t> bytes;
+    } raw(device->LibraryDevice(), site);
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(raw.Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
+                          nullptr, nullptr, 0, nullptr, nullptr),
+              1)
+        << device_boxes(boxes);
+    ASSERT_EQ(raw.bytes.size(), 11u);
+    EXPECT_EQ(raw.bytes[0], 11u); // the size counts itself
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+
+// How a failed call is shown: silently for the aborted, closing and cancelled device calls;
+// the device's own text of a device error code as "<name>, empty line, text"; every other
+// failure (and a device code without a text) by the site's error box.
+TEST(DeviceGeneric, RequestFailuresAreShownOnce)
+{
+    vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    test_device_model device(&library, nullptr);
+    const struct {
+        int code, detail;
+        const char *box; // null: no box
+    } cases[] = {
+        {VQXC_E_SERVER, 24, nullptr},
+        {VQXC_E_BUSY, 32, nullptr},
+        {VQXC_E_SERVER, 33, nullptr},
+        {VQXC_E_DEVICE, 5, "Piec\r\n\r\nOdmowa dostępu do portu"},
+        {VQXC_E_DEVICE, 6, "site"},
+        {VQXC_E_SERVER, 25, "site"},
+        {VQXC_E_IO, 24, "site"},
+    };
+    for (const auto &c : cases) {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        int site_boxes = 0;
+        device.ShowRequestError(c.code, c.detail, [&] { ++site_boxes; });
+        if (c.box == nullptr) {
+            EXPECT_TRUE(boxes.boxes().empty()) << c.code << "/" << c.detail;
+            EXPECT_EQ(site_boxes, 0);
+        } else if (std::string(c.box) == "site") {
+            EXPECT_TRUE(boxes.boxes().empty()) << c.code << "/" << c.detail;
+            EXPECT_EQ(site_boxes, 1) << c.code << "/" << c.detail;
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 1u) << c.code << "/" << c.detail;
+            EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.box);
+            EXPECT_EQ(site_boxes, 0);
+        }
+    }
+}
+
+namespace {
+
+// A site (not connected) whose client library devices the test writes: number and model.
+struct scripted_site {
+    explicit scripted_site(std::initializer_list<std::pair<int, const char *>> devices)
+    {
+        site.SetParts(&parts);
+        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
+                              false));
+        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
+        for (const auto &[number, model] : devices)
+            map[static_cast<uint16_t>(number)] = std::make_unique<vqxc::device>(
+                nullptr, nullptr, nullptr, "x", number, (std::string("U") + model).c_str(), model);
+        parts.MenuOf(site)->CreateDevices();
+    }
+    ~scripted_site() { parts.Forget(site); }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        std::lock_guard<std::recursive_mutex> hold(site.Menu()->MenuLock());
+        for (const auto &item : site.Menu()->Devices())
+            out.push_back(item->device->GetName().toStdString());
+        return out;
+    }
+    // The commands registered for the pseudo device.
+    std::vector<int> common_commands()
+    {
+        std::vector<int> out;
+        std::lock_guard<std::recursive_mutex> hold(site.Menu()->MenuLock());
+        for (const auto &item : site.Menu()->Devices())
+            if (dynamic_cast<CDeviceCommon *>(item->device.get()) != nullptr)
+                for (int id : item->ids)
+                    out.push_back(site.Menu()->FindMenuItem(id)->command);
+        return out;
+    }
+    CSite site;
+    device_menu_host ids;
+    CSiteMenuParts parts{ids};
+};
+
+} // namespace
+
+// The pseudo device comes with the ZT620A, ZT620B, ZT620C, ZT622 and ZT622S controllers only,
+// after the devices, with the commands of the controllers present.
+TEST(DeviceFactory, SiteOverviewWithControllers)
+{
+    {
+        scripted_site s({{1, "ZT620D"}, {2, "ZT620E"}, {3, "ZT652"}});
+        EXPECT_EQ(s.names(), (std::vector<std::string>{"UZT620D", "UZT620E", "UZT652"}));
+        EXPECT_TRUE(s.common_commands().empty());
+    }
+    {
+        scripted_site s({{1, "ZT620D"}, {2, "ZT620A"}});
+        EXPECT_EQ(s.names(), (std::vector<std::string>{"UZT620A", "UZT620D", "ekran zbiorczy"}));
+        EXPECT_EQ(s.common_commands(),
+                  (std::vector<int>{DEVICE_COMMON_VERSIONS, DEVICE_COMMON_ZT620A, DEVICE_COMMON_CO2,
+                                    DEVICE_CMD_OTHER}));
+    }
+    {
+        scripted_site s({{4, "ZT620C"}});
+        EXPECT_EQ(s.common_commands(),
+                  (std::vector<int>{DEVICE_COMMON_VERSIONS, DEVICE_COMMON_ZT620C, DEVICE_COMMON_CO2,
+                                    DEVICE_CMD_OTHER}));
+        CDeviceCommon *common = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> hold(s.site.Menu()->MenuLock());
+            common = dynamic_cast<CDeviceCommon *>(s.site.Menu()->Devices().back()->device.get());
+        }
+        ASSERT_NE(common, nullptr);
+        EXPECT_EQ(common->GetId(), 0);
+        EXPECT_EQ(common->GetType(), DEVICE_COMMON_TYPE);
+        EXPECT_EQ(common->GetState().code, DEVICE_STATE_OK);
+        // No view templates in this program yet: the overview commands are disabled.
+        EXPECT_FALSE(common->IsCommandEnabled(DEVICE_COMMON_ZT620C, 0));
+        EXPECT_EQ(common->ExecuteCommand(DEVICE_COMMON_ZT620C, 0, 0), 0);
+        EXPECT_FALSE(common->HasCommand(DEVICE_COMMON_ZT620B));
+    }
+}

@@ -1,0 +1,179 @@
+// The server configuration held by the client against a vqxdnt child: the cached copy kept at
+// the server's revision, a read, an edit written back with restart (the site's devices made
+// again), and the refusal while another user is logged in.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "common/cfg.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+class SiteConfigEngine : public vqxc_test::engine_suite<SiteConfigEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Piec"},
+                  {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT652"}, {"device/2", "name", "Hala"},
+                  {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"}};
+        return o;
+    }
+
+protected:
+    SiteConfigEngine()
+    {
+        engine_site_use_window(host_);
+    }
+    ~SiteConfigEngine() override
+    {
+        engine_site_release(site_, parts_);
+    }
+    static void logout(vqxc_server_t *ch)
+    {
+        vqxc_server_close(ch, nullptr);
+        vqxc_server_destroy(ch, nullptr);
+        vqxc_server_init(ch, nullptr);
+    }
+    // The suite's own two channels log out: only the site's session stays.
+    void alone()
+    {
+        for (vqxc_server_t *ch : {&admin_, &reader_})
+            logout(ch);
+    }
+    CSite *connect(const char *login = "adm")
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, login);
+        // The channel opens again at once when the restarted server answers (no pause).
+        site_->channel()->restart_wait_ms = 0;
+        return site_.get();
+    }
+    std::vector<std::string> device_names()
+    {
+        std::vector<std::string> out;
+        std::lock_guard<std::recursive_mutex> hold(site_->Menu()->MenuLock());
+        for (const auto &item : site_->Menu()->Devices())
+            out.push_back(item->device->GetName().toStdString());
+        return out;
+    }
+    const cfg_node_t *cached()
+    {
+        const cfg_node_t *seen = nullptr;
+        site_->WithServerConfig([&](const cfg_node_t *c) { seen = c; });
+        return seen;
+    }
+
+    engine_site_host host_{"sitecfg-home-"};
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+TEST_F(SiteConfigEngine, ReadEditWriteWithRestart)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+
+    // Without a revision change the cached copy stays (no second read); a cleared revision
+    // reads again.
+    uint32_t revision = 0;
+    ASSERT_TRUE(site->GetServerConfig(nullptr, &revision));
+    const cfg_node_t *first = cached();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    ASSERT_TRUE(site->LoadServerConfig(false));
+    EXPECT_EQ(cached(), first);
+    site->ClearServerConfigRevision();
+    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    EXPECT_NE(cached(), first);
+
+    cfg_node_t tree;
+    cfg_init(&tree);
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    EXPECT_STREQ(cfg_get_value_at(&tree, "device/2", "name"), "Hala");
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/2", "name", "Hala 2"), 0);
+    EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr));
+    cfg_destroy(&tree);
+    for (const auto &b : boxes.boxes())
+        ADD_FAILURE() << b.text.toStdString();
+    EXPECT_TRUE(site->IsConnected());
+    EXPECT_EQ(site->GetConfigValue("device/2", "name"), "Hala 2");
+    EXPECT_EQ(device_names(), (std::vector<std::string>{"Hala 2", "Piec"}));
+}
+
+// With another user logged in the server refuses the write; the administrator is asked and
+// "Yes" disconnects the others, after which the write goes through.
+TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_EQ(open(&reader_, "ola"), 0);
+
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Piec 1"), 0);
+    {
+        vqxw::message_box_script boxes({vqxw::IDYES});
+        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+            QString::fromUtf8("Zmiana konfiguracji nie jest możliwa")))
+            << boxes.boxes()[0].text.toStdString();
+    }
+    // The devices are there again after the refusal.
+    EXPECT_EQ(device_names().size(), 2u);
+    // "Yes" took the edit lease (command 37), which the other clients answer by logging out,
+    // as this one does now.
+    logout(&reader_);
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr))
+            << (boxes.boxes().empty() ? std::string() : boxes.boxes()[0].text.toStdString());
+    }
+    cfg_destroy(&tree);
+    EXPECT_EQ(site->GetConfigValue("device/1", "name"), "Piec 1");
+    ASSERT_EQ(device_names().size(), 2u);
+    EXPECT_EQ(device_names()[1], "Piec 1");
+}
+
+// A write the server does not take (here: a user without the administer bit) shows the error
+// once, reads the server's configuration again and answers false; the devices stay.
+TEST_F(SiteConfigEngine, RefusedWriteAnswersFalse)
+{
+    alone();
+    CSite *site = connect("ola");
+    ASSERT_TRUE(site->IsConnected());
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Zmieniony"), 0);
+    const cfg_node_t *before = cached();
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    cfg_destroy(&tree);
+    EXPECT_NE(cached(), before); // read again
+    EXPECT_NE(site->GetConfigValue("device/1", "name"), "Zmieniony");
+    EXPECT_TRUE(site->IsConnected());
+    EXPECT_EQ(device_names().size(), 2u);
+}

@@ -1,0 +1,50 @@
+// The per-site rights table and alarm-action index.
+#include "siteparts/device_site_parts.h"
+
+#include "site/site.h"
+
+CDeviceSiteParts::site_state &CDeviceSiteParts::state(CSite &site)
+{
+    std::lock_guard<std::mutex> hold(states_lock_);
+    auto &slot = states_[&site];
+    if (!slot)
+        slot = std::make_unique<site_state>();
+    return *slot;
+}
+
+CSiteRights &CDeviceSiteParts::Rights(CSite &site) { return state(site).rights; }
+CAlarmActionIndex &CDeviceSiteParts::AlarmActions(CSite &site) { return state(site).actions; }
+
+bool CDeviceSiteParts::BuildRightsTable(CSite &site)
+{
+    CSiteRights &rights = Rights(site);
+    rights.Free();
+    const std::string login = site.GetLoggedLogin().toStdString();
+    if (login.empty())
+        return true;
+    bool ok = false;
+    if (!site.WithServerConfig([&](const cfg_node_t *config) { ok = rights.Build(config, login); }))
+        return false;
+    return ok;
+}
+
+void CDeviceSiteParts::FreeRightsTable(CSite &site) { Rights(site).Free(); }
+
+bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
+{
+    CAlarmActionIndex &index = AlarmActions(site);
+    index.Clear();
+    bool ok = false;
+    if (!site.WithServerConfig([&](const cfg_node_t *config) { ok = index.Build(config); }))
+        return false;
+    return ok;
+}
+
+void CDeviceSiteParts::FreeAlarmActionIndex(CSite &site) { AlarmActions(site).Clear(); }
+
+void CDeviceSiteParts::Forget(CSite &site)
+{
+    CSiteMenuParts::Forget(site);
+    std::lock_guard<std::mutex> hold(states_lock_);
+    states_.erase(&site);
+}

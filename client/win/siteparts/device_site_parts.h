@@ -1,0 +1,41 @@
+// What the device framework, the rights checks and the alarm conditions add to every site:
+// the site's menus and device objects (CSiteMenuParts, whose host's MakeDevices is the device
+// factory), the logged user's rights table and the alarm-action index, each kept per site and
+// built at the points of the site's life cycle (site_parts.h).
+//
+// Threads: user-interface thread; the table and index are built under the site's
+// configuration lock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "alarmcond/alarm_action_index.h"
+#include "site/site_menu.h"
+#include "siteparts/site_rights.h"
+
+class CDeviceSiteParts : public CSiteMenuParts {
+public:
+    explicit CDeviceSiteParts(CSiteMenuHost &host) : CSiteMenuParts(host) {}
+
+    bool BuildRightsTable(CSite &site) override;
+    void FreeRightsTable(CSite &site) override;
+    bool BuildAlarmActionIndex(CSite &site) override;
+    void FreeAlarmActionIndex(CSite &site) override;
+    void Forget(CSite &site) override;
+
+    // The site's rights and index (made empty on first use: everything allowed, no actions).
+    CSiteRights &Rights(CSite &site);
+    CAlarmActionIndex &AlarmActions(CSite &site);
+
+private:
+    struct site_state {
+        CSiteRights rights;
+        CAlarmActionIndex actions;
+    };
+    site_state &state(CSite &site);
+
+    std::mutex states_lock_;
+    std::map<const CSite *, std::unique_ptr<site_state>> states_;
+};

@@ -1,0 +1,198 @@
+// The rights table of the logged-in user and the checks over it.
+#include "siteparts/site_rights.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "alarmcond/alarm_action_index.h"
+#include "device/device_factory.h"
+#include "site/site.h"
+
+namespace {
+
+// Names are compared and cut at 80 characters, as the variables table keeps them.
+constexpr size_t kRightsNameMax = 80;
+
+// Variable types that are the site's own (not of a device).
+bool rights_site_variable(int type) { return type == 1 || type == 5; }
+
+std::string rights_cut(const char *name)
+{
+    std::string s(name);
+    if (s.size() > kRightsNameMax)
+        s.resize(kRightsNameMax);
+    return s;
+}
+
+} // namespace
+
+bool CSiteRights::Build(const cfg_node_t *config, const std::string &login)
+{
+    Free();
+    ignore_alarm_general_ = false;
+    if (login.empty())
+        return true;
+    if (config == nullptr)
+        return false;
+    const char *user_id = nullptr;
+    cfg_iter_t it;
+    cfg_children_begin(config, "user", &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const auto *user = static_cast<const cfg_node_t *>(item);
+        const char *l = cfg_get_value(config, user, "login");
+        if (l != nullptr && login == l) {
+            user_id = cfg_get_value(config, user, "id");
+            ignore_alarm_general_ = cfg_get_int(config, user, "ignore_alarm_general", 0) != 0;
+            break;
+        }
+    }
+    if (user_id == nullptr)
+        return true;
+    try {
+        cfg_children_begin(config, "dev_rights", &it);
+        while (void *item = cfg_iter_next_item(&it)) {
+            const auto *entry = static_cast<const cfg_node_t *>(item);
+            const char *u = cfg_get_value(config, entry, "user");
+            if (u == nullptr || std::strcmp(u, user_id) != 0)
+                continue;
+            const int device = cfg_get_int(config, entry, "device", 0);
+            if (device <= 0)
+                continue;
+            const auto input = static_cast<uint32_t>(cfg_get_int(config, entry, "input", 0));
+            const auto kind = static_cast<uint8_t>(cfg_get_int(config, entry, "type", 0));
+            table_.emplace(static_cast<uint32_t>(device), input, kind);
+            table_.emplace(static_cast<uint32_t>(device), 0u, RIGHTS_KIND_VISIBLE);
+            has_table_ = true;
+        }
+    } catch (const std::bad_alloc &) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+void CSiteRights::Free()
+{
+    table_.clear();
+    has_table_ = false;
+}
+
+bool CSiteRights::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind, bool bypass) const
+{
+    if (!has_table_ || bypass || device == 0)
+        return true;
+    return table_.count({device, input, kind}) != 0;
+}
+
+bool CSiteRights::CheckDeviceAlarmRights(CSite &site, uint32_t device, int alarm_id,
+                                         uint32_t param) const
+{
+    if (!has_table_ || table_.count({device, 0u, RIGHTS_KIND_DEVICE}) != 0)
+        return true;
+    CDeviceGeneric *object = FindDevice(site, static_cast<int>(device), false);
+    int input = 0;
+    if (object == nullptr || !object->MapAlarmParam(alarm_id, static_cast<int>(param), &input))
+        return false;
+    return table_.count({device, static_cast<uint32_t>(input), RIGHTS_KIND_INPUT}) != 0;
+}
+
+bool CSiteRights::CheckDeviceVariableRights(CSite &site, uint32_t device, const char *variable) const
+{
+    if (!has_table_ || table_.count({device, 0u, RIGHTS_KIND_DEVICE}) != 0)
+        return true;
+    CDeviceGeneric *object = FindDevice(site, static_cast<int>(device), false);
+    int input = 0;
+    if (object == nullptr || variable == nullptr || !object->FindAlarmParamCached(variable, &input))
+        return false;
+    return table_.count({device, static_cast<uint32_t>(input), RIGHTS_KIND_INPUT}) != 0;
+}
+
+bool CSiteRights::CheckNamedDeviceRights(CSite &site, const char *device_name,
+                                         const char *variable) const
+{
+    if (!has_table_)
+        return true;
+    CDeviceGeneric *object = FindDeviceByName(site, device_name);
+    if (object == nullptr)
+        return false;
+    return CheckDeviceVariableRights(site, static_cast<uint32_t>(object->GetId()), variable);
+}
+
+bool CSiteRights::CheckVariableNameRights(CSite &site, const char *name, bool allow_plain) const
+{
+    if (!has_table_ || name == nullptr || *name == '\0')
+        return true;
+    if (variable_type && rights_site_variable(variable_type(site, name)))
+        return true;
+    const std::string cut = rights_cut(name);
+    const size_t slash = cut.find('/');
+    if (slash == std::string::npos)
+        return allow_plain;
+    return CheckNamedDeviceRights(site, cut.substr(0, slash).c_str(), cut.c_str());
+}
+
+bool CSiteRights::CheckAlarmActionRights(CSite &site, const CAlarmActionIndex &index,
+                                         uint32_t action) const
+{
+    if (!has_table_)
+        return true;
+    const alarm_action_entry_t *entry = index.Find(action);
+    if (entry == nullptr)
+        return true;
+    if (const auto *v = std::get_if<CAlarmEventVar>(&entry->condition))
+        return CheckVariableNameRights(site, v->var_name.toUtf8().constData(), true);
+    if (const auto *d = std::get_if<CAlarmEventDevice>(&entry->condition))
+        return CheckDeviceAlarmRights(site, static_cast<uint32_t>(d->dev_id), d->dev_alarm_id,
+                                      d->dev_alarm_id_param);
+    if (const auto *db = std::get_if<CAlarmEventDB>(&entry->condition))
+        return CheckVariableNameRights(site, db->db_name.toUtf8().constData(), true);
+    if (const auto *l = std::get_if<CAlarmEventLog>(&entry->condition))
+        return CheckVariableNameRights(site, l->log_name.toUtf8().constData(), true);
+    return true;
+}
+
+bool CSiteRights::CheckGeneralAlarmRights(uint32_t device, bool from_active_list) const
+{
+    if (from_active_list && ignore_alarm_general_)
+        return false;
+    if (!has_table_)
+        return true;
+    if (!from_active_list && ignore_alarm_general_)
+        return false;
+    return device == 0 || CheckDeviceRights(device, 0, RIGHTS_KIND_VISIBLE);
+}
+
+bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) const
+{
+    if (!has_table_ || name == nullptr)
+        return true;
+    if (type != RIGHTS_TABLE_MEASUREMENTS && type != RIGHTS_TABLE_VARIABLE &&
+        type != RIGHTS_TABLE_TYPE_17 && type != RIGHTS_TABLE_TYPE_23 && type != RIGHTS_TABLE_TYPE_26)
+        return true;
+    const char *first = std::strchr(name, '/');
+    std::string variable;
+    if (first != nullptr)
+        variable = rights_cut(first + 1);
+    else if (type == RIGHTS_TABLE_TYPE_26)
+        variable = rights_cut(name);
+    else
+        return true;
+    const size_t slash = variable.find('/');
+    std::string device;
+    if (slash != std::string::npos)
+        device = variable.substr(0, slash);
+    else if (type == RIGHTS_TABLE_TYPE_23 || type == RIGHTS_TABLE_TYPE_26)
+        device = variable;
+    if (type == RIGHTS_TABLE_VARIABLE || device == "user") {
+        const int var_type = variable_type ? variable_type(site, variable.c_str()) : -1;
+        if (var_type < 0)
+            return false;
+        if (rights_site_variable(var_type))
+            return true;
+        const size_t at = variable.find('/');
+        return at == std::string::npos ||
+               CheckNamedDeviceRights(site, variable.substr(0, at).c_str(), variable.c_str());
+    }
+    return CheckNamedDeviceRights(site, device.c_str(), variable.c_str());
+}

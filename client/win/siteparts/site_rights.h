@@ -1,0 +1,76 @@
+// What the logged-in user of a site may see: the rights table built from the "dev_rights"
+// sections of the server configuration, and the checks every device, variable, alarm and
+// database table passes before the client shows it.
+//
+// Without a table (no login, a user unknown to the configuration, or one without any
+// "dev_rights" entry) every check allows. A table holds {device, input, kind} entries: kind 0
+// the whole device, 1 one input, 2 the device may be shown (added with every entry of the
+// device). These checks only decide what the client shows; the server's own rights checks
+// guard every command.
+//
+// Threads: built, freed and read on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "common/cfg.h"
+
+class CSite;
+class CAlarmActionIndex;
+
+enum : uint8_t {
+    RIGHTS_KIND_DEVICE = 0,
+    RIGHTS_KIND_INPUT = 1,
+    RIGHTS_KIND_VISIBLE = 2,
+};
+
+// Database table types the table check looks at.
+enum : int {
+    RIGHTS_TABLE_MEASUREMENTS = 2,
+    RIGHTS_TABLE_VARIABLE = 15,
+    RIGHTS_TABLE_TYPE_17 = 17,
+    RIGHTS_TABLE_TYPE_23 = 23,
+    RIGHTS_TABLE_TYPE_26 = 26,
+};
+
+class CSiteRights {
+public:
+    // Replaces the table from config for the user of this login. false when the table could
+    // not be made (memory). config null: false.
+    bool Build(const cfg_node_t *config, const std::string &login);
+    void Free();
+    bool HasTable() const { return has_table_; }
+    // The user's "ignore_alarm_general" (kept with every build, also without a table).
+    bool IgnoreAlarmGeneral() const { return ignore_alarm_general_; }
+
+    bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind, bool bypass = false) const;
+
+    // The checks that need the site's devices and variables.
+    // A device alarm (its id and parameter mapped to an input by the device's model).
+    bool CheckDeviceAlarmRights(CSite &site, uint32_t device, int alarm_id, uint32_t param) const;
+    // A variable of a device (its name mapped to an input by the device's model).
+    bool CheckDeviceVariableRights(CSite &site, uint32_t device, const char *variable) const;
+    bool CheckNamedDeviceRights(CSite &site, const char *device_name, const char *variable) const;
+    // A variable by name: "<device>/<rest>" is decided by that device; a name without '/' by
+    // allow_plain. A site-wide variable (type 1 or 5 by variable_type) is allowed.
+    bool CheckVariableNameRights(CSite &site, const char *name, bool allow_plain) const;
+    // The alarm of an action id by its condition in the index.
+    bool CheckAlarmActionRights(CSite &site, const CAlarmActionIndex &index, uint32_t action) const;
+    // A general alarm of a device (0: the server's own); from_active_list: an entry of the
+    // active-alarm list, which "ignore_alarm_general" hides even without a table.
+    bool CheckGeneralAlarmRights(uint32_t device, bool from_active_list) const;
+    // A database table by type and name ("<site>/<device>/<rest>").
+    bool CheckTableRights(CSite &site, int type, const char *name) const;
+
+    // The type of a variable of the site's table (-1 when unknown); the checks above ask it.
+    std::function<int(CSite &site, const char *name)> variable_type;
+
+private:
+    bool has_table_ = false;
+    bool ignore_alarm_general_ = false;
+    std::set<std::tuple<uint32_t, uint32_t, uint8_t>> table_;
+};

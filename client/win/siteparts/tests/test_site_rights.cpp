@@ -1,0 +1,356 @@
+// The rights of the logged user over a configuration with "dev_rights" entries, the
+// alarm-action index, and both built at a site's connect against a vqxdnt child.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alarmcond/alarm_action_index.h"
+#include "client/device.h"
+#include "common/cfg.h"
+#include "device/device_factory.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "siteparts/device_site_parts.h"
+#include "siteparts/site_rights.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+struct rights_tree {
+    rights_tree() { cfg_init(&tree); }
+    ~rights_tree() { cfg_destroy(&tree); }
+    void set(const char *section, const char *key, const char *value)
+    {
+        EXPECT_EQ(cfg_set_string_at(&tree, section, key, value), 0);
+    }
+    cfg_node_t tree;
+};
+
+// Users 1 "ola" (id 11, rights on device 5 input 2 and the whole device 8) and 2 "adm"
+// (id 12, no entries); entry 4 belongs to nobody known, entry 5 names no device.
+void rights_config(rights_tree &t)
+{
+    t.set("user/1", "login", "ola");
+    t.set("user/1", "id", "11");
+    t.set("user/2", "login", "adm");
+    t.set("user/2", "id", "12");
+    t.set("user/2", "ignore_alarm_general", "1");
+    t.set("user/3", "login", "bez_id");
+    t.set("dev_rights/1", "user", "11");
+    t.set("dev_rights/1", "device", "5");
+    t.set("dev_rights/1", "input", "2");
+    t.set("dev_rights/1", "type", "1");
+    t.set("dev_rights/2", "user", "11");
+    t.set("dev_rights/2", "device", "8");
+    t.set("dev_rights/3", "user", "13");
+    t.set("dev_rights/3", "device", "9");
+    t.set("dev_rights/5", "user", "11");
+    t.set("dev_rights/5", "device", "0");
+}
+
+// A model whose alarm parameters and variables map to inputs: "<name>/in<n>" is input n,
+// alarm id 100 + n is input n.
+class rights_device : public CDeviceGeneric {
+public:
+    using CDeviceGeneric::CDeviceGeneric;
+    bool FindAlarmParam(const char *name, int *param) override
+    {
+        const char *in = std::strstr(name, "/in");
+        if (in == nullptr)
+            return false;
+        *param = std::atoi(in + 3);
+        return true;
+    }
+    bool MapAlarmParam(int alarm, int, int *param) override
+    {
+        if (alarm < 100)
+            return false;
+        *param = alarm - 100;
+        return true;
+    }
+};
+
+// A site (not connected) with devices 5 "Piec", 7 "Hala" and 8 "Suszarnia" in its list.
+class SiteRights : public ::testing::Test {
+protected:
+    SiteRights()
+    {
+        site_.SetParts(&parts_);
+        EXPECT_TRUE(site_.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
+                               false));
+        parts_.MenuOf(site_);
+        const struct {
+            int id;
+            const char *name;
+        } devices[] = {{5, "Piec"}, {7, "Hala"}, {8, "Suszarnia"}};
+        for (const auto &d : devices) {
+            library_.push_back(std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", d.id,
+                                                              d.name, "ZT652"));
+            site_.Menu()->RegisterDeviceCommands(new rights_device(library_.back().get(), &site_));
+        }
+        rights_config(config_);
+    }
+    ~SiteRights() override { parts_.Forget(site_); }
+
+    CSite site_;
+    engine_site_ids ids_;
+    CDeviceSiteParts parts_{ids_};
+    std::vector<std::unique_ptr<vqxc::device>> library_;
+    rights_tree config_;
+};
+
+} // namespace
+
+TEST_F(SiteRights, TableOfTheLoggedUser)
+{
+    CSiteRights r;
+    // No login, an unknown login, a user without an id or without entries: no table.
+    for (const char *login : {"", "nikt", "bez_id", "adm"}) {
+        ASSERT_TRUE(r.Build(&config_.tree, login)) << login;
+        EXPECT_FALSE(r.HasTable()) << login;
+        EXPECT_TRUE(r.CheckDeviceRights(9, 0, RIGHTS_KIND_VISIBLE)) << login;
+    }
+    EXPECT_FALSE(r.Build(nullptr, "ola"));
+
+    ASSERT_TRUE(r.Build(&config_.tree, "ola"));
+    ASSERT_TRUE(r.HasTable());
+    const struct {
+        uint32_t device, input;
+        uint8_t kind;
+        bool allowed;
+    } cases[] = {
+        {5, 0, RIGHTS_KIND_VISIBLE, true},  {5, 2, RIGHTS_KIND_INPUT, true},
+        {5, 3, RIGHTS_KIND_INPUT, false},   {5, 0, RIGHTS_KIND_DEVICE, false},
+        {8, 0, RIGHTS_KIND_DEVICE, true},   {8, 0, RIGHTS_KIND_VISIBLE, true},
+        {7, 0, RIGHTS_KIND_VISIBLE, false}, {9, 0, RIGHTS_KIND_VISIBLE, false},
+        {0, 0, RIGHTS_KIND_VISIBLE, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(r.CheckDeviceRights(c.device, c.input, c.kind), c.allowed)
+            << c.device << "/" << c.input << "/" << int(c.kind);
+    EXPECT_TRUE(r.CheckDeviceRights(7, 0, RIGHTS_KIND_VISIBLE, true));
+    r.Free();
+    EXPECT_TRUE(r.CheckDeviceRights(7, 0, RIGHTS_KIND_VISIBLE));
+}
+
+TEST_F(SiteRights, InputsVariablesAndTables)
+{
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&config_.tree, "ola"));
+    r.variable_type = [](CSite &, const char *name) {
+        if (std::strcmp(name, "licznik") == 0 || std::strcmp(name, "user/suma") == 0)
+            return 1;
+        if (std::strcmp(name, "user/piec") == 0)
+            return 0;
+        return -1;
+    };
+    // Device alarms: a whole-device entry allows all, else the input the model maps to.
+    EXPECT_TRUE(r.CheckDeviceAlarmRights(site_, 5, 102, 0));
+    EXPECT_FALSE(r.CheckDeviceAlarmRights(site_, 5, 103, 0));
+    EXPECT_FALSE(r.CheckDeviceAlarmRights(site_, 5, 1, 0)); // no input for it
+    EXPECT_TRUE(r.CheckDeviceAlarmRights(site_, 8, 1, 0));
+    EXPECT_FALSE(r.CheckDeviceAlarmRights(site_, 7, 102, 0));
+    EXPECT_FALSE(r.CheckDeviceAlarmRights(site_, 42, 102, 0)); // no such device
+
+    const struct {
+        const char *name;
+        bool plain, allowed;
+    } names[] = {
+        {"Piec/in2", false, true},       {"Piec/in3", false, false},
+        {"Suszarnia/in7", false, true},  {"Hala/in2", false, false},
+        {"Nieznane/in2", false, false},  {"zmienna", true, true},
+        {"zmienna", false, false},       {"licznik", false, true},
+        {"", false, true},               {"piec/in2", false, false},
+    };
+    for (const auto &c : names)
+        EXPECT_EQ(r.CheckVariableNameRights(site_, c.name, c.plain), c.allowed)
+            << c.name << " " << c.plain;
+
+    const struct {
+        int type;
+        const char *name;
+        bool allowed;
+    } tables[] = {
+        {2, "Zaklad/Piec/in2", true},   {2, "Zaklad/Piec/in3", false},
+        {2, "Zaklad/Hala/in1", false},  {4, "Zaklad/Hala/in1", true},
+        {2, "bez_ukosnika", true},      {23, "Zaklad/Hala", false},
+        {23, "Zaklad/Suszarnia", true}, {15, "Zaklad/user/suma", true},
+        {15, "Zaklad/brak", false},     {2, "Zaklad/user/suma", true},
+        {2, "Zaklad/user/nic", false},
+    };
+    for (const auto &c : tables)
+        EXPECT_EQ(r.CheckTableRights(site_, c.type, c.name), c.allowed) << c.type << " " << c.name;
+    EXPECT_TRUE(r.CheckTableRights(site_, 2, nullptr));
+}
+
+// "ignore_alarm_general" hides the general entries of the active-alarm list even without a
+// table; the alarm-action table's general entries are allowed then.
+TEST_F(SiteRights, GeneralAlarms)
+{
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&config_.tree, "adm"));
+    EXPECT_FALSE(r.HasTable());
+    EXPECT_TRUE(r.IgnoreAlarmGeneral());
+    EXPECT_FALSE(r.CheckGeneralAlarmRights(0, true));
+    EXPECT_TRUE(r.CheckGeneralAlarmRights(0, false));
+    ASSERT_TRUE(r.Build(&config_.tree, "ola"));
+    EXPECT_FALSE(r.IgnoreAlarmGeneral());
+    EXPECT_TRUE(r.CheckGeneralAlarmRights(0, false));
+    EXPECT_TRUE(r.CheckGeneralAlarmRights(5, true));
+    EXPECT_FALSE(r.CheckGeneralAlarmRights(7, false));
+}
+
+// Valid actions of the six kinds are indexed; one whose condition does not load is left out
+// and the ones after it stay checked.
+TEST_F(SiteRights, AlarmActionIndexAndItsRights)
+{
+    rights_tree t;
+    t.set("alarm/action/1", "type", "var");
+    t.set("alarm/action/1", "var_name", "Hala/in1");
+    t.set("alarm/action/1", "var_cond", ">");
+    t.set("alarm/action/1", "var_value", "1");
+    t.set("alarm/action/1", "var_hysteresis", "0");
+    t.set("alarm/action/2", "type", "device"); // no dev_id: does not load
+    t.set("alarm/action/3", "type", "device");
+    t.set("alarm/action/3", "dev_id", "5");
+    t.set("alarm/action/3", "dev_alarm_id", "103");
+    t.set("alarm/action/4", "type", "general");
+    t.set("alarm/action/4", "valid", "0");
+    t.set("alarm/action/5", "type", "unknown");
+    t.set("alarm/action/6", "type", "log");
+    t.set("alarm/action/6", "log_name", "Piec/in2");
+    t.set("alarm/action/6", "log_cond", ">");
+    t.set("alarm/action/6", "log_value", "3");
+    t.set("alarm/action/7", "type", "periodical_report");
+    t.set("alarm/action/10", "type", "db");
+    t.set("alarm/action/10", "db_name", "Suszarnia/in1");
+    t.set("alarm/action/10", "db_interval", "2");
+
+    CAlarmActionIndex index;
+    EXPECT_FALSE(index.Build(&t.tree));
+    EXPECT_EQ(index.Size(), 5u);
+    const struct {
+        uint32_t id;
+        int kind; // -1: no entry
+        bool allowed;
+    } cases[] = {
+        {1, ALARM_KIND_VAR, false},     {2, -1, true},
+        {3, ALARM_KIND_DEVICE, false},  {4, -1, true},
+        {5, -1, true},                  {6, ALARM_KIND_LOG, true},
+        {7, ALARM_KIND_PERIODICAL_REPORT, true}, {10, ALARM_KIND_DB, true},
+    };
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&config_.tree, "ola"));
+    for (const auto &c : cases) {
+        const alarm_action_entry_t *e = index.Find(c.id);
+        if (c.kind < 0)
+            EXPECT_EQ(e, nullptr) << c.id;
+        else
+            EXPECT_EQ(e != nullptr ? static_cast<int>(e->kind) : -1, c.kind) << c.id;
+        EXPECT_EQ(r.CheckAlarmActionRights(site_, index, c.id), c.allowed) << c.id;
+    }
+    t.set("alarm/action/2", "dev_id", "7");
+    EXPECT_TRUE(index.Build(&t.tree));
+    EXPECT_EQ(index.Size(), 6u);
+    EXPECT_FALSE(index.Build(nullptr));
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+namespace {
+
+// The application's host: the factory's devices, seen by the rights of the parts.
+class rights_engine_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+    bool CanSeeDevice(CSite &site, int device) override
+    {
+        return parts->Rights(site).CheckDeviceRights(static_cast<uint32_t>(device), 0,
+                                                     RIGHTS_KIND_VISIBLE);
+    }
+    CDeviceSiteParts *parts = nullptr;
+};
+
+class SiteRightsEngine : public vqxc_test::engine_suite<SiteRightsEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Piec"},
+                  {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT652"}, {"device/2", "name", "Hala"},
+                  {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"},
+                  {"user/1", "id", "11"},        {"dev_rights/1", "user", "11"},
+                  {"dev_rights/1", "device", "5"}, {"dev_rights/1", "input", "1"},
+                  {"dev_rights/1", "type", "1"}};
+        return o;
+    }
+
+protected:
+    SiteRightsEngine()
+    {
+        host_.parts = &parts_;
+        engine_site_use_window(site_host_);
+    }
+    ~SiteRightsEngine() override
+    {
+        engine_site_release(site_, parts_);
+    }
+    CSite *connect(const char *login)
+    {
+        site_ = engine_site_connect(*server_, site_host_, parts_, login);
+        return site_.get();
+    }
+    static QStringList menu_titles(QMenu &menu)
+    {
+        QStringList out;
+        for (QAction *a : menu.actions())
+            out << a->text();
+        return out;
+    }
+
+    engine_site_host site_host_{"rights-home-"};
+    rights_engine_host host_;
+    CDeviceSiteParts parts_{host_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// After the login the rights table of the user decides which devices the menus show.
+TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
+{
+    const struct {
+        const char *login;
+        QStringList devices;
+        bool table;
+    } cases[] = {
+        {"ola", {QStringLiteral("Piec")}, true},
+        {"adm", {QStringLiteral("Hala"), QStringLiteral("Piec")}, false},
+    };
+    for (const auto &c : cases) {
+        CSite *site = connect(c.login);
+        ASSERT_TRUE(site->IsConnected()) << c.login;
+        EXPECT_EQ(parts_.Rights(*site).HasTable(), c.table) << c.login;
+        QMenu menu;
+        site->Menu()->FillDevicesMenu(&menu);
+        EXPECT_EQ(menu_titles(menu), c.devices) << c.login;
+        site->Disconnect(false);
+        EXPECT_FALSE(parts_.Rights(*site).HasTable());
+        parts_.Forget(*site);
+        site_.reset();
+    }
+}

@@ -1,0 +1,83 @@
+// What the tests of a site connected to an engine child share: the main window that answers a
+// lost site by disconnecting it, the application's side of the site (site_test_host with that
+// window), the site list's ids handed out from 40000, and the connect of a site as "Zaklad" to
+// the child with a user of the child (password "haslo").
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "site_test_host.h"
+#include "vqxc_server_child.h"
+
+class engine_site_window : public vqxw::window<QWidget> {
+public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
+    {
+        if (msg == vqxw::WM_SITE_LOST)
+            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
+        return 0;
+    }
+};
+
+class engine_site_host : public site_test_host {
+public:
+    explicit engine_site_host(const char *prefix) : site_test_host(prefix) {}
+    QWidget *MainWindow() override { return &window; }
+    bool StartLocalService() override { return true; }
+    bool SaveSites() override { return true; }
+    bool AskLogin(const QString &, site_login_t *) override { return false; }
+    engine_site_window window;
+};
+
+// Ids from 40000 upwards, never taken back.
+class engine_site_ids : public CSiteMenuHost {
+public:
+    int AllocateCommandId() override { return next_ <= 45999 ? next_++ : 0; }
+    void ReleaseCommandId(int) override {}
+
+private:
+    int next_ = 40000;
+};
+
+// A site of these parts and host, connected (without questions) to the child as login.
+inline std::unique_ptr<CSite> engine_site_connect(vqxc_test::server_child &server,
+                                                  CSiteHost &host, CSiteParts &parts,
+                                                  const char *login)
+{
+    auto site = std::make_unique<CSite>();
+    site->SetHost(&host);
+    site->SetParts(&parts);
+    site->SetId(1);
+    const std::string digest = vqxc_test::password_digest("haslo");
+    EXPECT_TRUE(site->Init("Zaklad", "Hala", server.local_path().c_str(), login, digest.c_str(),
+                           SITE_CONNECT_MANUAL, false));
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(site->Connect(false));
+    return site;
+}
+
+// The wait dialogs of the test find their main window in host (until engine_site_release).
+inline void engine_site_use_window(engine_site_host &host)
+{
+    SetProgressFrameLink({[&host] { return &host.window; }, [](bool) {}, [] {}});
+}
+
+// The end of a test's site: disconnected, forgotten by its parts, deleted; the wait dialogs'
+// window link gone.
+inline void engine_site_release(std::unique_ptr<CSite> &site, CSiteParts &parts)
+{
+    if (site && site->IsConnected(true))
+        site->Disconnect(false);
+    if (site)
+        parts.Forget(*site);
+    site.reset();
+    SetProgressFrameLink({});
+}
