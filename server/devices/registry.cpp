@@ -31,6 +31,7 @@
 #include "devices/zt514.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
+#include "devices/zt645.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
 
@@ -66,8 +67,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
     {"ZT643v3", nullptr},
-    {"ZT645", nullptr},
-    {"ZT647", nullptr},
+    {"ZT645", zt645_device_query},
+    {"ZT647", zt647_device_query},
     {"ZT647GPRS", nullptr},
     {"ZT667", nullptr},
     {"ZT672", nullptr},

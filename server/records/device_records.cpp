@@ -16,6 +16,7 @@
 #include "records/k480_record.h"
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
+#include "records/panel_records.h"
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
 #include "records/zt512_record.h"
@@ -178,6 +179,11 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The road-weather display: the display record as shown.
     MODEL_ROW("CPOWER50", VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
               VQXC_CPOWER50_RECORD_VERSION),
+    // The panel recorders: one record for both models, the ZT647's with the panel's name.
+    MODEL_ROW("ZT645", VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
+    MODEL_ROW("ZT647", VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 
