@@ -340,7 +340,12 @@ int paneldev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     if (rc == 0) rc = paneldev_sync_clock(device, poll->request, &record);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     {
+        // Until this poll's step of the reading, the reading's state stays as it was shown.
         zt62x::device_hold hold(device);
+        const zt645_data_t &shown = paneldev(device)->record;
+        record.read_progress = shown.read_progress;
+        record.auto_read = shown.auto_read;
+        record.log_position = shown.log_position;
         paneldev(device)->record = record;
     }
     vqxs_device_set_comm_time(device, 0, false);
