@@ -31,6 +31,7 @@
 #include "devices/zt514.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
+#include "devices/zt418.h"
 #include "devices/zt645.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
@@ -48,7 +49,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT236", nullptr},
     {"ZT310", nullptr},
     {"ZT416", nullptr},
-    {"ZT418", nullptr},
+    {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
     {"ZT424", nullptr},
     {"ZT426", nullptr},

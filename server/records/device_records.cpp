@@ -19,6 +19,7 @@
 #include "records/panel_records.h"
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
+#include "records/zt418_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -184,6 +185,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_PANEL_RECORD_VERSION),
     MODEL_ROW("ZT647", VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
               VQXS_PANEL_RECORD_VERSION),
+    // The regulator: its identification, readings, track parameters, drive and PID state.
+    MODEL_ROW("ZT418", VQXS_ZT418_DATA_SIZE, vqxs_zt418_data_serialize,
+              VQXS_ZT418_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -1,0 +1,168 @@
+// The ZT418 regulator class against the regulator emulator on a pty pair, the regulator sending
+// its own lines: the poll's record as clients decode it with the shared codec, the published
+// readings, and the single-value functions written, read back and refused without the right.
+#include "devices/zt418.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ahex_emu.h"
+#include "base/vqxs.h"
+#include "channels.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "devices/device_services.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "records/device_records.h"
+#include "records/zt418_record.h"
+#include "support_device_wiring.h"
+
+namespace {
+
+std::map<std::string, std::pair<int32_t, bool>> g_zt418_vars;
+
+int zt418_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
+                   const char *, const void *value, bool valid) {
+    g_zt418_vars[path] = {
+        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
+    return 0;
+}
+int zt418_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
+const vqxs_device_var_ops_t g_zt418_ops = {zt418_vars_set, nullptr, zt418_vars_group, nullptr};
+
+class Zt418Class : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        vqxs_device_set_var_ops(&g_zt418_ops);
+        g_zt418_vars.clear();
+        emu_.use_regulator();
+        emu_.set_pace(10);
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        ASSERT_TRUE(emu_.start_tty(pair_.first()));
+        path_ = "serial:" + pair_.second();
+        ASSERT_EQ(line_.open(path_), 0);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve("ZT418", &query), 0);
+        device_ = std::make_unique<vqxs::device>(query, 3, nullptr, nullptr, nullptr, "Regulator",
+                                                 "ZT418");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT418", &tree_, path_.c_str()), 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        emu_.stop();
+        vqxs_device_set_var_ops(nullptr);
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    zt418_data_t record() {
+        zt418_data_t r{};
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT418");
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
+                  0);
+        return r;
+    }
+    int function(int32_t code, zt418_word_t *in, uint8_t rights, zt418_word_t *out = nullptr) {
+        pbuf_t input, output;
+        pbuf_init(&input);
+        pbuf_init(&output);
+        pbuf_put_u32(&input, in != nullptr ? 6 : 4);
+        if (in != nullptr) vqxs_zt418_word_serialize(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
+        pbuf_rewind(&input);
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &input;
+        cmd.output = &output;
+        cmd.rights = rights;
+        cmd.user_name = "anna";
+        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        if (rc == 0 && out != nullptr && output.length >= 6) out->value = vqx::get_le16(output.data + 4);
+        pbuf_free(&input);
+        pbuf_free(&output);
+        return rc;
+    }
+    size_t received() {
+        size_t n = 0;
+        emu_.with_regulator([&](ahex_emu::emu_regulator &r) { n = r.received.size(); });
+        return n;
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    vqx_test::pty_pair pair_;
+    ahex_emu::emu_server emu_;
+    vqx_test::channel line_;
+    std::unique_ptr<vqxs::device> device_;
+    std::string path_;
+};
+
+TEST_F(Zt418Class, PollShowsTheRegulatorAndPublishesItsReadings) {
+    EXPECT_EQ(device_->data_version, VQXS_ZT418_RECORD_VERSION);
+    EXPECT_EQ(device_->data_size(), uint32_t(VQXS_ZT418_DATA_SIZE));
+    // The regulator's own lines fill the driver's cache over a few polls.
+    zt418_data_t r{};
+    for (int i = 0; i < 20 && !(r.measure_valid && r.drive_valid[0] && r.pid_valid[0]); ++i) {
+        ASSERT_EQ(poll(), 0) << i;
+        r = record();
+    }
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(r.ident[12], 1);                  // variant 1: a relay-output unit
+    EXPECT_EQ(vqx::get_le32(r.ident + 16), 105u); // firmware 1.05
+    EXPECT_EQ(r.measure_valid, 1);
+    EXPECT_EQ(r.t1, 1234);
+    EXPECT_EQ(r.t2, -200);
+    EXPECT_EQ(r.tdiff, 1434);
+    EXPECT_EQ(r.rh, 4567);
+    EXPECT_EQ(r.drive_valid[0], 1);
+    EXPECT_EQ(r.pid_valid[0], 1);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(g_zt418_vars["Regulator/T1"].first, 1234);
+    EXPECT_EQ(g_zt418_vars["Regulator/T1"].second, r.has_t1 != 0);
+    EXPECT_EQ(g_zt418_vars["Regulator/RH"].first, 4567);
+}
+
+TEST_F(Zt418Class, SingleValueFunctions) {
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        int32_t set, get;
+        uint16_t value, read_back;
+    } cases[] = {{15, 14, 1013, 1012}, {17, 16, 200, 200}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        zt418_word_t in{c.value}, out{};
+        ASSERT_EQ(function(c.set, &in, VQXS_RIGHT_CONFIGURE), 0);
+        ASSERT_EQ(function(c.get, nullptr, VQXS_RIGHT_READ, &out), 0);
+        EXPECT_EQ(out.value, c.read_back);
+        // A reader may not write: refused with nothing sent.
+        const size_t before = received();
+        EXPECT_NE(function(c.set, &in, VQXS_RIGHT_READ), 0);
+        EXPECT_EQ(received(), before);
+    }
+    // A value the register cannot hold: refused by the driver before anything is sent.
+    const size_t before = received();
+    zt418_word_t big{256};
+    EXPECT_NE(function(17, &big, VQXS_RIGHT_CONFIGURE), 0);
+    EXPECT_EQ(received(), before);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// The ZT418 regulator class: each poll runs the driver's poll request (ahex/zt418.h: the
+// regulator's own lines cached by the driver, identification renewed, the answered blocks)
+// into the current-data record (records/zt418_record.h) and publishes the readings "T1", "T2",
+// "TD", "RH" (hundredths) and the set points "SP1", "SP2" of the channels the regulator has
+// (logged at the device's log period when a server-side log runs).
+//
+// Device functions (number, rights): 14 / 15 the default pressure (hPa) read / written,
+// 16 / 17 the second display's source read / written (reads: any right; writes: configure).
+//
+// Locks: the device lock guards the private record; driver requests run without it.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/device.h"
+
+int zt418_device_query(vqxs_device_t *device, int32_t code, void *arg);

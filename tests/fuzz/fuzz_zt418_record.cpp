@@ -1,0 +1,28 @@
+// The ZT418 regulator's current-data record and its single-value function record as a client
+// or the engine decodes them. The first byte picks the codec, the rest is the record.
+//
+// Checked: a record that decodes encodes, decodes again and encodes to the same bytes.
+#include <cstdint>
+
+#include "fuzz.h"
+#include "records/zt418_record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1 || size > 4096) return 0;
+    if (data[0] % 2 == 0) {
+        zt418_data_t first{}, second{};
+        if (fuzz::decode(vqxs_zt418_data_serialize, data + 1, size - 1, &first,
+                         VQXS_ZT418_RECORD_VERSION) != 0)
+            return 0;
+        fuzz::check_round_trip(vqxs_zt418_data_serialize, &first, &second,
+                               VQXS_ZT418_RECORD_VERSION, true);
+    } else {
+        zt418_word_t first{}, second{};
+        if (fuzz::decode(vqxs_zt418_word_serialize, data + 1, size - 1, &first,
+                         VQXS_ZT418_RECORD_VERSION) != 0)
+            return 0;
+        fuzz::check_round_trip(vqxs_zt418_word_serialize, &first, &second,
+                               VQXS_ZT418_RECORD_VERSION, true);
+    }
+    return 0;
+}
