@@ -32,6 +32,7 @@
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt418.h"
+#include "devices/zt426.h"
 #include "devices/zt645.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
@@ -52,7 +53,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
     {"ZT424", nullptr},
-    {"ZT426", nullptr},
+    {"ZT426", zt426_device_query},
     {"ZT428", nullptr},
     {"ZT432", nullptr},
     {"ZT434", nullptr},

@@ -20,6 +20,7 @@
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
 #include "records/zt418_record.h"
+#include "records/zt426_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -188,6 +189,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The regulator: its identification, readings, track parameters, drive and PID state.
     MODEL_ROW("ZT418", VQXS_ZT418_DATA_SIZE, vqxs_zt418_data_serialize,
               VQXS_ZT418_RECORD_VERSION),
+    // The outside-air module on the controllers' line: its version, sensor reading and serial.
+    MODEL_ROW("ZT426", VQXS_ZT426_DATA_SIZE, vqxs_zt426_data_serialize,
+              VQXS_ZT426_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 
