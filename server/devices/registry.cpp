@@ -33,6 +33,7 @@
 #include "devices/zt62x_controller.h"
 #include "devices/zt418.h"
 #include "devices/zt426.h"
+#include "devices/zt428.h"
 #include "devices/zt645.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
@@ -54,7 +55,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT420", nullptr},
     {"ZT424", nullptr},
     {"ZT426", zt426_device_query},
-    {"ZT428", nullptr},
+    {"ZT428", zt428_device_query},
     {"ZT432", nullptr},
     {"ZT434", nullptr},
     {"ZT436", nullptr},

@@ -21,6 +21,7 @@
 #include "records/viv2udo_record.h"
 #include "records/zt418_record.h"
 #include "records/zt426_record.h"
+#include "records/zt428_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -192,6 +193,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The outside-air module on the controllers' line: its version, sensor reading and serial.
     MODEL_ROW("ZT426", VQXS_ZT426_DATA_SIZE, vqxs_zt426_data_serialize,
               VQXS_ZT426_RECORD_VERSION),
+    // The rain-gauge module: identity, clock, the rain gauge and the K480 sensors of its bus.
+    MODEL_ROW("ZT428", VQXS_ZT428_DATA_SIZE, vqxs_zt428_data_serialize,
+              VQXS_ZT428_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 
