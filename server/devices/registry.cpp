@@ -69,7 +69,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
-    {"ZT643v3", nullptr},
+    {"ZT643v3", zt643v3_device_query},
     {"ZT645", zt645_device_query},
     {"ZT647", zt647_device_query},
     {"ZT647GPRS", nullptr},

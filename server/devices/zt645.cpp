@@ -9,6 +9,7 @@
 
 #include "ahex/panel.h"
 #include "ahex/zt645.h"
+#include "ahex/zt643v3.h"
 #include "ahex/zt647.h"
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -47,12 +48,27 @@ constexpr int32_t paneldev_fn_erase = PANEL_REQ_LOG_CLEAR;
 constexpr int32_t paneldev_fn_pressure_get = PANEL_REQ_PRESSURE_DEFAULT_GET;
 constexpr int32_t paneldev_fn_pressure_set = PANEL_REQ_PRESSURE_DEFAULT_SET;
 
+// A model's driver requests (0: the model has none) and the form of its memory's records.
 struct paneldev_row {
     const char *keyword;
-    uint32_t log_free; // the driver's request that frees a record list
+    uint32_t info, clock_get, status1, values1, status2, values2, pressure, log_read, clock_set,
+        log_get, log_set, log_clear, log_free;
+    bool v3; // the ZT643v3's records of T1 and RH
 };
-const paneldev_row paneldev_zt645 = {"ZT645", ZT645_REQ_LOG_FREE};
-const paneldev_row paneldev_zt647 = {"ZT647", ZT647_REQ_LOG_FREE};
+const paneldev_row paneldev_zt645 = {
+    "ZT645", PANEL_REQ_INFO, PANEL_REQ_CLOCK_GET, PANEL_REQ_STATUS1, PANEL_REQ_VALUES1,
+    PANEL_REQ_STATUS2, PANEL_REQ_VALUES2, PANEL_REQ_PRESSURE, PANEL_REQ_LOG_READ,
+    PANEL_REQ_CLOCK_SET, PANEL_REQ_LOG_SETTINGS_GET, PANEL_REQ_LOG_SETTINGS_SET,
+    PANEL_REQ_LOG_CLEAR, ZT645_REQ_LOG_FREE, false};
+const paneldev_row paneldev_zt647 = {
+    "ZT647", PANEL_REQ_INFO, PANEL_REQ_CLOCK_GET, PANEL_REQ_STATUS1, PANEL_REQ_VALUES1,
+    PANEL_REQ_STATUS2, PANEL_REQ_VALUES2, PANEL_REQ_PRESSURE, PANEL_REQ_LOG_READ,
+    PANEL_REQ_CLOCK_SET, PANEL_REQ_LOG_SETTINGS_GET, PANEL_REQ_LOG_SETTINGS_SET,
+    PANEL_REQ_LOG_CLEAR, ZT647_REQ_LOG_FREE, false};
+const paneldev_row paneldev_zt643v3 = {
+    "ZT643v3", ZT643V3_REQ_INFO, ZT643V3_REQ_CLOCK_GET, ZT643V3_REQ_STATUS, ZT643V3_REQ_VALUES,
+    0, 0, 0, ZT643V3_REQ_LOG_READ, ZT643V3_REQ_CLOCK_SET, ZT643V3_REQ_LOG_SETTINGS_GET,
+    ZT643V3_REQ_LOG_SETTINGS_SET, ZT643V3_REQ_LOG_CLEAR, ZT643V3_REQ_LOG_FREE, true};
 
 struct paneldev_private_t {
     zt645_data_t record; // the published current data
@@ -68,8 +84,9 @@ paneldev_private_t *paneldev(vqxs_device_t *device) {
 }
 
 const paneldev_row &paneldev_row_of(const vqxs_device_t *device) {
-    return std::strcmp(device->type, paneldev_zt647.keyword) == 0 ? paneldev_zt647
-                                                                  : paneldev_zt645;
+    for (const paneldev_row *row : {&paneldev_zt647, &paneldev_zt643v3})
+        if (std::strcmp(device->type, row->keyword) == 0) return *row;
+    return paneldev_zt645;
 }
 
 int paneldev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
@@ -132,6 +149,17 @@ std::vector<paneldev_value> paneldev_memory_values(const panel_log_list_t &list)
     return out;
 }
 
+// The measurements of the ZT643v3's records: value 1 the temperature, value 2 the humidity.
+std::vector<paneldev_value> paneldev_memory_values(const zt643v3_log_t &list) {
+    std::vector<paneldev_value> out;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const zt643v3_log_record_t &r = list.records[i];
+        if (r.v1_present && !r.v1_error) out.push_back({r.time, &paneldev_t1, r.v1});
+        if (r.v2_present && !r.v2_error) out.push_back({r.time, &paneldev_rh, r.v2});
+    }
+    return out;
+}
+
 // The current values of a record with their validity.
 std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint32_t time,
                                                     bool ok) {
@@ -145,22 +173,33 @@ std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint3
     return out;
 }
 
-// Writes the memory's records after the last stored one into the data cache.
-int paneldev_store(vqxs_device_t *device, const panel_log_list_t &list) {
-    if (list.count == 0) return 0;
-    const std::vector<paneldev_value> values = paneldev_memory_values(list);
+// Writes the memory's measurements after the last stored one into the data cache.
+int paneldev_store(vqxs_device_t *device, const std::vector<paneldev_value> &values) {
+    if (values.empty()) return 0;
     paneldev_job job{&values, false};
     return vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, true, nullptr);
 }
 
-void paneldev_free(vqxs_device_t *device, const vqxs_device_request_t &base,
-                   panel_log_list_t *list) {
-    if (list->records == nullptr) return;
-    if (paneldev_call(device, base, paneldev_row_of(device).log_free, nullptr, list) != 0) {
-        std::free(list->records);
-        list->records = nullptr;
-        list->count = 0;
-    }
+// One read of the logging memory (the driver's request `in`) as measurements; the driver's
+// record list is freed.
+template <class List>
+int paneldev_log_read_as(vqxs_device_t *device, const vqxs_device_request_t &base,
+                         panel_log_read_t *in, std::vector<paneldev_value> *values) {
+    const paneldev_row &row = paneldev_row_of(device);
+    List list{};
+    int rc = paneldev_call(device, base, row.log_read, in, &list);
+    if (rc == 0) *values = paneldev_memory_values(list);
+    if (list.records != nullptr &&
+        paneldev_call(device, base, row.log_free, nullptr, &list) != 0)
+        std::free(list.records);
+    return rc;
+}
+
+int paneldev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                      panel_log_read_t *in, std::vector<paneldev_value> *values) {
+    if (paneldev_row_of(device).v3)
+        return paneldev_log_read_as<zt643v3_log_t>(device, base, in, values);
+    return paneldev_log_read_as<panel_log_list_t>(device, base, in, values);
 }
 
 // The memory's page count (read when not known yet).
@@ -173,7 +212,7 @@ int paneldev_pages(vqxs_device_t *device, const vqxs_device_request_t &base, boo
     }
     if (*pages != 0 && !refresh) return 0;
     panel_log_settings_t settings{};
-    int rc = paneldev_call(device, base, PANEL_REQ_LOG_SETTINGS_GET, nullptr, &settings);
+    int rc = paneldev_call(device, base, paneldev_row_of(device).log_get, nullptr, &settings);
     if (rc != 0) return rc;
     *pages = std::min<uint16_t>(settings.pages, paneldev_pages_max);
     zt62x::device_hold hold(device);
@@ -185,8 +224,9 @@ int paneldev_pages(vqxs_device_t *device, const vqxs_device_request_t &base, boo
 
 int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
                          zt645_data_t *r) {
+    const paneldev_row &row = paneldev_row_of(device);
     panel_ident_t ident{};
-    int rc = paneldev_call(device, base, PANEL_REQ_INFO, nullptr, &ident);
+    int rc = paneldev_call(device, base, row.info, nullptr, &ident);
     if (rc != 0) return rc;
     r->version = ident.firmware;
     r->serial = ident.config;
@@ -197,15 +237,15 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
     panel_values_t v1{}, v2{};
     bool first = false, second = false;
     if (ident.flag_e) {
-        rc = paneldev_call(device, base, PANEL_REQ_STATUS1, nullptr, &s1);
+        rc = paneldev_call(device, base, row.status1, nullptr, &s1);
         first = rc == 0 && s1.i1_absent == 0;
-        if (first) rc = paneldev_call(device, base, PANEL_REQ_VALUES1, &s1, &v1);
+        if (first) rc = paneldev_call(device, base, row.values1, &s1, &v1);
         if (rc != 0) return rc;
     }
-    if (ident.interface2) {
-        rc = paneldev_call(device, base, PANEL_REQ_STATUS2, nullptr, &s2);
+    if (ident.interface2 && row.status2 != 0) {
+        rc = paneldev_call(device, base, row.status2, nullptr, &s2);
         second = rc == 0 && s2.i2_absent == 0;
-        if (second) rc = paneldev_call(device, base, PANEL_REQ_VALUES2, &s2, &v2);
+        if (second) rc = paneldev_call(device, base, row.values2, &s2, &v2);
         if (rc != 0) return rc;
     }
     r->probe_absent_1 = first ? 0 : 1;
@@ -231,14 +271,17 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
         r->water_vapour = int32_t(v.fifth);
     }
 
-    panel_pressure_t pressure{};
-    rc = paneldev_call(device, base, PANEL_REQ_PRESSURE, nullptr, &pressure);
-    if (rc != 0) return rc;
-    r->pressure_absent = pressure.absent != 0 || pressure.error != 0;
-    r->pressure = pressure.absent != 0 ? 0 : pressure.pressure;
+    r->pressure_absent = 1;
+    if (row.pressure != 0) {
+        panel_pressure_t pressure{};
+        rc = paneldev_call(device, base, row.pressure, nullptr, &pressure);
+        if (rc != 0) return rc;
+        r->pressure_absent = pressure.absent != 0 || pressure.error != 0;
+        r->pressure = pressure.absent != 0 ? 0 : pressure.pressure;
+    }
 
     uint32_t clock = 0;
-    rc = paneldev_call(device, base, PANEL_REQ_CLOCK_GET, nullptr, &clock);
+    rc = paneldev_call(device, base, row.clock_get, nullptr, &clock);
     if (rc != 0) return rc;
     r->panel_time = int32_t(clock);
     return 0;
@@ -259,7 +302,7 @@ int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base
     const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
     if (sync == -1) return 0;
     uint32_t when = uint32_t(sync);
-    int rc = paneldev_call(device, base, PANEL_REQ_CLOCK_SET, &when, nullptr);
+    int rc = paneldev_call(device, base, paneldev_row_of(device).clock_set, &when, nullptr);
     if (rc == 0) r->panel_time = int32_t(when);
     return rc;
 }
@@ -294,8 +337,8 @@ int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
         return rc;
     }
     panel_log_read_t in{1, uint8_t(start == 0), start, paneldev_sweep_pages};
-    panel_log_list_t list{};
-    rc = paneldev_call(device, base, PANEL_REQ_LOG_READ, &in, &list);
+    std::vector<paneldev_value> values;
+    rc = paneldev_log_read(device, base, &in, &values);
     if (rc != 0) {
         vqxs_device_log_read_unlock(device);
         return rc;
@@ -303,8 +346,7 @@ int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     const uint32_t next = uint32_t(start) + paneldev_sweep_pages;
     const bool complete = next >= pages;
     int store_rc = 0;
-    if (complete) store_rc = paneldev_store(device, list);
-    paneldev_free(device, base, &list);
+    if (complete) store_rc = paneldev_store(device, values);
     vqxs_device_log_read_unlock(device);
     {
         zt62x::device_hold hold(device);
@@ -439,16 +481,15 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
     rc = vqxs_device_log_read_lock(device);
     if (rc != 0) return rc;
     panel_log_read_t window{1, 1, in.position, 0};
-    panel_log_list_t list{};
-    rc = paneldev_call(device, *request, PANEL_REQ_LOG_READ, &window, &list);
+    std::vector<paneldev_value> values;
+    rc = paneldev_log_read(device, *request, &window, &values);
     if (rc == 0 && in.direct == 0) {
-        rc = paneldev_store(device, list);
-    } else if (rc == 0 && list.count != 0) {
+        rc = paneldev_store(device, values);
+    } else if (rc == 0 && !values.empty()) {
         // The records as a database file of their own, its bytes the answer.
         char path[SYS_PATH_MAX + 1];
         rc = zt62x::temp_log_file(path, sizeof path, device->type);
         if (rc == 0) {
-            const std::vector<paneldev_value> values = paneldev_memory_values(list);
             paneldev_job job{&values, true};
             rc = vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, false, path);
             pbuf_t file;
@@ -462,7 +503,6 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
             pbuf_free(&file);
         }
     }
-    paneldev_free(device, *request, &list);
     vqxs_device_log_read_unlock(device);
     // The reading starts its sweep again on what is now in the memory.
     zt62x::device_hold hold(device);
@@ -474,13 +514,13 @@ int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in,
                    vqxs_device_request_t *request) {
     if (in.time < paneldev_epoch) return paneldev_refuse(device, "clock before 2000");
     uint32_t when = in.time;
-    return paneldev_call(device, *request, PANEL_REQ_CLOCK_SET, &when, nullptr);
+    return paneldev_call(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
 }
 
 int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{};
-    int rc = paneldev_call(device, *request, PANEL_REQ_LOG_SETTINGS_GET, nullptr, &s);
+    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_get, nullptr, &s);
     if (rc != 0) return rc;
     out.memory_size = s.pages;
     out.interval = s.interval;
@@ -491,7 +531,7 @@ int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
 int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{in.memory_size, in.interval, in.log_flags};
-    int rc = paneldev_call(device, *request, PANEL_REQ_LOG_SETTINGS_SET, &s, nullptr);
+    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_set, &s, nullptr);
     zt62x::device_hold hold(device);
     paneldev(device)->pages = 0; // read again
     paneldev(device)->sweeping = 0;
@@ -499,7 +539,7 @@ int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
 }
 
 int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc = paneldev_call(device, *request, PANEL_REQ_LOG_CLEAR, nullptr, nullptr);
+    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_clear, nullptr, nullptr);
     zt62x::device_hold hold(device);
     paneldev(device)->sweeping = 0;
     return rc;
@@ -547,6 +587,38 @@ const vqxs_device_command_entry_t paneldev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+using paneldev_v3_log_rec =
+    vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
+
+const vqxs_device_command_entry_t paneldev_v3_functions[] = {
+    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
+        ZT643V3_REQ_LOG_READ, paneldev_read_rights, "Odczyt pamięci rejestracji"),
+    vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(
+        ZT643V3_REQ_CLOCK_SET, paneldev_write_rights, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, paneldev_v3_log_rec, paneldev_log_get>(
+        ZT643V3_REQ_LOG_SETTINGS_GET, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<paneldev_v3_log_rec, vqxs_no_record, paneldev_log_set>(
+        ZT643V3_REQ_LOG_SETTINGS_SET, paneldev_write_rights, "Zapis ustawień rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(
+        ZT643V3_REQ_LOG_CLEAR, paneldev_write_rights, "Kasowanie pamięci rejestracji"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t zt643v3_device_class = {
+    .keyword = "ZT643v3",
+    .driver = &dev_zt643v3_driver,
+    .private_size = sizeof(paneldev_private_t),
+    .data_size = VQXS_ZT643V3_DATA_SIZE,
+    .data_serializer = vqxs_zt643v3_data_serialize,
+    .input_count = 0,
+    .var_count = 5,
+    .configure = paneldev_configure,
+    .poll = paneldev_poll,
+    .log = paneldev_log,
+    .publish = paneldev_publish,
+    .functions = paneldev_v3_functions,
+};
+
 const vqxs_device_class_ops_t zt645_device_class = {
     .keyword = "ZT645",
     .driver = &dev_zt645_driver,
@@ -585,4 +657,8 @@ int zt645_device_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 int zt647_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     return vqxs_device_class_query(&zt647_device_class, device, code, arg);
+}
+
+int zt643v3_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt643v3_device_class, device, code, arg);
 }

@@ -1,4 +1,4 @@
-// The ZT645 and ZT647 panel recorders: one class parameterised by model, as their drivers are
+// The ZT645, ZT647 and ZT643v3 panel recorders: one class parameterised by model, as their drivers are
 // (ahex/panel.h). Each poll identifies the panel, reads the status and values of its measuring
 // interfaces, its pressure and its clock into the current-data record (records/panel_records.h)
 // and publishes "T1", "T2", "RH", "DP" and "P" (logged at the device's log period when a
@@ -25,3 +25,7 @@
 
 int zt645_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int zt647_device_query(vqxs_device_t *device, int32_t code, void *arg);
+// The ZT643v3 on the same class: one measuring interface, no pressure; its memory's records
+// of T1 and RH; functions 5 memory read, 6 clock, 7 / 8 logging settings (raw order memory
+// size, interval, flags), 11 erase.
+int zt643v3_device_query(vqxs_device_t *device, int32_t code, void *arg);

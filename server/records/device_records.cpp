@@ -182,10 +182,13 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The road-weather display: the display record as shown.
     MODEL_ROW("CPOWER50", VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
               VQXC_CPOWER50_RECORD_VERSION),
-    // The panel recorders: one record for both models, the ZT647's with the panel's name.
+    // The panel recorders: one record for all three models, the ZT647's with the panel's name,
+    // the ZT643v3's of its one interface.
     MODEL_ROW("ZT645", VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
               VQXS_PANEL_RECORD_VERSION),
     MODEL_ROW("ZT647", VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
+    MODEL_ROW("ZT643v3", VQXS_ZT643V3_DATA_SIZE, vqxs_zt643v3_data_serialize,
               VQXS_PANEL_RECORD_VERSION),
     // The regulator: its identification, readings, track parameters, drive and PID state.
     MODEL_ROW("ZT418", VQXS_ZT418_DATA_SIZE, vqxs_zt418_data_serialize,

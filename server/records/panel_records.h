@@ -69,6 +69,15 @@ static_assert(sizeof(zt645_data_t) <= VQXS_ZT645_DATA_SIZE,
               "the record fits the client table's size");
 
 int vqxs_zt645_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The ZT643v3's record over the same struct (one interface, no pressure): version u32, serial
+// u16, probe_absent (probe_absent_1), probe version u8, probe serial u16, calibration month u8
+// and year u16, probe serial error, t, rh, dp, wv present, high resolution (bools), t (t1) i32,
+// rh i16, dew point i32, water vapour i32, the t, rh, dp, wv alarms, panel time i32, then the
+// reading's progress, flag, position and clock flag as the other panels.
+#define VQXS_ZT643V3_DATA_SIZE 72
+int vqxs_zt643v3_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                uint32_t *size);
 int vqxs_zt647_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
 typedef struct zt645_log_settings_t {
@@ -94,6 +103,9 @@ typedef struct zt645_pressure_t {
 
 int vqxs_zt645_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                       uint32_t *size);
+// The ZT643v3's logging settings (functions 7 / 8): memory size, interval, flags in that order.
+int vqxs_zt643v3_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
 int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                      uint32_t *size);
 int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version,

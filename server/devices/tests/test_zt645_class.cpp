@@ -116,10 +116,14 @@ class PanelRecorder : public ::testing::Test {
         type_ = type;
         emu_ = std::make_unique<ahex_emu::emu_server>();
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
-            p.model = std::strcmp(type, "ZT647") == 0 ? "0647" : "0645";
+            p.model = std::strcmp(type, "ZT647") == 0     ? "0647"
+                      : std::strcmp(type, "ZT643v3") == 0 ? "0643"
+                                                          : "0645";
             p.clock = k_panel_now - k_panel_epoch;
             p.pages.assign(8, std::vector<uint8_t>(256, 0xFF));
             std::memcpy(p.name, "Hala 3", 6);
+            // The ZT643v3 measures on its first interface: T1 and RH there.
+            if (p.model == "0643") p.status1 = "00:0000:05:0102:00021";
         });
         pair_ = std::make_unique<vqx_test::pty_pair>();
         ASSERT_TRUE(pair_->ok()) << pair_->error();
@@ -226,8 +230,9 @@ constexpr uint8_t k_panel_reader = VQXS_RIGHT_READ;
 constexpr uint8_t k_panel_configurer = VQXS_RIGHT_CONFIGURE;
 
 TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
-    for (const char *type : {"ZT645", "ZT647"}) {
+    for (const char *type : {"ZT645", "ZT647", "ZT643v3"}) {
         SCOPED_TRACE(type);
+        const bool v3 = std::strcmp(type, "ZT643v3") == 0; // one interface, no pressure
         g_panel_vars.clear();
         start(type);
         if (HasFatalFailure()) return;
@@ -240,10 +245,12 @@ TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
         EXPECT_EQ(r.serial, 0x1234);
         EXPECT_STREQ(r.modem_name, std::strcmp(type, "ZT647") == 0 ? "Hala 3" : "");
         EXPECT_EQ(r.probe_absent_1, 0);
-        EXPECT_EQ(r.probe_absent_2, 0);
+        if (!v3) { // the ZT643v3's record has no second probe and no pressure
+            EXPECT_EQ(r.probe_absent_2, 0);
+            EXPECT_EQ(r.pressure_absent, 0);
+        }
         EXPECT_EQ(r.t1_present, 1);
         EXPECT_EQ(r.panel_time, int32_t(k_panel_now));
-        EXPECT_EQ(r.pressure_absent, 0);
         EXPECT_EQ(r.read_progress, VQXS_PANEL_NO_PROGRESS);
         EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
         EXPECT_EQ(r.auto_read, 0);
@@ -251,7 +258,7 @@ TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
         EXPECT_EQ(g_panel_vars["Panel/T1"].value, r.t1);
         EXPECT_TRUE(g_panel_vars["Panel/T1"].valid);
         EXPECT_EQ(g_panel_vars["Panel/P"].value, int32_t(r.pressure));
-        EXPECT_TRUE(g_panel_vars["Panel/P"].valid);
+        EXPECT_EQ(g_panel_vars["Panel/P"].valid, !v3);
         EXPECT_EQ(g_panel_vars["Panel/RH"].valid, r.rh_present != 0);
 
         // The panel goes silent: a communication error, the values invalid.
@@ -296,7 +303,10 @@ TEST_F(PanelRecorder, ClockKeptInStep) {
 // The automatic reading spreads the memory's eight pages over two polls, shows its progress,
 // stores the records once and, a minute later, only the records written since.
 TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
-    start("ZT645");
+  for (const char *type : {"ZT645", "ZT643v3"}) {
+    SCOPED_TRACE(type);
+    g_panel_logged.clear();
+    start(type);
     if (HasFatalFailure()) return;
     emu_->with_panel([&](ahex_emu::emu_panel &p) {
         p.pages[0] = panel_page(3600, 10, {215, -50});
@@ -351,30 +361,49 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
     ASSERT_EQ(poll(), 0);
     ASSERT_EQ(poll(), 0);
     EXPECT_TRUE(g_panel_logged.empty());
+    finish();
+    sys_fake_clock_remove();
+    sys_fake_clock_install(1000000, k_panel_now, 0);
+  }
 }
 
 // Settings written, read back equal; clock set and read; erase; the memory read into the data
 // cache; refusals (ranges, record length, rights) that send nothing.
 TEST_F(PanelRecorder, DeviceFunctions) {
-    for (const char *type : {"ZT645", "ZT647"}) {
+    const struct {
+        const char *type;
+        int32_t memory, clock, log_get, log_set, erase;
+        vqxs_record_serializer_t log_codec;
+        std::vector<uint8_t> log_bytes; // {8 pages, 15 min, flags 1} as the model's record
+        bool pressure;
+    } models[] = {
+        {"ZT645", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
+        {"ZT647", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
+        {"ZT643v3", 5, 6, 7, 8, 11, vqxs_zt643v3_log_settings_serialize, {8, 0, 15, 0, 1, 0},
+         false},
+    };
+    for (const auto &m : models) {
+        const char *type = m.type;
         SCOPED_TRACE(type);
         start(type);
         if (HasFatalFailure()) return;
         ASSERT_EQ(poll(), 0);
 
         zt645_log_settings_t log{8, 15, 0x0001};
-        EXPECT_EQ(function(11, vqxs_zt645_log_settings_serialize, &log, k_panel_configurer), 0);
+        EXPECT_EQ(function(m.log_set, m.log_codec, &log, k_panel_configurer), 0);
         std::vector<uint8_t> answer;
-        EXPECT_EQ(function<zt645_log_settings_t>(10, nullptr, nullptr, k_panel_reader, &answer), 0);
-        EXPECT_EQ(answer, (std::vector<uint8_t>{15, 0, 1, 0, 8, 0}));
+        EXPECT_EQ(function<zt645_log_settings_t>(m.log_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, m.log_bytes);
 
-        zt645_pressure_t pressure{1000};
-        EXPECT_EQ(function(18, vqxs_zt645_pressure_serialize, &pressure, k_panel_configurer), 0);
-        EXPECT_EQ(function<zt645_pressure_t>(17, nullptr, nullptr, k_panel_reader, &answer), 0);
-        EXPECT_EQ(answer, (std::vector<uint8_t>{0xE8, 0x03}));
+        if (m.pressure) {
+            zt645_pressure_t pressure{1000};
+            EXPECT_EQ(function(18, vqxs_zt645_pressure_serialize, &pressure, k_panel_configurer), 0);
+            EXPECT_EQ(function<zt645_pressure_t>(17, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{0xE8, 0x03}));
+        }
 
         zt645_clock_t clock{k_panel_now + 3600};
-        EXPECT_EQ(function(9, vqxs_zt645_clock_serialize, &clock, k_panel_configurer), 0);
+        EXPECT_EQ(function(m.clock, vqxs_zt645_clock_serialize, &clock, k_panel_configurer), 0);
         uint32_t panel_clock = 0;
         emu_->with_panel([&](ahex_emu::emu_panel &p) { panel_clock = p.clock; });
         EXPECT_EQ(panel_clock + k_panel_epoch, k_panel_now + 3600);
@@ -385,11 +414,11 @@ TEST_F(PanelRecorder, DeviceFunctions) {
         });
         g_panel_logged.clear();
         zt645_memory_read_t read{1, 0, 0, 0};
-        EXPECT_EQ(function(8, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer), 0);
+        EXPECT_EQ(function(m.memory, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer), 0);
         EXPECT_TRUE(answer.empty());
         EXPECT_EQ(g_panel_logged.size(), 2u);
 
-        EXPECT_EQ(function<zt645_memory_read_t>(14, nullptr, nullptr, k_panel_configurer), 0);
+        EXPECT_EQ(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_configurer), 0);
         int cleared = 0;
         emu_->with_panel([&](ahex_emu::emu_panel &p) { cleared = p.cleared; });
         EXPECT_EQ(cleared, 1);
@@ -403,10 +432,10 @@ TEST_F(PanelRecorder, DeviceFunctions) {
             uint8_t rights;
             int cut;
         } refusals[] = {
-            {"position past the memory", 8, {1, 1, 8, 0}, k_panel_reader, 0},
-            {"mode other than 1", 8, {2, 1, 0, 0}, k_panel_reader, 0},
-            {"direct byte other than 0/1", 8, {1, 2, 0, 0}, k_panel_reader, 0},
-            {"a record one byte short", 8, {1, 1, 0, 0}, k_panel_reader, 1},
+            {"position past the memory", m.memory, {1, 1, 8, 0}, k_panel_reader, 0},
+            {"mode other than 1", m.memory, {2, 1, 0, 0}, k_panel_reader, 0},
+            {"direct byte other than 0/1", m.memory, {1, 2, 0, 0}, k_panel_reader, 0},
+            {"a record one byte short", m.memory, {1, 1, 0, 0}, k_panel_reader, 1},
         };
         for (const auto &c : refusals) {
             SCOPED_TRACE(c.what);
@@ -416,10 +445,10 @@ TEST_F(PanelRecorder, DeviceFunctions) {
                       0);
         }
         zt645_clock_t early{k_panel_epoch - 1};
-        EXPECT_NE(function(9, vqxs_zt645_clock_serialize, &early, k_panel_configurer), 0);
-        EXPECT_NE(function(9, vqxs_zt645_clock_serialize, &clock, k_panel_reader), 0);
-        EXPECT_NE(function(11, vqxs_zt645_log_settings_serialize, &log, k_panel_reader), 0);
-        EXPECT_NE(function<zt645_memory_read_t>(14, nullptr, nullptr, k_panel_reader), 0);
+        EXPECT_NE(function(m.clock, vqxs_zt645_clock_serialize, &early, k_panel_configurer), 0);
+        EXPECT_NE(function(m.clock, vqxs_zt645_clock_serialize, &clock, k_panel_reader), 0);
+        EXPECT_NE(function(m.log_set, m.log_codec, &log, k_panel_reader), 0);
+        EXPECT_NE(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_reader), 0);
         EXPECT_TRUE(received().empty());
         finish();
     }

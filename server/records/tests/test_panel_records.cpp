@@ -105,6 +105,29 @@ TEST(panel_records, zt647_name_is_terminated_inside_its_field) {
     EXPECT_EQ(std::strlen(back.modem_name), size_t(VQXS_PANEL_NAME_SIZE));
 }
 
+// The ZT643v3's record: one interface, no pressure, no name; the same struct.
+TEST(panel_records, zt643v3_record_of_its_one_interface) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT643v3");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 104u);
+    EXPECT_EQ(row->size, uint32_t(VQXS_ZT643V3_DATA_SIZE));
+    EXPECT_EQ(row->version, VQXS_PANEL_RECORD_VERSION);
+    zt645_data_t r = panel_sample(3);
+    const std::vector<uint8_t> bytes = record_test::encode(row->codec, &r, row->version);
+    ASSERT_EQ(bytes.size(), 46u);
+    zt645_data_t back{};
+    ASSERT_EQ(0, record_test::decode(row->codec, bytes, &back, row->version));
+    EXPECT_EQ(back.t1, r.t1);
+    EXPECT_EQ(back.rh_alarm, 1);
+    EXPECT_EQ(back.log_position, 4);
+    EXPECT_EQ(back.t2, 0);       // not carried
+    EXPECT_EQ(back.pressure, 0); // not carried
+    EXPECT_EQ(bytes, record_test::encode(row->codec, &back, row->version));
+    zt645_log_settings_t log{0x0010, 0x000A, 0x0101};
+    EXPECT_EQ(record_test::encode(vqxs_zt643v3_log_settings_serialize, &log),
+              (std::vector<uint8_t>{0x10, 0, 0x0A, 0, 0x01, 0x01}));
+}
+
 TEST(panel_records, function_records_in_wire_order) {
     zt645_log_settings_t log{0x0010, 0x000A, 0x0101};
     EXPECT_EQ(record_test::encode(vqxs_zt645_log_settings_serialize, &log),
