@@ -35,6 +35,7 @@
 #include "devices/zt426.h"
 #include "devices/zt428.h"
 #include "devices/zt645.h"
+#include "devices/zt681.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
 
@@ -76,7 +77,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT667", nullptr},
     {"ZT672", nullptr},
     {"ZT674", nullptr},
-    {"ZT681", nullptr},
+    {"ZT681", zt681_device_query},
     {"ZT684", nullptr},
     {"ZT691", nullptr},
     {"ZT620A", zt620a_device_query},

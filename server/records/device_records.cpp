@@ -22,6 +22,7 @@
 #include "records/zt418_record.h"
 #include "records/zt426_record.h"
 #include "records/zt428_record.h"
+#include "records/zt681_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -199,6 +200,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The rain-gauge module: identity, clock, the rain gauge and the K480 sensors of its bus.
     MODEL_ROW("ZT428", VQXS_ZT428_DATA_SIZE, vqxs_zt428_data_serialize,
               VQXS_ZT428_RECORD_VERSION),
+    // The data concentrator: identification, clock, memory counts and its sixteen channels.
+    MODEL_ROW("ZT681", VQXS_ZT681_DATA_SIZE, vqxs_zt681_data_serialize,
+              VQXS_ZT681_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 
