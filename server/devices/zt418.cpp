@@ -30,15 +30,6 @@ zt418dev_private_t *zt418dev(vqxs_device_t *device) {
     return static_cast<zt418dev_private_t *>(device->private_data);
 }
 
-int zt418dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
 // The driver's poll record as the current data.
 void zt418dev_record(const zt418_poll_t &p, zt418_data_t *r) {
     std::memcpy(r->ident, &p.ident, VQXS_ZT418_IDENT_SIZE);
@@ -58,7 +49,8 @@ void zt418dev_record(const zt418_poll_t &p, zt418_data_t *r) {
     r->err_tdiff = p.measure.error_diff;
     r->err_rh = p.measure.error_rh;
     r->measure_valid = p.measure.valid;
-    for (int i = 0; i < 4; ++i) r->relay[i] = p.state.bits[i];
+    for (int i = 0; i < 4; ++i)
+        r->relay[i] = p.state.bits[i];
     r->relay[4] = p.state.bit7_0;
     r->relay_valid = p.state.valid;
     for (int t = 0; t < 2; ++t) {
@@ -80,7 +72,8 @@ void zt418dev_record(const zt418_poll_t &p, zt418_data_t *r) {
         r->cmd[t] = int32_t(p.b0289.digit38[t]);
         r->cmd_value[t] = int32_t(p.b0289.word[t]);
         r->drive_valid[t] = p.b0289.valid[t];
-        for (int k = 0; k < ZT418_PID_COUNT; ++k) r->pid[t][k] = p.b0288.values[k][t];
+        for (int k = 0; k < ZT418_PID_COUNT; ++k)
+            r->pid[t][k] = p.b0288.values[k][t];
         r->time_step[t] = int32_t(p.b0288.word[t]);
         r->pid_valid[t] = p.b0288.valid[t];
     }
@@ -95,7 +88,7 @@ void zt418dev_record(const zt418_poll_t &p, zt418_data_t *r) {
 int zt418dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt418dev_poll_ms;
     zt418_poll_t answer{};
-    int rc = zt418dev_call(device, poll->request, ZT418_REQ_POLL, nullptr, &answer);
+    int rc = vqxs_device_call_on(device, poll->request, ZT418_REQ_POLL, nullptr, &answer);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     zt418dev_private_t shown{};
     zt418dev_record(answer, &shown.record);
@@ -192,7 +185,7 @@ int zt418dev_configure(vqxs_device_t *device, vqxs_device_config_t *) {
 template <uint32_t Code>
 int zt418dev_word_get(vqxs_device_t *device, zt418_word_t &out, vqxs_device_request_t *request) {
     uint16_t value = 0;
-    int rc = zt418dev_call(device, *request, Code, nullptr, &value);
+    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &value);
     if (rc == 0) out.value = value;
     return rc;
 }
@@ -201,7 +194,7 @@ template <uint32_t Code>
 int zt418dev_word_set(vqxs_device_t *device, const zt418_word_t &in,
                       vqxs_device_request_t *request) {
     uint16_t value = in.value;
-    return zt418dev_call(device, *request, Code, &value, nullptr);
+    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
 
 using zt418dev_word = vqxs_record<zt418_word_t, vqxs_zt418_word_serialize>;

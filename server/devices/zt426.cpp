@@ -30,19 +30,10 @@ zt426dev_private_t *zt426dev(vqxs_device_t *device) {
     return static_cast<zt426dev_private_t *>(device->private_data);
 }
 
-int zt426dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
 // Version, serial number and reading into r.
 int zt426dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt426_data_t *r) {
     zt426_version_t version{};
-    int rc = zt426dev_call(device, base, ZT426_REQ_VERSION, nullptr, &version);
+    int rc = vqxs_device_call_on(device, base, ZT426_REQ_VERSION, nullptr, &version);
     if (rc != 0) return rc;
     r->version_major = version.major;
     r->version_minor = version.minor;
@@ -51,11 +42,11 @@ int zt426dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt42
     r->version_year = version.year;
     r->serial = 0;
     if (unsigned(version.major) * 256 + version.minor >= zt426dev_serial_from) {
-        rc = zt426dev_call(device, base, ZT426_REQ_SERIAL, nullptr, &r->serial);
+        rc = vqxs_device_call_on(device, base, ZT426_REQ_SERIAL, nullptr, &r->serial);
         if (rc != 0) return rc;
     }
     zt426_reading_t reading{};
-    rc = zt426dev_call(device, base, ZT426_REQ_READING, nullptr, &reading);
+    rc = vqxs_device_call_on(device, base, ZT426_REQ_READING, nullptr, &reading);
     if (rc != 0) return rc;
     r->sensor_present = reading.valid;
     r->sensor_serial = reading.valid ? reading.k.serial : 0;
@@ -139,7 +130,7 @@ int zt426dev_configure(vqxs_device_t *device, vqxs_device_config_t *) {
 // ---- device functions: the module read again ----
 
 int zt426dev_transmit(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return zt426dev_call(device, *request, ZT426_REQ_TRANSMIT, nullptr, nullptr);
+    return vqxs_device_call_on(device, *request, ZT426_REQ_TRANSMIT, nullptr, nullptr);
 }
 
 int zt426dev_read_fn(vqxs_device_t *device, zt426_data_t &out, vqxs_device_request_t *request) {

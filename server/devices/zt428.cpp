@@ -34,25 +34,16 @@ struct zt428dev_private_t {
     uint8_t address;
     uint32_t clock_tolerance;
     // The rain sum's state.
-    uint8_t loaded;         // the nvs values of `serial` are read
-    uint16_t serial;        // whose values are loaded
-    uint32_t stored_sum;    // "rain_last_value" as stored
-    uint32_t reset_time;    // "rain_last_reset_time"
-    uint32_t calibration;   // "rain_cal"
-    uint32_t last_counter;  // "rain_last_counter": the module's counter at the last reading
+    uint8_t loaded;        // the nvs values of `serial` are read
+    uint16_t serial;       // whose values are loaded
+    uint32_t stored_sum;   // "rain_last_value" as stored
+    uint32_t reset_time;   // "rain_last_reset_time"
+    uint32_t calibration;  // "rain_cal"
+    uint32_t last_counter; // "rain_last_counter": the module's counter at the last reading
 };
 
 zt428dev_private_t *zt428dev(vqxs_device_t *device) {
     return static_cast<zt428dev_private_t *>(device->private_data);
-}
-
-int zt428dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
 }
 
 std::string zt428dev_node(uint16_t serial) {
@@ -102,7 +93,7 @@ uint32_t zt428dev_sum(zt428dev_private_t *p, uint32_t counter) {
 int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, zt428_data_t *r) {
     zt428dev_private_t *p = zt428dev(device);
     zt428_info_t info{};
-    int rc = zt428dev_call(device, base, ZT428_REQ_INFO, nullptr, &info);
+    int rc = vqxs_device_call_on(device, base, ZT428_REQ_INFO, nullptr, &info);
     if (rc != 0) return rc;
     r->version_major = info.major;
     r->version_minor = info.minor;
@@ -118,7 +109,7 @@ int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, 
     if (!fresh) return 0;
     uint32_t cal, sum, reset, counter;
     zt428dev_load(device, info.serial, &cal, &sum, &reset, &counter);
-    rc = zt428dev_call(device, base, ZT428_REQ_SET_FACTOR, &cal, nullptr);
+    rc = vqxs_device_call_on(device, base, ZT428_REQ_SET_FACTOR, &cal, nullptr);
     if (rc != 0) return rc;
     zt62x::device_hold hold(device);
     p->loaded = 1;
@@ -137,7 +128,8 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     r.log_read_progress = VQXS_ZT428_NO_PROGRESS;
     int rc = zt428dev_identify(device, poll->request, &r);
     uint32_t clock = 0;
-    if (rc == 0) rc = zt428dev_call(device, poll->request, ZT428_REQ_GET_TIME, nullptr, &clock);
+    if (rc == 0)
+        rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_GET_TIME, nullptr, &clock);
     if (rc == 0) {
         const int8_t source = zt62x::effective_auto_sync_clock(device);
         uint32_t tolerance;
@@ -149,12 +141,13 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             source != 0 ? vqxs_time_get_for_sync(source, clock, int32_t(tolerance), device) : -1;
         if (sync != -1) {
             uint32_t when = uint32_t(sync);
-            rc = zt428dev_call(device, poll->request, ZT428_REQ_SET_TIME, &when, nullptr);
+            rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_SET_TIME, &when, nullptr);
             if (rc == 0) clock = when;
         }
     }
     zt428_slot_t slots[ZT428_CHANNELS]{};
-    if (rc == 0) rc = zt428dev_call(device, poll->request, ZT428_REQ_GET_DATA, nullptr, slots);
+    if (rc == 0)
+        rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_GET_DATA, nullptr, slots);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     r.device_time = int32_t(clock);
     bool changed = false;
@@ -258,7 +251,7 @@ int zt428dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 template <uint32_t Code, class T>
 int zt428dev_get(vqxs_device_t *device, zt428_value_t &out, vqxs_device_request_t *request) {
     T value{};
-    int rc = zt428dev_call(device, *request, Code, nullptr, &value);
+    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &value);
     if (rc == 0) out.value = value;
     return rc;
 }
@@ -266,7 +259,7 @@ int zt428dev_get(vqxs_device_t *device, zt428_value_t &out, vqxs_device_request_
 template <uint32_t Code, class T>
 int zt428dev_set(vqxs_device_t *device, const zt428_value_t &in, vqxs_device_request_t *request) {
     T value = T(in.value);
-    return zt428dev_call(device, *request, Code, &value, nullptr);
+    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
 
 int zt428dev_set_factor(vqxs_device_t *device, const zt428_value_t &in,
@@ -288,7 +281,7 @@ int zt428dev_set_factor(vqxs_device_t *device, const zt428_value_t &in,
 }
 
 int zt428dev_reset_rain(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc = zt428dev_call(device, *request, ZT428_REQ_RESET_RAIN, nullptr, nullptr);
+    int rc = vqxs_device_call_on(device, *request, ZT428_REQ_RESET_RAIN, nullptr, nullptr);
     if (rc != 0) return rc;
     const uint32_t now = vqxs_time_now();
     uint16_t serial;
@@ -307,13 +300,13 @@ int zt428dev_reset_rain(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 int zt428dev_clear(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return zt428dev_call(device, *request, ZT428_REQ_CLEAR_LOG, nullptr, nullptr);
+    return vqxs_device_call_on(device, *request, ZT428_REQ_CLEAR_LOG, nullptr, nullptr);
 }
 
 int zt428dev_address(vqxs_device_t *device, const zt428_address_t &in,
                      vqxs_device_request_t *request) {
     uint8_t address = in.address;
-    int rc = zt428dev_call(device, *request, ZT428_REQ_SET_ADDRESS, &address, nullptr);
+    int rc = vqxs_device_call_on(device, *request, ZT428_REQ_SET_ADDRESS, &address, nullptr);
     if (rc != 0 || !in.update_config) return rc;
     if (device->config != nullptr) {
         cfg_node_t *tree = vqxs_config_lock(device->config);

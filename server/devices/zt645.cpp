@@ -55,20 +55,51 @@ struct paneldev_row {
         log_get, log_set, log_clear, log_free;
     bool v3; // the ZT643v3's records of T1 and RH
 };
-const paneldev_row paneldev_zt645 = {
-    "ZT645", PANEL_REQ_INFO, PANEL_REQ_CLOCK_GET, PANEL_REQ_STATUS1, PANEL_REQ_VALUES1,
-    PANEL_REQ_STATUS2, PANEL_REQ_VALUES2, PANEL_REQ_PRESSURE, PANEL_REQ_LOG_READ,
-    PANEL_REQ_CLOCK_SET, PANEL_REQ_LOG_SETTINGS_GET, PANEL_REQ_LOG_SETTINGS_SET,
-    PANEL_REQ_LOG_CLEAR, ZT645_REQ_LOG_FREE, false};
-const paneldev_row paneldev_zt647 = {
-    "ZT647", PANEL_REQ_INFO, PANEL_REQ_CLOCK_GET, PANEL_REQ_STATUS1, PANEL_REQ_VALUES1,
-    PANEL_REQ_STATUS2, PANEL_REQ_VALUES2, PANEL_REQ_PRESSURE, PANEL_REQ_LOG_READ,
-    PANEL_REQ_CLOCK_SET, PANEL_REQ_LOG_SETTINGS_GET, PANEL_REQ_LOG_SETTINGS_SET,
-    PANEL_REQ_LOG_CLEAR, ZT647_REQ_LOG_FREE, false};
-const paneldev_row paneldev_zt643v3 = {
-    "ZT643v3", ZT643V3_REQ_INFO, ZT643V3_REQ_CLOCK_GET, ZT643V3_REQ_STATUS, ZT643V3_REQ_VALUES,
-    0, 0, 0, ZT643V3_REQ_LOG_READ, ZT643V3_REQ_CLOCK_SET, ZT643V3_REQ_LOG_SETTINGS_GET,
-    ZT643V3_REQ_LOG_SETTINGS_SET, ZT643V3_REQ_LOG_CLEAR, ZT643V3_REQ_LOG_FREE, true};
+const paneldev_row paneldev_zt645 = {"ZT645",
+                                     PANEL_REQ_INFO,
+                                     PANEL_REQ_CLOCK_GET,
+                                     PANEL_REQ_STATUS1,
+                                     PANEL_REQ_VALUES1,
+                                     PANEL_REQ_STATUS2,
+                                     PANEL_REQ_VALUES2,
+                                     PANEL_REQ_PRESSURE,
+                                     PANEL_REQ_LOG_READ,
+                                     PANEL_REQ_CLOCK_SET,
+                                     PANEL_REQ_LOG_SETTINGS_GET,
+                                     PANEL_REQ_LOG_SETTINGS_SET,
+                                     PANEL_REQ_LOG_CLEAR,
+                                     ZT645_REQ_LOG_FREE,
+                                     false};
+const paneldev_row paneldev_zt647 = {"ZT647",
+                                     PANEL_REQ_INFO,
+                                     PANEL_REQ_CLOCK_GET,
+                                     PANEL_REQ_STATUS1,
+                                     PANEL_REQ_VALUES1,
+                                     PANEL_REQ_STATUS2,
+                                     PANEL_REQ_VALUES2,
+                                     PANEL_REQ_PRESSURE,
+                                     PANEL_REQ_LOG_READ,
+                                     PANEL_REQ_CLOCK_SET,
+                                     PANEL_REQ_LOG_SETTINGS_GET,
+                                     PANEL_REQ_LOG_SETTINGS_SET,
+                                     PANEL_REQ_LOG_CLEAR,
+                                     ZT647_REQ_LOG_FREE,
+                                     false};
+const paneldev_row paneldev_zt643v3 = {"ZT643v3",
+                                       ZT643V3_REQ_INFO,
+                                       ZT643V3_REQ_CLOCK_GET,
+                                       ZT643V3_REQ_STATUS,
+                                       ZT643V3_REQ_VALUES,
+                                       0,
+                                       0,
+                                       0,
+                                       ZT643V3_REQ_LOG_READ,
+                                       ZT643V3_REQ_CLOCK_SET,
+                                       ZT643V3_REQ_LOG_SETTINGS_GET,
+                                       ZT643V3_REQ_LOG_SETTINGS_SET,
+                                       ZT643V3_REQ_LOG_CLEAR,
+                                       ZT643V3_REQ_LOG_FREE,
+                                       true};
 
 struct paneldev_private_t {
     zt645_data_t record; // the published current data
@@ -89,26 +120,22 @@ const paneldev_row &paneldev_row_of(const vqxs_device_t *device) {
     return paneldev_zt645;
 }
 
-int paneldev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
 // ---- series and variables ----
 
 struct paneldev_series {
     const char *name;
     const char *info;
 };
-const paneldev_series paneldev_t1 = {"T1", "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_t2 = {"T2", "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_rh = {"RH", "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_dp = {"DP", "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_p = {"P", "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_t1 = {"T1",
+                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_t2 = {"T2",
+                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_rh = {"RH",
+                                     "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_dp = {"DP",
+                                     "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_p = {"P",
+                                    "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7"};
 
 // One measurement to write.
 struct paneldev_value {
@@ -161,8 +188,7 @@ std::vector<paneldev_value> paneldev_memory_values(const zt643v3_log_t &list) {
 }
 
 // The current values of a record with their validity.
-std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint32_t time,
-                                                    bool ok) {
+std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint32_t time, bool ok) {
     std::vector<paneldev_value> out;
     if (!ok) return out;
     if (r.t1_present) out.push_back({time, &paneldev_t1, r.t1});
@@ -187,10 +213,10 @@ int paneldev_log_read_as(vqxs_device_t *device, const vqxs_device_request_t &bas
                          panel_log_read_t *in, std::vector<paneldev_value> *values) {
     const paneldev_row &row = paneldev_row_of(device);
     List list{};
-    int rc = paneldev_call(device, base, row.log_read, in, &list);
+    int rc = vqxs_device_call_on(device, base, row.log_read, in, &list);
     if (rc == 0) *values = paneldev_memory_values(list);
     if (list.records != nullptr &&
-        paneldev_call(device, base, row.log_free, nullptr, &list) != 0)
+        vqxs_device_call_on(device, base, row.log_free, nullptr, &list) != 0)
         std::free(list.records);
     return rc;
 }
@@ -212,7 +238,7 @@ int paneldev_pages(vqxs_device_t *device, const vqxs_device_request_t &base, boo
     }
     if (*pages != 0 && !refresh) return 0;
     panel_log_settings_t settings{};
-    int rc = paneldev_call(device, base, paneldev_row_of(device).log_get, nullptr, &settings);
+    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).log_get, nullptr, &settings);
     if (rc != 0) return rc;
     *pages = std::min<uint16_t>(settings.pages, paneldev_pages_max);
     zt62x::device_hold hold(device);
@@ -226,7 +252,7 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
                          zt645_data_t *r) {
     const paneldev_row &row = paneldev_row_of(device);
     panel_ident_t ident{};
-    int rc = paneldev_call(device, base, row.info, nullptr, &ident);
+    int rc = vqxs_device_call_on(device, base, row.info, nullptr, &ident);
     if (rc != 0) return rc;
     r->version = ident.firmware;
     r->serial = ident.config;
@@ -237,15 +263,15 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
     panel_values_t v1{}, v2{};
     bool first = false, second = false;
     if (ident.flag_e) {
-        rc = paneldev_call(device, base, row.status1, nullptr, &s1);
+        rc = vqxs_device_call_on(device, base, row.status1, nullptr, &s1);
         first = rc == 0 && s1.i1_absent == 0;
-        if (first) rc = paneldev_call(device, base, row.values1, &s1, &v1);
+        if (first) rc = vqxs_device_call_on(device, base, row.values1, &s1, &v1);
         if (rc != 0) return rc;
     }
     if (ident.interface2 && row.status2 != 0) {
-        rc = paneldev_call(device, base, row.status2, nullptr, &s2);
+        rc = vqxs_device_call_on(device, base, row.status2, nullptr, &s2);
         second = rc == 0 && s2.i2_absent == 0;
-        if (second) rc = paneldev_call(device, base, row.values2, &s2, &v2);
+        if (second) rc = vqxs_device_call_on(device, base, row.values2, &s2, &v2);
         if (rc != 0) return rc;
     }
     r->probe_absent_1 = first ? 0 : 1;
@@ -274,21 +300,20 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
     r->pressure_absent = 1;
     if (row.pressure != 0) {
         panel_pressure_t pressure{};
-        rc = paneldev_call(device, base, row.pressure, nullptr, &pressure);
+        rc = vqxs_device_call_on(device, base, row.pressure, nullptr, &pressure);
         if (rc != 0) return rc;
         r->pressure_absent = pressure.absent != 0 || pressure.error != 0;
         r->pressure = pressure.absent != 0 ? 0 : pressure.pressure;
     }
 
     uint32_t clock = 0;
-    rc = paneldev_call(device, base, row.clock_get, nullptr, &clock);
+    rc = vqxs_device_call_on(device, base, row.clock_get, nullptr, &clock);
     if (rc != 0) return rc;
     r->panel_time = int32_t(clock);
     return 0;
 }
 
-int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base,
-                        zt645_data_t *r) {
+int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, zt645_data_t *r) {
     const int8_t source = zt62x::effective_auto_sync_clock(device);
     r->auto_clock = source != 0;
     if (source == 0) return 0;
@@ -302,14 +327,13 @@ int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base
     const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
     if (sync == -1) return 0;
     uint32_t when = uint32_t(sync);
-    int rc = paneldev_call(device, base, paneldev_row_of(device).clock_set, &when, nullptr);
+    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).clock_set, &when, nullptr);
     if (rc == 0) r->panel_time = int32_t(when);
     return rc;
 }
 
 // One step of the automatic reading.
-int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
-                       zt645_data_t *r) {
+int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt645_data_t *r) {
     paneldev_private_t *p = paneldev(device);
     r->read_progress = VQXS_PANEL_NO_PROGRESS;
     r->log_position = VQXS_PANEL_NO_POSITION;
@@ -510,17 +534,16 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
     return rc;
 }
 
-int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in,
-                   vqxs_device_request_t *request) {
+int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
     if (in.time < paneldev_epoch) return paneldev_refuse(device, "clock before 2000");
     uint32_t when = in.time;
-    return paneldev_call(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
+    return vqxs_device_call_on(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
 }
 
 int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{};
-    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_get, nullptr, &s);
+    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_get, nullptr, &s);
     if (rc != 0) return rc;
     out.memory_size = s.pages;
     out.interval = s.interval;
@@ -531,7 +554,7 @@ int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
 int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{in.memory_size, in.interval, in.log_flags};
-    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_set, &s, nullptr);
+    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_set, &s, nullptr);
     zt62x::device_hold hold(device);
     paneldev(device)->pages = 0; // read again
     paneldev(device)->sweeping = 0;
@@ -539,7 +562,8 @@ int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
 }
 
 int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc = paneldev_call(device, *request, paneldev_row_of(device).log_clear, nullptr, nullptr);
+    int rc =
+        vqxs_device_call_on(device, *request, paneldev_row_of(device).log_clear, nullptr, nullptr);
     zt62x::device_hold hold(device);
     paneldev(device)->sweeping = 0;
     return rc;
@@ -548,7 +572,7 @@ int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
 int paneldev_pressure_get(vqxs_device_t *device, zt645_pressure_t &out,
                           vqxs_device_request_t *request) {
     uint32_t hpa = 0;
-    int rc = paneldev_call(device, *request, PANEL_REQ_PRESSURE_DEFAULT_GET, nullptr, &hpa);
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_GET, nullptr, &hpa);
     if (rc == 0) out.hpa = uint16_t(std::min<uint32_t>(hpa, 0xFFFFu));
     return rc;
 }
@@ -556,7 +580,7 @@ int paneldev_pressure_get(vqxs_device_t *device, zt645_pressure_t &out,
 int paneldev_pressure_set(vqxs_device_t *device, const zt645_pressure_t &in,
                           vqxs_device_request_t *request) {
     uint32_t hpa = in.hpa;
-    return paneldev_call(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
+    return vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
 }
 
 using paneldev_memory_rec = vqxs_record<zt645_memory_read_t, vqxs_zt645_memory_read_serialize>;
@@ -587,8 +611,7 @@ const vqxs_device_command_entry_t paneldev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-using paneldev_v3_log_rec =
-    vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
+using paneldev_v3_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
 
 const vqxs_device_command_entry_t paneldev_v3_functions[] = {
     vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
@@ -604,50 +627,36 @@ const vqxs_device_command_entry_t paneldev_v3_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt643v3_device_class = {
-    .keyword = "ZT643v3",
-    .driver = &dev_zt643v3_driver,
-    .private_size = sizeof(paneldev_private_t),
-    .data_size = VQXS_ZT643V3_DATA_SIZE,
-    .data_serializer = vqxs_zt643v3_data_serialize,
-    .input_count = 0,
-    .var_count = 5,
-    .configure = paneldev_configure,
-    .poll = paneldev_poll,
-    .log = paneldev_log,
-    .publish = paneldev_publish,
-    .functions = paneldev_v3_functions,
-};
+// The class row of a model: the panels differ in driver, record and functions only.
+constexpr vqxs_device_class_ops_t paneldev_class(const char *keyword, const dev_driver_t *driver,
+                                                 uint32_t data_size,
+                                                 vqxs_record_serializer_t serializer,
+                                                 const vqxs_device_command_entry_t *functions) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = sizeof(paneldev_private_t),
+        .data_size = data_size,
+        .data_serializer = serializer,
+        .input_count = 0,
+        .var_count = 5,
+        .configure = paneldev_configure,
+        .poll = paneldev_poll,
+        .log = paneldev_log,
+        .publish = paneldev_publish,
+        .functions = functions,
+    };
+}
 
-const vqxs_device_class_ops_t zt645_device_class = {
-    .keyword = "ZT645",
-    .driver = &dev_zt645_driver,
-    .private_size = sizeof(paneldev_private_t),
-    .data_size = VQXS_ZT645_DATA_SIZE,
-    .data_serializer = vqxs_zt645_data_serialize,
-    .input_count = 0,
-    .var_count = 5,
-    .configure = paneldev_configure,
-    .poll = paneldev_poll,
-    .log = paneldev_log,
-    .publish = paneldev_publish,
-    .functions = paneldev_functions,
-};
-
-const vqxs_device_class_ops_t zt647_device_class = {
-    .keyword = "ZT647",
-    .driver = &dev_zt647_driver,
-    .private_size = sizeof(paneldev_private_t),
-    .data_size = VQXS_ZT647_DATA_SIZE,
-    .data_serializer = vqxs_zt647_data_serialize,
-    .input_count = 0,
-    .var_count = 5,
-    .configure = paneldev_configure,
-    .poll = paneldev_poll,
-    .log = paneldev_log,
-    .publish = paneldev_publish,
-    .functions = paneldev_functions,
-};
+const vqxs_device_class_ops_t zt643v3_device_class =
+    paneldev_class("ZT643v3", &dev_zt643v3_driver, VQXS_ZT643V3_DATA_SIZE,
+                   vqxs_zt643v3_data_serialize, paneldev_v3_functions);
+const vqxs_device_class_ops_t zt645_device_class =
+    paneldev_class("ZT645", &dev_zt645_driver, VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
+                   paneldev_functions);
+const vqxs_device_class_ops_t zt647_device_class =
+    paneldev_class("ZT647", &dev_zt647_driver, VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
+                   paneldev_functions);
 
 } // namespace
 

@@ -1,5 +1,5 @@
-// The ZT645, ZT647 and ZT643v3 panel recorders: one class parameterised by model, as their drivers are
-// (ahex/panel.h). Each poll identifies the panel, reads the status and values of its measuring
+// The ZT645, ZT647 and ZT643v3 panel recorders: one class parameterised by model, as their drivers
+// are (ahex/panel.h). Each poll identifies the panel, reads the status and values of its measuring
 // interfaces, its pressure and its clock into the current-data record (records/panel_records.h)
 // and publishes "T1", "T2", "RH", "DP" and "P" (logged at the device's log period when a
 // server-side log runs). With automatic clock synchronisation (the device's setting, else the

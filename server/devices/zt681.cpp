@@ -40,15 +40,6 @@ zt681dev_private_t *zt681dev(vqxs_device_t *device) {
     return static_cast<zt681dev_private_t *>(device->private_data);
 }
 
-int zt681dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
 void zt681dev_channel(const zt681_reading_t &reading, zt681_channel_t *c) {
     const zt681_input_status_t &s = reading.status;
     c->type = reading.kind;
@@ -71,7 +62,7 @@ void zt681dev_channel(const zt681_reading_t &reading, zt681_channel_t *c) {
 
 int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt681_data_t *r) {
     zt681_ident_t ident{};
-    int rc = zt681dev_call(device, base, ZT681_REQ_IDENT, nullptr, &ident);
+    int rc = vqxs_device_call_on(device, base, ZT681_REQ_IDENT, nullptr, &ident);
     if (rc != 0) return rc;
     r->input_count = ident.input_count;
     r->fw_major = ident.fw_major;
@@ -80,7 +71,7 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
     r->has_extra = ident.has_extra;
     r->extra = ident.extra;
     uint32_t clock = 0;
-    rc = zt681dev_call(device, base, ZT681_REQ_CLOCK_GET, nullptr, &clock);
+    rc = vqxs_device_call_on(device, base, ZT681_REQ_CLOCK_GET, nullptr, &clock);
     if (rc != 0) return rc;
     const int8_t source = zt62x::effective_auto_sync_clock(device);
     uint32_t tolerance;
@@ -92,13 +83,13 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
         source != 0 ? vqxs_time_get_for_sync(source, clock, int32_t(tolerance), device) : -1;
     if (sync != -1) {
         uint32_t when = uint32_t(sync);
-        rc = zt681dev_call(device, base, ZT681_REQ_CLOCK_SET, &when, nullptr);
+        rc = vqxs_device_call_on(device, base, ZT681_REQ_CLOCK_SET, &when, nullptr);
         if (rc != 0) return rc;
         clock = when;
     }
     r->current_time = int32_t(clock);
     zt681_input_status_t status[ZT681_INPUTS]{};
-    rc = zt681dev_call(device, base, ZT681_REQ_STATUS, nullptr, status);
+    rc = vqxs_device_call_on(device, base, ZT681_REQ_STATUS, nullptr, status);
     if (rc != 0) return rc;
     for (uint8_t i = 0; i < ZT681_INPUTS; ++i) {
         zt681_channel_t &c = r->channel[i];
@@ -111,12 +102,12 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
         }
         zt681_reading_t reading{};
         uint8_t input = i;
-        rc = zt681dev_call(device, base, ZT681_REQ_READING, &input, &reading);
+        rc = vqxs_device_call_on(device, base, ZT681_REQ_READING, &input, &reading);
         if (rc != 0) return rc;
         zt681dev_channel(reading, &c);
     }
     uint16_t position = 0;
-    rc = zt681dev_call(device, base, ZT681_REQ_POSITION, nullptr, &position);
+    rc = vqxs_device_call_on(device, base, ZT681_REQ_POSITION, nullptr, &position);
     if (rc != 0) return rc;
     r->record_count = position;
     r->read_count = VQXS_ZT681_NO_READ;
@@ -233,11 +224,11 @@ int zt681dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 int zt681dev_clock(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_request_t *request) {
     uint32_t when = in.value;
-    return zt681dev_call(device, *request, ZT681_REQ_CLOCK_SET, &when, nullptr);
+    return vqxs_device_call_on(device, *request, ZT681_REQ_CLOCK_SET, &when, nullptr);
 }
 
 int zt681dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return zt681dev_call(device, *request, ZT681_REQ_MEMORY_ERASE, nullptr, nullptr);
+    return vqxs_device_call_on(device, *request, ZT681_REQ_MEMORY_ERASE, nullptr, nullptr);
 }
 
 int zt681dev_ack(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_request_t *request) {
@@ -246,7 +237,7 @@ int zt681dev_ack(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_req
                                   "ZT681 (%s): alarm output state %u", device->name,
                                   unsigned(in.value));
     uint8_t state = uint8_t(in.value);
-    return zt681dev_call(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
+    return vqxs_device_call_on(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
 }
 
 using zt681dev_clock_rec = vqxs_record<zt681_value_t, vqxs_zt681_clock_serialize>;

@@ -21,8 +21,8 @@ int panel_data_fields(pbuf_t *pb, int mode, zt645_data_t *r, bool zt647, uint32_
     if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->probe_serial, size);
     if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->calibration_month, size);
     if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->calibration_year, size);
-    uint8_t *const flags_b[] = {&r->probe_serial_error, &r->t1_present,      &r->t2_present,
-                                &r->rh_present,         &r->dp_present,      &r->wv_present,
+    uint8_t *const flags_b[] = {&r->probe_serial_error, &r->t1_present,     &r->t2_present,
+                                &r->rh_present,         &r->dp_present,     &r->wv_present,
                                 &r->pressure_absent,    &r->pressure_alarm, &r->t_hi_res};
     for (uint8_t *f : flags_b)
         if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, f, size);
@@ -98,8 +98,7 @@ int vqxs_zt647_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint3
     return panel_data_fields(pb, mode, static_cast<zt645_data_t *>(record), true, size);
 }
 
-int vqxs_zt645_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
-                                      uint32_t *size) {
+int vqxs_zt645_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<zt645_log_settings_t *>(record);
     int rc = pbuf_field_u16(pb, mode, &r->interval, size);
@@ -108,8 +107,7 @@ int vqxs_zt645_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_
     return rc;
 }
 
-int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t,
-                                     uint32_t *size) {
+int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<zt645_memory_read_t *>(record);
     int rc = pbuf_field_u8b(pb, mode, &r->mode, size);

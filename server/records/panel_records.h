@@ -108,7 +108,6 @@ int vqxs_zt643v3_log_settings_serialize(pbuf_t *pb, int mode, void *record, int3
                                         uint32_t *size);
 int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                      uint32_t *size);
-int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                               uint32_t *size);
+int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);

@@ -6,9 +6,9 @@
 namespace {
 
 // Runs field over each of count elements while the result is 0.
-template <class T, class F>
-int zt418_each(T *values, size_t count, int rc, F field) {
-    for (size_t i = 0; rc == 0 && i < count; ++i) rc = field(&values[i]);
+template <class T, class F> int zt418_each(T *values, size_t count, int rc, F field) {
+    for (size_t i = 0; rc == 0 && i < count; ++i)
+        rc = field(&values[i]);
     return rc;
 }
 

@@ -28,16 +28,39 @@
 
 // The parameters of a track, by index.
 enum : uint8_t {
-    ZT418_P_SP, ZT418_P_KP, ZT418_P_TI, ZT418_P_TD, ZT418_P_TA, ZT418_P_TM_OPEN,
-    ZT418_P_TM_CLOSE, ZT418_P_TM_CTLGAP, ZT418_P_TM_CTLREV, ZT418_P_CV_CTLGAP, ZT418_P_TM_MINON,
-    ZT418_P_CV_LOCK, ZT418_P_COUNT
+    ZT418_P_SP,
+    ZT418_P_KP,
+    ZT418_P_TI,
+    ZT418_P_TD,
+    ZT418_P_TA,
+    ZT418_P_TM_OPEN,
+    ZT418_P_TM_CLOSE,
+    ZT418_P_TM_CTLGAP,
+    ZT418_P_TM_CTLREV,
+    ZT418_P_CV_CTLGAP,
+    ZT418_P_TM_MINON,
+    ZT418_P_CV_LOCK,
+    ZT418_P_COUNT
 };
 // The single values, by index.
-enum : uint8_t { ZT418_S_ALARM_THR, ZT418_S_ALARM_HIST, ZT418_S_TM_PER, ZT418_S_TM_PULSE, ZT418_S_COUNT };
+enum : uint8_t {
+    ZT418_S_ALARM_THR,
+    ZT418_S_ALARM_HIST,
+    ZT418_S_TM_PER,
+    ZT418_S_TM_PULSE,
+    ZT418_S_COUNT
+};
 // The PID state values, by index.
 enum : uint8_t {
-    ZT418_PID_E, ZT418_PID_PV, ZT418_PID_CV, ZT418_PID_VP, ZT418_PID_VI, ZT418_PID_VD,
-    ZT418_PID_PV_D1, ZT418_PID_PV_D2, ZT418_PID_COUNT
+    ZT418_PID_E,
+    ZT418_PID_PV,
+    ZT418_PID_CV,
+    ZT418_PID_VP,
+    ZT418_PID_VI,
+    ZT418_PID_VD,
+    ZT418_PID_PV_D1,
+    ZT418_PID_PV_D2,
+    ZT418_PID_COUNT
 };
 
 typedef struct zt418_data_t {

@@ -29,8 +29,7 @@ int vqxs_zt426_serial_serialize(pbuf_t *pb, int mode, void *record, int32_t, uin
     return pbuf_field_u16(pb, mode, &static_cast<zt426_data_t *>(record)->serial, size);
 }
 
-int vqxs_zt426_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                              uint32_t *size) {
+int vqxs_zt426_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     int rc = vqxs_zt426_version_serialize(pb, mode, record, version, size);
     if (rc == 0) rc = vqxs_zt426_sensor_serialize(pb, mode, record, version, size);
     if (rc == 0) rc = vqxs_zt426_serial_serialize(pb, mode, record, version, size);

@@ -6,8 +6,7 @@
 #include "common/sys/error.h"
 #include "records/k480_record.h"
 
-int vqxs_zt428_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                              uint32_t *size) {
+int vqxs_zt428_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<zt428_data_t *>(record);
     int rc = pbuf_field_u8b(pb, mode, &r->address, size);

@@ -62,8 +62,7 @@ typedef struct zt428_value_t {
 // The value as one byte, 16 bits or 32 bits on the wire.
 int vqxs_zt428_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt428_word_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
-int vqxs_zt428_dword_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                               uint32_t *size);
+int vqxs_zt428_dword_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
 typedef struct zt428_address_t {
     uint8_t address;

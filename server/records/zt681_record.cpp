@@ -11,9 +11,9 @@ constexpr int32_t zt681_configured_from = 3;
 int zt681_channel_fields(pbuf_t *pb, int mode, zt681_channel_t *c, uint32_t *size) {
     int rc = pbuf_field_u8b(pb, mode, &c->input, size);
     if (rc == 0) rc = pbuf_field_u8b(pb, mode, &c->type, size);
-    uint8_t *const flags[] = {&c->present,       &c->alarm,    &c->pressure_one_decimal,
+    uint8_t *const flags[] = {&c->present,           &c->alarm,   &c->pressure_one_decimal,
                               &c->calibration_error, &c->t_error, &c->rh_error,
-                              &c->short_circuit, &c->missing,  &c->pressure_hpa,
+                              &c->short_circuit,     &c->missing, &c->pressure_hpa,
                               &c->pressure_error};
     for (uint8_t *f : flags)
         if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, f, size);
@@ -27,8 +27,7 @@ int zt681_channel_fields(pbuf_t *pb, int mode, zt681_channel_t *c, uint32_t *siz
 
 } // namespace
 
-int vqxs_zt681_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                              uint32_t *size) {
+int vqxs_zt681_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<zt681_data_t *>(record);
     int rc = 0;

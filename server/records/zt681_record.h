@@ -53,6 +53,5 @@ int vqxs_zt681_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 typedef struct zt681_value_t {
     uint32_t value;
 } zt681_value_t;
-int vqxs_zt681_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                               uint32_t *size);
+int vqxs_zt681_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt681_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

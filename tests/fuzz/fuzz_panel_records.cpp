@@ -32,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     };
     const size_t pick = data[0] % (sizeof codecs / sizeof codecs[0]);
     panel_fuzz_records first{}, second{};
-    void *const records[] = {&first.data,  &first.data,     &first.log, &first.read,
+    void *const records[] = {&first.data,  &first.data,     &first.log,  &first.read,
                              &first.clock, &first.pressure, &first.data, &first.log};
-    void *const again[] = {&second.data,  &second.data,     &second.log, &second.read,
+    void *const again[] = {&second.data,  &second.data,     &second.log,  &second.read,
                            &second.clock, &second.pressure, &second.data, &second.log};
-    if (fuzz::decode(codecs[pick], data + 1, size - 1, records[pick], VQXS_PANEL_RECORD_VERSION) != 0)
+    if (fuzz::decode(codecs[pick], data + 1, size - 1, records[pick], VQXS_PANEL_RECORD_VERSION) !=
+        0)
         return 0;
     if (pick <= 1) FUZZ_CHECK(std::memchr(first.data.modem_name, 0, sizeof first.data.modem_name));
-    fuzz::check_round_trip(codecs[pick], records[pick], again[pick], VQXS_PANEL_RECORD_VERSION, true);
+    fuzz::check_round_trip(codecs[pick], records[pick], again[pick], VQXS_PANEL_RECORD_VERSION,
+                           true);
     return 0;
 }

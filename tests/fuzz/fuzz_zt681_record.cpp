@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz::check_round_trip(vqxs_zt681_data_serialize, &first, &second, version, true);
         return 0;
     }
-    const fuzz::record_codec codec = pick == 5 ? vqxs_zt681_clock_serialize : vqxs_zt681_ack_serialize;
+    const fuzz::record_codec codec =
+        pick == 5 ? vqxs_zt681_clock_serialize : vqxs_zt681_ack_serialize;
     zt681_value_t first{}, second{};
     if (fuzz::decode(codec, data + 1, size - 1, &first, VQXS_ZT681_RECORD_VERSION) != 0) return 0;
     fuzz::check_round_trip(codec, &first, &second, VQXS_ZT681_RECORD_VERSION, true);

@@ -109,7 +109,8 @@ TEST_F(PanelRecorderEngine, PolledStoredAndReadAsImage) {
     EXPECT_EQ(record.auto_clock, 1);
     EXPECT_EQ(record.t1_present, 1);
     int32_t t1 = 0;
-    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Panel/T1", &t1); }));
+    ASSERT_TRUE(
+        vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Panel/T1", &t1); }));
     EXPECT_EQ(t1, record.t1);
 
     // Function 8, direct: the memory's records as a database file of their own.
@@ -125,7 +126,8 @@ TEST_F(PanelRecorderEngine, PolledStoredAndReadAsImage) {
     // After a restart the same memory read again adds nothing; an erased memory answers an
     // empty image.
     start();
-    ASSERT_TRUE(vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count >= 6; }));
+    ASSERT_TRUE(
+        vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count >= 6; }));
     ASSERT_EQ(function(client_.get(), 14, nullptr, nullptr), 0u);
     ASSERT_EQ(function(client_.get(), 8, vqxs_zt645_memory_read_serialize, &read, &reply), 0u);
     EXPECT_EQ(reply.size(), 4u); // the total length alone

@@ -23,20 +23,10 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/zt418_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 
 namespace {
-
-std::map<std::string, std::pair<int32_t, bool>> g_zt418_vars;
-
-int zt418_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
-                   const char *, const void *value, bool valid) {
-    g_zt418_vars[path] = {
-        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
-    return 0;
-}
-int zt418_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
-const vqxs_device_var_ops_t g_zt418_ops = {zt418_vars_set, nullptr, zt418_vars_group, nullptr};
 
 class Zt418Class : public ::testing::Test {
   protected:
@@ -47,8 +37,8 @@ class Zt418Class : public ::testing::Test {
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
-        vqxs_device_set_var_ops(&g_zt418_ops);
-        g_zt418_vars.clear();
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
         emu_.use_regulator();
         emu_.set_pace(10);
         ASSERT_TRUE(pair_.ok()) << pair_.error();
@@ -82,22 +72,11 @@ class Zt418Class : public ::testing::Test {
         return r;
     }
     int function(int32_t code, zt418_word_t *in, uint8_t rights, zt418_word_t *out = nullptr) {
-        pbuf_t input, output;
-        pbuf_init(&input);
-        pbuf_init(&output);
-        pbuf_put_u32(&input, in != nullptr ? 6 : 4);
-        if (in != nullptr) vqxs_zt418_word_serialize(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
-        pbuf_rewind(&input);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &input;
-        cmd.output = &output;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (rc == 0 && out != nullptr && output.length >= 6) out->value = vqx::get_le16(output.data + 4);
-        pbuf_free(&input);
-        pbuf_free(&output);
+        std::vector<uint8_t> answer;
+        const int rc =
+            vqx_test::run_function(*device_, code, vqxs_zt418_word_serialize, in, rights, &answer);
+        if (rc == 0 && out != nullptr && answer.size() >= 2)
+            out->value = vqx::get_le16(answer.data());
         return rc;
     }
     size_t received() {
@@ -126,7 +105,7 @@ TEST_F(Zt418Class, PollShowsTheRegulatorAndPublishesItsReadings) {
         r = record();
     }
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
-    EXPECT_EQ(r.ident[12], 1);                  // variant 1: a relay-output unit
+    EXPECT_EQ(r.ident[12], 1);                    // variant 1: a relay-output unit
     EXPECT_EQ(vqx::get_le32(r.ident + 16), 105u); // firmware 1.05
     EXPECT_EQ(r.measure_valid, 1);
     EXPECT_EQ(r.t1, 1234);
@@ -136,9 +115,9 @@ TEST_F(Zt418Class, PollShowsTheRegulatorAndPublishesItsReadings) {
     EXPECT_EQ(r.drive_valid[0], 1);
     EXPECT_EQ(r.pid_valid[0], 1);
     ASSERT_EQ(device_->update_vars(nullptr), 0);
-    EXPECT_EQ(g_zt418_vars["Regulator/T1"].first, 1234);
-    EXPECT_EQ(g_zt418_vars["Regulator/T1"].second, r.has_t1 != 0);
-    EXPECT_EQ(g_zt418_vars["Regulator/RH"].first, 4567);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/T1"].first, 1234);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/T1"].second, r.has_t1 != 0);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/RH"].first, 4567);
 }
 
 TEST_F(Zt418Class, SingleValueFunctions) {

@@ -21,21 +21,11 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/zt426_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt620_emu.h"
 
 namespace {
-
-std::map<std::string, std::pair<int32_t, bool>> g_zt426_vars;
-
-int zt426_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
-                   const char *, const void *value, bool valid) {
-    g_zt426_vars[path] = {
-        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
-    return 0;
-}
-int zt426_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
-const vqxs_device_var_ops_t g_zt426_ops = {zt426_vars_set, nullptr, zt426_vars_group, nullptr};
 
 class Zt426Class : public ::testing::Test {
   protected:
@@ -46,8 +36,8 @@ class Zt426Class : public ::testing::Test {
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
-        vqxs_device_set_var_ops(&g_zt426_ops);
-        g_zt426_vars.clear();
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
         emu_.add(255, 'Z');
         ASSERT_TRUE(pair_.ok()) << pair_.error();
         ASSERT_TRUE(emu_.start_tty(pair_.first()));
@@ -55,8 +45,8 @@ class Zt426Class : public ::testing::Test {
         ASSERT_EQ(line_.open(path_), 0);
         vqxs_device_query_t query = nullptr;
         ASSERT_EQ(vqxs_device_class_resolve("ZT426", &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 4, nullptr, nullptr, nullptr, "Modul",
-                                                 "ZT426");
+        device_ =
+            std::make_unique<vqxs::device>(query, 4, nullptr, nullptr, nullptr, "Modul", "ZT426");
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT426", &tree_, path_.c_str()), 0);
     }
     void TearDown() override {
@@ -87,22 +77,10 @@ class Zt426Class : public ::testing::Test {
     }
     // Function code's answer bytes (after the total length).
     int function(int32_t code, std::string *answer) {
-        pbuf_t input, output;
-        pbuf_init(&input);
-        pbuf_init(&output);
-        pbuf_put_u32(&input, 4);
-        pbuf_rewind(&input);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &input;
-        cmd.output = &output;
-        cmd.rights = VQXS_RIGHT_READ;
-        cmd.user_name = "anna";
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        answer->clear();
-        if (output.length > 4) answer->assign(reinterpret_cast<char *>(output.data) + 4, output.length - 4);
-        pbuf_free(&input);
-        pbuf_free(&output);
+        std::vector<uint8_t> bytes;
+        const int rc =
+            vqx_test::run_function(*device_, code, nullptr, nullptr, VQXS_RIGHT_READ, &bytes);
+        answer->assign(bytes.begin(), bytes.end());
         return rc;
     }
 
@@ -137,8 +115,8 @@ TEST_F(Zt426Class, PollShowsTheModuleAndItsSensor) {
         EXPECT_EQ(r.sensor_rh, 456);
         EXPECT_EQ(r.sensor_t, -12);
         ASSERT_EQ(device_->update_vars(nullptr), 0);
-        EXPECT_EQ(g_zt426_vars["Modul/RH"], std::make_pair(456, true));
-        EXPECT_EQ(g_zt426_vars["Modul/T"], std::make_pair(-12, true));
+        EXPECT_EQ(vqx_test::class_vars()["Modul/RH"], std::make_pair(456, true));
+        EXPECT_EQ(vqx_test::class_vars()["Modul/T"], std::make_pair(-12, true));
     }
     // A module that does not answer: the next try after 60 s, the values invalid.
     emu_.set_fault(255, zt620_emu::emu_fault::silence, 100);
@@ -146,7 +124,7 @@ TEST_F(Zt426Class, PollShowsTheModuleAndItsSensor) {
     EXPECT_NE(poll(&next), 0);
     EXPECT_EQ(next, 60000u);
     ASSERT_EQ(device_->update_vars(nullptr), 0);
-    EXPECT_FALSE(g_zt426_vars["Modul/T"].second);
+    EXPECT_FALSE(vqx_test::class_vars()["Modul/T"].second);
 }
 
 TEST_F(Zt426Class, ReadFunctionsAnswerTheModule) {

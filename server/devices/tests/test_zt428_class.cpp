@@ -20,21 +20,11 @@
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/zt428_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt7e_emu_fixture.h"
 
 namespace {
-
-std::map<std::string, std::pair<int32_t, bool>> g_zt428_vars;
-
-int zt428_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
-                   const char *, const void *value, bool valid) {
-    g_zt428_vars[path] = {
-        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
-    return 0;
-}
-int zt428_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
-const vqxs_device_var_ops_t g_zt428_ops = {zt428_vars_set, nullptr, zt428_vars_group, nullptr};
 
 class Zt428Class : public zt7e_test::emu_fixture<zt7e_emu::zt428_module> {
   protected:
@@ -42,8 +32,8 @@ class Zt428Class : public zt7e_test::emu_fixture<zt7e_emu::zt428_module> {
         emu_fixture::SetUp();
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
-        vqxs_device_set_var_ops(&g_zt428_ops);
-        g_zt428_vars.clear();
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
         start();
         make();
     }
@@ -66,8 +56,8 @@ class Zt428Class : public zt7e_test::emu_fixture<zt7e_emu::zt428_module> {
         ASSERT_EQ(cfg_set_string_at(tree, "device/1", "name", "Deszcz"), 0);
         ASSERT_EQ(cfg_set_int_at(tree, "device/1", "auto_sync_clock", 0), 0);
         cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
-        device_ = std::make_unique<vqxs::device>(query, 1, home_.cfg(), tree, node, "Deszcz",
-                                                 "ZT428");
+        device_ =
+            std::make_unique<vqxs::device>(query, 1, home_.cfg(), tree, node, "Deszcz", "ZT428");
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT428", tree, path_.c_str()), 0);
     }
     vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_, home_.cfg()}; }
@@ -90,24 +80,7 @@ class Zt428Class : public zt7e_test::emu_fixture<zt7e_emu::zt428_module> {
         return v;
     }
     int function(int32_t code, vqxc_record_codec_t codec, void *in, uint8_t rights) {
-        pbuf_t input, output;
-        pbuf_init(&input);
-        pbuf_init(&output);
-        uint32_t size = 4;
-        if (in != nullptr) codec(nullptr, PBUF_MODE_SIZE, in, 1, &size);
-        pbuf_put_u32(&input, size);
-        if (in != nullptr) codec(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
-        pbuf_rewind(&input);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &input;
-        cmd.output = &output;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        pbuf_free(&input);
-        pbuf_free(&output);
-        return rc;
+        return vqx_test::run_function(*device_, code, codec, in, rights);
     }
 
     vqx_test::config_home home_;
@@ -126,7 +99,7 @@ TEST_F(Zt428Class, RainSumSurvivesRestartsAndPowerLoss) {
     EXPECT_EQ(r.log_read_progress, VQXS_ZT428_NO_PROGRESS);
     EXPECT_EQ(rain(), 10000u); // 10 pulses at the default 1000
     ASSERT_EQ(device_->update_vars(nullptr), 0);
-    EXPECT_EQ(g_zt428_vars["Deszcz/rain"], std::make_pair(10000, true));
+    EXPECT_EQ(vqx_test::class_vars()["Deszcz/rain"], std::make_pair(10000, true));
 
     // Steps of the module's counter and restarts of the class: the sum never goes back.
     const struct {

@@ -28,28 +28,13 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/panel_records.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 
 namespace {
 
 constexpr uint32_t k_panel_now = 1700000000;
 constexpr uint32_t k_panel_epoch = 946684800;
-
-struct panel_published {
-    int32_t value = 0;
-    bool valid = false;
-};
-std::map<std::string, panel_published> g_panel_vars;
-
-int panel_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
-                   const char *, const void *value, bool valid) {
-    panel_published &p = g_panel_vars[path];
-    p.value = value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0;
-    p.valid = valid;
-    return 0;
-}
-int panel_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
-const vqxs_device_var_ops_t g_panel_ops = {panel_vars_set, nullptr, panel_vars_group, nullptr};
 
 struct panel_logged {
     std::string table;
@@ -92,8 +77,8 @@ class PanelRecorder : public ::testing::Test {
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
-        vqxs_device_set_var_ops(&g_panel_ops);
-        g_panel_vars.clear();
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
         g_panel_logged.clear();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
@@ -136,8 +121,8 @@ class PanelRecorder : public ::testing::Test {
     void open_device() {
         vqxs_device_query_t query = nullptr;
         ASSERT_EQ(vqxs_device_class_resolve(type_, &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 2, nullptr, nullptr, nullptr, "Panel",
-                                                 type_);
+        device_ =
+            std::make_unique<vqxs::device>(query, 2, nullptr, nullptr, nullptr, "Panel", type_);
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type_, &tree_, path_.c_str()), 0);
     }
     void finish() {
@@ -175,30 +160,8 @@ class PanelRecorder : public ::testing::Test {
     // bytes go to *answer.
     template <class T>
     int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
-                 std::vector<uint8_t> *answer = nullptr, int cut = 0) {
-        pbuf_t input, output;
-        pbuf_init(&input);
-        pbuf_init(&output);
-        uint32_t size = 4;
-        if (in != nullptr) codec(nullptr, PBUF_MODE_SIZE, in, 1, &size);
-        pbuf_put_u32(&input, size - uint32_t(cut));
-        if (in != nullptr) codec(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
-        input.length -= uint32_t(cut);
-        pbuf_rewind(&input);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &input;
-        cmd.output = &output;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (answer != nullptr) {
-            answer->clear();
-            if (output.length > 4) answer->assign(output.data + 4, output.data + output.length);
-        }
-        pbuf_free(&input);
-        pbuf_free(&output);
-        return rc;
+                 std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
+        return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
     }
     std::vector<std::string> received() {
         std::vector<std::string> out;
@@ -233,7 +196,7 @@ TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
     for (const char *type : {"ZT645", "ZT647", "ZT643v3"}) {
         SCOPED_TRACE(type);
         const bool v3 = std::strcmp(type, "ZT643v3") == 0; // one interface, no pressure
-        g_panel_vars.clear();
+        vqx_test::class_vars().clear();
         start(type);
         if (HasFatalFailure()) return;
         EXPECT_EQ(device_->data_version, VQXS_PANEL_RECORD_VERSION);
@@ -255,18 +218,18 @@ TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
         EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
         EXPECT_EQ(r.auto_read, 0);
         ASSERT_EQ(device_->update_vars(nullptr), 0);
-        EXPECT_EQ(g_panel_vars["Panel/T1"].value, r.t1);
-        EXPECT_TRUE(g_panel_vars["Panel/T1"].valid);
-        EXPECT_EQ(g_panel_vars["Panel/P"].value, int32_t(r.pressure));
-        EXPECT_EQ(g_panel_vars["Panel/P"].valid, !v3);
-        EXPECT_EQ(g_panel_vars["Panel/RH"].valid, r.rh_present != 0);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/T1"].first, r.t1);
+        EXPECT_TRUE(vqx_test::class_vars()["Panel/T1"].second);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/P"].first, int32_t(r.pressure));
+        EXPECT_EQ(vqx_test::class_vars()["Panel/P"].second, !v3);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/RH"].second, r.rh_present != 0);
 
         // The panel goes silent: a communication error, the values invalid.
         emu_->spoil_next(ahex_emu::spoil::bad_lrc, 100);
         EXPECT_NE(poll(), 0);
         EXPECT_NE(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
         ASSERT_EQ(device_->update_vars(nullptr), 0);
-        EXPECT_FALSE(g_panel_vars["Panel/T1"].valid);
+        EXPECT_FALSE(vqx_test::class_vars()["Panel/T1"].second);
         finish();
     }
 }
@@ -303,68 +266,69 @@ TEST_F(PanelRecorder, ClockKeptInStep) {
 // The automatic reading spreads the memory's eight pages over two polls, shows its progress,
 // stores the records once and, a minute later, only the records written since.
 TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
-  for (const char *type : {"ZT645", "ZT643v3"}) {
-    SCOPED_TRACE(type);
-    g_panel_logged.clear();
-    start(type);
-    if (HasFatalFailure()) return;
-    emu_->with_panel([&](ahex_emu::emu_panel &p) {
-        p.pages[0] = panel_page(3600, 10, {215, -50});
-        p.pages[5] = panel_page(7200, 10, {100});
-    });
-    device_->auto_log_read = 1;
-    ASSERT_EQ(poll(), 0);
-    zt645_data_t r = record();
-    EXPECT_EQ(r.auto_read, 1);
-    EXPECT_EQ(r.read_progress, 50);
-    EXPECT_EQ(r.log_position, 4);
-    EXPECT_TRUE(g_panel_logged.empty());
+    for (const char *type : {"ZT645", "ZT643v3"}) {
+        SCOPED_TRACE(type);
+        g_panel_logged.clear();
+        start(type);
+        if (HasFatalFailure()) return;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.pages[0] = panel_page(3600, 10, {215, -50});
+            p.pages[5] = panel_page(7200, 10, {100});
+        });
+        device_->auto_log_read = 1;
+        ASSERT_EQ(poll(), 0);
+        zt645_data_t r = record();
+        EXPECT_EQ(r.auto_read, 1);
+        EXPECT_EQ(r.read_progress, 50);
+        EXPECT_EQ(r.log_position, 4);
+        EXPECT_TRUE(g_panel_logged.empty());
 
-    ASSERT_EQ(poll(), 0);
-    r = record();
-    EXPECT_EQ(r.read_progress, 100);
-    EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
-    ASSERT_EQ(g_panel_logged.size(), 3u);
-    const std::string table = std::string(device_->db_name) + "/T1";
-    EXPECT_EQ(g_panel_logged[0].table, table);
-    EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 3600);
-    EXPECT_EQ(g_panel_logged[0].value, 2150);
-    EXPECT_EQ(g_panel_logged[1].value, -500);
-    EXPECT_EQ(g_panel_logged[2].time, k_panel_epoch + 7200);
-    EXPECT_EQ(device_->last_log_time, k_panel_epoch + 7200);
+        ASSERT_EQ(poll(), 0);
+        r = record();
+        EXPECT_EQ(r.read_progress, 100);
+        EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
+        ASSERT_EQ(g_panel_logged.size(), 3u);
+        const std::string table = std::string(device_->db_name) + "/T1";
+        EXPECT_EQ(g_panel_logged[0].table, table);
+        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 3600);
+        EXPECT_EQ(g_panel_logged[0].value, 2150);
+        EXPECT_EQ(g_panel_logged[1].value, -500);
+        EXPECT_EQ(g_panel_logged[2].time, k_panel_epoch + 7200);
+        EXPECT_EQ(device_->last_log_time, k_panel_epoch + 7200);
 
-    // Within the pause between sweeps nothing is read.
-    clear_received();
-    ASSERT_EQ(poll(), 0);
-    EXPECT_EQ(sent_with("0410"), 0u);
-    EXPECT_EQ(record().read_progress, VQXS_PANEL_NO_PROGRESS);
+        // Within the pause between sweeps nothing is read.
+        clear_received();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(sent_with("0410"), 0u);
+        EXPECT_EQ(record().read_progress, VQXS_PANEL_NO_PROGRESS);
 
-    // A new record; the next sweep stores it alone.
-    emu_->with_panel(
-        [&](ahex_emu::emu_panel &p) { p.pages[5] = panel_page(7200, 10, {100, 120}); });
-    sys_fake_clock_advance(61000);
-    g_panel_logged.clear();
-    ASSERT_EQ(poll(), 0);
-    ASSERT_EQ(poll(), 0);
-    ASSERT_EQ(g_panel_logged.size(), 1u);
-    EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 7800);
-    EXPECT_EQ(g_panel_logged[0].value, 1200);
+        // A new record; the next sweep stores it alone.
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.pages[5] = panel_page(7200, 10, {100, 120});
+        });
+        sys_fake_clock_advance(61000);
+        g_panel_logged.clear();
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(g_panel_logged.size(), 1u);
+        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 7800);
+        EXPECT_EQ(g_panel_logged[0].value, 1200);
 
-    // A restarted device that stored up to there reads nothing twice.
-    const uint32_t stored = device_->last_log_time;
-    device_->close_driver();
-    device_.reset();
-    open_device();
-    device_->auto_log_read = 1;
-    device_->raise_last_log_time(stored);
-    g_panel_logged.clear();
-    ASSERT_EQ(poll(), 0);
-    ASSERT_EQ(poll(), 0);
-    EXPECT_TRUE(g_panel_logged.empty());
-    finish();
-    sys_fake_clock_remove();
-    sys_fake_clock_install(1000000, k_panel_now, 0);
-  }
+        // A restarted device that stored up to there reads nothing twice.
+        const uint32_t stored = device_->last_log_time;
+        device_->close_driver();
+        device_.reset();
+        open_device();
+        device_->auto_log_read = 1;
+        device_->raise_last_log_time(stored);
+        g_panel_logged.clear();
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_TRUE(g_panel_logged.empty());
+        finish();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000000, k_panel_now, 0);
+    }
 }
 
 // Settings written, read back equal; clock set and read; erase; the memory read into the data
@@ -379,7 +343,14 @@ TEST_F(PanelRecorder, DeviceFunctions) {
     } models[] = {
         {"ZT645", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
         {"ZT647", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
-        {"ZT643v3", 5, 6, 7, 8, 11, vqxs_zt643v3_log_settings_serialize, {8, 0, 15, 0, 1, 0},
+        {"ZT643v3",
+         5,
+         6,
+         7,
+         8,
+         11,
+         vqxs_zt643v3_log_settings_serialize,
+         {8, 0, 15, 0, 1, 0},
          false},
     };
     for (const auto &m : models) {
@@ -392,12 +363,15 @@ TEST_F(PanelRecorder, DeviceFunctions) {
         zt645_log_settings_t log{8, 15, 0x0001};
         EXPECT_EQ(function(m.log_set, m.log_codec, &log, k_panel_configurer), 0);
         std::vector<uint8_t> answer;
-        EXPECT_EQ(function<zt645_log_settings_t>(m.log_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(
+            function<zt645_log_settings_t>(m.log_get, nullptr, nullptr, k_panel_reader, &answer),
+            0);
         EXPECT_EQ(answer, m.log_bytes);
 
         if (m.pressure) {
             zt645_pressure_t pressure{1000};
-            EXPECT_EQ(function(18, vqxs_zt645_pressure_serialize, &pressure, k_panel_configurer), 0);
+            EXPECT_EQ(function(18, vqxs_zt645_pressure_serialize, &pressure, k_panel_configurer),
+                      0);
             EXPECT_EQ(function<zt645_pressure_t>(17, nullptr, nullptr, k_panel_reader, &answer), 0);
             EXPECT_EQ(answer, (std::vector<uint8_t>{0xE8, 0x03}));
         }
@@ -414,7 +388,9 @@ TEST_F(PanelRecorder, DeviceFunctions) {
         });
         g_panel_logged.clear();
         zt645_memory_read_t read{1, 0, 0, 0};
-        EXPECT_EQ(function(m.memory, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer), 0);
+        EXPECT_EQ(
+            function(m.memory, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer),
+            0);
         EXPECT_TRUE(answer.empty());
         EXPECT_EQ(g_panel_logged.size(), 2u);
 
@@ -441,7 +417,7 @@ TEST_F(PanelRecorder, DeviceFunctions) {
             SCOPED_TRACE(c.what);
             zt645_memory_read_t in = c.read;
             EXPECT_NE(function(c.code, vqxs_zt645_memory_read_serialize, &in, c.rights, nullptr,
-                               c.cut),
+                               uint32_t(c.cut)),
                       0);
         }
         zt645_clock_t early{k_panel_epoch - 1};

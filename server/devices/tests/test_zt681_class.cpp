@@ -21,21 +21,11 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/zt681_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt681_emu.h"
 
 namespace {
-
-std::map<std::string, std::pair<int32_t, bool>> g_zt681_vars;
-
-int zt681_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
-                   const char *, const void *value, bool valid) {
-    g_zt681_vars[path] = {
-        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
-    return 0;
-}
-int zt681_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
-const vqxs_device_var_ops_t g_zt681_ops = {zt681_vars_set, nullptr, zt681_vars_group, nullptr};
 
 class Zt681Class : public ::testing::Test {
   protected:
@@ -46,15 +36,16 @@ class Zt681Class : public ::testing::Test {
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
-        vqxs_device_set_var_ops(&g_zt681_ops);
-        g_zt681_vars.clear();
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
         emu_.with_recorder([](zt681_emu::emu_recorder &r) {
             r.input_count = 4;
             r.inputs[1].letter = 'W';
             r.inputs[1].value = 10132; // 1013.2 hPa: bits 5 and 3 clear
             r.inputs[2].status = 0x88; // temperature error
             r.inputs[3].status = 0x03; // bits 1 and 0: not valid, both flags
-            for (unsigned i = 4; i < 16; ++i) r.inputs[i].status = 0x00; // nothing there
+            for (unsigned i = 4; i < 16; ++i)
+                r.inputs[i].status = 0x00; // nothing there
         });
         ASSERT_TRUE(pair_.ok()) << pair_.error();
         ASSERT_TRUE(emu_.start_tty(pair_.first()));
@@ -62,8 +53,8 @@ class Zt681Class : public ::testing::Test {
         ASSERT_EQ(line_.open(path_), 0);
         vqxs_device_query_t query = nullptr;
         ASSERT_EQ(vqxs_device_class_resolve("ZT681", &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr, "Koncentrator",
-                                                 "ZT681");
+        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
+                                                 "Koncentrator", "ZT681");
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT681", &tree_, path_.c_str()), 0);
     }
     void TearDown() override {
@@ -87,24 +78,7 @@ class Zt681Class : public ::testing::Test {
         return r;
     }
     int function(int32_t code, vqxc_record_codec_t codec, zt681_value_t *in, uint8_t rights) {
-        pbuf_t input, output;
-        pbuf_init(&input);
-        pbuf_init(&output);
-        uint32_t size = 4;
-        if (in != nullptr) codec(nullptr, PBUF_MODE_SIZE, in, 1, &size);
-        pbuf_put_u32(&input, size);
-        if (in != nullptr) codec(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
-        pbuf_rewind(&input);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &input;
-        cmd.output = &output;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        pbuf_free(&input);
-        pbuf_free(&output);
-        return rc;
+        return vqx_test::run_function(*device_, code, codec, in, rights);
     }
     size_t received() {
         size_t n = 0;
@@ -139,10 +113,8 @@ TEST_F(Zt681Class, PollShowsTheChannelsAndPublishesThemByType) {
         int16_t t, pressure;
         uint16_t rh;
     } channels[] = {
-        {0, 3, 1, 0, 0, 0, 1, 1, 213, 0, 455},
-        {1, 1, 1, 0, 0, 0, 1, 1, 0, 10132, 0},
-        {2, 3, 1, 1, 0, 0, 0, 1, 213, 0, 455},
-        {3, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
+        {0, 3, 1, 0, 0, 0, 1, 1, 213, 0, 455}, {1, 1, 1, 0, 0, 0, 1, 1, 0, 10132, 0},
+        {2, 3, 1, 1, 0, 0, 0, 1, 213, 0, 455}, {3, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
         {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto &c : channels) {
@@ -165,12 +137,12 @@ TEST_F(Zt681Class, PollShowsTheChannelsAndPublishesThemByType) {
     }
     EXPECT_NE(r.channel[0].dew_point, 0); // derived by the driver for a valid RH and T reading
     ASSERT_EQ(device_->update_vars(nullptr), 0);
-    EXPECT_EQ(g_zt681_vars["Koncentrator/T1"], std::make_pair(213, true));
-    EXPECT_EQ(g_zt681_vars["Koncentrator/RH1"], std::make_pair(455, true));
-    EXPECT_EQ(g_zt681_vars["Koncentrator/P2"], std::make_pair(10132, true));
-    EXPECT_EQ(g_zt681_vars.count("Koncentrator/T2"), 0u);
-    EXPECT_FALSE(g_zt681_vars["Koncentrator/T3"].second); // its temperature error
-    EXPECT_EQ(g_zt681_vars.count("Koncentrator/T4"), 0u);
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/T1"], std::make_pair(213, true));
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/RH1"], std::make_pair(455, true));
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/P2"], std::make_pair(10132, true));
+    EXPECT_EQ(vqx_test::class_vars().count("Koncentrator/T2"), 0u);
+    EXPECT_FALSE(vqx_test::class_vars()["Koncentrator/T3"].second); // its temperature error
+    EXPECT_EQ(vqx_test::class_vars().count("Koncentrator/T4"), 0u);
 }
 
 TEST_F(Zt681Class, ClockEraseAndAlarmOutput) {

@@ -149,8 +149,8 @@ TEST(panel_records, function_records_in_wire_order) {
     EXPECT_EQ(log_back.interval, 0x0A);
     EXPECT_EQ(log_back.log_flags, 0x0101);
     zt645_memory_read_t short_read{};
-    EXPECT_NE(0, record_test::decode(vqxs_zt645_memory_read_serialize, {1, 1, 3, 2, 0},
-                                     &short_read));
+    EXPECT_NE(0,
+              record_test::decode(vqxs_zt645_memory_read_serialize, {1, 1, 3, 2, 0}, &short_read));
 }
 
 } // namespace

@@ -19,7 +19,8 @@ TEST(zt418_record, named_fields_round_trip_in_the_per_track_order) {
     EXPECT_EQ(row->version, VQXS_ZT418_RECORD_VERSION);
 
     zt418_data_t r{};
-    for (int i = 0; i < VQXS_ZT418_IDENT_SIZE; ++i) r.ident[i] = uint8_t(i + 1);
+    for (int i = 0; i < VQXS_ZT418_IDENT_SIZE; ++i)
+        r.ident[i] = uint8_t(i + 1);
     r.has_t1 = r.readings_valid = r.measure_valid = 1;
     r.t1 = 1234;
     r.rh = 4567;

@@ -18,8 +18,8 @@ TEST(zt426_record, record_and_its_parts_in_wire_order) {
     EXPECT_EQ(row->version, VQXS_ZT426_RECORD_VERSION);
     zt426_data_t r{5, 1, 23, 9, 2024, 1, 0x1234, 456, -12, 1234};
     const std::vector<uint8_t> bytes = record_test::encode(row->codec, &r, row->version);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{5, 1, 23, 9, 0xE8, 0x07, 1, 0x34, 0x12, 0xC8, 0x01,
-                                           0xF4, 0xFF, 0xFF, 0xFF, 0xD2, 0x04}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{5, 1, 23, 9, 0xE8, 0x07, 1, 0x34, 0x12, 0xC8, 0x01, 0xF4,
+                                           0xFF, 0xFF, 0xFF, 0xD2, 0x04}));
     zt426_data_t back{};
     ASSERT_EQ(0, record_test::decode(row->codec, bytes, &back, row->version));
     EXPECT_EQ(bytes, record_test::encode(row->codec, &back, row->version));

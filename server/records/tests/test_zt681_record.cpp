@@ -27,7 +27,7 @@ TEST(zt681_record, channels_and_configured_flags_by_version) {
     const std::vector<uint8_t> bytes = record_test::encode(row->codec, &r, row->version);
     // Head 23 bytes, sixteen channels of 22, the sixteen flags.
     ASSERT_EQ(bytes.size(), 23u + 16 * 22 + 16);
-    EXPECT_EQ(bytes[23 + 22 + 1], 1);           // channel 1's type
+    EXPECT_EQ(bytes[23 + 22 + 1], 1);             // channel 1's type
     EXPECT_EQ(bytes[23 + 22 + 18], 10132 & 0xFF); // its pressure
     zt681_data_t back{};
     ASSERT_EQ(0, record_test::decode(row->codec, bytes, &back, row->version));
@@ -38,7 +38,8 @@ TEST(zt681_record, channels_and_configured_flags_by_version) {
     const std::vector<uint8_t> old(bytes.begin(), bytes.end() - 16);
     zt681_data_t older{};
     ASSERT_EQ(0, record_test::decode(row->codec, old, &older, 2));
-    for (uint8_t f : older.configured) EXPECT_EQ(f, 1);
+    for (uint8_t f : older.configured)
+        EXPECT_EQ(f, 1);
 
     zt681_value_t ack{2};
     EXPECT_EQ(record_test::encode(vqxs_zt681_ack_serialize, &ack), (std::vector<uint8_t>{2}));
