@@ -23,26 +23,6 @@ namespace {
 
 constexpr uint32_t k_paneleng_epoch = 946684800;
 
-// A page of the logging memory: marker 0, a header (T1 in tenths), then a record a value.
-std::vector<uint8_t> paneleng_page(uint32_t panel_seconds, uint16_t interval,
-                                   const std::vector<int> &tenths) {
-    std::vector<uint8_t> page = {0,
-                                 0x98,
-                                 uint8_t(panel_seconds >> 24),
-                                 uint8_t(panel_seconds >> 16),
-                                 uint8_t(panel_seconds >> 8),
-                                 uint8_t(panel_seconds),
-                                 uint8_t(interval >> 8),
-                                 uint8_t(interval)};
-    for (int t : tenths) {
-        const uint16_t word = uint16_t((uint32_t(t) & 0x7FF) << 3);
-        page.push_back(uint8_t(word >> 8));
-        page.push_back(uint8_t(word));
-    }
-    page.resize(256, 0xFF);
-    return page;
-}
-
 class PanelRecorderEngine : public logger_engine::fixture {
   protected:
     std::string device_path() override {
@@ -52,8 +32,8 @@ class PanelRecorderEngine : public logger_engine::fixture {
         emu_.with_panel([&](ahex_emu::emu_panel &p) {
             p.clock = now - k_paneleng_epoch;
             p.pages.assign(8, std::vector<uint8_t>(256, 0xFF));
-            p.pages[0] = paneleng_page(first_, 10, {215, -50});
-            p.pages[5] = paneleng_page(first_ + 3600, 10, {100});
+            p.pages[0] = ahex_emu::log_page(first_, 10, {215, -50});
+            p.pages[5] = ahex_emu::log_page(first_ + 3600, 10, {100});
         });
         if (!emu_.start_tty(pair_.first())) return "";
         return "serial:" + pair_.second();

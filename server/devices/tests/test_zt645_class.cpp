@@ -48,26 +48,6 @@ int panel_data_write(vqxdb_t *, const char *name, const char *, const void *reco
     return 0;
 }
 
-// A page of the logging memory: marker 0, a header (T1 in tenths), then a record a value.
-std::vector<uint8_t> panel_page(uint32_t panel_seconds, uint16_t interval,
-                                const std::vector<int> &tenths) {
-    std::vector<uint8_t> page = {0,
-                                 0x98,
-                                 uint8_t(panel_seconds >> 24),
-                                 uint8_t(panel_seconds >> 16),
-                                 uint8_t(panel_seconds >> 8),
-                                 uint8_t(panel_seconds),
-                                 uint8_t(interval >> 8),
-                                 uint8_t(interval)};
-    for (int t : tenths) {
-        const uint16_t word = uint16_t((uint32_t(t) & 0x7FF) << 3);
-        page.push_back(uint8_t(word >> 8));
-        page.push_back(uint8_t(word));
-    }
-    page.resize(256, 0xFF);
-    return page;
-}
-
 class PanelRecorder : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -272,8 +252,8 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
         start(type);
         if (HasFatalFailure()) return;
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
-            p.pages[0] = panel_page(3600, 10, {215, -50});
-            p.pages[5] = panel_page(7200, 10, {100});
+            p.pages[0] = ahex_emu::log_page(3600, 10, {215, -50});
+            p.pages[5] = ahex_emu::log_page(7200, 10, {100});
         });
         device_->auto_log_read = 1;
         ASSERT_EQ(poll(), 0);
@@ -304,7 +284,7 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
 
         // A new record; the next sweep stores it alone.
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
-            p.pages[5] = panel_page(7200, 10, {100, 120});
+            p.pages[5] = ahex_emu::log_page(7200, 10, {100, 120});
         });
         sys_fake_clock_advance(61000);
         g_panel_logged.clear();
@@ -384,7 +364,7 @@ TEST_F(PanelRecorder, DeviceFunctions) {
 
         // Into the data cache: the records after the last stored one, no answer.
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
-            p.pages[0] = panel_page(3600, 10, {215, -50});
+            p.pages[0] = ahex_emu::log_page(3600, 10, {215, -50});
         });
         g_panel_logged.clear();
         zt645_memory_read_t read{1, 0, 0, 0};
