@@ -30,14 +30,47 @@ constexpr uint8_t zt681dev_type_pressure = 1;
 constexpr uint8_t zt681dev_type_rh_t = 3;
 constexpr uint8_t zt681dev_ack_on = 2;
 
+// Device events: the threshold alarm of input n (1-16) is event n, a configured input without
+// its sensor event 16 + n.
+constexpr int32_t zt681dev_event_missing = ZT681_INPUTS;
+
 struct zt681dev_private_t {
     zt681_data_t record;
     uint8_t rest[VQXS_ZT681_DATA_SIZE - sizeof(zt681_data_t)]; // the record's size in the table
     uint32_t clock_tolerance;
+    uint8_t events[2 * ZT681_INPUTS]; // the events' states the last good poll raised
 };
 
 zt681dev_private_t *zt681dev(vqxs_device_t *device) {
     return static_cast<zt681dev_private_t *>(device->private_data);
+}
+
+// The events' states of a record.
+void zt681dev_event_states(const zt681_data_t &r, uint8_t states[2 * ZT681_INPUTS]) {
+    for (int i = 0; i < ZT681_INPUTS; ++i) {
+        states[i] = r.channel[i].present && r.channel[i].alarm ? 1 : 0;
+        states[ZT681_INPUTS + i] = r.configured[i] && !r.channel[i].present ? 1 : 0;
+    }
+}
+
+// Raises the events whose state changed since the last good poll; the first good poll after
+// the start or after a failure only takes the states in.
+void zt681dev_raise_events(vqxs_device_t *device, const zt681_data_t &r, bool armed) {
+    uint8_t now[2 * ZT681_INPUTS];
+    zt681dev_event_states(r, now);
+    uint8_t before[2 * ZT681_INPUTS];
+    {
+        zt62x::device_hold hold(device);
+        std::memcpy(before, zt681dev(device)->events, sizeof before);
+        std::memcpy(zt681dev(device)->events, now, sizeof now);
+    }
+    if (!armed) return;
+    for (int k = 0; k < 2 * ZT681_INPUTS; ++k) {
+        if (now[k] == before[k]) continue;
+        const int32_t event =
+            k < ZT681_INPUTS ? k + 1 : zt681dev_event_missing + (k - ZT681_INPUTS) + 1;
+        vqxs_device_raise_event(device, event, 0, now[k]);
+    }
 }
 
 void zt681dev_channel(const zt681_reading_t &reading, zt681_channel_t *c) {
@@ -119,13 +152,17 @@ int zt681dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt681dev_private_t shown{};
     int rc = zt681dev_read(device, poll->request, &shown.record);
     if (rc != 0) return zt62x::poll_failure(device, rc);
+    bool armed;
     {
         zt62x::device_hold hold(device);
+        armed = device->status == VQXS_DEVICE_STATUS_OK;
         zt681dev(device)->record = shown.record;
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    zt681dev_raise_events(device, shown.record, armed);
+    return rc;
 }
 
 // ---- values: per input T, RH and P by its type ----

@@ -9,6 +9,9 @@
 // 3 temperature error (clear: a pressure in hPa), 2 humidity or pressure error, and the
 // driver's flags of bits 1 and 0 as short circuit and missing.
 //
+// Device events (after a good poll, on a change only): the threshold alarm of input n (1-16)
+// is event n, a configured input without its sensor event 16 + n.
+//
 // Device functions (number, rights): 3 clock (configure), 5 erase (configure), 25 acknowledge
 // the alarm output (operate; 2 or 0, anything else refused with 87 before it is sent).
 //

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/vqxs.h"
 #include "channels.h"
@@ -17,6 +19,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "devices/device_services.h"
+#include "devices/device_status.h"
 #include "devices/registry.h"
 #include "pty_pair.h"
 #include "records/device_records.h"
@@ -169,6 +172,32 @@ TEST_F(Zt681Class, ClockEraseAndAlarmOutput) {
     EXPECT_NE(function(3, vqxs_zt681_clock_serialize, &clock, VQXS_RIGHT_READ), 0);
     EXPECT_NE(function(5, nullptr, nullptr, VQXS_RIGHT_OPERATE), 0);
     EXPECT_EQ(received(), before);
+}
+
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_zt681_events;
+int zt681_event_sink(vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+    if (event > 0) g_zt681_events.emplace_back(event, param, state); // the class's own events
+    return 0;
+}
+
+// Events from the channels' alarm flags and missing sensors: none at the first good poll, then
+// on each change.
+TEST_F(Zt681Class, ChannelAlarmsRaiseEventsOnChanges) {
+    g_zt681_events.clear();
+    vqxs_device_set_event_sink(zt681_event_sink);
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) { r.inputs[0].status = 0xC0; });
+    ASSERT_EQ(poll(), 0); // input 1 in alarm, input 4 configured without its sensor: taken in
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(g_zt681_events.empty());
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+        r.inputs[0].status = 0x80;
+        r.inputs[2].status = 0xC0;
+        r.inputs[3].status = 0x80;
+    });
+    ASSERT_EQ(poll(), 0);
+    using ev = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(g_zt681_events, (std::vector<ev>{ev{1, 0, 0}, ev{3, 0, 1}, ev{20, 0, 0}}));
+    vqxs_device_set_event_sink(nullptr);
 }
 
 } // namespace
