@@ -197,6 +197,54 @@ int zt418dev_word_set(vqxs_device_t *device, const zt418_word_t &in,
     return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
 
+// ---- device functions: the regulator parameters ----
+
+constexpr int32_t zt418dev_fn_control_get = 6;
+constexpr int32_t zt418dev_fn_control_set = 7;
+constexpr int32_t zt418dev_fn_pid_set = 10;
+// Channel registers 1, 6, 7, 8 (the PID pairs) and 32-37 (the pairs the channel write takes).
+constexpr int zt418dev_pid_first = 1, zt418dev_pid_last = 4;
+constexpr int zt418dev_channel_first = 5, zt418dev_channel_last = 10;
+
+int zt418dev_control_get(vqxs_device_t *device, zt418_control_t &out,
+                         vqxs_device_request_t *request) {
+    zt418_channel_regs_t regs{};
+    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_CHANNEL_GET, nullptr, &regs);
+    if (rc != 0) return rc;
+    for (int t = 0; t < 2; ++t)
+        for (int i = 1; i < ZT418_P_COUNT; ++i) {
+            out.value[t][i] = regs.values[i][t];
+            out.flag[t][i] = regs.valid[i][t];
+        }
+    return 0;
+}
+
+// Writes the pairs first..last of both tracks: the registers read first, so that what the
+// record does not carry (the outputs' registers 39 and 40) is written back as it stands.
+int zt418dev_control_write(vqxs_device_t *device, const zt418_control_t &in,
+                           vqxs_device_request_t *request, uint32_t code, int first, int last) {
+    zt418_channel_regs_t regs{};
+    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_CHANNEL_GET, nullptr, &regs);
+    if (rc != 0) return rc;
+    for (int t = 0; t < 2; ++t)
+        for (int i = first; i <= last; ++i)
+            regs.values[i][t] = in.value[t][i];
+    return vqxs_device_call_on(device, *request, code, &regs, nullptr);
+}
+
+int zt418dev_control_set(vqxs_device_t *device, const zt418_control_t &in,
+                         vqxs_device_request_t *request) {
+    return zt418dev_control_write(device, in, request, ZT418_REQ_CHANNEL_SET,
+                                  zt418dev_channel_first, zt418dev_channel_last);
+}
+
+int zt418dev_pid_set(vqxs_device_t *device, const zt418_control_t &in,
+                     vqxs_device_request_t *request) {
+    return zt418dev_control_write(device, in, request, ZT418_REQ_PID_SET, zt418dev_pid_first,
+                                  zt418dev_pid_last);
+}
+
+using zt418dev_control = vqxs_record<zt418_control_t, vqxs_zt418_control_serialize>;
 using zt418dev_word = vqxs_record<zt418_word_t, vqxs_zt418_word_serialize>;
 
 constexpr uint8_t zt418dev_read_rights =
@@ -204,6 +252,12 @@ constexpr uint8_t zt418dev_read_rights =
 constexpr uint8_t zt418dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
 const vqxs_device_command_entry_t zt418dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, zt418dev_control, zt418dev_control_get>(
+        zt418dev_fn_control_get, zt418dev_read_rights, "Odczyt parametrów regulatora", 1),
+    vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_control_set>(
+        zt418dev_fn_control_set, zt418dev_write_rights, "Zapis parametrów regulatora"),
+    vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_pid_set>(
+        zt418dev_fn_pid_set, zt418dev_write_rights, "Zapis parametrów PID"),
     vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<ZT418_REQ_PRESSURE_GET>>(
         ZT418_REQ_PRESSURE_GET, zt418dev_read_rights, "Odczyt ciśnienia domyślnego", 1),
     vqxs_device_function<zt418dev_word, vqxs_no_record, zt418dev_word_set<ZT418_REQ_PRESSURE_SET>>(

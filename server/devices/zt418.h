@@ -4,7 +4,10 @@
 // "TD", "RH" (hundredths) and the set points "SP1", "SP2" of the channels the regulator has
 // (logged at the device's log period when a server-side log runs).
 //
-// Device functions (number, rights): 14 / 15 the default pressure (hPa) read / written,
+// Device functions (number, rights): 6 the regulator parameters read, 7 written (channel
+// registers 32-37), 10 the PID parameters written (registers 1, 6, 7, 8; both writes read the
+// registers first and write back what the record does not carry), 14 / 15 the default
+// pressure (hPa) read / written,
 // 16 / 17 the second display's source read / written (reads: any right; writes: configure).
 //
 // Locks: the device lock guards the private record; driver requests run without it.

@@ -92,6 +92,21 @@ static_assert(sizeof(zt418_data_t) <= VQXS_ZT418_DATA_SIZE,
 
 int vqxs_zt418_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
+// The regulator parameters of functions 6 (read), 7 (write) and 10 (write the PID pairs):
+// thirteen pairs of values (pair i of a track is its parameter i of the current data: 1 kp,
+// 2 ti, 3 td, 4 ta, 5 tm_open ... 11 cv_lock; pairs 0 and 12 unused) with a flag each (read:
+// valid), then the four single values and their flags; on the wire per track its thirteen
+// values and thirteen flags, then the four values and the four flags (150 bytes).
+#define ZT418_CONTROL_PAIRS 13
+typedef struct zt418_control_t {
+    int32_t value[2][ZT418_CONTROL_PAIRS];
+    uint8_t flag[2][ZT418_CONTROL_PAIRS];
+    int32_t single[ZT418_S_COUNT];
+    uint8_t single_flag[ZT418_S_COUNT];
+} zt418_control_t;
+int vqxs_zt418_control_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
 // Functions 14 / 15 and 16 / 17: one unsigned 16-bit value.
 typedef struct zt418_word_t {
     uint16_t value;

@@ -144,4 +144,49 @@ TEST_F(Zt418Class, SingleValueFunctions) {
     EXPECT_EQ(received(), before);
 }
 
+// Functions 10 and 7 write the PID and channel parameters of both tracks, 6 reads them back;
+// the outputs' registers the record does not carry stay as they were.
+TEST_F(Zt418Class, RegulatorParametersWrittenAndReadBack) {
+    ASSERT_EQ(poll(), 0);
+    int64_t r39 = 0, r295 = 0;
+    emu_.with_regulator([&](ahex_emu::emu_regulator &r) {
+        r39 = r.registers[39];
+        r295 = r.registers[295];
+    });
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vqx_test::run_function(*device_, 6, nullptr, nullptr, VQXS_RIGHT_READ, &bytes), 0);
+    ASSERT_EQ(bytes.size(), 150u);
+    zt418_control_t control{};
+    for (int t = 0; t < 2; ++t)
+        for (int i = 1; i <= 10; ++i)
+            control.value[t][i] = 10 * (t + 1) + i;
+    ASSERT_EQ(vqx_test::run_function(*device_, 10, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    ASSERT_EQ(vqx_test::run_function(*device_, 7, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    ASSERT_EQ(vqx_test::run_function(*device_, 6, nullptr, nullptr, VQXS_RIGHT_READ, &bytes), 0);
+    zt418_control_t back{};
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
+    ASSERT_EQ(vqxs_zt418_control_serialize(&pb, PBUF_MODE_DECODE, &back, 1, nullptr), 0);
+    pbuf_free(&pb);
+    for (int t = 0; t < 2; ++t)
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(10 * t + i);
+            EXPECT_EQ(back.value[t][i], control.value[t][i]);
+            EXPECT_EQ(back.flag[t][i], 1);
+        }
+    emu_.with_regulator([&](ahex_emu::emu_regulator &r) {
+        EXPECT_EQ(r.registers[39], r39);
+        EXPECT_EQ(r.registers[295], r295);
+    });
+    // A reader may not write them.
+    EXPECT_NE(vqx_test::run_function(*device_, 7, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_READ),
+              0);
+}
+
 } // namespace

@@ -57,6 +57,15 @@ TEST(zt418_record, named_fields_round_trip_in_the_per_track_order) {
     zt418_data_t partial{};
     EXPECT_NE(0, record_test::decode(row->codec, cut, &partial, row->version));
 
+    zt418_control_t control{};
+    control.value[1][ZT418_P_KP] = 15;
+    control.flag[1][ZT418_P_KP] = 1;
+    const std::vector<uint8_t> control_bytes =
+        record_test::encode(vqxs_zt418_control_serialize, &control);
+    ASSERT_EQ(control_bytes.size(), 150u);
+    EXPECT_EQ(control_bytes[65 + 4], 15); // track B's values after track A's 13 values and 13 flags
+    EXPECT_EQ(control_bytes[65 + 52 + 1], 1);
+
     zt418_word_t word{1012};
     EXPECT_EQ(record_test::encode(vqxs_zt418_word_serialize, &word),
               (std::vector<uint8_t>{0xF4, 0x03}));
