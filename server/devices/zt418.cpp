@@ -1,12 +1,14 @@
 // The ZT418 regulator class.
 #include "devices/zt418.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ahex/zt418.h"
 #include "base/status.h"
 #include "base/vqxs.h"
+#include "common/sys/error.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
@@ -244,6 +246,32 @@ int zt418dev_pid_set(vqxs_device_t *device, const zt418_control_t &in,
                                   zt418dev_pid_last);
 }
 
+// Function 8: both set points written (a set point the regulator holds already is not sent).
+int zt418dev_sp_set(vqxs_device_t *device, const zt418_sp_t &in, vqxs_device_request_t *request) {
+    int32_t sp[2] = {in.set_point[0], in.set_point[1]};
+    return vqxs_device_call_on(device, *request, ZT418_REQ_SETPOINTS_SET, sp, nullptr);
+}
+
+// Function 9: the manual output of the tracks to apply; the others keep their lock and output
+// as the last poll read them (the driver sends only what differs from what it holds).
+int zt418dev_cv_set(vqxs_device_t *device, const zt418_cv_request_t &in,
+                    vqxs_device_request_t *request) {
+    if (!std::isfinite(in.cv[0]) || !std::isfinite(in.cv[1]))
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT418 (%s): output value not finite", device->name);
+    bool ok;
+    const zt418_data_t shown = zt418dev_shown(device, &ok);
+    zt418_outputs_t out{};
+    for (int t = 0; t < 2; ++t) {
+        out.r38[t] =
+            in.apply[t] ? in.cv_lock[t] : uint8_t(shown.param[t][ZT418_P_CV_LOCK] > 0 ? 1 : 0);
+        out.output[t] = in.apply[t] ? in.cv[t] : shown.pid[t][ZT418_PID_CV];
+    }
+    return vqxs_device_call_on(device, *request, ZT418_REQ_OUTPUTS_SET, &out, nullptr);
+}
+
+using zt418dev_sp = vqxs_record<zt418_sp_t, vqxs_zt418_sp_serialize>;
+using zt418dev_cv = vqxs_record<zt418_cv_request_t, vqxs_zt418_cv_serialize>;
 using zt418dev_control = vqxs_record<zt418_control_t, vqxs_zt418_control_serialize>;
 using zt418dev_word = vqxs_record<zt418_word_t, vqxs_zt418_word_serialize>;
 
@@ -256,6 +284,10 @@ const vqxs_device_command_entry_t zt418dev_functions[] = {
         zt418dev_fn_control_get, zt418dev_read_rights, "Odczyt parametrów regulatora", 1),
     vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_control_set>(
         zt418dev_fn_control_set, zt418dev_write_rights, "Zapis parametrów regulatora"),
+    vqxs_device_function<zt418dev_sp, vqxs_no_record, zt418dev_sp_set>(
+        ZT418_REQ_SETPOINTS_SET, zt418dev_write_rights, "Zapis wartości zadanej"),
+    vqxs_device_function<zt418dev_cv, vqxs_no_record, zt418dev_cv_set>(
+        ZT418_REQ_OUTPUTS_SET, zt418dev_write_rights, "Sterowanie ręczne"),
     vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_pid_set>(
         zt418dev_fn_pid_set, zt418dev_write_rights, "Zapis parametrów PID"),
     vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<ZT418_REQ_PRESSURE_GET>>(

@@ -6,7 +6,9 @@
 //
 // Device functions (number, rights): 6 the regulator parameters read, 7 written (channel
 // registers 32-37), 10 the PID parameters written (registers 1, 6, 7, 8; both writes read the
-// registers first and write back what the record does not carry), 14 / 15 the default
+// registers first and write back what the record does not carry), 8 the set points written, 9
+// the manual output of the tracks it applies (the others kept as the last poll read them; an
+// output that is not finite refused with 87), 14 / 15 the default
 // pressure (hPa) read / written,
 // 16 / 17 the second display's source read / written (reads: any right; writes: configure).
 //

@@ -84,6 +84,30 @@ int vqxs_zt418_control_serialize(pbuf_t *pb, int mode, void *record, int32_t, ui
     return zt418_each(r->single_flag, ZT418_S_COUNT, rc, flag);
 }
 
+int vqxs_zt418_sp_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt418_sp_t *>(record);
+    auto flag = [&](uint8_t *v) { return pbuf_field_bool_byte(pb, mode, v, size); };
+    int rc = 0;
+    for (int track = 0; track < 2; ++track) {
+        if (rc == 0) rc = pbuf_field_i32(pb, mode, &r->set_point[track], size);
+        rc = zt418_each(r->flag[track], 5, rc, flag);
+    }
+    return rc;
+}
+
+int vqxs_zt418_cv_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt418_cv_request_t *>(record);
+    int rc = 0;
+    for (int track = 0; track < 2; ++track) {
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &r->cv_lock[track], size);
+        if (rc == 0) rc = pbuf_field_double(pb, mode, &r->cv[track], size);
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &r->apply[track], size);
+    }
+    return rc;
+}
+
 int vqxs_zt418_word_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u16(pb, mode, &static_cast<zt418_word_t *>(record)->value, size);

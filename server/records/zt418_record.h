@@ -107,6 +107,23 @@ typedef struct zt418_control_t {
 int vqxs_zt418_control_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
 
+// Function 8's set values: per track its set point (hundredths of a degree) and five flags
+// (18 bytes on the wire, per track the set point then its flags).
+typedef struct zt418_sp_t {
+    int32_t set_point[2];
+    uint8_t flag[2][5];
+} zt418_sp_t;
+int vqxs_zt418_sp_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// Function 9's manual output: per track the lock flag, the output value (double) and whether
+// to apply it (per track cv_lock, cv, apply on the wire).
+typedef struct zt418_cv_request_t {
+    uint8_t cv_lock[2];
+    double cv[2];
+    uint8_t apply[2];
+} zt418_cv_request_t;
+int vqxs_zt418_cv_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
 // Functions 14 / 15 and 16 / 17: one unsigned 16-bit value.
 typedef struct zt418_word_t {
     uint16_t value;

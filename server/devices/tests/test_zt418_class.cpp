@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -187,6 +188,32 @@ TEST_F(Zt418Class, RegulatorParametersWrittenAndReadBack) {
     EXPECT_NE(vqx_test::run_function(*device_, 7, vqxs_zt418_control_serialize, &control,
                                      VQXS_RIGHT_READ),
               0);
+}
+
+// Function 8 writes both set points; function 9 the manual output of the tracks it applies
+// only, and refuses an output that is not finite with nothing sent.
+TEST_F(Zt418Class, SetPointsAndManualOutput) {
+    ASSERT_EQ(poll(), 0);
+    zt418_sp_t sp{{2150, -150}, {}};
+    ASSERT_EQ(
+        vqx_test::run_function(*device_, 8, vqxs_zt418_sp_serialize, &sp, VQXS_RIGHT_CONFIGURE), 0);
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        EXPECT_EQ(r.registers[0], 2150);
+        EXPECT_EQ(r.registers[256], -150);
+    });
+    zt418_cv_request_t cv{{0, 0}, {42.5, 99.0}, {1, 0}};
+    ASSERT_EQ(
+        vqx_test::run_function(*device_, 9, vqxs_zt418_cv_serialize, &cv, VQXS_RIGHT_CONFIGURE), 0);
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        EXPECT_DOUBLE_EQ(r.outputs[0], 42.5);
+        EXPECT_DOUBLE_EQ(r.outputs[1], 0.0); // track B not applied
+    });
+    const size_t before = received();
+    zt418_cv_request_t bad{{0, 0}, {std::nan(""), 0}, {1, 0}};
+    EXPECT_NE(
+        vqx_test::run_function(*device_, 9, vqxs_zt418_cv_serialize, &bad, VQXS_RIGHT_CONFIGURE),
+        0);
+    EXPECT_EQ(received(), before);
 }
 
 } // namespace

@@ -66,6 +66,14 @@ TEST(zt418_record, named_fields_round_trip_in_the_per_track_order) {
     EXPECT_EQ(control_bytes[65 + 4], 15); // track B's values after track A's 13 values and 13 flags
     EXPECT_EQ(control_bytes[65 + 52 + 1], 1);
 
+    zt418_sp_t sp{{2150, -150}, {{1, 0, 0, 0, 1}, {0, 0, 0, 0, 1}}};
+    const std::vector<uint8_t> sp_bytes = record_test::encode(vqxs_zt418_sp_serialize, &sp);
+    ASSERT_EQ(sp_bytes.size(), 18u); // per track the set point, then its five flags
+    EXPECT_EQ(sp_bytes[4], 1);
+    EXPECT_EQ(sp_bytes[9], 0x6A); // -150, track B
+    zt418_cv_request_t cv{{1, 0}, {42.5, 0}, {1, 0}};
+    EXPECT_EQ(record_test::encode(vqxs_zt418_cv_serialize, &cv).size(), 20u);
+
     zt418_word_t word{1012};
     EXPECT_EQ(record_test::encode(vqxs_zt418_word_serialize, &word),
               (std::vector<uint8_t>{0xF4, 0x03}));
