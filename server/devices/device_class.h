@@ -209,3 +209,16 @@ vqxs_device_driver_function(uint8_t rights, const char *event_text, uint8_t no_e
     row.records = &vqxs_detail::function_records<In, Out>;
     return row;
 }
+
+// ---- driver requests of a class ----------------------------------------------------------------
+
+// One driver request made on `base` (a poll's or a function's request: its queue, access
+// request, callback and priority) with its own code and records: the device's call's result.
+inline int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
+                               uint32_t code, void *param1, void *param2) {
+    vqxs_device_request_t r = base;
+    r.code = code;
+    r.param1 = param1;
+    r.param2 = param2;
+    return vqxs_device_call(device, &r);
+}

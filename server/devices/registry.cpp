@@ -31,6 +31,11 @@
 #include "devices/zt514.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
+#include "devices/zt418.h"
+#include "devices/zt426.h"
+#include "devices/zt428.h"
+#include "devices/zt645.h"
+#include "devices/zt681.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
 
@@ -47,11 +52,11 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT236", nullptr},
     {"ZT310", nullptr},
     {"ZT416", nullptr},
-    {"ZT418", nullptr},
+    {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
     {"ZT424", nullptr},
-    {"ZT426", nullptr},
-    {"ZT428", nullptr},
+    {"ZT426", zt426_device_query},
+    {"ZT428", zt428_device_query},
     {"ZT432", nullptr},
     {"ZT434", nullptr},
     {"ZT436", nullptr},
@@ -65,14 +70,14 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
-    {"ZT643v3", nullptr},
-    {"ZT645", nullptr},
-    {"ZT647", nullptr},
+    {"ZT643v3", zt643v3_device_query},
+    {"ZT645", zt645_device_query},
+    {"ZT647", zt647_device_query},
     {"ZT647GPRS", nullptr},
     {"ZT667", nullptr},
     {"ZT672", nullptr},
     {"ZT674", nullptr},
-    {"ZT681", nullptr},
+    {"ZT681", zt681_device_query},
     {"ZT684", nullptr},
     {"ZT691", nullptr},
     {"ZT620A", zt620a_device_query},

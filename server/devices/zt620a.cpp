@@ -13,6 +13,7 @@
 #include "common/byteorder.h"
 #include "db/buffered.h"
 #include "devices/db_cache.h"
+#include "base/vqxs.h"
 #include "devices/zt62x_controller.h"
 #include "records/zt620a_record.h"
 #include "zt620/zt620a.h"

@@ -4,6 +4,7 @@
 // texts of their own) and its logged series.
 #include <iterator>
 
+#include "base/vqxs.h"
 #include "devices/zt62x_controller.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"

@@ -16,8 +16,13 @@
 #include "records/k480_record.h"
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
+#include "records/panel_records.h"
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
+#include "records/zt418_record.h"
+#include "records/zt426_record.h"
+#include "records/zt428_record.h"
+#include "records/zt681_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -178,6 +183,26 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The road-weather display: the display record as shown.
     MODEL_ROW("CPOWER50", VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
               VQXC_CPOWER50_RECORD_VERSION),
+    // The panel recorders: one record for all three models, the ZT647's with the panel's name,
+    // the ZT643v3's of its one interface.
+    MODEL_ROW("ZT645", VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
+    MODEL_ROW("ZT647", VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
+    MODEL_ROW("ZT643v3", VQXS_ZT643V3_DATA_SIZE, vqxs_zt643v3_data_serialize,
+              VQXS_PANEL_RECORD_VERSION),
+    // The regulator: its identification, readings, track parameters, drive and PID state.
+    MODEL_ROW("ZT418", VQXS_ZT418_DATA_SIZE, vqxs_zt418_data_serialize,
+              VQXS_ZT418_RECORD_VERSION),
+    // The outside-air module on the controllers' line: its version, sensor reading and serial.
+    MODEL_ROW("ZT426", VQXS_ZT426_DATA_SIZE, vqxs_zt426_data_serialize,
+              VQXS_ZT426_RECORD_VERSION),
+    // The rain-gauge module: identity, clock, the rain gauge and the K480 sensors of its bus.
+    MODEL_ROW("ZT428", VQXS_ZT428_DATA_SIZE, vqxs_zt428_data_serialize,
+              VQXS_ZT428_RECORD_VERSION),
+    // The data concentrator: identification, clock, memory counts and its sixteen channels.
+    MODEL_ROW("ZT681", VQXS_ZT681_DATA_SIZE, vqxs_zt681_data_serialize,
+              VQXS_ZT681_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

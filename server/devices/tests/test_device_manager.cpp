@@ -540,6 +540,10 @@ TEST(DeviceManagerUsbList, ListsTheSerialNumbersThatAClassServes) {
     for (const char *serial : {"UT-1", "OTHER-2", "UT-3"}) {
         auto *d = static_cast<sys_usb_device_t *>(calloc(1, sizeof(sys_usb_device_t)));
         snprintf(d->serial_number, sizeof d->serial_number, "%s", serial);
+        // A maker and product no class of the build serves (some drivers take any cable that
+        // names none).
+        snprintf(d->manufacturer, sizeof d->manufacturer, "%s", "ACME");
+        snprintf(d->product, sizeof d->product, "%s", "Widget");
         ASSERT_NE(list_append(&usb, d), nullptr);
     }
     const struct {

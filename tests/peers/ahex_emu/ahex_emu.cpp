@@ -57,6 +57,26 @@ bool lrc_ok(const std::string &text) { return (pair_sum(text, nullptr) & 0xFF) =
 
 } // namespace
 
+std::vector<uint8_t> log_page(uint32_t panel_seconds, uint16_t interval,
+                              const std::vector<int> &tenths) {
+    std::vector<uint8_t> page = {0,
+                                 0x98,
+                                 uint8_t(panel_seconds >> 24),
+                                 uint8_t(panel_seconds >> 16),
+                                 uint8_t(panel_seconds >> 8),
+                                 uint8_t(panel_seconds),
+                                 uint8_t(interval >> 8),
+                                 uint8_t(interval)};
+    for (int t : tenths) {
+        // Bit 15 0 (a data record), bit 14 0 (valid), then 11 bits of tenths.
+        const uint16_t word = uint16_t((uint32_t(t) & 0x7FF) << 3);
+        page.push_back(uint8_t(word >> 8));
+        page.push_back(uint8_t(word));
+    }
+    page.resize(256, 0xFF);
+    return page;
+}
+
 std::string line(const std::string &text_in) {
     std::string text = text_in;
     // The LRC pair must start where the walk ends: a lone last character is paired with ":".

@@ -26,6 +26,12 @@ namespace ahex_emu {
 // text + its LRC (pairs summed with every ":" between pairs skipped) + CR LF.
 std::string line(const std::string &text);
 
+// A 256-byte logging-memory page: marker 0, a header record (T1 logged in tenths, the panel's
+// seconds since 2000 and the interval in minutes), then one record per value (tenths of a
+// degree), the rest erased.
+std::vector<uint8_t> log_page(uint32_t panel_seconds, uint16_t interval,
+                              const std::vector<int> &tenths);
+
 struct emu_panel {
     // Identification.
     std::string model = "0645"; // "0645" or "0647"

@@ -1,0 +1,118 @@
+// The ZT645 panel recorder end to end: an engine with the panel on a serial line whose other
+// end the panel emulator drives. "list" shows it communicating, command 9 with the shared codec
+// shows its record, its variables hold the panel's values, the automatic reading stores the
+// logging memory's records in the main database, function 8 answers the memory as a database
+// image that isql-fb opens (an empty memory: an empty image), and after a restart the same
+// memory read again adds nothing.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ahex_emu.h"
+#include "engine_site.h"
+#include "logger_engine.h"
+#include "pty_pair.h"
+#include "records/panel_records.h"
+
+namespace {
+
+constexpr uint32_t k_paneleng_epoch = 946684800;
+
+class PanelRecorderEngine : public logger_engine::fixture {
+  protected:
+    std::string device_path() override {
+        if (!pair_.ok()) return "";
+        const uint32_t now = uint32_t(std::time(nullptr));
+        first_ = now - k_paneleng_epoch - 7200;
+        emu_.with_panel([&](ahex_emu::emu_panel &p) {
+            p.clock = now - k_paneleng_epoch;
+            p.pages.assign(8, std::vector<uint8_t>(256, 0xFF));
+            p.pages[0] = ahex_emu::log_page(first_, 10, {215, -50});
+            p.pages[5] = ahex_emu::log_page(first_ + 3600, 10, {100});
+        });
+        if (!emu_.start_tty(pair_.first())) return "";
+        return "serial:" + pair_.second();
+    }
+    void write_config() override {
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "ZT645"},
+            {"device/1", "name", "Panel"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "poll_period", "200"},
+            {"device/1", "auto_log_read", "1"},
+            {"device/1", "auto_sync_clock", "1"},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+    }
+    void TearDown() override {
+        logger_engine::fixture::TearDown();
+        emu_.stop();
+    }
+    // The rows of the series in the image the function answered (after its total length).
+    int image_rows(const std::string &reply, const std::string &series) {
+        const std::string bytes = reply.substr(4);
+        const std::filesystem::path image = home_.root() / "panel_image.fdb";
+        {
+            std::ofstream out(image, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return rows_in(2, series, "", image.string());
+    }
+
+    vqx_test::pty_pair pair_;
+    ahex_emu::emu_server emu_;
+    uint32_t first_ = 0;
+};
+
+TEST_F(PanelRecorderEngine, PolledStoredAndReadAsImage) {
+    ASSERT_NE(device(), nullptr);
+    EXPECT_EQ(listed(), "5;0;Panel;ZT645;" + path_ + "\n");
+
+    // The automatic reading stores the memory's three records (T1) once its sweep is through.
+    const uint32_t newest = k_paneleng_epoch + first_ + 3600;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->last_log_time == newest; }));
+
+    zt645_data_t record{};
+    ASSERT_TRUE(site_record(&record, vqxs_zt645_data_serialize, VQXS_PANEL_RECORD_VERSION));
+    EXPECT_EQ(record.version, 208u);
+    EXPECT_EQ(record.serial, 0x1234);
+    EXPECT_EQ(record.auto_read, 1);
+    EXPECT_EQ(record.auto_clock, 1);
+    EXPECT_EQ(record.t1_present, 1);
+    int32_t t1 = 0;
+    ASSERT_TRUE(
+        vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Panel/T1", &t1); }));
+    EXPECT_EQ(t1, record.t1);
+
+    // Function 8, direct: the memory's records as a database file of their own.
+    zt645_memory_read_t read{1, 1, 0, 0};
+    std::string reply;
+    ASSERT_EQ(function(client_.get(), 8, vqxs_zt645_memory_read_serialize, &read, &reply), 0u);
+    ASSERT_GT(reply.size(), 4u);
+    EXPECT_EQ(image_rows(reply, "Lab/Panel/T1"), 3);
+
+    stop();
+    EXPECT_EQ(rows_in(2, "Lab/Panel/T1"), 3);
+
+    // After a restart the same memory read again adds nothing; an erased memory answers an
+    // empty image.
+    start();
+    ASSERT_TRUE(
+        vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count >= 6; }));
+    ASSERT_EQ(function(client_.get(), 14, nullptr, nullptr), 0u);
+    ASSERT_EQ(function(client_.get(), 8, vqxs_zt645_memory_read_serialize, &read, &reply), 0u);
+    EXPECT_EQ(reply.size(), 4u); // the total length alone
+    stop();
+    EXPECT_EQ(rows_in(2, "Lab/Panel/T1"), 3);
+}
+
+} // namespace

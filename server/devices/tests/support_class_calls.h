@@ -1,0 +1,71 @@
+// What the device class tests on emulators share: the variables a class publishes, captured by
+// path (its value as a signed 32-bit number and its validity), and a device function run as a
+// client's command (the request record written by its codec, the answer's record bytes back).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/pbuf.h"
+#include "devices/device.h"
+#include "devices/device_services.h"
+
+namespace vqx_test {
+
+// The published variables by path: {value, valid}.
+inline std::map<std::string, std::pair<int32_t, bool>> &class_vars() {
+    static std::map<std::string, std::pair<int32_t, bool>> vars;
+    return vars;
+}
+
+inline int class_vars_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *,
+                          uint16_t, const char *, const void *value, bool valid) {
+    class_vars()[path] = {
+        value != nullptr ? int32_t(vqx::get_le32(static_cast<const uint8_t *>(value))) : 0, valid};
+    return 0;
+}
+inline int class_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) {
+    return 0;
+}
+// The operations that capture them (installed with vqxs_device_set_var_ops).
+inline const vqxs_device_var_ops_t *class_var_ops() {
+    static const vqxs_device_var_ops_t ops = {class_vars_set, nullptr, class_vars_group, nullptr};
+    return &ops;
+}
+
+// Device function `code` with the caller's rights: the request record `in` written by codec
+// (none when in is NULL), its stated length cut by `cut` bytes and the bytes with it; the
+// answer's record bytes (after its total length) to *answer when given. The query's result.
+inline int run_function(vqxs::device &device, int32_t code, vqxs_record_serializer_t codec,
+                        void *in, uint8_t rights, std::vector<uint8_t> *answer = nullptr,
+                        uint32_t cut = 0) {
+    pbuf_t input, output;
+    pbuf_init(&input);
+    pbuf_init(&output);
+    uint32_t size = 4;
+    if (in != nullptr) codec(nullptr, PBUF_MODE_SIZE, in, 1, &size);
+    pbuf_put_u32(&input, size - cut);
+    if (in != nullptr) codec(&input, PBUF_MODE_ENCODE, in, 1, nullptr);
+    input.length -= cut;
+    pbuf_rewind(&input);
+    vqxs_device_command_t cmd{};
+    cmd.code = code;
+    cmd.input = &input;
+    cmd.output = &output;
+    cmd.rights = rights;
+    cmd.user_name = "anna";
+    const int rc = device.query(VQXS_QUERY_COMMAND, &cmd);
+    if (answer != nullptr) {
+        answer->clear();
+        if (output.length > 4) answer->assign(output.data + 4, output.data + output.length);
+    }
+    pbuf_free(&input);
+    pbuf_free(&output);
+    return rc;
+}
+
+} // namespace vqx_test

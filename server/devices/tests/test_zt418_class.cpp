@@ -1,0 +1,219 @@
+// The ZT418 regulator class against the regulator emulator on a pty pair, the regulator sending
+// its own lines: the poll's record as clients decode it with the shared codec, the published
+// readings, and the single-value functions written, read back and refused without the right.
+#include "devices/zt418.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ahex_emu.h"
+#include "base/vqxs.h"
+#include "channels.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "devices/device_services.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "records/device_records.h"
+#include "records/zt418_record.h"
+#include "support_class_calls.h"
+#include "support_device_wiring.h"
+
+namespace {
+
+class Zt418Class : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
+        emu_.use_regulator();
+        emu_.set_pace(10);
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        ASSERT_TRUE(emu_.start_tty(pair_.first()));
+        path_ = "serial:" + pair_.second();
+        ASSERT_EQ(line_.open(path_), 0);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve("ZT418", &query), 0);
+        device_ = std::make_unique<vqxs::device>(query, 3, nullptr, nullptr, nullptr, "Regulator",
+                                                 "ZT418");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT418", &tree_, path_.c_str()), 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        emu_.stop();
+        vqxs_device_set_var_ops(nullptr);
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    zt418_data_t record() {
+        zt418_data_t r{};
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT418");
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
+                  0);
+        return r;
+    }
+    int function(int32_t code, zt418_word_t *in, uint8_t rights, zt418_word_t *out = nullptr) {
+        std::vector<uint8_t> answer;
+        const int rc =
+            vqx_test::run_function(*device_, code, vqxs_zt418_word_serialize, in, rights, &answer);
+        if (rc == 0 && out != nullptr && answer.size() >= 2)
+            out->value = vqx::get_le16(answer.data());
+        return rc;
+    }
+    size_t received() {
+        size_t n = 0;
+        emu_.with_regulator([&](ahex_emu::emu_regulator &r) { n = r.received.size(); });
+        return n;
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    vqx_test::pty_pair pair_;
+    ahex_emu::emu_server emu_;
+    vqx_test::channel line_;
+    std::unique_ptr<vqxs::device> device_;
+    std::string path_;
+};
+
+TEST_F(Zt418Class, PollShowsTheRegulatorAndPublishesItsReadings) {
+    EXPECT_EQ(device_->data_version, VQXS_ZT418_RECORD_VERSION);
+    EXPECT_EQ(device_->data_size(), uint32_t(VQXS_ZT418_DATA_SIZE));
+    // The regulator's own lines fill the driver's cache over a few polls.
+    zt418_data_t r{};
+    for (int i = 0; i < 20 && !(r.measure_valid && r.drive_valid[0] && r.pid_valid[0]); ++i) {
+        ASSERT_EQ(poll(), 0) << i;
+        r = record();
+    }
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(r.ident[12], 1);                    // variant 1: a relay-output unit
+    EXPECT_EQ(vqx::get_le32(r.ident + 16), 105u); // firmware 1.05
+    EXPECT_EQ(r.measure_valid, 1);
+    EXPECT_EQ(r.t1, 1234);
+    EXPECT_EQ(r.t2, -200);
+    EXPECT_EQ(r.tdiff, 1434);
+    EXPECT_EQ(r.rh, 4567);
+    EXPECT_EQ(r.drive_valid[0], 1);
+    EXPECT_EQ(r.pid_valid[0], 1);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/T1"].first, 1234);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/T1"].second, r.has_t1 != 0);
+    EXPECT_EQ(vqx_test::class_vars()["Regulator/RH"].first, 4567);
+}
+
+TEST_F(Zt418Class, SingleValueFunctions) {
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        int32_t set, get;
+        uint16_t value, read_back;
+    } cases[] = {{15, 14, 1013, 1012}, {17, 16, 200, 200}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        zt418_word_t in{c.value}, out{};
+        ASSERT_EQ(function(c.set, &in, VQXS_RIGHT_CONFIGURE), 0);
+        ASSERT_EQ(function(c.get, nullptr, VQXS_RIGHT_READ, &out), 0);
+        EXPECT_EQ(out.value, c.read_back);
+        // A reader may not write: refused with nothing sent.
+        const size_t before = received();
+        EXPECT_NE(function(c.set, &in, VQXS_RIGHT_READ), 0);
+        EXPECT_EQ(received(), before);
+    }
+    // A value the register cannot hold: refused by the driver before anything is sent.
+    const size_t before = received();
+    zt418_word_t big{256};
+    EXPECT_NE(function(17, &big, VQXS_RIGHT_CONFIGURE), 0);
+    EXPECT_EQ(received(), before);
+}
+
+// Functions 10 and 7 write the PID and channel parameters of both tracks, 6 reads them back;
+// the outputs' registers the record does not carry stay as they were.
+TEST_F(Zt418Class, RegulatorParametersWrittenAndReadBack) {
+    ASSERT_EQ(poll(), 0);
+    int64_t r39 = 0, r295 = 0;
+    emu_.with_regulator([&](ahex_emu::emu_regulator &r) {
+        r39 = r.registers[39];
+        r295 = r.registers[295];
+    });
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(vqx_test::run_function(*device_, 6, nullptr, nullptr, VQXS_RIGHT_READ, &bytes), 0);
+    ASSERT_EQ(bytes.size(), 150u);
+    zt418_control_t control{};
+    for (int t = 0; t < 2; ++t)
+        for (int i = 1; i <= 10; ++i)
+            control.value[t][i] = 10 * (t + 1) + i;
+    ASSERT_EQ(vqx_test::run_function(*device_, 10, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    ASSERT_EQ(vqx_test::run_function(*device_, 7, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    ASSERT_EQ(vqx_test::run_function(*device_, 6, nullptr, nullptr, VQXS_RIGHT_READ, &bytes), 0);
+    zt418_control_t back{};
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
+    ASSERT_EQ(vqxs_zt418_control_serialize(&pb, PBUF_MODE_DECODE, &back, 1, nullptr), 0);
+    pbuf_free(&pb);
+    for (int t = 0; t < 2; ++t)
+        for (int i = 1; i <= 10; ++i) {
+            SCOPED_TRACE(10 * t + i);
+            EXPECT_EQ(back.value[t][i], control.value[t][i]);
+            EXPECT_EQ(back.flag[t][i], 1);
+        }
+    emu_.with_regulator([&](ahex_emu::emu_regulator &r) {
+        EXPECT_EQ(r.registers[39], r39);
+        EXPECT_EQ(r.registers[295], r295);
+    });
+    // A reader may not write them.
+    EXPECT_NE(vqx_test::run_function(*device_, 7, vqxs_zt418_control_serialize, &control,
+                                     VQXS_RIGHT_READ),
+              0);
+}
+
+// Function 8 writes both set points; function 9 the manual output of the tracks it applies
+// only, and refuses an output that is not finite with nothing sent.
+TEST_F(Zt418Class, SetPointsAndManualOutput) {
+    ASSERT_EQ(poll(), 0);
+    zt418_sp_t sp{{2150, -150}, {}};
+    ASSERT_EQ(
+        vqx_test::run_function(*device_, 8, vqxs_zt418_sp_serialize, &sp, VQXS_RIGHT_CONFIGURE), 0);
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        EXPECT_EQ(r.registers[0], 2150);
+        EXPECT_EQ(r.registers[256], -150);
+    });
+    zt418_cv_request_t cv{{0, 0}, {42.5, 99.0}, {1, 0}};
+    ASSERT_EQ(
+        vqx_test::run_function(*device_, 9, vqxs_zt418_cv_serialize, &cv, VQXS_RIGHT_CONFIGURE), 0);
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        EXPECT_DOUBLE_EQ(r.outputs[0], 42.5);
+        EXPECT_DOUBLE_EQ(r.outputs[1], 0.0); // track B not applied
+    });
+    const size_t before = received();
+    zt418_cv_request_t bad{{0, 0}, {std::nan(""), 0}, {1, 0}};
+    EXPECT_NE(
+        vqx_test::run_function(*device_, 9, vqxs_zt418_cv_serialize, &bad, VQXS_RIGHT_CONFIGURE),
+        0);
+    EXPECT_EQ(received(), before);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The ZT426 outside-air module class on the controllers' bus emulator over a pty pair: the
+// poll's record as clients decode it with the shared codec, the published sensor values, the
+// serial number read only from firmware 4.03 on, the poll period after a failure, and the read
+// functions answering the module read again.
+#include "devices/zt426.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/vqxs.h"
+#include "channels.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "devices/device_services.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "records/device_records.h"
+#include "records/zt426_record.h"
+#include "support_class_calls.h"
+#include "support_device_wiring.h"
+#include "zt620_emu.h"
+
+namespace {
+
+class Zt426Class : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
+        emu_.add(255, 'Z');
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        ASSERT_TRUE(emu_.start_tty(pair_.first()));
+        path_ = "serial:" + pair_.second();
+        ASSERT_EQ(line_.open(path_), 0);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve("ZT426", &query), 0);
+        device_ =
+            std::make_unique<vqxs::device>(query, 4, nullptr, nullptr, nullptr, "Modul", "ZT426");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT426", &tree_, path_.c_str()), 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        emu_.stop();
+        vqxs_device_set_var_ops(nullptr);
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
+    int poll(uint32_t *next = nullptr) { return vqx_test::device_poll(*device_, wiring(), next); }
+    zt426_data_t record() {
+        zt426_data_t r{};
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT426");
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
+                  0);
+        return r;
+    }
+    void firmware(uint8_t major, uint8_t minor) {
+        emu_.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &bus) {
+            bus.at(255).rom_major = major;
+            bus.at(255).rom_minor = minor;
+        });
+    }
+    // Function code's answer bytes (after the total length).
+    int function(int32_t code, std::string *answer) {
+        std::vector<uint8_t> bytes;
+        const int rc =
+            vqx_test::run_function(*device_, code, nullptr, nullptr, VQXS_RIGHT_READ, &bytes);
+        answer->assign(bytes.begin(), bytes.end());
+        return rc;
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    vqx_test::pty_pair pair_;
+    zt620_emu::emu_server emu_;
+    vqx_test::channel line_;
+    std::unique_ptr<vqxs::device> device_;
+    std::string path_;
+};
+
+TEST_F(Zt426Class, PollShowsTheModuleAndItsSensor) {
+    const struct {
+        uint8_t major, minor;
+        uint16_t serial; // 0 below 4.03
+    } cases[] = {{5, 0, 1234}, {4, 3, 1234}, {4, 2, 0}};
+    EXPECT_EQ(device_->data_version, VQXS_ZT426_RECORD_VERSION);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.major) * 100 + c.minor);
+        firmware(c.major, c.minor);
+        uint32_t next = 0;
+        ASSERT_EQ(poll(&next), 0);
+        EXPECT_EQ(next, 10000u);
+        const zt426_data_t r = record();
+        EXPECT_EQ(r.version_major, c.major);
+        EXPECT_EQ(r.version_minor, c.minor);
+        EXPECT_EQ(r.serial, c.serial);
+        EXPECT_EQ(r.sensor_present, 1);
+        EXPECT_EQ(r.sensor_serial, 0x1234); // as the sensor reports it
+        EXPECT_EQ(r.sensor_rh, 456);
+        EXPECT_EQ(r.sensor_t, -12);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        EXPECT_EQ(vqx_test::class_vars()["Modul/RH"], std::make_pair(456, true));
+        EXPECT_EQ(vqx_test::class_vars()["Modul/T"], std::make_pair(-12, true));
+    }
+    // A module that does not answer: the next try after 60 s, the values invalid.
+    emu_.set_fault(255, zt620_emu::emu_fault::silence, 100);
+    uint32_t next = 0;
+    EXPECT_NE(poll(&next), 0);
+    EXPECT_EQ(next, 60000u);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_FALSE(vqx_test::class_vars()["Modul/T"].second);
+}
+
+TEST_F(Zt426Class, ReadFunctionsAnswerTheModule) {
+    ASSERT_EQ(poll(), 0);
+    std::string answer;
+    ASSERT_EQ(function(2, &answer), 0);
+    EXPECT_EQ(answer.size(), 6u);
+    EXPECT_EQ(answer[0], 5);
+    ASSERT_EQ(function(3, &answer), 0);
+    EXPECT_EQ(answer, std::string("\x01\x34\x12\xC8\x01\xF4\xFF\xFF\xFF", 9));
+    ASSERT_EQ(function(4, &answer), 0);
+    EXPECT_EQ(answer, std::string("\xD2\x04", 2));
+}
+
+} // namespace

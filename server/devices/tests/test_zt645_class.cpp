@@ -1,0 +1,413 @@
+// The ZT645 and ZT647 panel recorder classes against the panel emulator on a pty pair: the
+// poll's record as clients decode it with the shared codec, the published values, the clock
+// kept in step, the automatic logging-memory reading over several polls, and the device
+// functions read, written and read back, with the refusals that send nothing.
+#include "devices/zt645.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ahex_emu.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "channels.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+#include "devices/device_services.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "records/device_records.h"
+#include "records/panel_records.h"
+#include "support_class_calls.h"
+#include "support_device_wiring.h"
+
+namespace {
+
+constexpr uint32_t k_panel_now = 1700000000;
+constexpr uint32_t k_panel_epoch = 946684800;
+
+struct panel_logged {
+    std::string table;
+    uint32_t time;
+    int32_t value;
+};
+std::vector<panel_logged> g_panel_logged;
+int panel_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    g_panel_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
+    return 0;
+}
+
+class PanelRecorder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, k_panel_now, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
+        g_panel_logged.clear();
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+        vqxs_device_set_data_writer(panel_data_write);
+    }
+    void TearDown() override {
+        finish();
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+        vqxs_device_set_var_ops(nullptr);
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    void start(const char *type) {
+        type_ = type;
+        emu_ = std::make_unique<ahex_emu::emu_server>();
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.model = std::strcmp(type, "ZT647") == 0     ? "0647"
+                      : std::strcmp(type, "ZT643v3") == 0 ? "0643"
+                                                          : "0645";
+            p.clock = k_panel_now - k_panel_epoch;
+            p.pages.assign(8, std::vector<uint8_t>(256, 0xFF));
+            std::memcpy(p.name, "Hala 3", 6);
+            // The ZT643v3 measures on its first interface: T1 and RH there.
+            if (p.model == "0643") p.status1 = "00:0000:05:0102:00021";
+        });
+        pair_ = std::make_unique<vqx_test::pty_pair>();
+        ASSERT_TRUE(pair_->ok()) << pair_->error();
+        ASSERT_TRUE(emu_->start_tty(pair_->first()));
+        path_ = "serial:" + pair_->second();
+        line_ = std::make_unique<vqx_test::channel>();
+        ASSERT_EQ(line_->open(path_), 0);
+        open_device();
+    }
+    void open_device() {
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve(type_, &query), 0);
+        device_ =
+            std::make_unique<vqxs::device>(query, 2, nullptr, nullptr, nullptr, "Panel", type_);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type_, &tree_, path_.c_str()), 0);
+    }
+    void finish() {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        line_.reset();
+        if (emu_ != nullptr) emu_->stop();
+        emu_.reset();
+        pair_.reset();
+    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
+    zt645_data_t record() {
+        const vqxc_device_model_t *row = vqxc_device_model_find(type_);
+        zt645_data_t r{};
+        EXPECT_NE(row, nullptr);
+        if (row == nullptr) return r;
+        pbuf_t *snap = device_->snapshot();
+        std::vector<uint8_t> bytes(snap->data + 4, snap->data + snap->length);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
+        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &r, device_->data_version, nullptr), 0);
+        EXPECT_EQ(pb.cursor, pb.length);
+        pbuf_free(&pb);
+        pbuf_t again;
+        pbuf_init(&again);
+        EXPECT_EQ(row->codec(&again, PBUF_MODE_ENCODE, &r, device_->data_version, nullptr), 0);
+        EXPECT_EQ(std::vector<uint8_t>(again.data, again.data + again.length), bytes);
+        pbuf_free(&again);
+        return r;
+    }
+    // Runs device function code with the request record (NULL: none); the answer's record
+    // bytes go to *answer.
+    template <class T>
+    int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
+                 std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
+        return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
+    }
+    std::vector<std::string> received() {
+        std::vector<std::string> out;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) { out = p.received; });
+        return out;
+    }
+    void clear_received() {
+        emu_->with_panel([](ahex_emu::emu_panel &p) { p.received.clear(); });
+    }
+    size_t sent_with(const std::string &code) {
+        const auto r = received();
+        return size_t(std::count_if(r.begin(), r.end(), [&](const std::string &line) {
+            return line.compare(0, code.size(), code) == 0;
+        }));
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    std::unique_ptr<vqx_test::pty_pair> pair_;
+    std::unique_ptr<ahex_emu::emu_server> emu_;
+    std::unique_ptr<vqx_test::channel> line_;
+    std::unique_ptr<vqxs::device> device_;
+    std::string path_;
+    const char *type_ = "ZT645";
+};
+
+constexpr uint8_t k_panel_reader = VQXS_RIGHT_READ;
+constexpr uint8_t k_panel_configurer = VQXS_RIGHT_CONFIGURE;
+
+TEST_F(PanelRecorder, PollShowsTheRecordAndPublishesTheValues) {
+    for (const char *type : {"ZT645", "ZT647", "ZT643v3"}) {
+        SCOPED_TRACE(type);
+        const bool v3 = std::strcmp(type, "ZT643v3") == 0; // one interface, no pressure
+        vqx_test::class_vars().clear();
+        start(type);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(device_->data_version, VQXS_PANEL_RECORD_VERSION);
+        EXPECT_EQ(device_->data_size(), vqxc_device_model_find(type)->size);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+        const zt645_data_t r = record();
+        EXPECT_EQ(r.version, 208u);
+        EXPECT_EQ(r.serial, 0x1234);
+        EXPECT_STREQ(r.modem_name, std::strcmp(type, "ZT647") == 0 ? "Hala 3" : "");
+        EXPECT_EQ(r.probe_absent_1, 0);
+        if (!v3) { // the ZT643v3's record has no second probe and no pressure
+            EXPECT_EQ(r.probe_absent_2, 0);
+            EXPECT_EQ(r.pressure_absent, 0);
+        }
+        EXPECT_EQ(r.t1_present, 1);
+        EXPECT_EQ(r.panel_time, int32_t(k_panel_now));
+        EXPECT_EQ(r.read_progress, VQXS_PANEL_NO_PROGRESS);
+        EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
+        EXPECT_EQ(r.auto_read, 0);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/T1"].first, r.t1);
+        EXPECT_TRUE(vqx_test::class_vars()["Panel/T1"].second);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/P"].first, int32_t(r.pressure));
+        EXPECT_EQ(vqx_test::class_vars()["Panel/P"].second, !v3);
+        EXPECT_EQ(vqx_test::class_vars()["Panel/RH"].second, r.rh_present != 0);
+
+        // The panel goes silent: a communication error, the values invalid.
+        emu_->spoil_next(ahex_emu::spoil::bad_lrc, 100);
+        EXPECT_NE(poll(), 0);
+        EXPECT_NE(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        EXPECT_FALSE(vqx_test::class_vars()["Panel/T1"].second);
+        finish();
+    }
+}
+
+// The panel clock is set only with synchronisation on and when it is off by more than the
+// tolerance.
+TEST_F(PanelRecorder, ClockKeptInStep) {
+    start("ZT645");
+    if (HasFatalFailure()) return;
+    const struct {
+        int8_t sync;
+        int32_t offset_s;
+        bool set;
+    } cases[] = {{1, 0, false}, {1, 25, false}, {1, -100, true}, {0, 500, false}, {1, 500, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offset_s);
+        device_->auto_sync_clock = c.sync;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.clock = uint32_t(int64_t(sys_time_now()) - k_panel_epoch + c.offset_s);
+        });
+        clear_received();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(sent_with("0310") > 0, c.set);
+        uint32_t clock = 0;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) { clock = p.clock; });
+        if (c.set) {
+            EXPECT_EQ(clock + k_panel_epoch, sys_time_now());
+            EXPECT_EQ(record().panel_time, int32_t(sys_time_now()));
+        }
+        EXPECT_EQ(record().auto_clock, c.sync);
+    }
+}
+
+// The automatic reading spreads the memory's eight pages over two polls, shows its progress,
+// stores the records once and, a minute later, only the records written since.
+TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
+    for (const char *type : {"ZT645", "ZT643v3"}) {
+        SCOPED_TRACE(type);
+        g_panel_logged.clear();
+        start(type);
+        if (HasFatalFailure()) return;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.pages[0] = ahex_emu::log_page(3600, 10, {215, -50});
+            p.pages[5] = ahex_emu::log_page(7200, 10, {100});
+        });
+        device_->auto_log_read = 1;
+        ASSERT_EQ(poll(), 0);
+        zt645_data_t r = record();
+        EXPECT_EQ(r.auto_read, 1);
+        EXPECT_EQ(r.read_progress, 50);
+        EXPECT_EQ(r.log_position, 4);
+        EXPECT_TRUE(g_panel_logged.empty());
+
+        ASSERT_EQ(poll(), 0);
+        r = record();
+        EXPECT_EQ(r.read_progress, 100);
+        EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
+        ASSERT_EQ(g_panel_logged.size(), 3u);
+        const std::string table = std::string(device_->db_name) + "/T1";
+        EXPECT_EQ(g_panel_logged[0].table, table);
+        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 3600);
+        EXPECT_EQ(g_panel_logged[0].value, 2150);
+        EXPECT_EQ(g_panel_logged[1].value, -500);
+        EXPECT_EQ(g_panel_logged[2].time, k_panel_epoch + 7200);
+        EXPECT_EQ(device_->last_log_time, k_panel_epoch + 7200);
+
+        // Within the pause between sweeps nothing is read.
+        clear_received();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(sent_with("0410"), 0u);
+        EXPECT_EQ(record().read_progress, VQXS_PANEL_NO_PROGRESS);
+
+        // A new record; the next sweep stores it alone.
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.pages[5] = ahex_emu::log_page(7200, 10, {100, 120});
+        });
+        sys_fake_clock_advance(61000);
+        g_panel_logged.clear();
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(g_panel_logged.size(), 1u);
+        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 7800);
+        EXPECT_EQ(g_panel_logged[0].value, 1200);
+
+        // A restarted device that stored up to there reads nothing twice.
+        const uint32_t stored = device_->last_log_time;
+        device_->close_driver();
+        device_.reset();
+        open_device();
+        device_->auto_log_read = 1;
+        device_->raise_last_log_time(stored);
+        g_panel_logged.clear();
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_TRUE(g_panel_logged.empty());
+        finish();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000000, k_panel_now, 0);
+    }
+}
+
+// Settings written, read back equal; clock set and read; erase; the memory read into the data
+// cache; refusals (ranges, record length, rights) that send nothing.
+TEST_F(PanelRecorder, DeviceFunctions) {
+    const struct {
+        const char *type;
+        int32_t memory, clock, log_get, log_set, erase;
+        vqxs_record_serializer_t log_codec;
+        std::vector<uint8_t> log_bytes; // {8 pages, 15 min, flags 1} as the model's record
+        bool pressure;
+    } models[] = {
+        {"ZT645", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
+        {"ZT647", 8, 9, 10, 11, 14, vqxs_zt645_log_settings_serialize, {15, 0, 1, 0, 8, 0}, true},
+        {"ZT643v3",
+         5,
+         6,
+         7,
+         8,
+         11,
+         vqxs_zt643v3_log_settings_serialize,
+         {8, 0, 15, 0, 1, 0},
+         false},
+    };
+    for (const auto &m : models) {
+        const char *type = m.type;
+        SCOPED_TRACE(type);
+        start(type);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(poll(), 0);
+
+        zt645_log_settings_t log{8, 15, 0x0001};
+        EXPECT_EQ(function(m.log_set, m.log_codec, &log, k_panel_configurer), 0);
+        std::vector<uint8_t> answer;
+        EXPECT_EQ(
+            function<zt645_log_settings_t>(m.log_get, nullptr, nullptr, k_panel_reader, &answer),
+            0);
+        EXPECT_EQ(answer, m.log_bytes);
+
+        if (m.pressure) {
+            zt645_pressure_t pressure{1000};
+            EXPECT_EQ(function(18, vqxs_zt645_pressure_serialize, &pressure, k_panel_configurer),
+                      0);
+            EXPECT_EQ(function<zt645_pressure_t>(17, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{0xE8, 0x03}));
+        }
+
+        zt645_clock_t clock{k_panel_now + 3600};
+        EXPECT_EQ(function(m.clock, vqxs_zt645_clock_serialize, &clock, k_panel_configurer), 0);
+        uint32_t panel_clock = 0;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) { panel_clock = p.clock; });
+        EXPECT_EQ(panel_clock + k_panel_epoch, k_panel_now + 3600);
+
+        // Into the data cache: the records after the last stored one, no answer.
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            p.pages[0] = ahex_emu::log_page(3600, 10, {215, -50});
+        });
+        g_panel_logged.clear();
+        zt645_memory_read_t read{1, 0, 0, 0};
+        EXPECT_EQ(
+            function(m.memory, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer),
+            0);
+        EXPECT_TRUE(answer.empty());
+        EXPECT_EQ(g_panel_logged.size(), 2u);
+
+        EXPECT_EQ(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_configurer), 0);
+        int cleared = 0;
+        emu_->with_panel([&](ahex_emu::emu_panel &p) { cleared = p.cleared; });
+        EXPECT_EQ(cleared, 1);
+
+        // Refused before anything is sent.
+        clear_received();
+        const struct {
+            const char *what;
+            int32_t code;
+            zt645_memory_read_t read;
+            uint8_t rights;
+            int cut;
+        } refusals[] = {
+            {"position past the memory", m.memory, {1, 1, 8, 0}, k_panel_reader, 0},
+            {"mode other than 1", m.memory, {2, 1, 0, 0}, k_panel_reader, 0},
+            {"direct byte other than 0/1", m.memory, {1, 2, 0, 0}, k_panel_reader, 0},
+            {"a record one byte short", m.memory, {1, 1, 0, 0}, k_panel_reader, 1},
+        };
+        for (const auto &c : refusals) {
+            SCOPED_TRACE(c.what);
+            zt645_memory_read_t in = c.read;
+            EXPECT_NE(function(c.code, vqxs_zt645_memory_read_serialize, &in, c.rights, nullptr,
+                               uint32_t(c.cut)),
+                      0);
+        }
+        zt645_clock_t early{k_panel_epoch - 1};
+        EXPECT_NE(function(m.clock, vqxs_zt645_clock_serialize, &early, k_panel_configurer), 0);
+        EXPECT_NE(function(m.clock, vqxs_zt645_clock_serialize, &clock, k_panel_reader), 0);
+        EXPECT_NE(function(m.log_set, m.log_codec, &log, k_panel_reader), 0);
+        EXPECT_NE(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_reader), 0);
+        EXPECT_TRUE(received().empty());
+        finish();
+    }
+}
+
+} // namespace

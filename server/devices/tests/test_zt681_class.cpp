@@ -1,0 +1,203 @@
+// The ZT681 data concentrator class against the concentrator emulator on a pty pair: the
+// poll's record as clients decode it with the shared codec (channel flags from the inputs'
+// status numbers), the published values by input type, and the clock, erase and alarm-output
+// functions with their refusals.
+#include "devices/zt681.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/vqxs.h"
+#include "channels.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "records/device_records.h"
+#include "records/zt681_record.h"
+#include "support_class_calls.h"
+#include "support_device_wiring.h"
+#include "zt681_emu.h"
+
+namespace {
+
+class Zt681Class : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
+        emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+            r.input_count = 4;
+            r.inputs[1].letter = 'W';
+            r.inputs[1].value = 10132; // 1013.2 hPa: bits 5 and 3 clear
+            r.inputs[2].status = 0x88; // temperature error
+            r.inputs[3].status = 0x03; // bits 1 and 0: not valid, both flags
+            for (unsigned i = 4; i < 16; ++i)
+                r.inputs[i].status = 0x00; // nothing there
+        });
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        ASSERT_TRUE(emu_.start_tty(pair_.first()));
+        path_ = "serial:" + pair_.second();
+        ASSERT_EQ(line_.open(path_), 0);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve("ZT681", &query), 0);
+        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
+                                                 "Koncentrator", "ZT681");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT681", &tree_, path_.c_str()), 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        emu_.stop();
+        vqxs_device_set_var_ops(nullptr);
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    zt681_data_t record() {
+        zt681_data_t r{};
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT681");
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
+                  0);
+        return r;
+    }
+    int function(int32_t code, vqxc_record_codec_t codec, zt681_value_t *in, uint8_t rights) {
+        return vqx_test::run_function(*device_, code, codec, in, rights);
+    }
+    size_t received() {
+        size_t n = 0;
+        emu_.with_recorder([&](zt681_emu::emu_recorder &r) { n = r.received.size(); });
+        return n;
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    vqx_test::pty_pair pair_;
+    zt681_emu::emu_server emu_;
+    vqx_test::channel line_;
+    std::unique_ptr<vqxs::device> device_;
+    std::string path_;
+};
+
+TEST_F(Zt681Class, PollShowsTheChannelsAndPublishesThemByType) {
+    EXPECT_EQ(device_->data_version, VQXS_ZT681_RECORD_VERSION);
+    EXPECT_EQ(device_->data_size(), uint32_t(VQXS_ZT681_DATA_SIZE));
+    ASSERT_EQ(poll(), 0);
+    const zt681_data_t r = record();
+    EXPECT_EQ(r.input_count, 4);
+    EXPECT_EQ(r.fw_major, 1);
+    EXPECT_EQ(r.fw_minor, 21);
+    EXPECT_EQ(r.read_count, VQXS_ZT681_NO_READ);
+    EXPECT_EQ(r.configured[3], 1);
+    EXPECT_EQ(r.configured[4], 0);
+    const struct {
+        int input;
+        uint8_t type, present, t_error, short_circuit, missing, hpa, one_decimal;
+        int16_t t, pressure;
+        uint16_t rh;
+    } channels[] = {
+        {0, 3, 1, 0, 0, 0, 1, 1, 213, 0, 455}, {1, 1, 1, 0, 0, 0, 1, 1, 0, 10132, 0},
+        {2, 3, 1, 1, 0, 0, 0, 1, 213, 0, 455}, {3, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0},
+        {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &c : channels) {
+        SCOPED_TRACE(c.input);
+        const zt681_channel_t &ch = r.channel[c.input];
+        EXPECT_EQ(ch.input, c.input);
+        EXPECT_EQ(ch.type, c.type);
+        EXPECT_EQ(ch.present, c.present);
+        EXPECT_EQ(ch.t_error, c.t_error);
+        EXPECT_EQ(ch.short_circuit, c.short_circuit);
+        EXPECT_EQ(ch.missing, c.missing);
+        if (c.present) {
+            EXPECT_EQ(ch.pressure_hpa, c.hpa);
+            EXPECT_EQ(ch.pressure_one_decimal, c.one_decimal);
+            EXPECT_EQ(ch.serial, 100 + c.input);
+        }
+        EXPECT_EQ(ch.t, c.t);
+        EXPECT_EQ(ch.pressure, c.pressure);
+        EXPECT_EQ(ch.rh, c.rh);
+    }
+    EXPECT_NE(r.channel[0].dew_point, 0); // derived by the driver for a valid RH and T reading
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/T1"], std::make_pair(213, true));
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/RH1"], std::make_pair(455, true));
+    EXPECT_EQ(vqx_test::class_vars()["Koncentrator/P2"], std::make_pair(10132, true));
+    EXPECT_EQ(vqx_test::class_vars().count("Koncentrator/T2"), 0u);
+    EXPECT_FALSE(vqx_test::class_vars()["Koncentrator/T3"].second); // its temperature error
+    EXPECT_EQ(vqx_test::class_vars().count("Koncentrator/T4"), 0u);
+}
+
+TEST_F(Zt681Class, ClockEraseAndAlarmOutput) {
+    ASSERT_EQ(poll(), 0);
+    zt681_value_t clock{1700003600};
+    ASSERT_EQ(function(3, vqxs_zt681_clock_serialize, &clock, VQXS_RIGHT_CONFIGURE), 0);
+    std::array<unsigned, 5> stored{};
+    emu_.with_recorder([&](zt681_emu::emu_recorder &r) { stored = r.clock; });
+    EXPECT_EQ(stored[0], 2023u);
+    EXPECT_EQ(stored[1], 11u);
+    EXPECT_EQ(stored[2], 14u);
+    ASSERT_EQ(function(5, nullptr, nullptr, VQXS_RIGHT_CONFIGURE), 0);
+    zt681_value_t ack{2};
+    ASSERT_EQ(function(25, vqxs_zt681_ack_serialize, &ack, VQXS_RIGHT_OPERATE), 0);
+    unsigned state = 1;
+    emu_.with_recorder([&](zt681_emu::emu_recorder &r) { state = r.alarm_state; });
+    EXPECT_EQ(state, 2u);
+
+    // Refused before anything is sent: an alarm-output state other than 2 or 0, a reader's
+    // clock or erase.
+    const size_t before = received();
+    zt681_value_t bad{1};
+    EXPECT_NE(function(25, vqxs_zt681_ack_serialize, &bad, VQXS_RIGHT_OPERATE), 0);
+    EXPECT_NE(function(3, vqxs_zt681_clock_serialize, &clock, VQXS_RIGHT_READ), 0);
+    EXPECT_NE(function(5, nullptr, nullptr, VQXS_RIGHT_OPERATE), 0);
+    EXPECT_EQ(received(), before);
+}
+
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_zt681_events;
+int zt681_event_sink(vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+    if (event > 0) g_zt681_events.emplace_back(event, param, state); // the class's own events
+    return 0;
+}
+
+// Events from the channels' alarm flags and missing sensors: none at the first good poll, then
+// on each change.
+TEST_F(Zt681Class, ChannelAlarmsRaiseEventsOnChanges) {
+    g_zt681_events.clear();
+    vqxs_device_set_event_sink(zt681_event_sink);
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) { r.inputs[0].status = 0xC0; });
+    ASSERT_EQ(poll(), 0); // input 1 in alarm, input 4 configured without its sensor: taken in
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(g_zt681_events.empty());
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+        r.inputs[0].status = 0x80;
+        r.inputs[2].status = 0xC0;
+        r.inputs[3].status = 0x80;
+    });
+    ASSERT_EQ(poll(), 0);
+    using ev = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(g_zt681_events, (std::vector<ev>{ev{1, 0, 0}, ev{3, 0, 1}, ev{20, 0, 0}}));
+    vqxs_device_set_event_sink(nullptr);
+}
+
+} // namespace

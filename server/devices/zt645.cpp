@@ -1,0 +1,673 @@
+// The ZT645 and ZT647 panel recorder classes.
+#include "devices/zt645.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ahex/panel.h"
+#include "ahex/zt645.h"
+#include "ahex/zt643v3.h"
+#include "ahex/zt647.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/receiver_class.h"
+#include "devices/time_source.h"
+#include "devices/zt62x_controller.h"
+#include "records/panel_records.h"
+
+namespace {
+
+constexpr uint32_t paneldev_poll_ms = 5000;
+constexpr int paneldev_clock_tolerance_s = 30;
+// Pages of the logging memory read a poll by the automatic reading, and the pause between
+// two sweeps.
+constexpr uint16_t paneldev_sweep_pages = 4;
+constexpr uint64_t paneldev_sweep_pause_s = 60;
+constexpr uint16_t paneldev_pages_max = 256;
+// The panels' clock counts from 2000-01-01 00:00:00 UTC.
+constexpr uint32_t paneldev_epoch = 946684800u;
+
+// Device functions (the driver's request codes where a function is one request).
+constexpr int32_t paneldev_fn_memory = PANEL_REQ_LOG_READ;
+constexpr int32_t paneldev_fn_clock = PANEL_REQ_CLOCK_SET;
+constexpr int32_t paneldev_fn_log_get = PANEL_REQ_LOG_SETTINGS_GET;
+constexpr int32_t paneldev_fn_log_set = PANEL_REQ_LOG_SETTINGS_SET;
+constexpr int32_t paneldev_fn_erase = PANEL_REQ_LOG_CLEAR;
+constexpr int32_t paneldev_fn_pressure_get = PANEL_REQ_PRESSURE_DEFAULT_GET;
+constexpr int32_t paneldev_fn_pressure_set = PANEL_REQ_PRESSURE_DEFAULT_SET;
+
+// A model's driver requests (0: the model has none) and the form of its memory's records.
+struct paneldev_row {
+    const char *keyword;
+    uint32_t info, clock_get, status1, values1, status2, values2, pressure, log_read, clock_set,
+        log_get, log_set, log_clear, log_free;
+    bool v3; // the ZT643v3's records of T1 and RH
+};
+const paneldev_row paneldev_zt645 = {"ZT645",
+                                     PANEL_REQ_INFO,
+                                     PANEL_REQ_CLOCK_GET,
+                                     PANEL_REQ_STATUS1,
+                                     PANEL_REQ_VALUES1,
+                                     PANEL_REQ_STATUS2,
+                                     PANEL_REQ_VALUES2,
+                                     PANEL_REQ_PRESSURE,
+                                     PANEL_REQ_LOG_READ,
+                                     PANEL_REQ_CLOCK_SET,
+                                     PANEL_REQ_LOG_SETTINGS_GET,
+                                     PANEL_REQ_LOG_SETTINGS_SET,
+                                     PANEL_REQ_LOG_CLEAR,
+                                     ZT645_REQ_LOG_FREE,
+                                     false};
+const paneldev_row paneldev_zt647 = {"ZT647",
+                                     PANEL_REQ_INFO,
+                                     PANEL_REQ_CLOCK_GET,
+                                     PANEL_REQ_STATUS1,
+                                     PANEL_REQ_VALUES1,
+                                     PANEL_REQ_STATUS2,
+                                     PANEL_REQ_VALUES2,
+                                     PANEL_REQ_PRESSURE,
+                                     PANEL_REQ_LOG_READ,
+                                     PANEL_REQ_CLOCK_SET,
+                                     PANEL_REQ_LOG_SETTINGS_GET,
+                                     PANEL_REQ_LOG_SETTINGS_SET,
+                                     PANEL_REQ_LOG_CLEAR,
+                                     ZT647_REQ_LOG_FREE,
+                                     false};
+const paneldev_row paneldev_zt643v3 = {"ZT643v3",
+                                       ZT643V3_REQ_INFO,
+                                       ZT643V3_REQ_CLOCK_GET,
+                                       ZT643V3_REQ_STATUS,
+                                       ZT643V3_REQ_VALUES,
+                                       0,
+                                       0,
+                                       0,
+                                       ZT643V3_REQ_LOG_READ,
+                                       ZT643V3_REQ_CLOCK_SET,
+                                       ZT643V3_REQ_LOG_SETTINGS_GET,
+                                       ZT643V3_REQ_LOG_SETTINGS_SET,
+                                       ZT643V3_REQ_LOG_CLEAR,
+                                       ZT643V3_REQ_LOG_FREE,
+                                       true};
+
+struct paneldev_private_t {
+    zt645_data_t record; // the published current data
+    uint32_t clock_tolerance;
+    uint16_t pages;      // logging memory pages (0: not known yet)
+    uint16_t sweep_page; // next page of the automatic reading
+    uint8_t sweeping;
+    uint64_t sweep_done; // tick seconds when the last sweep ended (0: none yet)
+};
+
+paneldev_private_t *paneldev(vqxs_device_t *device) {
+    return static_cast<paneldev_private_t *>(device->private_data);
+}
+
+const paneldev_row &paneldev_row_of(const vqxs_device_t *device) {
+    for (const paneldev_row *row : {&paneldev_zt647, &paneldev_zt643v3})
+        if (std::strcmp(device->type, row->keyword) == 0) return *row;
+    return paneldev_zt645;
+}
+
+// ---- series and variables ----
+
+struct paneldev_series {
+    const char *name;
+    const char *info;
+};
+const paneldev_series paneldev_t1 = {"T1",
+                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_t2 = {"T2",
+                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_rh = {"RH",
+                                     "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_dp = {"DP",
+                                     "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
+const paneldev_series paneldev_p = {"P",
+                                    "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7"};
+
+// One measurement to write.
+struct paneldev_value {
+    uint32_t time;
+    const paneldev_series *series;
+    int32_t value;
+};
+
+struct paneldev_job {
+    const std::vector<paneldev_value> *values;
+    bool all; // a server-side log: every value, whatever the last stored time
+};
+
+int paneldev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    const auto *job = static_cast<const paneldev_job *>(user);
+    const uint32_t after = *time;
+    for (const paneldev_value &v : *job->values) {
+        if (!job->all && v.time <= after) continue;
+        int rc = zt62x::write_series(device, db, v.time, v.series->name, v.series->info, v.value);
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "cannot write cache data file");
+        if (v.time > *time) *time = v.time;
+    }
+    return 0;
+}
+
+// The measurements of the memory's records.
+std::vector<paneldev_value> paneldev_memory_values(const panel_log_list_t &list) {
+    std::vector<paneldev_value> out;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const panel_log_record_t &r = list.records[i];
+        if (r.t1_logged && !r.t1_invalid) out.push_back({r.time, &paneldev_t1, r.t1});
+        if (r.t2_logged && !r.t2_invalid) out.push_back({r.time, &paneldev_t2, r.t2});
+        if (r.rh_logged && !r.rh_invalid) out.push_back({r.time, &paneldev_rh, int32_t(r.rh)});
+        if (r.p_logged && !r.p_invalid) out.push_back({r.time, &paneldev_p, r.p});
+    }
+    return out;
+}
+
+// The measurements of the ZT643v3's records: value 1 the temperature, value 2 the humidity.
+std::vector<paneldev_value> paneldev_memory_values(const zt643v3_log_t &list) {
+    std::vector<paneldev_value> out;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const zt643v3_log_record_t &r = list.records[i];
+        if (r.v1_present && !r.v1_error) out.push_back({r.time, &paneldev_t1, r.v1});
+        if (r.v2_present && !r.v2_error) out.push_back({r.time, &paneldev_rh, r.v2});
+    }
+    return out;
+}
+
+// The current values of a record with their validity.
+std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint32_t time, bool ok) {
+    std::vector<paneldev_value> out;
+    if (!ok) return out;
+    if (r.t1_present) out.push_back({time, &paneldev_t1, r.t1});
+    if (r.t2_present) out.push_back({time, &paneldev_t2, r.t2});
+    if (r.rh_present) out.push_back({time, &paneldev_rh, r.rh});
+    if (r.dp_present) out.push_back({time, &paneldev_dp, r.dew_point});
+    if (!r.pressure_absent) out.push_back({time, &paneldev_p, int32_t(r.pressure)});
+    return out;
+}
+
+// Writes the memory's measurements after the last stored one into the data cache.
+int paneldev_store(vqxs_device_t *device, const std::vector<paneldev_value> &values) {
+    if (values.empty()) return 0;
+    paneldev_job job{&values, false};
+    return vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, true, nullptr);
+}
+
+// One read of the logging memory (the driver's request `in`) as measurements; the driver's
+// record list is freed.
+template <class List>
+int paneldev_log_read_as(vqxs_device_t *device, const vqxs_device_request_t &base,
+                         panel_log_read_t *in, std::vector<paneldev_value> *values) {
+    const paneldev_row &row = paneldev_row_of(device);
+    List list{};
+    int rc = vqxs_device_call_on(device, base, row.log_read, in, &list);
+    if (rc == 0) *values = paneldev_memory_values(list);
+    if (list.records != nullptr &&
+        vqxs_device_call_on(device, base, row.log_free, nullptr, &list) != 0)
+        std::free(list.records);
+    return rc;
+}
+
+int paneldev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                      panel_log_read_t *in, std::vector<paneldev_value> *values) {
+    if (paneldev_row_of(device).v3)
+        return paneldev_log_read_as<zt643v3_log_t>(device, base, in, values);
+    return paneldev_log_read_as<panel_log_list_t>(device, base, in, values);
+}
+
+// The memory's page count (read when not known yet).
+int paneldev_pages(vqxs_device_t *device, const vqxs_device_request_t &base, bool refresh,
+                   uint16_t *pages) {
+    paneldev_private_t *p = paneldev(device);
+    {
+        zt62x::device_hold hold(device);
+        *pages = p->pages;
+    }
+    if (*pages != 0 && !refresh) return 0;
+    panel_log_settings_t settings{};
+    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).log_get, nullptr, &settings);
+    if (rc != 0) return rc;
+    *pages = std::min<uint16_t>(settings.pages, paneldev_pages_max);
+    zt62x::device_hold hold(device);
+    p->pages = *pages;
+    return 0;
+}
+
+// ---- the poll ----
+
+int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
+                         zt645_data_t *r) {
+    const paneldev_row &row = paneldev_row_of(device);
+    panel_ident_t ident{};
+    int rc = vqxs_device_call_on(device, base, row.info, nullptr, &ident);
+    if (rc != 0) return rc;
+    r->version = ident.firmware;
+    r->serial = ident.config;
+    std::memcpy(r->modem_name, ident.name, std::min(sizeof r->modem_name, sizeof ident.name));
+    r->modem_name[VQXS_PANEL_NAME_SIZE] = '\0';
+
+    panel_status_t s1{}, s2{};
+    panel_values_t v1{}, v2{};
+    bool first = false, second = false;
+    if (ident.flag_e) {
+        rc = vqxs_device_call_on(device, base, row.status1, nullptr, &s1);
+        first = rc == 0 && s1.i1_absent == 0;
+        if (first) rc = vqxs_device_call_on(device, base, row.values1, &s1, &v1);
+        if (rc != 0) return rc;
+    }
+    if (ident.interface2 && row.status2 != 0) {
+        rc = vqxs_device_call_on(device, base, row.status2, nullptr, &s2);
+        second = rc == 0 && s2.i2_absent == 0;
+        if (second) rc = vqxs_device_call_on(device, base, row.values2, &s2, &v2);
+        if (rc != 0) return rc;
+    }
+    r->probe_absent_1 = first ? 0 : 1;
+    r->probe_absent_2 = second ? 0 : 1;
+    // The second interface's probe, when fitted, is the one measuring.
+    const panel_status_t &s = second ? s2 : s1;
+    const panel_values_t &v = second ? v2 : v1;
+    if (first || second) {
+        r->probe_version = s.kind;
+        r->probe_serial = s.module;
+        r->calibration_month = s.month;
+        r->calibration_year = s.year;
+        r->t1_present = s.t1_present && !v.t1_error;
+        r->t2_present = s.t2_present && !v.t2_error;
+        r->rh_present = s.rh_present && !v.rh_error;
+        r->dp_present = s.dp_present && !v.dp_error;
+        r->wv_present = s.fifth_present && !v.fifth_error;
+        r->t_hi_res = v.hundredths;
+        r->t1 = v.t1;
+        r->t2 = v.t2;
+        r->rh = int16_t(v.rh);
+        r->dew_point = v.dp;
+        r->water_vapour = int32_t(v.fifth);
+    }
+
+    r->pressure_absent = 1;
+    if (row.pressure != 0) {
+        panel_pressure_t pressure{};
+        rc = vqxs_device_call_on(device, base, row.pressure, nullptr, &pressure);
+        if (rc != 0) return rc;
+        r->pressure_absent = pressure.absent != 0 || pressure.error != 0;
+        r->pressure = pressure.absent != 0 ? 0 : pressure.pressure;
+    }
+
+    uint32_t clock = 0;
+    rc = vqxs_device_call_on(device, base, row.clock_get, nullptr, &clock);
+    if (rc != 0) return rc;
+    r->panel_time = int32_t(clock);
+    return 0;
+}
+
+int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, zt645_data_t *r) {
+    const int8_t source = zt62x::effective_auto_sync_clock(device);
+    r->auto_clock = source != 0;
+    if (source == 0) return 0;
+    uint32_t tolerance;
+    {
+        zt62x::device_hold hold(device);
+        tolerance = paneldev(device)->clock_tolerance;
+    }
+    // A panel without a valid clock reads 0: always set.
+    const int64_t device_time = r->panel_time > 0 ? int64_t(r->panel_time) : 0;
+    const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
+    if (sync == -1) return 0;
+    uint32_t when = uint32_t(sync);
+    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).clock_set, &when, nullptr);
+    if (rc == 0) r->panel_time = int32_t(when);
+    return rc;
+}
+
+// One step of the automatic reading.
+int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt645_data_t *r) {
+    paneldev_private_t *p = paneldev(device);
+    r->read_progress = VQXS_PANEL_NO_PROGRESS;
+    r->log_position = VQXS_PANEL_NO_POSITION;
+    r->auto_read = zt62x::effective_auto_log_read(device) != 0;
+    if (!r->auto_read) {
+        zt62x::device_hold hold(device);
+        p->sweeping = 0;
+        p->sweep_page = 0;
+        return 0;
+    }
+    uint16_t start;
+    {
+        zt62x::device_hold hold(device);
+        if (!p->sweeping && p->sweep_done != 0 &&
+            sys_tick_sec() - p->sweep_done < paneldev_sweep_pause_s)
+            return 0;
+        start = p->sweeping ? p->sweep_page : 0;
+    }
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    uint16_t pages = 0;
+    rc = paneldev_pages(device, base, start == 0, &pages);
+    if (rc != 0 || pages == 0) {
+        vqxs_device_log_read_unlock(device);
+        return rc;
+    }
+    panel_log_read_t in{1, uint8_t(start == 0), start, paneldev_sweep_pages};
+    std::vector<paneldev_value> values;
+    rc = paneldev_log_read(device, base, &in, &values);
+    if (rc != 0) {
+        vqxs_device_log_read_unlock(device);
+        return rc;
+    }
+    const uint32_t next = uint32_t(start) + paneldev_sweep_pages;
+    const bool complete = next >= pages;
+    int store_rc = 0;
+    if (complete) store_rc = paneldev_store(device, values);
+    vqxs_device_log_read_unlock(device);
+    {
+        zt62x::device_hold hold(device);
+        p->sweeping = complete ? 0 : 1;
+        p->sweep_page = complete ? 0 : uint16_t(next);
+        if (complete) p->sweep_done = std::max<uint64_t>(sys_tick_sec(), 1);
+    }
+    if (!complete) {
+        r->read_progress = uint8_t(next * 100 / pages);
+        r->log_position = uint16_t(next);
+    } else {
+        r->read_progress = 100;
+    }
+    return store_rc;
+}
+
+// The current data at the size of the model table's record (the framework copies that many
+// bytes).
+int paneldev_show(vqxs_device_t *device, const zt645_data_t &record) {
+    struct {
+        zt645_data_t record;
+        uint8_t rest[VQXS_ZT647_DATA_SIZE - sizeof(zt645_data_t)];
+    } shown{};
+    static_assert(sizeof shown >= VQXS_ZT645_DATA_SIZE && sizeof shown >= VQXS_ZT647_DATA_SIZE);
+    shown.record = record;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+}
+
+int paneldev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : paneldev_poll_ms;
+    zt645_data_t record{};
+    int rc = paneldev_read_values(device, poll->request, &record);
+    if (rc == 0) rc = paneldev_sync_clock(device, poll->request, &record);
+    if (rc != 0) return zt62x::poll_failure(device, rc);
+    {
+        // Until this poll's step of the reading, the reading's state stays as it was shown.
+        zt62x::device_hold hold(device);
+        const zt645_data_t &shown = paneldev(device)->record;
+        record.read_progress = shown.read_progress;
+        record.auto_read = shown.auto_read;
+        record.log_position = shown.log_position;
+        paneldev(device)->record = record;
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    rc = paneldev_show(device, record);
+    *read = true;
+    // The memory is read after the values are shown; its progress goes out with the record.
+    int read_rc = paneldev_auto_read(device, poll->request, &record);
+    if (read_rc != 0 && read_rc != VQXS_E_LOCKED) {
+        vqxs_log(SYS_LOG_WARNING, "%s <%s> logging memory read failed: 0x%x", device->type,
+                 device->name, unsigned(read_rc));
+    }
+    {
+        zt62x::device_hold hold(device);
+        paneldev(device)->record = record;
+    }
+    if (device->status == VQXS_DEVICE_STATUS_OK) paneldev_show(device, record);
+    return rc;
+}
+
+int paneldev_log(vqxs_device_t *device, uint32_t time) {
+    zt645_data_t record;
+    bool ok;
+    {
+        zt62x::device_hold hold(device);
+        record = paneldev(device)->record;
+        ok = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    const std::vector<paneldev_value> values = paneldev_current_values(record, time, ok);
+    if (values.empty()) return 0;
+    paneldev_job job{&values, true};
+    uint32_t t = time;
+    return vqxs_device_write_log_data(device, paneldev_writer, &job, &t, true, nullptr);
+}
+
+int paneldev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    zt645_data_t r;
+    bool ok;
+    {
+        zt62x::device_hold hold(device);
+        r = paneldev(device)->record;
+        ok = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    const char *const names[] = {paneldev_t1.name, paneldev_t2.name, paneldev_rh.name,
+                                 paneldev_dp.name, paneldev_p.name};
+    const char *const infos[] = {paneldev_t1.info, paneldev_t2.info, paneldev_rh.info,
+                                 paneldev_dp.info, paneldev_p.info};
+    const int32_t values[] = {r.t1, r.t2, r.rh, r.dew_point, int32_t(r.pressure)};
+    const bool valid[] = {r.t1_present != 0, r.t2_present != 0, r.rh_present != 0,
+                          r.dp_present != 0, r.pressure_absent == 0};
+    for (size_t i = 0; i < 5; ++i) {
+        uint8_t cell[VQXDB_VALUE_SIZE];
+        zt62x::value_cell(values[i], cell);
+        const bool v = ok && valid[i];
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(i)), v, cell,
+                                     names[i], names[i], VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, infos[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int paneldev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXS_PANEL_RECORD_VERSION;
+    const int tolerance = cfg_get_int_at(config->tree, config->section, "clock_sync_diff",
+                                         paneldev_clock_tolerance_s);
+    {
+        zt62x::device_hold hold(device);
+        paneldev_private_t *p = paneldev(device);
+        p->clock_tolerance = uint32_t(std::max(tolerance, 0));
+        p->record.read_progress = VQXS_PANEL_NO_PROGRESS;
+        p->record.log_position = VQXS_PANEL_NO_POSITION;
+    }
+    return vqxs_device_open(device, nullptr);
+}
+
+// ---- device functions ----
+
+int paneldev_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "%s (%s): %s", device->type, device->name, what);
+}
+
+int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiver_image_t &out,
+                    vqxs_device_request_t *request) {
+    if (in.mode != 1 || in.direct > 1 || in.zero != 0)
+        return paneldev_refuse(device, "invalid memory read request");
+    uint16_t pages = 0;
+    int rc = paneldev_pages(device, *request, false, &pages);
+    if (rc != 0) return rc;
+    if (in.position >= pages) return paneldev_refuse(device, "memory position out of range");
+    rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    panel_log_read_t window{1, 1, in.position, 0};
+    std::vector<paneldev_value> values;
+    rc = paneldev_log_read(device, *request, &window, &values);
+    if (rc == 0 && in.direct == 0) {
+        rc = paneldev_store(device, values);
+    } else if (rc == 0 && !values.empty()) {
+        // The records as a database file of their own, its bytes the answer.
+        char path[SYS_PATH_MAX + 1];
+        rc = zt62x::temp_log_file(path, sizeof path, device->type);
+        if (rc == 0) {
+            paneldev_job job{&values, true};
+            rc = vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, false, path);
+            pbuf_t file;
+            pbuf_init(&file);
+            if (rc == 0) {
+                rc = zt62x::load_log_file(&file, path);
+            } else {
+                sys_file_delete(path);
+            }
+            if (rc == 0) out.bytes.assign(file.data, file.data + file.length);
+            pbuf_free(&file);
+        }
+    }
+    vqxs_device_log_read_unlock(device);
+    // The reading starts its sweep again on what is now in the memory.
+    zt62x::device_hold hold(device);
+    paneldev(device)->sweeping = 0;
+    return rc;
+}
+
+int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
+    if (in.time < paneldev_epoch) return paneldev_refuse(device, "clock before 2000");
+    uint32_t when = in.time;
+    return vqxs_device_call_on(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
+}
+
+int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
+                     vqxs_device_request_t *request) {
+    panel_log_settings_t s{};
+    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_get, nullptr, &s);
+    if (rc != 0) return rc;
+    out.memory_size = s.pages;
+    out.interval = s.interval;
+    out.log_flags = s.word3;
+    return 0;
+}
+
+int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
+                     vqxs_device_request_t *request) {
+    panel_log_settings_t s{in.memory_size, in.interval, in.log_flags};
+    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_set, &s, nullptr);
+    zt62x::device_hold hold(device);
+    paneldev(device)->pages = 0; // read again
+    paneldev(device)->sweeping = 0;
+    return rc;
+}
+
+int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
+    int rc =
+        vqxs_device_call_on(device, *request, paneldev_row_of(device).log_clear, nullptr, nullptr);
+    zt62x::device_hold hold(device);
+    paneldev(device)->sweeping = 0;
+    return rc;
+}
+
+int paneldev_pressure_get(vqxs_device_t *device, zt645_pressure_t &out,
+                          vqxs_device_request_t *request) {
+    uint32_t hpa = 0;
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_GET, nullptr, &hpa);
+    if (rc == 0) out.hpa = uint16_t(std::min<uint32_t>(hpa, 0xFFFFu));
+    return rc;
+}
+
+int paneldev_pressure_set(vqxs_device_t *device, const zt645_pressure_t &in,
+                          vqxs_device_request_t *request) {
+    uint32_t hpa = in.hpa;
+    return vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
+}
+
+using paneldev_memory_rec = vqxs_record<zt645_memory_read_t, vqxs_zt645_memory_read_serialize>;
+using paneldev_image_rec = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
+using paneldev_clock_rec = vqxs_record<zt645_clock_t, vqxs_zt645_clock_serialize>;
+using paneldev_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt645_log_settings_serialize>;
+using paneldev_pressure_rec = vqxs_record<zt645_pressure_t, vqxs_zt645_pressure_serialize>;
+
+constexpr uint8_t paneldev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t paneldev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+
+const vqxs_device_command_entry_t paneldev_functions[] = {
+    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
+        paneldev_fn_memory, paneldev_read_rights, "Odczyt pamięci rejestracji"),
+    vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(
+        paneldev_fn_clock, paneldev_write_rights, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, paneldev_log_rec, paneldev_log_get>(
+        paneldev_fn_log_get, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<paneldev_log_rec, vqxs_no_record, paneldev_log_set>(
+        paneldev_fn_log_set, paneldev_write_rights, "Zapis ustawień rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(
+        paneldev_fn_erase, paneldev_write_rights, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(
+        paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),
+    vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(
+        paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+using paneldev_v3_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
+
+const vqxs_device_command_entry_t paneldev_v3_functions[] = {
+    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
+        ZT643V3_REQ_LOG_READ, paneldev_read_rights, "Odczyt pamięci rejestracji"),
+    vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(
+        ZT643V3_REQ_CLOCK_SET, paneldev_write_rights, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, paneldev_v3_log_rec, paneldev_log_get>(
+        ZT643V3_REQ_LOG_SETTINGS_GET, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<paneldev_v3_log_rec, vqxs_no_record, paneldev_log_set>(
+        ZT643V3_REQ_LOG_SETTINGS_SET, paneldev_write_rights, "Zapis ustawień rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(
+        ZT643V3_REQ_LOG_CLEAR, paneldev_write_rights, "Kasowanie pamięci rejestracji"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+// The class row of a model: the panels differ in driver, record and functions only.
+constexpr vqxs_device_class_ops_t paneldev_class(const char *keyword, const dev_driver_t *driver,
+                                                 uint32_t data_size,
+                                                 vqxs_record_serializer_t serializer,
+                                                 const vqxs_device_command_entry_t *functions) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = sizeof(paneldev_private_t),
+        .data_size = data_size,
+        .data_serializer = serializer,
+        .input_count = 0,
+        .var_count = 5,
+        .configure = paneldev_configure,
+        .poll = paneldev_poll,
+        .log = paneldev_log,
+        .publish = paneldev_publish,
+        .functions = functions,
+    };
+}
+
+const vqxs_device_class_ops_t zt643v3_device_class =
+    paneldev_class("ZT643v3", &dev_zt643v3_driver, VQXS_ZT643V3_DATA_SIZE,
+                   vqxs_zt643v3_data_serialize, paneldev_v3_functions);
+const vqxs_device_class_ops_t zt645_device_class =
+    paneldev_class("ZT645", &dev_zt645_driver, VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
+                   paneldev_functions);
+const vqxs_device_class_ops_t zt647_device_class =
+    paneldev_class("ZT647", &dev_zt647_driver, VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
+                   paneldev_functions);
+
+} // namespace
+
+int zt645_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt645_device_class, device, code, arg);
+}
+
+int zt647_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt647_device_class, device, code, arg);
+}
+
+int zt643v3_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt643v3_device_class, device, code, arg);
+}

@@ -1,0 +1,113 @@
+// The records of the ZT645 and ZT647 panel recorders that engine and desktop client exchange:
+// the current-data record (one struct for both models) and the records of their device
+// functions.
+//
+// Current data (wire form, packet-buffer fields, little-endian): the head the information
+// dialogs show (firmware version u32 in hundredths, panel serial u16, on the ZT647 the panel's
+// name as 15 raw bytes, then the probe block: probe_absent_1, probe_absent_2 bool, probe version
+// u8, probe serial u16, calibration month u8 and year u16, probe serial error bool), then the
+// measurements (t1, t2, rh, dp, wv present, pressure absent, pressure alarm, high resolution
+// bool; pressure u16 tenths of hPa; t1, t2 i32 hundredths of a degree; rh i16 tenths of a per
+// cent; dew point i32 tenths of a degree; water vapour i32; the t1, t2, rh, dp, wv alarm bools;
+// panel time i32), then the automatic logging-memory reading's progress u8 (0-100, 255 none),
+// the automatic-reading flag bool, the logging-memory position u16 (0xFFFF none) and the
+// automatic clock synchronisation flag bool. Every field is named once and both sides read
+// named fields only.
+//
+// Device-function records (both models): logging settings (functions 10 / 11) on the wire
+// interval, flags, memory size (u16 each, 6 bytes); the memory read (function 8) mode byte 1,
+// direct byte (1: the image answers, 0: into the server's database), start position u16 and a
+// u16 0 (6 bytes); the clock (function 9) as u32 server time; the default pressure
+// (functions 17 / 18) as u16 hPa.
+//
+// Pure: no locks, no ownership.
+#pragma once
+
+#include <cstdint>
+
+#include "common/pbuf.h"
+
+#define VQXS_PANEL_RECORD_VERSION 1
+// The client table's sizes of the two models' records.
+#define VQXS_ZT645_DATA_SIZE 92
+#define VQXS_ZT647_DATA_SIZE 108
+
+#define VQXS_PANEL_NAME_SIZE 15
+#define VQXS_PANEL_NO_PROGRESS 255
+#define VQXS_PANEL_NO_POSITION 0xFFFFu
+
+typedef struct zt645_data_t {
+    // Head.
+    uint32_t version; // firmware x 100
+    uint16_t serial;
+    uint8_t probe_absent_1; // no probe on the first interface (ZT-640)
+    uint8_t probe_absent_2; // no probe on the second interface (ZT-693)
+    uint8_t probe_version;
+    uint8_t calibration_month;
+    uint16_t probe_serial;
+    uint16_t calibration_year;
+    uint8_t probe_serial_error;
+    // Measurements.
+    uint8_t t1_present, t2_present, rh_present, dp_present, wv_present;
+    uint8_t pressure_absent, pressure_alarm, t_hi_res;
+    uint16_t pressure; // tenths of hPa
+    int16_t rh;        // tenths of a per cent
+    int32_t t1, t2;    // hundredths of a degree
+    int32_t dew_point; // tenths of a degree
+    int32_t water_vapour;
+    uint8_t t1_alarm, t2_alarm, rh_alarm, dp_alarm, wv_alarm;
+    int32_t panel_time; // server time of the panel's clock
+    // The server's automatic reading.
+    uint8_t read_progress; // 0-100, 255 when no read runs
+    uint8_t auto_read;
+    uint16_t log_position; // 0xFFFF none
+    uint8_t auto_clock;
+    char modem_name[VQXS_PANEL_NAME_SIZE + 1]; // ZT647 only; always terminated
+} zt645_data_t;
+
+static_assert(sizeof(zt645_data_t) <= VQXS_ZT645_DATA_SIZE,
+              "the record fits the client table's size");
+
+int vqxs_zt645_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The ZT643v3's record over the same struct (one interface, no pressure): version u32, serial
+// u16, probe_absent (probe_absent_1), probe version u8, probe serial u16, calibration month u8
+// and year u16, probe serial error, t, rh, dp, wv present, high resolution (bools), t (t1) i32,
+// rh i16, dew point i32, water vapour i32, the t, rh, dp, wv alarms, panel time i32, then the
+// reading's progress, flag, position and clock flag as the other panels.
+#define VQXS_ZT643V3_DATA_SIZE 72
+int vqxs_zt643v3_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                uint32_t *size);
+int vqxs_zt647_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+typedef struct zt645_log_settings_t {
+    uint16_t memory_size; // units of 256 bytes
+    uint16_t interval;    // minutes, 0 = off
+    uint16_t log_flags;
+} zt645_log_settings_t;
+
+typedef struct zt645_memory_read_t {
+    uint8_t mode;   // 1
+    uint8_t direct; // 1: the image is the answer; 0: into the server's database
+    uint16_t position;
+    uint16_t zero;
+} zt645_memory_read_t;
+
+typedef struct zt645_clock_t {
+    uint32_t time;
+} zt645_clock_t;
+
+typedef struct zt645_pressure_t {
+    uint16_t hpa;
+} zt645_pressure_t;
+
+int vqxs_zt645_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
+// The ZT643v3's logging settings (functions 7 / 8): memory size, interval, flags in that order.
+int vqxs_zt643v3_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                     uint32_t *size);
+int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);

@@ -1,0 +1,48 @@
+// The ZT681 concentrator's current-data record through its model-table row (the configured
+// flags by record version) and its function records.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "record_codec.h"
+#include "records/device_records.h"
+#include "records/zt681_record.h"
+
+namespace {
+
+TEST(zt681_record, channels_and_configured_flags_by_version) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT681");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 47u);
+    EXPECT_EQ(row->size, uint32_t(VQXS_ZT681_DATA_SIZE));
+    EXPECT_EQ(row->version, VQXS_ZT681_RECORD_VERSION);
+    zt681_data_t r{};
+    r.input_count = 4;
+    r.fw_major = 1;
+    r.fw_minor = 21;
+    r.current_time = 1700000000;
+    r.read_count = VQXS_ZT681_NO_READ;
+    r.channel[1] = {1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 101, 0, 0, 10132, 0};
+    r.configured[0] = r.configured[1] = 1;
+    const std::vector<uint8_t> bytes = record_test::encode(row->codec, &r, row->version);
+    // Head 23 bytes, sixteen channels of 22, the sixteen flags.
+    ASSERT_EQ(bytes.size(), 23u + 16 * 22 + 16);
+    EXPECT_EQ(bytes[23 + 22 + 1], 1);             // channel 1's type
+    EXPECT_EQ(bytes[23 + 22 + 18], 10132 & 0xFF); // its pressure
+    zt681_data_t back{};
+    ASSERT_EQ(0, record_test::decode(row->codec, bytes, &back, row->version));
+    EXPECT_EQ(back.channel[1].pressure, 10132);
+    EXPECT_EQ(back.configured[2], 0);
+    EXPECT_EQ(bytes, record_test::encode(row->codec, &back, row->version));
+    // Versions 1 and 2 carry no configured flags and decode as all set.
+    const std::vector<uint8_t> old(bytes.begin(), bytes.end() - 16);
+    zt681_data_t older{};
+    ASSERT_EQ(0, record_test::decode(row->codec, old, &older, 2));
+    for (uint8_t f : older.configured)
+        EXPECT_EQ(f, 1);
+
+    zt681_value_t ack{2};
+    EXPECT_EQ(record_test::encode(vqxs_zt681_ack_serialize, &ack), (std::vector<uint8_t>{2}));
+}
+
+} // namespace

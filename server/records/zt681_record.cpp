@@ -1,0 +1,70 @@
+// The ZT681 data concentrator's records.
+#include "records/zt681_record.h"
+
+#include "common/sys/error.h"
+
+namespace {
+
+// The record version from which the configured flags travel.
+constexpr int32_t zt681_configured_from = 3;
+
+int zt681_channel_fields(pbuf_t *pb, int mode, zt681_channel_t *c, uint32_t *size) {
+    int rc = pbuf_field_u8b(pb, mode, &c->input, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &c->type, size);
+    uint8_t *const flags[] = {&c->present,           &c->alarm,   &c->pressure_one_decimal,
+                              &c->calibration_error, &c->t_error, &c->rh_error,
+                              &c->short_circuit,     &c->missing, &c->pressure_hpa,
+                              &c->pressure_error};
+    for (uint8_t *f : flags)
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, f, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &c->serial, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &c->rh, size);
+    if (rc == 0) rc = pbuf_field_i16(pb, mode, &c->t, size);
+    if (rc == 0) rc = pbuf_field_i16(pb, mode, &c->pressure, size);
+    if (rc == 0) rc = pbuf_field_i16(pb, mode, &c->dew_point, size);
+    return rc;
+}
+
+} // namespace
+
+int vqxs_zt681_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt681_data_t *>(record);
+    int rc = 0;
+    uint8_t *const head[] = {&r->input_count, &r->fw_major, &r->fw_minor, &r->fw_sub};
+    for (uint8_t *b : head)
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, b, size);
+    if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &r->has_extra, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->extra, size);
+    int32_t *const times[] = {&r->current_time, &r->first_record_time, &r->last_record_time};
+    for (int32_t *t : times)
+        if (rc == 0) rc = pbuf_field_i32(pb, mode, t, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->record_count, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->read_count, size);
+    for (zt681_channel_t &c : r->channel)
+        if (rc == 0) rc = zt681_channel_fields(pb, mode, &c, size);
+    for (uint8_t &f : r->configured) {
+        if (rc != 0) break;
+        if (version >= zt681_configured_from) {
+            rc = pbuf_field_bool_byte(pb, mode, &f, size);
+        } else if (mode == PBUF_MODE_DECODE) {
+            f = 1;
+        }
+    }
+    return rc;
+}
+
+int vqxs_zt681_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u32(pb, mode, &static_cast<zt681_value_t *>(record)->value, size);
+}
+
+int vqxs_zt681_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt681_value_t *>(record);
+    if (mode != PBUF_MODE_DECODE && r->value > 0xFF) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t b = uint8_t(r->value);
+    int rc = pbuf_field_u8b(pb, mode, &b, size);
+    if (rc == 0 && mode == PBUF_MODE_DECODE) r->value = b;
+    return rc;
+}
