@@ -33,6 +33,7 @@
 #include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
+#include "devices/ztdm9.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -49,13 +50,13 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT416", nullptr},
     {"ZT418", nullptr},
     {"ZT420", nullptr},
-    {"ZT424", nullptr},
+    {"ZT424", zt424_device_query},
     {"ZT426", nullptr},
     {"ZT428", nullptr},
     {"ZT432", nullptr},
     {"ZT434", nullptr},
     {"ZT436", nullptr},
-    {"ZT438", nullptr},
+    {"ZT438", zt438_device_query},
     {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},
     {"ZT514", zt514_device_query},

@@ -27,6 +27,7 @@
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
 #include "records/zt952_record.h"
+#include "records/ztdm9_record.h"
 
 // A row's type number is its name's in the device-type table; a name the table does not have
 // stops the build.
@@ -112,6 +113,11 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_ZT952_RECORD_VERSION),
     MODEL_ROW("ZT505", VQXS_ZT505_RECORD_SIZE, vqxs_zt505_data_serialize,
               VQXS_ZT505_RECORD_VERSION),
+    // The data-acquisition modules: one raw 11812-byte block (records/ztdm9_record.h).
+    MODEL_ROW("ZT424", VQXS_ZTDM9_RECORD_SIZE, vqxs_ztdm9_data_serialize,
+              VQXS_ZTDM9_RECORD_VERSION),
+    MODEL_ROW("ZT438", VQXS_ZTDM9_RECORD_SIZE, vqxs_ztdm9_data_serialize,
+              VQXS_ZTDM9_RECORD_VERSION),
     MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
               VQXC_VQA_RECORD_VERSION),
     MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
