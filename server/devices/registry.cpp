@@ -31,6 +31,7 @@
 #include "devices/zt514.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
+#include "devices/zt647gprs.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
@@ -69,7 +70,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT643v3", nullptr},
     {"ZT645", nullptr},
     {"ZT647", nullptr},
-    {"ZT647GPRS", nullptr},
+    {"ZT647GPRS", zt647gprs_device_query},
     {"ZT667", nullptr},
     {"ZT672", nullptr},
     {"ZT674", nullptr},

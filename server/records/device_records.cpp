@@ -26,6 +26,7 @@
 #include "records/zt620e_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
+#include "records/zt647gprs_record.h"
 #include "records/zt952_record.h"
 #include "records/ztdm9_record.h"
 
@@ -118,6 +119,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_ZTDM9_RECORD_VERSION),
     MODEL_ROW("ZT438", VQXS_ZTDM9_RECORD_SIZE, vqxs_ztdm9_data_serialize,
               VQXS_ZTDM9_RECORD_VERSION),
+    // The recorder that calls the GPRS server: its fields one by one.
+    MODEL_ROW("ZT647GPRS", VQXS_ZT647GPRS_RECORD_SIZE, vqxs_zt647gprs_data_serialize,
+              VQXS_ZT647GPRS_RECORD_VERSION),
     MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
               VQXC_VQA_RECORD_VERSION),
     MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
