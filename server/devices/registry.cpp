@@ -29,6 +29,7 @@
 #include "devices/vqa.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt522.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt647gprs.h"
@@ -63,7 +64,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT514", zt514_device_query},
     {"ZT516", nullptr},
     {"ZT529", nullptr},
-    {"ZT522", nullptr},
+    {"ZT522", zt522_device_query},
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},

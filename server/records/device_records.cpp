@@ -26,6 +26,7 @@
 #include "records/zt620e_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
+#include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt952_record.h"
 #include "records/ztdm9_record.h"
@@ -122,6 +123,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The recorder that calls the GPRS server: its fields one by one.
     MODEL_ROW("ZT647GPRS", VQXS_ZT647GPRS_RECORD_SIZE, vqxs_zt647gprs_data_serialize,
               VQXS_ZT647GPRS_RECORD_VERSION),
+    // The four-channel printing logger: its fields one by one in its own order.
+    MODEL_ROW("ZT522", VQXS_ZT522_RECORD_SIZE, vqxs_zt522_data_serialize,
+              VQXS_ZT522_RECORD_VERSION),
     MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
               VQXC_VQA_RECORD_VERSION),
     MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
