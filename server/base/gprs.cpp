@@ -341,6 +341,19 @@ int vqxs_gprs_register(const vqxs_gprs_device_t *device) {
     }
 }
 
+int vqxs_gprs_sender(sock_addr_t *out) {
+    const gprs_exchange_t *ex = t_gprs_exchange;
+    if (out == nullptr || ex == nullptr) return SYS_E_INTERNAL;
+    if (ex->from != nullptr) {
+        *out = *ex->from;
+        return 0;
+    }
+    if (ex->channel == nullptr ||
+        comm_device_control(ex->channel, COMM_CTL_REMOTE_ADDRESS_RECORD, sizeof *out, out) != 0)
+        return SYS_E_INTERNAL;
+    return 0;
+}
+
 int vqxs_gprs_unregister(const vqxs_gprs_device_t *device) {
     if (device == nullptr || !gprs_path_ok(device->path))
         return vqxs_error_set(SYS_LOG_ERROR, SYS_E_INTERNAL, "gprs unregister: no channel path");

@@ -84,6 +84,11 @@ int vqxs_gprs_register(const vqxs_gprs_device_t *device);
 // without a terminated path.
 int vqxs_gprs_unregister(const vqxs_gprs_device_t *device);
 
+// Inside a callback: the address of the frame's sender (its datagram's, or its connection's
+// peer). 0; 0x20000002 outside a callback or when the address is not known.
+struct sock_addr_t;
+int vqxs_gprs_sender(sock_addr_t *out);
+
 // Sends bytes through the server of the descriptor's path, waiting without limit. Called from
 // a callback, the answer goes to the sender of the frame being handled (its datagram's address,
 // or its connection); otherwise a UDP server answers the last sender, and a TCP server, which

@@ -9,7 +9,9 @@
 // frame into the record (records/zt647gprs_record.h). The state is "establishing
 // communication" until the first frame and "no answer" after "data_timeout" seconds (default
 // 900) without one. A frame is written in hex to the debug log at most once a minute. The class
-// never answers the recorder. The descriptor is removed at the stop, which waits for a running
+// never answers the recorder. "networks" (optional: "a.b.c.d/n" or "x::/n" separated by commas or
+// blanks) are the only senders whose frames it takes; the others are counted and logged at
+// most once a minute. The descriptor is removed at the stop, which waits for a running
 // callback: a stopped or reconfigured device is never called back.
 //
 // Locks: the device lock guards the private record (the callback takes it alone).
@@ -17,7 +19,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/gprs.h"
 #include "base/status.h"
@@ -26,7 +30,9 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "common/comm/socket.h"
 #include "records/zt647gprs_record.h"
+#include "ztdp/ztlog_server.h"
 
 namespace {
 
@@ -34,6 +40,7 @@ constexpr uint32_t zt647g_poll_ms = 1000;
 constexpr uint32_t zt647g_silence_default_s = 900;
 constexpr uint32_t zt647g_hex_period_s = 60;
 constexpr char zt647g_prefix[] = "gprs_zt647:";
+constexpr size_t zt647g_networks_max = 16;
 
 struct zt647g_private_t {
     vqxs_gprs_device_t descriptor;
@@ -47,6 +54,11 @@ struct zt647g_private_t {
     int64_t last_hex_time;
     uint8_t frame[VQXS_GPRS_READ_SIZE];
     vqxs_zt647gprs_data_t record;
+    // Accepted sender networks (none: any sender) and the frames refused since the last line.
+    ztlog_network_t networks[zt647g_networks_max];
+    uint32_t network_count;
+    uint32_t refused;
+    int64_t last_refused_line;
 };
 
 zt647g_private_t *zt647g(vqxs_device_t *device) {
@@ -69,6 +81,15 @@ void zt647g_frame(void *user, uint32_t length, const uint8_t *frame) {
     if (length > VQXS_GPRS_READ_SIZE) return;
     zt647g_lock lock(device);
     zt647g_private_t *p = zt647g(device);
+    if (p->network_count != 0) {
+        // Any sender that knows a serial number could feed the device otherwise.
+        sock_addr_t from{};
+        if (vqxs_gprs_sender(&from) != 0 ||
+            !ztlog_networks_accept(p->networks, p->network_count, &from)) {
+            ++p->refused;
+            return;
+        }
+    }
     std::memcpy(p->frame, frame, length);
     p->frame_length = length;
     p->frame_time = int32_t(sys_time_now());
@@ -132,7 +153,15 @@ int zt647g_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
                               device->name);
     int silence = cfg_get_int_at(config->tree, config->section, "data_timeout",
                               int(zt647g_silence_default_s));
+    std::vector<ztlog_network_t> networks;
+    if (ztlog_networks_parse(cfg_get_value_at(config->tree, config->section, "networks"),
+                             &networks) != 0 ||
+        networks.size() > zt647g_networks_max)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
+                              "ZT647GPRS (%s): invalid accepted sender networks", device->name);
     zt647g_lock lock(device);
+    p->network_count = uint32_t(networks.size());
+    std::copy(networks.begin(), networks.end(), p->networks);
     p->descriptor = d;
     p->silence_s = silence > 0 ? uint32_t(silence) : zt647g_silence_default_s;
     return 0;
@@ -188,6 +217,13 @@ int zt647g_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         }
         have_data = p->have_data != 0;
         last = p->last_frame_time;
+        const int64_t now = int64_t(sys_time_now());
+        if (p->refused != 0 && now - p->last_refused_line >= zt647g_hex_period_s) {
+            vqxs_log(SYS_LOG_WARNING, "ZT647GPRS (%s): %u frames from senders outside its networks refused",
+                     device->name, unsigned(p->refused));
+            p->refused = 0;
+            p->last_refused_line = now;
+        }
     }
     if (!fresh) {
         if (!have_data) return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_ESTABLISHING, nullptr);

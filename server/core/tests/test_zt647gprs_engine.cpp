@@ -146,12 +146,15 @@ class Zt647gprsEngine : public logger_engine::fixture, public ::testing::WithPar
             {"device/1", "path", path_.c_str()}, {"device/1", "address", "4660"},
             {"device/2", "type", "ZT647GPRS"}, {"device/2", "name", "Drugi"},
             {"device/2", "id", "6"},          {"device/2", "path", path_.c_str()},
-            {"device/2", "address", "4661"},
+            {"device/2", "address", "4661"}, {"device/2", "networks", "10.1.0.0/16, 127.0.0.0/8"},
+            {"device/3", "type", "ZT647GPRS"}, {"device/3", "name", "Obcy"},
+            {"device/3", "id", "7"},          {"device/3", "path", path_.c_str()},
+            {"device/3", "address", "4662"}, {"device/3", "networks", "10.0.0.0/8"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
     }
     // The devices of the site: the first one leaves with the restart.
-    std::vector<uint32_t> ids() { return device() != nullptr ? std::vector<uint32_t>{5, 6} : std::vector<uint32_t>{6}; }
+    std::vector<uint32_t> ids() { return device() != nullptr ? std::vector<uint32_t>{5, 6, 7} : std::vector<uint32_t>{6, 7}; }
     // The record of device id in the site data of both devices: its entry (number, version,
     // status, flags, total length, then the 62-byte record) decoded with the client's codec.
     bool record(uint32_t id, vqxs_zt647gprs_data_t *out) {
@@ -187,7 +190,7 @@ TEST_P(Zt647gprsEngine, FramesReachTheirDeviceOnlyWhileItRuns) {
         char listen[VQXS_GPRS_PATH_SIZE];
         uint8_t one = 0;
         return zt647gprs_listen_path(path_.c_str(), listen, sizeof listen, &one) &&
-               vqxs_gprs_device_count(listen) == 2;
+               vqxs_gprs_device_count(listen) == 3;
     }));
     const int32_t before = int32_t(sys_time_now());
     vqxs_zt647gprs_data_t r{};
@@ -204,6 +207,20 @@ TEST_P(Zt647gprsEngine, FramesReachTheirDeviceOnlyWhileItRuns) {
     vqxs::device *second = srv_->site()->device_manager()->find_device(6);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(VQXS_DEVICE_STATUS_ESTABLISHING, second->status);
+
+    // A device takes frames from its networks only: the loopback sender is outside the third
+    // one's, inside the second one's (frames of one sender arrive in order).
+    ASSERT_TRUE(zt647eng_send(tcp(), port_, zt647eng_frame(4662, 60)));
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        zt647eng_send(tcp(), port_, zt647eng_frame(4661, 60));
+        return record(6, &other) && other.panel_serial == 4661;
+    }));
+    vqxs::device *third = srv_->site()->device_manager()->find_device(7);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(VQXS_DEVICE_STATUS_ESTABLISHING, third->status);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return log_text().find("ZT647GPRS (Obcy): 1 frames from senders outside") != std::string::npos;
+    }));
 
     // A frame for a serial number of no device is logged and dropped.
     ASSERT_TRUE(zt647eng_send(tcp(), port_, zt647eng_frame(999, 60)));
@@ -223,11 +240,12 @@ TEST_P(Zt647gprsEngine, FramesReachTheirDeviceOnlyWhileItRuns) {
     char listen[VQXS_GPRS_PATH_SIZE];
     uint8_t one = 0;
     ASSERT_TRUE(zt647gprs_listen_path(path_.c_str(), listen, sizeof listen, &one));
-    ASSERT_TRUE(vqx_test::wait_until([&] { return vqxs_gprs_device_count(listen) == 1; }));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return vqxs_gprs_device_count(listen) == 2; }));
     ASSERT_TRUE(vqx_test::wait_until([&] {
         zt647eng_send(tcp(), port_, zt647eng_frame(4660, 70));
         return log_text().find("missing device type:64, sn 4660") != std::string::npos;
     }));
+    other = {};
     ASSERT_TRUE(vqx_test::wait_until([&] {
         zt647eng_send(tcp(), port_, zt647eng_frame(4661, 70));
         return record(6, &other) && other.panel_serial == 4661;
