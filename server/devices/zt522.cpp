@@ -61,28 +61,6 @@ zt522dev_private_t *zt522dev(vqxs_device_t *device) {
     return static_cast<zt522dev_private_t *>(device->private_data);
 }
 
-class zt522dev_lock {
-  public:
-    explicit zt522dev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~zt522dev_lock() { vqxs_device_unlock(device_); }
-    zt522dev_lock(const zt522dev_lock &) = delete;
-    zt522dev_lock &operator=(const zt522dev_lock &) = delete;
-
-  private:
-    vqxs_device_t *device_;
-};
-
-int zt522dev_call(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t request{};
-    if (base != nullptr) request = *base;
-    else vqxs_device_request_init(&request, device, code, param1, param2);
-    request.code = code;
-    request.param1 = param1;
-    request.param2 = param2;
-    return vqxs_device_call(device, &request);
-}
-
 } // namespace
 
 void zt522_device_fill_record(const zt522_status_t &status, const uint8_t version[3],
@@ -149,24 +127,24 @@ int zt522dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt522dev_private_t *p = zt522dev(device);
     zt522dev_private_t work;
     {
-        zt522dev_lock lock(device);
+        vqxs_device_guard lock(device);
         work = *p;
     }
     int rc = 0;
     if (!work.identified) {
         uint8_t newer = 0;
-        rc = zt522dev_call(device, &poll->request, 1, &newer, work.version);
-        if (rc == 0) rc = zt522dev_call(device, &poll->request, 9, nullptr, &work.serial);
+        rc = vqxs_device_call_code(device, &poll->request, 1, &newer, work.version);
+        if (rc == 0) rc = vqxs_device_call_code(device, &poll->request, 9, nullptr, &work.serial);
         work.identified = rc == 0;
     }
     zt522_status_t status{};
-    if (rc == 0) rc = zt522dev_call(device, &poll->request, 8, nullptr, &status);
+    if (rc == 0) rc = vqxs_device_call_code(device, &poll->request, 8, nullptr, &status);
     if (rc == 0 && !work.named) {
-        rc = zt522dev_call(device, &poll->request, 14, nullptr, work.name.bytes);
+        rc = vqxs_device_call_code(device, &poll->request, 14, nullptr, work.name.bytes);
         work.named = rc == 0;
     }
     if (rc != 0) {
-        zt522dev_lock lock(device);
+        vqxs_device_guard lock(device);
         p->identified = 0;
         p->valid = 0;
         if (rc == VQXS_E_LOCKED) return rc;
@@ -176,7 +154,7 @@ int zt522dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     work.record.auto_read = vqxs_device_get_auto_log_read(device) ? 1 : 0;
     work.valid = 1;
     {
-        zt522dev_lock lock(device);
+        vqxs_device_guard lock(device);
         *p = work;
     }
     vqxs_device_set_comm_time(device, 0, false);
@@ -193,16 +171,11 @@ bool zt522dev_temperature(const zt522_data_t &r, int c, int32_t *value) {
     return true;
 }
 
-void zt522dev_cell(int32_t value, bool valid, uint8_t cell[5]) {
-    std::memset(cell, 0, 5);
-    vqx::put_le32(cell, valid ? uint32_t(value) : 0x80000000u);
-}
-
 int zt522dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     zt522_data_t r;
     bool valid;
     {
-        zt522dev_lock lock(device);
+        vqxs_device_guard lock(device);
         r = zt522dev(device)->record;
         valid = zt522dev(device)->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
     }
@@ -213,14 +186,14 @@ int zt522dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         uint8_t cell[5];
         std::snprintf(name, sizeof name, "T%d", c + 1);
         bool good = zt522dev_temperature(r, c, &value);
-        zt522dev_cell(value, good, cell);
+        vqxs_device_value_cell(value, good, cell);
         int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, c), good, cell, name,
                                      name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
                                      VQXS_DEVICE_VAR_POSITION_NONE, 0, zt522dev_temperature_info);
         if (rc != 0) return rc;
         if (!r.input_enabled[c]) continue;
         std::snprintf(name, sizeof name, "IN%d", c + 1);
-        zt522dev_cell(r.input_state[c] ? 1 : 0, true, cell);
+        vqxs_device_value_cell(r.input_state[c] ? 1 : 0, true, cell);
         rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, ZT522_CHANNELS + c), true,
                                  cell, name, name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
                                  VQXS_DEVICE_VAR_POSITION_NONE, 0, zt522dev_input_info);
@@ -251,7 +224,7 @@ int zt522dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
             if (!s.present) continue;
             uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
             vqx::put_le32(rec, job->time);
-            zt522dev_cell(s.value, true, rec + 4);
+            vqxs_device_value_cell(s.value, true, rec + 4);
             char table[320];
             std::snprintf(table, sizeof table, "%s/%s%d", device->db_name, s.prefix, c + 1);
             int rc = vqxs_device_data_write(db, table, s.info, rec);
@@ -265,7 +238,7 @@ int zt522dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 int zt522dev_log(vqxs_device_t *device, uint32_t time) {
     zt522_data_t r;
     {
-        zt522dev_lock lock(device);
+        vqxs_device_guard lock(device);
         if (!zt522dev(device)->valid) return 0;
         r = zt522dev(device)->record;
     }
@@ -282,13 +255,13 @@ int zt522dev_refused(vqxs_device_t *device, const char *what) {
 }
 
 void zt522dev_changed(vqxs_device_t *device, bool name) {
-    zt522dev_lock lock(device);
+    vqxs_device_guard lock(device);
     if (name) zt522dev(device)->named = 0; // read again at the next poll
 }
 
 int zt522dev_clock(vqxs_device_t *device, const zt522_time_t &in, vqxs_device_request_t *request) {
     uint32_t t = in.time;
-    int rc = zt522dev_call(device, request, 4, &t, nullptr);
+    int rc = vqxs_device_call_code(device, request, 4, &t, nullptr);
     if (rc == 0) vqxs_device_clock_sync_record(device, 0);
     return rc;
 }
@@ -307,7 +280,7 @@ int zt522dev_settings(vqxs_device_t *device, const zt522_settings_rec_t &in,
         s.f[15 + c] = in.input_enabled[c];
         s.f[19 + c] = in.input_active_open[c];
     }
-    return zt522dev_call(device, request, 5, &s, nullptr);
+    return vqxs_device_call_code(device, request, 5, &s, nullptr);
 }
 
 int zt522dev_alarms(vqxs_device_t *device, const zt522_alarms_rec_t &in,
@@ -320,7 +293,7 @@ int zt522dev_alarms(vqxs_device_t *device, const zt522_alarms_rec_t &in,
         a.low[c] = uint16_t(in.low[c]);
         a.high[c] = uint16_t(in.high[c]);
     }
-    return zt522dev_call(device, request, 6, &a, nullptr);
+    return vqxs_device_call_code(device, request, 6, &a, nullptr);
 }
 
 int zt522dev_descriptions(vqxs_device_t *device, const zt522_desc_t &in,
@@ -328,34 +301,34 @@ int zt522dev_descriptions(vqxs_device_t *device, const zt522_desc_t &in,
     if (zt522_desc_check(in) != 0) return zt522dev_refused(device, "descriptions");
     zt522_names_t names{};
     std::memcpy(&names, &in, sizeof names);
-    return zt522dev_call(device, request, 7, &names, nullptr);
+    return vqxs_device_call_code(device, request, 7, &names, nullptr);
 }
 
 int zt522dev_clear(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return zt522dev_call(device, request, 11, nullptr, nullptr);
+    return vqxs_device_call_code(device, request, 11, nullptr, nullptr);
 }
 
 int zt522dev_start(vqxs_device_t *device, const zt522_log_settings_t &in,
                    vqxs_device_request_t *request) {
     if (zt522_log_settings_check(in) != 0) return zt522dev_refused(device, "logging settings");
     zt522_start_t s{in.interval, {in.overwrite, in.buzzer, in.synchronised_start}};
-    return zt522dev_call(device, request, 12, &s, nullptr);
+    return vqxs_device_call_code(device, request, 12, &s, nullptr);
 }
 
 int zt522dev_stop(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return zt522dev_call(device, request, 13, nullptr, nullptr);
+    return vqxs_device_call_code(device, request, 13, nullptr, nullptr);
 }
 
 int zt522dev_get_name(vqxs_device_t *device, zt522_name_t &out, vqxs_device_request_t *request) {
     std::memset(out.bytes, 0, sizeof out.bytes);
-    return zt522dev_call(device, request, 14, nullptr, out.bytes);
+    return vqxs_device_call_code(device, request, 14, nullptr, out.bytes);
 }
 
 int zt522dev_set_name(vqxs_device_t *device, const zt522_name_t &in,
                       vqxs_device_request_t *request) {
     if (zt522_name_check(in) != 0) return zt522dev_refused(device, "name");
     zt522_name_t copy = in;
-    int rc = zt522dev_call(device, request, 15, copy.bytes, nullptr);
+    int rc = vqxs_device_call_code(device, request, 15, copy.bytes, nullptr);
     zt522dev_changed(device, true);
     return rc;
 }

@@ -65,21 +65,10 @@ zt647g_private_t *zt647g(vqxs_device_t *device) {
     return static_cast<zt647g_private_t *>(device->private_data);
 }
 
-class zt647g_lock {
-  public:
-    explicit zt647g_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~zt647g_lock() { vqxs_device_unlock(device_); }
-    zt647g_lock(const zt647g_lock &) = delete;
-    zt647g_lock &operator=(const zt647g_lock &) = delete;
-
-  private:
-    vqxs_device_t *device_;
-};
-
 void zt647g_frame(void *user, uint32_t length, const uint8_t *frame) {
     auto *device = static_cast<vqxs_device_t *>(user);
     if (length > VQXS_GPRS_READ_SIZE) return;
-    zt647g_lock lock(device);
+    vqxs_device_guard lock(device);
     zt647g_private_t *p = zt647g(device);
     if (p->network_count != 0) {
         // Any sender that knows a serial number could feed the device otherwise.
@@ -159,7 +148,7 @@ int zt647g_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         networks.size() > zt647g_networks_max)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
                               "ZT647GPRS (%s): invalid accepted sender networks", device->name);
-    zt647g_lock lock(device);
+    vqxs_device_guard lock(device);
     p->network_count = uint32_t(networks.size());
     std::copy(networks.begin(), networks.end(), p->networks);
     p->descriptor = d;
@@ -171,7 +160,7 @@ int zt647g_stop(vqxs_device_t *device) {
     zt647g_private_t *p = zt647g(device);
     vqxs_gprs_device_t d{};
     {
-        zt647g_lock lock(device);
+        vqxs_device_guard lock(device);
         if (!p->registered) return 0;
         p->registered = 0;
         d = p->descriptor;
@@ -186,14 +175,14 @@ int zt647g_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     vqxs_gprs_device_t d{};
     bool registered;
     {
-        zt647g_lock lock(device);
+        vqxs_device_guard lock(device);
         registered = p->registered != 0;
         d = p->descriptor;
     }
     if (!registered) {
         int rc = vqxs_gprs_register(&d);
         if (rc != 0) return vqxs_device_comm_error(device, rc);
-        zt647g_lock lock(device);
+        vqxs_device_guard lock(device);
         p->registered = 1;
     }
     uint8_t frame[VQXS_GPRS_READ_SIZE];
@@ -202,7 +191,7 @@ int zt647g_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     bool fresh = false, have_data = false, show_hex = false;
     int32_t last = 0;
     {
-        zt647g_lock lock(device);
+        vqxs_device_guard lock(device);
         if (p->pending) {
             fresh = true;
             p->pending = 0;
@@ -240,7 +229,7 @@ int zt647g_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     if (vqxs_zt647gprs_frame_decode(frame, length, arrival, &record) != 0)
         return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_DATA_ERROR, nullptr);
     {
-        zt647g_lock lock(device);
+        vqxs_device_guard lock(device);
         p->record = record;
         p->have_data = 1;
         p->last_frame_time = arrival;

@@ -84,28 +84,6 @@ ztdm9dev_private_t *ztdm9dev(vqxs_device_t *device) {
     return static_cast<ztdm9dev_private_t *>(device->private_data);
 }
 
-class ztdm9dev_lock {
-  public:
-    explicit ztdm9dev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~ztdm9dev_lock() { vqxs_device_unlock(device_); }
-    ztdm9dev_lock(const ztdm9dev_lock &) = delete;
-    ztdm9dev_lock &operator=(const ztdm9dev_lock &) = delete;
-
-  private:
-    vqxs_device_t *device_;
-};
-
-int ztdm9dev_call(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t request{};
-    if (base != nullptr) request = *base;
-    else vqxs_device_request_init(&request, device, code, param1, param2);
-    request.code = code;
-    request.param1 = param1;
-    request.param2 = param2;
-    return vqxs_device_call(device, &request);
-}
-
 // ---- the record ----
 
 void ztdm9dev_put_version(vqxs_ztdm9_data_t *r, uint32_t at, const ztdm9_version_t &v) {
@@ -335,7 +313,7 @@ struct ztdm9dev_snapshot {
 
 void ztdm9dev_snapshot_take(vqxs_device_t *device, ztdm9dev_snapshot *out) {
     ztdm9dev_private_t *p = ztdm9dev(device);
-    ztdm9dev_lock lock(device);
+    vqxs_device_guard lock(device);
     out->model = p->model;
     out->valid = p->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
     out->values = p->status.values;
@@ -348,11 +326,6 @@ const char *ztdm9dev_description(const ztdm9dev_snapshot &s, uint32_t slot) {
     if (slot < 16) name = s.inputs[slot].name;
     else if (slot >= 22 && slot < 40) name = s.channels[slot - 22].name;
     return name != nullptr && name[0] != 0 ? name : nullptr;
-}
-
-void ztdm9dev_cell(int32_t value, bool good, uint8_t cell[5]) {
-    std::memset(cell, 0, 5);
-    vqx::put_le32(cell, good ? uint32_t(value) : 0x80000000u);
 }
 
 int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
@@ -370,7 +343,7 @@ int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         good = good && s->valid;
         ztdm9dev_info(v.type, info, sizeof info);
         uint8_t cell[5];
-        ztdm9dev_cell(value, good, cell);
+        vqxs_device_value_cell(value, good, cell);
         const char *description = ztdm9dev_description(*s, slot);
         int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(slot)), good, cell,
                                      name, description != nullptr ? description : name,
@@ -400,7 +373,7 @@ int ztdm9dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
         ztdm9dev_info(v.type, info, sizeof info);
         uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
         vqx::put_le32(record, job->time);
-        ztdm9dev_cell(value, true, record + 4);
+        vqxs_device_value_cell(value, true, record + 4);
         char table[320];
         std::snprintf(table, sizeof table, "%s/%s", device->db_name, name);
         int rc = vqxs_device_data_write(db, table, info, record);
@@ -447,27 +420,27 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     // The answers are large: they are read into a copy of the private record.
     auto work = std::make_unique<ztdm9dev_private_t>();
     {
-        ztdm9dev_lock lock(device);
+        vqxs_device_guard lock(device);
         *work = *p;
     }
     int rc = 0;
     if (!work->info_valid) {
-        rc = ztdm9dev_call(device, &poll->request, ZTDM9_REQ_INFO, nullptr, &work->info);
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_INFO, nullptr, &work->info);
         work->info_valid = rc == 0;
     }
     if (rc == 0)
-        rc = ztdm9dev_call(device, &poll->request, ZTDM9_REQ_STATUS, nullptr, &work->status);
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_STATUS, nullptr, &work->status);
     const bool tags_changed =
         std::memcmp(work->tags, work->status.blocks.tags, sizeof work->tags) != 0;
     if (rc == 0 && (!work->names_valid || tags_changed)) {
-        rc = ztdm9dev_call(device, &poll->request, ZTDM9_REQ_GENERAL, nullptr, work->general);
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_GENERAL, nullptr, work->general);
         if (rc == 0)
-            rc = ztdm9dev_call(device, &poll->request, ZTDM9_REQ_SLOTS, nullptr, &work->slots);
+            rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_SLOTS, nullptr, &work->slots);
         work->names_valid = rc == 0;
         if (rc == 0) std::memcpy(work->tags, work->status.blocks.tags, sizeof work->tags);
     }
     if (rc != 0) {
-        ztdm9dev_lock lock(device);
+        vqxs_device_guard lock(device);
         p->info_valid = 0; // identified again once it answers
         p->valid = 0;
         if (rc == VQXS_E_LOCKED) return rc;
@@ -480,7 +453,7 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     record->bytes[ZTDM9_R_AUTO_CLOCK] = ztdm9dev_auto_clock(device) ? 1 : 0;
     work->valid = 1;
     {
-        ztdm9dev_lock lock(device);
+        vqxs_device_guard lock(device);
         *p = *work;
     }
     vqxs_device_set_comm_time(device, 0, false);
@@ -496,9 +469,9 @@ int ztdm9dev_firmware(vqxs_device_t *device, const receiver_image_t &in,
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "%s (%s): the firmware's length is not the bytes sent",
                                   ztdm9dev(device)->model->keyword, device->name);
-    int rc = ztdm9dev_call(device, request, ZTDM9_REQ_FIRMWARE,
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_FIRMWARE,
                            const_cast<uint8_t *>(in.bytes.data()), nullptr);
-    ztdm9dev_lock lock(device);
+    vqxs_device_guard lock(device);
     ztdm9dev(device)->info_valid = 0; // the module restarts with its new firmware
     return rc;
 }
@@ -511,31 +484,31 @@ void ztdm9dev_server_clock(void *, ztdm9_clock_t *clock) {
 int ztdm9dev_clock(vqxs_device_t *device, vqxs_device_request_t *request) {
     ztdm9_clock_request_t clock{ztdm9dev_server_clock, nullptr, 0};
     uint32_t answer = 0;
-    int rc = ztdm9dev_call(device, request, ZTDM9_REQ_CLOCK, &clock, &answer);
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CLOCK, &clock, &answer);
     if (rc == 0) vqxs_device_clock_sync_record(device, 0);
     return rc;
 }
 
 int ztdm9dev_clear_log(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztdm9dev_call(device, request, ZTDM9_REQ_CLEAR_LOG, nullptr, nullptr);
+    return vqxs_device_call_code(device, request, ZTDM9_REQ_CLEAR_LOG, nullptr, nullptr);
 }
 
 int ztdm9dev_get_setup(vqxs_device_t *device, ztdm9_setup_t &out, vqxs_device_request_t *request) {
-    return ztdm9dev_call(device, request, ZTDM9_REQ_CONFIG_READ, nullptr, out.bytes);
+    return vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_READ, nullptr, out.bytes);
 }
 
 int ztdm9dev_set_setup(vqxs_device_t *device, const ztdm9_setup_t &in,
                        vqxs_device_request_t *request) {
-    int rc = ztdm9dev_call(device, request, ZTDM9_REQ_CONFIG_WRITE,
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_WRITE,
                            const_cast<uint8_t *>(in.bytes), nullptr);
-    ztdm9dev_lock lock(device);
+    vqxs_device_guard lock(device);
     ztdm9dev(device)->names_valid = 0; // read again at the next poll
     return rc;
 }
 
 int ztdm9dev_get_vstr(vqxs_device_t *device, ztdm9_vstr_t &out, vqxs_device_request_t *request) {
     ztdm9_text_t text{};
-    int rc = ztdm9dev_call(device, request, ZTDM9_REQ_VERSION_TEXT, nullptr, &text);
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_VERSION_TEXT, nullptr, &text);
     if (rc != 0) return rc;
     if (text.length > ZTDM9_AREA) return ZTDM9_E_DATA;
     std::memset(out.bytes, 0, sizeof out.bytes);
@@ -555,7 +528,7 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
                                   "%s (%s): invalid SMS recipient or text",
                                   ztdm9dev(device)->model->keyword, device->name);
     ztdm9_sms_answer_t answer{};
-    int rc = ztdm9dev_call(device, request, ZTDM9_REQ_SMS_SEND, const_cast<vqxs_ztdm9_sms_t *>(&in),
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_SEND, const_cast<vqxs_ztdm9_sms_t *>(&in),
                            &answer);
     if (rc != 0) return rc;
     // Asked again until it is neither waiting nor being sent, at most twice the time-out.
@@ -573,7 +546,7 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
             sys_sleep(ztdm9dev_sms_pause_ms);
         }
         uint32_t asked = number;
-        rc = ztdm9dev_call(device, request, ZTDM9_REQ_SMS_POLL, &asked, &answer);
+        rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_POLL, &asked, &answer);
         if (rc != 0) return rc;
     }
     out.status = answer.state;
@@ -618,33 +591,29 @@ int zt438dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
     return ztdm9dev_configure(&ztdm9dev_zt438, device, config);
 }
 
-const vqxs_device_class_ops_t zt424_device_class = {
-    .keyword = "ZT424",
-    .driver = &dev_zt424_driver,
-    .private_size = sizeof(ztdm9dev_private_t),
-    .data_size = VQXS_ZTDM9_RECORD_SIZE,
-    .data_serializer = vqxs_ztdm9_data_serialize,
-    .var_count = ZTDM9_VALUE_SLOTS,
-    .configure = zt424dev_configure,
-    .poll = ztdm9dev_poll,
-    .log = ztdm9dev_log,
-    .publish = ztdm9dev_publish,
-    .functions = ztdm9dev_functions,
-};
+// The two models' rows differ in their keyword, driver and model.
+constexpr vqxs_device_class_ops_t ztdm9dev_row(const char *keyword, const dev_driver_t *driver,
+                                               int (*configure)(vqxs_device_t *,
+                                                                vqxs_device_config_t *)) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = sizeof(ztdm9dev_private_t),
+        .data_size = VQXS_ZTDM9_RECORD_SIZE,
+        .data_serializer = vqxs_ztdm9_data_serialize,
+        .var_count = ZTDM9_VALUE_SLOTS,
+        .configure = configure,
+        .poll = ztdm9dev_poll,
+        .log = ztdm9dev_log,
+        .publish = ztdm9dev_publish,
+        .functions = ztdm9dev_functions,
+    };
+}
 
-const vqxs_device_class_ops_t zt438_device_class = {
-    .keyword = "ZT438",
-    .driver = &dev_zt438_driver,
-    .private_size = sizeof(ztdm9dev_private_t),
-    .data_size = VQXS_ZTDM9_RECORD_SIZE,
-    .data_serializer = vqxs_ztdm9_data_serialize,
-    .var_count = ZTDM9_VALUE_SLOTS,
-    .configure = zt438dev_configure,
-    .poll = ztdm9dev_poll,
-    .log = ztdm9dev_log,
-    .publish = ztdm9dev_publish,
-    .functions = ztdm9dev_functions,
-};
+const vqxs_device_class_ops_t zt424_device_class =
+    ztdm9dev_row("ZT424", &dev_zt424_driver, zt424dev_configure);
+const vqxs_device_class_ops_t zt438_device_class =
+    ztdm9dev_row("ZT438", &dev_zt438_driver, zt438dev_configure);
 
 } // namespace
 
