@@ -16,6 +16,7 @@
 #include "records/k480_record.h"
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
+#include "records/radio_logger_records.h"
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
 #include "records/zt512_record.h"
@@ -126,6 +127,11 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The four-channel printing logger: its fields one by one in its own order.
     MODEL_ROW("ZT522", VQXS_ZT522_RECORD_SIZE, vqxs_zt522_data_serialize,
               VQXS_ZT522_RECORD_VERSION),
+    // The radio-network logger systems: a header and the list of the system's loggers.
+    MODEL_ROW("ZT516", sizeof(vqxc_zt516_data_t), vqxc_zt516_data_serialize,
+              VQXC_ZT516_RECORD_VERSION),
+    MODEL_ROW("ZT529", sizeof(vqxc_zt529_data_t), vqxc_zt529_data_serialize,
+              VQXC_ZT529_RECORD_VERSION),
     MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
               VQXC_VQA_RECORD_VERSION),
     MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
@@ -229,6 +235,10 @@ void vqxc_device_record_release(vqxc_record_codec_t codec, void *record) {
         vqxc_zt512_data_free(static_cast<vqxc_zt512_data_t *>(record));
     else if (codec == vqxc_zt514_data_serialize)
         vqxc_zt514_data_free(static_cast<vqxc_zt514_data_t *>(record));
+    else if (codec == vqxc_zt516_data_serialize)
+        vqxc_zt516_data_free(static_cast<vqxc_zt516_data_t *>(record));
+    else if (codec == vqxc_zt529_data_serialize)
+        vqxc_zt529_data_free(static_cast<vqxc_zt529_data_t *>(record));
     else if (codec == vqxc_cargo_data_serialize || codec == vqxc_vqa_data_serialize ||
              codec == vqxc_vgb_data_serialize)
         vqxc_receiver_data_free(static_cast<vqxc_receiver_data_t *>(record));
