@@ -8,6 +8,8 @@
 // inputs ("IN1".."IN4", enabled ones) are published and logged.
 //
 // Device functions (their numbers are the device's event numbers): 4 clock (32-bit time),
+// 10 the logging memory as the image of a temporary database file (empty when nothing is
+// logged; the file and its folder are removed after the answer, also on failure),
 // 5 settings (23 bytes), 6 alarms (24), 7 descriptions (112), 11 erase, 12 start logging (4),
 // 13 stop logging, 14 / 15 name (260 bytes). Every record is checked (texts ending inside their
 // fields, flags 0 or 1, periods, thresholds) before anything is written; writes need the
@@ -23,10 +25,13 @@
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/sys/error.h"
+#include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/log_image.h"
+#include "devices/receiver_class.h"
 #include "records/zt522_record.h"
 #include "zt522/zt522.h"
 
@@ -41,6 +46,7 @@ constexpr char zt522dev_input_info[] = "b1||8|0|4|00|fe|ff|ff|7";
 #define ZT522_DEV_SETTINGS 5
 #define ZT522_DEV_ALARMS 6
 #define ZT522_DEV_DESCRIPTIONS 7
+#define ZT522_DEV_READ_LOG 10
 #define ZT522_DEV_CLEAR 11
 #define ZT522_DEV_START 12
 #define ZT522_DEV_STOP 13
@@ -333,7 +339,51 @@ int zt522dev_set_name(vqxs_device_t *device, const zt522_name_t &in,
     return rc;
 }
 
+// The logging memory's records into the image file: temperatures (0x7FFF: none) as "T<n>",
+// inputs as "IN<n>", under the device's series names.
+struct zt522dev_image_job {
+    const zt522_log_t *log;
+};
+
+int zt522dev_image_writer(vqxs_device_t *device, vqxdb_t *file, void *user, uint32_t *) {
+    const zt522_log_t &log = *static_cast<zt522dev_image_job *>(user)->log;
+    for (uint32_t i = 0; i < log.count; ++i) {
+        const zt522_log_record_t &r = log.records[i];
+        const bool input = r.channel >= ZT522_CHANNELS;
+        if (r.channel >= 2 * ZT522_CHANNELS || (!input && r.value == ZT522_TEMPERATURE_NONE))
+            continue;
+        uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+        vqx::put_le32(rec, r.time);
+        vqxs_device_value_cell(input ? (r.value != 0 ? 1 : 0) : r.value, true, rec + 4);
+        char table[320];
+        std::snprintf(table, sizeof table, "%s/%s%d", device->db_name, input ? "IN" : "T",
+                      (input ? r.channel - ZT522_CHANNELS : r.channel) + 1);
+        int rc = vqxdb_data_append(file, table,
+                                   input ? zt522dev_input_info : zt522dev_temperature_info, rec,
+                                   false);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt522dev_read_log(vqxs_device_t *device, const zt522_log_request_t &in,
+                      receiver_image_t &out, vqxs_device_request_t *request) {
+    zt522_log_range_t range{in.keep, 0, in.first, in.count};
+    zt522_log_t log{};
+    int rc = vqxs_device_call_code(device, request, 10, &range, &log);
+    if (rc == 0 && log.count != 0) {
+        zt522dev_image_job job{&log};
+        rc = log_image_make_with(device, "zt522", zt522dev_image_writer, &job, &out.bytes);
+    } else if (rc == 0) {
+        out.bytes.clear(); // nothing logged: an empty answer
+    }
+    vqxs_device_call_code(device, request, 16, nullptr, &log); // the driver's records go back
+    return rc;
+}
+
 using zt522dev_time = vqxs_record<zt522_time_t, zt522_time_serialize>;
+using zt522dev_log_in = vqxs_record<zt522_log_request_t, zt522_log_request_serialize>;
+using zt522dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using zt522dev_settings_in = vqxs_record<zt522_settings_rec_t, zt522_settings_serialize>;
 using zt522dev_alarms_in = vqxs_record<zt522_alarms_rec_t, zt522_alarms_serialize>;
 using zt522dev_desc = vqxs_record<zt522_desc_t, zt522_desc_serialize>;
@@ -355,6 +405,8 @@ const vqxs_device_command_entry_t zt522dev_functions[] = {
         ZT522_DEV_ALARMS, zt522dev_write_rights, "Zapis ustawień alarmów"),
     vqxs_device_function<zt522dev_desc, vqxs_no_record, zt522dev_descriptions>(
         ZT522_DEV_DESCRIPTIONS, zt522dev_write_rights, "Ustawianie opisów"),
+    vqxs_device_function<zt522dev_log_in, zt522dev_image, zt522dev_read_log>(
+        ZT522_DEV_READ_LOG, zt522dev_read_rights, "Odczyt pamięci rejestracji", 1),
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt522dev_clear>(
         ZT522_DEV_CLEAR, zt522dev_write_rights, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt522dev_start_in, vqxs_no_record, zt522dev_start>(

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "logger_engine.h"
 #include "pty_pair.h"
 #include "records/zt522_record.h"
+#include "zt522/zt522.h"
 #include "zt522_emu.h"
 
 namespace {
@@ -189,6 +192,47 @@ TEST_F(Zt522Engine, PolledPublishedLoggedAndItsFunctionsReachTheLogger) {
     EXPECT_GT(rows_in(2, "Lab/Drukarka/T1"), 0);
     EXPECT_GT(rows_in(2, "Lab/Drukarka/IN1"), 0);
     EXPECT_EQ(-1, rows_in(2, "Lab/Drukarka/T3"));
+}
+
+// A logger with two temperature channels and one block in its logging memory (the block form of
+// the driver's log decoder: time header, samples of 12 bits, counts at its end).
+class Zt522LogEngine : public Zt522Engine {
+  protected:
+    std::string device_path() override {
+        std::string path = Zt522Engine::device_path();
+        if (path.empty()) return path;
+        std::lock_guard<std::mutex> guard(emu_->lock());
+        emu_->version[0] = 8; // firmware 1.00.08: the new value offset
+        emu_->internal[1155] = 0x03;
+        auto &e = emu_->external;
+        std::fill(e.begin() + ZT522_LOG_START, e.end(), 0x00);
+        uint8_t *p = e.data() + ZT522_LOG_START + 2 * ZT522_BLOCK;
+        const uint8_t head[5] = {0x80 | 26, 12 | 0x80, 18, 10, 0};
+        std::memcpy(p, head, 5);
+        const uint8_t data[6] = {0x34, 0x12, 0x56, 0x01, 0xE0, 0x10};
+        std::memcpy(p + 5, data, 6);
+        p[125] = 2, p[126] = 2, p[127] = 5;
+        return path;
+    }
+};
+
+TEST_F(Zt522LogEngine, LoggingMemoryAsADatabaseImageAndNoFileLeft) {
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device() != nullptr && device()->status == 0; }));
+    zt522_log_request_t request{1, 0, 0};
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 10, zt522_log_request_serialize, &request, &reply));
+    ASSERT_GT(reply.size(), 4u);
+    const auto image = home_.root() / "image.fdb";
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.write(reply.data() + 4, std::streamsize(reply.size() - 4));
+    }
+    // One valid sample of each channel; the second sample reads 0x7FFF on both: no rows.
+    EXPECT_EQ(1, rows_in(2, "Lab/Drukarka/T1", "", image.string()));
+    EXPECT_EQ(1, rows_in(2, "Lab/Drukarka/T2", "", image.string()));
+    // The temporary file and its folder are gone.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(home_.root()))
+        EXPECT_EQ(std::string::npos, entry.path().string().find("zt522_image_")) << entry.path();
 }
 
 } // namespace
