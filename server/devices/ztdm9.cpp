@@ -181,10 +181,18 @@ void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status
     ztdm9_rec_put_u32(r, ZTDM9_R_FAULTS, status.blocks.b1);
     r->bytes[ZTDM9_R_RESET] = status.blocks.b2;
     for (uint32_t i = 0; i < 5; ++i) ztdm9_rec_put_u32(r, ZTDM9_R_INPUTS + 4 * i, status.counts[i]);
-    for (uint32_t j = 0; j < ZTDM9_MAX_PORTS; ++j)
-        for (uint32_t w = 0; w < 3; ++w)
-            ztdm9_rec_put_u32(r, ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j + 4 * w,
-                              status.blocks.ports[j][w]);
+    // Each port's status: its line configuration and octet counters (status block 16), then
+    // the kind, the status byte and the kind's status fields of its extension slot.
+    for (uint32_t j = 0; j < ZTDM9_MAX_PORTS; ++j) {
+        const uint32_t at = ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j;
+        for (uint32_t w = 0; w < 3; ++w) ztdm9_rec_put_u32(r, at + 4 * w, status.blocks.ports[j][w]);
+        const ztdm9_slot_status_t &slot = status.blocks.slots[j];
+        if (!slot.present) continue;
+        ztdm9_rec_put_u32(r, at + ZTDM9_PS_KIND, slot.kind);
+        ztdm9_rec_put_u32(r, at + ZTDM9_PS_STATUS, slot.second);
+        const uint32_t n = slot.size < ZTDM9_PS_DATA_SIZE ? slot.size : ZTDM9_PS_DATA_SIZE;
+        std::memcpy(r->bytes + at + ZTDM9_PS_DATA, slot.data, n < sizeof slot.data ? n : sizeof slot.data);
+    }
     for (uint32_t i = 0; i < 6; ++i)
         ztdm9_rec_put_u32(r, ZTDM9_R_ENTRY_COUNTS + 4 * i, status.values.counts[i]);
     for (uint32_t s = 0; s < ZTDM9_R_ENTRY_COUNT; ++s)

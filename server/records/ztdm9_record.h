@@ -52,6 +52,11 @@
 #define ZTDM9_R_DIGITAL 352    // uint32, digital inputs
 #define ZTDM9_R_PORT_STATUS 1060 // 180 bytes per port
 #define ZTDM9_R_PORT_STATUS_SIZE 180
+// Port status record: line configuration (+0), octets received (+4) and sent (+8), then
+#define ZTDM9_PS_KIND 12      // uint32, the port's kind
+#define ZTDM9_PS_STATUS 16    // uint32, low byte the module status code (bit 7: running)
+#define ZTDM9_PS_DATA 20      // the kind's status fields
+#define ZTDM9_PS_DATA_SIZE 160
 #define ZTDM9_R_ENTRY_COUNTS 2932 // uint32 ×6: entries of the value groups
 #define ZTDM9_R_ENTRIES 2956      // 48 value entries
 #define ZTDM9_R_ENTRY_SIZE 116

@@ -46,6 +46,12 @@ TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {
     v.type = 2;
     v.valid = 1;
     ASSERT_EQ(0, ztdm9_decode_sensor(sensor, sizeof sensor, &v.sensor));
+    status->blocks.ports[0][0] = 9600;
+    status->blocks.slots[0].present = 1;
+    status->blocks.slots[0].kind = 16;
+    status->blocks.slots[0].second = 0x83;
+    status->blocks.slots[0].size = 4;
+    status->blocks.slots[0].data[1] = 0xAB;
     uint8_t general[ZTDM9_BLOCK3_SIZE] = {};
     general[0] = 0x80; // the battery input exists
 
@@ -70,6 +76,14 @@ TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {
             EXPECT_STREQ(ports[k].kind == 5 ? "" : ports[k].channels[c], text);
         }
     }
+    // The first port's status: counters of block 16, then its slot's kind, status and fields.
+    const uint32_t ps = ZTDM9_R_PORT_STATUS;
+    EXPECT_EQ(9600u, ztdm9_rec_u32(r.get(), ps + 0));
+    EXPECT_EQ(16u, ztdm9_rec_u32(r.get(), ps + ZTDM9_PS_KIND));
+    EXPECT_EQ(0x83u, ztdm9_rec_u32(r.get(), ps + ZTDM9_PS_STATUS));
+    EXPECT_EQ(0xAB, ztdm9_rec_u8(r.get(), ps + ZTDM9_PS_DATA + 1));
+    EXPECT_EQ(0u, ztdm9_rec_u32(r.get(), ps + ZTDM9_R_PORT_STATUS_SIZE + ZTDM9_PS_KIND));
+
     // The sensor's entry: kind 2 and the K480 record of its reading in the value area.
     const uint32_t at = ztdm9_rec_entry(2);
     EXPECT_EQ(2u, ztdm9_rec_u32(r.get(), at + ZTDM9_E_SLOT));
