@@ -37,6 +37,7 @@ struct gprs_server_t {
     // answers go to an address.
     bool datagram = false;
 
+    std::mutex dispatch_mutex; // from a frame's match to its callback's return
     std::mutex devices_mutex;
     std::vector<vqxs_gprs_device_t> devices;
     sock_addr_t last_sender{};
@@ -109,6 +110,8 @@ void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *
                    uint32_t length, const uint8_t *frame) {
     uint16_t serial = 0;
     if (vqxs_gprs_frame_check(length, frame, &serial) != 0) return;
+    // An unregistration waits for this callback; none starts after it.
+    std::lock_guard<std::mutex> dispatching(s->dispatch_mutex);
     vqxs_gprs_device_t target;
     {
         std::lock_guard<std::mutex> g(s->devices_mutex);
@@ -336,6 +339,41 @@ int vqxs_gprs_register(const vqxs_gprs_device_t *device) {
     } catch (...) {
         return vqxs_exception_to_status();
     }
+}
+
+int vqxs_gprs_sender(sock_addr_t *out) {
+    const gprs_exchange_t *ex = t_gprs_exchange;
+    if (out == nullptr || ex == nullptr) return SYS_E_INTERNAL;
+    if (ex->from != nullptr) {
+        *out = *ex->from;
+        return 0;
+    }
+    if (ex->channel == nullptr ||
+        comm_device_control(ex->channel, COMM_CTL_REMOTE_ADDRESS_RECORD, sizeof *out, out) != 0)
+        return SYS_E_INTERNAL;
+    return 0;
+}
+
+int vqxs_gprs_unregister(const vqxs_gprs_device_t *device) {
+    if (device == nullptr || !gprs_path_ok(device->path))
+        return vqxs_error_set(SYS_LOG_ERROR, SYS_E_INTERNAL, "gprs unregister: no channel path");
+    std::shared_ptr<gprs_server_t> s;
+    {
+        std::lock_guard<std::mutex> g(g_gprs_list.mutex);
+        s = gprs_lookup(device->path);
+    }
+    if (!s) return 0;
+    std::lock_guard<std::mutex> dispatching(s->dispatch_mutex);
+    std::lock_guard<std::mutex> dg(s->devices_mutex);
+    auto &list = s->devices;
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->device_type == device->device_type && it->serial_number == device->serial_number &&
+            it->user == device->user)
+            it = list.erase(it);
+        else
+            ++it;
+    }
+    return 0;
 }
 
 int vqxs_gprs_write(const vqxs_gprs_device_t *device, uint32_t length, const void *data) {

@@ -25,7 +25,9 @@
 // Locks: the list mutex guards the server list and is held across a registration (including
 // the open of a new server), never while a channel operation or a callback runs. Each server's
 // descriptor mutex guards its descriptors and the last sender's address; it is taken inside
-// the list mutex and released before a callback is called. Each server's use lock is held
+// the list mutex and released before a callback is called. Each server's dispatch mutex is
+// held from the match of a frame to the return of its callback, and by an unregistration
+// (taken without the list mutex, before the descriptor mutex). Each server's use lock is held
 // shared by writes and exclusive by the stop before the channel is closed; writes to one
 // server are serialised by its write mutex. Callbacks may call vqxs_gprs_write and
 // vqxs_gprs_register.
@@ -74,6 +76,18 @@ int vqxs_gprs_init(void);
 // terminated non-empty path; 0x30000005 when the server cannot be opened (the system code is in the
 // last-error record); 0x30000004 out of memory.
 int vqxs_gprs_register(const vqxs_gprs_device_t *device);
+
+// Removes the descriptor of that path, device type, serial number and user. The removal waits
+// for a callback running on that server, and no callback of the descriptor is called once it
+// returns: a device stops with it before its memory goes. The server stays open (the next
+// registration on its path uses it). Never from a callback. 0; 0x20000002 for a descriptor
+// without a terminated path.
+int vqxs_gprs_unregister(const vqxs_gprs_device_t *device);
+
+// Inside a callback: the address of the frame's sender (its datagram's, or its connection's
+// peer). 0; 0x20000002 outside a callback or when the address is not known.
+struct sock_addr_t;
+int vqxs_gprs_sender(sock_addr_t *out);
 
 // Sends bytes through the server of the descriptor's path, waiting without limit. Called from
 // a callback, the answer goes to the sender of the frame being handled (its datagram's address,

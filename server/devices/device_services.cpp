@@ -191,6 +191,23 @@ int vqxs_device_call_direct(vqxs_device_t *device, uint32_t code, void *param1, 
     return device->driver->call(device->driver_ctx, &record);
 }
 
+int vqxs_device_call_code(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
+                          void *param1, void *param2) {
+    vqxs_device_request_t request{};
+    if (base != nullptr) request = *base;
+    else vqxs_device_request_init(&request, device, code, param1, param2);
+    request.code = code;
+    request.param1 = param1;
+    request.param2 = param2;
+    return vqxs_device_call(device, &request);
+}
+
+void vqxs_device_value_cell(int32_t value, bool valid, uint8_t cell[5]) {
+    std::memset(cell, 0, 5);
+    const uint32_t v = valid ? uint32_t(value) : 0x80000000u;
+    for (int i = 0; i < 4; ++i) cell[i] = uint8_t(v >> (8 * i));
+}
+
 int vqxs_device_log_read_lock(vqxs_device_t *device) {
     if (device == nullptr) return VQXS_E_INTERNAL;
     int rc = sys_mutex_lock(&device->log_read_mutex);

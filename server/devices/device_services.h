@@ -42,6 +42,21 @@ void vqxs_device_set_comm_time(vqxs_device_t *device, int32_t time, bool clear);
 // The driver's own call with {code, param1, param2}, no callback, at once (outside the access
 // queue): only from inside a request that already holds the channel. Answers the driver's result.
 int vqxs_device_call_direct(vqxs_device_t *device, uint32_t code, void *param1, void *param2);
+// The device's call with {code, param1, param2} through the access queue and access request of
+// base (a poll's or a device function's request; NULL: a request made for the device).
+int vqxs_device_call_code(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
+                          void *param1, void *param2);
+// The device lock held for a scope.
+class vqxs_device_guard {
+  public:
+    explicit vqxs_device_guard(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~vqxs_device_guard() { vqxs_device_unlock(device_); }
+    vqxs_device_guard(const vqxs_device_guard &) = delete;
+    vqxs_device_guard &operator=(const vqxs_device_guard &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
 // The memory-read mutex of the device: 0, or 0x30000003 with the system code.
 int vqxs_device_log_read_lock(vqxs_device_t *device);
 int vqxs_device_log_read_unlock(vqxs_device_t *device);
@@ -179,6 +194,9 @@ typedef int (*vqxs_device_data_writer_t)(vqxdb_t *db, const char *name, const ch
                                          const void *record);
 void vqxs_device_set_data_writer(vqxs_device_data_writer_t writer);
 int vqxs_device_data_write(vqxdb_t *db, const char *name, const char *info, const void *record);
+// The 5-byte value cell of a signed 32-bit measurement: the value little-endian, or 0x80000000
+// when it is not valid, then a zero status byte.
+void vqxs_device_value_cell(int32_t value, bool valid, uint8_t cell[5]);
 // A text record (type 17) in "<site>/<device>/<table or komentarz>" of the data cache.
 int vqxs_device_write_comment(vqxs_device_t *device, const char *table, uint32_t time,
                               const char *text, bool flush);

@@ -54,9 +54,8 @@ int log_image_writer(vqxs_device_t *, vqxdb_t *file, void *user, uint32_t *) {
 
 } // namespace
 
-int log_image_make(vqxs_device_t *device, const char *prefix,
-                   const std::vector<log_image_series_t> &series, std::vector<uint8_t> *bytes,
-                   uint32_t *rows) {
+int log_image_make_with(vqxs_device_t *device, const char *prefix,
+                        vqxs_device_log_writer_t writer, void *user, std::vector<uint8_t> *bytes) {
     if (device == nullptr || device->config == nullptr || bytes == nullptr) return VQXS_E_INTERNAL;
     std::string folder;
     {
@@ -69,12 +68,10 @@ int log_image_make(vqxs_device_t *device, const char *prefix,
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, errno,
                                   "%s: cannot make a folder for the memory image", device->name);
     const std::string path = folder + "/image.fdb";
-    log_image_job job{&series};
-    int rc = vqxs_device_write_log_data(device, log_image_writer, &job, nullptr, false,
-                                        path.c_str());
+    int rc = vqxs_device_write_log_data(device, writer, user, nullptr, false, path.c_str());
     bytes->clear();
     // Nothing copied may leave no file at all.
-    if (rc == 0 && (job.rows != 0 || ::access(path.c_str(), F_OK) == 0)) {
+    if (rc == 0 && ::access(path.c_str(), F_OK) == 0) {
         std::ifstream in(path, std::ios::binary);
         bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof())
@@ -82,8 +79,16 @@ int log_image_make(vqxs_device_t *device, const char *prefix,
                                     "%s: cannot read the memory image %s", device->name,
                                     path.c_str());
     }
-    if (rows != nullptr) *rows = job.rows;
     ::unlink(path.c_str());
     ::rmdir(folder.c_str());
+    return rc;
+}
+
+int log_image_make(vqxs_device_t *device, const char *prefix,
+                   const std::vector<log_image_series_t> &series, std::vector<uint8_t> *bytes,
+                   uint32_t *rows) {
+    log_image_job job{&series};
+    int rc = log_image_make_with(device, prefix, log_image_writer, &job, bytes);
+    if (rows != nullptr) *rows = job.rows;
     return rc;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices/device.h"
+#include "devices/device_services.h"
 
 // One series to copy: its table name in the data cache and its info text (unit, decimals);
 // other tables than measurements (a report's info packs) name their table type.
@@ -30,3 +31,9 @@ struct log_image_series_t {
 int log_image_make(vqxs_device_t *device, const char *prefix,
                    const std::vector<log_image_series_t> &series, std::vector<uint8_t> *bytes,
                    uint32_t *rows);
+
+// The same image made by any writer (vqxs_device_write_log_data's, on the new file): the
+// folder, the file's bytes (none when the writer made no file) and their removal, also when the
+// writer failed.
+int log_image_make_with(vqxs_device_t *device, const char *prefix,
+                        vqxs_device_log_writer_t writer, void *user, std::vector<uint8_t> *bytes);

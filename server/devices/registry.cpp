@@ -29,15 +29,18 @@
 #include "devices/vqa.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt522.h"
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt418.h"
 #include "devices/zt426.h"
 #include "devices/zt428.h"
 #include "devices/zt645.h"
+#include "devices/zt647gprs.h"
 #include "devices/zt681.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
+#include "devices/ztdm9.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -54,26 +57,26 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT416", nullptr},
     {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
-    {"ZT424", nullptr},
+    {"ZT424", zt424_device_query},
     {"ZT426", zt426_device_query},
     {"ZT428", zt428_device_query},
     {"ZT432", nullptr},
     {"ZT434", nullptr},
     {"ZT436", nullptr},
-    {"ZT438", nullptr},
+    {"ZT438", zt438_device_query},
     {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},
     {"ZT514", zt514_device_query},
     {"ZT516", nullptr},
     {"ZT529", nullptr},
-    {"ZT522", nullptr},
+    {"ZT522", zt522_device_query},
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
     {"ZT643v3", zt643v3_device_query},
     {"ZT645", zt645_device_query},
     {"ZT647", zt647_device_query},
-    {"ZT647GPRS", nullptr},
+    {"ZT647GPRS", zt647gprs_device_query},
     {"ZT667", nullptr},
     {"ZT672", nullptr},
     {"ZT674", nullptr},

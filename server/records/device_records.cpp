@@ -17,6 +17,7 @@
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
 #include "records/panel_records.h"
+#include "records/radio_logger_records.h"
 #include "records/receiver_record.h"
 #include "records/viv2udo_record.h"
 #include "records/zt418_record.h"
@@ -31,7 +32,10 @@
 #include "records/zt620e_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
+#include "records/zt522_record.h"
+#include "records/zt647gprs_record.h"
 #include "records/zt952_record.h"
+#include "records/ztdm9_record.h"
 
 // A row's type number is its name's in the device-type table; a name the table does not have
 // stops the build.
@@ -117,6 +121,22 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_ZT952_RECORD_VERSION),
     MODEL_ROW("ZT505", VQXS_ZT505_RECORD_SIZE, vqxs_zt505_data_serialize,
               VQXS_ZT505_RECORD_VERSION),
+    // The data-acquisition modules: one raw 11812-byte block (records/ztdm9_record.h).
+    MODEL_ROW("ZT424", VQXS_ZTDM9_RECORD_SIZE, vqxs_ztdm9_data_serialize,
+              VQXS_ZTDM9_RECORD_VERSION),
+    MODEL_ROW("ZT438", VQXS_ZTDM9_RECORD_SIZE, vqxs_ztdm9_data_serialize,
+              VQXS_ZTDM9_RECORD_VERSION),
+    // The recorder that calls the GPRS server: its fields one by one.
+    MODEL_ROW("ZT647GPRS", VQXS_ZT647GPRS_RECORD_SIZE, vqxs_zt647gprs_data_serialize,
+              VQXS_ZT647GPRS_RECORD_VERSION),
+    // The four-channel printing logger: its fields one by one in its own order.
+    MODEL_ROW("ZT522", VQXS_ZT522_RECORD_SIZE, vqxs_zt522_data_serialize,
+              VQXS_ZT522_RECORD_VERSION),
+    // The radio-network logger systems: a header and the list of the system's loggers.
+    MODEL_ROW("ZT516", sizeof(vqxc_zt516_data_t), vqxc_zt516_data_serialize,
+              VQXC_ZT516_RECORD_VERSION),
+    MODEL_ROW("ZT529", sizeof(vqxc_zt529_data_t), vqxc_zt529_data_serialize,
+              VQXC_ZT529_RECORD_VERSION),
     MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
               VQXC_VQA_RECORD_VERSION),
     MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
@@ -240,6 +260,10 @@ void vqxc_device_record_release(vqxc_record_codec_t codec, void *record) {
         vqxc_zt512_data_free(static_cast<vqxc_zt512_data_t *>(record));
     else if (codec == vqxc_zt514_data_serialize)
         vqxc_zt514_data_free(static_cast<vqxc_zt514_data_t *>(record));
+    else if (codec == vqxc_zt516_data_serialize)
+        vqxc_zt516_data_free(static_cast<vqxc_zt516_data_t *>(record));
+    else if (codec == vqxc_zt529_data_serialize)
+        vqxc_zt529_data_free(static_cast<vqxc_zt529_data_t *>(record));
     else if (codec == vqxc_cargo_data_serialize || codec == vqxc_vqa_data_serialize ||
              codec == vqxc_vgb_data_serialize)
         vqxc_receiver_data_free(static_cast<vqxc_receiver_data_t *>(record));

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/status.h"
@@ -265,6 +268,74 @@ TEST_F(GprsServer, TcpOneExchangeDeliversOneFrameAndItsAnswerPerConnection) {
     // A TCP server has no connection outside a callback: the failure is recorded, 0 returned.
     EXPECT_EQ(vqxs_gprs_write(&dev.device, 3, "abc"), 0);
     EXPECT_EQ(count_of(log_.text(), "cannot write gprs query"), 1u);
+}
+
+// A device that unregisters while its callback runs waits for it; no frame reaches it after.
+struct gprs_gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    std::atomic<int> calls{0};
+};
+
+void gprs_gated(void *user, uint32_t, const uint8_t *) {
+    auto *g = static_cast<gprs_gate *>(user);
+    g->calls++;
+    std::unique_lock<std::mutex> lock(g->m);
+    g->entered = true;
+    g->cv.notify_all();
+    g->cv.wait_for(lock, std::chrono::seconds(30), [&] { return g->released; });
+}
+
+TEST_F(GprsServer, UnregisterWaitsForARunningCallbackAndStopsTheNext) {
+    gprs_recorder other;
+    uint16_t port = 0;
+    ASSERT_TRUE(register_at_free_port(&other, 0x0102, "udp", &port));
+    gprs_gate gate;
+    vqxs_gprs_device_t gated{};
+    gated.callback = gprs_gated;
+    gated.user = &gate;
+    gated.device_type = VQXS_GPRS_DEVICE_TYPE;
+    gated.serial_number = 0x0777;
+    std::memcpy(gated.path, other.device.path, sizeof gated.path);
+    ASSERT_EQ(vqxs_gprs_register(&gated), 0);
+
+    vqx_test::child_process peer(socat("UDP", port));
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(peer.write(gprs_frame(0x0777)));
+    {
+        std::unique_lock<std::mutex> lock(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate.entered; }));
+    }
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        EXPECT_EQ(vqxs_gprs_unregister(&gated), 0);
+        removed = true;
+    });
+    // The removal cannot end while the callback runs.
+    EXPECT_FALSE(vqx_test::wait_until([&] { return removed.load(); },
+                                      std::chrono::seconds(1)));
+    {
+        std::lock_guard<std::mutex> lock(gate.m);
+        gate.released = true;
+    }
+    gate.cv.notify_all();
+    remover.join();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(vqxs_gprs_device_count(other.device.path), 1u);
+
+    // Its serial number is unknown now; the other device still gets its frames.
+    ASSERT_TRUE(peer.write(gprs_frame(0x0777)));
+    EXPECT_TRUE(log_.wait_for("gprs server parse data: missing device type:64, sn 1911\n"));
+    ASSERT_TRUE(peer.write(gprs_frame(0x0102)));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return other.count == 1; }));
+    EXPECT_EQ(gate.calls, 1);
+    // A path without a server, or none at all.
+    vqxs_gprs_device_t nowhere = gated;
+    std::snprintf(nowhere.path, sizeof nowhere.path, "inet:udp/127.0.0.1/1");
+    EXPECT_EQ(vqxs_gprs_unregister(&nowhere), 0);
+    nowhere.path[0] = 0;
+    EXPECT_NE(vqxs_gprs_unregister(&nowhere), 0);
 }
 
 TEST_F(GprsServer, WriteWithoutServerAndBadDescriptorsAreRefused) {

@@ -250,7 +250,7 @@ int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
     return 0;
 }
 
-int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const char *networks) {
+int ztlog_networks_parse(const char *networks, std::vector<ztlog_network_t> *out) {
     std::vector<ztlog_network_t> list;
     if (networks) {
         std::string text(networks);
@@ -266,6 +266,23 @@ int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const 
             i = end + 1;
         }
     }
+    *out = std::move(list);
+    return 0;
+}
+
+bool ztlog_networks_accept(const ztlog_network_t *networks, size_t count, const sock_addr_t *from) {
+    if (count == 0 || !from || from->length == 0) return true;
+    int family = 0;
+    uint8_t bytes[16];
+    if (!ztlog_address_bytes(from, &family, bytes)) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (ztlog_in_network(networks[i], family, bytes)) return true;
+    return false;
+}
+
+int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const char *networks) {
+    std::vector<ztlog_network_t> list;
+    if (ztlog_networks_parse(networks, &list) != 0) return 87;
     sys_mutex_lock(&server->clients_lock);
     if (max_clients) server->max_clients = max_clients;
     server->networks = std::move(list);
@@ -274,13 +291,7 @@ int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const 
 }
 
 bool ztlog_sender_accepted(const ztlog_server_t *server, const sock_addr_t *from) {
-    if (server->networks.empty() || !from || from->length == 0) return true;
-    int family = 0;
-    uint8_t bytes[16];
-    if (!ztlog_address_bytes(from, &family, bytes)) return false;
-    for (const ztlog_network_t &n : server->networks)
-        if (ztlog_in_network(n, family, bytes)) return true;
-    return false;
+    return ztlog_networks_accept(server->networks.data(), server->networks.size(), from);
 }
 
 uint32_t ztlog_datagram_serial(const ztlog_member_t *m, const void *data, uint32_t size) {

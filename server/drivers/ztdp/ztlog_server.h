@@ -175,6 +175,10 @@ int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const 
 // True when the address may send to the device (no list, or inside one of its networks). A
 // sender without an address (a relayed datagram) is accepted.
 bool ztlog_sender_accepted(const ztlog_server_t *server, const sock_addr_t *from);
+// The same two steps for other owners of a list: the text read into networks (87 for a text
+// that does not read so, *out unchanged), and the check of a sender against count networks.
+int ztlog_networks_parse(const char *networks, std::vector<ztlog_network_t> *out);
+bool ztlog_networks_accept(const ztlog_network_t *networks, size_t count, const sock_addr_t *from);
 
 // The verify callback of "udps:" and "proxy:" (comm_udps_receive_func_t; user is the server).
 bool ztlog_client_verify(void *user, const sock_addr_t *from, const void *data, uint32_t size,

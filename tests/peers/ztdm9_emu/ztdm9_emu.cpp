@@ -180,7 +180,7 @@ std::vector<bytes> module::handle(const uint8_t *packet, size_t length) {
             if (level >= 9) put32(a, ++sms_number);
             break;
         case 140:
-            a = {3};
+            a = {sms_state};
             put32(a, n >= 4 ? be32(payload) : 0);
             if (level >= 29) put32(a, 29);
             break;

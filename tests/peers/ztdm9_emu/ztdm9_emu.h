@@ -58,6 +58,7 @@ class module {
     uint8_t clock_first = 0; // byte 0 of the clock answer
     int16_t clock_value = 7;
     uint32_t sms_number = 0;
+    uint8_t sms_state = 3; // what an SMS poll answers (3 sent)
     // Firmware: chunks larger than this are not answered (an older module); received image.
     uint32_t firmware_chunk_limit = 1024;
     bytes firmware_image;

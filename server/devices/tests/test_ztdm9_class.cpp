@@ -1,0 +1,144 @@
+// The ZTDM9 class's pure parts: the current-data record built from the module's answers (ports
+// and their channel names, a sensor reading as its K480 record), the variable names of the
+// value slots and the SMS checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "devices/ztdm9.h"
+#include "records/k480_record.h"
+#include "ztdp/ztdm9_k480.h"
+#include "ztdp/ztdm9_status.h"
+
+namespace {
+
+TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {
+    auto info = std::make_unique<ztdm9_info_t>();
+    auto status = std::make_unique<ztdm9_model_status_t>();
+    auto slots = std::make_unique<ztdm9_slots_t>();
+    std::memset(info.get(), 0, sizeof *info);
+    std::memset(status.get(), 0, sizeof *status);
+    std::memset(slots.get(), 0, sizeof *slots);
+    std::memcpy(info->model, "ZT-438", 6);
+    info->compatibility = 2;
+    info->item24_high = 0x00112233;
+    info->item24_low = 0x4455;
+    slots->count = 6;
+    slots->header[0] = 0x05;
+    slots->header[1] = 0x04;
+    struct port {
+        uint8_t kind;
+        const char *name;
+        const char *channels[3];
+    } ports[] = {{16, "ADC", {"Cisnien", "Poziom", ""}}, {5, "GPS", {"x", "y", "z"}},
+                 {20, "PT", {"Woda", "", "Olej"}}};
+    for (int k = 0; k < 3; ++k) {
+        slots->slot[k].kind = ports[k].kind;
+        std::strcpy(slots->slot[k].name, ports[k].name);
+        for (int c = 0; c < 3; ++c)
+            std::snprintf(status->slot_channels[3 * k + c].name,
+                          sizeof status->slot_channels[0].name, "%s", ports[k].channels[c]);
+    }
+    // A ZT-652 reading on input 3 (value slot 2).
+    const uint8_t sensor[] = {2, 0x01, 0x12, 0x34, 0x05, 0x01, 0xF4, 0x00, 0xE6};
+    ztdm9_value_t &v = status->values.slots[2];
+    v.type = 2;
+    v.valid = 1;
+    ASSERT_EQ(0, ztdm9_decode_sensor(sensor, sizeof sensor, &v.sensor));
+    status->blocks.ports[0][0] = 9600;
+    status->blocks.slots[0].present = 1;
+    status->blocks.slots[0].kind = 16;
+    status->blocks.slots[0].second = 0x83;
+    status->blocks.slots[0].size = 4;
+    status->blocks.slots[0].data[1] = 0xAB;
+    uint8_t general[ZTDM9_BLOCK3_SIZE] = {};
+    general[0] = 0x80; // the battery input exists
+
+    auto r = std::make_unique<vqxs_ztdm9_data_t>();
+    ztdm9_device_fill_record(*info, *status, general, 16, *slots, r.get());
+    EXPECT_TRUE(ztdm9_rec_warning(r.get()));
+    EXPECT_EQ(0x80, ztdm9_rec_u8(r.get(), ZTDM9_R_FLAGS));
+    const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(0, std::memcmp(r->bytes + ZTDM9_R_MAC, mac, 6));
+    EXPECT_EQ(6u, ztdm9_rec_u32(r.get(), ZTDM9_R_PORT_COUNT));
+    EXPECT_EQ(0x05, ztdm9_rec_u8(r.get(), ZTDM9_R_PORT_PRESENT));
+    EXPECT_EQ(0x04, ztdm9_rec_u8(r.get(), ZTDM9_R_PORT_FAULT));
+    char text[32];
+    for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ports[k].kind, ztdm9_rec_u32(r.get(), ztdm9_rec_port(k) + ZTDM9_P_KIND));
+        ztdm9_rec_text(r.get(), ztdm9_rec_port(k) + ZTDM9_P_NAME, ZTDM9_R_NAME_SIZE, text);
+        EXPECT_STREQ(ports[k].name, text);
+        for (uint32_t c = 0; c < 3; ++c) {
+            ztdm9_rec_text(r.get(), ztdm9_rec_port_channel(k, c), ZTDM9_R_NAME_SIZE, text);
+            // Only the kinds with named channels carry their names.
+            EXPECT_STREQ(ports[k].kind == 5 ? "" : ports[k].channels[c], text);
+        }
+    }
+    // The first port's status: counters of block 16, then its slot's kind, status and fields.
+    const uint32_t ps = ZTDM9_R_PORT_STATUS;
+    EXPECT_EQ(9600u, ztdm9_rec_u32(r.get(), ps + 0));
+    EXPECT_EQ(16u, ztdm9_rec_u32(r.get(), ps + ZTDM9_PS_KIND));
+    EXPECT_EQ(0x83u, ztdm9_rec_u32(r.get(), ps + ZTDM9_PS_STATUS));
+    EXPECT_EQ(0xAB, ztdm9_rec_u8(r.get(), ps + ZTDM9_PS_DATA + 1));
+    EXPECT_EQ(0u, ztdm9_rec_u32(r.get(), ps + ZTDM9_R_PORT_STATUS_SIZE + ZTDM9_PS_KIND));
+
+    // The sensor's entry: kind 2 and the K480 record of its reading in the value area.
+    const uint32_t at = ztdm9_rec_entry(2);
+    EXPECT_EQ(2u, ztdm9_rec_u32(r.get(), at + ZTDM9_E_SLOT));
+    EXPECT_EQ(2u, ztdm9_rec_u32(r.get(), at + ZTDM9_E_KIND));
+    k480_data_t expected{};
+    ASSERT_EQ(0, ztdm9_sensor_to_k480(&v.sensor, &expected));
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(0, vqxs_k480_data_serialize(&pb, PBUF_MODE_ENCODE, &expected,
+                                          VQXS_K480_RECORD_VERSION, nullptr));
+    EXPECT_EQ(0, std::memcmp(r->bytes + at + ZTDM9_E_VALUE, pb.data, pb.length));
+    pbuf_free(&pb);
+    EXPECT_EQ(ZTDM9_PROGRESS_OFF, ztdm9_rec_u16(r.get(), ZTDM9_R_PROGRESS));
+}
+
+TEST(Ztdm9Class, VariableNamesOfTheValueSlots) {
+    struct row {
+        uint32_t inputs, ports, slot;
+        const char *name; // nullptr: no variable
+    } rows[] = {
+        {8, 3, 0, "IN1"},   {8, 3, 7, "IN8"},    {8, 3, 8, nullptr}, {16, 6, 15, "IN16"},
+        {8, 3, 16, "P1"},   {8, 3, 19, nullptr}, {16, 6, 21, "P6"},  {8, 3, 22, "P1-1"},
+        {8, 3, 30, "P3-3"}, {8, 3, 31, nullptr}, {16, 6, 39, "P6-3"}, {8, 3, 40, "X1"},
+        {16, 6, 47, "X8"},  {16, 6, 48, nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.slot);
+        char name[16] = "?";
+        ASSERT_EQ(r.name != nullptr, ztdm9_device_var_name(r.inputs, r.ports, r.slot, name, sizeof name));
+        if (r.name != nullptr) {
+            EXPECT_STREQ(r.name, name);
+        }
+    }
+}
+
+TEST(Ztdm9Class, SmsRecipientAndTextAreCheckedBeforeSending) {
+    struct row {
+        const char *recipient;
+        size_t text_length;
+        bool accepted;
+    } rows[] = {
+        {"+48600100200", 160, true}, {"600100200", 1, true},   {"*100#", 5, true},
+        {"", 5, false},              {"+", 5, true},           {"48+600", 5, false},
+        {"48 600", 5, false},        {"600-100", 5, false},    {"600100200", 161, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.recipient);
+        vqxs_ztdm9_sms_t sms{};
+        std::snprintf(sms.recipient, sizeof sms.recipient, "%s", r.recipient);
+        std::memset(sms.text, 't', r.text_length);
+        EXPECT_EQ(r.accepted, ztdm9_device_sms_check(sms) == 0);
+    }
+    vqxs_ztdm9_sms_t full{};
+    std::memset(full.recipient, '1', sizeof full.recipient); // not terminated
+    EXPECT_NE(0, ztdm9_device_sms_check(full));
+}
+
+} // namespace

@@ -1,0 +1,634 @@
+// ZT424 and ZT438: the ZTDM9 data-acquisition modules on their ztdp drivers (ztdp/zt424.h,
+// ztdp/zt438.h), one class with the model as its parameter.
+//
+// Each poll reads the module's information once (again after a failure), its status (state
+// words, counts and the values of every input and port channel) and, when not read yet or when
+// the status names other configuration tags, block 3 (device and input names) and the slots
+// (ports); the current-data record (records/ztdm9_record.h) is built from the four answers
+// with the server's flags (automatic reading and clock synchronisation: the device's setting,
+// else the site's) and the reading progress (0xFFFF: the logging memory is read on demand only).
+// Every channel with a value is a variable ("IN<n>", "P<port>", "P<port>-<c>", "X<n>") and is
+// logged at the device's log period through the engine's write path.
+//
+// Device functions: 3 firmware (32-bit big-endian length, then exactly that many bytes;
+// administer right), 5 the module's clock from the server's, 7 the logging memory erased,
+// 10 / 11 the 4428-byte settings read / written unread (configure right, exact length),
+// 12 the version text (1204 bytes), 1003 an SMS through the module (request checked first;
+// the status asked until it is neither queued nor in progress, at most twice the request's
+// time-out, and the status found answered).
+//
+// Locks: the device lock guards the private record; driver requests run without it.
+#include "devices/ztdm9.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/log.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/receiver_class.h"
+#include "records/k480_record.h"
+#include "ztdp/zt424.h"
+#include "ztdp/zt438.h"
+#include "ztdp/ztdm9_k480.h"
+
+static_assert(ZTDM9_CONFIG_SIZE == VQXS_ZTDM9_SETUP_SIZE);
+static_assert(sizeof(ztdm9_text_t) == VQXS_ZTDM9_VSTR_SIZE);
+
+namespace {
+
+constexpr uint32_t ztdm9dev_poll_ms = 1000;
+constexpr uint32_t ztdm9dev_sms_pause_ms = 1000;
+
+#define ZTDM9_DEV_FIRMWARE 3
+#define ZTDM9_DEV_CLOCK 5
+#define ZTDM9_DEV_CLEAR_LOG 7
+#define ZTDM9_DEV_GET_SETUP 10
+#define ZTDM9_DEV_SET_SETUP 11
+#define ZTDM9_DEV_GET_VSTR 12
+#define ZTDM9_DEV_SMS 1003
+
+struct ztdm9dev_model {
+    const char *keyword;
+    const dev_driver_t *driver;
+    uint32_t inputs;
+    uint32_t ports;
+};
+
+const ztdm9dev_model ztdm9dev_zt424 = {"ZT424", &dev_zt424_driver, 8, 3};
+const ztdm9dev_model ztdm9dev_zt438 = {"ZT438", &dev_zt438_driver, 16, 6};
+
+// Plain data: the framework zeroes it.
+struct ztdm9dev_private_t {
+    const ztdm9dev_model *model;
+    uint8_t info_valid;
+    uint8_t names_valid;
+    uint8_t valid; // the status below is the last poll's
+    ztdm9_info_t info;
+    uint32_t tags[ZTDM9_MAX_TAGS];
+    ztdm9_model_status_t status;
+    uint8_t general[ZTDM9_BLOCK3_SIZE];
+    ztdm9_slots_t slots;
+};
+
+ztdm9dev_private_t *ztdm9dev(vqxs_device_t *device) {
+    return static_cast<ztdm9dev_private_t *>(device->private_data);
+}
+
+// ---- the record ----
+
+void ztdm9dev_put_version(vqxs_ztdm9_data_t *r, uint32_t at, const ztdm9_version_t &v) {
+    r->bytes[at] = v.major;
+    r->bytes[at + 1] = v.minor;
+    r->bytes[at + 2] = v.patch;
+    r->bytes[at + 3] = v.build;
+    ztdm9_rec_put_u16(r, at + 4, v.year);
+    r->bytes[at + 6] = v.month;
+    r->bytes[at + 7] = v.day;
+}
+
+// One value entry: its slot, kind, the value area as the views read it, valid flag and the
+// main value.
+void ztdm9dev_put_entry(vqxs_ztdm9_data_t *r, uint32_t slot, const ztdm9_value_t &v) {
+    const uint32_t at = ztdm9_rec_entry(slot);
+    ztdm9_rec_put_u32(r, at + ZTDM9_E_SLOT, slot);
+    ztdm9_rec_put_u32(r, at + ZTDM9_E_KIND, v.type);
+    uint8_t *area = r->bytes + at + ZTDM9_E_VALUE;
+    switch (v.type) {
+    case 1: case 3: case 4: case 9: case 11: case 13: case 15: case 22: case 23: case 24: case 25:
+        vqx::put_le16(area, uint16_t(v.s16));
+        break;
+    case 2: {
+        k480_data_t reading{};
+        if (ztdm9_sensor_to_k480(&v.sensor, &reading) != 0) break;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        if (vqxs_k480_data_serialize(&pb, PBUF_MODE_ENCODE, &reading, VQXS_K480_RECORD_VERSION,
+                                     nullptr) == 0 &&
+            pb.length <= ZTDM9_E_VALUE_SIZE)
+            std::memcpy(area, pb.data, pb.length);
+        pbuf_free(&pb);
+        break;
+    }
+    case 5: area[0] = v.state; break;
+    case 6: vqx::put_le32(area, v.state); break;
+    case 7: case 8: case 10: case 12: vqx::put_le32(area, v.u32); break;
+    case 32:
+        vqx::put_le32(area, v.counter[0]);
+        vqx::put_le32(area + 4, v.counter[1]);
+        break;
+    case 14:
+        vqx::put_le16(area, uint16_t(v.pair[0]));
+        vqx::put_le16(area + 2, uint16_t(v.pair[1]));
+        break;
+    case 17:
+        for (int i = 0; i < 3; ++i) vqx::put_le32(area + 4 * i, v.triple.v[i]);
+        area[12] = v.triple.b;
+        break;
+    case 18:
+        for (int i = 0; i < 3; ++i) vqx::put_le16(area + 2 * i, uint16_t(v.vector[i]));
+        break;
+    default: break;
+    }
+    r->bytes[at + ZTDM9_E_VALID] = v.valid;
+    ztdm9_rec_put_u32(r, at + ZTDM9_E_MAIN, uint32_t(v.main));
+}
+
+// A text of block 3's record (terminated inside its field).
+void ztdm9dev_put_block_text(vqxs_ztdm9_data_t *r, uint32_t at, uint32_t size, const uint8_t *src,
+                             uint32_t field) {
+    char text[64] = {0};
+    const uint32_t n = field < sizeof text ? field : uint32_t(sizeof text - 1);
+    std::memcpy(text, src, n);
+    text[n] = 0;
+    ztdm9_rec_put_text(r, at, size, text);
+}
+
+} // namespace
+
+void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status_t &status,
+                              const uint8_t *general, uint32_t inputs,
+                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *r) {
+    std::memset(r, 0, sizeof *r);
+    // Header.
+    ztdm9_rec_put_text(r, ZTDM9_R_TYPE, 8, info.model);
+    ztdm9_rec_put_u32(r, ZTDM9_R_STARTED, info.item35);
+    ztdm9_rec_put_u32(r, ZTDM9_R_SERIAL, info.serial);
+    std::memcpy(r->bytes + ZTDM9_R_UUID, info.item1, sizeof info.item1);
+    vqx::put_be32(r->bytes + ZTDM9_R_MAC, info.item24_high); // the address in its wire order
+    vqx::put_be16(r->bytes + ZTDM9_R_MAC + 4, info.item24_low);
+    ztdm9_rec_put_u32(r, ZTDM9_R_PRODUCED, info.item18);
+    ztdm9_rec_put_u32(r, ZTDM9_R_HARDWARE, info.item6);
+    ztdm9dev_put_version(r, ZTDM9_R_BOOTLOADER, info.version);
+    ztdm9dev_put_version(r, ZTDM9_R_FIRMWARE, info.firmware);
+    r->bytes[ZTDM9_R_LEVEL_MODULE] = info.item20;
+    r->bytes[ZTDM9_R_LEVEL_LOWEST] = info.item21;
+    r->bytes[ZTDM9_R_LEVEL_IN_USE] = info.level;
+    r->bytes[ZTDM9_R_LEVEL_SERVER] = ZTDM9_LEVEL_MAX;
+    ztdm9_rec_put_u32(r, ZTDM9_R_PROGRAM, info.compatibility);
+    // Status.
+    ztdm9_rec_put_u32(r, ZTDM9_R_MASK, status.mask);
+    ztdm9_rec_put_u32(r, ZTDM9_R_STATE, status.blocks.b0);
+    ztdm9_rec_put_u32(r, ZTDM9_R_FAULTS, status.blocks.b1);
+    r->bytes[ZTDM9_R_RESET] = status.blocks.b2;
+    for (uint32_t i = 0; i < 5; ++i) ztdm9_rec_put_u32(r, ZTDM9_R_INPUTS + 4 * i, status.counts[i]);
+    // Each port's status: its line configuration and octet counters (status block 16), then
+    // the kind, the status byte and the kind's status fields of its extension slot.
+    for (uint32_t j = 0; j < ZTDM9_MAX_PORTS; ++j) {
+        const uint32_t at = ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j;
+        for (uint32_t w = 0; w < 3; ++w) ztdm9_rec_put_u32(r, at + 4 * w, status.blocks.ports[j][w]);
+        const ztdm9_slot_status_t &slot = status.blocks.slots[j];
+        if (!slot.present) continue;
+        ztdm9_rec_put_u32(r, at + ZTDM9_PS_KIND, slot.kind);
+        ztdm9_rec_put_u32(r, at + ZTDM9_PS_STATUS, slot.second);
+        const uint32_t n = slot.size < ZTDM9_PS_DATA_SIZE ? slot.size : ZTDM9_PS_DATA_SIZE;
+        std::memcpy(r->bytes + at + ZTDM9_PS_DATA, slot.data, n < sizeof slot.data ? n : sizeof slot.data);
+    }
+    for (uint32_t i = 0; i < 6; ++i)
+        ztdm9_rec_put_u32(r, ZTDM9_R_ENTRY_COUNTS + 4 * i, status.values.counts[i]);
+    for (uint32_t s = 0; s < ZTDM9_R_ENTRY_COUNT; ++s)
+        if (status.values.slots[s].type != 0) ztdm9dev_put_entry(r, s, status.values.slots[s]);
+    // Names: block 3's flags word, device name, input kinds and names.
+    if (inputs > ZTDM9_MAX_RECORD_INPUTS) inputs = ZTDM9_MAX_RECORD_INPUTS;
+    r->bytes[ZTDM9_R_FLAGS] = uint8_t(vqx::get_le32(general)); // host order: its low byte
+    ztdm9dev_put_block_text(r, ZTDM9_R_DEVICE_NAME, ZTDM9_R_DEVICE_NAME_SIZE, general + 13, 33);
+    for (uint32_t i = 0; i < inputs; ++i) {
+        r->bytes[ZTDM9_R_INPUT_KINDS + i] = general[46 + i];
+        ztdm9dev_put_block_text(r, ztdm9_rec_input_name(i), ZTDM9_R_NAME_SIZE,
+                                general + 46 + inputs + 17 * i, 17);
+    }
+    // Ports: count, masks, each port's kind, name and the names of its channels.
+    const uint32_t ports = slots.count < ZTDM9_MAX_RECORD_PORTS ? slots.count : ZTDM9_MAX_RECORD_PORTS;
+    ztdm9_rec_put_u32(r, ZTDM9_R_PORT_COUNT, slots.count);
+    r->bytes[ZTDM9_R_PORT_PRESENT] = slots.header[0];
+    r->bytes[ZTDM9_R_PORT_FAULT] = slots.header[1];
+    for (uint32_t k = 0; k < ports; ++k) {
+        const ztdm9_slot_t &slot = slots.slot[k];
+        ztdm9_rec_put_u32(r, ztdm9_rec_port(k) + ZTDM9_P_KIND, slot.kind);
+        ztdm9dev_put_block_text(r, ztdm9_rec_port(k) + ZTDM9_P_NAME, ZTDM9_R_NAME_SIZE,
+                                reinterpret_cast<const uint8_t *>(slot.name), sizeof slot.name);
+        if (slot.kind != 16 && slot.kind != 20) continue;
+        for (uint32_t c = 0; c < 3; ++c)
+            ztdm9dev_put_block_text(
+                r, ztdm9_rec_port_channel(k, c), ZTDM9_R_NAME_SIZE,
+                reinterpret_cast<const uint8_t *>(status.slot_channels[3 * k + c].name),
+                sizeof status.slot_channels[3 * k + c].name);
+    }
+    ztdm9_rec_put_u16(r, ZTDM9_R_PROGRESS, ZTDM9_PROGRESS_OFF);
+}
+
+bool ztdm9_device_var_name(uint32_t inputs, uint32_t ports, uint32_t slot, char *out,
+                           size_t size) {
+    if (slot < 16) {
+        if (slot >= inputs) return false;
+        std::snprintf(out, size, "IN%u", slot + 1);
+    } else if (slot < 22) {
+        if (slot - 16 >= ports) return false;
+        std::snprintf(out, size, "P%u", slot - 16 + 1);
+    } else if (slot < 40) {
+        const uint32_t k = (slot - 22) / 3, c = (slot - 22) % 3;
+        if (k >= ports) return false;
+        std::snprintf(out, size, "P%u-%u", k + 1, c + 1);
+    } else if (slot < ZTDM9_VALUE_SLOTS) {
+        std::snprintf(out, size, "X%u", slot - 40 + 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int ztdm9_device_sms_check(const vqxs_ztdm9_sms_t &sms) {
+    const size_t n = strnlen(sms.recipient, sizeof sms.recipient);
+    if (n == 0 || n == sizeof sms.recipient) return SYS_ERROR_INVALID_PARAMETER;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = sms.recipient[i];
+        const bool ok = (c >= '0' && c <= '9') || c == '#' || c == '*' || (c == '+' && i == 0);
+        if (!ok) return SYS_ERROR_INVALID_PARAMETER;
+    }
+    if (strnlen(sms.text, sizeof sms.text) == sizeof sms.text) return SYS_ERROR_INVALID_PARAMETER;
+    return 0;
+}
+
+namespace {
+
+// ---- variables and logging ----
+
+// The unit and decimals of a value kind; false for kinds without a single published value.
+bool ztdm9dev_value_form(uint32_t type, const char **unit, unsigned *decimals) {
+    *unit = "";
+    *decimals = 0;
+    switch (type) {
+    case 3: case 4: case 13: case 15: *unit = "°C", *decimals = 1; return true;
+    case 9: case 24: *unit = "V", *decimals = 2; return true;
+    case 11: *unit = "mA", *decimals = 2; return true;
+    case 22: *unit = "m/s", *decimals = 1; return true;
+    case 23: *unit = "°"; return true;
+    case 25: *unit = "mm", *decimals = 1; return true;
+    case 1: case 5: case 6: case 7: case 8: case 10: case 12: case 32: return true;
+    default: return false;
+    }
+}
+
+// The published value of a slot: false when it has none; *good whether it is a measurement
+// (the sensor sentinels are not).
+bool ztdm9dev_value(const ztdm9_value_t &v, int32_t *value, bool *good) {
+    const char *unit;
+    unsigned decimals;
+    if (v.type == 0 || !ztdm9dev_value_form(v.type, &unit, &decimals)) return false;
+    *value = v.main;
+    *good = v.valid != 0;
+    switch (v.type) {
+    case 3: case 4: case 13: case 15:
+        if (v.s16 == -32768 || v.s16 == 32767) *good = false;
+        break;
+    case 22: case 23: case 24:
+        if (uint16_t(v.s16) == 0x8000 || uint16_t(v.s16) == 0x7FFF) *good = false;
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void ztdm9dev_info(uint32_t type, char *out, size_t size) {
+    const char *unit;
+    unsigned decimals;
+    ztdm9dev_value_form(type, &unit, &decimals);
+    char mask[16] = "88888888";
+    if (decimals > 0)
+        std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888",
+                      int(decimals), "888888");
+    std::snprintf(out, size, "s9.%u|%s|%s|0|4|80000001|7fffffff|80000000|80000000|7", decimals,
+                  unit, mask);
+}
+
+// The copy the variables and the log work on.
+struct ztdm9dev_snapshot {
+    const ztdm9dev_model *model = nullptr;
+    bool valid = false;
+    ztdm9_values_t values{};
+    ztdm9_channel_name_t inputs[ZTDM9_MAX_INPUTS]{};
+    ztdm9_channel_name_t channels[3 * ZTDM9_MAX_SLOTS]{};
+};
+
+void ztdm9dev_snapshot_take(vqxs_device_t *device, ztdm9dev_snapshot *out) {
+    ztdm9dev_private_t *p = ztdm9dev(device);
+    vqxs_device_guard lock(device);
+    out->model = p->model;
+    out->valid = p->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    out->values = p->status.values;
+    std::memcpy(out->inputs, p->status.inputs, sizeof out->inputs);
+    std::memcpy(out->channels, p->status.slot_channels, sizeof out->channels);
+}
+
+const char *ztdm9dev_description(const ztdm9dev_snapshot &s, uint32_t slot) {
+    const char *name = nullptr;
+    if (slot < 16) name = s.inputs[slot].name;
+    else if (slot >= 22 && slot < 40) name = s.channels[slot - 22].name;
+    return name != nullptr && name[0] != 0 ? name : nullptr;
+}
+
+int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    auto s = std::make_unique<ztdm9dev_snapshot>();
+    ztdm9dev_snapshot_take(device, s.get());
+    if (s->model == nullptr) return 0;
+    for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
+        char name[16], info[96];
+        int32_t value = 0;
+        bool good = false;
+        const ztdm9_value_t &v = s->values.slots[slot];
+        if (!ztdm9_device_var_name(s->model->inputs, s->model->ports, slot, name, sizeof name) ||
+            !ztdm9dev_value(v, &value, &good))
+            continue;
+        good = good && s->valid;
+        ztdm9dev_info(v.type, info, sizeof info);
+        uint8_t cell[5];
+        vqxs_device_value_cell(value, good, cell);
+        const char *description = ztdm9dev_description(*s, slot);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(slot)), good, cell,
+                                     name, description != nullptr ? description : name,
+                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                                     0, info);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+struct ztdm9dev_log_job {
+    const ztdm9dev_snapshot *snapshot;
+    uint32_t time;
+};
+
+int ztdm9dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<ztdm9dev_log_job *>(user);
+    const ztdm9dev_snapshot &s = *job->snapshot;
+    for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
+        char name[16], info[96];
+        int32_t value = 0;
+        bool good = false;
+        const ztdm9_value_t &v = s.values.slots[slot];
+        if (!ztdm9_device_var_name(s.model->inputs, s.model->ports, slot, name, sizeof name) ||
+            !ztdm9dev_value(v, &value, &good) || !good)
+            continue;
+        ztdm9dev_info(v.type, info, sizeof info);
+        uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
+        vqx::put_le32(record, job->time);
+        vqxs_device_value_cell(value, true, record + 4);
+        char table[320];
+        std::snprintf(table, sizeof table, "%s/%s", device->db_name, name);
+        int rc = vqxs_device_data_write(db, table, info, record);
+        if (rc != 0) return rc;
+    }
+    *time = job->time;
+    return 0;
+}
+
+int ztdm9dev_log(vqxs_device_t *device, uint32_t time) {
+    auto s = std::make_unique<ztdm9dev_snapshot>();
+    ztdm9dev_snapshot_take(device, s.get());
+    if (!s->valid || s->model == nullptr) return 0;
+    ztdm9dev_log_job job{s.get(), time};
+    uint32_t t = time;
+    return vqxs_device_write_log_data(device, ztdm9dev_log_writer, &job, &t, true, nullptr);
+}
+
+// ---- configuration and poll ----
+
+bool ztdm9dev_auto_clock(vqxs_device_t *device) {
+    if (device->auto_sync_clock != -1) return device->auto_sync_clock != 0;
+    if (device->config == nullptr) return false;
+    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+    const bool on = s != nullptr && s->auto_sync_clock != 0;
+    vqxs_config_unlock_paths(device->config);
+    return on;
+}
+
+int ztdm9dev_configure(const ztdm9dev_model *model, vqxs_device_t *device,
+                       vqxs_device_config_t *config) {
+    device->data_version = VQXS_ZTDM9_RECORD_VERSION;
+    ztdm9dev(device)->model = model;
+    ztdm9_open_param_t param{};
+    param.address = uint8_t(cfg_get_int_at(config->tree, config->section, "address", 255));
+    param.timeout_ms = uint32_t(cfg_get_int_at(config->tree, config->section, "timeout", 0));
+    param.attempts = uint32_t(cfg_get_int_at(config->tree, config->section, "attempts", 0));
+    return vqxs_device_open(device, &param);
+}
+
+int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : ztdm9dev_poll_ms;
+    ztdm9dev_private_t *p = ztdm9dev(device);
+    // The answers are large: they are read into a copy of the private record.
+    auto work = std::make_unique<ztdm9dev_private_t>();
+    {
+        vqxs_device_guard lock(device);
+        *work = *p;
+    }
+    int rc = 0;
+    if (!work->info_valid) {
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_INFO, nullptr, &work->info);
+        work->info_valid = rc == 0;
+    }
+    if (rc == 0)
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_STATUS, nullptr, &work->status);
+    const bool tags_changed =
+        std::memcmp(work->tags, work->status.blocks.tags, sizeof work->tags) != 0;
+    if (rc == 0 && (!work->names_valid || tags_changed)) {
+        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_GENERAL, nullptr, work->general);
+        if (rc == 0)
+            rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_SLOTS, nullptr, &work->slots);
+        work->names_valid = rc == 0;
+        if (rc == 0) std::memcpy(work->tags, work->status.blocks.tags, sizeof work->tags);
+    }
+    if (rc != 0) {
+        vqxs_device_guard lock(device);
+        p->info_valid = 0; // identified again once it answers
+        p->valid = 0;
+        if (rc == VQXS_E_LOCKED) return rc;
+        return vqxs_device_comm_error(device, rc);
+    }
+    auto record = std::make_unique<vqxs_ztdm9_data_t>();
+    ztdm9_device_fill_record(work->info, work->status, work->general, work->model->inputs,
+                             work->slots, record.get());
+    record->bytes[ZTDM9_R_AUTO_READ] = vqxs_device_get_auto_log_read(device) ? 1 : 0;
+    record->bytes[ZTDM9_R_AUTO_CLOCK] = ztdm9dev_auto_clock(device) ? 1 : 0;
+    work->valid = 1;
+    {
+        vqxs_device_guard lock(device);
+        *p = *work;
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record.get());
+}
+
+// ---- device functions ----
+
+int ztdm9dev_firmware(vqxs_device_t *device, const receiver_image_t &in,
+                      vqxs_device_request_t *request) {
+    if (in.bytes.size() < 4 || vqx::get_be32(in.bytes.data()) != in.bytes.size() - 4)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "%s (%s): the firmware's length is not the bytes sent",
+                                  ztdm9dev(device)->model->keyword, device->name);
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_FIRMWARE,
+                           const_cast<uint8_t *>(in.bytes.data()), nullptr);
+    vqxs_device_guard lock(device);
+    ztdm9dev(device)->info_valid = 0; // the module restarts with its new firmware
+    return rc;
+}
+
+void ztdm9dev_server_clock(void *, ztdm9_clock_t *clock) {
+    clock->seconds = uint32_t(sys_time_now());
+    clock->value = 0;
+}
+
+int ztdm9dev_clock(vqxs_device_t *device, vqxs_device_request_t *request) {
+    ztdm9_clock_request_t clock{ztdm9dev_server_clock, nullptr, 0};
+    uint32_t answer = 0;
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CLOCK, &clock, &answer);
+    if (rc == 0) vqxs_device_clock_sync_record(device, 0);
+    return rc;
+}
+
+int ztdm9dev_clear_log(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZTDM9_REQ_CLEAR_LOG, nullptr, nullptr);
+}
+
+int ztdm9dev_get_setup(vqxs_device_t *device, ztdm9_setup_t &out, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_READ, nullptr, out.bytes);
+}
+
+int ztdm9dev_set_setup(vqxs_device_t *device, const ztdm9_setup_t &in,
+                       vqxs_device_request_t *request) {
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_WRITE,
+                           const_cast<uint8_t *>(in.bytes), nullptr);
+    vqxs_device_guard lock(device);
+    ztdm9dev(device)->names_valid = 0; // read again at the next poll
+    return rc;
+}
+
+int ztdm9dev_get_vstr(vqxs_device_t *device, ztdm9_vstr_t &out, vqxs_device_request_t *request) {
+    ztdm9_text_t text{};
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_VERSION_TEXT, nullptr, &text);
+    if (rc != 0) return rc;
+    if (text.length > ZTDM9_AREA) return ZTDM9_E_DATA;
+    std::memset(out.bytes, 0, sizeof out.bytes);
+    vqx::put_le32(out.bytes, text.length);
+    std::memcpy(out.bytes + 4, text.text, text.length);
+    return 0;
+}
+
+bool ztdm9dev_sms_pending(uint32_t status) {
+    return status == ZTDM9_SMS_QUEUED || status == ZTDM9_SMS_RETRY || status == ZTDM9_SMS_SENDING;
+}
+
+int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_reply_t &out,
+                 vqxs_device_request_t *request) {
+    if (ztdm9_device_sms_check(in) != 0)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "%s (%s): invalid SMS recipient or text",
+                                  ztdm9dev(device)->model->keyword, device->name);
+    ztdm9_sms_answer_t answer{};
+    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_SEND, const_cast<vqxs_ztdm9_sms_t *>(&in),
+                           &answer);
+    if (rc != 0) return rc;
+    // Asked again until it is neither waiting nor being sent, at most twice the time-out.
+    const uint64_t limit_ms = 2ull * 1000ull * (in.timeout_s != 0 ? in.timeout_s : 1);
+    const uint64_t start = sys_tick_ms();
+    const uint32_t number = answer.number;
+    for (bool first = true; ztdm9dev_sms_pending(answer.state); first = false) {
+        if (!first) {
+            if (sys_tick_ms() - start >= limit_ms)
+                return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_DEVICE_TIMEOUT, ZTDM9_E_TIMEOUT,
+                                          "%s (%s): SMS still %s after %u s",
+                                          ztdm9dev(device)->model->keyword, device->name,
+                                          ztdm9_sms_state_name(answer.state),
+                                          unsigned(limit_ms / 1000));
+            sys_sleep(ztdm9dev_sms_pause_ms);
+        }
+        uint32_t asked = number;
+        rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_POLL, &asked, &answer);
+        if (rc != 0) return rc;
+    }
+    out.status = answer.state;
+    out.modem = answer.third;
+    return 0;
+}
+
+using ztdm9dev_setup = vqxs_record<ztdm9_setup_t, ztdm9_setup_serialize>;
+using ztdm9dev_vstr = vqxs_record<ztdm9_vstr_t, ztdm9_vstr_serialize>;
+using ztdm9dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
+using ztdm9dev_sms_in = vqxs_record<vqxs_ztdm9_sms_t, vqxs_ztdm9_sms_serialize>;
+using ztdm9dev_sms_out = vqxs_record<ztdm9_sms_reply_t, ztdm9_sms_reply_serialize>;
+
+constexpr uint8_t ztdm9dev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t ztdm9dev_operate_rights =
+    VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t ztdm9dev_configure_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+
+const vqxs_device_command_entry_t ztdm9dev_functions[] = {
+    vqxs_device_function<ztdm9dev_image, vqxs_no_record, ztdm9dev_firmware>(
+        ZTDM9_DEV_FIRMWARE, VQXS_RIGHT_ADMIN, "Aktualizacja firmware"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, ztdm9dev_clock>(
+        ZTDM9_DEV_CLOCK, ztdm9dev_operate_rights, "Ustawianie czasu"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, ztdm9dev_clear_log>(
+        ZTDM9_DEV_CLEAR_LOG, ztdm9dev_configure_rights, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, ztdm9dev_setup, ztdm9dev_get_setup>(
+        ZTDM9_DEV_GET_SETUP, ztdm9dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<ztdm9dev_setup, vqxs_no_record, ztdm9dev_set_setup>(
+        ZTDM9_DEV_SET_SETUP, ztdm9dev_configure_rights, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, ztdm9dev_vstr, ztdm9dev_get_vstr>(
+        ZTDM9_DEV_GET_VSTR, ztdm9dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<ztdm9dev_sms_in, ztdm9dev_sms_out, ztdm9dev_sms>(
+        ZTDM9_DEV_SMS, ztdm9dev_operate_rights, "Wysyłanie SMS"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+int zt424dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    return ztdm9dev_configure(&ztdm9dev_zt424, device, config);
+}
+int zt438dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    return ztdm9dev_configure(&ztdm9dev_zt438, device, config);
+}
+
+// The two models' rows differ in their keyword, driver and model.
+constexpr vqxs_device_class_ops_t ztdm9dev_row(const char *keyword, const dev_driver_t *driver,
+                                               int (*configure)(vqxs_device_t *,
+                                                                vqxs_device_config_t *)) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = sizeof(ztdm9dev_private_t),
+        .data_size = VQXS_ZTDM9_RECORD_SIZE,
+        .data_serializer = vqxs_ztdm9_data_serialize,
+        .var_count = ZTDM9_VALUE_SLOTS,
+        .configure = configure,
+        .poll = ztdm9dev_poll,
+        .log = ztdm9dev_log,
+        .publish = ztdm9dev_publish,
+        .functions = ztdm9dev_functions,
+    };
+}
+
+const vqxs_device_class_ops_t zt424_device_class =
+    ztdm9dev_row("ZT424", &dev_zt424_driver, zt424dev_configure);
+const vqxs_device_class_ops_t zt438_device_class =
+    ztdm9dev_row("ZT438", &dev_zt438_driver, zt438dev_configure);
+
+} // namespace
+
+int zt424_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt424_device_class, device, code, arg);
+}
+
+int zt438_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt438_device_class, device, code, arg);
+}

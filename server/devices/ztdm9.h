@@ -1,0 +1,29 @@
+// The ZTDM9 data-acquisition module device classes (type keywords "ZT424", type 40, and
+// "ZT438", type 46; ztdm9.cpp): one class with the model as its parameter.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/device.h"
+#include "records/ztdm9_record.h"
+#include "ztdp/ztdm9_model.h"
+
+int zt424_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int zt438_device_query(vqxs_device_t *device, int32_t code, void *arg);
+
+// The current-data record built from what the module answered: the information (header), the
+// status (state words, counts and value entries), block 3 (names) and the slots (ports); the
+// server's flags and progress are the caller's. Pure.
+void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status_t &status,
+                              const uint8_t *general, uint32_t inputs,
+                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *out);
+
+// The variable name of value slot s (0..47) of a module with that many inputs ("IN1".., "P1"..,
+// "P1-1".., "X1"..); false for a slot the model does not have.
+bool ztdm9_device_var_name(uint32_t inputs, uint32_t ports, uint32_t slot, char *out,
+                           size_t size);
+
+// The checks of an SMS request before it reaches the module: the recipient digits with an
+// optional leading "+" (and "#", "*"), not empty, ending inside its 21 bytes; the text ending
+// inside its 161 bytes. 0 or 87.
+int ztdm9_device_sms_check(const vqxs_ztdm9_sms_t &sms);

@@ -1,0 +1,132 @@
+// The radio-network logger systems' current-data records.
+#include "records/radio_logger_records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/sys/error.h"
+
+namespace {
+
+// The blocks of a list in order: sized, written, or read into a vector (N bytes each).
+template <size_t N>
+int radio_rec_list(pbuf_t *pb, int mode, list_t *list, std::vector<uint8_t> *read,
+                   uint32_t *size) {
+    if (mode == PBUF_MODE_DECODE) {
+        uint16_t count = 0;
+        int rc = pbuf_field_u16(pb, mode, &count, size);
+        if (rc != 0) return rc;
+        if (size_t(count) * N > size_t(pb->length - pb->cursor)) return SYS_ERROR_INVALID_DATA;
+        read->assign(size_t(count) * N, 0);
+        return count != 0 ? pbuf_field_bytes(pb, mode, read->data(), uint32_t(read->size()), size)
+                          : 0;
+    }
+    uint32_t n = list_count(list);
+    if (n > 0xFFFF) return SYS_ERROR_INVALID_PARAMETER;
+    uint16_t count = uint16_t(n);
+    int rc = pbuf_field_u16(pb, mode, &count, size);
+    for (list_node_t *node = list_first(list); node != nullptr && rc == 0;
+         node = list_node_next(list, node))
+        rc = pbuf_field_bytes(pb, mode, list_node_data(list, node), N, size);
+    return rc;
+}
+
+// The read blocks into the list: made again when the count differs.
+template <size_t N> int radio_rec_store(list_t *list, const std::vector<uint8_t> &blocks) {
+    const size_t count = blocks.size() / N;
+    if (list_count(list) != count) {
+        list->owns = 1;
+        list_clear(list);
+        for (size_t i = 0; i < count; ++i) {
+            void *item = std::calloc(1, N);
+            if (item == nullptr || list_append(list, item) == nullptr) {
+                std::free(item);
+                list_clear(list);
+                return SYS_ERROR_NOT_ENOUGH_MEMORY;
+            }
+        }
+    }
+    size_t i = 0;
+    for (list_node_t *node = list_first(list); node != nullptr; node = list_node_next(list, node))
+        std::memcpy(list_node_data(list, node), blocks.data() + N * i++, N);
+    return 0;
+}
+
+int zt516_rec_header(pbuf_t *pb, int mode, vqxc_zt516_data_t *r, int32_t version, uint32_t *size) {
+    int rc = pbuf_field_u32(pb, mode, &r->revision, size);
+    if (rc == 0) rc = pbuf_field_i32(pb, mode, &r->next_check_s, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->reading, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->reading_address, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->progress, size);
+    if (rc == 0 && version > 5) rc = pbuf_field_u16(pb, mode, &r->awaited_id, size);
+    if (rc == 0 && version >= 4) rc = pbuf_field_u32(pb, mode, &r->check_period_s, size);
+    return rc;
+}
+
+int zt529_rec_header(pbuf_t *pb, int mode, vqxc_zt529_data_t *r, int32_t, uint32_t *size) {
+    int rc = pbuf_field_u32(pb, mode, &r->data_revision, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->revision, size);
+    if (rc == 0) rc = pbuf_field_i32(pb, mode, &r->next_check_s, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->reading, size);
+    for (uint16_t *w : {&r->spare, &r->progress, &r->awaited_id, &r->reading_address})
+        if (rc == 0) rc = pbuf_field_u16(pb, mode, w, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->check_period_s, size);
+    return rc;
+}
+
+template <class T, size_t N, int (*Header)(pbuf_t *, int, T *, int32_t, uint32_t *)>
+int radio_rec_codec(pbuf_t *pb, int mode, void *record, int32_t version, int32_t highest,
+                    uint32_t *size) {
+    if (record == nullptr || version < 1 || version > highest) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<T *>(record);
+    if (mode != PBUF_MODE_DECODE) {
+        int rc = Header(pb, mode, r, version, size);
+        return rc != 0 ? rc : radio_rec_list<N>(pb, mode, &r->loggers, nullptr, size);
+    }
+    T header{};
+    std::vector<uint8_t> blocks;
+    int rc = Header(pb, mode, &header, version, size);
+    if (rc == 0) rc = radio_rec_list<N>(pb, mode, nullptr, &blocks, size);
+    if (rc == 0) rc = radio_rec_store<N>(&r->loggers, blocks);
+    if (rc != 0) return rc;
+    header.loggers = r->loggers;
+    *r = header;
+    return 0;
+}
+
+} // namespace
+
+int vqxc_zt516_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    return radio_rec_codec<vqxc_zt516_data_t, VQXC_ZT516_LOGGER_SIZE, zt516_rec_header>(
+        pb, mode, record, version, VQXC_ZT516_RECORD_VERSION, size);
+}
+
+int vqxc_zt529_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    return radio_rec_codec<vqxc_zt529_data_t, VQXC_ZT529_LOGGER_SIZE, zt529_rec_header>(
+        pb, mode, record, version, VQXC_ZT529_RECORD_VERSION, size);
+}
+
+void vqxc_zt516_data_free(vqxc_zt516_data_t *data) {
+    if (data == nullptr) return;
+    data->loggers.owns = 1;
+    list_clear(&data->loggers);
+}
+
+void vqxc_zt529_data_free(vqxc_zt529_data_t *data) {
+    if (data == nullptr) return;
+    data->loggers.owns = 1;
+    list_clear(&data->loggers);
+}
+
+void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
+                            const char *suffix, char *out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", logger_name != nullptr ? logger_name : "");
+    for (char *c = name; *c != 0; ++c)
+        if (*c == '/' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '_';
+    std::snprintf(out, size, "%s/%s/%s/%s", site != nullptr ? site : "",
+                  device != nullptr ? device : "", name, suffix != nullptr ? suffix : "");
+}

@@ -1,0 +1,95 @@
+// The current-data records of the radio-network logger systems that engine and clients
+// exchange: ZT516 (type 10, record version 7) and its long-range twin ZT529 (type 99, version
+// 1). Each is a header and the list of the system's loggers, each logger one raw block (452 and
+// 208 bytes, little-endian; the fields the client reads are named below).
+//
+// ZT516 wire form: list revision (u32), seconds to the next status check (i32), memory-reading
+// flag (bool), address being read (u16), reading progress (u16, 0xFFFF none), then from
+// version 6 the awaited device id (u16) and the check period (u32), in versions 4 and 5 the
+// check period alone; then a u16 count and the loggers' blocks.
+// ZT529 wire form: data revision, list revision (u32 each), seconds to the next check (i32),
+// memory-reading flag (bool), a spare u16, reading progress, awaited device id, address being
+// read (u16 each), check period (u32), then a u16 count and the loggers' blocks.
+//
+// Decoding takes the whole record or leaves the one decoded into as it was; the list is made
+// again when the count differs, else its blocks are overwritten in order. A count past what the
+// buffer holds gives 13; versions above the model's are refused with 87.
+//
+// Ownership: the record's list owns its items (malloc'ed); *_data_free empties it. Pure
+// otherwise: no state, no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/list.h"
+#include "common/pbuf.h"
+
+#define VQXC_ZT516_RECORD_VERSION 7
+#define VQXC_ZT529_RECORD_VERSION 1
+#define VQXC_ZT516_LOGGER_SIZE 452
+#define VQXC_ZT529_LOGGER_SIZE 208
+#define VQXC_RADIO_PROGRESS_NONE 0xFFFF
+
+// Fields of a ZT529 logger block.
+#define ZT529_L_STATE 0        // int16: 1 read successfully
+#define ZT529_L_ADDRESS 2      // uint16
+#define ZT529_L_PARENT 4       // uint16, route parent
+#define ZT529_L_LINK 6         // uint16, link quality
+#define ZT529_L_TEMPERATURE 8  // int16, tenths of °C
+#define ZT529_L_HUMIDITY 10    // uint16, tenths of %
+#define ZT529_L_TYPE 24        // uint8, 1 = VU-529
+#define ZT529_L_SERIAL 28      // uint16
+#define ZT529_L_SIGNAL 30      // int16, the logger's signal level
+#define ZT529_L_BASE_SIGNAL 32 // int16, the interface's
+#define ZT529_L_PROBE 34       // uint8, external probe
+#define ZT529_L_HAS_HUMIDITY 35 // uint8
+#define ZT529_L_MEMORY 72      // int16, tenths of %
+#define ZT529_L_LAST_RECORD 76 // int32
+#define ZT529_L_INTERVAL 80    // uint8, minutes
+#define ZT529_L_CLOCK 112      // int32
+#define ZT529_L_VALID 116      // uint8
+#define ZT529_L_NAME 184       // char[24], at most 20 characters
+#define ZT529_L_NAME_SIZE 24
+
+typedef struct vqxc_zt516_logger_t {
+    uint8_t bytes[VQXC_ZT516_LOGGER_SIZE];
+} vqxc_zt516_logger_t;
+typedef struct vqxc_zt529_logger_t {
+    uint8_t bytes[VQXC_ZT529_LOGGER_SIZE];
+} vqxc_zt529_logger_t;
+
+typedef struct vqxc_zt516_data_t {
+    list_t loggers; // owning: vqxc_zt516_logger_t items
+    uint32_t revision;
+    int32_t next_check_s;
+    uint32_t check_period_s;
+    uint8_t reading;
+    uint16_t progress;
+    uint16_t reading_address;
+    uint16_t awaited_id;
+} vqxc_zt516_data_t;
+
+typedef struct vqxc_zt529_data_t {
+    list_t loggers; // owning: vqxc_zt529_logger_t items
+    uint32_t revision;
+    uint32_t data_revision;
+    int32_t next_check_s;
+    uint32_t check_period_s;
+    uint8_t reading;
+    uint16_t progress;
+    uint16_t spare;
+    uint16_t awaited_id;
+    uint16_t reading_address;
+} vqxc_zt529_data_t;
+
+int vqxc_zt516_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt529_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+void vqxc_zt516_data_free(vqxc_zt516_data_t *data);
+void vqxc_zt529_data_free(vqxc_zt529_data_t *data);
+
+// The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
+// <suffix>" with every "/" and control character of the name replaced by "_" (both sides use
+// it, so that a name the logger supplies can never reach another series).
+void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
+                            const char *suffix, char *out, size_t size);
