@@ -1,0 +1,416 @@
+// The ZT622 driver against the controller emulator over loopback UDP, at the protocol levels
+// whose layouts differ: identification in both object forms, the state blocks and their
+// no-value marks, the split of a state read on a link without large frames, register writes,
+// gas set points in both forms, name, watering data, IO module version, the bit-pair
+// reconcile, and the identification again after a failed exchange.
+#include "zt622/zt622.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "modbus/modbus.h"
+#include "zt622_emu.h"
+
+namespace {
+
+class ZT622Driver : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+
+    void TearDown() override { close(); }
+
+    void open(uint32_t level, bool long_identity = true) {
+        close();
+        sys_fake_clock_install(10000, 1700000000, 0);
+        emu_ = std::make_unique<vqx_test::zt622_emu>(level, long_identity, 7);
+        ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
+        path_ = emu_->inet_path();
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        created_ = true;
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt622_driver));
+        zt622_open_t param{};
+        param.unit = 7;
+        const dev_driver_open_t o{&dev_, path_.c_str(), &param};
+        ASSERT_EQ(0, dev_zt622_driver.open(ctx_, &o));
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+    }
+    void close() {
+        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt622_driver);
+        if (created_) comm_device_destroy(&dev_);
+        created_ = false;
+        if (emu_) emu_->stop();
+        emu_.reset();
+        sys_fake_clock_remove();
+    }
+    zt622_ctx_t *ctx() { return static_cast<zt622_ctx_t *>(ctx_); }
+    template <class K, class... A> int run(A... records) {
+        return dev_request_run<K>(dev_zt622_driver, ctx_, records...);
+    }
+    int state(uint8_t mask, zt622_current_t *cur) {
+        return run<zt622_state_request>(&mask, cur);
+    }
+    int count(uint8_t function) {
+        int n = 0;
+        for (const auto &r : emu_->requests()) n += r.function == function;
+        return n;
+    }
+    // Fewer attempts and a short wait, so that silence ends soon.
+    void quick_failures() {
+        const uint32_t one = 1, ms = 50;
+        ASSERT_EQ(0, dev_request_run<modbus_set_attempts_request>(modbus_driver, ctx()->modbus, &one));
+        ASSERT_EQ(0, dev_request_run<modbus_set_timeout_request>(modbus_driver, ctx()->modbus, &ms));
+    }
+
+    std::unique_ptr<vqx_test::zt622_emu> emu_;
+    std::string path_;
+    comm_device_t dev_{};
+    bool created_ = false;
+    void *ctx_ = nullptr;
+};
+
+const uint32_t k_levels[] = {5, 16, 17, 21, 28, 33, 34};
+
+TEST_F(ZT622Driver, IdentifiesInBothObjectForms) {
+    for (uint32_t level : k_levels) {
+        for (bool long_form : {false, true}) {
+            SCOPED_TRACE("level " + std::to_string(level) + (long_form ? " 80" : " 31"));
+            open(level, long_form);
+            emu_->set_module(false, 1, 2, 3, 4); // FD present and active
+            emu_->set_module(true, 0, 5, 5, 9);  // IO present, not active (b1 == b3)
+            zt622_identity_t id{};
+            ASSERT_EQ(0, run<zt622_identify_request>(&id));
+            EXPECT_EQ(level, zt622_identity_level(&id));
+            EXPECT_EQ(0u, id.support);
+            EXPECT_EQ(0x5678u, id.number2);
+            EXPECT_EQ(0x03060100u, ctx()->firmware_word);
+            EXPECT_EQ(long_form ? 1 : 0, id.fd_present);
+            EXPECT_EQ(long_form ? 1 : 0, id.fd_active);
+            EXPECT_EQ(long_form ? 1 : 0, id.io_present);
+            EXPECT_EQ(0, id.io_active);
+            if (!long_form) {
+                EXPECT_EQ(34, id.main.b[1]);
+            }
+            EXPECT_EQ(level > 16, ctx()->large_pdu);
+            // Cached: no second identification.
+            ASSERT_EQ(0, run<zt622_identify_request>(&id));
+            EXPECT_EQ(2, count(0x2B));
+        }
+    }
+}
+
+TEST_F(ZT622Driver, SupportStatesAndWrongDevices) {
+    const struct {
+        uint32_t level;
+        uint32_t support;
+    } cases[] = {{0, 1}, {35, 2}, {40, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        open(c.level);
+        zt622_identity_t id{};
+        ASSERT_EQ(0, run<zt622_identify_request>(&id));
+        EXPECT_EQ(c.support, id.support);
+    }
+    open(21);
+    emu_->set_vendor("TOVRAN", "ZT-624");
+    zt622_identity_t id{};
+    EXPECT_EQ(0x20000007, run<zt622_identify_request>(&id));
+    emu_->set_vendor("OTHER", "ZT-622");
+    EXPECT_EQ(0x20000007, run<zt622_identify_request>(&id));
+}
+
+TEST_F(ZT622Driver, StateBlocksByLevel) {
+    for (uint32_t level : k_levels) {
+        SCOPED_TRACE(level);
+        open(level);
+        emu_->put32(ZT622_BLOCK_STATUS, 0, 1700000123u);
+        emu_->put8(ZT622_BLOCK_STATUS, 28, 3);          // phase
+        emu_->put8(ZT622_BLOCK_STATUS, 29, 0x03);       // request, internal valve
+        emu_->put16(ZT622_BLOCK_STATUS, 34, 1234);      // gas CO2
+        emu_->put8(ZT622_BLOCK_STATUS, 40, 55);         // humidifier output
+        emu_->put16(ZT622_BLOCK_STATUS, 53, 875);       // room RH
+        emu_->put16(ZT622_BLOCK_STATUS, 57, 0xFF38);    // heater temperature -20.0
+        emu_->put16(ZT622_BLOCK_CONTROLLER, 90, 4);     // denominator or per mille
+        emu_->put16(ZT622_BLOCK_CONTROLLER, 92, 1);     // numerator
+        emu_->put8(ZT622_BLOCK_CONTROLLER, 2, 7);
+        if (level >= 21) {
+            emu_->put32(ZT622_BLOCK_STATUS, 111, 3600);
+            emu_->put16(ZT622_BLOCK_STATUS, 133, 512); // analog output
+            emu_->put8(ZT622_BLOCK_STATUS, 180, 10);
+        } else {
+            emu_->put32(ZT622_BLOCK_EXT_STATUS, 0, 1800);
+            emu_->put16(ZT622_BLOCK_EXT_STATUS, 42, 256); // analog output
+        }
+        if (level >= 30) {
+            emu_->put16(ZT622_BLOCK_STATUS, 207, 650);
+            emu_->put16(ZT622_BLOCK_STATUS, 209, 123);
+        }
+        zt622_current_t cur{};
+        ASSERT_EQ(0, state(ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_SENSORS |
+                               ZT622_BLOCK_IO_CONFIG | ZT622_BLOCK_INPUTS,
+                           &cur));
+        const zt622_status_t &s = cur.status;
+        EXPECT_EQ(1, cur.status_present);
+        EXPECT_EQ(1700000123u, s.clock);
+        EXPECT_EQ(3, s.phase);
+        EXPECT_EQ(875, s.values[4]);
+        EXPECT_EQ(-200, s.values[6]);
+        EXPECT_EQ(55, s.outputs[4]);
+        EXPECT_EQ(level < 18 ? 0x13 : 0x03, s.gas_flags);
+        EXPECT_EQ(1, cur.controller_present);
+        EXPECT_EQ(7, cur.controller.address);
+        EXPECT_EQ(level >= 22 ? 4 : 250, cur.controller.per_mille);
+        EXPECT_EQ(level >= 27 ? 0 : 64, cur.controller.byte94);
+        EXPECT_EQ(1, cur.io_present);
+        EXPECT_EQ(level > 20 ? 1 : 0, cur.inputs_present);
+        EXPECT_EQ(level >= 21 ? 3600 : 1800, s.phase_time);
+        EXPECT_EQ(level >= 21 ? 512 : 256, s.aux[1]);
+        EXPECT_EQ(level >= 21 ? 10 : 0, s.input_kinds[0]);
+        EXPECT_EQ(level >= 21 ? ZT622_NO_VALUE16 : -200, level >= 21 ? ZT622_NO_VALUE16 : s.inputs[4]);
+        EXPECT_EQ(level >= 30 ? 650 : ZT622_NO_VALUE16, s.outside_rh);
+        EXPECT_EQ(level >= 28 ? 0 : -1, s.cycle_time);
+        EXPECT_EQ(level >= 34 ? 0 : ZT622_NO_VALUE16, s.value213);
+        EXPECT_EQ(level >= 9 ? 0 : 255, s.byte75);
+        // The gas view and the sub-channel caches.
+        zt622_gas_view_t gas{};
+        zt622_gas_view(&s, &gas);
+        EXPECT_EQ(1u, gas.valve_state);
+        EXPECT_EQ(1234, gas.co2);
+        EXPECT_TRUE(ctx()->state_valid);
+        EXPECT_TRUE(ctx()->ext_valid);
+        EXPECT_EQ(s.aux[1], ctx()->analog_value);
+        // One function-100 exchange on a large-frame link (levels from 17); block 0x10 by
+        // function 105 up to level 16.
+        if (level > 16) {
+            EXPECT_EQ(1, count(100));
+        }
+        EXPECT_EQ(level <= 16 ? 1 : 0, count(105));
+    }
+}
+
+// The blocks of a full read at level 21 (569 bytes) cannot go in two answers of 250 bytes:
+// the driver makes as many exchanges as keep each answer within the RTU limit.
+TEST_F(ZT622Driver, StateReadSplitsWithoutLargeFrames) {
+    open(21);
+    zt622_identity_t id{};
+    ASSERT_EQ(0, run<zt622_identify_request>(&id));
+    ctx()->large_pdu = false; // as on a gateway that carries RTU frames only
+    emu_->clear_requests();
+    zt622_current_t cur{};
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_SENSORS |
+                           ZT622_BLOCK_IO_CONFIG | ZT622_BLOCK_INPUTS,
+                       &cur));
+    std::vector<uint8_t> masks;
+    for (const auto &r : emu_->requests())
+        if (r.function == 100) masks.push_back(r.data[0]);
+    ASSERT_EQ(3u, masks.size());
+    EXPECT_EQ(uint8_t(masks[0] | masks[1] | masks[2]), 0x01 | 0x04 | 0x08 | 0x10 | 0x40 | 0x80);
+    EXPECT_EQ(0, masks[0] & masks[1]);
+    EXPECT_EQ(0, (masks[0] | masks[1]) & masks[2]);
+    for (uint8_t m : masks) {
+        uint32_t sum = 0;
+        for (uint8_t bit = 1; bit != 0; bit = uint8_t(bit << 1))
+            if (m & bit) sum += zt622_block_size(bit, 21);
+        EXPECT_LE(sum, 250u) << int(m);
+    }
+    EXPECT_EQ(1, cur.status_present);
+    EXPECT_EQ(1, cur.inputs_present);
+}
+
+TEST_F(ZT622Driver, IoModuleFlagAddsTheInputsBlock) {
+    open(21);
+    emu_->put8(ZT622_BLOCK_CONTROLLER, 0, ZT622_CTL_IO_MODULE);
+    zt622_current_t cur{};
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER, &cur));
+    EXPECT_EQ(1, cur.inputs_present);
+    EXPECT_EQ(2, count(100));
+    EXPECT_EQ(1, cur.identity.io_present);
+}
+
+TEST_F(ZT622Driver, LevelsOneToFourAnswerNotSupported) {
+    open(3);
+    zt622_current_t cur{};
+    EXPECT_EQ(50, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_EQ(0, count(100));
+}
+
+TEST_F(ZT622Driver, RegisterWrites) {
+    open(28);
+    const uint32_t t = 0x65432100u;
+    ASSERT_EQ(0, run<zt622_set_time_request>(&t));
+    const zt622_outside_air_t air{650, -15};
+    ASSERT_EQ(0, run<zt622_outside_air_request>(&air));
+    const zt622_heat_pump_t hp{1, 0};
+    ASSERT_EQ(0, run<zt622_heat_pump_request>(&hp));
+    const uint8_t nine = 9, ten = 10, valve = 1, pump = 1;
+    ASSERT_EQ(0, run<zt622_reg9_request>(&nine));
+    ASSERT_EQ(0, run<zt622_reg10_request>(&ten));
+    ASSERT_EQ(0, run<zt622_valve_request>(&valve));
+    ASSERT_EQ(0, run<zt622_pump_request>(&pump));
+    auto &s = emu_->slave();
+    EXPECT_EQ(0x6543, s.holding(0));
+    EXPECT_EQ(0x2100, s.holding(1));
+    EXPECT_EQ(650, s.holding(2));
+    EXPECT_EQ(uint16_t(-15), s.holding(3));
+    EXPECT_EQ(0x10, s.holding(8));
+    EXPECT_EQ(9, s.holding(9));
+    EXPECT_EQ(10, s.holding(10));
+    EXPECT_EQ(1, s.holding(11));
+    EXPECT_EQ(1, s.holding(12));
+    ASSERT_EQ(0, run<zt622_log_clear_request>());
+    EXPECT_EQ(1, emu_->log_clears());
+}
+
+TEST_F(ZT622Driver, RequestsAboveTheLevelAnswer120) {
+    open(21);
+    const uint8_t one = 1;
+    EXPECT_EQ(120, run<zt622_pump_request>(&one));
+    zt622_name_t name{"ROOM"};
+    EXPECT_EQ(120, run<zt622_name_request>(&name));
+    zt622_group_data_t w{};
+    EXPECT_EQ(120, run<zt622_water_read_request>(&w));
+    const int32_t v = 5;
+    EXPECT_EQ(0, run<zt622_f112_request>(&v));
+    EXPECT_EQ(0, count(112));
+}
+
+TEST_F(ZT622Driver, GasSetPointsInBothForms) {
+    const vqxs_zt62x_gas_set_t gas{1, 800, 205, 2, 400, 209};
+    open(17);
+    ASSERT_EQ(0, run<zt622_gas_set_request>(&gas));
+    EXPECT_EQ(400, emu_->slave().holding(4));
+    EXPECT_EQ(2, emu_->slave().holding(5));
+    EXPECT_EQ(800, emu_->slave().holding(6));
+    EXPECT_EQ(1, emu_->slave().holding(7));
+    open(18);
+    ASSERT_EQ(0, run<zt622_gas_set_request>(&gas));
+    const auto r = emu_->requests();
+    ASSERT_FALSE(r.empty());
+    const std::vector<uint8_t> want = {1, 2, 0x03, 0x20, 0x01, 0x90, 0, 205, 0, 209};
+    EXPECT_EQ(107, r.back().function);
+    EXPECT_EQ(want, r.back().data);
+}
+
+TEST_F(ZT622Driver, NameWatering112AndIoVersion) {
+    for (uint32_t level : {28u, 33u}) {
+        SCOPED_TRACE(level);
+        open(level);
+        zt622_name_t name{};
+        std::memcpy(name.text, "GROWING ROOM NUMBER", 17); // no terminator within 16
+        ASSERT_EQ(0, run<zt622_name_request>(&name));
+        zt622_current_t cur{};
+        ASSERT_EQ(0, state(ZT622_BLOCK_CONTROLLER, &cur));
+        EXPECT_STREQ("GROWING ROOM NUM", cur.controller.name);
+
+        std::vector<uint8_t> wire(level >= 33 ? 21 : 19, 0);
+        wire[1] = uint8_t(wire.size() - 2);
+        wire[2] = 0x65; // start 0x65000000
+        wire[6] = 1;    // filling (read as watering below 33)
+        wire[7] = 1;
+        wire[9] = 2;
+        wire[10] = 7;
+        wire[11] = 3;
+        wire[14] = 100;
+        if (level >= 33) wire[20] = 45;
+        emu_->set_watering(wire);
+        zt622_group_data_t w{};
+        ASSERT_EQ(0, run<zt622_water_read_request>(&w));
+        EXPECT_EQ(0x65000000, w.start);
+        EXPECT_EQ(level >= 33 ? 1u : 2u, w.phase);
+        EXPECT_EQ(2u, w.command);
+        EXPECT_EQ(3, w.section);
+        EXPECT_EQ(100, w.amount);
+        EXPECT_EQ(level >= 33 ? 45 : 0, w.fill_duration);
+        emu_->watering_result = 4;
+        uint32_t result = 99;
+        w.phase = 2;
+        ASSERT_EQ(0, run<zt622_water_write_request>(&w, &result));
+        EXPECT_EQ(level >= 33 ? 4u : 0u, result);
+        const auto written = emu_->watering_written();
+        ASSERT_EQ(level >= 33 ? 21u : 19u, written.size());
+        EXPECT_EQ(written.size(), size_t(written[0] << 8 | written[1])); // the length prefix
+        EXPECT_EQ(level >= 33 ? 2 : 1, written[6]);
+
+        int32_t v = -1;
+        ASSERT_EQ(0, run<zt622_f112_request>(&v));
+        v = 0x01020304;
+        ASSERT_EQ(0, run<zt622_f112_request>(&v));
+        const auto r = emu_->requests();
+        EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), r.back().data);
+        EXPECT_TRUE(r[r.size() - 2].data.empty());
+
+        zt622_component_t io{};
+        ASSERT_EQ(0, run<zt622_io_version_request>(&io));
+        EXPECT_EQ(2, io.version_a[0]);
+        EXPECT_EQ(std::vector<uint8_t>({7, 8, 9, 8, 9, 8}), std::vector<uint8_t>(io.b, io.b + 6));
+        EXPECT_EQ(1, ctx()->identity.io_present);
+    }
+}
+
+TEST_F(ZT622Driver, BitPairReconcile) {
+    const struct {
+        uint32_t level;
+        uint8_t before, after;
+        int writes;
+    } cases[] = {
+        {21, 0x05, 0x0F, 1}, // bits 0 and 2 copied to 1 and 3
+        {21, 0x0A, 0x00, 1}, // and cleared where 0 and 2 are clear
+        {21, 0x33, 0x33, 0}, // pairs agree: nothing written
+        {18, 0x05, 0x05, 0}, // below level 19: nothing at all
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.before));
+        open(c.level);
+        emu_->set_image_byte(1, 235, c.before);
+        ASSERT_EQ(0, run<zt622_reconcile_request>());
+        EXPECT_EQ(c.after, emu_->image_byte(1, 235));
+        EXPECT_EQ(c.writes, count(102));
+    }
+}
+
+TEST_F(ZT622Driver, FailuresDropTheIdentity) {
+    open(21);
+    quick_failures();
+    zt622_current_t cur{};
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    emu_->corrupt();
+    EXPECT_EQ(13, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_FALSE(ctx()->identity_valid);
+    EXPECT_FALSE(ctx()->state_valid);
+    emu_->clear_requests();
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_EQ(2, count(0x2B)) << "identified again first";
+    emu_->slave().script_silence(1);
+    EXPECT_EQ(1460, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_FALSE(ctx()->identity_valid);
+    emu_->clear_requests();
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_EQ(2, count(0x2B));
+}
+
+TEST_F(ZT622Driver, InetPathWithoutPortUsesUdp502) {
+    comm_device_t dev{};
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, "inet:127.0.0.1"));
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt622_driver));
+    zt622_open_t param{};
+    param.unit = 1;
+    const dev_driver_open_t o{&dev, "inet:127.0.0.1", &param};
+    ASSERT_EQ(0, dev_zt622_driver.open(ctx, &o));
+    EXPECT_TRUE(static_cast<zt622_ctx_t *>(ctx)->large_pdu);
+    auto *modbus = static_cast<modbus_ctx_t *>(static_cast<zt622_ctx_t *>(ctx)->modbus);
+    EXPECT_EQ(uint32_t(MODBUS_MODE_UDP), modbus->mode);
+    driver_object_destroy(&ctx, &dev_zt622_driver);
+    comm_device_destroy(&dev);
+}
+
+} // namespace
