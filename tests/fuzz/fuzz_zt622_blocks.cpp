@@ -1,0 +1,112 @@
+// The ZT622 controller's wire blocks: the identity object, the state blocks of every level
+// and the watering record.
+//
+// Input: byte 0 the level (any value), byte 1 the part (0 identity, 1 status with the
+// extended status, 2 controller, 3 sensors, 4 I/O configuration, 5 inputs, 6 watering); the
+// rest is the object or block as the controller sent it, padded with zeros to the level's size
+// (the driver refuses an answer of another length before any decoder sees it).
+//
+// Checked: the identity takes only objects of 31 or 80 bytes and its support state follows
+// the level; a status block of a level that has no layout is never decoded; fields a level
+// does not send keep their no-value marks; a watering record encoded again decodes the same.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "fuzz.h"
+#include "zt622/zt622.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::reader in(data, size);
+    const uint32_t level = in.u8();
+    const int part = in.u8() % 7;
+    std::vector<uint8_t> bytes(in.data(), in.data() + in.left());
+    auto padded = [&](uint32_t n) {
+        std::vector<uint8_t> b(bytes);
+        b.resize(n, 0);
+        return b;
+    };
+    switch (part) {
+    case 0: {
+        zt622_identity_t id{};
+        char variant = 0;
+        const int rc = zt622_identity_decode(bytes.data(), bytes.size(), &id, &variant);
+        if (bytes.size() != 31 && bytes.size() != 80) FUZZ_CHECK(rc == 13);
+        if (rc == 0) {
+            const uint32_t l = zt622_identity_level(&id);
+            FUZZ_CHECK(id.support == (l == 0 ? 1u : l > 34 ? 2u : 0u));
+            FUZZ_CHECK((variant != 0) == (l == 1));
+            FUZZ_CHECK(!id.io_active || id.io_present);
+            FUZZ_CHECK(!id.fd_active || id.fd_present);
+        }
+        break;
+    }
+    case 1: {
+        const uint32_t n = zt622_status_size(level);
+        FUZZ_CHECK((n != 0) == (level >= 5 && level <= 34));
+        if (n == 0) break;
+        const std::vector<uint8_t> b = padded(n);
+        zt622_status_t s{};
+        zt622_status_decode(b.data(), level, &s);
+        if (level < 30) FUZZ_CHECK(s.outside_rh == ZT622_NO_VALUE16);
+        if (level < 28) FUZZ_CHECK(s.cycle_time == -1);
+        if (level < 21) FUZZ_CHECK(s.phase_time == -1 && (s.bits_b >> 32) == 0);
+        if (level < 18) FUZZ_CHECK((s.gas_flags & 0x10) != 0);
+        if ((s.gas_flags & 0x02) != 0) FUZZ_CHECK((s.gas_flags & 0x09) == 0x01);
+        if (level <= 20) {
+            const std::vector<uint8_t> e = padded(n + 56);
+            zt622_ext_status_decode(e.data() + n, &s);
+        }
+        zt622_gas_view_t g{};
+        zt622_gas_view(&s, &g);
+        FUZZ_CHECK(g.valve_state <= 2);
+        break;
+    }
+    case 2: {
+        if (zt622_block_size(ZT622_BLOCK_CONTROLLER, level) == 0) break;
+        const std::vector<uint8_t> b = padded(95);
+        zt622_controller_t c{};
+        zt622_controller_decode(b.data(), level, &c);
+        FUZZ_CHECK(c.name[ZT622_NAME_SIZE] == '\0' && c.byte1 != 0);
+        if (level < 22) FUZZ_CHECK(c.per_mille <= 65535);
+        break;
+    }
+    case 3: {
+        const std::vector<uint8_t> b = padded(ZT622_SENSOR_WIRE);
+        zt622_sensor_t s{};
+        int16_t cache[5];
+        zt622_sensor_decode(b.data(), &s, cache);
+        FUZZ_CHECK(s.kind == uint32_t(uint8_t(cache[0])) && s.value == cache[1]);
+        break;
+    }
+    case 4: {
+        const uint32_t n = zt622_block_size(ZT622_BLOCK_IO_CONFIG, level);
+        if (n == 0) break;
+        const std::vector<uint8_t> b = padded(n);
+        zt622_io_config_t io{};
+        zt622_io_config_decode(b.data(), n, level, &io);
+        for (const auto &ch : io.channels) FUZZ_CHECK(ch.type < 64 && ch.bit7 <= 1 && ch.bit6 <= 1);
+        break;
+    }
+    case 5: {
+        const std::vector<uint8_t> b = padded(92);
+        zt622_inputs_t x{};
+        zt622_inputs_decode(b.data(), &x);
+        break;
+    }
+    default: {
+        zt622_group_data_t g{};
+        const int rc = zt622_group_data_decode(bytes.data(), uint32_t(bytes.size()), level, &g);
+        if (rc != 0) break;
+        uint8_t wire[24];
+        const uint32_t n = zt622_group_data_encode(&g, level, wire);
+        FUZZ_CHECK(n == (level >= 33 ? 21u : 19u) && vqx::get_be16(wire) == n);
+        zt622_group_data_t back{};
+        FUZZ_CHECK(zt622_group_data_decode(wire, n, level, &back) == 0);
+        FUZZ_CHECK(std::memcmp(&back, &g, sizeof g) == 0);
+        break;
+    }
+    }
+    return 0;
+}
