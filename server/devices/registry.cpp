@@ -30,6 +30,7 @@
 #include "devices/zt512.h"
 #include "devices/zt514.h"
 #include "devices/zt505.h"
+#include "devices/zt622.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
@@ -120,6 +121,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"FLOW", flow_device_query},
     {"BACNET", bacnet_device_query},
     {"CPOWER50", cpower50_device_query},
+    {"ZT622", zt622_device_query}, // and "ZT622S"
     {nullptr, nullptr},
 };
 

@@ -17,3 +17,8 @@
 
 int vqxs_zt622_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);
+
+// The 32-bit value of client commands 6 (the time to set) and 23 (the value of function 112,
+// -1 for none). Decoding refuses fewer than 4 bytes with 13.
+int vqxs_zt622_value_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                               uint32_t *size);

@@ -1,0 +1,495 @@
+// The ZT622 climate controller's device class.
+#include "devices/zt622.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "common/sys/time.h"
+#include "db/infostr.h"
+#include "devices/device_class.h"
+#include "devices/device_manager.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/time_source.h"
+#include "devices/zt62x_controller.h"
+#include "devices/zt62x_group.h"
+#include "records/zt622_record.h"
+#include "zt622/zt622.h"
+
+namespace {
+
+constexpr uint32_t k_zt622dev_poll_ms = 1000;
+constexpr uint32_t k_zt622dev_outside_air_period_s = 30;
+constexpr uint32_t k_zt622dev_var_count = 32;
+constexpr uint8_t k_zt622dev_module_flags = 0x1c; // the SOS, IO and FD bits of the controller block
+constexpr uint32_t k_zt622dev_flag_address = 0x4;
+constexpr uint32_t k_zt622dev_flag_module = 0x8;
+constexpr uint32_t k_zt622dev_recirculation_bit = 1u << 30;
+constexpr uint32_t k_zt622dev_valve_bit = 1u << 10;
+
+struct zt622dev_private {
+    char name[ZT622_NAME_SIZE + 1];
+    uint8_t address;
+    uint8_t syslog;
+    uint32_t clock_sync_diff;
+    bool identified;
+    bool state_seen;
+    uint64_t last_state_read;
+    int64_t last_outside_air; // monotonic seconds, -1 never
+    uint8_t heat_pump_value;  // 255: none given yet
+    uint32_t gas_time;
+    zt622_current_t current;
+    vqxs_zt62x_gas_state_t gas;
+    zt622_floor_hum_t floor_hum;
+    vqxs::zt62x_address_check address_check;
+    zt622_open_t open;
+};
+
+zt622dev_private *zt622dev(vqxs_device_t *device) {
+    return static_cast<zt622dev_private *>(device->private_data);
+}
+
+class zt622dev_hold {
+  public:
+    explicit zt622dev_hold(vqxs_device_t *d) : d_(d) { vqxs_device_lock(d_); }
+    ~zt622dev_hold() { vqxs_device_unlock(d_); }
+    zt622dev_hold(const zt622dev_hold &) = delete;
+    zt622dev_hold &operator=(const zt622dev_hold &) = delete;
+
+  private:
+    vqxs_device_t *d_;
+};
+
+// After a zt622dev_failed request and on module changes: the next poll starts with the identity.
+// The caller holds the device lock.
+void zt622dev_reset_locked(zt622dev_private *p) {
+    p->identified = false;
+    p->state_seen = false;
+    p->last_state_read = 0;
+    p->last_outside_air = -1;
+    p->heat_pump_value = 255;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(&p->current);
+    std::memset(bytes, 0, offsetof(zt622_current_t, outside_sent));
+    std::memset(bytes + offsetof(zt622_current_t, gas_time), 0,
+                sizeof p->current - offsetof(zt622_current_t, gas_time));
+    p->current.outside_sent[0] = p->current.outside_sent[1] = ZT622_NO_VALUE16;
+    p->gas = vqxs_zt62x_gas_state_t{};
+}
+
+void zt622dev_reset(vqxs_device_t *device) {
+    zt622dev_hold h(device);
+    zt622dev_reset_locked(zt622dev(device));
+}
+
+template <class K, class... A> int zt622dev_request(vqxs_device_t *device, vqxs_device_poll_t *poll,
+                                          A... records) {
+    vqxs_device_request_t request = poll->request;
+    vqxs_device_request_set(&request, dev_request_make<K>(records...));
+    return vqxs_device_call(device, &request);
+}
+
+int zt622dev_failed(vqxs_device_t *device, int rc) {
+    zt622dev_reset(device);
+    return zt62x::poll_failure(device, rc);
+}
+
+// ---- configuration ---------------------------------------------------------------------------
+
+int zt622dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXS_ZT622_RECORD_VERSION;
+    auto *p = new (device->private_data) zt622dev_private{};
+    zt622dev_reset_locked(p);
+    int address = cfg_get_int_at(config->tree, config->section, "address", 0);
+    if (address < 0 || address > 255) address = 0;
+    p->address = uint8_t(address);
+    char fallback[8];
+    std::snprintf(fallback, sizeof fallback, "%02u", unsigned(p->address));
+    const char *name = cfg_get_value_at(config->tree, config->section, "name");
+    std::snprintf(p->name, sizeof p->name, "%s", name != nullptr && *name != 0 ? name : fallback);
+    const int diff = cfg_get_int_at(config->tree, config->section, "clock_sync_diff", 30);
+    p->clock_sync_diff = diff < 0 ? 0u : uint32_t(diff);
+    p->syslog = cfg_get_int_at(config->tree, config->section, "syslog", 0) != 0 ? 1 : 0;
+    vqxs_log(SYS_LOG_NOTICE, "  name <%s> address %02u", p->name, unsigned(p->address));
+    vqxs_log(SYS_LOG_NOTICE, "  clock sync diff %lus", static_cast<unsigned long>(p->clock_sync_diff));
+    p->open.unit = p->address;
+    p->open.syslog = p->syslog;
+    const char *path = config->path != nullptr ? config->path : "";
+    if (std::strncmp(path, "device:", 7) == 0) {
+        // The gateway device: the text after "device:" up to the first "/".
+        char gateway[256];
+        const char *rest = path + 7;
+        const char *slash = std::strchr(rest, '/');
+        const size_t n = slash != nullptr ? size_t(slash - rest) : std::strlen(rest);
+        std::snprintf(gateway, sizeof gateway, "%.*s", int(n < 255 ? n : 255), rest);
+        vqxs_device_t *parent = vqxs_device_find_by_name(vqxs_device_get_manager(device), gateway);
+        if (parent != nullptr && parent->type != nullptr)
+            std::snprintf(p->open.gateway_type, sizeof p->open.gateway_type, "%s", parent->type);
+    }
+    return vqxs_device_open(device, &p->open);
+}
+
+// ---- poll ------------------------------------------------------------------------------------
+
+struct zt622dev_copy {
+    zt622_current_t cur;
+    vqxs_zt62x_gas_state_t gas;
+    bool identified;
+    bool state_seen;
+    uint8_t heat_pump_value;
+    zt622_floor_hum_t floor_hum;
+    int64_t last_outside_air;
+};
+
+int zt622dev_clock(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
+               const zt622_current_t &cur) {
+    const int64_t ref = vqxs_time_get_for_sync(cur.auto_sync_clock, int64_t(cur.status.clock),
+                                               int32_t(p->clock_sync_diff), device);
+    if (ref == -1) return 0;
+    vqxs_log(SYS_LOG_NOTICE, "ZT622 %s time sync: diff %+ds", device->name,
+             int(ref - int64_t(cur.status.clock)));
+    const uint32_t when = uint32_t(ref);
+    return zt622dev_request<zt622_set_time_request>(device, poll, &when);
+}
+
+int zt622dev_outside_air(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_copy &c) {
+    const int64_t now = int64_t(sys_tick_sec());
+    if (c.last_outside_air != -1 && now - c.last_outside_air < int64_t(k_zt622dev_outside_air_period_s))
+        return 0;
+    c.last_outside_air = now;
+    int16_t rh = ZT622_NO_VALUE16, t = ZT622_NO_VALUE16;
+    bool found = false;
+    if (!zt62x::outside_air_reading(device, &rh, &t, &found)) {
+        vqxs_log(SYS_LOG_INFO, "ZT622 %s ext params deferred, no valid data", device->name);
+        c.cur.outside_sent[0] = c.cur.outside_sent[1] = ZT622_NO_VALUE16;
+        return 0;
+    }
+    c.cur.outside_sent[0] = rh;
+    c.cur.outside_sent[1] = t;
+    vqxs_log(SYS_LOG_INFO, "ZT622 %s ext params rh %d temp %d", device->name, int(rh), int(t));
+    const zt622_outside_air_t air{rh, t};
+    return zt622dev_request<zt622_outside_air_request>(device, poll, &air);
+}
+
+// Steps of an identified controller once its state is read; a zt622dev_request error is returned.
+int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
+                     zt622dev_copy &c) {
+    zt622_current_t &cur = c.cur;
+    const uint32_t level = zt622_identity_level(&cur.identity);
+    int rc;
+    if (level > 25 && std::strncmp(cur.controller.name, p->name, ZT622_NAME_SIZE) != 0) {
+        zt622_name_t name{};
+        std::snprintf(name.text, sizeof name.text, "%s", p->name);
+        rc = zt622dev_request<zt622_name_request>(device, poll, &name);
+        if (rc != 0) return rc;
+    }
+    rc = zt622dev_clock(device, poll, p, cur);
+    if (rc != 0) return rc;
+    if (level <= 24 && !cur.identity.io_present && cur.status_present &&
+        (cur.controller.flags & ZT622_CTL_IO_MODULE)) {
+        rc = zt622dev_request<zt622_io_version_request>(device, poll, &cur.identity.io);
+        if (rc != 0) return rc;
+        cur.identity.io_present = 1;
+    }
+    if (level > 5) {
+        if (c.heat_pump_value == 255) {
+            c.heat_pump_value = cur.status.heat_pump_held;
+        } else if (c.heat_pump_value != cur.status.heat_pump_held) {
+            rc = zt622dev_request<zt622_reg9_request>(device, poll, &c.heat_pump_value);
+            if (rc != 0) return rc;
+        }
+    }
+    zt622_gas_view_t view{};
+    zt622_gas_view(&cur.status, &view);
+    c.gas = vqxs_zt62x_gas_state_t{view.co2_source, view.ext_inlet_source, view.measure_time,
+                                   view.request,    view.valve_state,      view.co2,
+                                   view.o2};
+    rc = zt622dev_outside_air(device, poll, c);
+    if (rc != 0) return rc;
+    const uint8_t valve = c.floor_hum.bytes[11];
+    if (valve != ((cur.status.second_flags & k_zt622dev_valve_bit) != 0 ? 1 : 0)) {
+        rc = zt622dev_request<zt622_valve_request>(device, poll, &valve);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    zt622dev_private *p = zt622dev(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : k_zt622dev_poll_ms;
+    zt622dev_copy c{};
+    {
+        zt622dev_hold h(device);
+        c.cur = p->current;
+        c.gas = p->gas;
+        c.identified = p->identified;
+        c.state_seen = p->state_seen;
+        c.heat_pump_value = p->heat_pump_value;
+        c.floor_hum = p->floor_hum;
+        c.last_outside_air = p->last_outside_air;
+    }
+    c.cur.auto_log_read = uint8_t(zt62x::effective_auto_log_read(device));
+    c.cur.auto_sync_clock = uint8_t(zt62x::effective_auto_sync_clock(device));
+    // Automatic log reading comes with the log records; until then no progress is shown.
+    c.cur.log_progress = -1;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!c.identified) {
+            int rc = zt622dev_request<zt622_identify_request>(device, poll, &c.cur.identity);
+            if (rc != 0) return zt622dev_failed(device, rc);
+            c.identified = c.cur.identity.support == ZT622_SUPPORTED;
+            if (c.identified) {
+                rc = zt622dev_request<zt622_reconcile_request>(device, poll);
+                if (rc != 0) return zt622dev_failed(device, rc);
+            }
+        }
+        if (!c.identified) {
+            c.gas = vqxs_zt62x_gas_state_t{};
+            break;
+        }
+        const uint8_t previous_flags = c.cur.controller.flags;
+        uint8_t mask = ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_EXT_STATUS |
+                       ZT622_BLOCK_SENSORS;
+        if (previous_flags & ZT622_CTL_IO_MODULE) mask |= ZT622_BLOCK_INPUTS;
+        zt622_current_t fresh = c.cur;
+        int rc = zt622dev_request<zt622_state_request>(device, poll, &mask, &fresh);
+        if (rc != 0) return zt622dev_failed(device, rc);
+        {
+            zt622dev_hold h(device);
+            p->last_state_read = sys_tick_ms();
+        }
+        if (c.state_seen && ((previous_flags ^ fresh.controller.flags) & k_zt622dev_module_flags) != 0) {
+            // A module came or went: identify again.
+            zt622dev_reset(device);
+            c.identified = false;
+            c.state_seen = false;
+            c.heat_pump_value = 255;
+            c.cur.controller.flags = fresh.controller.flags;
+            continue;
+        }
+        c.cur = fresh;
+        rc = zt622dev_steps(device, poll, p, c);
+        if (rc != 0) return zt622dev_failed(device, rc);
+        break;
+    }
+
+    p->address_check.check(vqxs_device_get_manager(device), p->address);
+    const bool conflict = p->address_check.conflict();
+    const uint32_t level = zt622_identity_level(&c.cur.identity);
+    if (level < 30) {
+        c.cur.status.outside_rh = c.cur.outside_sent[0];
+        c.cur.status.outside_t = c.cur.outside_sent[1];
+    }
+    zt622_current_t record;
+    {
+        zt622dev_hold h(device);
+        c.cur.address = p->address;
+        c.cur.address_conflict = conflict ? 1 : 0;
+        c.cur.gas_time = uint16_t(p->gas_time);
+        c.cur.floor_hum = p->floor_hum;
+        p->current = c.cur;
+        p->gas = c.gas;
+        p->identified = c.identified;
+        p->heat_pump_value = c.heat_pump_value;
+        p->last_outside_air = c.last_outside_air;
+        p->state_seen = true;
+        device->firmware_ok = c.cur.identity.support == ZT622_SUPPORTED ? 1 : 0;
+        uint32_t flags = device->problem_flags & ~(k_zt622dev_flag_address | k_zt622dev_flag_module);
+        if (conflict || (c.cur.controller_present && c.cur.controller.address != p->address))
+            flags |= k_zt622dev_flag_address;
+        if (c.cur.identity.fd_active || c.cur.identity.io_active) flags |= k_zt622dev_flag_module;
+        device->problem_flags = flags;
+        record = p->current;
+    }
+    if (record.status_present) vqxs_device_set_comm_time(device, int32_t(record.status.clock), false);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+}
+
+// ---- variables -------------------------------------------------------------------------------
+
+const char k_zt622dev_info_phase[] = "b1||8|2|2|00|04|00|3";
+const char k_zt622dev_info_time[] = "D12||88:88:88:88|59|4|00000000|7FFFFFFF|FFFFFFFF|7";
+const char k_zt622dev_info_rh[] = "w3.1|%|888.8|5|4|0000|03e8|8000|8000|7";
+const char k_zt622dev_info_temp[] = "x3.1|°C|888.8|6|4|fe70|03e8|8000|8000|7";
+const char k_zt622dev_info_co2[] = "w5|ppm|88888|13|4|0000|2710|8000|8000|7";
+const char k_zt622dev_info_o2[] = "w3.1|%|888.8|14|4|0000|03e8|8000|8000|7";
+const char k_zt622dev_info_out[] = "b3|%|888|12|4|00|64|ff|ff|7";
+const char k_zt622dev_group_basic[] = "Dane podstawowe";
+
+struct zt622dev_var {
+    const char *name;
+    const char *info;
+    int32_t value;
+    bool basic; // group "Dane podstawowe"
+};
+
+int zt622dev_add_var(vqxs_device_t *device, vqxs_vars_t *vars, int slot, bool valid, const zt622dev_var &v) {
+    vqxdb_info_t parsed{};
+    vqxdb_info_parse(&parsed, v.info);
+    uint8_t cell[VQXDB_VALUE_SIZE];
+    zt62x::value_cell(v.value, cell);
+    return vqxs_device_add_var(device, vars, vqxs_device_var(device, slot), valid, cell, v.name,
+                               v.name, v.basic ? k_zt622dev_group_basic : VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                               VQXS_DEVICE_VAR_POSITION_NONE, uint16_t(parsed.quantity), v.info);
+}
+
+int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    zt622dev_private *p = zt622dev(device);
+    zt622_status_t s;
+    bool valid;
+    {
+        zt622dev_hold h(device);
+        s = p->current.status;
+        valid = device->status == VQXS_DEVICE_STATUS_OK && p->identified &&
+                p->current.status_present != 0;
+    }
+    if (!p->identified) return 0;
+    const zt622dev_var head[] = {
+        {"phase", k_zt622dev_info_phase, s.phase, false},
+        {"phase running time", k_zt622dev_info_time, s.phase_time, false},
+        {"cycle running time", k_zt622dev_info_time, s.cycle_time, false},
+        {"room RH", k_zt622dev_info_rh, s.values[4], false},
+        {"room RH set point", k_zt622dev_info_rh, s.values[0], true},
+        {"room temp", k_zt622dev_info_temp, s.values[5], false},
+        {"room temp set point", k_zt622dev_info_temp, s.values[1], true},
+    };
+    int slot = 0;
+    for (const auto &v : head) {
+        int rc = zt622dev_add_var(device, vars, slot++, valid, v);
+        if (rc != 0) return rc;
+    }
+    // Compost probes: the inputs of kind 10, in input order, at most six.
+    int probes = 0;
+    for (int i = 0; i < ZT622_INPUTS && probes < 6; ++i) {
+        if (s.input_kinds[i] != 10) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "compost temp COMP#%d", probes + 1);
+        int rc = zt622dev_add_var(device, vars, slot + probes, valid, {name, k_zt622dev_info_temp, s.inputs[i], false});
+        if (rc != 0) return rc;
+        ++probes;
+    }
+    slot += 6;
+    const zt622dev_var tail[] = {
+        {"compost temp", k_zt622dev_info_temp, s.values[10], false},
+        {"compost temp set point", k_zt622dev_info_temp, s.values[2], true},
+        {"heater temp", k_zt622dev_info_temp, s.values[6], false},
+        {"cooler temp", k_zt622dev_info_temp, s.values[7], false},
+        {"aux heat exch temp", k_zt622dev_info_temp, s.values[8], false},
+        {"preheater temp", k_zt622dev_info_temp, s.values[9], false},
+        {"CO2", k_zt622dev_info_co2, s.values[11], false},
+        {"CO2 set point", k_zt622dev_info_co2, s.values[3], true},
+        {"O2", k_zt622dev_info_o2, s.o2[1], false},
+        {"out:humidifier", k_zt622dev_info_out, s.outputs[4], false},
+        {"out:drier", k_zt622dev_info_out, s.outputs[5], false},
+        {"out:heater", k_zt622dev_info_out, s.outputs[2], false},
+        {"out:cooler", k_zt622dev_info_out, s.outputs[3], false},
+        {"out:steam", k_zt622dev_info_out, s.outputs[6], false},
+        {"out:air flow", k_zt622dev_info_out, s.outputs[7], true},
+        {"out:air inlet", k_zt622dev_info_out, s.outputs[8], false},
+    };
+    for (const auto &v : tail) {
+        int rc = zt622dev_add_var(device, vars, slot++, valid, v);
+        if (rc != 0) return rc;
+    }
+    if (s.status_flags & k_zt622dev_recirculation_bit) {
+        int rc = zt622dev_add_var(device, vars, slot, valid,
+                         {"out:recirc air inlet", k_zt622dev_info_out, 100 - int32_t(s.outputs[8]), false});
+        if (rc != 0) return rc;
+    }
+    ++slot;
+    const zt622dev_var last[] = {
+        {"out:aux heat exch", k_zt622dev_info_out, s.outputs[1], false},
+        {"out:preheater", k_zt622dev_info_out, s.outputs[0], false},
+    };
+    for (const auto &v : last) {
+        int rc = zt622dev_add_var(device, vars, slot++, valid, v);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// ---- the groups' queries ---------------------------------------------------------------------
+
+int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
+    zt622dev_private *p = zt622dev(device);
+    if (arg == nullptr || p == nullptr) return VQXS_E_INTERNAL;
+    zt622dev_hold h(device);
+    switch (code) {
+    case VQXS_QUERY_BUS_ADDRESS:
+        *static_cast<uint8_t *>(arg) = p->address;
+        return 0;
+    case VQXS_QUERY_GAS_DATA:
+        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
+        return 0;
+    case VQXS_QUERY_GAS_TIME:
+        p->gas_time = *static_cast<const uint32_t *>(arg);
+        return 0;
+    case VQXS_QUERY_HEAT_PUMP:
+        p->heat_pump_value = *static_cast<const uint8_t *>(arg);
+        return 0;
+    case VQXS_QUERY_FLOOR_HUM:
+        std::memcpy(&p->floor_hum, arg, sizeof p->floor_hum);
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+const vqxs_device_command_entry_t zt622dev_commands[] = {
+    vqxs_device_driver_function<zt622_set_time_request, vqxs_zt622_value_serialize, nullptr>(
+        VQXS_RIGHT_CONFIGURE, "Ustawianie czasu"),
+    vqxs_device_driver_function<zt622_log_clear_request, nullptr, nullptr>(
+        VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
+    vqxs_device_driver_function<zt622_f112_request, vqxs_zt622_value_serialize, nullptr>(
+        VQXS_RIGHT_OPERATE, "Zapis ustawień", 1),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+} // namespace
+
+int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+                       (std::strcmp(match->type, "ZT622") == 0 ||
+                        std::strcmp(match->type, "ZT622S") == 0)
+                   ? 1
+                   : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = &dev_zt622_driver;
+        info->private_size = sizeof(zt622dev_private);
+        info->data_size = VQXS_ZT622_RECORD_SIZE;
+        info->data_serializer = vqxs_zt622_data_serialize;
+        info->var_count = k_zt622dev_var_count;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return zt622dev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return zt622dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return zt622dev_vars(device, static_cast<vqxs_vars_t *>(arg));
+    case VQXS_QUERY_COMMAND:
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   zt622dev_commands, nullptr, nullptr);
+    case VQXS_QUERY_BUS_ADDRESS:
+    case VQXS_QUERY_GAS_DATA:
+    case VQXS_QUERY_GAS_TIME:
+    case VQXS_QUERY_HEAT_PUMP:
+    case VQXS_QUERY_FLOOR_HUM:
+        return zt622dev_group_query(device, code, arg);
+    case VQXS_QUERY_STOP:
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
