@@ -38,6 +38,7 @@ struct zt622dev_private {
     uint32_t clock_sync_diff;
     bool identified;
     bool state_seen;
+    bool log_backlog; // the log catch-up has more to read: the next poll follows at once
     uint64_t last_state_read;
     int64_t last_outside_air; // monotonic seconds, -1 never
     uint8_t heat_pump_value;  // 255: none given yet
@@ -69,6 +70,7 @@ class zt622dev_hold {
 void zt622dev_reset_locked(zt622dev_private *p) {
     p->identified = false;
     p->state_seen = false;
+    p->log_backlog = false;
     p->last_state_read = 0;
     p->last_outside_air = -1;
     p->heat_pump_value = 255;
@@ -217,12 +219,113 @@ int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_pri
     return 0;
 }
 
+// ---- log --------------------------------------------------------------------------------------
+
+constexpr uint32_t k_zt622dev_future_s = 1800;
+
+struct zt622dev_log_job {
+    const zt622_log_entry_t *entries;
+    size_t count;
+};
+
+// Writes a batch of entries (in controller order) into the series of the device.
+int zt622dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    const auto *job = static_cast<const zt622dev_log_job *>(user);
+    if (job->count == 0) return 0;
+    vqxs_log_time_range(SYS_LOG_INFO, "ZT622: log data time range", job->entries[0].time,
+                        job->entries[job->count - 1].time);
+    const uint32_t now = vqxs_time_now();
+    for (size_t i = 0; i < job->count; ++i) {
+        const zt622_log_entry_t &e = job->entries[i];
+        if (e.type == ZT622_LOG_NONE) continue;
+        if (e.time < *time) {
+            vqxs_log_time_range(SYS_LOG_WARNING, "log record from past", e.time, *time);
+            continue;
+        }
+        if (e.time > now + k_zt622dev_future_s) {
+            vqxs_log_time_range(SYS_LOG_WARNING, "log record from future", e.time, now);
+            continue;
+        }
+        if (e.type == ZT622_LOG_MESSAGE) {
+            vqxs_log(SYS_LOG_WARNING, "ZT622 %s msg: %s", device->name,
+                     reinterpret_cast<const char *>(e.values));
+            *time = e.time;
+            continue;
+        }
+        zt622_log_point_t points[160];
+        const size_t n = zt622_log_points(&e, points, sizeof points / sizeof points[0]);
+        for (size_t k = 0; k < n; ++k) {
+            int rc = zt62x::write_series(device, db, e.time, points[k].name, points[k].info,
+                                         points[k].value);
+            if (rc != 0)
+                return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                          "cannot write cache data file");
+        }
+        *time = e.time;
+    }
+    return 0;
+}
+
+// One step of the automatic log catch-up: the record after the last stored one, written into
+// the data cache; *behind when the controller holds more.
+int zt622dev_log_step(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622_current_t &cur,
+                      bool *behind) {
+    *behind = false;
+    if (cur.auto_log_read == 0) {
+        cur.log_progress = -1;
+        return 0;
+    }
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    const uint32_t read_last = device->last_log_time;
+    const uint32_t first = cur.status.log_first, last = cur.status.log_last;
+    if (read_last >= last) {
+        cur.log_progress = 1000;
+        vqxs_device_log_read_unlock(device);
+        return 0;
+    }
+    vqxs_log(SYS_LOG_INFO, "ZT622 %s data.last %u read.last %u", device->name, unsigned(last),
+             unsigned(read_last));
+    zt622_log_entry_t entry{};
+    const uint32_t index = read_last + 1;
+    rc = zt622dev_request<zt622_log_read_request>(device, poll, &index, &entry);
+    if (rc != 0) {
+        vqxs_device_log_read_unlock(device);
+        return rc;
+    }
+    vqxs_log(SYS_LOG_INFO, "ZT622 %s read type %u time %u", device->name, unsigned(entry.type),
+             unsigned(entry.time));
+    if (entry.type == ZT622_LOG_NONE) {
+        cur.log_progress = 1000;
+        vqxs_device_log_read_unlock(device);
+        return 0;
+    }
+    const int64_t span = int64_t(last) - int64_t(first);
+    const int64_t done = span > 0 ? 1000 * (int64_t(entry.time) - int64_t(first)) / span : 1000;
+    cur.log_progress = int16_t(done <= 0 || done > 1000 ? 1000 : done);
+    vqxs_log(SYS_LOG_INFO, "ZT622 %s wr %u", device->name, unsigned(entry.time));
+    zt622dev_log_job job{&entry, 1};
+    rc = vqxs_device_write_log_data(device, zt622dev_log_writer, &job, nullptr, true, nullptr);
+    if (rc == 0) {
+        if (entry.time < last) *behind = true;
+        if (entry.time == last) vqxs_device_flush_data_async(device);
+    }
+    vqxs_device_log_read_unlock(device);
+    return rc;
+}
+
 int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     zt622dev_private *p = zt622dev(device);
-    poll->interval_ms = device->poll_period != 0 ? device->poll_period : k_zt622dev_poll_ms;
+    const uint32_t period = device->poll_period != 0 ? device->poll_period : k_zt622dev_poll_ms;
+    poll->interval_ms = period;
     zt622dev_copy c{};
+    bool backlog;
+    uint64_t last_state_read;
     {
         zt622dev_hold h(device);
+        backlog = p->log_backlog;
+        p->log_backlog = false;
+        last_state_read = p->last_state_read;
         c.cur = p->current;
         c.gas = p->gas;
         c.identified = p->identified;
@@ -233,10 +336,12 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     }
     c.cur.auto_log_read = uint8_t(zt62x::effective_auto_log_read(device));
     c.cur.auto_sync_clock = uint8_t(zt62x::effective_auto_sync_clock(device));
-    // Automatic log reading comes with the log records; until then no progress is shown.
-    c.cur.log_progress = -1;
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // While the log catch-up is behind, polls between two state reads only read the log.
+    const bool log_only =
+        backlog && c.identified && sys_tick_ms() - last_state_read < uint64_t(period);
+    bool state_read = false;
+    for (int attempt = 0; attempt < 2 && !log_only; ++attempt) {
         if (!c.identified) {
             int rc = zt622dev_request<zt622_identify_request>(device, poll, &c.cur.identity);
             if (rc != 0) return zt622dev_failed(device, rc);
@@ -273,7 +378,13 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         c.cur = fresh;
         rc = zt622dev_steps(device, poll, p, c);
         if (rc != 0) return zt622dev_failed(device, rc);
+        state_read = true;
         break;
+    }
+    bool behind = false;
+    if (c.identified && (state_read || log_only)) {
+        int rc = zt622dev_log_step(device, poll, c.cur, &behind);
+        if (rc != 0) return zt622dev_failed(device, rc);
     }
 
     p->address_check.check(vqxs_device_get_manager(device), p->address);
@@ -296,6 +407,7 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         p->heat_pump_value = c.heat_pump_value;
         p->last_outside_air = c.last_outside_air;
         p->state_seen = true;
+        p->log_backlog = behind;
         device->firmware_ok = c.cur.identity.support == ZT622_SUPPORTED ? 1 : 0;
         uint32_t flags = device->problem_flags & ~(k_zt622dev_flag_address | k_zt622dev_flag_module);
         if (conflict || (c.cur.controller_present && c.cur.controller.address != p->address))
@@ -305,7 +417,9 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         record = p->current;
     }
     if (record.status_present) vqxs_device_set_comm_time(device, int32_t(record.status.clock), false);
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    const int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    if (behind) poll->interval_ms = 0;
+    return result;
 }
 
 // ---- variables -------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
-// The ZT622 controller's wire blocks: the identity object, the state blocks of every level
-// and the watering record.
+// The ZT622 controller's wire blocks: the identity object, the state blocks of every level,
+// the watering record and the log answers of both forms.
 //
 // Input: byte 0 the level (any value), byte 1 the part (0 identity, 1 status with the
 // extended status, 2 controller, 3 sensors, 4 I/O configuration, 5 inputs, 6 watering); the
-// rest is the object or block as the controller sent it, padded with zeros to the level's size
+// 7 log answer with its length prefix; the rest is the object or block as the controller sent it, padded with zeros to the level's size
 // (the driver refuses an answer of another length before any decoder sees it).
 //
 // Checked: the identity takes only objects of 31 or 80 bytes and its support state follows
@@ -20,7 +20,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     const uint32_t level = in.u8();
-    const int part = in.u8() % 7;
+    const int part = in.u8() % 8;
     std::vector<uint8_t> bytes(in.data(), in.data() + in.left());
     auto padded = [&](uint32_t n) {
         std::vector<uint8_t> b(bytes);
@@ -93,6 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::vector<uint8_t> b = padded(92);
         zt622_inputs_t x{};
         zt622_inputs_decode(b.data(), &x);
+        break;
+    }
+    case 7: {
+        // A log answer: prefix, then the record; the kinds as a state read left them.
+        std::vector<uint8_t> a(2 + bytes.size());
+        vqx::put_be16(a.data(), uint16_t(bytes.size()));
+        std::memcpy(a.data() + 2, bytes.data(), bytes.size());
+        uint8_t kinds[ZT622_INPUT_KINDS];
+        for (size_t i = 0; i < sizeof kinds; ++i) kinds[i] = uint8_t(i % 15);
+        zt622_log_entry_t e{};
+        const int rc = zt622_log_decode(a.data(), uint32_t(a.size()), level, level & 1 ? kinds : nullptr, &e);
+        FUZZ_CHECK(rc == 0 || rc == 13);
+        if (rc == 0) {
+            FUZZ_CHECK(e.type <= 2);
+            if (e.type == ZT622_LOG_NONE) FUZZ_CHECK(bytes.empty());
+            if (e.type == ZT622_LOG_MESSAGE) FUZZ_CHECK(std::memchr(e.values, 0, 52) != nullptr);
+            zt622_log_point_t points[160];
+            FUZZ_CHECK(zt622_log_points(&e, points, 160) <= 160);
+        }
         break;
     }
     default: {

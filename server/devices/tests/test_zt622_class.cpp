@@ -20,7 +20,10 @@
 #include "common/comm/comm.h"
 #include "common/fifo.h"
 #include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 #include "devices/device_services.h"
+#include "vqx_test.h"
 #include "devices/registry.h"
 #include "modbus/modbus.h"
 #include "records/device_records.h"
@@ -43,6 +46,16 @@ int zt622_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char
     g_zt622_vars[path] = {valid, v};
     return 0;
 }
+// The measurement writes of the classes: series name and value.
+std::vector<std::pair<std::string, int32_t>> g_zt622_points;
+int zt622_capture(vqxdb_t *, const char *name, const char *, const void *record) {
+    std::lock_guard<std::mutex> hold(g_zt622_vars_m);
+    const auto *r = static_cast<const uint8_t *>(record);
+    std::string n = name;
+    g_zt622_points.emplace_back(n.substr(n.find('/') + 1), int32_t(vqx::get_le32(r + 4)));
+    return 0;
+}
+
 const vqxs_device_var_ops_t zt622_var_ops = {zt622_var_set, nullptr, nullptr, nullptr};
 
 class ZT622Class : public ::testing::Test {
@@ -308,6 +321,75 @@ TEST_F(ZT622Class, ClientCommands) {
     ASSERT_FALSE(emu_->requests().empty());
     EXPECT_EQ(112, emu_->requests().back().function);
     EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), emu_->requests().back().data);
+}
+
+} // namespace
+
+namespace {
+
+// The log catch-up: one record a poll, written into the series of the data cache, the next
+// poll asked for at once while the controller holds more, the progress in per mille.
+class ZT622Log : public ZT622Class {
+  protected:
+    void SetUp() override {
+        ZT622Class::SetUp();
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        vqxs_db_cache_init(vqxs_db_cache_main());
+        const std::string location = "fdb:" + (dir_.path() / "cache_fdb.dat").string();
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), location.c_str(), 0, nullptr, 0), 0);
+        vqxs_device_set_data_writer(zt622_capture);
+        std::lock_guard<std::mutex> hold(g_zt622_vars_m);
+        g_zt622_points.clear();
+    }
+    void TearDown() override {
+        ZT622Class::TearDown();
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+    }
+    std::vector<std::pair<std::string, int32_t>> points() {
+        std::lock_guard<std::mutex> hold(g_zt622_vars_m);
+        auto p = g_zt622_points;
+        g_zt622_points.clear();
+        return p;
+    }
+    vqx_test::temp_dir dir_{"vqx_zt622_log_"};
+};
+
+TEST_F(ZT622Log, CatchUpWritesTheSeries) {
+    start(28);
+    device_->auto_log_read = 1;
+    const uint32_t t0 = k_zt622_now - 600, t1 = k_zt622_now - 300;
+    emu_->put32(ZT622_BLOCK_STATUS, 4, t0);
+    emu_->put32(ZT622_BLOCK_STATUS, 8, t1);
+    emu_->add_log(t0, vqx_test::zt622_emu::tagged(t0, {{0, 3}, {1, 215}, {14, 900}}));
+    const uint32_t tm = k_zt622_now - 450;
+    emu_->add_log(tm, vqx_test::zt622_emu::tagged(tm, {{2, 555}}));
+    emu_->add_log(t1, vqx_test::zt622_emu::tagged(t1, {{1, 216}}));
+    uint32_t next = 99;
+    ASSERT_EQ(poll(&next), 0);
+    EXPECT_EQ(0u, next) << "behind: the next poll at once";
+    EXPECT_EQ(points(), (std::vector<std::pair<std::string, int32_t>>{
+                            {"Hala/phase", 3}, {"Hala/room temp", 215}, {"Hala/CO2", 900}}));
+    EXPECT_EQ(t0, device_->last_log_time);
+    const int state_reads = count(100);
+    ASSERT_EQ(poll(&next), 0);
+    EXPECT_EQ(state_reads, count(100)) << "the catch-up poll reads the log only";
+    EXPECT_EQ(0u, next);
+    EXPECT_EQ(points(), (std::vector<std::pair<std::string, int32_t>>{{"Hala/room RH", 555}}));
+    EXPECT_EQ(500, published().log_progress);
+    ASSERT_EQ(poll(&next), 0);
+    EXPECT_EQ(1000u, next);
+    EXPECT_EQ(points(), (std::vector<std::pair<std::string, int32_t>>{{"Hala/room temp", 216}}));
+    EXPECT_EQ(t1, device_->last_log_time);
+    EXPECT_EQ(1000, published().log_progress);
+    ASSERT_EQ(poll(&next), 0);
+    EXPECT_TRUE(points().empty()) << "nothing new";
+
+    device_->auto_log_read = 0;
+    ASSERT_EQ(poll(&next), 0);
+    EXPECT_EQ(-1, published().log_progress);
 }
 
 } // namespace

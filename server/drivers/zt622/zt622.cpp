@@ -19,6 +19,7 @@ sys_debug_category_t g_zt622_debug;
 constexpr uint8_t k_fn_state = 100;
 constexpr uint8_t k_fn_block_read = 101;
 constexpr uint8_t k_fn_block_write = 102;
+constexpr uint8_t k_fn_log_read = 103;
 constexpr uint8_t k_fn_log_clear = 104;
 constexpr uint8_t k_fn_io_config = 105;
 constexpr uint8_t k_fn_gas = 107;
@@ -380,6 +381,28 @@ int zt622_pump(zt622_ctx_t *ctx, const uint8_t &v) {
     return write_byte_register(ctx, 12, v, 28);
 }
 
+int zt622_log_read(zt622_ctx_t *ctx, const uint32_t &index, zt622_log_entry_t &out) {
+    int rc = ensure_identity(ctx);
+    if (rc != 0) return rc;
+    uint8_t request[5] = {0, 0, 0, 0, 0};
+    vqx::put_be32(request, index);
+    uint8_t answer[MODBUS_DATA_MAX + 2];
+    uint32_t n = 0;
+    rc = exchange_prefixed(ctx, k_fn_log_read, request, ctx->level >= 22 ? 5 : 4, answer, &n);
+    if (rc != 0) return rc;
+    uint8_t kinds[ZT622_INPUT_KINDS];
+    bool have_kinds;
+    {
+        sys::mutex_guard hold(&ctx->lock);
+        have_kinds = ctx->input_kinds_valid;
+        std::memcpy(kinds, ctx->input_kinds, sizeof kinds);
+    }
+    vqx::put_be16(answer, uint16_t(n));
+    rc = zt622_log_decode(answer, n + 2, ctx->level, have_kinds ? kinds : nullptr, &out);
+    if (rc != 0) ZT622_TRACE("log read %u: invalid answer", unsigned(index));
+    return rc;
+}
+
 int zt622_log_clear(zt622_ctx_t *ctx) {
     int rc = ensure_identity(ctx);
     if (rc != 0) return rc;
@@ -501,6 +524,7 @@ constexpr dev_request_row_t zt622_request_rows[] = {
     zt622_rows::row<zt622_state_request, zt622_state>(),
     zt622_rows::row<zt622_set_time_request, zt622_set_time>(),
     zt622_rows::row<zt622_outside_air_request, zt622_outside_air>(),
+    zt622_rows::row<zt622_log_read_request, zt622_log_read>(),
     zt622_rows::row<zt622_log_clear_request, zt622_log_clear>(),
     zt622_rows::row<zt622_heat_pump_request, zt622_heat_pump>(),
     zt622_rows::row<zt622_reg9_request, zt622_reg9>(),

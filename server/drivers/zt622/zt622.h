@@ -20,12 +20,14 @@
 #include "common/sys/sync.h"
 #include "zt620/zt620a.h"
 #include "zt622/zt622_blocks.h"
+#include "zt622/zt622_log.h"
 
 // Request codes of the driver.
 #define ZT622_REQ_IDENTIFY 1
 #define ZT622_REQ_STATE 4
 #define ZT622_REQ_SET_TIME 6
 #define ZT622_REQ_OUTSIDE_AIR 9
+#define ZT622_REQ_LOG_READ 10
 #define ZT622_REQ_LOG_CLEAR 11
 #define ZT622_REQ_HEAT_PUMP 12
 #define ZT622_REQ_REG9 13
@@ -101,6 +103,7 @@ using zt622_identify_request = dev_request<ZT622_REQ_IDENTIFY, dev_none, zt622_i
 using zt622_state_request = dev_request<ZT622_REQ_STATE, uint8_t, zt622_current_t>;
 using zt622_set_time_request = dev_request<ZT622_REQ_SET_TIME, uint32_t>;
 using zt622_outside_air_request = dev_request<ZT622_REQ_OUTSIDE_AIR, zt622_outside_air_t>;
+using zt622_log_read_request = dev_request<ZT622_REQ_LOG_READ, uint32_t, zt622_log_entry_t>;
 using zt622_log_clear_request = dev_request<ZT622_REQ_LOG_CLEAR>;
 using zt622_heat_pump_request = dev_request<ZT622_REQ_HEAT_PUMP, zt622_heat_pump_t>;
 using zt622_reg9_request = dev_request<ZT622_REQ_REG9, uint8_t>;

@@ -98,6 +98,27 @@ std::vector<uint8_t> zt622_emu::watering_written() {
     return watering_written_;
 }
 
+void zt622_emu::add_log(uint32_t time, std::vector<uint8_t> body) {
+    std::lock_guard<std::mutex> hold(m_);
+    log_[time] = std::move(body);
+}
+
+std::vector<uint8_t> zt622_emu::tagged(uint32_t time,
+                                       const std::vector<std::pair<uint8_t, int>> &values) {
+    std::vector<uint8_t> b = {0, 0, uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8),
+                              uint8_t(time), 0, 0};
+    for (const auto &[tag, v] : values) {
+        b.push_back(tag);
+        if (tag == 0 || (tag >= 28 && tag <= 42)) {
+            b.push_back(uint8_t(v));
+        } else {
+            b.push_back(uint8_t(uint16_t(v) >> 8));
+            b.push_back(uint8_t(v));
+        }
+    }
+    return b;
+}
+
 void zt622_emu::corrupt(int count) {
     std::lock_guard<std::mutex> hold(m_);
     corrupt_ = count;
@@ -210,8 +231,20 @@ bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
         }
         break;
     }
+    case 103: {
+        if (length != (level_ >= 22 ? 5 : 4)) {
+            slave_.handler_exception(3);
+            return false;
+        }
+        const uint32_t index = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
+                               uint32_t(data[2]) << 8 | data[3];
+        auto it = log_.lower_bound(index);
+        prefixed(answer, it == log_.end() ? std::vector<uint8_t>{} : it->second);
+        break;
+    }
     case 104:
         ++log_clears_;
+        log_.clear();
         break;
     case 105:
         prefixed(answer, blocks_[ZT622_BLOCK_IO_CONFIG]);

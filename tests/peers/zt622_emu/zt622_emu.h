@@ -54,6 +54,13 @@ class zt622_emu {
     std::vector<uint8_t> watering_written();
     uint8_t watering_result = 0; // third byte of the function-111 answer from level 33
 
+    // A log record: its time and the function-103 answer after the length prefix (the tagged
+    // form from level 22, the fixed layouts below). A read of index i answers the first record
+    // whose time is at least i, or no record.
+    void add_log(uint32_t time, std::vector<uint8_t> body);
+    // The tagged form of a record: time, then {tag, value} pairs (bytes for tags 0 and 28..42).
+    static std::vector<uint8_t> tagged(uint32_t time, const std::vector<std::pair<uint8_t, int>> &values);
+
     // The next `count` answers of the emulator's own functions lose their last byte.
     void corrupt(int count = 1);
 
@@ -80,6 +87,7 @@ class zt622_emu {
     std::vector<uint8_t> watering_;
     std::vector<uint8_t> watering_written_;
     std::vector<request> requests_;
+    std::map<uint32_t, std::vector<uint8_t>> log_;
     int corrupt_ = 0;
     int log_clears_ = 0;
 };

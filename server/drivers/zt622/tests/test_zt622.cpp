@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
@@ -411,6 +412,132 @@ TEST_F(ZT622Driver, InetPathWithoutPortUsesUdp502) {
     EXPECT_EQ(uint32_t(MODBUS_MODE_UDP), modbus->mode);
     driver_object_destroy(&ctx, &dev_zt622_driver);
     comm_device_destroy(&dev);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> fixed21(uint32_t time, uint32_t word) {
+    std::vector<uint8_t> b(80, 0);
+    vqx::put_be32(b.data(), time);
+    vqx::put_be32(b.data() + 4, word);
+    b[8] = 2;                               // phase
+    b[9] = 45;                              // humidifier
+    vqx::put_be16(b.data() + 20, 800);      // room RH
+    vqx::put_be16(b.data() + 22, 180);      // room temp
+    vqx::put_be16(b.data() + 34, 250);      // COMP#1 (bit 7)
+    vqx::put_be16(b.data() + 52, 0x8000);   // compost set point: none
+    vqx::put_be16(b.data() + 56, 1200);     // CO2 set point
+    vqx::put_be16(b.data() + 62, 555);      // inlet RH (byte 5 bit 3)
+    return b;
+}
+
+TEST_F(ZT622Driver, LogRecordsInBothForms) {
+    // Tagged form (level 28): a repeated tag is refused as a whole; room temp and RH give the
+    // absolute humidity and the enthalpy.
+    open(28);
+    emu_->add_log(1000, vqx_test::zt622_emu::tagged(1000, {{1, 215}, {2, 500}, {28, 40}}));
+    emu_->add_log(2000, vqx_test::zt622_emu::tagged(2000, {{1, 215}, {1, 216}}));
+    emu_->add_log(3000, vqx_test::zt622_emu::tagged(3000, {{82, 1}}));
+    zt622_log_entry_t e{};
+    uint32_t index = 0;
+    ASSERT_EQ(0, run<zt622_log_read_request>(&index, &e));
+    EXPECT_EQ(uint32_t(ZT622_LOG_DATA), e.type);
+    EXPECT_EQ(1000u, e.time);
+    EXPECT_EQ(215, zt622_log_get(&e, 1));
+    EXPECT_EQ(40, zt622_log_get(&e, 28));
+    ASSERT_TRUE(zt622_log_has(&e, 3));
+    ASSERT_TRUE(zt622_log_has(&e, 82));
+    EXPECT_NEAR(zt622_log_get(&e, 3), 795, 5);  // 7.95 g/kg at 21.5 °C, 50 %
+    EXPECT_NEAR(zt622_log_get(&e, 82), 417, 5); // 41.7 kJ/kg
+    index = 1001;
+    EXPECT_EQ(13, run<zt622_log_read_request>(&index, &e));
+    index = 2001;
+    EXPECT_EQ(13, run<zt622_log_read_request>(&index, &e));
+    index = 3001;
+    ASSERT_EQ(0, run<zt622_log_read_request>(&index, &e));
+    EXPECT_EQ(uint32_t(ZT622_LOG_NONE), e.type);
+    EXPECT_EQ(0xFFFFFFFFu, e.time);
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0x0B, 0xB9, 0}), emu_->requests().back().data);
+
+    // Fixed form (level 21): values by the flag word, a marked set point absent, a message.
+    open(21);
+    emu_->add_log(500, fixed21(500, 0x00000080u | 0x00080000u));
+    std::vector<uint8_t> msg(20, 0);
+    vqx::put_be32(msg.data(), 600);
+    vqx::put_be32(msg.data() + 4, 0xFFFFFFFFu);
+    std::memcpy(msg.data() + 8, "\xFFpower lost", 11);
+    emu_->add_log(600, msg);
+    index = 0;
+    ASSERT_EQ(0, run<zt622_log_read_request>(&index, &e));
+    EXPECT_EQ(500u, e.time);
+    EXPECT_EQ(2, zt622_log_get(&e, 0));
+    EXPECT_EQ(800, zt622_log_get(&e, 2));
+    EXPECT_EQ(250, zt622_log_get(&e, 51));
+    EXPECT_EQ(10, e.values[zt622_log_kind_place(51)]);
+    EXPECT_FALSE(zt622_log_has(&e, 52)) << "bit 8 clear";
+    EXPECT_FALSE(zt622_log_has(&e, 24)) << "0x8000";
+    EXPECT_EQ(1200, zt622_log_get(&e, 25));
+    EXPECT_EQ(555, zt622_log_get(&e, 7));
+    EXPECT_FALSE(zt622_log_has(&e, 3)) << "derived only in the tagged form";
+    EXPECT_EQ(std::vector<uint8_t>({0, 0, 0, 0}), emu_->requests().back().data);
+    index = 501;
+    ASSERT_EQ(0, run<zt622_log_read_request>(&index, &e));
+    EXPECT_EQ(uint32_t(ZT622_LOG_MESSAGE), e.type);
+    EXPECT_STREQ("\xFFpower lost", reinterpret_cast<const char *>(e.values));
+}
+
+// The series of an entry: derived values, inputs standing for their kind's quantity, names of
+// the others, psychrometers; a message writes nothing.
+TEST(ZT622LogPoints, SeriesOfAnEntry) {
+    auto names = [](const zt622_log_entry_t &e) {
+        zt622_log_point_t p[160];
+        const size_t n = zt622_log_points(&e, p, 160);
+        std::vector<std::string> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(p[i].name);
+        return out;
+    };
+    auto data = []() {
+        zt622_log_entry_t e{};
+        e.type = ZT622_LOG_DATA;
+        e.time = 100;
+        return e;
+    };
+    zt622_log_entry_t e = data();
+    zt622_log_set(&e, 1, 215);
+    zt622_log_set(&e, 2, 500);
+    zt622_log_set(&e, 3, 795);
+    zt622_log_set(&e, 82, 417);
+    EXPECT_EQ(names(e), (std::vector<std::string>{"room temp", "room RH", "room AH", "enthalpy"}));
+
+    struct probe_case {
+        int probes;
+        std::vector<std::string> want;
+    } cases[] = {
+        {1, {"compost temp"}},
+        {2, {"compost temp", "compost temp COMP#1", "compost temp COMP#2"}},
+    };
+    for (const auto &c : cases) {
+        e = data();
+        zt622_log_set(&e, 8, 250);
+        for (int i = 0; i < c.probes; ++i) {
+            zt622_log_set(&e, uint32_t(51 + i), 240 + i);
+            e.values[zt622_log_kind_place(uint32_t(51 + i))] = 10;
+        }
+        EXPECT_EQ(names(e), c.want) << c.probes;
+    }
+    e = data();
+    zt622_log_set(&e, 2, 500);
+    zt622_log_set(&e, 74, 510); // kind 1 alone with room RH: skipped
+    e.values[zt622_log_kind_place(74)] = 1;
+    zt622_log_set(&e, 75, 520); // kind 3: written
+    e.values[zt622_log_kind_place(75)] = 3;
+    zt622_log_set(&e, 63, 10); // ANEM#2 of no kind: its slot name
+    zt622_log_set(&e, 36, 5);  // output 36: not written
+    EXPECT_EQ(names(e), (std::vector<std::string>{"room RH", "ANEM#2", "RH PSYCH2"}));
+    e.type = ZT622_LOG_MESSAGE;
+    EXPECT_TRUE(names(e).empty());
 }
 
 } // namespace
