@@ -3,7 +3,7 @@
 //
 // Input: byte 0 the level (any value), byte 1 the part (0 identity, 1 status with the
 // extended status, 2 controller, 3 sensors, 4 I/O configuration, 5 inputs, 6 watering); the
-// 7 log answer with its length prefix; the rest is the object or block as the controller sent it, padded with zeros to the level's size
+// 7 log answer with its length prefix, 8 the two settings images one after the other; the rest is the object or block as the controller sent it, padded with zeros to the level's size
 // (the driver refuses an answer of another length before any decoder sees it).
 //
 // Checked: the identity takes only objects of 31 or 80 bytes and its support state follows
@@ -20,7 +20,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     const uint32_t level = in.u8();
-    const int part = in.u8() % 8;
+    const int part = in.u8() % 9;
     std::vector<uint8_t> bytes(in.data(), in.data() + in.left());
     auto padded = [&](uint32_t n) {
         std::vector<uint8_t> b(bytes);
@@ -112,6 +112,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             zt622_log_point_t points[160];
             FUZZ_CHECK(zt622_log_points(&e, points, 160) <= 160);
         }
+        break;
+    }
+    case 8: {
+        // The settings: the record of two images, written back over them and read again,
+        // settles after one round (durations in whole minutes, widened bytes written wide).
+        uint32_t ss = 0, cs = 0;
+        const char variant = (level & 0x80) ? 'h' : 'g';
+        const uint32_t l = level & 0x7f;
+        if (!zt622_image_sizes(l, variant, &ss, &cs)) break;
+        std::vector<uint8_t> setup = padded(ss + cs);
+        std::vector<uint8_t> config(setup.begin() + ss, setup.end());
+        setup.resize(ss);
+        zt622_settings_t first{}, second{}, third{};
+        zt622_settings_from_images(l, variant, setup.data(), config.data(), &first);
+        FUZZ_CHECK(zt622_settings_u32(&first, 0) == l);
+        zt622_settings_to_images(l, variant, &first, setup.data(), config.data());
+        zt622_settings_from_images(l, variant, setup.data(), config.data(), &second);
+        zt622_settings_to_images(l, variant, &second, setup.data(), config.data());
+        zt622_settings_from_images(l, variant, setup.data(), config.data(), &third);
+        FUZZ_CHECK(std::memcmp(&second, &third, sizeof second) == 0);
         break;
     }
     default: {

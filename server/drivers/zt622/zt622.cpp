@@ -471,6 +471,125 @@ int zt622_water_write(zt622_ctx_t *ctx, const zt622_group_data_t &in, uint32_t &
     return 0;
 }
 
+// ---- images ----------------------------------------------------------------------------------
+
+// Reads `length` bytes of a block from `offset` on, in the chunks the level and link call for.
+int block_read(zt622_ctx_t *ctx, uint8_t block, uint32_t offset, uint32_t length, uint8_t *out) {
+    const bool old = ctx->level <= 16;
+    const uint32_t chunk = old ? 248 : ctx->large_pdu ? length : 247;
+    uint8_t a[MODBUS_DATA_MAX];
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t n = length - done < chunk ? length - done : chunk;
+        const uint32_t at = offset + done;
+        uint8_t req[5];
+        uint32_t req_len;
+        if (old) {
+            const uint8_t r[4] = {block, uint8_t(n), uint8_t(at >> 8), uint8_t(at)};
+            std::memcpy(req, r, 4);
+            req_len = 4;
+        } else {
+            const uint8_t r[5] = {uint8_t(n >> 8), uint8_t(n), uint8_t(at >> 8), uint8_t(at), block};
+            std::memcpy(req, r, 5);
+            req_len = 5;
+        }
+        uint32_t got = 0;
+        int rc = exchange(ctx, k_fn_block_read, req, req_len, a, &got);
+        if (rc != 0) return rc;
+        if (got != n) {
+            drop_caches(ctx);
+            return SYS_ERROR_INVALID_DATA;
+        }
+        std::memcpy(out + done, a, n);
+        done += n;
+    }
+    return 0;
+}
+
+// Writes a block in chunks: `chunk` 0 takes the level's and link's default.
+int block_write(zt622_ctx_t *ctx, uint8_t block, const uint8_t *data, uint32_t length,
+                uint32_t chunk) {
+    const bool old = ctx->level <= 16;
+    const bool whole = !old && ctx->large_pdu;
+    ZT622_TRACE(whole ? "set conf helper ext pdu" : "set conf helper p16");
+    uint32_t size = whole ? length : old ? 248 : 247;
+    if (!whole && chunk != 0 && chunk < size) size = chunk;
+    uint8_t req[MODBUS_DATA_MAX];
+    uint8_t a[MODBUS_DATA_MAX];
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t n = length - done < size ? length - done : size;
+        const uint32_t at = whole ? 0 : done;
+        uint32_t head;
+        if (old) {
+            const uint8_t r[4] = {block, uint8_t(n), uint8_t(at >> 8), uint8_t(at)};
+            std::memcpy(req, r, 4);
+            head = 4;
+        } else {
+            const uint8_t r[5] = {uint8_t(n >> 8), uint8_t(n), uint8_t(at >> 8), uint8_t(at), block};
+            std::memcpy(req, r, 5);
+            head = 5;
+        }
+        if (head + n > sizeof req) return SYS_E_INTERNAL;
+        std::memcpy(req + head, data + done, n);
+        ZT622_TRACE("set conf helper %u %u %u", unsigned(n), 0u, unsigned(block));
+        uint32_t got = 0;
+        int rc = exchange(ctx, k_fn_block_write, req, head + n, a, &got);
+        if (rc != 0) {
+            ZT622_TRACE("set conf helper error %d", rc);
+            return rc;
+        }
+        done += n;
+    }
+    ZT622_TRACE("set conf helper ok");
+    return 0;
+}
+
+int read_images(zt622_ctx_t *ctx, uint8_t *setup, uint32_t *ss, uint8_t *config, uint32_t *cs) {
+    int rc = ensure_identity(ctx);
+    if (rc != 0) return rc;
+    if (!zt622_image_sizes(ctx->level, ctx->variant, ss, cs)) return SYS_E_INTERNAL;
+    rc = block_read(ctx, 1, 0, *ss, setup);
+    ZT622_TRACE("get raw setup len %u", unsigned(*ss));
+    ZT622_TRACE("get setup %d", rc);
+    if (rc != 0) return rc;
+    rc = block_read(ctx, 2, 0, *cs, config);
+    ZT622_TRACE("get raw config len %u", unsigned(*cs));
+    ZT622_TRACE("get config %d", rc);
+    return rc;
+}
+
+int zt622_settings_read(zt622_ctx_t *ctx, zt622_settings_t &out) {
+    uint8_t setup[ZT622_IMAGE_MAX], config[ZT622_IMAGE_MAX];
+    uint32_t ss = 0, cs = 0;
+    int rc = read_images(ctx, setup, &ss, config, &cs);
+    if (rc != 0) return rc;
+    zt622_settings_from_images(ctx->level, ctx->variant, setup, config, &out);
+    return 0;
+}
+
+// A record of another level would overwrite the fields it lacks with zeros: refused.
+int zt622_settings_write(zt622_ctx_t *ctx, const zt622_settings_t &in) {
+    int rc = ensure_identity(ctx);
+    if (rc != 0) return rc;
+    const uint32_t level = vqx::get_le32(in.bytes);
+    if (level != ctx->level) {
+        sys_log_print(nullptr, 4, "zt622", "settings of level %u refused by a level-%u controller",
+                      unsigned(level), unsigned(ctx->level));
+        return SYS_E_INTERNAL;
+    }
+    uint8_t setup[ZT622_IMAGE_MAX], config[ZT622_IMAGE_MAX];
+    uint32_t ss = 0, cs = 0;
+    rc = read_images(ctx, setup, &ss, config, &cs);
+    if (rc != 0) return rc;
+    zt622_settings_to_images(ctx->level, ctx->variant, &in, setup, config);
+    rc = block_write(ctx, 1, setup, ss, 0);
+    ZT622_TRACE("set setup %d", rc);
+    if (rc != 0) return rc;
+    rc = block_write(ctx, 2, config, cs, 245);
+    ZT622_TRACE("set config %d", rc);
+    if (rc == 0) ZT622_TRACE("set conf ok");
+    return rc;
+}
+
 int zt622_reconcile(zt622_ctx_t *ctx) {
     int rc = ensure_identity(ctx);
     if (rc != 0) return rc;
@@ -523,6 +642,8 @@ constexpr dev_request_row_t zt622_request_rows[] = {
     zt622_rows::row<zt622_identify_request, zt622_identify>(),
     zt622_rows::row<zt622_state_request, zt622_state>(),
     zt622_rows::row<zt622_set_time_request, zt622_set_time>(),
+    zt622_rows::row<zt622_settings_read_request, zt622_settings_read>(),
+    zt622_rows::row<zt622_settings_write_request, zt622_settings_write>(),
     zt622_rows::row<zt622_outside_air_request, zt622_outside_air>(),
     zt622_rows::row<zt622_log_read_request, zt622_log_read>(),
     zt622_rows::row<zt622_log_clear_request, zt622_log_clear>(),

@@ -21,11 +21,14 @@
 #include "zt620/zt620a.h"
 #include "zt622/zt622_blocks.h"
 #include "zt622/zt622_log.h"
+#include "zt622/zt622_settings.h"
 
 // Request codes of the driver.
 #define ZT622_REQ_IDENTIFY 1
 #define ZT622_REQ_STATE 4
 #define ZT622_REQ_SET_TIME 6
+#define ZT622_REQ_SETTINGS_READ 7
+#define ZT622_REQ_SETTINGS_WRITE 8
 #define ZT622_REQ_OUTSIDE_AIR 9
 #define ZT622_REQ_LOG_READ 10
 #define ZT622_REQ_LOG_CLEAR 11
@@ -102,6 +105,9 @@ uint32_t zt622_group_data_encode(const zt622_group_data_t *in, uint32_t level, u
 using zt622_identify_request = dev_request<ZT622_REQ_IDENTIFY, dev_none, zt622_identity_t>;
 using zt622_state_request = dev_request<ZT622_REQ_STATE, uint8_t, zt622_current_t>;
 using zt622_set_time_request = dev_request<ZT622_REQ_SET_TIME, uint32_t>;
+using zt622_settings_read_request =
+    dev_request<ZT622_REQ_SETTINGS_READ, dev_none, zt622_settings_t>;
+using zt622_settings_write_request = dev_request<ZT622_REQ_SETTINGS_WRITE, zt622_settings_t>;
 using zt622_outside_air_request = dev_request<ZT622_REQ_OUTSIDE_AIR, zt622_outside_air_t>;
 using zt622_log_read_request = dev_request<ZT622_REQ_LOG_READ, uint32_t, zt622_log_entry_t>;
 using zt622_log_clear_request = dev_request<ZT622_REQ_LOG_CLEAR>;

@@ -541,3 +541,76 @@ TEST(ZT622LogPoints, SeriesOfAnEntry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZT622Driver, SettingsReadWrittenAndReadBack) {
+    for (uint32_t level : {5u, 8u, 16u, 21u, 28u, 33u, 34u}) {
+        SCOPED_TRACE(level);
+        open(level);
+        uint32_t ss = 0, cs = 0;
+        ASSERT_TRUE(zt622_image_sizes(level, 0, &ss, &cs));
+        emu_->set_image_byte(2, 6, 2);      // regulation mode 2 (record 104)
+        emu_->set_image_byte(2, 191, 0x02); // RH set point of mode 2 (record 410): 0x0258
+        emu_->set_image_byte(2, 192, 0x58);
+        emu_->set_image_byte(2, 8, 0);      // record 112: 0 reads as -1
+        emu_->set_image_byte(1, 224, 0x83); // duration: 3 minutes (level 9 on)
+        emu_->set_image_byte(1, 0, 0x5A);   // the controller's own byte
+        zt622_settings_t s{};
+        ASSERT_EQ(0, run<zt622_settings_read_request>(&s));
+        EXPECT_EQ(level, zt622_settings_u32(&s, 0));
+        EXPECT_EQ(2u, zt622_settings_u32(&s, 104));
+        EXPECT_EQ(0x0258, zt622_settings_u16(&s, 410));
+        EXPECT_EQ(0xFFFFFFFFu, zt622_settings_u32(&s, 112));
+        EXPECT_EQ(level >= 9 ? 180 : 10, zt622_settings_u16(&s, 636));
+        EXPECT_EQ(level >= 9 ? 0 : 100, s.bytes[598]) << "nineteen values of 100 below level 9";
+        EXPECT_EQ(level >= 27 ? 0 : 64, zt622_settings_u16(&s, 952));
+        EXPECT_EQ(level >= 16 ? 0 : 1000, zt622_settings_u16(&s, 730));
+        // Chunks: 248 bytes up to level 16, one exchange each on this link from 17.
+        const int reads = count(101);
+        EXPECT_EQ(level <= 16 ? int((ss + 247) / 248 + (cs + 247) / 248) : 2, reads);
+
+        // Written back unchanged, then with a duration above 30 s, which rounds to minutes.
+        emu_->clear_requests();
+        if (level >= 9) zt622_settings_set_u16(&s, 636, 100);
+        ASSERT_EQ(0, run<zt622_settings_write_request>(&s));
+        EXPECT_EQ(0x5A, emu_->image_byte(1, 0));
+        EXPECT_EQ(0, emu_->image_byte(2, 8)) << "-1 written as 0";
+        zt622_settings_t back{};
+        ASSERT_EQ(0, run<zt622_settings_read_request>(&back));
+        if (level >= 9) {
+            EXPECT_EQ(0x82, emu_->image_byte(1, 224));
+            EXPECT_EQ(120, zt622_settings_u16(&back, 636));
+            zt622_settings_set_u16(&back, 636, 100);
+        }
+        EXPECT_EQ(0, std::memcmp(back.bytes, s.bytes, sizeof s.bytes));
+    }
+}
+
+TEST_F(ZT622Driver, SettingsOfAnotherLevelAreRefused) {
+    open(28);
+    zt622_settings_t s{};
+    ASSERT_EQ(0, run<zt622_settings_read_request>(&s));
+    emu_->clear_requests();
+    vqx::put_le32(s.bytes, 27);
+    EXPECT_EQ(0x20000002, run<zt622_settings_write_request>(&s));
+    EXPECT_EQ(0, count(101) + count(102)) << "nothing read or written";
+}
+
+TEST_F(ZT622Driver, SettingsChunksWithoutLargeFrames) {
+    open(21);
+    zt622_identity_t id{};
+    ASSERT_EQ(0, run<zt622_identify_request>(&id));
+    ctx()->large_pdu = false;
+    zt622_settings_t s{};
+    ASSERT_EQ(0, run<zt622_settings_read_request>(&s));
+    EXPECT_EQ(2 + 3, count(101)) << "setup 288 and configuration 518 in 247-byte chunks";
+    emu_->clear_requests();
+    ASSERT_EQ(0, run<zt622_settings_write_request>(&s));
+    std::vector<size_t> sizes;
+    for (const auto &r : emu_->requests())
+        if (r.function == 102) sizes.push_back(r.data.size() - 5);
+    EXPECT_EQ(sizes, (std::vector<size_t>{247, 41, 245, 245, 28}));
+}
+
+} // namespace
