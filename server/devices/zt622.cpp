@@ -7,6 +7,7 @@
 
 #include "base/status.h"
 #include "base/vqxs.h"
+#include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
@@ -437,7 +438,8 @@ struct zt622dev_var {
     const char *name;
     const char *info;
     int32_t value;
-    bool basic; // group "Dane podstawowe"
+    bool basic;        // group "Dane podstawowe"
+    int write = -1;    // the write index of a set point clients and formulas may write
 };
 
 int zt622dev_add_var(vqxs_device_t *device, vqxs_vars_t *vars, int slot, bool valid, const zt622dev_var &v) {
@@ -445,9 +447,12 @@ int zt622dev_add_var(vqxs_device_t *device, vqxs_vars_t *vars, int slot, bool va
     vqxdb_info_parse(&parsed, v.info);
     uint8_t cell[VQXDB_VALUE_SIZE];
     zt62x::value_cell(v.value, cell);
-    return vqxs_device_add_var(device, vars, vqxs_device_var(device, slot), valid, cell, v.name,
-                               v.name, v.basic ? k_zt622dev_group_basic : VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                               VQXS_DEVICE_VAR_POSITION_NONE, uint16_t(parsed.quantity), v.info);
+    int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot), valid, cell, v.name,
+                                 v.name, v.basic ? k_zt622dev_group_basic : VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                 VQXS_DEVICE_VAR_POSITION_NONE, uint16_t(parsed.quantity), v.info);
+    if (rc != 0 || v.write < 0) return rc;
+    const uint8_t index = uint8_t(v.write);
+    return vqxs_device_var_writable(device, vars, v.name, &index, sizeof index);
 }
 
 int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
@@ -466,9 +471,9 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         {"phase running time", k_zt622dev_info_time, s.phase_time, false},
         {"cycle running time", k_zt622dev_info_time, s.cycle_time, false},
         {"room RH", k_zt622dev_info_rh, s.values[4], false},
-        {"room RH set point", k_zt622dev_info_rh, s.values[0], true},
+        {"room RH set point", k_zt622dev_info_rh, s.values[0], true, 0},
         {"room temp", k_zt622dev_info_temp, s.values[5], false},
-        {"room temp set point", k_zt622dev_info_temp, s.values[1], true},
+        {"room temp set point", k_zt622dev_info_temp, s.values[1], true, 1},
     };
     int slot = 0;
     for (const auto &v : head) {
@@ -488,20 +493,20 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     slot += 6;
     const zt622dev_var tail[] = {
         {"compost temp", k_zt622dev_info_temp, s.values[10], false},
-        {"compost temp set point", k_zt622dev_info_temp, s.values[2], true},
+        {"compost temp set point", k_zt622dev_info_temp, s.values[2], true, 2},
         {"heater temp", k_zt622dev_info_temp, s.values[6], false},
         {"cooler temp", k_zt622dev_info_temp, s.values[7], false},
         {"aux heat exch temp", k_zt622dev_info_temp, s.values[8], false},
         {"preheater temp", k_zt622dev_info_temp, s.values[9], false},
         {"CO2", k_zt622dev_info_co2, s.values[11], false},
-        {"CO2 set point", k_zt622dev_info_co2, s.values[3], true},
+        {"CO2 set point", k_zt622dev_info_co2, s.values[3], true, 3},
         {"O2", k_zt622dev_info_o2, s.o2[1], false},
         {"out:humidifier", k_zt622dev_info_out, s.outputs[4], false},
         {"out:drier", k_zt622dev_info_out, s.outputs[5], false},
         {"out:heater", k_zt622dev_info_out, s.outputs[2], false},
         {"out:cooler", k_zt622dev_info_out, s.outputs[3], false},
         {"out:steam", k_zt622dev_info_out, s.outputs[6], false},
-        {"out:air flow", k_zt622dev_info_out, s.outputs[7], true},
+        {"out:air flow", k_zt622dev_info_out, s.outputs[7], true, 4},
         {"out:air inlet", k_zt622dev_info_out, s.outputs[8], false},
     };
     for (const auto &v : tail) {
@@ -523,6 +528,55 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         if (rc != 0) return rc;
     }
     return 0;
+}
+
+// ---- set points ------------------------------------------------------------------------------
+
+template <class K, class... A> int zt622dev_call(vqxs_device_t *device, A... records) {
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, device, 0, nullptr, nullptr);
+    vqxs_device_request_set(&request, dev_request_make<K>(records...));
+    return vqxs_device_call(device, &request);
+}
+
+// The settings place of a set point in a regulation mode; 0: the mode has none.
+uint32_t zt622dev_set_point_place(const zt622_settings_t &s, uint32_t index, uint32_t mode) {
+    static const uint16_t places[5][5] = {
+        {0, 392, 410, 438, 0},     // room RH
+        {0, 396, 422, 440, 0},     // room temperature
+        {0, 394, 0, 0, 456},       // compost
+        {0, 404, 430, 448, 0},     // CO2
+        {387, 390, 407, 437, 1044}, // air flow (a byte)
+    };
+    if (index > 4 || mode > 4) return 0;
+    if (index == 2 && mode == 1 && (s.bytes[389] & 0x04) == 0) return 0;
+    if (index == 2 && mode == 4 && (s.bytes[450] & 0x01) != 0) return 0;
+    // The air flow of mode 4 is kept from level 30 on.
+    if (index == 4 && mode == 4 && zt622_settings_u32(&s, 0) < 30) return 0;
+    return places[index][mode];
+}
+
+// A client or formula writes a set point: into the settings field of the active mode.
+int zt622dev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *arg) {
+    if (arg == nullptr || arg->value == nullptr || arg->context == nullptr) return VQXS_E_INTERNAL;
+    const uint8_t index = *static_cast<const uint8_t *>(arg->context);
+    if (index > 4)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT622 %s: no set point %u", device->name, unsigned(index));
+    const int32_t value = int32_t(vqx::get_le32(static_cast<const uint8_t *>(arg->value)));
+    zt622_settings_t s{};
+    int rc = zt622dev_call<zt622_settings_read_request>(device, &s);
+    if (rc != 0) return rc;
+    const uint32_t place = zt622dev_set_point_place(s, index, zt622_settings_u32(&s, ZT622_SET_MODE));
+    if (place == 0) return 0;
+    if (index == 4) {
+        if (s.bytes[place] == uint8_t(value)) return 0;
+        s.bytes[place] = uint8_t(value);
+    } else {
+        if (zt622_settings_u16(&s, place) == uint16_t(value)) return 0;
+        zt622_settings_set_u16(&s, place, uint16_t(value));
+    }
+    return zt622dev_call<zt622_settings_write_request>(device, &s);
 }
 
 // ---- the groups' queries ---------------------------------------------------------------------
@@ -555,6 +609,10 @@ int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
 // ---- commands --------------------------------------------------------------------------------
 
 const vqxs_device_command_entry_t zt622dev_commands[] = {
+    vqxs_device_driver_function<zt622_settings_read_request, nullptr, vqxs_zt622_settings_serialize>(
+        VQXS_RIGHT_READ, "Odczyt ustawień", 1),
+    vqxs_device_driver_function<zt622_settings_write_request, vqxs_zt622_settings_serialize, nullptr>(
+        VQXS_RIGHT_OPERATE, "Zapis ustawień"),
     vqxs_device_driver_function<zt622_set_time_request, vqxs_zt622_value_serialize, nullptr>(
         VQXS_RIGHT_CONFIGURE, "Ustawianie czasu"),
     vqxs_device_driver_function<zt622_log_clear_request, nullptr, nullptr>(
@@ -594,6 +652,8 @@ int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_COMMAND:
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
                                    zt622dev_commands, nullptr, nullptr);
+    case VQXS_QUERY_WRITE_VALUE:
+        return zt622dev_write_value(device, static_cast<vqxs_device_write_value_t *>(arg));
     case VQXS_QUERY_BUS_ADDRESS:
     case VQXS_QUERY_GAS_DATA:
     case VQXS_QUERY_GAS_TIME:

@@ -15,3 +15,8 @@ int vqxs_zt622_value_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u32(pb, mode, static_cast<uint32_t *>(record), size);
 }
+
+int vqxs_zt622_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return record_raw_block(pb, mode, record, ZT622_SETTINGS_SIZE, size);
+}

@@ -11,6 +11,7 @@
 
 #include "common/pbuf.h"
 #include "zt622/zt622_blocks.h"
+#include "zt622/zt622_settings.h"
 
 #define VQXS_ZT622_RECORD_VERSION 1
 #define VQXS_ZT622_RECORD_SIZE 1216
@@ -22,3 +23,8 @@ int vqxs_zt622_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 // -1 for none). Decoding refuses fewer than 4 bytes with 13.
 int vqxs_zt622_value_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                uint32_t *size);
+
+// The 1080-byte settings record of client commands 7 and 8, raw; decoding takes nothing of a
+// shorter record.
+int vqxs_zt622_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);

@@ -393,3 +393,87 @@ TEST_F(ZT622Log, CatchUpWritesTheSeries) {
 }
 
 } // namespace
+
+namespace {
+
+// A set point written through its variable goes to the settings field of the active mode;
+// where the mode has none, or the value is the stored one, nothing is written.
+TEST_F(ZT622Class, SetPointsReachTheActiveMode) {
+    start(30);
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        uint8_t mode;
+        uint8_t index;
+        int32_t value;
+        uint32_t image_offset; // configuration image byte of the field's high half (0: none)
+        bool written;
+    } cases[] = {
+        {1, 0, 0x0312, 173, true}, // RH of mode 1: record 392 = C 173..174
+        {2, 1, 0x0415, 203, true}, // temperature of mode 2: record 422 = C 203..204
+        {0, 0, 500, 0, false},     // mode 0 has no RH set point
+        {4, 4, 77, 610, true},     // air flow of mode 4: record 1044 = C 610
+        {1, 2, 250, 0, false},     // compost of mode 1 without bit 2 of record 389
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.index) * 10 + c.mode);
+        emu_->set_image_byte(2, 6, c.mode); // the regulation mode (record 104)
+        emu_->clear_requests();
+        uint8_t cell[5] = {};
+        vqx::put_le32(cell, uint32_t(c.value));
+        const uint8_t index = c.index;
+        vqxs_device_write_value_t w{cell, &index};
+        ASSERT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0);
+        EXPECT_EQ(c.written ? 2 : 0, count(102));
+        if (c.written && c.index == 4) {
+            EXPECT_EQ(77, emu_->image_byte(2, c.image_offset));
+        } else if (c.written) {
+            EXPECT_EQ(uint8_t(c.value >> 8), emu_->image_byte(2, c.image_offset));
+            EXPECT_EQ(uint8_t(c.value), emu_->image_byte(2, c.image_offset + 1));
+        }
+        // The same value again: nothing written.
+        if (c.written) {
+            emu_->clear_requests();
+            ASSERT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0);
+            EXPECT_EQ(0, count(102));
+        }
+    }
+    uint8_t cell[5] = {};
+    const uint8_t bad = 5;
+    vqxs_device_write_value_t w{cell, &bad};
+    EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0x30000002);
+
+    // Commands 7 and 8: the record read, written back with the session's rights.
+    pbuf_t in, out;
+    pbuf_init(&in);
+    pbuf_init(&out);
+    pbuf_put_u32(&in, 4);
+    pbuf_rewind(&in);
+    vqxs_device_command_t cmd{};
+    cmd.code = 7;
+    cmd.input = &in;
+    cmd.output = &out;
+    cmd.rights = VQXS_RIGHT_READ;
+    cmd.user_name = "ola";
+    ASSERT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+    ASSERT_GE(out.length, 1080u);
+    const std::vector<uint8_t> settings(out.data + out.length - 1080, out.data + out.length);
+    EXPECT_EQ(30u, vqx::get_le32(settings.data()));
+    pbuf_free(&in);
+    pbuf_init(&in);
+    pbuf_put_u32(&in, 4 + 1080);
+    pbuf_put_bytes(&in, settings.data(), 1080);
+    pbuf_rewind(&in);
+    pbuf_free(&out);
+    pbuf_init(&out);
+    cmd.code = 8;
+    EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0x3000000E) << "reading rights only";
+    pbuf_rewind(&in);
+    cmd.rights = VQXS_RIGHT_OPERATE;
+    emu_->clear_requests();
+    EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+    EXPECT_EQ(2, count(102));
+    pbuf_free(&in);
+    pbuf_free(&out);
+}
+
+} // namespace
