@@ -3,7 +3,8 @@
 //
 // Input: byte 0 the level (any value), byte 1 the part (0 identity, 1 status with the
 // extended status, 2 controller, 3 sensors, 4 I/O configuration, 5 inputs, 6 watering); the
-// 7 log answer with its length prefix, 8 the two settings images one after the other; the rest is the object or block as the controller sent it, padded with zeros to the level's size
+// 7 log answer with its length prefix, 8 the two settings images one after the other, 9 the
+// crash record; the rest is the object or block as the controller sent it, padded with zeros to the level's size
 // (the driver refuses an answer of another length before any decoder sees it).
 //
 // Checked: the identity takes only objects of 31 or 80 bytes and its support state follows
@@ -16,11 +17,12 @@
 #include "common/byteorder.h"
 #include "fuzz.h"
 #include "zt622/zt622.h"
+#include "zt622/zt622_sos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     const uint32_t level = in.u8();
-    const int part = in.u8() % 9;
+    const int part = in.u8() % 10;
     std::vector<uint8_t> bytes(in.data(), in.data() + in.left());
     auto padded = [&](uint32_t n) {
         std::vector<uint8_t> b(bytes);
@@ -132,6 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         zt622_settings_to_images(l, variant, &second, setup.data(), config.data());
         zt622_settings_from_images(l, variant, setup.data(), config.data(), &third);
         FUZZ_CHECK(std::memcmp(&second, &third, sizeof second) == 0);
+        break;
+    }
+    case 9: {
+        const std::vector<uint8_t> r = padded(ZT622_SOS_SIZE);
+        const bool valid = zt622_sos_valid(r.data());
+        if (valid) FUZZ_CHECK(vqx::get_be32(r.data() + 4) == ZT622_SOS_MARKER);
+        const std::string name = zt622_sos_file_name(r.data());
+        FUZZ_CHECK(name.rfind("ZT-622-", 0) == 0 && name.find('/') == std::string::npos);
+        const std::string text = zt622_sos_report(r.data());
+        FUZZ_CHECK(text.rfind("SOS report\n", 0) == 0);
         break;
     }
     default: {

@@ -8,7 +8,9 @@
 #include "common/comm/comm.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "modbus/modbus.h"
+#include "zt622/zt622_sos.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr uint8_t k_fn_block_write = 102;
 constexpr uint8_t k_fn_log_read = 103;
 constexpr uint8_t k_fn_log_clear = 104;
 constexpr uint8_t k_fn_io_config = 105;
+constexpr uint8_t k_fn_sos = 106;
 constexpr uint8_t k_fn_gas = 107;
 constexpr uint8_t k_fn_io_version = 108;
 constexpr uint8_t k_fn_name = 109;
@@ -423,6 +426,37 @@ int zt622_name(zt622_ctx_t *ctx, const zt622_name_t &name) {
     return n == 0 ? 0 : SYS_ERROR_INVALID_DATA;
 }
 
+// The crash record: read, checked, written as a report (complete under its name, or not at
+// all), and only then cleared on the controller, so that a report that cannot be written now
+// is tried again at the next request. A record that fails its checks is cleared and gives 13.
+int zt622_sos(zt622_ctx_t *ctx) {
+    int rc = ensure_identity(ctx);
+    if (rc != 0) return rc;
+    const uint8_t read[4] = {1, 0, 0, 0}, clear[4] = {0, 0, 0, 0};
+    uint8_t a[MODBUS_DATA_MAX];
+    uint32_t n = 0;
+    rc = exchange(ctx, k_fn_sos, read, sizeof read, a, &n);
+    if (rc != 0) return rc;
+    uint8_t none[MODBUS_DATA_MAX];
+    uint32_t none_n = 0;
+    if (n != ZT622_SOS_SIZE || !zt622_sos_valid(a)) {
+        ZT622_TRACE("sos: invalid record (%u bytes)", unsigned(n));
+        rc = exchange(ctx, k_fn_sos, clear, sizeof clear, none, &none_n);
+        return rc != 0 ? rc : SYS_ERROR_INVALID_DATA;
+    }
+    const std::string path = std::string(ctx->folder) + "/" + zt622_sos_file_name(a);
+    const std::string text = zt622_sos_report(a);
+    const int written = ctx->folder[0] != '\0'
+                            ? sys_file_write_atomic(path.c_str(), text.data(), text.size(), 0640)
+                            : SYS_ERROR_PATH_NOT_FOUND;
+    if (written != 0) {
+        // Kept on the controller: a full disk is no controller failure.
+        sys_log_print(nullptr, 3, "zt622", "cannot open log file: %s (%d)", path.c_str(), written);
+        return 0;
+    }
+    return exchange(ctx, k_fn_sos, clear, sizeof clear, none, &none_n);
+}
+
 int zt622_io_version(zt622_ctx_t *ctx, zt622_component_t &out) {
     int rc = ensure_identity(ctx);
     if (rc != 0) return rc;
@@ -650,6 +684,7 @@ constexpr dev_request_row_t zt622_request_rows[] = {
     zt622_rows::row<zt622_heat_pump_request, zt622_heat_pump>(),
     zt622_rows::row<zt622_reg9_request, zt622_reg9>(),
     zt622_rows::row<zt622_reg10_request, zt622_reg10>(),
+    zt622_rows::row<zt622_sos_request, zt622_sos>(),
     zt622_rows::row<zt622_io_version_request, zt622_io_version>(),
     zt622_rows::row<zt622_valve_request, zt622_valve>(),
     zt622_rows::row<zt622_name_request, zt622_name>(),

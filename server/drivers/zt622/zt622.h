@@ -35,6 +35,7 @@
 #define ZT622_REQ_HEAT_PUMP 12
 #define ZT622_REQ_REG9 13
 #define ZT622_REQ_REG10 14
+#define ZT622_REQ_SOS 15
 #define ZT622_REQ_IO_VERSION 16
 #define ZT622_REQ_VALVE 17
 #define ZT622_REQ_NAME 18
@@ -114,6 +115,7 @@ using zt622_log_clear_request = dev_request<ZT622_REQ_LOG_CLEAR>;
 using zt622_heat_pump_request = dev_request<ZT622_REQ_HEAT_PUMP, zt622_heat_pump_t>;
 using zt622_reg9_request = dev_request<ZT622_REQ_REG9, uint8_t>;
 using zt622_reg10_request = dev_request<ZT622_REQ_REG10, uint8_t>;
+using zt622_sos_request = dev_request<ZT622_REQ_SOS>;
 using zt622_io_version_request = dev_request<ZT622_REQ_IO_VERSION, dev_none, zt622_component_t>;
 using zt622_valve_request = dev_request<ZT622_REQ_VALVE, uint8_t>;
 using zt622_name_request = dev_request<ZT622_REQ_NAME, zt622_name_t>;

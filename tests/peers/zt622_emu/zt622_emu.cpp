@@ -119,6 +119,21 @@ std::vector<uint8_t> zt622_emu::tagged(uint32_t time,
     return b;
 }
 
+void zt622_emu::set_sos(std::vector<uint8_t> record) {
+    std::lock_guard<std::mutex> hold(m_);
+    sos_ = std::move(record);
+}
+
+std::vector<uint8_t> zt622_emu::sos() {
+    std::lock_guard<std::mutex> hold(m_);
+    return sos_;
+}
+
+int zt622_emu::sos_clears() {
+    std::lock_guard<std::mutex> hold(m_);
+    return sos_clears_;
+}
+
 void zt622_emu::corrupt(int count) {
     std::lock_guard<std::mutex> hold(m_);
     corrupt_ = count;
@@ -248,6 +263,18 @@ bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
         break;
     case 105:
         prefixed(answer, blocks_[ZT622_BLOCK_IO_CONFIG]);
+        break;
+    case 106:
+        if (length != 4) {
+            slave_.handler_exception(3);
+            return false;
+        }
+        if (data[0] == 1) {
+            answer->insert(answer->end(), sos_.begin(), sos_.end());
+        } else {
+            ++sos_clears_;
+            sos_.clear();
+        }
         break;
     case 107:
     case 112:

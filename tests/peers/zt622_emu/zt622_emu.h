@@ -61,6 +61,11 @@ class zt622_emu {
     // The tagged form of a record: time, then {tag, value} pairs (bytes for tags 0 and 28..42).
     static std::vector<uint8_t> tagged(uint32_t time, const std::vector<std::pair<uint8_t, int>> &values);
 
+    // The crash record function 106 answers (empty: none); clears counts the clearing requests.
+    void set_sos(std::vector<uint8_t> record);
+    std::vector<uint8_t> sos();
+    int sos_clears();
+
     // The next `count` answers of the emulator's own functions lose their last byte.
     void corrupt(int count = 1);
 
@@ -90,6 +95,8 @@ class zt622_emu {
     std::map<uint32_t, std::vector<uint8_t>> log_;
     int corrupt_ = 0;
     int log_clears_ = 0;
+    std::vector<uint8_t> sos_;
+    int sos_clears_ = 0;
 };
 
 } // namespace vqx_test

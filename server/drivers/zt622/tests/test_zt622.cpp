@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
+#include "vqx_test.h"
+#include "zt622/zt622_sos.h"
 #include "zt622_emu.h"
 
 namespace {
@@ -28,7 +32,7 @@ class ZT622Driver : public ::testing::Test {
 
     void TearDown() override { close(); }
 
-    void open(uint32_t level, bool long_identity = true) {
+    void open(uint32_t level, bool long_identity = true, const std::string &folder = "") {
         close();
         sys_fake_clock_install(10000, 1700000000, 0);
         emu_ = std::make_unique<vqx_test::zt622_emu>(level, long_identity, 7);
@@ -40,6 +44,7 @@ class ZT622Driver : public ::testing::Test {
         ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt622_driver));
         zt622_open_t param{};
         param.unit = 7;
+        std::snprintf(param.folder, sizeof param.folder, "%s", folder.c_str());
         const dev_driver_open_t o{&dev_, path_.c_str(), &param};
         ASSERT_EQ(0, dev_zt622_driver.open(ctx_, &o));
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
@@ -611,6 +616,78 @@ TEST_F(ZT622Driver, SettingsChunksWithoutLargeFrames) {
     for (const auto &r : emu_->requests())
         if (r.function == 102) sizes.push_back(r.data.size() - 5);
     EXPECT_EQ(sizes, (std::vector<size_t>{247, 41, 245, 245, 28}));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> sos_record(uint32_t crash_time, uint32_t sp) {
+    std::vector<uint8_t> r(256, 0);
+    vqx::put_be32(r.data() + 4, ZT622_SOS_MARKER);
+    vqx::put_be32(r.data() + 12, 4711);
+    const uint8_t version[8] = {3, 6, 1, 0, 0x07, 0xE8, 5, 6};
+    std::memcpy(r.data() + 16, version, 8);
+    vqx::put_be32(r.data() + 24, 90061); // 1 d 01 h 01 m 01 s
+    vqx::put_be32(r.data() + 28, crash_time);
+    vqx::put_be32(r.data() + 32, sp);
+    vqx::put_be32(r.data() + 100, 0x40080000u | 0x2700); // format 4, vector 2, SR 2700
+    vqx::put_be32(r.data() + 104, 0x00012345);
+    for (int i = 0; i < 37; ++i) vqx::put_be32(r.data() + 108 + 4 * i, 0xA0000000u + uint32_t(i));
+    uint32_t sum = 0;
+    for (int at = 8; at < 256; at += 4) sum += vqx::get_be32(r.data() + at);
+    vqx::put_be32(r.data(), sum);
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path &file) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The report is written whole before the controller's record is cleared; a record that fails
+// its checks is cleared with 13; a report that cannot be written leaves the record on the
+// controller and the request succeeds.
+TEST_F(ZT622Driver, SosRecordsBecomeReports) {
+    vqx_test::temp_dir dir("vqx_zt622_sos_");
+    open(28, true, dir.path().string());
+    emu_->set_sos(sos_record(1700000000u, 0x00107FF0u)); // 16 bytes below a 32 KB boundary
+    ASSERT_EQ(0, run<zt622_sos_request>());
+    EXPECT_EQ(1, emu_->sos_clears());
+    const auto file = dir.path() / "ZT-622-4711-SOS-20231114221320.log";
+    const std::vector<std::string> lines = lines_of(file);
+    ASSERT_EQ(lines.size(), 7u + 16u + 4u) << file;
+    EXPECT_EQ(lines[0], "SOS report");
+    EXPECT_EQ(lines[1], "device ZT-622 #4711");
+    EXPECT_EQ(lines[2], "firmware 3.6.1 / 2024-05-06");
+    EXPECT_EQ(lines[3], "time 2023-11-14 22:13:20 UTC");
+    EXPECT_EQ(lines[4], "uptime 1 d 01 h 01 m 01 s");
+    EXPECT_EQ(lines[5], "CPU exception FMT 4 VN 2 FS 0");
+    EXPECT_EQ(lines[6], "PC 00012345 SP 00107FF0 SR 2700");
+    EXPECT_EQ(lines[22], "A7 00000000");
+    EXPECT_EQ(lines[26], "00107FFC: A0000003");
+
+    // No time: "0" in the name, "time ?" in the text.
+    emu_->set_sos(sos_record(0xFFFFFFFFu, 0x1000));
+    ASSERT_EQ(0, run<zt622_sos_request>());
+    EXPECT_EQ(lines_of(dir.path() / "ZT-622-4711-SOS-0.log").at(3), "time ?");
+
+    // A bad checksum: cleared, 13, no report.
+    std::vector<uint8_t> bad = sos_record(1700000000u, 0x1000);
+    bad[200] ^= 1;
+    emu_->set_sos(bad);
+    const int clears = emu_->sos_clears();
+    EXPECT_EQ(13, run<zt622_sos_request>());
+    EXPECT_EQ(clears + 1, emu_->sos_clears());
+
+    // A folder that cannot take the report: the record stays for the next request.
+    open(28, true, (dir.path() / "missing").string());
+    emu_->set_sos(sos_record(1700000000u, 0x1000));
+    ASSERT_EQ(0, run<zt622_sos_request>());
+    EXPECT_EQ(0, emu_->sos_clears());
+    EXPECT_EQ(256u, emu_->sos().size());
 }
 
 } // namespace
