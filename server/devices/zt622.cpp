@@ -9,6 +9,8 @@
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
+#include "common/sys/file.h"
+#include "base/config.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
 #include "devices/device_class.h"
@@ -49,6 +51,8 @@ struct zt622dev_private {
     zt622_floor_hum_t floor_hum;
     vqxs::zt62x_address_check address_check;
     zt622_open_t open;
+    char commands[260]; // the folder of the command files ("commands" in the data directory)
+    char command_base[300];
 };
 
 zt622dev_private *zt622dev(vqxs_device_t *device) {
@@ -120,6 +124,14 @@ int zt622dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     vqxs_log(SYS_LOG_NOTICE, "  clock sync diff %lus", static_cast<unsigned long>(p->clock_sync_diff));
     p->open.unit = p->address;
     p->open.syslog = p->syslog;
+    if (device->config != nullptr) {
+        const vqxs_config_settings_t *paths = vqxs_config_lock_paths(device->config);
+        if (paths != nullptr && paths->dir_data != nullptr) {
+            std::snprintf(p->open.folder, sizeof p->open.folder, "%s", paths->dir_data);
+            std::snprintf(p->commands, sizeof p->commands, "%s/commands", paths->dir_data);
+        }
+        vqxs_config_unlock_paths(device->config);
+    }
     const char *path = config->path != nullptr ? config->path : "";
     if (std::strncmp(path, "device:", 7) == 0) {
         // The gateway device: the text after "device:" up to the first "/".
@@ -177,7 +189,35 @@ int zt622dev_outside_air(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622d
     return zt622dev_request<zt622_outside_air_request>(device, poll, &air);
 }
 
-// Steps of an identified controller once its state is read; a zt622dev_request error is returned.
+// A program start the controller asks for: an empty command file named by the time, the bus
+// address and the program number, then the request acknowledged. A file that cannot be made
+// leaves the request standing for the next poll.
+int zt622dev_command_file(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
+                          const zt622_current_t &cur) {
+    const uint8_t command = cur.status.command;
+    if ((command >> 4) != 1 || (command & 0x0f) == 0) return 0;
+    zt622_settings_t settings{};
+    int rc = zt622dev_request<zt622_settings_read_request>(device, poll, &settings);
+    if (rc != 0) return rc;
+    if (p->commands[0] == '\0' || sys_mkdir_recursive(p->commands) != 0) {
+        vqxs_log(SYS_LOG_ERROR, "ZT622 %s: no command file folder", device->name);
+        return 0;
+    }
+    std::snprintf(p->command_base, sizeof p->command_base, "%s/%lu-%02u", p->commands,
+                  static_cast<unsigned long>(vqxs_time_now()), unsigned(cur.controller.address));
+    char file[340];
+    std::snprintf(file, sizeof file, "%s-start-%u.cmd", p->command_base,
+                  unsigned(zt622_settings_u16(&settings, ZT622_SET_PROGRAM)));
+    rc = sys_file_write_atomic(file, "", 0, 0640);
+    if (rc != 0) {
+        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create command file %s", file);
+        return 0;
+    }
+    const uint8_t done = 0;
+    return zt622dev_request<zt622_reg10_request>(device, poll, &done);
+}
+
+// Steps of an identified controller once its state is read; a driver error is returned.
 int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
                      zt622dev_copy &c) {
     zt622_current_t &cur = c.cur;
@@ -191,6 +231,10 @@ int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_pri
     }
     rc = zt622dev_clock(device, poll, p, cur);
     if (rc != 0) return rc;
+    if (cur.status_present && (cur.controller.flags & ZT622_CTL_SOS)) {
+        rc = zt622dev_request<zt622_sos_request>(device, poll);
+        if (rc != 0) return rc;
+    }
     if (level <= 24 && !cur.identity.io_present && cur.status_present &&
         (cur.controller.flags & ZT622_CTL_IO_MODULE)) {
         rc = zt622dev_request<zt622_io_version_request>(device, poll, &cur.identity.io);
@@ -217,7 +261,7 @@ int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_pri
         rc = zt622dev_request<zt622_valve_request>(device, poll, &valve);
         if (rc != 0) return rc;
     }
-    return 0;
+    return zt622dev_command_file(device, poll, p, cur);
 }
 
 // ---- log --------------------------------------------------------------------------------------

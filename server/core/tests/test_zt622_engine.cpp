@@ -1,11 +1,12 @@
 // The ZT622 controller end to end: an engine with a ZT622 on the controller emulator over
 // loopback UDP. "list" shows it running, its variables are published, the client reads its
 // record through the site data and runs its commands with the session's rights, its clock is
-// set, and after the stop the log records the catch-up wrote are in the main database's series
+// set, a crash record becomes a report file, a program start a command file, and after the stop the log records the catch-up wrote are in the main database's series
 // with their info strings.
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,11 +26,24 @@
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "zt622/zt622.h"
+#include "zt622/zt622_sos.h"
 #include "zt622_emu.h"
 
 namespace {
 
 const char k_zt622_t_info[] = "x3.1|°C|888.8|6|4|fe70|03e8|8000|8000|7";
+
+// A crash record without a time, valid by marker and checksum.
+std::vector<uint8_t> sos_record() {
+    std::vector<uint8_t> r(ZT622_SOS_SIZE, 0);
+    vqx::put_be32(r.data() + 4, ZT622_SOS_MARKER);
+    vqx::put_be32(r.data() + 12, 4711);
+    vqx::put_be32(r.data() + 28, 0xFFFFFFFFu);
+    uint32_t sum = 0;
+    for (size_t at = 8; at < r.size(); at += 4) sum += vqx::get_be32(r.data() + at);
+    vqx::put_be32(r.data(), sum);
+    return r;
+}
 
 class Zt622Engine : public ::testing::Test {
   protected:
@@ -48,6 +62,7 @@ class Zt622Engine : public ::testing::Test {
             emu_.put8(ZT622_BLOCK_CONTROLLER, uint32_t(3 + i), uint8_t(name[i]));
         emu_.add_log(t0_, vqx_test::zt622_emu::tagged(t0_, {{0, 2}, {1, 210}, {2, 800}}));
         emu_.add_log(t1_, vqx_test::zt622_emu::tagged(t1_, {{0, 3}, {1, 212}, {2, 810}}));
+        emu_.set_image_byte(2, 383, 12); // the program number of command files
         ASSERT_EQ(0, emu_.start_udp()) << emu_.slave().error();
         path_ = emu_.inet_path();
         const char *rows[][3] = {
@@ -152,6 +167,27 @@ TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
     EXPECT_EQ(call(ola_.get(), 1, 11, ""), VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(call(anna_.get(), 1, 11, ""), 0u);
     EXPECT_EQ(emu_.log_clears(), 1);
+
+    // A crash record becomes a report file in the engine's data folder (beside the main
+    // database), then it is cleared.
+    emu_.set_sos(sos_record());
+    ASSERT_TRUE(vqx_test::wait_until([&] { return emu_.sos_clears() == 1; }));
+    const auto report = home_.path(VQXS_PATH_CACHE) / "ZT-622-4711-SOS-0.log";
+    EXPECT_TRUE(std::filesystem::exists(report)) << report;
+
+    // A program start the controller asks for: the command file, and the request acknowledged.
+    emu_.slave().set_holding(10, 9);
+    emu_.put8(ZT622_BLOCK_STATUS, 79, 0x13);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return emu_.slave().holding(10) == 0; }));
+    emu_.put8(ZT622_BLOCK_STATUS, 79, 0);
+    bool command_file = false;
+    for (const auto &e : std::filesystem::directory_iterator(home_.path(VQXS_PATH_CACHE) / "commands")) {
+        const std::string name = e.path().filename().string();
+        const std::string tail = "-07-start-12.cmd";
+        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            command_file = true;
+    }
+    EXPECT_TRUE(command_file);
 
     stop();
 

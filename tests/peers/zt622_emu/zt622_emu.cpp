@@ -122,6 +122,8 @@ std::vector<uint8_t> zt622_emu::tagged(uint32_t time,
 void zt622_emu::set_sos(std::vector<uint8_t> record) {
     std::lock_guard<std::mutex> hold(m_);
     sos_ = std::move(record);
+    auto &ctl = blocks_[ZT622_BLOCK_CONTROLLER];
+    if (!ctl.empty()) ctl[0] = uint8_t(sos_.empty() ? ctl[0] & ~ZT622_CTL_SOS : ctl[0] | ZT622_CTL_SOS);
 }
 
 std::vector<uint8_t> zt622_emu::sos() {
@@ -274,6 +276,8 @@ bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
         } else {
             ++sos_clears_;
             sos_.clear();
+            auto &ctl = blocks_[ZT622_BLOCK_CONTROLLER];
+            if (!ctl.empty()) ctl[0] = uint8_t(ctl[0] & ~ZT622_CTL_SOS);
         }
         break;
     case 107:

@@ -61,7 +61,8 @@ class zt622_emu {
     // The tagged form of a record: time, then {tag, value} pairs (bytes for tags 0 and 28..42).
     static std::vector<uint8_t> tagged(uint32_t time, const std::vector<std::pair<uint8_t, int>> &values);
 
-    // The crash record function 106 answers (empty: none); clears counts the clearing requests.
+    // The crash record function 106 answers (empty: none), shown by the SOS flag of the
+    // controller block until it is cleared; clears counts the clearing requests.
     void set_sos(std::vector<uint8_t> record);
     std::vector<uint8_t> sos();
     int sos_clears();
