@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -42,6 +43,7 @@ struct zt622dev_private {
     bool identified;
     bool state_seen;
     bool log_backlog; // the log catch-up has more to read: the next poll follows at once
+    bool log_direct_busy; // a client's direct log read runs: polls leave the line alone
     uint64_t last_state_read;
     int64_t last_outside_air; // monotonic seconds, -1 never
     uint8_t heat_pump_value;  // 255: none given yet
@@ -368,6 +370,7 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     uint64_t last_state_read;
     {
         zt622dev_hold h(device);
+        if (p->log_direct_busy) return 0;
         backlog = p->log_backlog;
         p->log_backlog = false;
         last_state_read = p->last_state_read;
@@ -574,6 +577,82 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     return 0;
 }
 
+// ---- client log reads --------------------------------------------------------------------------
+
+// The records from `index` on, as many as the controller holds; the gathering stops at the end
+// of the log or at a record whose time does not advance.
+int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint32_t index,
+                    std::vector<zt622_log_entry_t> *out) {
+    for (;;) {
+        zt622_log_entry_t e{};
+        vqxs_device_request_t call = *command;
+        call.param3 = call.param4 = call.param5 = nullptr;
+        vqxs_device_request_set(&call, dev_request_make<zt622_log_read_request>(&index, &e));
+        int rc = vqxs_device_call(device, &call);
+        if (rc != 0) return rc;
+        if (e.type == ZT622_LOG_NONE || e.time == 0xFFFFFFFFu) return 0;
+        out->push_back(e);
+        if (e.time < index) return 0;
+        index = e.time + 1;
+    }
+}
+
+int zt622dev_log_read(vqxs_device_t *device, vqxs_device_request_t *request, bool always_direct) {
+    auto *answer = static_cast<pbuf_t *>(request->param4);
+    if (answer == nullptr) return VQXS_E_INTERNAL;
+    int rc = pbuf_reset(answer, 0);
+    if (rc != 0) return vqxs_error_no_memory();
+    zt622dev_private *p = zt622dev(device);
+    const bool cached = !always_direct && zt62x::effective_auto_log_read(device) != 0;
+    if (always_direct) {
+        zt622dev_hold h(device);
+        p->log_direct_busy = true;
+    }
+    std::vector<zt622_log_entry_t> entries;
+    rc = vqxs_device_log_read_lock(device);
+    if (rc == 0) {
+        rc = zt622dev_gather(device, request, cached ? device->last_log_time + 1 : 0, &entries);
+        vqxs_device_log_read_unlock(device);
+    }
+    if (always_direct) {
+        zt622dev_hold h(device);
+        p->log_direct_busy = false;
+    }
+    if (rc != 0) return rc;
+    zt622dev_log_job job{entries.data(), entries.size()};
+    if (cached) {
+        rc = vqxs_device_log_read_lock(device);
+        if (rc != 0) return rc;
+        if (!entries.empty())
+            rc = vqxs_device_write_log_data(device, zt622dev_log_writer, &job, nullptr, true, nullptr);
+        vqxs_device_log_read_unlock(device);
+        vqxs_log(SYS_LOG_NOTICE, "ZT622 %s cached log read: cnt %u", device->name,
+                 unsigned(entries.size()));
+        return rc;
+    }
+    vqxs_log(SYS_LOG_NOTICE, "ZT622 %s direct log read: cnt %u", device->name,
+             unsigned(entries.size()));
+    if (entries.empty()) return 0;
+    char path[SYS_PATH_MAX + 1];
+    rc = zt62x::temp_log_file(path, sizeof path, "zt622");
+    if (rc != 0) return rc;
+    const bool archive = vqxs_device_get_auto_log_archive(device);
+    rc = vqxs_device_write_log_data(device, zt622dev_log_writer, &job, nullptr, archive, path);
+    if (rc == 0)
+        rc = zt62x::load_log_file(answer, path);
+    else
+        sys_file_delete(path);
+    return rc;
+}
+
+int zt622dev_log_command(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return zt622dev_log_read(device, request, false);
+}
+
+int zt622dev_direct_log_command(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return zt622dev_log_read(device, request, true);
+}
+
 // ---- set points ------------------------------------------------------------------------------
 
 template <class K, class... A> int zt622dev_call(vqxs_device_t *device, A... records) {
@@ -659,6 +738,9 @@ const vqxs_device_command_entry_t zt622dev_commands[] = {
         VQXS_RIGHT_OPERATE, "Zapis ustawień"),
     vqxs_device_driver_function<zt622_set_time_request, vqxs_zt622_value_serialize, nullptr>(
         VQXS_RIGHT_CONFIGURE, "Ustawianie czasu"),
+    {10, VQXS_RIGHT_READ, nullptr, nullptr, zt622dev_log_command, "Odczyt pamięci rejestracji", 1},
+    {1001, VQXS_RIGHT_READ, nullptr, nullptr, zt622dev_direct_log_command,
+     "Bezpośredni odczyt pamięci rejestracji", 1},
     vqxs_device_driver_function<zt622_log_clear_request, nullptr, nullptr>(
         VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
     vqxs_device_driver_function<zt622_f112_request, vqxs_zt622_value_serialize, nullptr>(

@@ -1,12 +1,14 @@
 // The ZT622 controller end to end: an engine with a ZT622 on the controller emulator over
 // loopback UDP. "list" shows it running, its variables are published, the client reads its
 // record through the site data and runs its commands with the session's rights, its clock is
-// set, a crash record becomes a report file, a program start a command file, and after the stop the log records the catch-up wrote are in the main database's series
+// set, a crash record becomes a report file, a program start a command file, the client's log
+// reads (cached and direct) answer, and after the stop the log records the catch-up wrote are in the main database's series
 // with their info strings.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "engine_home.h"
 #include "engine_series.h"
 #include "engine_site.h"
+#include "isql.h"
 #include "records/zt622_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -91,9 +94,10 @@ class Zt622Engine : public ::testing::Test {
     }
     vqxs::device *device(uint32_t id) { return engine_test::site_device(*srv_, id); }
     static uint32_t call(vqx_test::vqx_client *client, uint32_t id, uint32_t code,
-                         const std::string &data) {
+                         const std::string &data, std::string *out = nullptr) {
         vqx_test::packet rep;
         EXPECT_EQ(client->request(8, (code << 16) | id, data, &rep), 0);
+        if (out != nullptr) *out = rep.data;
         return vqxs_packet_code(rep.header.parameter);
     }
     static std::string value_record(uint32_t value) {
@@ -164,6 +168,25 @@ TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
 
     // The catch-up has stored both records.
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(1)->last_log_time == t1_; }));
+
+    // Client log reads: the cached one finds nothing new; the direct one returns the whole
+    // log as a database file.
+    std::string out;
+    EXPECT_EQ(call(ola_.get(), 1, 10, "", &out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(call(ola_.get(), 1, 1001, "", &out), 0u);
+    ASSERT_GT(out.size(), 1000u);
+    const auto file = home_.root() / "direct.fdb";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(out.data(), std::streamsize(out.size()));
+    }
+    const std::string rows = vqx_test::isql(
+        file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name LIKE 'Lab/Hala/%';",
+        home_.root().string(), vqxdb_fdb_default_password());
+    EXPECT_EQ(engine_test::matches(rows, "N=([0-9]+)\\|"), std::vector<std::string>{"5"})
+        << "phase, room temp, room RH, room AH, enthalpy";
+
     EXPECT_EQ(call(ola_.get(), 1, 11, ""), VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(call(anna_.get(), 1, 11, ""), 0u);
     EXPECT_EQ(emu_.log_clears(), 1);
