@@ -91,12 +91,18 @@ int exchange_prefixed(zt622_ctx_t *ctx, uint8_t function, const uint8_t *data, u
                       one_byte ? uint32_t(MODBUS_ANS_COUNT8) : uint32_t(MODBUS_ANS_COUNT16));
     if (rc != 0) return rc;
     uint32_t prefix;
+    const bool fits = one_byte ? n >= 1 && n == uint32_t(into[0]) + 1
+                               : n >= 2 && n == uint32_t(vqx::get_be16(answer)) + 2;
+    if (!fits) {
+        ZT622_TRACE("function %u: %u bytes against their length prefix", unsigned(function),
+                    unsigned(n));
+        drop_caches(ctx);
+        return SYS_ERROR_INVALID_DATA;
+    }
     if (one_byte) {
-        if (n < 1 || n != uint32_t(into[0]) + 1) return SYS_ERROR_INVALID_DATA;
         prefix = into[0];
         answer[0] = 0;
     } else {
-        if (n < 2 || n != uint32_t(vqx::get_be16(answer)) + 2) return SYS_ERROR_INVALID_DATA;
         prefix = vqx::get_be16(answer);
     }
     *data_length = prefix;
@@ -287,6 +293,10 @@ int zt622_state(zt622_ctx_t *ctx, const uint8_t &requested, zt622_current_t &out
     }
     if (zt622_status_size(level) == 0) return SYS_E_INTERNAL;
     uint8_t mask = requested;
+    {
+        sys::mutex_guard hold(&ctx->lock);
+        if (ctx->analog_active) mask |= ZT622_BLOCK_EXT_STATUS;
+    }
     if (mask & ZT622_BLOCK_STATUS) mask |= ZT622_BLOCK_EXT_STATUS;
     if (mask & ZT622_BLOCK_SENSORS) mask |= ZT622_BLOCK_SENSORS_2;
     zt622_current_t *cur = &out;
@@ -784,7 +794,41 @@ int zt622_call(void *context, dev_driver_request_t *request) {
     return dev_request_call(&zt622_requests, context, request);
 }
 
+int zt622_analog_open(void *module, void *, const char *) {
+    zt622_ctx_t *ctx = zt622_of(module);
+    sys::mutex_guard hold(&ctx->lock);
+    ctx->analog_active = true;
+    return 0;
+}
+
+int zt622_analog_close(void *module, void *) {
+    zt622_ctx_t *ctx = zt622_of(module);
+    sys::mutex_guard hold(&ctx->lock);
+    ctx->analog_active = false;
+    return 0;
+}
+
+const dev_subdriver_t zt622_channels[] = {
+    {.prefix = "0-10V",
+     .open = zt622_analog_open,
+     .close = zt622_analog_close,
+     .read = dev_zt622_analog_read},
+};
+
 } // namespace
+
+int dev_zt622_analog_read(void *module, void *, uint32_t *code, void *value, int32_t) {
+    zt622_ctx_t *ctx = zt622_of(module);
+    if (ctx == nullptr || code == nullptr || value == nullptr || *code != 2)
+        return SYS_ERROR_INVALID_PARAMETER;
+    int16_t v;
+    {
+        sys::mutex_guard hold(&ctx->lock);
+        v = ctx->state_valid ? ctx->analog_value : int16_t(-1);
+    }
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+}
 
 int zt622_group_data_decode(const uint8_t *w, uint32_t length, uint32_t level,
                             zt622_group_data_t *out) {
@@ -827,6 +871,8 @@ uint32_t zt622_group_data_encode(const zt622_group_data_t *g, uint32_t level, ui
 
 const dev_driver_t dev_zt622_driver = {
     .context_size = sizeof(zt622_ctx_t),
+    .channel_count = 1,
+    .channels = zt622_channels,
     .init = zt622_init,
     .fini = zt622_fini,
     .open = zt622_open,

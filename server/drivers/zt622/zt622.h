@@ -145,10 +145,15 @@ typedef struct zt622_ctx_t {
     bool input_kinds_valid;
     uint8_t input_kinds[35];
     bool state_valid;
+    bool analog_active; // the "0-10V" sub-channel is open: state reads take block 2 too
     int16_t analog_value;
     sys_mutex_t lock;
     bool lock_made;
 } zt622_ctx_t;
 
-// The descriptor ("zt622").
+// The "0-10V" sub-channel: its read answers request 2 (the count word) with the 16-bit analog
+// output value of the last state read, -1 while none was read; 87 for any other request.
+int dev_zt622_analog_read(void *module, void *sub, uint32_t *code, void *value, int32_t timeout_ms);
+
+// The descriptor ("zt622"), with its "0-10V" sub-channel.
 extern const dev_driver_t dev_zt622_driver;

@@ -691,3 +691,43 @@ TEST_F(ZT622Driver, SosRecordsBecomeReports) {
 }
 
 } // namespace
+
+namespace {
+
+// The "0-10V" sub-channel: the analog output of the last state read, -1 before one and after a
+// failure; only the count request is served.
+TEST_F(ZT622Driver, AnalogSubChannel) {
+    open(21);
+    quick_failures();
+    const dev_subdriver_t &sub = dev_zt622_driver.channels[0];
+    ASSERT_STREQ("0-10V", sub.prefix);
+    uint32_t code = 2;
+    int16_t v = 0;
+    ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
+    EXPECT_EQ(-1, v);
+    emu_->put16(ZT622_BLOCK_STATUS, 133, 640);
+    zt622_current_t cur{};
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
+    EXPECT_EQ(640, v);
+    code = 1;
+    EXPECT_EQ(87, sub.read(ctx_, nullptr, &code, &v, 0));
+    emu_->corrupt();
+    EXPECT_NE(0, state(ZT622_BLOCK_STATUS, &cur));
+    code = 2;
+    ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
+    EXPECT_EQ(-1, v);
+    // Open at a level up to 20, a state read takes the extended status, which holds the value.
+    open(16);
+    ASSERT_EQ(0, sub.open(ctx_, nullptr, ""));
+    emu_->put16(ZT622_BLOCK_EXT_STATUS, 42, 320);
+    ASSERT_EQ(0, state(ZT622_BLOCK_CONTROLLER, &cur));
+    ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
+    EXPECT_EQ(-1, v) << "no status block asked";
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
+    EXPECT_EQ(320, v);
+    ASSERT_EQ(0, sub.close(ctx_, nullptr));
+}
+
+} // namespace
