@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/status.h"
@@ -14,6 +16,8 @@
 #include "base/config.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
@@ -748,7 +752,157 @@ const vqxs_device_command_entry_t zt622dev_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// ---- old series names ------------------------------------------------------------------------
+
+struct zt622dev_name_row {
+    std::string old_short; // empty: none
+    std::string old_name;
+    std::string new_name;
+};
+
+// The old names' rows; ranges stand for one row per number.
+std::vector<zt622dev_name_row> zt622dev_name_rows() {
+    std::vector<zt622dev_name_row> rows = {
+        {"", "faza", "phase"},
+        {"nawilżanie", "wy:nawilżanie", "out:humidifier"},
+        {"osuszanie", "wy:osuszanie", "out:drier"},
+        {"grzanie", "wy:grzanie", "out:heater"},
+        {"chłodzenie", "wy:chłodzenie", "out:cooler"},
+        {"para", "wy:para", "out:steam"},
+        {"wentylacja główna", "wy:wentylacja główna", "out:air flow"},
+        {"dopływ powietrza", "wy:dopływ powietrza", "out:air inlet"},
+        {"dod.wym.ciepła", "wy:dod.wym.ciepła", "out:aux heat exch"},
+        {"nagrzewnica wstępna", "wy:nagrzewnica wstępna", "out:preheater"},
+        {"wentylacja wyciągowa", "wy:wentylacja wyciągowa", "out:exhaust vent."},
+        {"nawilżanie posadzkowe", "wy:nawilżanie posadzkowe", "out:floor hum."},
+        {"", "RH PSYCH%u", "RH PSYCH%u"},
+    };
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = "RH PSYCH" + std::to_string(i);
+        rows.push_back({"", n, n});
+    }
+    const zt622dev_name_row middle[] = {
+        {"RH", "RH powietrza", "room RH"},
+        {"RH zadana", "RH powietrza zadana", "room RH set point"},
+        {"AH", "AH powietrza", "room AH"},
+        {"AH zadane", "AH powietrza zadana", "room AH set point"},
+        {"", "entalpia", "enthalpy"},
+        {"", "entalpia zadana", "enthalpy set point"},
+        {"", "deficyt wody", "water deficit"},
+        {"", "deficyt wody zadany", "water deficit set point"},
+        {"", "odparowanie", "evaporation"},
+        {"", "odparowanie zadane", "evaporation set point"},
+        {"wlot: RH", "RH wlotu", "inlet RH"},
+        {"wlot: RH zadana", "RH wlotu zadana", "inlet RH set point"},
+        {"", "T powietrza", "room temp"},
+        {"", "T powietrza zadana", "room temp set point"},
+        {"wlot: T powietrza", "T wlotu", "inlet temp"},
+        {"", "T podłoża", "compost temp"},
+        {"", "T podłoża zadana", "compost temp set point"},
+        {"T wy.klim. zadana", "T wy.klim.zadana", "inlet temp set point"},
+        {"", "T nagrzewnicy", "heater temp"},
+        {"", "T chłodnicy", "cooler temp"},
+        {"", "T nagrz.wst.", "preheater temp"},
+        {"", "T chł.wst.", "precooler temp"},
+        {"", "T dod.wym.", "aux heat exch temp"},
+        {"", "T anemometru", "anemometer temp"},
+        {"", "T dodatkowa", "aux temp"},
+        {"", "CO2 zadane", "CO2 set point"},
+        {"", "O2", "O2"},
+        {"", "O2 zadane", "O2 set point"},
+        {"", "nadciśnienie", "overpressure"},
+        {"", "nadciśnienie zadane", "overpressure set point"},
+        {"", "prędkość powietrza", "air speed"},
+        {"", "prędkość powietrza %u", "air speed %u"},
+    };
+    rows.insert(rows.end(), std::begin(middle), std::end(middle));
+    auto numbered = [&rows](const char *old_short, const char *old_name, const char *new_name,
+                            int last) {
+        for (int i = 1; i <= last; ++i) {
+            auto fill = [i](const char *f) {
+                if (f[0] == '\0') return std::string();
+                char text[64];
+                std::snprintf(text, sizeof text, f, i);
+                return std::string(text);
+            };
+            rows.push_back({fill(old_short), fill(old_name), fill(new_name)});
+        }
+    };
+    numbered("", "prędkość powietrza %d", "air speed %d", 4);
+    numbered("", "PSYCH#%d suchy", "PSYCH#%d dry", 4);
+    numbered("", "PSYCH#%d mokry", "PSYCH#%d wet", 4);
+    numbered("", "T PSYCH#%d suchy", "T PSYCH#%d dry", 4);
+    numbered("", "T PSYCH#%d mokry", "T PSYCH#%d wet", 4);
+    numbered("", "T anemometru ANEM#%d", "ANEM#%d temp", 4);
+    numbered("T podłoża %d", "T podłoża COMP#%d", "compost temp COMP#%d", 6);
+    return rows;
+}
+
+// The Windows-1250 bytes of the Polish letters the old names use.
+std::string zt622dev_cp1250(const std::string &utf8) {
+    static const struct {
+        const char *utf8;
+        char cp1250;
+    } letters[] = {{"ą", '\xB9'}, {"ć", '\xE6'}, {"ę", '\xEA'}, {"ł", '\xB3'}, {"ń", '\xF1'},
+                   {"ó", '\xF3'}, {"ś", '\x9C'}, {"ź", '\x9F'}, {"ż", '\xBF'}};
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        bool done = false;
+        for (const auto &l : letters) {
+            const size_t n = std::strlen(l.utf8);
+            if (utf8.compare(i, n, l.utf8) == 0) {
+                out += l.cp1250;
+                i += n;
+                done = true;
+                break;
+            }
+        }
+        if (!done) out += utf8[i++];
+    }
+    return out;
+}
+
+bool zt622dev_name_matches(const std::string &rest, const std::string &old) {
+    return !old.empty() && (rest == old || rest == zt622dev_cp1250(old));
+}
+
 } // namespace
+
+int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix) {
+    if (db == nullptr || prefix == nullptr) return VQXS_E_INTERNAL;
+    static const std::vector<zt622dev_name_row> rows = zt622dev_name_rows();
+    const size_t plen = std::strlen(prefix);
+    // Each rename starts the walk again; a rename never makes an old name, so the walk ends.
+    for (uint32_t round = 0, limit = vqxdb_table_count(db) + 1; round <= limit; ++round) {
+        bool renamed = false;
+        vqxdb_iter_t it;
+        // The walk stops at a rename: the list it walks changed under it.
+        for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr && !renamed;
+             t = renamed ? nullptr : vqxdb_table_next(db, &it)) {
+            if (std::strncmp(t->name, prefix, plen) != 0) continue;
+            const std::string rest = t->name + plen;
+            for (const zt622dev_name_row &row : rows) {
+                if (!zt622dev_name_matches(rest, row.old_short) &&
+                    !zt622dev_name_matches(rest, row.old_name))
+                    continue;
+                const std::string target = std::string(prefix) + row.new_name;
+                if (target == t->name) break;
+                if (vqxdb_table_find(db, t->type, target.c_str()) != nullptr) {
+                    vqxs_log(SYS_LOG_WARNING, "ZT622 rename: %s kept, %s exists", t->name,
+                             target.c_str());
+                    break;
+                }
+                vqxs_log(SYS_LOG_NOTICE, "ZT622 rename: %s -> %s", t->name, target.c_str());
+                const int rc = vqxdb_table_set_name(db, t, target.c_str());
+                if (rc != 0) return rc;
+                renamed = true;
+                break;
+            }
+        }
+        if (!renamed) return 0;
+    }
+    return 0;
+}
 
 int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {

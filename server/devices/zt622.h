@@ -22,3 +22,12 @@
 #include "devices/device.h"
 
 int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg);
+
+struct vqxdb_t;
+
+// The one-time migration of a controller's old series names in the measurement database: every
+// table whose name is `prefix` (site name, "/", device name, "/") followed by an old name (its
+// short or long form, in UTF-8 or in the Windows-1250 bytes of databases carried over from
+// older installations) is renamed to the prefix and the new name. A table whose new name is
+// taken already keeps its name. 0, or the first rename's error.
+int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix);
