@@ -247,6 +247,13 @@ int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_pri
         if (rc != 0) return rc;
         cur.identity.io_present = 1;
     }
+    if (level > 27) {
+        zt622_sections_t sections{};
+        rc = zt622dev_request<zt622_sections_request>(device, poll, &sections);
+        if (rc != 0) return rc;
+        std::memcpy(cur.watering_sections, sections.records, sizeof cur.watering_sections);
+        cur.watering_capable = 1;
+    }
     if (level > 5) {
         if (c.heat_pump_value == 255) {
             c.heat_pump_value = cur.status.heat_pump_held;

@@ -22,6 +22,7 @@ struct probe_zt622_records {
     zt622_name_t name{};
     zt622_component_t component{};
     zt622_group_data_t water{};
+    zt622_sections_t sections{};
     zt622_log_entry_t log{};
     vqxs_zt62x_gas_set_t gas{};
 };
@@ -39,6 +40,7 @@ const char k_probe_zt622_usage[] =
     "  io-version               the IO module's component record\n"
     "  name TEXT                the controller's name (16 characters kept)\n"
     "  water                    the watering record\n"
+    "  sections                 the four watering sections\n"
     "  reconcile                the bit pairs of setup byte 235\n"
     "  f112 [V]                 function 112 with an optional value\n"
     "  gas IV EV ICO2 IO2 ECO2 EO2   gas valves and results\n";
@@ -113,6 +115,8 @@ int probe_zt622_parse(int count, char **words, drvprobe_request_t *request, std:
         drvprobe_request_set(request, dev_request_make<zt622_name_request>(&rec->name));
     } else if (verb == "water" && left == 0) {
         drvprobe_request_set(request, dev_request_make<zt622_water_read_request>(&rec->water));
+    } else if (verb == "sections" && left == 0) {
+        drvprobe_request_set(request, dev_request_make<zt622_sections_request>(&rec->sections));
     } else if (verb == "reconcile" && left == 0) {
         drvprobe_request_set(request, dev_request_make<zt622_reconcile_request>());
     } else if (verb == "f112" && left <= 1) {

@@ -38,6 +38,7 @@ TEST(DrvprobeZt622, WordsOfEveryRequest) {
         {{"name", "ROOM"}, 0, ZT622_REQ_NAME},
         {{"water"}, 0, ZT622_REQ_WATER_READ},
         {{"reconcile"}, 0, ZT622_REQ_RECONCILE},
+        {{"sections"}, 0, ZT622_REQ_SECTIONS},
         {{"f112"}, 0, ZT622_REQ_F112},
         {{"f112", "5"}, 0, ZT622_REQ_F112},
         {{"gas", "1", "2", "800", "205", "400", "209"}, 0, ZT622_REQ_GAS_SET},

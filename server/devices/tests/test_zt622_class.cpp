@@ -180,6 +180,7 @@ TEST_F(ZT622Class, PollPublishesTheRecordAndVariables) {
     emu_->put16(ZT622_BLOCK_STATUS, 154, 302);
     emu_->put16(ZT622_BLOCK_STATUS, 94, 209);  // gas O2
     emu_->put8(ZT622_BLOCK_STATUS, 30, 12);    // CO2 source
+    emu_->set_image_byte(2, 540, 0x80);        // watering section 1 valid
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(device_->status, 0u);
     const zt622_current_t cur = published();
@@ -189,6 +190,8 @@ TEST_F(ZT622Class, PollPublishesTheRecordAndVariables) {
     EXPECT_EQ(7, cur.address);
     EXPECT_EQ(ZT622_NO_VALUE16, cur.status.outside_rh) << "no ZT652: the pair sent is none";
     EXPECT_EQ(0, count(109)) << "the controller has the configured name";
+    EXPECT_EQ(1, cur.watering_capable);
+    EXPECT_EQ(1u, vqx::get_le32(cur.watering_sections[0]));
 
     vqxs_zt62x_gas_state_t gas{};
     ASSERT_EQ(device_->query(VQXS_QUERY_GAS_DATA, &gas), 0);

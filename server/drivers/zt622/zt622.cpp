@@ -50,6 +50,7 @@ void drop_caches(zt622_ctx_t *ctx) {
     ctx->identity_valid = false;
     ctx->ext_valid = false;
     ctx->state_valid = false;
+    ctx->config540_valid = false;
 }
 
 // Any Modbus request through the inner context; a failure drops the caches.
@@ -634,6 +635,19 @@ int zt622_settings_write(zt622_ctx_t *ctx, const zt622_settings_t &in) {
     return rc;
 }
 
+int zt622_sections(zt622_ctx_t *ctx, zt622_sections_t &out) {
+    int rc = need_level(ctx, 28);
+    if (rc != 0) return rc;
+    uint8_t groups[24];
+    rc = block_read(ctx, 2, 540, sizeof groups, groups);
+    if (rc != 0) return rc;
+    zt622_sections_decode(groups, out.records);
+    sys::mutex_guard hold(&ctx->lock);
+    ctx->config540 = out;
+    ctx->config540_valid = true;
+    return 0;
+}
+
 int zt622_reconcile(zt622_ctx_t *ctx) {
     int rc = ensure_identity(ctx);
     if (rc != 0) return rc;
@@ -703,6 +717,7 @@ constexpr dev_request_row_t zt622_request_rows[] = {
     zt622_rows::row<zt622_pump_request, zt622_pump>(),
     zt622_rows::row<zt622_reconcile_request, zt622_reconcile>(),
     zt622_rows::row<zt622_f112_request, zt622_f112>(),
+    zt622_rows::row<zt622_sections_request, zt622_sections>(),
     zt622_rows::row<zt622_gas_set_request, zt622_gas_set>(),
 };
 constexpr dev_request_table_t zt622_requests = dev_request_table("zt622", zt622_request_rows);

@@ -44,6 +44,7 @@
 #define ZT622_REQ_PUMP 21
 #define ZT622_REQ_RECONCILE 22
 #define ZT622_REQ_F112 23
+#define ZT622_REQ_SECTIONS 24
 #define ZT622_REQ_GAS_SET 100
 
 #define ZT622_MODEL_GATEWAY_LARGE "ZT424"
@@ -125,6 +126,11 @@ using zt622_water_write_request =
 using zt622_pump_request = dev_request<ZT622_REQ_PUMP, uint8_t>;
 using zt622_reconcile_request = dev_request<ZT622_REQ_RECONCILE>;
 using zt622_f112_request = dev_request<ZT622_REQ_F112, int32_t>;
+// Request 24: the four watering sections (16-byte records) of the configuration image.
+typedef struct zt622_sections_t {
+    uint8_t records[4][16];
+} zt622_sections_t;
+using zt622_sections_request = dev_request<ZT622_REQ_SECTIONS, dev_none, zt622_sections_t>;
 using zt622_gas_set_request = dev_request<ZT622_REQ_GAS_SET, vqxs_zt62x_gas_set_t>;
 
 // The driver context.
@@ -145,6 +151,8 @@ typedef struct zt622_ctx_t {
     bool input_kinds_valid;
     uint8_t input_kinds[35];
     bool state_valid;
+    bool config540_valid; // the watering sections read by request 24
+    zt622_sections_t config540;
     bool analog_active; // the "0-10V" sub-channel is open: state reads take block 2 too
     int16_t analog_value;
     sys_mutex_t lock;

@@ -303,6 +303,11 @@ void zt622_settings_to_images(uint32_t level, char variant, const zt622_settings
     }
 }
 
+void zt622_sections_decode(const uint8_t *groups, uint8_t records[4][16]) {
+    const row r{884, sections, C, 540, 4, 27};
+    for (int i = 0; i < 4; ++i) read_element(r, groups + 6 * i, records[i]);
+}
+
 uint32_t zt622_settings_u32(const zt622_settings_t *s, uint32_t place) {
     return place + 4 <= ZT622_SETTINGS_SIZE ? vqx::get_le32(s->bytes + place) : 0;
 }

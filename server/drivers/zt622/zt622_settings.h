@@ -30,6 +30,10 @@ void zt622_settings_from_images(uint32_t level, char variant, const uint8_t *set
 void zt622_settings_to_images(uint32_t level, char variant, const zt622_settings_t *in,
                               uint8_t *setup, uint8_t *config);
 
+// The four watering sections of 6-byte groups (configuration image bytes 540..563) as four
+// 16-byte records: valid, flag (32-bit each), area, two values (16-bit each), two zero bytes.
+void zt622_sections_decode(const uint8_t *groups, uint8_t records[4][16]);
+
 // Host-order fields of the record.
 uint32_t zt622_settings_u32(const zt622_settings_t *s, uint32_t place);
 uint16_t zt622_settings_u16(const zt622_settings_t *s, uint32_t place);

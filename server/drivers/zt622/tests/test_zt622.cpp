@@ -731,3 +731,27 @@ TEST_F(ZT622Driver, AnalogSubChannel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZT622Driver, WateringSections) {
+    open(27);
+    zt622_sections_t sections{};
+    EXPECT_EQ(120, run<zt622_sections_request>(&sections));
+    open(28);
+    const uint8_t groups[24] = {0x81, 0x23, 0, 5, 0, 6, 0x40, 0x10, 1, 0, 0, 0};
+    for (uint32_t i = 0; i < sizeof groups; ++i) emu_->set_image_byte(2, 540 + i, groups[i]);
+    ASSERT_EQ(0, run<zt622_sections_request>(&sections));
+    EXPECT_EQ(1u, vqx::get_le32(sections.records[0]));      // valid
+    EXPECT_EQ(0u, vqx::get_le32(sections.records[0] + 4));  // flag
+    EXPECT_EQ(0x0123, vqx::get_le16(sections.records[0] + 8)); // area
+    EXPECT_EQ(5, vqx::get_le16(sections.records[0] + 10));
+    EXPECT_EQ(6, vqx::get_le16(sections.records[0] + 12));
+    EXPECT_EQ(0u, vqx::get_le32(sections.records[1]));
+    EXPECT_EQ(1u, vqx::get_le32(sections.records[1] + 4));
+    EXPECT_EQ(0x0010, vqx::get_le16(sections.records[1] + 8));
+    EXPECT_EQ(256, vqx::get_le16(sections.records[1] + 10));
+    EXPECT_TRUE(ctx()->config540_valid);
+}
+
+} // namespace
