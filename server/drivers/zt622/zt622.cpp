@@ -10,6 +10,7 @@
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "modbus/modbus.h"
+#include "zt622/zt622_firmware.h"
 #include "zt622/zt622_sos.h"
 
 namespace {
@@ -158,6 +159,13 @@ int zt622_identify(zt622_ctx_t *ctx, zt622_identity_t &out) {
     sys::mutex_guard hold(&ctx->lock);
     out = ctx->identity;
     return 0;
+}
+
+int zt622_firmware(zt622_ctx_t *ctx, const ztmod_firmware_t &fw,
+                           dev_driver_request_t *request) {
+    const int rc = zt622_firmware_upload(ctx, fw, request);
+    if (rc != 0) drop_caches(ctx);
+    return rc;
 }
 
 int ensure_identity(zt622_ctx_t *ctx) {
@@ -698,6 +706,8 @@ int zt622_gas_set(zt622_ctx_t *ctx, const vqxs_zt62x_gas_set_t &gas) {
 using zt622_rows = dev_requests<zt622_ctx_t>;
 constexpr dev_request_row_t zt622_request_rows[] = {
     zt622_rows::row<zt622_identify_request, zt622_identify>(),
+    zt622_rows::row<zt622_firmware_request, zt622_firmware>(),
+    zt622_rows::row<zt622_firmware_all_request, zt622_firmware>(),
     zt622_rows::row<zt622_state_request, zt622_state>(),
     zt622_rows::row<zt622_set_time_request, zt622_set_time>(),
     zt622_rows::row<zt622_settings_read_request, zt622_settings_read>(),
@@ -831,6 +841,10 @@ const dev_subdriver_t zt622_channels[] = {
 };
 
 } // namespace
+
+int zt622_identify_for_firmware(zt622_ctx_t *ctx, zt622_identity_t &out) {
+    return zt622_identify(ctx, out);
+}
 
 int dev_zt622_analog_read(void *module, void *, uint32_t *code, void *value, int32_t) {
     zt622_ctx_t *ctx = zt622_of(module);

@@ -19,12 +19,15 @@
 #include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "zt620/zt620a.h"
+#include "ztmod/firmware.h"
 #include "zt622/zt622_blocks.h"
 #include "zt622/zt622_log.h"
 #include "zt622/zt622_settings.h"
 
 // Request codes of the driver.
 #define ZT622_REQ_IDENTIFY 1
+#define ZT622_REQ_FIRMWARE 2
+#define ZT622_REQ_FIRMWARE_ALL 3
 #define ZT622_REQ_STATE 4
 #define ZT622_REQ_SET_TIME 6
 #define ZT622_REQ_SETTINGS_READ 7
@@ -105,6 +108,15 @@ uint32_t zt622_group_data_encode(const zt622_group_data_t *in, uint32_t level, u
 
 // The request kinds.
 using zt622_identify_request = dev_request<ZT622_REQ_IDENTIFY, dev_none, zt622_identity_t>;
+// Requests 2 and 3: the image as the client sent it and the keys directory (ztmod_firmware_t).
+// The key and the controller family's constants are files of that directory (mode 0600):
+#define ZT622_KEY_FIRMWARE "zt622_firmware_key" // 16 bytes
+#define ZT622_KEY_SIGNATURE "zt622_signature"   // 4 bytes, the main image's
+#define ZT622_KEY_FD_CHECK "zt622_fd_check"     // 16 bytes
+#define ZT622_KEY_IO_CHECK "zt622_io_check"     // 16 bytes
+#define ZT622_KEY_FINISH "zt622_finish"         // 92 bytes, the main image's finish frame
+using zt622_firmware_request = dev_request<ZT622_REQ_FIRMWARE, ztmod_firmware_t>;
+using zt622_firmware_all_request = dev_request<ZT622_REQ_FIRMWARE_ALL, ztmod_firmware_t>;
 using zt622_state_request = dev_request<ZT622_REQ_STATE, uint8_t, zt622_current_t>;
 using zt622_set_time_request = dev_request<ZT622_REQ_SET_TIME, uint32_t>;
 using zt622_settings_read_request =

@@ -136,6 +136,16 @@ int zt622_emu::sos_clears() {
     return sos_clears_;
 }
 
+void zt622_emu::script_status(std::vector<std::pair<int, int>> answers) {
+    std::lock_guard<std::mutex> hold(m_);
+    status_ = std::move(answers);
+}
+
+std::vector<std::vector<uint8_t>> zt622_emu::firmware_frames() {
+    std::lock_guard<std::mutex> hold(m_);
+    return firmware_;
+}
+
 void zt622_emu::corrupt(int count) {
     std::lock_guard<std::mutex> hold(m_);
     corrupt_ = count;
@@ -205,6 +215,29 @@ bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
         answer->insert(answer->end(), {0x0E, 0x04, 0x01, 0x00, 0x00, 0x01, 128});
         answer->push_back(uint8_t(o.size()));
         answer->insert(answer->end(), o.begin(), o.end());
+        return true;
+    }
+    if (function == 65) {
+        const int head = level_ <= 16 ? 1 : 2;
+        if (length <= head) {
+            slave_.handler_exception(3);
+            return false;
+        }
+        firmware_.emplace_back(data + head, data + length);
+        const uint8_t sub = data[head];
+        if (sub == 6 || sub == 9) {
+            std::pair<int, int> next{255, 100};
+            if (!status_.empty()) {
+                next = status_.front();
+                status_.erase(status_.begin());
+            }
+            if (next.first >= 0x100) {
+                slave_.handler_exception(uint8_t(next.first - 0x100));
+                return false;
+            }
+            answer->push_back(uint8_t(next.first));
+            answer->push_back(uint8_t(next.second));
+        }
         return true;
     }
     if (function < 100 || function > 112) return false;

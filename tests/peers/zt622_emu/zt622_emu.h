@@ -67,6 +67,12 @@ class zt622_emu {
     std::vector<uint8_t> sos();
     int sos_clears();
 
+    // Module programming: what the next status requests of function 65 get, in turn: a state
+    // and a percent, or {0x100 + code, 0} for an exception code; then state 255 (done).
+    void script_status(std::vector<std::pair<int, int>> answers);
+    // The function-65 frames received (sub-function first, after the length prefix).
+    std::vector<std::vector<uint8_t>> firmware_frames();
+
     // The next `count` answers of the emulator's own functions lose their last byte.
     void corrupt(int count = 1);
 
@@ -97,6 +103,8 @@ class zt622_emu {
     int corrupt_ = 0;
     int log_clears_ = 0;
     std::vector<uint8_t> sos_;
+    std::vector<std::pair<int, int>> status_;
+    std::vector<std::vector<uint8_t>> firmware_;
     int sos_clears_ = 0;
 };
 
