@@ -58,6 +58,7 @@ struct zt622dev_private {
     vqxs::zt62x_address_check address_check;
     zt622_open_t open;
     char commands[260]; // the folder of the command files ("commands" in the data directory)
+    char keys[260];     // the engine's keys directory (the firmware constants)
     char command_base[300];
 };
 
@@ -136,6 +137,8 @@ int zt622dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
             std::snprintf(p->open.folder, sizeof p->open.folder, "%s", paths->dir_data);
             std::snprintf(p->commands, sizeof p->commands, "%s/commands", paths->dir_data);
         }
+        if (paths != nullptr && paths->dir_keys != nullptr)
+            std::snprintf(p->keys, sizeof p->keys, "%s", paths->dir_keys);
         vqxs_config_unlock_paths(device->config);
     }
     const char *path = config->path != nullptr ? config->path : "";
@@ -656,6 +659,32 @@ int zt622dev_log_read(vqxs_device_t *device, vqxs_device_request_t *request, boo
     return rc;
 }
 
+// Commands 2 and 3: the client's input is the whole image; the driver checks it before anything
+// is sent. The device starts again from the identity afterwards.
+int zt622dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+    const auto *in = static_cast<const pbuf_t *>(request->param3);
+    const uint32_t size =
+        in != nullptr && in->data != nullptr && in->length >= in->cursor ? in->length - in->cursor : 0;
+    ztmod_firmware_t fw{size != 0 ? in->data + in->cursor : nullptr, size, zt622dev(device)->keys};
+    vqxs_device_request_t call = *request;
+    call.param3 = call.param4 = call.param5 = nullptr;
+    if (code == ZT622_REQ_FIRMWARE)
+        vqxs_device_request_set(&call, dev_request_make<zt622_firmware_request>(&fw));
+    else
+        vqxs_device_request_set(&call, dev_request_make<zt622_firmware_all_request>(&fw));
+    const int rc = vqxs_device_call(device, &call);
+    zt622dev_reset(device);
+    return rc;
+}
+
+int zt622dev_firmware_command(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return zt622dev_firmware(device, request, ZT622_REQ_FIRMWARE);
+}
+
+int zt622dev_firmware_all_command(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return zt622dev_firmware(device, request, ZT622_REQ_FIRMWARE_ALL);
+}
+
 int zt622dev_log_command(vqxs_device_t *device, vqxs_device_request_t *request) {
     return zt622dev_log_read(device, request, false);
 }
@@ -743,6 +772,9 @@ int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
 // ---- commands --------------------------------------------------------------------------------
 
 const vqxs_device_command_entry_t zt622dev_commands[] = {
+    {2, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt622dev_firmware_command, "Aktualizacja firmware", 0},
+    {3, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt622dev_firmware_all_command,
+     "Aktualizacja firmware wszystkich urządzeń", 0},
     vqxs_device_driver_function<zt622_settings_read_request, nullptr, vqxs_zt622_settings_serialize>(
         VQXS_RIGHT_READ, "Odczyt ustawień", 1),
     vqxs_device_driver_function<zt622_settings_write_request, vqxs_zt622_settings_serialize, nullptr>(

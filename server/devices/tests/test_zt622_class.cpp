@@ -480,3 +480,40 @@ TEST_F(ZT622Class, SetPointsReachTheActiveMode) {
 }
 
 } // namespace
+
+namespace {
+
+// Commands 2 and 3 hand the client's image to the driver, which refuses it before anything is
+// sent when the keys directory lacks the family's constants; the device identifies again.
+TEST_F(ZT622Class, FirmwareCommands) {
+    start(28);
+    ASSERT_EQ(poll(), 0);
+    for (int32_t code : {2, 3}) {
+        SCOPED_TRACE(code);
+        pbuf_t in, out;
+        pbuf_init(&in);
+        pbuf_init(&out);
+        const std::vector<uint8_t> image(256, 0x5A);
+        pbuf_put_u32(&in, uint32_t(4 + image.size()));
+        pbuf_put_bytes(&in, image.data(), uint32_t(image.size()));
+        pbuf_rewind(&in);
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &out;
+        cmd.rights = VQXS_RIGHT_OPERATE;
+        cmd.user_name = "anna";
+        EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0x3000000E);
+        pbuf_rewind(&in);
+        cmd.rights = VQXS_RIGHT_CONFIGURE;
+        EXPECT_NE(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+        EXPECT_TRUE(emu_->firmware_frames().empty());
+        pbuf_free(&in);
+        pbuf_free(&out);
+    }
+    emu_->clear_requests();
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(1, count(100));
+}
+
+} // namespace
