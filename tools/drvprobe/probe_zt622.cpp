@@ -1,7 +1,10 @@
 // drvprobe's ZT622 row: every request of the controller driver.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "drvprobe.h"
 #include "common/sys/error.h"
@@ -25,6 +28,10 @@ struct probe_zt622_records {
     zt622_sections_t sections{};
     zt622_log_entry_t log{};
     vqxs_zt62x_gas_set_t gas{};
+    zt622_settings_t settings{};
+    std::vector<uint8_t> image;
+    std::string keys;
+    ztmod_firmware_t firmware{};
 };
 
 const char k_probe_zt622_usage[] =
@@ -43,7 +50,11 @@ const char k_probe_zt622_usage[] =
     "  sections                 the four watering sections\n"
     "  reconcile                the bit pairs of setup byte 235\n"
     "  f112 [V]                 function 112 with an optional value\n"
-    "  gas IV EV ICO2 IO2 ECO2 EO2   gas valves and results\n";
+    "  gas IV EV ICO2 IO2 ECO2 EO2   gas valves and results\n"
+    "  settings                 the settings record (level, mode, program number)\n"
+    "  sos                      the crash record into a report in the current folder\n"
+    "  firmware FILE KEYS       upload an image (KEYS: the keys directory)\n"
+    "  firmware-all FILE KEYS   the same to every controller of the line (broadcast)\n";
 
 bool number(char **words, int i, int64_t min, int64_t max, int64_t *out, std::string *error) {
     return drvprobe_number(words[i], min, max, out, error);
@@ -117,6 +128,24 @@ int probe_zt622_parse(int count, char **words, drvprobe_request_t *request, std:
         drvprobe_request_set(request, dev_request_make<zt622_water_read_request>(&rec->water));
     } else if (verb == "sections" && left == 0) {
         drvprobe_request_set(request, dev_request_make<zt622_sections_request>(&rec->sections));
+    } else if (verb == "settings" && left == 0) {
+        drvprobe_request_set(request, dev_request_make<zt622_settings_read_request>(&rec->settings));
+    } else if (verb == "sos" && left == 0) {
+        std::snprintf(rec->open.folder, sizeof rec->open.folder, "%s", ".");
+        drvprobe_request_set(request, dev_request_make<zt622_sos_request>());
+    } else if ((verb == "firmware" || verb == "firmware-all") && left == 2) {
+        std::ifstream in(words[i], std::ios::binary);
+        if (!in) {
+            *error = std::string("cannot read ") + words[i];
+            return SYS_ERROR_INVALID_PARAMETER;
+        }
+        rec->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        rec->keys = words[i + 1];
+        rec->firmware = {rec->image.data(), uint32_t(rec->image.size()), rec->keys.c_str()};
+        if (verb == "firmware")
+            drvprobe_request_set(request, dev_request_make<zt622_firmware_request>(&rec->firmware));
+        else
+            drvprobe_request_set(request, dev_request_make<zt622_firmware_all_request>(&rec->firmware));
     } else if (verb == "reconcile" && left == 0) {
         drvprobe_request_set(request, dev_request_make<zt622_reconcile_request>());
     } else if (verb == "f112" && left <= 1) {
@@ -172,6 +201,11 @@ void probe_zt622_print(const drvprobe_request_t *request, FILE *out) {
     case ZT622_REQ_IO_VERSION:
         fprintf(out, "version %u.%u.%u\n", unsigned(r->component.version_a[0]),
                 unsigned(r->component.version_a[1]), unsigned(r->component.version_a[2]));
+        break;
+    case ZT622_REQ_SETTINGS_READ:
+        fprintf(out, "level %u mode %u program %u\n", unsigned(zt622_settings_u32(&r->settings, 0)),
+                unsigned(zt622_settings_u32(&r->settings, ZT622_SET_MODE)),
+                unsigned(zt622_settings_u16(&r->settings, ZT622_SET_PROGRAM)));
         break;
     case ZT622_REQ_WATER_READ:
         fprintf(out, "phase %u mode %u command %u owner %u section %u amount %u done %u\n",

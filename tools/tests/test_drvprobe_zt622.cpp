@@ -39,6 +39,11 @@ TEST(DrvprobeZt622, WordsOfEveryRequest) {
         {{"water"}, 0, ZT622_REQ_WATER_READ},
         {{"reconcile"}, 0, ZT622_REQ_RECONCILE},
         {{"sections"}, 0, ZT622_REQ_SECTIONS},
+        {{"settings"}, 0, ZT622_REQ_SETTINGS_READ},
+        {{"sos"}, 0, ZT622_REQ_SOS},
+        {{"firmware", "/dev/null", "/tmp"}, 0, ZT622_REQ_FIRMWARE},
+        {{"firmware-all", "/dev/null", "/tmp"}, 0, ZT622_REQ_FIRMWARE_ALL},
+        {{"firmware", "/nonexistent/image", "/tmp"}, 87, 0},
         {{"f112"}, 0, ZT622_REQ_F112},
         {{"f112", "5"}, 0, ZT622_REQ_F112},
         {{"gas", "1", "2", "800", "205", "400", "209"}, 0, ZT622_REQ_GAS_SET},
@@ -46,7 +51,7 @@ TEST(DrvprobeZt622, WordsOfEveryRequest) {
         {{"reg9", "256"}, 87, 0},
         {{"outside", "1"}, 87, 0},
         {{"unit=256", "ident"}, 87, 0},
-        {{"sos"}, 87, 0},
+        {{"sos", "x"}, 87, 0},
         {{}, 87, 0},
     };
     for (const auto &c : cases) {
@@ -75,7 +80,7 @@ TEST(DrvprobeZt622, RequestsAgainstTheEmulator) {
     struct run {
         std::vector<std::string> words;
     } runs[] = {{{"unit=5", "ident"}}, {{"unit=5", "state"}}, {{"unit=5", "log", "0"}},
-                {{"unit=5", "reg10", "3"}}};
+                {{"unit=5", "reg10", "3"}}, {{"unit=5", "settings"}}};
     comm_device_t dev{};
     comm_device_init(&dev);
     ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
