@@ -605,8 +605,9 @@ int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint3
         int rc = vqxs_device_call(device, &call);
         if (rc != 0) return rc;
         if (e.type == ZT622_LOG_NONE || e.time == 0xFFFFFFFFu) return 0;
+        if (e.time < index) return 0; // a controller that answers an older record again
         out->push_back(e);
-        if (e.time < index) return 0;
+        if (e.time == 0xFFFFFFFEu) return 0;
         index = e.time + 1;
     }
 }

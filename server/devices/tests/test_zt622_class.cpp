@@ -517,3 +517,38 @@ TEST_F(ZT622Class, FirmwareCommands) {
 }
 
 } // namespace
+
+namespace {
+
+// A client's direct read ends at the end of the log, and also when a faulty controller answers
+// an older record again.
+TEST_F(ZT622Log, DirectReadEndsWhenTimeStopsAdvancing) {
+    start(28);
+    device_->auto_log_read = 0;
+    emu_->add_log(100, vqx_test::zt622_emu::tagged(100, {{1, 215}}));
+    emu_->add_log(200, vqx_test::zt622_emu::tagged(200, {{1, 216}}));
+    ASSERT_EQ(poll(), 0);
+    for (bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck);
+        emu_->log_stuck(stuck);
+        emu_->clear_requests();
+        pbuf_t in, out;
+        pbuf_init(&in);
+        pbuf_init(&out);
+        pbuf_put_u32(&in, 4);
+        pbuf_rewind(&in);
+        vqxs_device_command_t cmd{};
+        cmd.code = 1001;
+        cmd.input = &in;
+        cmd.output = &out;
+        cmd.rights = VQXS_RIGHT_READ;
+        cmd.user_name = "ola";
+        ASSERT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+        EXPECT_GT(out.length, 1000u) << "the records as a database file";
+        EXPECT_EQ(stuck ? 2 : 3, count(103));
+        pbuf_free(&in);
+        pbuf_free(&out);
+    }
+}
+
+} // namespace

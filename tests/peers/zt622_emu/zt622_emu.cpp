@@ -103,6 +103,11 @@ void zt622_emu::add_log(uint32_t time, std::vector<uint8_t> body) {
     log_[time] = std::move(body);
 }
 
+void zt622_emu::log_stuck(bool on) {
+    std::lock_guard<std::mutex> hold(m_);
+    log_stuck_ = on;
+}
+
 std::vector<uint8_t> zt622_emu::tagged(uint32_t time,
                                        const std::vector<std::pair<uint8_t, int>> &values) {
     std::vector<uint8_t> b = {0, 0, uint8_t(time >> 24), uint8_t(time >> 16), uint8_t(time >> 8),
@@ -288,7 +293,7 @@ bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
         }
         const uint32_t index = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
                                uint32_t(data[2]) << 8 | data[3];
-        auto it = log_.lower_bound(index);
+        auto it = log_stuck_ ? log_.begin() : log_.lower_bound(index);
         prefixed(answer, it == log_.end() ? std::vector<uint8_t>{} : it->second);
         break;
     }

@@ -58,6 +58,8 @@ class zt622_emu {
     // form from level 22, the fixed layouts below). A read of index i answers the first record
     // whose time is at least i, or no record.
     void add_log(uint32_t time, std::vector<uint8_t> body);
+    // A faulty controller: every log read answers the first record, whatever the index.
+    void log_stuck(bool on);
     // The tagged form of a record: time, then {tag, value} pairs (bytes for tags 0 and 28..42).
     static std::vector<uint8_t> tagged(uint32_t time, const std::vector<std::pair<uint8_t, int>> &values);
 
@@ -106,6 +108,7 @@ class zt622_emu {
     std::vector<std::pair<int, int>> status_;
     std::vector<std::vector<uint8_t>> firmware_;
     int sos_clears_ = 0;
+    bool log_stuck_ = false;
 };
 
 } // namespace vqx_test
