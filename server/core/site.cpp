@@ -5,6 +5,8 @@
 #include <mutex>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -24,6 +26,7 @@
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
+#include "devices/zt622.h"
 
 namespace {
 
@@ -623,32 +626,30 @@ int vqxs_site_db_names_update(vqxs::config *cfg) {
     }
     if (value > 0) return 0;
     vqxs_log(SYS_LOG_NOTICE, "ZT-622 db names update");
-    // The renaming itself is the climate controller's; until it is part of the engine the
-    // devices that need it are named and the key stays unset, so that the migration runs once
-    // it can.
-    unsigned pending = 0;
+    // Each ZT622 controller's series: site name, "/", device name, "/" and the old name.
+    std::vector<std::string> prefixes;
     {
         vqxs::config_hold hold(cfg);
         cfg_node_t *tree = hold.tree();
-        {
-            cfg_iter_t it;
-            if (cfg_children_begin(tree, "device", &it)) {
-                while (auto *dev = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
-                    const char *type = cfg_get_value(tree, dev, "type");
-                    const char *name = cfg_get_value(tree, dev, "name");
-                    if (type == nullptr || site_text_empty(name)) continue;
-                    if (strcmp(type, "ZT622") != 0 && strcmp(type, "ZT622S") != 0) continue;
-                    vqxs_log(SYS_LOG_WARNING,
-                             "ZT-622 db names update, device: <%s>: climate controller not in "
-                             "this build, left for later",
-                             name);
-                    ++pending;
-                }
+        const char *site = cfg_get_value_at(tree, "site", "name");
+        cfg_iter_t it;
+        if (cfg_children_begin(tree, "device", &it)) {
+            while (auto *dev = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
+                const char *type = cfg_get_value(tree, dev, "type");
+                const char *name = cfg_get_value(tree, dev, "name");
+                if (type == nullptr || site_text_empty(name)) continue;
+                if (strcmp(type, "ZT622") != 0 && strcmp(type, "ZT622S") != 0) continue;
+                prefixes.push_back(std::string(site != nullptr ? site : "") + "/" + name + "/");
             }
         }
         hold.release();
     }
-    if (pending != 0) return 0;
+    for (const std::string &prefix : prefixes) {
+        rc = vqxs_zt622_rename_vars(db, prefix.c_str());
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "ZT-622 db names update, device: <%s>", prefix.c_str());
+    }
     rc = vqxs_db_info_set(db, VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED, "1", true);
     if (rc != 0) {
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc, "cannot write key %s",

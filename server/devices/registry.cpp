@@ -31,6 +31,7 @@
 #include "devices/zt514.h"
 #include "devices/zt522.h"
 #include "devices/zt505.h"
+#include "devices/zt622.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt418.h"
 #include "devices/zt426.h"
@@ -128,6 +129,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"FLOW", flow_device_query},
     {"BACNET", bacnet_device_query},
     {"CPOWER50", cpower50_device_query},
+    {"ZT622", zt622_device_query}, // and "ZT622S"
     {nullptr, nullptr},
 };
 

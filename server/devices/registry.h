@@ -27,7 +27,7 @@ typedef struct vqxs_device_class_t {
 } vqxs_device_class_t;
 
 // Number of rows of the constant registry (without the closing row).
-#define VQXS_DEVICE_CLASS_COUNT 83
+#define VQXS_DEVICE_CLASS_COUNT 84
 
 // The constant registry, VQXS_DEVICE_CLASS_COUNT rows then {NULL, NULL}.
 extern const vqxs_device_class_t vqxs_device_classes[];

@@ -30,6 +30,7 @@
 #include "records/zt620c_record.h"
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
+#include "records/zt622_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
 #include "records/zt522_record.h"
@@ -100,6 +101,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_ZT620D_RECORD_VERSION),
     MODEL_ROW("ZT620E", sizeof(zt620e_data_t), vqxs_zt620e_data_serialize,
               VQXS_ZT620E_RECORD_VERSION),
+    // The ZT622 controller: its driver's current-data record, raw.
+    MODEL_ROW("ZT622", VQXS_ZT622_RECORD_SIZE, vqxs_zt622_data_serialize,
+              VQXS_ZT622_RECORD_VERSION),
     // The storage logger: its logger record as one block; the shipment terminals: a receiver
     // record of 248-byte units.
     MODEL_ROW("DEPOT-LOGGER", sizeof(vqxc_depot_data_t), vqxc_depot_data_serialize,

@@ -23,6 +23,7 @@ extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
+extern const drvprobe_row_t drvprobe_row_zt622;
 extern const drvprobe_row_t drvprobe_row_zt691;
 extern const drvprobe_row_t drvprobe_row_zt667;
 extern const drvprobe_row_t drvprobe_row_zt672;
@@ -101,6 +102,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt516,
     &drvprobe_row_zt529,
     &drvprobe_row_zt821,
+    &drvprobe_row_zt622,
     &drvprobe_row_zt691,
     &drvprobe_row_zt667,
     &drvprobe_row_zt672,

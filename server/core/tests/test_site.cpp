@@ -24,6 +24,7 @@
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
 #include "core/users.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "engine_home.h"
@@ -660,8 +661,10 @@ TEST_F(SiteEngine, DeviceCountsAreZeroWithoutADeviceManager) {
     EXPECT_EQ(vqxs_site_create_device("K480", "Rejestrator", 4, srv_.cfg(), nullptr), nullptr);
 }
 
-// The migration marks itself done only when no climate controller waits for its renaming.
-TEST_F(SiteEngine, NameMigrationWaitsForTheClimateControllers) {
+// The migration renames the old series of every ZT622 controller once (old names in UTF-8 and
+// in their Windows-1250 bytes, short and long forms), leaves identical and taken names alone,
+// and then marks itself done.
+TEST_F(SiteEngine, NameMigrationRenamesTheControllersSeries) {
     auto key = [] {
         char *v = nullptr;
         EXPECT_EQ(
@@ -679,9 +682,37 @@ TEST_F(SiteEngine, NameMigrationWaitsForTheClimateControllers) {
     cfg_node_t *tree = vqxs_config_lock(srv_.cfg());
     cfg_set_string_at(tree, "device/7", "type", "ZT622");
     cfg_set_string_at(tree, "device/7", "name", "Szklarnia");
+    const char *site_name = cfg_get_value_at(tree, "site", "name");
+    const std::string prefix = std::string(site_name != nullptr ? site_name : "") + "/Szklarnia/";
     vqxs_config_unlock(srv_.cfg());
+    const struct {
+        const char *old_name;
+        const char *new_name;
+    } cases[] = {
+        {"faza", "phase"},
+        {"wy:nawilżanie", "out:humidifier"},
+        {"osuszanie", "out:drier"},                        // the short form
+        {"T pod\xB3" "o\xBF" "a COMP#2", "compost temp COMP#2"}, // Windows-1250
+        {"O2", "O2"},                                      // the same name
+        {"RH PSYCH3", "RH PSYCH3"},
+        {"RH powietrza", "RH powietrza"},                  // room RH exists already
+        {"room RH", "room RH"},
+        {"inny", "inny"},                                  // no old name
+    };
+    vqxdb_t *db = vqxs_db_main();
+    for (const auto &c : cases) {
+        vqxdb_table_t *t = nullptr;
+        ASSERT_EQ(vqxdb_table_open(db, &t, VQXDB_TYPE_DATA, (prefix + c.old_name).c_str(),
+                                   "b3|%|888|12|4|00|64|ff|ff|7"),
+                  0)
+            << c.old_name;
+    }
     EXPECT_EQ(vqxs_site_db_names_update(srv_.cfg()), 0);
-    EXPECT_EQ(key(), "0");
+    EXPECT_EQ(key(), "1");
+    for (const auto &c : cases)
+        EXPECT_NE(vqxdb_table_find(db, VQXDB_TYPE_DATA, (prefix + c.new_name).c_str()), nullptr)
+            << c.new_name;
+    EXPECT_EQ(vqxdb_table_find(db, VQXDB_TYPE_DATA, (prefix + "faza").c_str()), nullptr);
 }
 
 } // namespace

@@ -43,9 +43,8 @@ TEST(DeviceRegistry, RowsInSearchOrder) {
     }
     EXPECT_EQ(vqxs_device_class_at(VQXS_DEVICE_CLASS_COUNT), nullptr);
     EXPECT_EQ(vqxs_device_classes[VQXS_DEVICE_CLASS_COUNT].keyword, nullptr);
-    // Keywords are unique, and ZT622 is not a registry class (its devices are a subclass).
+    // Keywords are unique.
     for (size_t i = 0; i < VQXS_DEVICE_CLASS_COUNT; ++i) {
-        EXPECT_STRNE(vqxs_device_classes[i].keyword, "ZT622");
         for (size_t j = i + 1; j < VQXS_DEVICE_CLASS_COUNT; ++j)
             EXPECT_STRNE(vqxs_device_classes[i].keyword, vqxs_device_classes[j].keyword);
     }

@@ -1,0 +1,229 @@
+// The ZT622 controller end to end: an engine with a ZT622 on the controller emulator over
+// loopback UDP. "list" shows it running, its variables are published, the client reads its
+// record through the site data and runs its commands with the session's rights, its clock is
+// set, a crash record becomes a report file, a program start a command file, the client's log
+// reads (cached and direct) answer, and after the stop the log records the catch-up wrote are in the main database's series
+// with their info strings.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "core/server.h"
+#include "core/site.h"
+#include "core/vars.h"
+#include "engine_calls.h"
+#include "engine_home.h"
+#include "engine_series.h"
+#include "engine_site.h"
+#include "isql.h"
+#include "records/zt622_record.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+#include "zt622/zt622.h"
+#include "zt622/zt622_sos.h"
+#include "zt622_emu.h"
+
+namespace {
+
+const char k_zt622_t_info[] = "x3.1|°C|888.8|6|4|fe70|03e8|8000|8000|7";
+
+// A crash record without a time, valid by marker and checksum.
+std::vector<uint8_t> sos_record() {
+    std::vector<uint8_t> r(ZT622_SOS_SIZE, 0);
+    vqx::put_be32(r.data() + 4, ZT622_SOS_MARKER);
+    vqx::put_be32(r.data() + 12, 4711);
+    vqx::put_be32(r.data() + 28, 0xFFFFFFFFu);
+    uint32_t sum = 0;
+    for (size_t at = 8; at < r.size(); at += 4) sum += vqx::get_be32(r.data() + at);
+    vqx::put_be32(r.data(), sum);
+    return r;
+}
+
+class Zt622Engine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        now_ = uint32_t(std::time(nullptr));
+        t0_ = now_ - 900;
+        t1_ = now_ - 600;
+        emu_.put32(ZT622_BLOCK_STATUS, 0, now_ - 7200); // two hours behind: the clock is set
+        emu_.put32(ZT622_BLOCK_STATUS, 4, t0_);
+        emu_.put32(ZT622_BLOCK_STATUS, 8, t1_);
+        emu_.put16(ZT622_BLOCK_STATUS, 53, 875); // room RH
+        emu_.put16(ZT622_BLOCK_STATUS, 55, 215); // room temp
+        emu_.put8(ZT622_BLOCK_CONTROLLER, 2, 7);
+        const char name[] = "Hala";
+        for (size_t i = 0; i + 1 < sizeof name; ++i)
+            emu_.put8(ZT622_BLOCK_CONTROLLER, uint32_t(3 + i), uint8_t(name[i]));
+        emu_.add_log(t0_, vqx_test::zt622_emu::tagged(t0_, {{0, 2}, {1, 210}, {2, 800}}));
+        emu_.add_log(t1_, vqx_test::zt622_emu::tagged(t1_, {{0, 3}, {1, 212}, {2, 810}}));
+        emu_.set_image_byte(2, 383, 12); // the program number of command files
+        ASSERT_EQ(0, emu_.start_udp()) << emu_.slave().error();
+        path_ = emu_.inet_path();
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},     {"user/1", "rights", "s"},
+            {"user/2", "login", "ola"},      {"user/2", "rights", "r"},
+            {"device/1", "type", "ZT622"},   {"device/1", "name", "Hala"},
+            {"device/1", "id", "1"},         {"device/1", "path", path_.c_str()},
+            {"device/1", "address", "7"},    {"device/1", "auto_log_read", "1"},
+            {"device/1", "auto_sync_clock", "1"},
+        };
+        engine_test::write_config(home_, rows, {"user/1", "user/2"});
+        srv_ = std::make_unique<vqxs::main>();
+        ports_ = engine_test::open_service(*srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+    }
+    void TearDown() override {
+        stop();
+        emu_.stop();
+    }
+    void stop() {
+        anna_.reset();
+        ola_.reset();
+        if (srv_) srv_->close(nullptr);
+        srv_.reset();
+    }
+    vqxs::device *device(uint32_t id) { return engine_test::site_device(*srv_, id); }
+    static uint32_t call(vqx_test::vqx_client *client, uint32_t id, uint32_t code,
+                         const std::string &data, std::string *out = nullptr) {
+        vqx_test::packet rep;
+        EXPECT_EQ(client->request(8, (code << 16) | id, data, &rep), 0);
+        if (out != nullptr) *out = rep.data;
+        return vqxs_packet_code(rep.header.parameter);
+    }
+    static std::string value_record(uint32_t value) {
+        std::string out(8, '\0');
+        vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()), 8);
+        vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()) + 4, value);
+        return out;
+    }
+    size_t var_count(const std::string &prefix) {
+        size_t n = 0;
+        vqxs_vars_t *table = srv_->site()->vars();
+        vqxs_var_lock(table);
+        vqxs_var_iter_t it;
+        for (vqxs_var_t *v = vqxs_var_first(table, &it); v != nullptr; v = vqxs_var_iter_next(&it)) {
+            const std::string name = v->name;
+            if (name.rfind(prefix, 0) == 0 && name != prefix + "Time") ++n;
+        }
+        vqxs_var_unlock(table);
+        return n;
+    }
+
+    vqx_test::zt622_emu emu_{28, true, 7};
+    std::string path_;
+    engine_test::engine_home home_;
+    std::unique_ptr<vqxs::main> srv_;
+    std::vector<uint16_t> ports_;
+    std::unique_ptr<vqx_test::vqx_client> anna_, ola_;
+    uint32_t now_ = 0, t0_ = 0, t1_ = 0;
+};
+
+TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device(1) != nullptr && device(1)->status == 0; }, std::chrono::seconds(60)));
+    anna_ = engine_test::logged_in(ports_[0], "anna");
+    ola_ = engine_test::logged_in(ports_[0], "ola");
+
+    vqx_test::text_reply list;
+    ASSERT_EQ(anna_->text("list", &list), 0);
+    EXPECT_NE(list.data.find("1;0;Hala;ZT622;" + path_ + "\n"), std::string::npos) << list.data;
+
+    // 32 variables less the six compost probes this controller has not and the recirculation
+    // output (its status bit is clear).
+    ASSERT_TRUE(vqx_test::wait_until([&] { return var_count("Hala/") == 25; })) << var_count("Hala/");
+    int32_t value = 0;
+    EXPECT_TRUE(engine_test::var_value(*srv_, "Hala/room RH", &value));
+    EXPECT_EQ(value, 875);
+    EXPECT_TRUE(engine_test::var_value(*srv_, "Hala/room temp", &value));
+    EXPECT_EQ(value, 215);
+
+    // The record as a client decodes it.
+    zt622_current_t cur{};
+    ASSERT_TRUE(engine_test::site_device_record(*ola_, 1, "ZT622", &cur));
+    EXPECT_EQ(28, zt622_identity_level(&cur.identity));
+    EXPECT_EQ(875, cur.status.values[4]);
+    EXPECT_EQ(7, cur.address);
+
+    // The clock: the controller was two hours behind.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        const uint32_t set = uint32_t(emu_.slave().holding(0)) << 16 | emu_.slave().holding(1);
+        return set + 60 >= now_;
+    }));
+
+    // Commands with the session's rights.
+    EXPECT_EQ(call(ola_.get(), 1, 6, value_record(now_)), VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(call(anna_.get(), 1, 6, value_record(now_ + 5)), 0u);
+    EXPECT_EQ(call(ola_.get(), 1, 23, value_record(1)), VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(call(anna_.get(), 1, 23, value_record(0x01020304)), 0u);
+
+    // The catch-up has stored both records.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(1)->last_log_time == t1_; }));
+
+    // Client log reads: the cached one finds nothing new; the direct one returns the whole
+    // log as a database file.
+    std::string out;
+    EXPECT_EQ(call(ola_.get(), 1, 10, "", &out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(call(ola_.get(), 1, 1001, "", &out), 0u);
+    ASSERT_GT(out.size(), 1000u);
+    const auto file = home_.root() / "direct.fdb";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(out.data(), std::streamsize(out.size()));
+    }
+    const std::string rows = vqx_test::isql(
+        file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name LIKE 'Lab/Hala/%';",
+        home_.root().string(), vqxdb_fdb_default_password());
+    EXPECT_EQ(engine_test::matches(rows, "N=([0-9]+)\\|"), std::vector<std::string>{"5"})
+        << "phase, room temp, room RH, room AH, enthalpy";
+
+    EXPECT_EQ(call(ola_.get(), 1, 11, ""), VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(call(anna_.get(), 1, 11, ""), 0u);
+    EXPECT_EQ(emu_.log_clears(), 1);
+
+    // A crash record becomes a report file in the engine's data folder (beside the main
+    // database), then it is cleared.
+    emu_.set_sos(sos_record());
+    ASSERT_TRUE(vqx_test::wait_until([&] { return emu_.sos_clears() == 1; }));
+    const auto report = home_.path(VQXS_PATH_CACHE) / "ZT-622-4711-SOS-0.log";
+    EXPECT_TRUE(std::filesystem::exists(report)) << report;
+
+    // A program start the controller asks for: the command file, and the request acknowledged.
+    emu_.slave().set_holding(10, 9);
+    emu_.put8(ZT622_BLOCK_STATUS, 79, 0x13);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return emu_.slave().holding(10) == 0; }));
+    emu_.put8(ZT622_BLOCK_STATUS, 79, 0);
+    bool command_file = false;
+    for (const auto &e : std::filesystem::directory_iterator(home_.path(VQXS_PATH_CACHE) / "commands")) {
+        const std::string name = e.path().filename().string();
+        const std::string tail = "-07-start-12.cmd";
+        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            command_file = true;
+    }
+    EXPECT_TRUE(command_file);
+
+    stop();
+
+    EXPECT_EQ(engine_test::series_values(home_, "Lab/Hala/room temp"),
+              (std::vector<std::string>{"210", "212"}));
+    EXPECT_EQ(engine_test::series_values(home_, "Lab/Hala/room RH"),
+              (std::vector<std::string>{"800", "810"}));
+    EXPECT_EQ(engine_test::series_values(home_, "Lab/Hala/phase"),
+              (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(engine_test::series_values(home_, "Lab/Hala/room AH").size(), 2u);
+    const std::string infos = engine_test::isql_main(
+        home_, "SELECT 'I=' || info || '#' FROM tables WHERE name = 'Lab/Hala/room temp';");
+    EXPECT_EQ(engine_test::matches(infos, "I=([^#]*)#"), std::vector<std::string>{k_zt622_t_info});
+}
+
+} // namespace
