@@ -4,8 +4,9 @@
 // Each output that is not switched off ("off" present) gets a worker fed by its own object fifo:
 // the manager's notify only queues a copy of the notice, the worker composes and delivers it,
 // keeps repeating an "on" notice every "repeat" minutes while the alarm stays on, retries a failed
-// delivery and records every attempt. Outputs of a kind this build does not deliver (everything
-// but "email") are skipped with one log line at open; a notice for them is dropped (status 50).
+// delivery and records every attempt. The delivery itself is the output kind's: one row per
+// "type" (alarm_out_kind.h, one source out_<kind>.cpp each). Outputs of a type of no row are
+// skipped with one log line at open; a notice for them is dropped (status 50).
 //
 // E-mail outputs: keys mode ("smtp" only), smtp_host, smtp_user, smtp_password, smtp_connection
 // ("no_enctryption", "starttls", "ssl"), smtp_port (25), from_name, from_email (old name
