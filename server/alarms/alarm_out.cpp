@@ -26,6 +26,7 @@
 // The kinds this build delivers, one row each; a "type" of no row is skipped at open.
 const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_email,
+    &alarm_out_kind_exec,
 };
 
 const alarm_out_kind_t *alarm_out_kind_find(const char *type) {
@@ -90,12 +91,9 @@ uint32_t alarm_out_repeat_min(const vqxs_alarm_out_t *o, const vqxs_alarm_notice
 int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
                       int32_t code, uint32_t attempts_left) {
     int status = o->kind->deliver(o, n.get(), code);
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, int32_t(sys_time_now()), status);
     // A configuration error stays one: retrying cannot help.
-    if (status != VQXS_ALARM_OUT_CONFIG_ERROR) {
-        const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-        if (h.sent)
-            h.sent(h.user, o->id, n->action_id, n->alarm_id, int32_t(sys_time_now()), status);
-    }
     if (status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0) {
         std::lock_guard<std::mutex> g(o->lock);
         alarm_out_retry r;
@@ -281,6 +279,7 @@ void vqxs_alarm_out_options_init(vqxs_alarm_out_options_t *options) {
     options->retry_count = 2;
     options->retry_delay_sec = 60;
     options->send_timeout_sec = 60;
+    options->run_timeout_ms = 120000;
 }
 
 int vqxs_alarm_notice_set_key(vqxs_alarm_notice_t *notice, const char *key, const char *value) {

@@ -96,6 +96,9 @@ typedef struct vqxs_alarm_out_options_t {
     uint32_t retry_count;      // further attempts after a failed delivery (default 2)
     uint32_t retry_delay_sec;  // wait before each further attempt (default 60)
     uint32_t send_timeout_sec; // connect and transfer time-out of one delivery (default 60)
+    // The longest a program run, a sound played or a call waits (default 120,000 ms); a program
+    // still running then is killed.
+    uint32_t run_timeout_ms;
 } vqxs_alarm_out_options_t;
 
 typedef struct vqxs_alarm_out_pool_t vqxs_alarm_out_pool_t;

@@ -49,6 +49,7 @@ struct alarm_out_kind_t {
 
 // The rows, one per kind (out_<kind>.cpp each define theirs).
 extern const alarm_out_kind_t alarm_out_kind_email;
+extern const alarm_out_kind_t alarm_out_kind_exec;
 
 // The kind of a "type" value, or NULL when this build does not deliver it.
 const alarm_out_kind_t *alarm_out_kind_find(const char *type);
