@@ -622,6 +622,11 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
 
     vqxs_alarm_config_t conf{};
     vqxs_alarm_out_pool_t *pool = nullptr;
+    std::string sounds_dir;
+    if (const vqxs_config_settings_t *st = vqxs_config_lock_paths(cfg)) {
+        sounds_dir = st->dir_sounds != nullptr ? st->dir_sounds : "";
+        vqxs_config_unlock_paths(cfg);
+    }
     {
         vqxs::config_hold hold(cfg);
         int rc = vqxs_alarm_config_read(hold.tree(), &conf);
@@ -634,6 +639,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;
+        options.sounds_dir = sounds_dir.c_str();
         rc = vqxs_alarm_out_pool_open(&pool, hold.tree(), &hooks, &options);
         if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "alarm outputs not started");
         hold.release();

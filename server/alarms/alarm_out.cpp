@@ -27,6 +27,8 @@
 const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_email,
     &alarm_out_kind_exec,
+    &alarm_out_kind_sound,
+    &alarm_out_kind_phone,
 };
 
 const alarm_out_kind_t *alarm_out_kind_find(const char *type) {
@@ -54,6 +56,12 @@ const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, cons
 const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
     const char *v = vqxs_alarm_notice_key(n, key);
     return v && *v ? v : nullptr;
+}
+
+void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
+                    const std::string &what) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.outcome) h.outcome(h.user, o->id, n, int32_t(sys_time_now()), status, what.c_str());
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {
@@ -280,6 +288,7 @@ void vqxs_alarm_out_options_init(vqxs_alarm_out_options_t *options) {
     options->retry_delay_sec = 60;
     options->send_timeout_sec = 60;
     options->run_timeout_ms = 120000;
+    options->sounds_dir = nullptr;
 }
 
 int vqxs_alarm_notice_set_key(vqxs_alarm_notice_t *notice, const char *key, const char *value) {
@@ -337,6 +346,8 @@ int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tre
     if (hooks) p->hooks = *hooks;
     vqxs_alarm_out_options_init(&p->options);
     if (options) p->options = *options;
+    p->sounds_dir = p->options.sounds_dir ? p->options.sounds_dir : "";
+    p->options.sounds_dir = nullptr; // the caller's text may go away; the copy stays
     try {
         cfg_iter_t it;
         if (cfg_children_begin(tree, "alarm/out", &it)) {

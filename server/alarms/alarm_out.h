@@ -88,6 +88,11 @@ typedef struct vqxs_alarm_out_hooks_t {
     // wall time of the attempt and its status (0 delivered). For the manager's state files.
     void (*sent)(void *user, uint32_t output_id, uint32_t action_id, uint32_t alarm_id,
                  int32_t when, int status);
+    // Told of each message an attempt tried (a number called or sent an SMS, a file played, a
+    // program run): the output, the notice, the wall time, its status (0 done) and what it was
+    // (the number, file or program). For the logs and the records of output tests.
+    void (*outcome)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
+                    int32_t when, int status, const char *what);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
@@ -99,6 +104,9 @@ typedef struct vqxs_alarm_out_options_t {
     // The longest a program run, a sound played or a call waits (default 120,000 ms); a program
     // still running then is killed.
     uint32_t run_timeout_ms;
+    // The server's sounds directory ("site"/"dir_sounds"); sound outputs play files of it only.
+    // Copied at open; NULL or empty: no sound file can be played.
+    const char *sounds_dir;
 } vqxs_alarm_out_options_t;
 
 typedef struct vqxs_alarm_out_pool_t vqxs_alarm_out_pool_t;

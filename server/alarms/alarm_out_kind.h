@@ -50,6 +50,8 @@ struct alarm_out_kind_t {
 // The rows, one per kind (out_<kind>.cpp each define theirs).
 extern const alarm_out_kind_t alarm_out_kind_email;
 extern const alarm_out_kind_t alarm_out_kind_exec;
+extern const alarm_out_kind_t alarm_out_kind_sound;
+extern const alarm_out_kind_t alarm_out_kind_phone;
 
 // The kind of a "type" value, or NULL when this build does not deliver it.
 const alarm_out_kind_t *alarm_out_kind_find(const char *type);
@@ -101,6 +103,7 @@ struct vqxs_alarm_out_pool_t {
     vqxs_alarm_out_hooks_t hooks{};
     vqxs_alarm_out_options_t options{};
     std::vector<std::unique_ptr<vqxs_alarm_out_t>> outputs;
+    std::string sounds_dir; // the options' copy
 
     vqxs_alarm_out_t *find(uint32_t id) const {
         for (auto &o : outputs)
@@ -122,6 +125,18 @@ class alarm_out_watch {
     uint32_t entry_ = 0;
 };
 
+// Tells the outcome hook of one message of an attempt (see vqxs_alarm_out_hooks_t::outcome).
+void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
+                    const std::string &what);
+// The wave file name to play for a notice: the alarm's own key own_key, else the output's
+// default, else "alarm.wav". A name that is not a plain file name of the sounds directory
+// ("/", "\" or "..") gives "" and a log line.
+std::string alarm_out_sound_file(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
+                                 const char *own_key, const std::string &fallback);
+// Plays the file name of the sounds directory on the playback device (empty: the default), if
+// its length stays within the pool's run bound (else SYS_ERROR_TIMEOUT, not played). Logs the
+// outcome; its status.
+int alarm_out_play(vqxs_alarm_out_t *o, const std::string &device, const std::string &name);
 // A key's value of the section, "" when missing.
 const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, const char *key);
 // The notice's own value of key when present and not empty, else NULL.
