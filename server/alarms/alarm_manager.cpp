@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,9 @@
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
 #include "base/config.h"
+#include "common/sys/error.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
 #include "base/status.h"
 #include "base/watchdog.h"
 #include "common/log.h"
@@ -573,6 +577,22 @@ void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t wh
     ++s.count;
 }
 
+int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_t code,
+                        void *param1, uint32_t size1, void *param2, uint32_t size2) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    vqxs_device_t *device = device_id > 0 ? vqxs_device_find(r->devices, uint32_t(device_id))
+                                          : nullptr;
+    // The output logs these once: no log line here.
+    if (device == nullptr) return VQXS_E_INTERNAL;
+    if (device->type == nullptr || type == nullptr || strcasecmp(device->type, type) != 0)
+        return SYS_E_INVALID_DEVICE;
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, device, code, param1, param2);
+    request.size1 = size1;
+    request.size2 = size2;
+    return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
+}
+
 int mgr_out_record(void *user, int type, const char *table, const void *record, size_t size) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.write_record == nullptr) return 0;
@@ -622,6 +642,8 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
 
     vqxs_alarm_config_t conf{};
     vqxs_alarm_out_pool_t *pool = nullptr;
+    // Set before the outputs start: their threads reach the devices through it.
+    run->devices = devices;
     std::string sounds_dir;
     if (const vqxs_config_settings_t *st = vqxs_config_lock_paths(cfg)) {
         sounds_dir = st->dir_sounds != nullptr ? st->dir_sounds : "";
@@ -636,6 +658,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.write_record = mgr_out_record;
         hooks.host_event = mgr_out_host_event;
         hooks.sent = mgr_out_sent;
+        hooks.device_call = mgr_out_device_call;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;
@@ -646,7 +669,6 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
     }
     run->pool = pool;
     run->config = cfg;
-    run->devices = devices;
 
     vqxs_alarm_active_list_t *list = run->engine.active;
     std::vector<vqxs_alarm_notice_t> resume;

@@ -29,6 +29,7 @@ const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_exec,
     &alarm_out_kind_sound,
     &alarm_out_kind_phone,
+    &alarm_out_kind_gsm,
 };
 
 const alarm_out_kind_t *alarm_out_kind_find(const char *type) {

@@ -93,6 +93,12 @@ typedef struct vqxs_alarm_out_hooks_t {
     // (the number, file or program). For the logs and the records of output tests.
     void (*outcome)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
                     int32_t when, int status, const char *what);
+    // A driver call (VQXS_QUERY_CALL) on the device of device_id, made only when the device is
+    // of the type the output drives: the request code and its two records with their sizes.
+    // Returns the call's status; 0x30000002 when no device has that id, SYS_E_INVALID_DEVICE
+    // when the device is of another type. NULL: device outputs fail with 0x30000002.
+    int (*device_call)(void *user, int32_t device_id, const char *type, uint32_t code,
+                       void *param1, uint32_t size1, void *param2, uint32_t size2);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.

@@ -52,6 +52,7 @@ extern const alarm_out_kind_t alarm_out_kind_email;
 extern const alarm_out_kind_t alarm_out_kind_exec;
 extern const alarm_out_kind_t alarm_out_kind_sound;
 extern const alarm_out_kind_t alarm_out_kind_phone;
+extern const alarm_out_kind_t alarm_out_kind_gsm;
 
 // The kind of a "type" value, or NULL when this build does not deliver it.
 const alarm_out_kind_t *alarm_out_kind_find(const char *type);

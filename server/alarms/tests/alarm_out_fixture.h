@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,6 +50,23 @@ struct alarm_out_sink {
         int status;
     };
     std::vector<attempt> attempts;
+    // Every message the outcome hook was told of.
+    struct outcome_row {
+        uint32_t output;
+        int32_t when;
+        int status;
+        std::string what;
+    };
+    std::vector<outcome_row> outcomes;
+    // A device call made by an output; answer gives its status (0 when unset).
+    struct device_call_row {
+        int32_t device_id;
+        std::string type;
+        uint32_t code;
+        std::vector<uint8_t> param1;
+    };
+    std::vector<device_call_row> device_calls;
+    std::function<int(const device_call_row &, void *param1, void *param2)> answer;
 
     static int write(void *user, int type, const char *table, const void *record, size_t size) {
         auto *s = static_cast<alarm_out_sink *>(user);
@@ -81,6 +99,25 @@ struct alarm_out_sink {
         std::lock_guard<std::mutex> g(s->lock);
         ++s->sent_calls;
         s->attempts.push_back({output, action, alarm, when, status});
+    }
+    static void outcome(void *user, uint32_t output, const vqxs_alarm_notice_t *, int32_t when,
+                        int status, const char *what) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->outcomes.push_back({output, when, status, what});
+    }
+    static int device_call(void *user, int32_t device_id, const char *type, uint32_t code,
+                           void *param1, uint32_t size1, void *param2, uint32_t) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        const auto *p = static_cast<const uint8_t *>(param1);
+        device_call_row row{device_id, type, code, std::vector<uint8_t>(p, p + size1)};
+        std::function<int(const device_call_row &, void *, void *)> answer;
+        {
+            std::lock_guard<std::mutex> g(s->lock);
+            s->device_calls.push_back(row);
+            answer = s->answer;
+        }
+        return answer ? answer(row, param1, param2) : 0;
     }
     // The statuses of the attempts told so far.
     std::vector<int> statuses() {
@@ -134,6 +171,8 @@ class AlarmOut : public ::testing::Test {
         h.write_record = alarm_out_sink::write;
         h.host_event = alarm_out_sink::event;
         h.sent = alarm_out_sink::sent;
+        h.outcome = alarm_out_sink::outcome;
+        h.device_call = alarm_out_sink::device_call;
         vqxs_alarm_out_options_t o;
         vqxs_alarm_out_options_init(&o);
         o.threads = threads;

@@ -20,7 +20,7 @@ namespace {
 using namespace alarm_out_test;
 
 TEST_F(AlarmOut, OutputKindsAndSwitchedOffOutputs) {
-    open(email_output(3, 25) + "/alarm/out/4\ntype GSM\nid 4\nname modem\n" +
+    open(email_output(3, 25) + "/alarm/out/4\ntype pager\nid 4\nname modem\n" +
          "/alarm/out/5\ntype email\nid 5\noff\nsmtp_host h\n/alarm/out/6\ntype email\nname bez\n" +
          "/alarm/out/7\ntype exec\nid 3\n");
     EXPECT_EQ(vqxs_alarm_out_count(pool_), 3u); // no id, and a repeated id, are skipped

@@ -1,0 +1,151 @@
+#include "alarms/out_sms.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alarms/alarm_out_kind.h"
+#include "base/status.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "records/gsm_record.h"
+
+bool vqxs_alarm_sms_number_valid(const std::string &number) {
+    if (number.empty() || number.size() > VQXS_ALARM_SMS_NUMBER_MAX) return false;
+    for (char c : number)
+        if (!(c >= '0' && c <= '9') && c != '+' && c != '#' && c != '*') return false;
+    return true;
+}
+
+int vqxs_alarm_sms_numbers(const char *action, std::vector<std::string> *numbers,
+                           std::vector<std::string> *refused) {
+    if (numbers) numbers->clear();
+    if (refused) refused->clear();
+    if (!action || strncmp(action, "sms:", 4) != 0) return SYS_ERROR_INVALID_PARAMETER;
+    std::istringstream in(action + 4);
+    for (std::string number; in >> number;) {
+        auto *into = vqxs_alarm_sms_number_valid(number) ? numbers : refused;
+        if (into) into->push_back(number);
+    }
+    return 0;
+}
+
+namespace {
+
+struct alarm_out_sms : alarm_out_settings {
+    std::string default_action;
+    uint32_t max_count = 0; // per VQXS_ALARM_SMS_WINDOW_MS; 0 no limit
+    // Worker only: the ticks of the messages handed to the device within the window.
+    std::deque<uint64_t> sent_ticks;
+    bool device_flagged = false; // the missing or foreign device was logged
+};
+
+std::unique_ptr<alarm_out_settings> alarm_out_read_sms(const cfg_node_t *tree,
+                                                       const cfg_node_t *node, std::string *) {
+    auto settings = std::make_unique<alarm_out_sms>();
+    settings->default_action = alarm_out_value(tree, node, "default_action");
+    long max = cfg_get_int(tree, node, "send_max_count", 0);
+    settings->max_count = max <= 0 ? 0 : max > 20 ? 20 : uint32_t(max);
+    return settings;
+}
+
+// The message of a notice: the alarm's own text (and the description after it when asked),
+// else the description, else the action's name.
+std::string alarm_out_sms_text(const vqxs_alarm_notice_t *n) {
+    const char *own = alarm_out_own(n, "text");
+    const char *add = vqxs_alarm_notice_key(n, "add_default_text");
+    std::string text;
+    if (own) {
+        text = own;
+        if (add && atoi(add) > 0 && n->text[0]) text += std::string("\n") + n->text;
+    } else {
+        text = n->text[0] ? n->text : n->action_name;
+    }
+    return alarm_out_cut(text, VQXS_ALARM_SMS_TEXT_MAX);
+}
+
+// True when one more message fits the output's limit now; counts it when it does.
+bool alarm_out_sms_take(alarm_out_sms &s) {
+    if (s.max_count == 0) return true;
+    uint64_t now = sys_tick_ms();
+    while (!s.sent_ticks.empty() && now - s.sent_ticks.front() >= VQXS_ALARM_SMS_WINDOW_MS)
+        s.sent_ticks.pop_front();
+    if (s.sent_ticks.size() >= s.max_count) return false;
+    s.sent_ticks.push_back(now);
+    return true;
+}
+
+int alarm_out_deliver_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+    alarm_out_sms &s = o->as<alarm_out_sms>();
+    const char *own = alarm_out_own(n, "action");
+    std::string action = own ? own : s.default_action;
+    std::vector<std::string> numbers, refused;
+    if (vqxs_alarm_sms_numbers(action.c_str(), &numbers, &refused) != 0) {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: action \"%s\" is no \"sms:\" list", o->id,
+                 o->name.c_str(), action.c_str());
+        alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, action);
+        return VQXS_ALARM_OUT_CONFIG_ERROR;
+    }
+    int first = 0;
+    for (const std::string &number : refused) {
+        vqxs_log(SYS_LOG_ERROR,
+                 "alarm output %u <%s>: number \"%s\" refused (digits, +, # and * only)", o->id,
+                 o->name.c_str(), number.c_str());
+        alarm_out_tell(o, n, SYS_ERROR_INVALID_PARAMETER, number);
+    }
+    // A refused number stays refused: only the numbers that may be sent to make the status,
+    // so that a retry does not repeat the messages of the others for it.
+    if (numbers.empty()) {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: no number to send to", o->id,
+                 o->name.c_str());
+        alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, action);
+        return VQXS_ALARM_OUT_CONFIG_ERROR;
+    }
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    std::string text = alarm_out_sms_text(n);
+    alarm_out_watch watch(code, o->id, o->name.c_str());
+    for (const std::string &number : numbers) {
+        if (o->stopping.load()) break;
+        int rc;
+        uint32_t word = 0;
+        if (!alarm_out_sms_take(s)) {
+            vqxs_log(SYS_LOG_WARNING,
+                     "alarm output %u <%s>: SMS to %s not sent: %u messages in 2 minutes reached",
+                     o->id, o->name.c_str(), number.c_str(), s.max_count);
+            rc = SYS_ERROR_BUSY;
+        } else {
+            vqxc_gsm_sms_t sms{};
+            alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
+            alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
+            sms.record = 1; // a failed SMS is recorded in "Wyslane SMS" too
+            rc = h.device_call ? h.device_call(h.user, o->device_id, o->type.c_str(),
+                                               VQXC_GSM_FUNC_SMS, &sms, sizeof sms, &word,
+                                               sizeof word)
+                               : VQXS_E_INTERNAL;
+            if ((rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE) && !s.device_flagged) {
+                s.device_flagged = true;
+                vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s %d", o->id, o->name.c_str(),
+                         rc == VQXS_E_INTERNAL ? "no device of id" : "not a GSM device: id",
+                         o->device_id);
+            } else if (rc != 0) {
+                vqxs_log(SYS_LOG_ERROR,
+                         "alarm output %u <%s>: SMS to %s failed (0x%x, status word 0x%x)", o->id,
+                         o->name.c_str(), number.c_str(), unsigned(rc), unsigned(word));
+            } else {
+                vqxs_log(SYS_LOG_INFO, "alarm output %u <%s>: SMS sent to %s", o->id,
+                         o->name.c_str(), number.c_str());
+            }
+        }
+        alarm_out_tell(o, n, rc, number);
+        if (rc != 0 && first == 0) first = rc;
+    }
+    return first;
+}
+
+} // namespace
+
+const alarm_out_kind_t alarm_out_kind_gsm = {"GSM", alarm_out_read_sms, alarm_out_deliver_gsm};
