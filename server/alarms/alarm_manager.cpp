@@ -280,6 +280,7 @@ void mgr_notify(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t kind,
         mgr_copy(b.user, sizeof b.user, user);
         char event[256] = "";
         if (alarm != nullptr) vqxs_alarm_active_text(alarm, event, sizeof event);
+        mgr_copy(b.event, sizeof b.event, event);
         const char *what = kind == VQXS_ALARM_NOTICE_OFF    ? "Koniec alarmu"
                            : kind == VQXS_ALARM_NOTICE_TEST ? "Test wyjscia alarmowego"
                                                             : "Alarm";

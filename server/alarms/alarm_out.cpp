@@ -30,6 +30,8 @@ const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_sound,
     &alarm_out_kind_phone,
     &alarm_out_kind_gsm,
+    &alarm_out_kind_dwk,
+    &alarm_out_kind_asc105,
 };
 
 const alarm_out_kind_t *alarm_out_kind_find(const char *type) {
@@ -125,7 +127,7 @@ int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
         uint64_t now = sys_tick_ms();
         int attempts = 0;
         uint64_t first_due = now + uint64_t(repeat) * 60000;
-        if (n->last_sent != 0) {
+        if (n->last_sent != 0 && !o->kind->reapply) {
             // Resumed after a restart: delivered already, only the repeats continue.
             int64_t left = int64_t(n->last_sent) + int64_t(repeat) * 60 - int64_t(sys_time_now());
             first_due = now + uint64_t(std::max<int64_t>(0, left)) * 1000;
@@ -206,8 +208,11 @@ int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
         attempts +=
             alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT_3, o->pool->options.retry_count);
     }
+    // The kind's own timed work (a test message taken away, a pulse).
+    uint64_t kind_next = UINT64_MAX;
+    if (o->kind->due && !o->stopping.load()) kind_next = o->kind->due(o, sys_tick_ms());
     if (wait_ms) {
-        uint64_t next = UINT64_MAX;
+        uint64_t next = kind_next;
         std::lock_guard<std::mutex> g(o->lock);
         for (auto &r : o->retries)
             next = std::min(next, r.due_ms);
@@ -450,6 +455,7 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
     copy->action_name[sizeof copy->action_name - 1] = '\0';
     copy->user[sizeof copy->user - 1] = '\0';
     copy->text[sizeof copy->text - 1] = '\0';
+    copy->event[sizeof copy->event - 1] = '\0';
     if (copy->key_count > VQXS_ALARM_NOTICE_KEYS_MAX) copy->key_count = 0;
     for (uint32_t i = 0; i < copy->key_count; ++i) {
         copy->keys[i].key[sizeof copy->keys[i].key - 1] = '\0';

@@ -47,6 +47,7 @@
 #define VQXS_ALARM_NOTICE_NAME_SIZE 64
 #define VQXS_ALARM_NOTICE_USER_SIZE 64
 #define VQXS_ALARM_NOTICE_TEXT_SIZE 1024
+#define VQXS_ALARM_NOTICE_EVENT_SIZE 256
 #define VQXS_ALARM_NOTICE_KEY_SIZE 32
 #define VQXS_ALARM_NOTICE_VALUE_SIZE 1024
 #define VQXS_ALARM_NOTICE_KEYS_MAX 12
@@ -72,6 +73,9 @@ typedef struct vqxs_alarm_notice_t {
     // The generated description of the event (the event text of output kind 1, e-mail body:
     // "Serwer: ...\nUrzadzenie: ...\nZdarzenie: ..."); may be empty.
     char text[VQXS_ALARM_NOTICE_TEXT_SIZE];
+    // The active alarm's own text (its event, as the active-alarm list words it); empty for a
+    // test. What short outputs (displays) show behind the action's name.
+    char event[VQXS_ALARM_NOTICE_EVENT_SIZE];
     uint32_t key_count; // used entries of keys
     vqxs_alarm_notice_key_t keys[VQXS_ALARM_NOTICE_KEYS_MAX];
 } vqxs_alarm_notice_t;

@@ -45,6 +45,12 @@ struct alarm_out_kind_t {
     // One attempt of the notice; its status, 0 delivered. code is the watchdog code to mark
     // the attempt with (first delivery, repeat or retry).
     int (*deliver)(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code);
+    // True for orders that are idempotent (displays, relays): an "on" notice resumed after a
+    // restart is delivered again instead of only continuing its repeats.
+    bool reapply = false;
+    // May be NULL. The kind's own timed work, called at every step of the worker with the tick
+    // (a test message taken away, a pulse); returns the tick it is next due (UINT64_MAX: none).
+    uint64_t (*due)(vqxs_alarm_out_t *o, uint64_t now_ms) = nullptr;
 };
 
 // The rows, one per kind (out_<kind>.cpp each define theirs).
@@ -53,6 +59,8 @@ extern const alarm_out_kind_t alarm_out_kind_exec;
 extern const alarm_out_kind_t alarm_out_kind_sound;
 extern const alarm_out_kind_t alarm_out_kind_phone;
 extern const alarm_out_kind_t alarm_out_kind_gsm;
+extern const alarm_out_kind_t alarm_out_kind_dwk;
+extern const alarm_out_kind_t alarm_out_kind_asc105;
 
 // The kind of a "type" value, or NULL when this build does not deliver it.
 const alarm_out_kind_t *alarm_out_kind_find(const char *type);
