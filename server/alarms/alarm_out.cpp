@@ -32,6 +32,12 @@ const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_gsm,
     &alarm_out_kind_dwk,
     &alarm_out_kind_asc105,
+    &alarm_out_kind_zt821,
+    &alarm_out_kind_zt432,
+    &alarm_out_kind_zt416,
+    &alarm_out_kind_zt424dout,
+    &alarm_out_kind_zt438dout,
+    &alarm_out_kind_zt681,
 };
 
 const alarm_out_kind_t *alarm_out_kind_find(const char *type) {

@@ -61,6 +61,12 @@ extern const alarm_out_kind_t alarm_out_kind_phone;
 extern const alarm_out_kind_t alarm_out_kind_gsm;
 extern const alarm_out_kind_t alarm_out_kind_dwk;
 extern const alarm_out_kind_t alarm_out_kind_asc105;
+extern const alarm_out_kind_t alarm_out_kind_zt821;
+extern const alarm_out_kind_t alarm_out_kind_zt432;
+extern const alarm_out_kind_t alarm_out_kind_zt416;
+extern const alarm_out_kind_t alarm_out_kind_zt424dout;
+extern const alarm_out_kind_t alarm_out_kind_zt438dout;
+extern const alarm_out_kind_t alarm_out_kind_zt681;
 
 // The kind of a "type" value, or NULL when this build does not deliver it.
 const alarm_out_kind_t *alarm_out_kind_find(const char *type);
