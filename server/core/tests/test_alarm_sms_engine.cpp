@@ -10,23 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "base/status.h"
+#include "alarm_engine.h"
 #include "common/pbuf.h"
-#include "common/vqxs_packet.h"
-#include "core/server.h"
-#include "engine_calls.h"
-#include "engine_home.h"
 #include "engine_series.h"
-#include "engine_site.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "records/command_records.h"
-#include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
 
-class AlarmSmsEngine : public ::testing::Test {
+class AlarmSmsEngine : public engine_test::alarm_engine {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pty_.ok()) << pty_.error();
@@ -36,44 +30,25 @@ class AlarmSmsEngine : public ::testing::Test {
         ASSERT_TRUE(modem_->wait_for_output("ready\n", 10000)) << modem_->output();
         ASSERT_EQ(script("pin 4321"), "ok");
         path_ = "serial:" + vqx_test::pty_pair::target(pty_.second());
-        const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
         const char *rows[][3] = {
-            {"version", "revision", revision.c_str()},
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},
-            {"user/1", "rights", "a"},
             {"device/1", "type", "GSM"},
             {"device/1", "name", "Modem"},
             {"device/1", "id", "5"},
             {"device/1", "path", path_.c_str()},
             {"device/1", "pin", "4321"},
             {"device/1", "smsc", "+48601000310"},
-            {"user_var/1", "name", "T"},
-            {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
-            {"user_var/1", "type", "1"},
             {"alarm/out/1", "type", "GSM"},
             {"alarm/out/1", "id", "1"},
             {"alarm/out/1", "name", "sms"},
             {"alarm/out/1", "device_id", "5"},
             {"alarm/out/1", "default_action", "sms:+48999"},
-            {"alarm/action/1", "type", "var"},
-            {"alarm/action/1", "alarm_name", "Goraco"},
-            {"alarm/action/1", "var_name", "T"},
-            {"alarm/action/1", "var_cond", ">"},
-            {"alarm/action/1", "var_value", "25"},
-            {"alarm/action/1", "var_hysteresis", "0"},
-            {"alarm/action/1/out_cfg/1", "cfg_id", "1"},
             {"alarm/action/1/out_cfg/1", "action", "sms:12a +48123"},
             {"alarm/action/1/out_cfg/1", "text", "Goraco w hali"},
         };
-        engine_test::write_config(home_, rows, {"user/1"});
-        ports_ = engine_test::open_service(srv_, home_);
-        ASSERT_FALSE(ports_.empty());
-        client_ = engine_test::logged_in(ports_[0], "anna");
+        open(rows);
     }
     void TearDown() override {
-        client_.reset();
-        if (!closed_) srv_.close(nullptr);
+        alarm_engine::TearDown();
         if (modem_) {
             modem_->write("quit\n");
             if (modem_->wait_exit(5000) < 0) modem_->kill();
@@ -98,11 +73,6 @@ class AlarmSmsEngine : public ::testing::Test {
             ++count;
         return count;
     }
-    int call(uint32_t command, const std::string &data) {
-        vqx_test::packet rep;
-        EXPECT_EQ(client_->request(command, 0, data, &rep), 0);
-        return vqxs_packet_code(rep.header.parameter);
-    }
     std::vector<std::string> rows(int type, const char *table, const std::string &columns) {
         const std::string tables = engine_test::isql_main(
             home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
@@ -117,11 +87,6 @@ class AlarmSmsEngine : public ::testing::Test {
     vqx_test::pty_pair pty_;
     std::unique_ptr<vqx_test::child_process> modem_;
     std::string path_;
-    engine_test::engine_home home_;
-    vqxs::main srv_;
-    std::vector<uint16_t> ports_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    bool closed_ = false;
 };
 
 TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
@@ -131,7 +96,7 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     })) << modem_->output();
 
     // T = 30.0: the alarm comes on and its SMS goes to the one valid number.
-    ASSERT_EQ(call(21, engine_test::set_variable_request("T", 300)), 0);
+    ASSERT_EQ(set_t(300), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 1; })) << modem_->output();
     EXPECT_NE(script("text").find("Goraco w hali"), std::string::npos);
     // The PDU's address is +48123 in semi-octets; "12a" never reached the modem.
@@ -147,9 +112,7 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 2; })) << modem_->output();
     EXPECT_EQ(script("commands", "end\n").find("12a"), std::string::npos);
 
-    client_.reset();
-    srv_.close(nullptr);
-    closed_ = true;
+    stop();
     // Rows of the table are keyed by their second: two SMS sent within one second leave one.
     const std::vector<std::string> sent =
         rows(9, "Wyslane SMS", "status || ';' || device_id || ';' || recipient || ';' || text");
