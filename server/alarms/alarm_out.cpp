@@ -73,6 +73,16 @@ void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int statu
     if (h.outcome) h.outcome(h.user, o->id, n, int32_t(sys_time_now()), status, what.c_str());
 }
 
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator) {
+    const char *own = alarm_out_own(n, own_key);
+    if (!own) return n->text[0] ? n->text : n->action_name;
+    std::string text = own;
+    const char *add = vqxs_alarm_notice_key(n, add_key);
+    if (add && atoi(add) > 0 && n->text[0]) text += std::string(separator) + n->text;
+    return text;
+}
+
 void alarm_out_copy(char *dst, size_t size, const char *src) {
     snprintf(dst, size, "%s", src ? src : "");
 }

@@ -158,5 +158,10 @@ const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, cons
 const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key);
 // src (NULL: empty) into dst of size bytes, cut and terminated.
 void alarm_out_copy(char *dst, size_t size, const char *src);
+// The message of a notice: the alarm's own text (own_key), followed after separator by the
+// generated description when the key add_key is a number above 0; without an own text the
+// description, else the action's name.
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator);
 // s cut to at most max bytes without splitting a UTF-8 character.
 std::string alarm_out_cut(const std::string &s, size_t max);

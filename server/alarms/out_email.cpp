@@ -87,17 +87,9 @@ int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
     const alarm_out_email &e = o->as<alarm_out_email>();
     const char *own_rcpt = alarm_out_own(n, "email_recipient");
     const char *own_subject = alarm_out_own(n, "email_subject");
-    const char *own_body = alarm_out_own(n, "email_body");
-    const char *add = vqxs_alarm_notice_key(n, "email_add_default_body");
     std::string recipient = own_rcpt ? own_rcpt : e.recipient;
     std::string subject = own_subject ? own_subject : e.subject;
-    std::string body;
-    if (own_body) {
-        body = own_body;
-        if (add && atoi(add) > 0 && n->text[0]) body += std::string("\n\n") + n->text;
-    } else {
-        body = n->text[0] ? n->text : n->action_name;
-    }
+    std::string body = alarm_out_message(n, "email_body", "email_add_default_body", "\n\n");
     int32_t now = int32_t(sys_time_now());
     if (!o->error.empty()) {
         vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),

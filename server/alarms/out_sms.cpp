@@ -53,19 +53,9 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_sms(const cfg_node_t *tree,
     return settings;
 }
 
-// The message of a notice: the alarm's own text (and the description after it when asked),
-// else the description, else the action's name.
 std::string alarm_out_sms_text(const vqxs_alarm_notice_t *n) {
-    const char *own = alarm_out_own(n, "text");
-    const char *add = vqxs_alarm_notice_key(n, "add_default_text");
-    std::string text;
-    if (own) {
-        text = own;
-        if (add && atoi(add) > 0 && n->text[0]) text += std::string("\n") + n->text;
-    } else {
-        text = n->text[0] ? n->text : n->action_name;
-    }
-    return alarm_out_cut(text, VQXS_ALARM_SMS_TEXT_MAX);
+    return alarm_out_cut(alarm_out_message(n, "text", "add_default_text", "\n"),
+                         VQXS_ALARM_SMS_TEXT_MAX);
 }
 
 // True when one more message fits the output's limit now; counts it when it does.

@@ -13,6 +13,7 @@
 #include "alarm_engine.h"
 #include "common/pbuf.h"
 #include "engine_series.h"
+#include "at_modem_script.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "records/command_records.h"
@@ -55,15 +56,7 @@ class AlarmSmsEngine : public engine_test::alarm_engine {
         }
     }
     std::string script(const std::string &command, const char *last = "\n") {
-        const size_t before = modem_->output().size();
-        EXPECT_TRUE(modem_->write(command + "\n"));
-        for (int i = 0; i < 200; ++i) {
-            const std::string &out = modem_->output();
-            const size_t end = out.find(last, before);
-            if (end != std::string::npos) return out.substr(before, end - before);
-            modem_->wait_for_output(std::string(1, '\x01'), 50);
-        }
-        return "(no answer)";
+        return engine_test::at_modem_script(*modem_, command, last);
     }
     size_t sms_commands() {
         const std::string commands = script("commands", "end\n");
