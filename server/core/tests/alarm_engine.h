@@ -63,6 +63,13 @@ class alarm_engine : public ::testing::Test {
         srv_.close(nullptr);
         closed_ = true;
     }
+    // Opens the stopped engine again on the same configuration and logs in.
+    void reopen() {
+        ports_ = open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+        client_ = logged_in(ports_[0], "anna");
+        closed_ = false;
+    }
     int call(uint32_t command, const std::string &data) {
         vqx_test::packet rep;
         EXPECT_EQ(client_->request(command, 0, data, &rep), 0);

@@ -3,11 +3,13 @@
 // on sets bit 1 of holding register 0 and its end clears it, the other relays untouched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "alarm_engine.h"
+#include "engine_series.h"
 #include "instrument_emu.h"
 #include "modbus_slave.h"
 #include "vqx_test.h"
@@ -53,6 +55,37 @@ TEST_F(AlarmRelayEngine, TheRelayIsOnWhileTheAlarmIsOn) {
     ASSERT_EQ(set_t(200), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return slave_.holding(0) == 0x80; }))
         << slave_.holding(0);
+}
+
+// New alarms are numbered above those the event tables hold, also when the state files that
+// remember the numbers are gone.
+TEST_F(AlarmRelayEngine, AlarmNumbersStayAboveTheRecordedOnes) {
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return slave_.holding(0) == 0x82; }));
+    ASSERT_EQ(set_t(200), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return slave_.holding(0) == 0x80; }));
+    stop();
+    for (const char *f : {"pdevent.dat", "pvar.dat", "plog.dat", "pdb.dat", "pgen.dat",
+                          "preport.dat"})
+        // The engine's working data ("site"/"dir_data") lies in the cache directory here.
+        EXPECT_TRUE(std::filesystem::remove(home_.path(VQXS_PATH_CACHE) / f) ||
+                    std::string(f) != "pvar.dat")
+            << f;
+    reopen();
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return slave_.holding(0) == 0x82; }));
+    stop();
+    const std::string tables = engine_test::isql_main(
+        home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 8 AND name = "
+               "'Progi dla zmiennych';");
+    const std::vector<std::string> ids = engine_test::matches(tables, "ID=([0-9]+)\\|");
+    ASSERT_EQ(ids.size(), 1u) << tables;
+    const std::string rows = engine_test::isql_main(
+        home_, "SELECT 'N=' || alarm_active_id || '|' FROM table" + ids[0] + " ORDER BY t;");
+    const std::vector<std::string> numbers = engine_test::matches(rows, "N=([0-9]+)\\|");
+    ASSERT_GE(numbers.size(), 2u) << rows;
+    EXPECT_EQ(numbers.front(), "10") << rows;
+    EXPECT_EQ(numbers.back(), "11") << rows;
 }
 
 } // namespace
