@@ -594,6 +594,16 @@ int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_
     return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
 }
 
+void mgr_out_general_event(void *user, int32_t event, uint32_t device_id, int active) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    mgr_general_event_t e{};
+    e.key.event = event;
+    e.key.device = device_id;
+    e.state = active;
+    std::lock_guard<std::mutex> g(r->queue_mutex);
+    r->general_queue.push_back(e);
+}
+
 int mgr_out_record(void *user, int type, const char *table, const void *record, size_t size) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.write_record == nullptr) return 0;
@@ -660,6 +670,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.host_event = mgr_out_host_event;
         hooks.sent = mgr_out_sent;
         hooks.device_call = mgr_out_device_call;
+        hooks.general_event = mgr_out_general_event;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;

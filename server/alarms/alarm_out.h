@@ -39,6 +39,9 @@
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
 
+// The general event of a relay output that the device's own alarm rules also drive.
+#define VQXS_ALARM_OUT_GENERAL_COLLISION 12
+
 // Host events of the pool (the engine's host event numbers).
 #define VQXS_ALARM_OUT_EVENT_CREATE 207 // data: the output's name with its NUL
 #define VQXS_ALARM_OUT_EVENT_STOP 208   // no data
@@ -103,6 +106,9 @@ typedef struct vqxs_alarm_out_hooks_t {
     // when the device is of another type. NULL: device outputs fail with 0x30000002.
     int (*device_call)(void *user, int32_t device_id, const char *type, uint32_t code,
                        void *param1, uint32_t size1, void *param2, uint32_t size2);
+    // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
+    // 12 when a relay output is also driven by the device's own alarm rules.
+    void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.

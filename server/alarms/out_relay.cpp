@@ -52,6 +52,7 @@ struct alarm_out_relay : alarm_out_settings {
     uint64_t next_toggle = 0;     // of a pulsing output, while wanted
     uint64_t test_until = 0;      // 0: no test running
     bool flagged = false;         // a device or class refusal was logged
+    bool collision = false;       // general event 12 raised for this output
 };
 
 std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
@@ -100,6 +101,18 @@ int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
     if (rc == 0) {
         s.level = on;
         s.ordered = true;
+        // The device's own alarm rules drive the output too: general event 12 while they do.
+        bool collision = order.own_rules != 0;
+        if (collision != s.collision && h.general_event) {
+            if (collision)
+                vqxs_log(SYS_LOG_WARNING,
+                         "alarm output %u <%s>: %s %s of device %d is also driven by the "
+                         "device's own alarm rules",
+                         o->id, o->name.c_str(), o->type.c_str(), s.keyword.c_str(), o->device_id);
+            h.general_event(h.user, VQXS_ALARM_OUT_GENERAL_COLLISION, uint32_t(o->device_id),
+                            collision ? 1 : 0);
+        }
+        s.collision = collision;
         return 0;
     }
     bool quiet = rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;

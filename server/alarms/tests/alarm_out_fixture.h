@@ -67,6 +67,14 @@ struct alarm_out_sink {
     };
     std::vector<device_call_row> device_calls;
     std::function<int(const device_call_row &, void *param1, void *param2)> answer;
+    // The general events raised (+device) and cleared (-device).
+    std::vector<int64_t> general_events;
+    static void general_event(void *user, int32_t event, uint32_t device, int active) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        EXPECT_EQ(event, VQXS_ALARM_OUT_GENERAL_COLLISION);
+        s->general_events.push_back(active ? int64_t(device) : -int64_t(device));
+    }
 
     static int write(void *user, int type, const char *table, const void *record, size_t size) {
         auto *s = static_cast<alarm_out_sink *>(user);
@@ -173,6 +181,7 @@ class AlarmOut : public ::testing::Test {
         h.sent = alarm_out_sink::sent;
         h.outcome = alarm_out_sink::outcome;
         h.device_call = alarm_out_sink::device_call;
+        h.general_event = alarm_out_sink::general_event;
         vqxs_alarm_out_options_t o;
         vqxs_alarm_out_options_init(&o);
         o.threads = threads;

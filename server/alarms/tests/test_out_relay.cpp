@@ -144,4 +144,21 @@ TEST_F(AlarmOutRelay, RefusalsAreToldAndBadKeysAreConfigurationErrors) {
                                       0x30000009}));
 }
 
+TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
+    open(output(1, "ZT432", "action r1a:on\n"));
+    bool own_rules = true;
+    sink_.answer = [&](const alarm_out_sink::device_call_row &, void *param, void *) {
+        static_cast<vqxs_relay_order_t *>(param)->own_rules = own_rules ? 1 : 0;
+        return 0;
+    };
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    notify(1, VQXS_ALARM_NOTICE_OFF, 21);
+    step();
+    own_rules = false;
+    notify(1, VQXS_ALARM_NOTICE_ON, 22);
+    step();
+    EXPECT_EQ(sink_.general_events, (std::vector<int64_t>{9, -9}));
+}
+
 } // namespace
