@@ -129,4 +129,16 @@ TEST_F(AlarmOutExec, FailuresAreToldAndRetriedButRefusedLinesNeverRun) {
     EXPECT_EQ(written().size(), before);
 }
 
+TEST_F(AlarmOutExec, AfterARestartTheProgramIsNotRunAgainButItsRepeatsGoOn) {
+    open(output(4, script_ + " again") + "repeat 1\n");
+    auto resumed = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    resumed.last_sent = resumed.time - 30; // run half a minute before the restart
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 4, &resumed), 0);
+    EXPECT_EQ(step(), 30000u);
+    EXPECT_TRUE(written().empty());
+    sys_fake_clock_advance(30000);
+    step();
+    EXPECT_EQ(written(), std::vector<std::string>{"again"});
+}
+
 } // namespace
