@@ -30,6 +30,8 @@ const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_sound,
     &alarm_out_kind_phone,
     &alarm_out_kind_gsm,
+    &alarm_out_kind_zt424sms,
+    &alarm_out_kind_zt438sms,
     &alarm_out_kind_dwk,
     &alarm_out_kind_asc105,
     &alarm_out_kind_zt821,
@@ -81,6 +83,14 @@ std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
     const char *add = vqxs_alarm_notice_key(n, add_key);
     if (add && atoi(add) > 0 && n->text[0]) text += std::string(separator) + n->text;
     return text;
+}
+
+int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint32_t size1,
+                          void *param2, uint32_t size2) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (!h.device_call) return VQXS_E_INTERNAL;
+    const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
+    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2);
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {

@@ -51,6 +51,9 @@ struct alarm_out_kind_t {
     // May be NULL. The kind's own timed work, called at every step of the worker with the tick
     // (a test message taken away, a pulse); returns the tick it is next due (UINT64_MAX: none).
     uint64_t (*due)(vqxs_alarm_out_t *o, uint64_t now_ms) = nullptr;
+    // The type keyword of the devices the output drives, when it is not the output's own
+    // ("ZT424" for "ZT424SMS"); NULL: the output's type.
+    const char *device_type = nullptr;
 };
 
 // The rows, one per kind (out_<kind>.cpp each define theirs).
@@ -59,6 +62,8 @@ extern const alarm_out_kind_t alarm_out_kind_exec;
 extern const alarm_out_kind_t alarm_out_kind_sound;
 extern const alarm_out_kind_t alarm_out_kind_phone;
 extern const alarm_out_kind_t alarm_out_kind_gsm;
+extern const alarm_out_kind_t alarm_out_kind_zt424sms;
+extern const alarm_out_kind_t alarm_out_kind_zt438sms;
 extern const alarm_out_kind_t alarm_out_kind_dwk;
 extern const alarm_out_kind_t alarm_out_kind_asc105;
 extern const alarm_out_kind_t alarm_out_kind_zt821;
@@ -152,6 +157,10 @@ std::string alarm_out_sound_file(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t 
 // its length stays within the pool's run bound (else SYS_ERROR_TIMEOUT, not played). Logs the
 // outcome; its status.
 int alarm_out_play(vqxs_alarm_out_t *o, const std::string &device, const std::string &name);
+// A driver call on the output's device through the pool's hook (0x30000002 without one), its
+// device type the kind's device_type or else the output's type.
+int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint32_t size1,
+                          void *param2, uint32_t size2);
 // A key's value of the section, "" when missing.
 const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, const char *key);
 // The notice's own value of key when present and not empty, else NULL.

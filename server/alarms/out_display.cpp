@@ -38,10 +38,7 @@ int alarm_out_display_send(vqxs_alarm_out_t *o, bool active, const std::string &
     m.active = active ? 1 : 0;
     alarm_out_copy(m.text, sizeof m.text, alarm_out_cut(text, kAlarmOutDisplayTextMax).c_str());
     m.id = id;
-    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    int rc = h.device_call ? h.device_call(h.user, o->device_id, o->type.c_str(),
-                                           DISPLAY_CALL_MESSAGE, &m, sizeof m, nullptr, 0)
-                           : VQXS_E_INTERNAL;
+    int rc = alarm_out_device_call(o, DISPLAY_CALL_MESSAGE, &m, sizeof m, nullptr, 0);
     auto &s = o->as<alarm_out_display>();
     if (rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE) {
         if (!s.device_flagged)

@@ -95,9 +95,7 @@ int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
     order.pulse_interval = s.pulse_ms / 1000;
     order.alarm_id = alarm_id;
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    int rc = h.device_call ? h.device_call(h.user, o->device_id, o->type.c_str(), VQXS_RELAY_ORDER,
-                                           &order, sizeof order, nullptr, 0)
-                           : VQXS_E_INTERNAL;
+    int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
     if (rc == 0) {
         s.level = on;
         s.ordered = true;

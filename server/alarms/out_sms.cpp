@@ -13,6 +13,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "records/gsm_record.h"
+#include "ztdp/ztdm9.h"
 
 bool vqxs_alarm_sms_number_valid(const std::string &number) {
     if (number.empty() || number.size() > VQXS_ALARM_SMS_NUMBER_MAX) return false;
@@ -69,7 +70,64 @@ bool alarm_out_sms_take(alarm_out_sms &s) {
     return true;
 }
 
-int alarm_out_deliver_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+// One SMS through the GSM modem device: request 13 and its status word.
+int alarm_out_send_gsm(vqxs_alarm_out_t *o, const std::string &number, const std::string &text) {
+    vqxc_gsm_sms_t sms{};
+    alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
+    alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
+    sms.record = 1; // a failed SMS is recorded in "Wyslane SMS" too
+    uint32_t word = 0;
+    int rc = alarm_out_device_call(o, VQXC_GSM_FUNC_SMS, &sms, sizeof sms, &word, sizeof word);
+    if (rc != 0 && rc != VQXS_E_INTERNAL && rc != SYS_E_INVALID_DEVICE)
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s failed (0x%x, status word 0x%x)",
+                 o->id, o->name.c_str(), number.c_str(), unsigned(rc), unsigned(word));
+    return rc;
+}
+
+// True for a state of the module's SMS queue that no longer changes.
+bool alarm_out_ztdm9_final(uint8_t state) {
+    return state != VQXS_ALARM_ZTDM9_PENDING && state != 1 && state != 2 && state != 10;
+}
+
+// One SMS through a ZT424 or ZT438 module: device function 1003 hands it over (state 255) and
+// answers the module's state; the same call with that state asks for it again, once a second,
+// until it is final or twice the module's time-out has passed. Only state 3 is sent.
+int alarm_out_send_ztdm9(vqxs_alarm_out_t *o, const std::string &number, const std::string &text) {
+    vqxs_ztdm9_sms_t sms{};
+    sms.state = VQXS_ALARM_ZTDM9_PENDING;
+    alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
+    alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
+    sms.timeout_s = VQXS_ALARM_ZTDM9_TIMEOUT_S;
+    const uint64_t deadline = sys_tick_ms() + uint64_t(2) * sms.timeout_s * 1000;
+    int rc = alarm_out_device_call(o, VQXS_ALARM_ZTDM9_SMS_CALL, &sms, sizeof sms, nullptr, 0);
+    while (rc == 0 && !alarm_out_ztdm9_final(sms.state) && sys_tick_ms() < deadline &&
+           !o->stopping.load()) {
+        sys_sleep(1000);
+        rc = alarm_out_device_call(o, VQXS_ALARM_ZTDM9_SMS_CALL, &sms, sizeof sms, nullptr, 0);
+    }
+    if (rc != 0) {
+        if (rc != VQXS_E_INTERNAL && rc != SYS_E_INVALID_DEVICE)
+            vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s not handed over (0x%x)",
+                     o->id, o->name.c_str(), number.c_str(), unsigned(rc));
+        return rc;
+    }
+    if (sms.state == VQXS_ALARM_ZTDM9_SENT) return 0;
+    if (!alarm_out_ztdm9_final(sms.state)) {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s still %s after %u s", o->id,
+                 o->name.c_str(), number.c_str(), ztdm9_sms_state_name(sms.state),
+                 2 * sms.timeout_s);
+        return SYS_ERROR_TIMEOUT;
+    }
+    vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s failed: %s (state %u)", o->id,
+             o->name.c_str(), number.c_str(), ztdm9_sms_state_name(sms.state),
+             unsigned(sms.state));
+    return VQXS_E_DEVICE_CODE;
+}
+
+using alarm_out_sms_send = int (*)(vqxs_alarm_out_t *, const std::string &, const std::string &);
+
+int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code,
+                          alarm_out_sms_send send) {
     alarm_out_sms &s = o->as<alarm_out_sms>();
     const char *own = alarm_out_own(n, "action");
     std::string action = own ? own : s.default_action;
@@ -95,37 +153,24 @@ int alarm_out_deliver_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
         alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, action);
         return VQXS_ALARM_OUT_CONFIG_ERROR;
     }
-    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     std::string text = alarm_out_sms_text(n);
     alarm_out_watch watch(code, o->id, o->name.c_str());
     for (const std::string &number : numbers) {
         if (o->stopping.load()) break;
         int rc;
-        uint32_t word = 0;
         if (!alarm_out_sms_take(s)) {
             vqxs_log(SYS_LOG_WARNING,
                      "alarm output %u <%s>: SMS to %s not sent: %u messages in 2 minutes reached",
                      o->id, o->name.c_str(), number.c_str(), s.max_count);
             rc = SYS_ERROR_BUSY;
         } else {
-            vqxc_gsm_sms_t sms{};
-            alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
-            alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
-            sms.record = 1; // a failed SMS is recorded in "Wyslane SMS" too
-            rc = h.device_call ? h.device_call(h.user, o->device_id, o->type.c_str(),
-                                               VQXC_GSM_FUNC_SMS, &sms, sizeof sms, &word,
-                                               sizeof word)
-                               : VQXS_E_INTERNAL;
+            rc = send(o, number, text);
             if ((rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE) && !s.device_flagged) {
                 s.device_flagged = true;
                 vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s %d", o->id, o->name.c_str(),
-                         rc == VQXS_E_INTERNAL ? "no device of id" : "not a GSM device: id",
+                         rc == VQXS_E_INTERNAL ? "no device of id" : "not a device of its type: id",
                          o->device_id);
-            } else if (rc != 0) {
-                vqxs_log(SYS_LOG_ERROR,
-                         "alarm output %u <%s>: SMS to %s failed (0x%x, status word 0x%x)", o->id,
-                         o->name.c_str(), number.c_str(), unsigned(rc), unsigned(word));
-            } else {
+            } else if (rc == 0) {
                 vqxs_log(SYS_LOG_INFO, "alarm output %u <%s>: SMS sent to %s", o->id,
                          o->name.c_str(), number.c_str());
             }
@@ -136,6 +181,18 @@ int alarm_out_deliver_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
     return first;
 }
 
+int alarm_out_deliver_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+    return alarm_out_deliver_sms(o, n, code, alarm_out_send_gsm);
+}
+
+int alarm_out_deliver_ztdm9(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+    return alarm_out_deliver_sms(o, n, code, alarm_out_send_ztdm9);
+}
+
 } // namespace
 
 const alarm_out_kind_t alarm_out_kind_gsm = {"GSM", alarm_out_read_sms, alarm_out_deliver_gsm};
+const alarm_out_kind_t alarm_out_kind_zt424sms = {
+    "ZT424SMS", alarm_out_read_sms, alarm_out_deliver_ztdm9, false, nullptr, "ZT424"};
+const alarm_out_kind_t alarm_out_kind_zt438sms = {
+    "ZT438SMS", alarm_out_read_sms, alarm_out_deliver_ztdm9, false, nullptr, "ZT438"};
