@@ -510,6 +510,21 @@ int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_
         std::erase_if(o->retries,
                       [&](const alarm_out_retry &r) { return matches(r.notice.get()); });
     }
+    // Outputs that hold a state for an alarm (a display's message, a relay) give it back: the
+    // alarm no longer drives them while it is postponed or after it ended without a notice.
+    if (alarm_id == 0) return 0;
+    for (auto &o : pool->outputs) {
+        if ((output_id != 0 && o->id != output_id) || !o->kind || !o->kind->reapply ||
+            !o->fifo_ready || o->off)
+            continue;
+        auto *release = new (std::nothrow) vqxs_alarm_notice_t{};
+        if (!release) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        release->kind = VQXS_ALARM_NOTICE_OFF;
+        release->action_id = action_id;
+        release->alarm_id = alarm_id;
+        release->time = int32_t(sys_time_now());
+        if (object_fifo_put(&o->fifo, &release, sizeof release, 0) != 0) delete release;
+    }
     return 0;
 }
 

@@ -156,7 +156,9 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
                           const vqxs_alarm_notice_t *notice);
 // Ends the repeats (and pending retries) of a running notification without an "off" message:
 // of output_id (0: every output) for that action and alarm (alarm_id 0: every alarm of the
-// action). For a postponed or terminated alarm. 0, or 0x30000002 for an unknown output id.
+// action). For a postponed or terminated alarm. Outputs that hold a state for an alarm (a
+// display's message, a relay) are also told to give it back for that alarm_id (not for 0).
+// 0, or 0x30000002 for an unknown output id.
 int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
                         uint32_t alarm_id);
 

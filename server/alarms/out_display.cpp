@@ -5,6 +5,7 @@
 // has). Orders are idempotent: after a restart the messages of alarms still on are sent again.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr size_t kAlarmOutDisplayTextMax = sizeof(display_message_t::text) - 1;
 struct alarm_out_display : alarm_out_settings {
     // Worker only: when the test message goes (0: none shown).
     uint64_t test_until = 0;
+    std::set<uint32_t> shown; // the alarms whose message the display was given
     bool device_flagged = false;
 };
 
@@ -62,9 +64,13 @@ int alarm_out_deliver_display(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
     case VQXS_ALARM_NOTICE_ON:
         if (n->event[0]) text += std::string(" - ") + n->event;
         rc = alarm_out_display_send(o, true, text, n->alarm_id);
+        if (rc == 0) s.shown.insert(n->alarm_id);
         break;
     case VQXS_ALARM_NOTICE_OFF:
+        // The end of an alarm this display does not show changes nothing.
+        if (s.shown.count(n->alarm_id) == 0) return 0;
         rc = alarm_out_display_send(o, false, "", n->alarm_id);
+        if (rc == 0) s.shown.erase(n->alarm_id);
         break;
     default:
         rc = alarm_out_display_send(o, true, text + " - Test wyjscia alarmowego", 0);

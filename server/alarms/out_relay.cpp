@@ -142,12 +142,14 @@ int alarm_out_deliver_relay(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
     }
     alarm_out_watch watch(code, o->id, o->name.c_str());
     auto &s = o->as<alarm_out_relay>();
-    if (n->kind == VQXS_ALARM_NOTICE_ON)
+    if (n->kind == VQXS_ALARM_NOTICE_ON) {
         s.alarms_on.insert(n->alarm_id);
-    else if (n->kind == VQXS_ALARM_NOTICE_OFF)
-        s.alarms_on.erase(n->alarm_id);
-    else
+    } else if (n->kind == VQXS_ALARM_NOTICE_OFF) {
+        // The end of an alarm that does not drive this output changes nothing.
+        if (s.alarms_on.erase(n->alarm_id) == 0) return 0;
+    } else {
         s.test_until = sys_tick_ms() + kAlarmOutRelayTestMs;
+    }
     int rc = alarm_out_relay_apply(o, n->alarm_id);
     alarm_out_tell(o, n, rc, s.keyword);
     return rc;

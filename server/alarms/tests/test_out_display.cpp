@@ -85,4 +85,19 @@ TEST_F(AlarmOutDisplay, TheClassAnswerIsTheResult) {
     EXPECT_EQ(sink_.statuses(), std::vector<int>{SYS_E_INVALID_DEVICE});
 }
 
+TEST_F(AlarmOutDisplay, APostponedOrSilentlyEndedAlarmTakesItsMessageAway) {
+    open("/alarm/out/6\ntype DWK\nid 6\ndevice_id 8\n/alarm/out/7\ntype DWK\nid 7\ndevice_id 8\n");
+    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 6, &on), 0);
+    step();
+    EXPECT_EQ(messages().size(), 1u);
+    // Every output is told; only the one showing the alarm's message has something to do.
+    ASSERT_EQ(vqxs_alarm_out_stop(pool_, 0, 11, 21), 0);
+    step();
+    EXPECT_EQ(messages(), (std::vector<message>{{"DWK", 0, "", 21}}));
+    ASSERT_EQ(vqxs_alarm_out_stop(pool_, 0, 11, 21), 0);
+    step();
+    EXPECT_TRUE(messages().empty());
+}
+
 } // namespace

@@ -130,8 +130,8 @@ TEST_F(AlarmOutRelay, RefusalsAreToldAndBadKeysAreConfigurationErrors) {
         return 0x30000025; // no driver request for it
     };
     for (uint32_t alarm : {21u, 22u}) {
-        notify(5, VQXS_ALARM_NOTICE_OFF, alarm);
         notify(5, VQXS_ALARM_NOTICE_ON, alarm);
+        notify(5, VQXS_ALARM_NOTICE_OFF, alarm);
         step();
         vqxs_alarm_out_stop(pool_, 5, 11, 0);
     }
@@ -159,6 +159,15 @@ TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
     notify(1, VQXS_ALARM_NOTICE_ON, 22);
     step();
     EXPECT_EQ(sink_.general_events, (std::vector<int64_t>{9, -9}));
+}
+
+TEST_F(AlarmOutRelay, APostponedOrSilentlyEndedAlarmNoLongerHoldsTheRelay) {
+    open(output(1, "ZT432", "action r1a:on\n") + output(2, "ZT432", "action r2a:on\n"));
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    ASSERT_EQ(vqxs_alarm_out_stop(pool_, 0, 11, 21), 0);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r1a", 1, 21}, {"ZT432", "r1a", 0, 21}}));
 }
 
 } // namespace
