@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <strings.h>
 #include <map>
 #include <mutex>
@@ -127,7 +128,9 @@ struct mgr_dispatch_t {
         std::string table;
         std::vector<uint8_t> bytes;
     };
-    std::vector<notice> notices;
+    // A deque: a notice is large (its per-alarm keys), and a round of many alarms must not
+    // move the ones already queued each time the container grows.
+    std::deque<notice> notices;
     std::vector<stop> stops;
     std::vector<record> records;
     std::vector<mgr_general_event_t> own_events; // general events the round raised itself
