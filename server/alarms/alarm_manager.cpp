@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <strings.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +18,9 @@
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
 #include "base/config.h"
+#include "common/sys/error.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
 #include "base/status.h"
 #include "base/watchdog.h"
 #include "common/log.h"
@@ -123,7 +128,9 @@ struct mgr_dispatch_t {
         std::string table;
         std::vector<uint8_t> bytes;
     };
-    std::vector<notice> notices;
+    // A deque: a notice is large (its per-alarm keys), and a round of many alarms must not
+    // move the ones already queued each time the container grows.
+    std::deque<notice> notices;
     std::vector<stop> stops;
     std::vector<record> records;
     std::vector<mgr_general_event_t> own_events; // general events the round raised itself
@@ -276,6 +283,7 @@ void mgr_notify(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t kind,
         mgr_copy(b.user, sizeof b.user, user);
         char event[256] = "";
         if (alarm != nullptr) vqxs_alarm_active_text(alarm, event, sizeof event);
+        mgr_copy(b.event, sizeof b.event, event);
         const char *what = kind == VQXS_ALARM_NOTICE_OFF    ? "Koniec alarmu"
                            : kind == VQXS_ALARM_NOTICE_TEST ? "Test wyjscia alarmowego"
                                                             : "Alarm";
@@ -573,6 +581,32 @@ void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t wh
     ++s.count;
 }
 
+int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_t code,
+                        void *param1, uint32_t size1, void *param2, uint32_t size2) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    vqxs_device_t *device = device_id > 0 ? vqxs_device_find(r->devices, uint32_t(device_id))
+                                          : nullptr;
+    // The output logs these once: no log line here.
+    if (device == nullptr) return VQXS_E_INTERNAL;
+    if (device->type == nullptr || type == nullptr || strcasecmp(device->type, type) != 0)
+        return SYS_E_INVALID_DEVICE;
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, device, code, param1, param2);
+    request.size1 = size1;
+    request.size2 = size2;
+    return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
+}
+
+void mgr_out_general_event(void *user, int32_t event, uint32_t device_id, int active) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    mgr_general_event_t e{};
+    e.key.event = event;
+    e.key.device = device_id;
+    e.state = active;
+    std::lock_guard<std::mutex> g(r->queue_mutex);
+    r->general_queue.push_back(e);
+}
+
 int mgr_out_record(void *user, int type, const char *table, const void *record, size_t size) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.write_record == nullptr) return 0;
@@ -622,6 +656,13 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
 
     vqxs_alarm_config_t conf{};
     vqxs_alarm_out_pool_t *pool = nullptr;
+    // Set before the outputs start: their threads reach the devices through it.
+    run->devices = devices;
+    std::string sounds_dir;
+    if (const vqxs_config_settings_t *st = vqxs_config_lock_paths(cfg)) {
+        sounds_dir = st->dir_sounds != nullptr ? st->dir_sounds : "";
+        vqxs_config_unlock_paths(cfg);
+    }
     {
         vqxs::config_hold hold(cfg);
         int rc = vqxs_alarm_config_read(hold.tree(), &conf);
@@ -631,16 +672,18 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.write_record = mgr_out_record;
         hooks.host_event = mgr_out_host_event;
         hooks.sent = mgr_out_sent;
+        hooks.device_call = mgr_out_device_call;
+        hooks.general_event = mgr_out_general_event;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;
+        options.sounds_dir = sounds_dir.c_str();
         rc = vqxs_alarm_out_pool_open(&pool, hold.tree(), &hooks, &options);
         if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "alarm outputs not started");
         hold.release();
     }
     run->pool = pool;
     run->config = cfg;
-    run->devices = devices;
 
     vqxs_alarm_active_list_t *list = run->engine.active;
     std::vector<vqxs_alarm_notice_t> resume;

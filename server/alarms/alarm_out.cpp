@@ -1,5 +1,7 @@
 #include "alarms/alarm_out.h"
 
+#include "alarms/alarm_out_kind.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -20,145 +22,98 @@
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "db/record.h"
-#include "db/vqxdb.h"
 
-namespace {
-
-constexpr const char *kAlarmOutEmailTable = "Wysłane e-maile";
-constexpr const char *kAlarmOutDefaultSubject = "vqx: alarm";
-constexpr uint32_t kAlarmOutRepeatMaxMin = 1440;
-constexpr uint32_t kAlarmOutNoWait = UINT32_MAX;
-// The longest a worker waits before it reports to the watchdog again.
-constexpr uint32_t kAlarmOutWatchdogPeriodMs = 60000;
-constexpr int kAlarmOutConfigError = VQXS_E_CONFIG_INVALID;
-
-// An e-mail output's settings, copied from its section at open.
-struct alarm_out_email {
-    std::string error; // a configuration error: every notice is recorded as failed with it
-    std::string host, user, password, from_name, from_email, recipient, subject, ca_file;
-    int security = VQXS_EMAIL_SECURITY_PLAIN;
-    uint16_t port = 25;
+// The kinds this build delivers, one row each; a "type" of no row is skipped at open.
+const alarm_out_kind_t *const kAlarmOutKinds[] = {
+    &alarm_out_kind_email,
+    &alarm_out_kind_exec,
+    &alarm_out_kind_sound,
+    &alarm_out_kind_phone,
+    &alarm_out_kind_gsm,
+    &alarm_out_kind_zt424sms,
+    &alarm_out_kind_zt438sms,
+    &alarm_out_kind_dwk,
+    &alarm_out_kind_asc105,
+    &alarm_out_kind_zt821,
+    &alarm_out_kind_zt432,
+    &alarm_out_kind_zt416,
+    &alarm_out_kind_zt424dout,
+    &alarm_out_kind_zt438dout,
+    &alarm_out_kind_zt681,
 };
 
-// A notification that repeats while its alarm stays on.
-struct alarm_out_running {
-    std::shared_ptr<const vqxs_alarm_notice_t> notice;
-    uint64_t repeat_ms = 0;
-    uint64_t due_ms = 0; // monotonic tick of the next repeat
-};
-
-// A failed delivery waiting for its next attempt.
-struct alarm_out_retry {
-    std::shared_ptr<const vqxs_alarm_notice_t> notice;
-    uint32_t attempts_left = 0;
-    uint64_t due_ms = 0;
-};
-
-uint64_t alarm_out_key(uint32_t action_id, uint32_t alarm_id) {
-    return (uint64_t(action_id) << 32) | alarm_id;
+const alarm_out_kind_t *alarm_out_kind_find(const char *type) {
+    if (!type) return nullptr;
+    for (const alarm_out_kind_t *k : kAlarmOutKinds)
+        if (strcmp(k->type, type) == 0) return k;
+    return nullptr;
 }
 
-void alarm_out_copy(char *dst, size_t size, const char *src) {
-    snprintf(dst, size, "%s", src ? src : "");
+alarm_out_watch::alarm_out_watch(int32_t code, uint32_t output_id, const char *text) {
+    wd_ = vqxs_watchdog_engine();
+    if (wd_ && vqxs_watchdog_add(wd_, code, uint16_t(output_id), 0, text, &entry_) != 0)
+        wd_ = nullptr;
 }
 
-} // namespace
-
-// One output: its settings, its fifo and its worker's state.
-struct vqxs_alarm_out_t {
-    vqxs_alarm_out_pool_t *pool = nullptr;
-    uint32_t id = 0;
-    std::string name;
-    std::string type;
-    bool off = false;
-    bool supported = false;
-    int32_t device_id = 0;
-    uint32_t repeat_min = 0;
-    alarm_out_email email;
-
-    object_fifo_t fifo;
-    bool fifo_ready = false;
-    sys_thread_t thread;
-    bool thread_started = false;
-    std::atomic<bool> stopping{false};
-
-    // Guards running and retries (notify's stop and the worker meet there).
-    std::mutex lock;
-    std::map<uint64_t, alarm_out_running> running;
-    std::vector<alarm_out_retry> retries;
-    // Notices the thread took from the fifo while waiting (worker only).
-    std::deque<vqxs_alarm_notice_t *> inbox;
-};
-
-struct vqxs_alarm_out_pool_t {
-    vqxs_alarm_out_hooks_t hooks{};
-    vqxs_alarm_out_options_t options{};
-    std::vector<std::unique_ptr<vqxs_alarm_out_t>> outputs;
-
-    vqxs_alarm_out_t *find(uint32_t id) const {
-        for (auto &o : outputs)
-            if (o->id == id) return o.get();
-        return nullptr;
-    }
-};
-
-namespace {
-
-// Marks a long operation in the engine's watchdog for its scope (nothing without an engine).
-class alarm_out_watch {
-  public:
-    alarm_out_watch(int32_t code, uint32_t output_id, const char *text) {
-        wd_ = vqxs_watchdog_engine();
-        if (wd_ && vqxs_watchdog_add(wd_, code, uint16_t(output_id), 0, text, &entry_) != 0)
-            wd_ = nullptr;
-    }
-    ~alarm_out_watch() {
-        if (wd_) vqxs_watchdog_remove(wd_, entry_);
-    }
-    alarm_out_watch(const alarm_out_watch &) = delete;
-    alarm_out_watch &operator=(const alarm_out_watch &) = delete;
-
-  private:
-    vqxs::watchdog *wd_ = nullptr;
-    uint32_t entry_ = 0;
-};
+alarm_out_watch::~alarm_out_watch() {
+    if (wd_) vqxs_watchdog_remove(wd_, entry_);
+}
 
 const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, const char *key) {
     const char *v = cfg_get_value(tree, node, key);
     return v ? v : "";
 }
 
-void alarm_out_read_email(vqxs_alarm_out_t *o, const cfg_node_t *tree, const cfg_node_t *node) {
-    alarm_out_email &e = o->email;
-    const char *mode = cfg_get_value(tree, node, "mode");
-    if (mode && *mode && strcmp(mode, "smtp") != 0)
-        e.error = std::string("e-mail mode \"") + mode + "\" is not supported (smtp only)";
-    e.host = alarm_out_value(tree, node, "smtp_host");
-    e.user = alarm_out_value(tree, node, "smtp_user");
-    e.password = alarm_out_value(tree, node, "smtp_password");
-    e.ca_file = alarm_out_value(tree, node, "smtp_ca_file");
-    std::string conn = alarm_out_value(tree, node, "smtp_connection");
-    if (conn == "ssl")
-        e.security = VQXS_EMAIL_SECURITY_SMTPS;
-    else if (conn == "starttls")
-        e.security = VQXS_EMAIL_SECURITY_STARTTLS;
-    else
-        e.security = VQXS_EMAIL_SECURITY_PLAIN;
-    int port = cfg_get_int(tree, node, "smtp_port", -1);
-    if (port < 0)
-        e.port = e.security == VQXS_EMAIL_SECURITY_SMTPS ? 0 : 25;
-    else if (port > 65535)
-        e.error = "invalid smtp_port";
-    else
-        e.port = uint16_t(port);
-    e.from_name = alarm_out_value(tree, node, "from_name");
-    e.from_email = alarm_out_value(tree, node, "from_email");
-    if (e.from_email.empty()) e.from_email = alarm_out_value(tree, node, "sender");
-    e.recipient = alarm_out_value(tree, node, "default_recipient");
-    e.subject = alarm_out_value(tree, node, "default_subject");
-    if (e.subject.empty()) e.subject = kAlarmOutDefaultSubject;
-    if (e.error.empty() && e.host.empty()) e.error = "smtp_host is missing";
+const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
+    const char *v = vqxs_alarm_notice_key(n, key);
+    return v && *v ? v : nullptr;
+}
+
+void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
+                    const std::string &what) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.outcome) h.outcome(h.user, o->id, n, int32_t(sys_time_now()), status, what.c_str());
+}
+
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator) {
+    const char *own = alarm_out_own(n, own_key);
+    if (!own) return n->text[0] ? n->text : n->action_name;
+    std::string text = own;
+    const char *add = vqxs_alarm_notice_key(n, add_key);
+    if (add && atoi(add) > 0 && n->text[0]) text += std::string(separator) + n->text;
+    return text;
+}
+
+int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint32_t size1,
+                          void *param2, uint32_t size2) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (!h.device_call) return VQXS_E_INTERNAL;
+    const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
+    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2);
+}
+
+void alarm_out_copy(char *dst, size_t size, const char *src) {
+    snprintf(dst, size, "%s", src ? src : "");
+}
+
+std::string alarm_out_cut(const std::string &s, size_t max) {
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
+}
+
+namespace {
+
+constexpr uint32_t kAlarmOutRepeatMaxMin = 1440;
+constexpr uint32_t kAlarmOutNoWait = UINT32_MAX;
+// The longest a worker waits before it reports to the watchdog again.
+constexpr uint32_t kAlarmOutWatchdogPeriodMs = 60000;
+
+uint64_t alarm_out_key(uint32_t action_id, uint32_t alarm_id) {
+    return (uint64_t(action_id) << 32) | alarm_id;
 }
 
 // Minutes between repeats: the notice's own "repeat" when present and not empty, else the
@@ -169,114 +124,14 @@ uint32_t alarm_out_repeat_min(const vqxs_alarm_out_t *o, const vqxs_alarm_notice
     return v >= 1 && v <= long(kAlarmOutRepeatMaxMin) ? uint32_t(v) : 0;
 }
 
-const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
-    const char *v = vqxs_alarm_notice_key(n, key);
-    return v && *v ? v : nullptr;
-}
-
-// s cut to at most max bytes without splitting a UTF-8 character.
-std::string alarm_out_cut(const std::string &s, size_t max) {
-    if (s.size() <= max) return s;
-    size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    return s.substr(0, n);
-}
-
-void alarm_out_record(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t sent, int status,
-                      const std::string &recipient, const std::string &subject,
-                      const std::string &body) {
-    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    if (!h.write_record) return;
-    uint8_t rec[435];
-    int rc = vqxdb_record_encode(VQXDB_TYPE_EMAIL, rec, sizeof rec,
-                                 {{"t", int64_t(n->time > 0 ? n->time : sent)},
-                                  {"t_sent", int64_t(sent)},
-                                  {"device_id", int64_t(o->device_id)},
-                                  {"status", int64_t(status)},
-                                  {"recipient", alarm_out_cut(recipient, 80).c_str()},
-                                  {"subject", alarm_out_cut(subject, 80).c_str()},
-                                  {"body", alarm_out_cut(body, 256).c_str()}});
-    if (rc == 0)
-        rc = h.write_record(h.user, VQXDB_TYPE_EMAIL, kAlarmOutEmailTable, rec, sizeof rec);
-    if (rc != 0)
-        vqxs_log(SYS_LOG_ERROR, "alarm output %u: e-mail record not written (0x%x)", o->id,
-                 unsigned(rc));
-}
-
-// One delivery attempt of an e-mail notice; its status (0 delivered). Records it.
-int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
-    const alarm_out_email &e = o->email;
-    const char *own_rcpt = alarm_out_own(n, "email_recipient");
-    const char *own_subject = alarm_out_own(n, "email_subject");
-    const char *own_body = alarm_out_own(n, "email_body");
-    const char *add = vqxs_alarm_notice_key(n, "email_add_default_body");
-    std::string recipient = own_rcpt ? own_rcpt : e.recipient;
-    std::string subject = own_subject ? own_subject : e.subject;
-    std::string body;
-    if (own_body) {
-        body = own_body;
-        if (add && atoi(add) > 0 && n->text[0]) body += std::string("\n\n") + n->text;
-    } else {
-        body = n->text[0] ? n->text : n->action_name;
-    }
-    int32_t now = int32_t(sys_time_now());
-    if (!e.error.empty()) {
-        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),
-                 e.error.c_str());
-        alarm_out_record(o, n, now, kAlarmOutConfigError, recipient, subject,
-                         "[" + e.error + "] " + body);
-        return kAlarmOutConfigError;
-    }
-    alarm_out_watch watch(code, o->id, o->name.c_str());
-    email_message_t m;
-    email_message_init(&m, EMAIL_MODE_SMTP);
-    int status = 0;
-    if (email_message_add_text(&m, body.c_str()) != 0) {
-        status = VQXS_EMAIL_PAYLOAD_FAILED;
-        alarm_out_copy(m.response, sizeof m.response, "Error during set payload text");
-    } else {
-        vqxs_email_params_t p{};
-        p.host = e.host.c_str();
-        p.user = e.user.c_str();
-        p.password = e.password.c_str();
-        p.port = e.port;
-        p.security = e.security;
-        p.from_email = e.from_email.c_str();
-        p.from_name = e.from_name.c_str();
-        p.recipients = recipient.c_str();
-        p.subject = subject.c_str();
-        p.ca_file = e.ca_file.empty() ? nullptr : e.ca_file.c_str();
-        p.timeout_sec = o->pool->options.send_timeout_sec;
-        p.date = now;
-        uint32_t code_out = 0;
-        const char *response = nullptr;
-        int rc = email_message_send(&m, &p, &code_out, &response);
-        status = code_out != 0 ? int(code_out) : rc;
-    }
-    int32_t sent = int32_t(sys_time_now());
-    if (status == 0) {
-        vqxs_log(SYS_LOG_INFO, "alarm output %u: e-mail <%s> sent to %s", o->id, subject.c_str(),
-                 recipient.c_str());
-        alarm_out_record(o, n, sent, 0, recipient, subject, body);
-    } else {
-        vqxs_log(SYS_LOG_ERROR, "alarm output %u: e-mail <%s> to %s failed (%d): %s", o->id,
-                 subject.c_str(), recipient.c_str(), status, m.response);
-        alarm_out_record(o, n, sent, status, recipient, subject,
-                         std::string("[") + m.response + "] " + body);
-    }
-    email_message_destroy(&m);
-    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, sent, status);
-    return status;
-}
-
 // Delivers and, when it fails, schedules the first retry. Returns 1 (one attempt made).
 int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
                       int32_t code, uint32_t attempts_left) {
-    int status = alarm_out_deliver_email(o, n.get(), code);
+    int status = o->kind->deliver(o, n.get(), code);
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, int32_t(sys_time_now()), status);
     // A configuration error stays one: retrying cannot help.
-    if (status != 0 && status != kAlarmOutConfigError && attempts_left > 0) {
+    if (status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0) {
         std::lock_guard<std::mutex> g(o->lock);
         alarm_out_retry r;
         r.notice = n;
@@ -298,7 +153,7 @@ int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
         uint64_t now = sys_tick_ms();
         int attempts = 0;
         uint64_t first_due = now + uint64_t(repeat) * 60000;
-        if (n->last_sent != 0) {
+        if (n->last_sent != 0 && !o->kind->reapply) {
             // Resumed after a restart: delivered already, only the repeats continue.
             int64_t left = int64_t(n->last_sent) + int64_t(repeat) * 60 - int64_t(sys_time_now());
             first_due = now + uint64_t(std::max<int64_t>(0, left)) * 1000;
@@ -379,8 +234,11 @@ int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
         attempts +=
             alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT_3, o->pool->options.retry_count);
     }
+    // The kind's own timed work (a test message taken away, a pulse).
+    uint64_t kind_next = UINT64_MAX;
+    if (o->kind->due && !o->stopping.load()) kind_next = o->kind->due(o, sys_tick_ms());
     if (wait_ms) {
-        uint64_t next = UINT64_MAX;
+        uint64_t next = kind_next;
         std::lock_guard<std::mutex> g(o->lock);
         for (auto &r : o->retries)
             next = std::min(next, r.due_ms);
@@ -461,6 +319,8 @@ void vqxs_alarm_out_options_init(vqxs_alarm_out_options_t *options) {
     options->retry_count = 2;
     options->retry_delay_sec = 60;
     options->send_timeout_sec = 60;
+    options->run_timeout_ms = 120000;
+    options->sounds_dir = nullptr;
 }
 
 int vqxs_alarm_notice_set_key(vqxs_alarm_notice_t *notice, const char *key, const char *value) {
@@ -518,6 +378,8 @@ int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tre
     if (hooks) p->hooks = *hooks;
     vqxs_alarm_out_options_init(&p->options);
     if (options) p->options = *options;
+    p->sounds_dir = p->options.sounds_dir ? p->options.sounds_dir : "";
+    p->options.sounds_dir = nullptr; // the caller's text may go away; the copy stays
     try {
         cfg_iter_t it;
         if (cfg_children_begin(tree, "alarm/out", &it)) {
@@ -541,22 +403,22 @@ int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tre
                 o->off = cfg_get_value(tree, node, "off") != nullptr;
                 o->device_id = cfg_get_int(tree, node, "device_id", 0);
                 o->repeat_min = uint32_t(std::max(0, cfg_get_int(tree, node, "repeat", 0)));
-                o->supported = o->type == "email";
-                if (!o->supported) {
+                o->kind = alarm_out_kind_find(o->type.c_str());
+                if (!o->kind) {
                     vqxs_log(SYS_LOG_NOTICE,
                              "alarm output %u <%s>: type \"%s\" is not delivered by this server",
                              o->id, o->name.c_str(), o->type.c_str());
                 } else {
-                    alarm_out_read_email(o.get(), tree, node);
-                    if (!o->email.error.empty())
+                    o->settings = o->kind->read(tree, node, &o->error);
+                    if (!o->error.empty())
                         vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),
-                                 o->email.error.c_str());
+                                 o->error.c_str());
                 }
                 p->outputs.push_back(std::move(o));
             }
         }
         for (auto &o : p->outputs) {
-            if (!o->supported || o->off) continue;
+            if (!o->kind || o->off) continue;
             alarm_out_watch watch(VQXS_ACTION_ALARM_OUTPUT_2, o->id, o->name.c_str());
             object_fifo_init(&o->fifo);
             if (object_fifo_create(&o->fifo, sizeof(void *), 16, 1) != 0) {
@@ -612,13 +474,14 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
     if (!pool || !notice) return SYS_ERROR_INVALID_PARAMETER;
     vqxs_alarm_out_t *o = pool->find(output_id);
     if (!o) return alarm_out_not_found(output_id);
-    if (!o->supported) return SYS_ERROR_NOT_SUPPORTED;
+    if (!o->kind) return SYS_ERROR_NOT_SUPPORTED;
     if (o->off) return 1;
     auto *copy = new (std::nothrow) vqxs_alarm_notice_t(*notice);
     if (!copy) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     copy->action_name[sizeof copy->action_name - 1] = '\0';
     copy->user[sizeof copy->user - 1] = '\0';
     copy->text[sizeof copy->text - 1] = '\0';
+    copy->event[sizeof copy->event - 1] = '\0';
     if (copy->key_count > VQXS_ALARM_NOTICE_KEYS_MAX) copy->key_count = 0;
     for (uint32_t i = 0; i < copy->key_count; ++i) {
         copy->keys[i].key[sizeof copy->keys[i].key - 1] = '\0';
@@ -647,6 +510,21 @@ int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_
         std::erase_if(o->retries,
                       [&](const alarm_out_retry &r) { return matches(r.notice.get()); });
     }
+    // Outputs that hold a state for an alarm (a display's message, a relay) give it back: the
+    // alarm no longer drives them while it is postponed or after it ended without a notice.
+    if (alarm_id == 0) return 0;
+    for (auto &o : pool->outputs) {
+        if ((output_id != 0 && o->id != output_id) || !o->kind || !o->kind->reapply ||
+            !o->fifo_ready || o->off)
+            continue;
+        auto *release = new (std::nothrow) vqxs_alarm_notice_t{};
+        if (!release) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        release->kind = VQXS_ALARM_NOTICE_OFF;
+        release->action_id = action_id;
+        release->alarm_id = alarm_id;
+        release->time = int32_t(sys_time_now());
+        if (object_fifo_put(&o->fifo, &release, sizeof release, 0) != 0) delete release;
+    }
     return 0;
 }
 
@@ -669,5 +547,5 @@ uint32_t vqxs_alarm_out_count(const vqxs_alarm_out_pool_t *pool) {
 
 int vqxs_alarm_out_is_supported(const vqxs_alarm_out_pool_t *pool, uint32_t output_id) {
     const vqxs_alarm_out_t *o = pool ? pool->find(output_id) : nullptr;
-    return o ? (o->supported ? 1 : 0) : -1;
+    return o ? (o->kind ? 1 : 0) : -1;
 }

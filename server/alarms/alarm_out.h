@@ -4,8 +4,9 @@
 // Each output that is not switched off ("off" present) gets a worker fed by its own object fifo:
 // the manager's notify only queues a copy of the notice, the worker composes and delivers it,
 // keeps repeating an "on" notice every "repeat" minutes while the alarm stays on, retries a failed
-// delivery and records every attempt. Outputs of a kind this build does not deliver (everything
-// but "email") are skipped with one log line at open; a notice for them is dropped (status 50).
+// delivery and records every attempt. The delivery itself is the output kind's: one row per
+// "type" (alarm_out_kind.h, one source out_<kind>.cpp each). Outputs of a type of no row are
+// skipped with one log line at open; a notice for them is dropped (status 50).
 //
 // E-mail outputs: keys mode ("smtp" only), smtp_host, smtp_user, smtp_password, smtp_connection
 // ("no_enctryption", "starttls", "ssl"), smtp_port (25), from_name, from_email (old name
@@ -38,6 +39,9 @@
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
 
+// The general event of a relay output that the device's own alarm rules also drive.
+#define VQXS_ALARM_OUT_GENERAL_COLLISION 12
+
 // Host events of the pool (the engine's host event numbers).
 #define VQXS_ALARM_OUT_EVENT_CREATE 207 // data: the output's name with its NUL
 #define VQXS_ALARM_OUT_EVENT_STOP 208   // no data
@@ -46,6 +50,7 @@
 #define VQXS_ALARM_NOTICE_NAME_SIZE 64
 #define VQXS_ALARM_NOTICE_USER_SIZE 64
 #define VQXS_ALARM_NOTICE_TEXT_SIZE 1024
+#define VQXS_ALARM_NOTICE_EVENT_SIZE 256
 #define VQXS_ALARM_NOTICE_KEY_SIZE 32
 #define VQXS_ALARM_NOTICE_VALUE_SIZE 1024
 #define VQXS_ALARM_NOTICE_KEYS_MAX 12
@@ -71,6 +76,9 @@ typedef struct vqxs_alarm_notice_t {
     // The generated description of the event (the event text of output kind 1, e-mail body:
     // "Serwer: ...\nUrzadzenie: ...\nZdarzenie: ..."); may be empty.
     char text[VQXS_ALARM_NOTICE_TEXT_SIZE];
+    // The active alarm's own text (its event, as the active-alarm list words it); empty for a
+    // test. What short outputs (displays) show behind the action's name.
+    char event[VQXS_ALARM_NOTICE_EVENT_SIZE];
     uint32_t key_count; // used entries of keys
     vqxs_alarm_notice_key_t keys[VQXS_ALARM_NOTICE_KEYS_MAX];
 } vqxs_alarm_notice_t;
@@ -87,6 +95,20 @@ typedef struct vqxs_alarm_out_hooks_t {
     // wall time of the attempt and its status (0 delivered). For the manager's state files.
     void (*sent)(void *user, uint32_t output_id, uint32_t action_id, uint32_t alarm_id,
                  int32_t when, int status);
+    // Told of each message an attempt tried (a number called or sent an SMS, a file played, a
+    // program run): the output, the notice, the wall time, its status (0 done) and what it was
+    // (the number, file or program). For the logs and the records of output tests.
+    void (*outcome)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
+                    int32_t when, int status, const char *what);
+    // A driver call (VQXS_QUERY_CALL) on the device of device_id, made only when the device is
+    // of the type the output drives: the request code and its two records with their sizes.
+    // Returns the call's status; 0x30000002 when no device has that id, SYS_E_INVALID_DEVICE
+    // when the device is of another type. NULL: device outputs fail with 0x30000002.
+    int (*device_call)(void *user, int32_t device_id, const char *type, uint32_t code,
+                       void *param1, uint32_t size1, void *param2, uint32_t size2);
+    // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
+    // 12 when a relay output is also driven by the device's own alarm rules.
+    void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
@@ -95,6 +117,12 @@ typedef struct vqxs_alarm_out_options_t {
     uint32_t retry_count;      // further attempts after a failed delivery (default 2)
     uint32_t retry_delay_sec;  // wait before each further attempt (default 60)
     uint32_t send_timeout_sec; // connect and transfer time-out of one delivery (default 60)
+    // The longest a program run, a sound played or a call waits (default 120,000 ms); a program
+    // still running then is killed.
+    uint32_t run_timeout_ms;
+    // The server's sounds directory ("site"/"dir_sounds"); sound outputs play files of it only.
+    // Copied at open; NULL or empty: no sound file can be played.
+    const char *sounds_dir;
 } vqxs_alarm_out_options_t;
 
 typedef struct vqxs_alarm_out_pool_t vqxs_alarm_out_pool_t;
@@ -128,7 +156,9 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
                           const vqxs_alarm_notice_t *notice);
 // Ends the repeats (and pending retries) of a running notification without an "off" message:
 // of output_id (0: every output) for that action and alarm (alarm_id 0: every alarm of the
-// action). For a postponed or terminated alarm. 0, or 0x30000002 for an unknown output id.
+// action). For a postponed or terminated alarm. Outputs that hold a state for an alarm (a
+// display's message, a relay) are also told to give it back for that alarm_id (not for 0).
+// 0, or 0x30000002 for an unknown output id.
 int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
                         uint32_t alarm_id);
 

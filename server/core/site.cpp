@@ -1,13 +1,17 @@
 #include "core/site.h"
 
 #include "alarms/alarm_config.h"
+#include "alarms/alarm_db.h"
 
 #include <mutex>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
@@ -110,6 +114,34 @@ int site_alarm_table_count(void *ctx, const char *table, int32_t from, int32_t t
         t = vqxdb_table_find(db, 2, (site->name() + "/" + table).c_str());
     if (t == nullptr) return 0; // no table: no records
     return vqxdb_table_count_range(db, t, from, to, count);
+}
+
+// The highest active-alarm number the alarm event tables (type 8) hold, so that new alarms are
+// numbered above the recorded ones. Numbers grow with time: the newest second of each table
+// holds its highest (the whole table is read while its newest time is not known yet).
+uint32_t site_alarm_max_id(void *) {
+    vqxdb_t *db = vqxs_db_main();
+    if (db == nullptr || db->ops == nullptr) return 0;
+    uint32_t highest = 0;
+    for (int kind = 0; kind < VQXS_ALARM_SOURCE_COUNT; ++kind) {
+        const char *name = vqxs_alarm_db_table(kind);
+        vqxdb_table_t *t = name != nullptr ? vqxdb_table_find(db, 8, name) : nullptr;
+        if (t == nullptr || t->rec_count == 0) continue;
+        const int32_t from = t->t_max > 0 ? t->t_max : 0;
+        const int32_t to = t->t_max > 0 ? t->t_max : INT32_MAX;
+        list_t records;
+        list_init(&records, true);
+        int rc = vqxdb_table_read(db, t, from, to, &records, nullptr);
+        for (list_node_t *n = list_first(&records); rc == 0 && n != nullptr; n = n->next) {
+            const auto *r = static_cast<const uint8_t *>(n->data);
+            highest = std::max(highest, vqx::get_le32(r + VQXS_ALARM_DB_EVENT_SIZE - 4));
+        }
+        list_destroy(&records);
+        if (rc != 0)
+            vqxs_log(SYS_LOG_WARNING, "alarm numbers: table <%s> not read (0x%08x)", name,
+                     unsigned(rc));
+    }
+    return highest;
 }
 
 // The variables' numbers for the active alarms' variable ids.
@@ -343,6 +375,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         engine.site_alias = alias_.c_str();
         engine.write_record = site_alarm_write_record;
         engine.table_count = site_alarm_table_count;
+        engine.max_alarm_id = site_alarm_max_id;
         engine.host_event = [](void *, int event, uint32_t length, const void *data) {
             site_notify_host(nullptr, event, length, data);
         };

@@ -2,6 +2,7 @@
 #include "devices/zt821.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/status.h"
@@ -9,6 +10,7 @@
 #include "common/cfg.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/relay_order.h"
 #include "modbus/modbus.h"
 #include "modbus_instruments/zt821.h"
 #include "records/zt821_record.h"
@@ -122,6 +124,22 @@ const vqxs_device_command_entry_t zt821dev_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// A relay order of the alarm outputs: its keyword is the relay's number.
+int zt821dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    char *end = nullptr;
+    long relay = std::strtol(order->keyword, &end, 10);
+    if (end == order->keyword || *end != '\0' || relay < 1 || relay > ZT821_RELAYS)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+                                  "ZT821 <%s>: no relay \"%.*s\"", device->name,
+                                  int(sizeof order->keyword), order->keyword);
+    zt821_relay_request_t relays{};
+    relays.change[relay - 1] = 1;
+    relays.state[relay - 1] = order->on ? 1 : 0;
+    return zt821dev_call(device, ZT821_SET_RELAY, &relays, nullptr);
+}
+
 } // namespace
 
 int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
@@ -155,6 +173,11 @@ int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         return zt821dev_get_input(device, static_cast<vqxs_device_get_input_t *>(arg));
     case VQXS_QUERY_SET_INPUT:
         return zt821dev_set_input(device, static_cast<vqxs_device_set_input_t *>(arg));
+    case VQXS_QUERY_CALL: {
+        auto *request = static_cast<vqxs_device_request_t *>(arg);
+        if (request == nullptr || request->code != VQXS_RELAY_ORDER) return VQXS_E_NOT_SUPPORTED;
+        return zt821dev_relay_order(device, request);
+    }
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:
         return 0;

@@ -6,7 +6,8 @@
 // (0 off, 1 on). Device function 2 sets the selected relays (the relay record). As a switching
 // device it answers VQXS_QUERY_GET_INPUT (which of the first n relays is on, valid when exactly
 // one is) and VQXS_QUERY_SET_INPUT (the selected relay on, the others of the first n off), both
-// read from or written to the module at once.
+// read from or written to the module at once. The alarm outputs' relay order (devices/
+// relay_order.h, keyword "1" ... "8") switches that relay alone (driver request 2).
 //
 // Locks: the device lock guards the last status; driver requests pass the path's access queue.
 #pragma once

@@ -12,130 +12,15 @@
 #include "alarms/email_smtp.h"
 #include "common/sys/time.h"
 #include "peers.h"
+#include "alarm_out_fixture.h"
 #include "smtp_catcher.h"
 
 namespace {
 
-// One "Wysłane e-maile" record as the hook received it.
-struct alarm_out_row {
-    std::string table;
-    int32_t t, t_sent, device_id, status;
-    std::string recipient, subject, body;
-};
-
-int32_t alarm_out_i32(const uint8_t *p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                   uint32_t(p[3]) << 24);
-}
-
-struct alarm_out_sink {
-    std::mutex lock;
-    std::vector<alarm_out_row> rows;
-    std::vector<int> host_events;
-    int sent_calls = 0;
-
-    static int write(void *user, int type, const char *table, const void *record, size_t size) {
-        auto *s = static_cast<alarm_out_sink *>(user);
-        EXPECT_EQ(type, 10);
-        EXPECT_EQ(size, 435u);
-        const auto *r = static_cast<const uint8_t *>(record);
-        alarm_out_row row{table,
-                          alarm_out_i32(r),
-                          alarm_out_i32(r + 4),
-                          alarm_out_i32(r + 8),
-                          alarm_out_i32(r + 12),
-                          reinterpret_cast<const char *>(r + 16),
-                          reinterpret_cast<const char *>(r + 97),
-                          reinterpret_cast<const char *>(r + 178)};
-        std::lock_guard<std::mutex> g(s->lock);
-        s->rows.push_back(row);
-        return 0;
-    }
-    static void event(void *user, int event, uint32_t, const void *) {
-        auto *s = static_cast<alarm_out_sink *>(user);
-        std::lock_guard<std::mutex> g(s->lock);
-        s->host_events.push_back(event);
-    }
-    static void sent(void *user, uint32_t, uint32_t, uint32_t, int32_t, int) {
-        auto *s = static_cast<alarm_out_sink *>(user);
-        std::lock_guard<std::mutex> g(s->lock);
-        ++s->sent_calls;
-    }
-    size_t row_count() {
-        std::lock_guard<std::mutex> g(lock);
-        return rows.size();
-    }
-};
-
-vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) {
-    vqxs_alarm_notice_t n{};
-    n.kind = uint8_t(kind);
-    n.alarm_type = 1;
-    n.action_id = action;
-    n.alarm_id = alarm;
-    n.time = int32_t(sys_time_now());
-    snprintf(n.action_name, sizeof n.action_name, "T za wysoka");
-    snprintf(n.text, sizeof n.text, "Serwer: demo\nZmienna: T\nZdarzenie: %s",
-             kind == VQXS_ALARM_NOTICE_OFF ? "koniec" : "poczatek");
-    return n;
-}
-
-uint16_t alarm_out_dead_port() {
-    uint16_t port = 0;
-    int fd = vqx_test::bind_loopback(SOCK_STREAM, false, &port);
-    if (fd >= 0) ::close(fd);
-    return port;
-}
-
-// A pool stepped by the test on the fake clock, its outputs given as configuration text.
-class AlarmOut : public ::testing::Test {
-  protected:
-    void SetUp() override { sys_fake_clock_install(1000, 1700000000, 0); }
-    void TearDown() override {
-        vqxs_alarm_out_pool_close(pool_);
-        pool_ = nullptr;
-        cfg_destroy(&tree_);
-        sys_fake_clock_remove();
-    }
-    void open(const std::string &text, uint8_t threads = 0) {
-        cfg_init(&tree_);
-        ASSERT_EQ(cfg_parse_text(&tree_, text.c_str()), 0);
-        vqxs_alarm_out_hooks_t h{};
-        h.user = &sink_;
-        h.write_record = alarm_out_sink::write;
-        h.host_event = alarm_out_sink::event;
-        h.sent = alarm_out_sink::sent;
-        vqxs_alarm_out_options_t o;
-        vqxs_alarm_out_options_init(&o);
-        o.threads = threads;
-        o.retry_count = 2;
-        o.retry_delay_sec = 60;
-        o.send_timeout_sec = 20;
-        ASSERT_EQ(vqxs_alarm_out_pool_open(&pool_, &tree_, &h, &o), 0);
-    }
-    static std::string email_output(uint32_t id, uint16_t port, const std::string &extra = "") {
-        return "/alarm/out/" + std::to_string(id) + "\ntype email\nname poczta" +
-               std::to_string(id) + "\nid " + std::to_string(id) +
-               "\nmode smtp\nsmtp_host 127.0.0.1\nsmtp_port " + std::to_string(port) +
-               "\nfrom_email serwer@vqx.test\nfrom_name \"Serwer VQX\"\n"
-               "default_recipient dyzurny@vqx.test\n" +
-               extra;
-    }
-    // Steps once; the wait until the next step.
-    uint32_t step(int *attempts = nullptr) {
-        uint32_t wait = 0;
-        int n = vqxs_alarm_out_pool_step(pool_, &wait);
-        if (attempts) *attempts = n;
-        return wait;
-    }
-
-    cfg_node_t tree_{};
-    vqxs_alarm_out_pool_t *pool_ = nullptr;
-    alarm_out_sink sink_;
-};
+using namespace alarm_out_test;
 
 TEST_F(AlarmOut, OutputKindsAndSwitchedOffOutputs) {
-    open(email_output(3, 25) + "/alarm/out/4\ntype GSM\nid 4\nname modem\n" +
+    open(email_output(3, 25) + "/alarm/out/4\ntype pager\nid 4\nname modem\n" +
          "/alarm/out/5\ntype email\nid 5\noff\nsmtp_host h\n/alarm/out/6\ntype email\nname bez\n" +
          "/alarm/out/7\ntype exec\nid 3\n");
     EXPECT_EQ(vqxs_alarm_out_count(pool_), 3u); // no id, and a repeated id, are skipped

@@ -21,6 +21,7 @@
 #include "engine_site.h"
 #include "engine_calls.h"
 #include "isql.h"
+#include "at_modem_script.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "records/device_records.h"
@@ -67,15 +68,7 @@ class GsmEngine : public ::testing::Test {
     }
     // One script command to the responder; its answer up to `last`.
     std::string script(const std::string &command, const char *last = "\n") {
-        const size_t before = modem_->output().size();
-        EXPECT_TRUE(modem_->write(command + "\n"));
-        for (int i = 0; i < 200; ++i) {
-            const std::string &out = modem_->output();
-            const size_t end = out.find(last, before);
-            if (end != std::string::npos) return out.substr(before, end - before);
-            modem_->wait_for_output(std::string(1, '\x01'), 50);
-        }
-        return "(no answer)";
+        return engine_test::at_modem_script(*modem_, command, last);
     }
     vqxs::device *device() { return engine_test::site_device(srv_, 5); }
     // Device function 13 with the SMS record; the answer's code, the status word in *word.

@@ -3,6 +3,7 @@
 // the cumulative device uses (which relay is on; one relay on, the others of the first n off),
 // and device function 2, which sets the relays a client selects.
 #include "devices/zt821.h"
+#include "devices/relay_order.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,38 @@ TEST_F(ZT821Class, RelayFunctionSetsTheSelectedRelays) {
     pbuf_free(&in);
     pbuf_free(&out);
     EXPECT_EQ(slave_.holding(0), 0x82);
+}
+
+} // namespace
+
+namespace {
+
+// The alarm outputs' relay order switches the relay of its number alone.
+TEST_F(ZT821Class, RelayOrderSwitchesItsRelay) {
+    const struct {
+        const char *keyword;
+        uint8_t on;
+        uint16_t before, after;
+        bool ok;
+    } cases[] = {
+        {"3", 1, 0x81, 0x85, true},
+        {"1", 0, 0x85, 0x84, true},
+        {"8", 1, 0x00, 0x80, true},
+        {"9", 1, 0x00, 0x00, false},
+        {"relay", 1, 0x00, 0x00, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyword);
+        slave_.set_holding(0, c.before);
+        vqxs_relay_order_t order{};
+        snprintf(order.keyword, sizeof order.keyword, "%s", c.keyword);
+        order.on = c.on;
+        vqxs_device_request_t request{};
+        vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
+        int rc = device_->query(VQXS_QUERY_CALL, &request);
+        EXPECT_EQ(rc == 0, c.ok) << rc;
+        EXPECT_EQ(slave_.holding(0), c.after);
+    }
 }
 
 } // namespace

@@ -328,7 +328,7 @@ bool gsm_number_valid(const char *number, size_t max_digits) {
     const char *p = number[0] == '+' ? number + 1 : number;
     size_t n = 0;
     for (; *p != '\0'; ++p, ++n)
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '*' && *p != '#') return false;
     return n >= 1 && n <= max_digits;
 }
 
@@ -353,7 +353,10 @@ std::string gsm_hex(const uint8_t *bytes, size_t length) {
 
 std::string gsm_pdu_address(const char *number, bool length_in_octets) {
     const bool international = number[0] == '+';
-    const std::string digits = international ? number + 1 : number;
+    std::string digits = international ? number + 1 : number;
+    // The semi-octets of '*' and '#' are 0xA and 0xB.
+    for (char &d : digits)
+        d = d == '*' ? 'A' : d == '#' ? 'B' : d;
     std::string swapped;
     for (size_t i = 0; i < digits.size(); i += 2) {
         swapped += i + 1 < digits.size() ? digits[i + 1] : 'F';

@@ -68,8 +68,9 @@ long gsm_field_number(const char **cursor);
 // cut to size - 1 characters and terminated.
 void gsm_field_text(const char **cursor, char *out, size_t size);
 
-// True when the number is an optional leading '+' followed by 1 to `max_digits` digits. Only
-// such numbers go into AT commands and PDUs.
+// True when the number is an optional leading '+' followed by 1 to `max_digits` characters,
+// each a digit, '*' or '#' (what the alarm output dialogs store). Only such numbers go into AT
+// commands and PDUs.
 bool gsm_number_valid(const char *number, size_t max_digits);
 // True when the PIN or PUK is 1 to 8 digits.
 bool gsm_code_valid(const char *code);
@@ -77,7 +78,7 @@ bool gsm_code_valid(const char *code);
 // The address field of a PDU as upper-case hexadecimal: a leading '+' selects type 145 (else
 // 129), then the length octet (in digits, or in octets including the type octet when
 // `length_in_octets`), the type octet and the digits in swapped pairs, an odd last digit padded
-// with 'F'. The number must be valid (gsm_number_valid).
+// with 'F' ('*' and '#' as the semi-octets A and B). The number must be valid (gsm_number_valid).
 std::string gsm_pdu_address(const char *number, bool length_in_octets);
 
 // The septets (one a byte, 0 to 127) of a UTF-8 text in the GSM 03.38 default alphabet, as

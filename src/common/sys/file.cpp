@@ -1,7 +1,9 @@
 // Files, directories, processes, host information and run-time libraries on POSIX.
 #include "common/sys/file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,9 @@
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -506,6 +510,85 @@ int sys_run_program(const char *const argv[], int wait, int *exit_code) {
         else
             *exit_code = -1;
     }
+    return 0;
+}
+
+namespace {
+
+int run_exit_code(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Waits for the child of pid at most timeout_ms; true when it ended (its status in *status).
+bool run_wait_bounded(pid_t pid, uint32_t timeout_ms, int *status) {
+    int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        pid_t r = waitpid(pid, status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        if (fd >= 0) {
+            struct pollfd p = {fd, POLLIN, 0};
+            poll(&p, 1, int(std::min<long long>(left, 1000)));
+        } else {
+            // Kernels without process descriptors: look again every 10 ms.
+            struct timespec ts = {0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+    }
+    if (fd >= 0) close(fd);
+    return true;
+}
+
+} // namespace
+
+int sys_run_program_bounded(const char *const argv[], uint32_t timeout_ms, int *exit_code) {
+    if (!argv || !argv[0] || !*argv[0]) return SYS_ERROR_INVALID_PARAMETER;
+    posix_spawnattr_t attr;
+    int err = posix_spawnattr_init(&attr);
+    if (err != 0) return sys_errno_to_code(err);
+    posix_spawn_file_actions_t actions;
+    err = posix_spawn_file_actions_init(&actions);
+    if (err != 0) {
+        posix_spawnattr_destroy(&attr);
+        return sys_errno_to_code(err);
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    sigset_t none, pipe;
+    sigemptyset(&none);
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &pipe);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t pid;
+    char *const *args = const_cast<char *const *>(argv);
+    err = strchr(argv[0], '/') ? posix_spawn(&pid, argv[0], &actions, &attr, args, environ)
+                               : posix_spawnp(&pid, argv[0], &actions, &attr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) {
+        int code = sys_errno_to_code(err);
+        return code ? code : SYS_E_SYSTEM;
+    }
+    int status = 0;
+    if (!run_wait_bounded(pid, timeout_ms, &status)) {
+        kill(-pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return SYS_ERROR_TIMEOUT;
+    }
+    if (exit_code) *exit_code = run_exit_code(status);
     return 0;
 }
 

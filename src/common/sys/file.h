@@ -90,6 +90,11 @@ int sys_disk_free(const char *dir, uint64_t *available, uint64_t *total, uint64_
 // terminated), never through a shell. With wait the exit code is stored (a program ended by
 // a signal gives 128 + the signal number).
 int sys_run_program(const char *const argv[], int wait, int *exit_code);
+// The same, waiting at most timeout_ms: standard input comes from /dev/null and the program
+// runs in a process group of its own. 0 and *exit_code when it ended in time; when the time
+// is up the whole group is killed, reaped, and SYS_ERROR_TIMEOUT answered. A program that
+// cannot be started gives its start error (2 not found, 5 no right to run it).
+int sys_run_program_bounded(const char *const argv[], uint32_t timeout_ms, int *exit_code);
 // There is no elevation prompt on a server: the service is set up by an administrator with
 // systemctl. Returns 0 and stores 50 (not supported) in *result.
 int sys_run_program_elevated(const char *file, const char *params, const char *dir, int *result);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
@@ -349,6 +351,26 @@ TEST(SysProcess, RunProgramWithArgumentVector) {
     int result = -1;
     EXPECT_EQ(sys_run_program_elevated("systemctl", "start vqxdnt", nullptr, &result), 0);
     EXPECT_EQ(result, SYS_ERROR_NOT_SUPPORTED);
+}
+
+TEST(SysProcess, BoundedRunReadsNothingAndIsKilledAtItsBound) {
+    // Standard input is /dev/null: a program reading it sees its end at once.
+    const char *reads[] = {"/bin/sh", "-c", "read x; exit $?", nullptr};
+    int code = -1;
+    EXPECT_EQ(sys_run_program_bounded(reads, 60000, &code), 0);
+    EXPECT_EQ(code, 1);
+    const char *exits[] = {"sh", "-c", "exit 4", nullptr};
+    EXPECT_EQ(sys_run_program_bounded(exits, 60000, &code), 0);
+    EXPECT_EQ(code, 4);
+    const char *missing[] = {"vqx-no-such-program", nullptr};
+    EXPECT_EQ(sys_run_program_bounded(missing, 60000, &code), SYS_ERROR_FILE_NOT_FOUND);
+    // A program that hangs, with a child of its own, is killed with its group at the bound.
+    const char *hangs[] = {"/bin/sh", "-c", "sleep 60 & wait", nullptr};
+    auto start = std::chrono::steady_clock::now();
+    code = -1;
+    EXPECT_EQ(sys_run_program_bounded(hangs, 100, &code), SYS_ERROR_TIMEOUT);
+    EXPECT_EQ(code, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(SysHost, NamesAndVersion) {

@@ -109,6 +109,8 @@ TEST(GsmStatus, NumbersAndCodesForCommands) {
     EXPECT_FALSE(gsm_number_valid("48\"123", 20));
     EXPECT_FALSE(gsm_number_valid("48 123", 20));
     EXPECT_FALSE(gsm_number_valid("4+8", 20));
+    EXPECT_TRUE(gsm_number_valid("*100#", 20));
+    EXPECT_FALSE(gsm_number_valid("48a123", 20));
     EXPECT_FALSE(gsm_number_valid("123456789012345678901", 20));
     EXPECT_TRUE(gsm_code_valid("1234"));
     EXPECT_TRUE(gsm_code_valid("12345678"));
@@ -120,6 +122,7 @@ TEST(GsmStatus, NumbersAndCodesForCommands) {
 TEST(GsmStatus, PduAddressesAndSeptets) {
     EXPECT_EQ(gsm_pdu_address("+48123", false), "05918421F3");
     EXPECT_EQ(gsm_pdu_address("48123", false), "05818421F3");
+    EXPECT_EQ(gsm_pdu_address("*100#", false), "05811A00FB");
     EXPECT_EQ(gsm_pdu_address("+48601000310", true), "07918406010013F0");
     EXPECT_EQ(gsm_pdu_address("+4860100031", true), "06918406010013");
     // "hellohello" as GSM 03.38 packs it.

@@ -1,0 +1,188 @@
+#include "alarms/out_relay.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "alarms/alarm_out_kind.h"
+#include "base/status.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "devices/relay_order.h"
+
+namespace {
+
+bool alarm_out_relay_keyword(const std::string &k) {
+    if (k == "relay" || k == "buzzer" || k == "dout1" || k == "dout2") return true;
+    return k.size() == 3 && k[0] == 'r' && k[1] >= '1' && k[1] <= '6' &&
+           (k[2] == 'a' || k[2] == 'b');
+}
+
+} // namespace
+
+int vqxs_alarm_relay_action(const char *action, vqxs_alarm_relay_action_t *out) {
+    if (!action || !out) return SYS_ERROR_INVALID_PARAMETER;
+    std::string a = action;
+    size_t colon = a.find(':');
+    if (colon == std::string::npos) return SYS_ERROR_INVALID_PARAMETER;
+    std::string keyword = a.substr(0, colon), mode = a.substr(colon + 1);
+    if (!alarm_out_relay_keyword(keyword)) return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != "on" && mode != "off" && mode != "on:c") return SYS_ERROR_INVALID_PARAMETER;
+    out->keyword = keyword;
+    out->on_when_alarm = mode != "off";
+    return 0;
+}
+
+namespace {
+
+constexpr uint64_t kAlarmOutRelayTestMs = 10000;
+
+struct alarm_out_relay : alarm_out_settings {
+    std::string keyword;
+    bool on_when_alarm = true;
+    uint32_t pulse_ms = 0; // 0: steady
+    // Worker only.
+    std::set<uint32_t> alarms_on; // the alarms using the output that are on
+    bool wanted = false;          // on (by the alarms or a test)
+    bool level = false;           // what was last ordered
+    bool ordered = false;         // an order went out (level is known)
+    uint64_t next_toggle = 0;     // of a pulsing output, while wanted
+    uint64_t test_until = 0;      // 0: no test running
+    bool flagged = false;         // a device or class refusal was logged
+    bool collision = false;       // general event 12 raised for this output
+};
+
+std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
+                                                         const cfg_node_t *node,
+                                                         std::string *error) {
+    auto s = std::make_unique<alarm_out_relay>();
+    std::string type = alarm_out_value(tree, node, "type");
+    if (type == "ZT821") {
+        long output = cfg_get_int(tree, node, "output", 0);
+        if (output < 1 || output > 8)
+            *error = "\"output\" is not a relay 1 to 8";
+        else
+            s->keyword = std::to_string(output);
+    } else if (type == "ZT681") {
+        s->keyword = "relay";
+    } else {
+        vqxs_alarm_relay_action_t a;
+        const char *action = alarm_out_value(tree, node, "action");
+        if (vqxs_alarm_relay_action(action, &a) != 0) {
+            *error = std::string("action \"") + action + "\" is no relay action";
+        } else {
+            s->keyword = a.keyword;
+            s->on_when_alarm = a.on_when_alarm;
+        }
+    }
+    if (cfg_get_int(tree, node, "pulse_mode", 0) > 0) {
+        long interval = cfg_get_int(tree, node, "pulse_interval", 1);
+        interval = interval < 1 ? 1 : interval > 120 ? 120 : interval;
+        s->pulse_ms = uint32_t(interval) * 1000;
+    }
+    return s;
+}
+
+// Orders the output's level; its status.
+int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
+    auto &s = o->as<alarm_out_relay>();
+    vqxs_relay_order_t order{};
+    alarm_out_copy(order.keyword, sizeof order.keyword, s.keyword.c_str());
+    order.on = on ? 1 : 0;
+    order.pulse_interval = s.pulse_ms / 1000;
+    order.alarm_id = alarm_id;
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
+    if (rc == 0) {
+        s.level = on;
+        s.ordered = true;
+        // The device's own alarm rules drive the output too: general event 12 while they do.
+        bool collision = order.own_rules != 0;
+        if (collision != s.collision && h.general_event) {
+            if (collision)
+                vqxs_log(SYS_LOG_WARNING,
+                         "alarm output %u <%s>: %s %s of device %d is also driven by the "
+                         "device's own alarm rules",
+                         o->id, o->name.c_str(), o->type.c_str(), s.keyword.c_str(), o->device_id);
+            h.general_event(h.user, VQXS_ALARM_OUT_GENERAL_COLLISION, uint32_t(o->device_id),
+                            collision ? 1 : 0);
+        }
+        s.collision = collision;
+        return 0;
+    }
+    bool quiet = rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
+    if (!quiet || !s.flagged)
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s %s of device %d not switched (0x%x)%s",
+                 o->id, o->name.c_str(), o->type.c_str(), s.keyword.c_str(), o->device_id,
+                 unsigned(rc), quiet ? "; said once" : "");
+    if (quiet) s.flagged = true;
+    return rc;
+}
+
+// Makes the output follow what is wanted now; its status (0 when nothing had to change).
+int alarm_out_relay_apply(vqxs_alarm_out_t *o, uint32_t alarm_id) {
+    auto &s = o->as<alarm_out_relay>();
+    bool wanted = s.test_until != 0 || !s.alarms_on.empty();
+    bool level = wanted == s.on_when_alarm;
+    if (wanted != s.wanted) s.next_toggle = wanted && s.pulse_ms ? sys_tick_ms() + s.pulse_ms : 0;
+    s.wanted = wanted;
+    if (s.ordered && s.level == level) return 0;
+    return alarm_out_relay_order(o, level, alarm_id);
+}
+
+int alarm_out_deliver_relay(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+    if (!o->error.empty()) {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),
+                 o->error.c_str());
+        alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, "");
+        return VQXS_ALARM_OUT_CONFIG_ERROR;
+    }
+    alarm_out_watch watch(code, o->id, o->name.c_str());
+    auto &s = o->as<alarm_out_relay>();
+    if (n->kind == VQXS_ALARM_NOTICE_ON) {
+        s.alarms_on.insert(n->alarm_id);
+    } else if (n->kind == VQXS_ALARM_NOTICE_OFF) {
+        // The end of an alarm that does not drive this output changes nothing.
+        if (s.alarms_on.erase(n->alarm_id) == 0) return 0;
+    } else {
+        s.test_until = sys_tick_ms() + kAlarmOutRelayTestMs;
+    }
+    int rc = alarm_out_relay_apply(o, n->alarm_id);
+    alarm_out_tell(o, n, rc, s.keyword);
+    return rc;
+}
+
+uint64_t alarm_out_relay_due(vqxs_alarm_out_t *o, uint64_t now_ms) {
+    auto &s = o->as<alarm_out_relay>();
+    if (!o->error.empty()) return UINT64_MAX;
+    if (s.test_until != 0 && now_ms >= s.test_until) {
+        s.test_until = 0;
+        alarm_out_relay_apply(o, 0);
+    }
+    if (s.wanted && s.pulse_ms && s.next_toggle != 0 && now_ms >= s.next_toggle) {
+        alarm_out_relay_order(o, !s.level, 0);
+        s.next_toggle = now_ms + s.pulse_ms;
+    }
+    uint64_t next = UINT64_MAX;
+    if (s.test_until != 0) next = s.test_until;
+    if (s.wanted && s.pulse_ms && s.next_toggle != 0) next = std::min(next, s.next_toggle);
+    return next;
+}
+
+} // namespace
+
+const alarm_out_kind_t alarm_out_kind_zt821 = {"ZT821", alarm_out_read_relay,
+                                               alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt432 = {"ZT432", alarm_out_read_relay,
+                                               alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt416 = {"ZT416", alarm_out_read_relay,
+                                               alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt424dout = {
+    "ZT424DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt438dout = {
+    "ZT438DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt681 = {"ZT681", alarm_out_read_relay,
+                                               alarm_out_deliver_relay, true, alarm_out_relay_due};

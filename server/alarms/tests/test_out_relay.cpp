@@ -1,0 +1,173 @@
+#include "alarms/out_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alarm_out_fixture.h"
+#include "common/sys/error.h"
+#include "devices/relay_order.h"
+
+namespace {
+
+using namespace alarm_out_test;
+
+TEST(AlarmRelayAction, KeywordsAndModes) {
+    const struct {
+        const char *action;
+        int rc;
+        const char *keyword;
+        bool on_when_alarm;
+    } cases[] = {
+        {"relay:on", 0, "relay", true},     {"buzzer:off", 0, "buzzer", false},
+        {"buzzer:on:c", 0, "buzzer", true}, {"r1a:on", 0, "r1a", true},
+        {"r6b:off", 0, "r6b", false},       {"dout2:on", 0, "dout2", true},
+        {"r7a:on", 87, "", true},           {"r1c:on", 87, "", true},
+        {"relay", 87, "", true},            {"relay:maybe", 87, "", true},
+        {"relay:on:x", 87, "", true},       {":on", 87, "", true},
+        {"", 87, "", true},
+    };
+    for (const auto &c : cases) {
+        vqxs_alarm_relay_action_t a;
+        EXPECT_EQ(vqxs_alarm_relay_action(c.action, &a), c.rc) << c.action;
+        if (c.rc != 0) continue;
+        EXPECT_EQ(a.keyword, c.keyword) << c.action;
+        EXPECT_EQ(a.on_when_alarm, c.on_when_alarm) << c.action;
+    }
+    vqxs_alarm_relay_action_t a;
+    EXPECT_EQ(vqxs_alarm_relay_action(nullptr, &a), 87);
+}
+
+// Relay outputs on a fake device: the orders it was given.
+class AlarmOutRelay : public AlarmOut {
+  protected:
+    struct order {
+        std::string type, keyword;
+        int on;
+        uint32_t alarm;
+        bool operator==(const order &) const = default;
+    };
+    std::vector<order> orders() {
+        std::lock_guard<std::mutex> g(sink_.lock);
+        std::vector<order> v;
+        for (auto &c : sink_.device_calls) {
+            EXPECT_EQ(c.device_id, 9);
+            EXPECT_EQ(c.code, uint32_t(VQXS_RELAY_ORDER));
+            vqxs_relay_order_t o{};
+            EXPECT_EQ(c.param1.size(), sizeof o);
+            memcpy(&o, c.param1.data(), std::min(sizeof o, c.param1.size()));
+            v.push_back({c.type, std::string(o.keyword, strnlen(o.keyword, sizeof o.keyword)),
+                         o.on, o.alarm_id});
+        }
+        sink_.device_calls.clear();
+        return v;
+    }
+    void notify(uint32_t output, int kind, uint32_t alarm) {
+        auto n = alarm_out_notice(kind, 11, alarm);
+        ASSERT_EQ(vqxs_alarm_out_notify(pool_, output, &n), 0);
+    }
+    static std::string output(uint32_t id, const char *type, const std::string &keys) {
+        return "/alarm/out/" + std::to_string(id) + "\ntype " + type + "\nid " +
+               std::to_string(id) + "\ndevice_id 9\n" + keys;
+    }
+};
+
+TEST_F(AlarmOutRelay, OnWhileAnyAlarmUsingItIsOnAndTheReverseWithOff) {
+    open(output(1, "ZT432", "action r1a:on\n") + output(2, "ZT416", "action relay:off\n"));
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    notify(1, VQXS_ALARM_NOTICE_ON, 22);
+    step();
+    notify(1, VQXS_ALARM_NOTICE_OFF, 21);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r1a", 1, 21}}));
+    notify(1, VQXS_ALARM_NOTICE_OFF, 22);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r1a", 0, 22}}));
+    notify(2, VQXS_ALARM_NOTICE_ON, 23);
+    step();
+    notify(2, VQXS_ALARM_NOTICE_OFF, 23);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT416", "relay", 0, 23}, {"ZT416", "relay", 1, 23}}));
+    // After a restart the order of an alarm still on is given again.
+    auto resumed = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 24);
+    resumed.last_sent = resumed.time - 30;
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 1, &resumed), 0);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r1a", 1, 24}}));
+}
+
+TEST_F(AlarmOutRelay, ATestSwitchesFor10SecondsAndPulsesToggleAtTheirInterval) {
+    open(output(3, "ZT821", "output 3\n") +
+         output(4, "ZT432", "action r2b:on\npulse_mode 1\npulse_interval 2\n"));
+    notify(3, VQXS_ALARM_NOTICE_TEST, 0);
+    EXPECT_EQ(step(), 10000u);
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT821", "3", 1, 0}}));
+    sys_fake_clock_advance(10000);
+    EXPECT_EQ(step(), UINT32_MAX);
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT821", "3", 0, 0}}));
+
+    notify(4, VQXS_ALARM_NOTICE_ON, 21);
+    EXPECT_EQ(step(), 2000u);
+    sys_fake_clock_advance(2000);
+    step();
+    sys_fake_clock_advance(2000);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r2b", 1, 21},
+                                            {"ZT432", "r2b", 0, 0},
+                                            {"ZT432", "r2b", 1, 0}}));
+    notify(4, VQXS_ALARM_NOTICE_OFF, 21);
+    EXPECT_EQ(step(), UINT32_MAX); // no more toggles
+    sys_fake_clock_advance(10000);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r2b", 0, 21}}));
+}
+
+TEST_F(AlarmOutRelay, RefusalsAreToldAndBadKeysAreConfigurationErrors) {
+    open(output(5, "ZT416", "action buzzer:on\n") + output(6, "ZT821", "output 9\n"));
+    sink_.answer = [](const alarm_out_sink::device_call_row &, void *, void *) {
+        return 0x30000025; // no driver request for it
+    };
+    for (uint32_t alarm : {21u, 22u}) {
+        notify(5, VQXS_ALARM_NOTICE_ON, alarm);
+        notify(5, VQXS_ALARM_NOTICE_OFF, alarm);
+        step();
+        vqxs_alarm_out_stop(pool_, 5, 11, 0);
+    }
+    notify(6, VQXS_ALARM_NOTICE_ON, 21);
+    EXPECT_EQ(step(), UINT32_MAX);
+    std::vector<int> told;
+    for (auto &r : sink_.outcomes)
+        told.push_back(r.status);
+    EXPECT_EQ(told, (std::vector<int>{0x30000025, 0x30000025, 0x30000025, 0x30000025,
+                                      0x30000009}));
+}
+
+TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
+    open(output(1, "ZT432", "action r1a:on\n"));
+    bool own_rules = true;
+    sink_.answer = [&](const alarm_out_sink::device_call_row &, void *param, void *) {
+        static_cast<vqxs_relay_order_t *>(param)->own_rules = own_rules ? 1 : 0;
+        return 0;
+    };
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    notify(1, VQXS_ALARM_NOTICE_OFF, 21);
+    step();
+    own_rules = false;
+    notify(1, VQXS_ALARM_NOTICE_ON, 22);
+    step();
+    EXPECT_EQ(sink_.general_events, (std::vector<int64_t>{9, -9}));
+}
+
+TEST_F(AlarmOutRelay, APostponedOrSilentlyEndedAlarmNoLongerHoldsTheRelay) {
+    open(output(1, "ZT432", "action r1a:on\n") + output(2, "ZT432", "action r2a:on\n"));
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    ASSERT_EQ(vqxs_alarm_out_stop(pool_, 0, 11, 21), 0);
+    step();
+    EXPECT_EQ(orders(), (std::vector<order>{{"ZT432", "r1a", 1, 21}, {"ZT432", "r1a", 0, 21}}));
+}
+
+} // namespace

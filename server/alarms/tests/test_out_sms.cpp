@@ -1,0 +1,211 @@
+#include "alarms/out_sms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alarm_out_fixture.h"
+#include "common/sys/error.h"
+#include "records/gsm_record.h"
+#include "ztdp/ztdm9.h"
+
+namespace {
+
+using namespace alarm_out_test;
+
+TEST(AlarmSmsNumbers, AnSmsActionGivesItsNumbersAndRefusesTheOthers) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char *action;
+        int rc;
+        V numbers, refused;
+    } cases[] = {
+        {"sms:+48111 222", 0, {"+48111", "222"}, {}},
+        {"sms:  +48 12a3\t*100# ", 0, {"+48", "*100#"}, {"12a3"}},
+        {"sms:48\"1;AT", 0, {}, {"48\"1;AT"}},
+        {"sms:123456789012345678901", 0, {}, {"123456789012345678901"}},
+        {"sms:", 0, {}, {}},
+        {"tel:+48111", SYS_ERROR_INVALID_PARAMETER, {}, {}},
+        {"", SYS_ERROR_INVALID_PARAMETER, {}, {}},
+    };
+    for (const auto &c : cases) {
+        V numbers{"stale"}, refused{"stale"};
+        EXPECT_EQ(vqxs_alarm_sms_numbers(c.action, &numbers, &refused), c.rc) << c.action;
+        EXPECT_EQ(numbers, c.numbers) << c.action;
+        EXPECT_EQ(refused, c.refused) << c.action;
+    }
+    EXPECT_EQ(vqxs_alarm_sms_numbers(nullptr, nullptr, nullptr), SYS_ERROR_INVALID_PARAMETER);
+}
+
+// GSM outputs on a fake device: what each SMS request carried.
+class AlarmOutSms : public AlarmOut {
+  protected:
+    static std::string output(const std::string &extra) {
+        return "/alarm/out/5\ntype GSM\nid 5\nname modem\ndevice_id 7\n"
+               "default_action \"sms:+48111 +48222\"\n" +
+               extra;
+    }
+    struct sms_row {
+        std::string recipient, text;
+    };
+    std::vector<sms_row> sent() {
+        std::lock_guard<std::mutex> g(sink_.lock);
+        std::vector<sms_row> rows;
+        for (auto &c : sink_.device_calls) {
+            EXPECT_EQ(c.device_id, 7);
+            EXPECT_EQ(c.type, "GSM");
+            EXPECT_EQ(c.code, uint32_t(VQXC_GSM_FUNC_SMS));
+            EXPECT_EQ(c.param1.size(), sizeof(vqxc_gsm_sms_t));
+            vqxc_gsm_sms_t sms{};
+            memcpy(&sms, c.param1.data(), std::min(c.param1.size(), sizeof sms));
+            EXPECT_EQ(sms.record, 1);
+            rows.push_back({sms.recipient, sms.text});
+        }
+        sink_.device_calls.clear();
+        return rows;
+    }
+    std::vector<int> told() {
+        std::lock_guard<std::mutex> g(sink_.lock);
+        std::vector<int> v;
+        for (auto &o : sink_.outcomes)
+            v.push_back(o.status);
+        sink_.outcomes.clear();
+        return v;
+    }
+};
+
+TEST_F(AlarmOutSms, EveryNumberGetsTheAlarmsTextOrItsOwn) {
+    open(output(""));
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    step();
+    auto rows = sent();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].recipient, "+48111");
+    EXPECT_EQ(rows[1].recipient, "+48222");
+    EXPECT_EQ(rows[0].text, n.text);
+    // The alarm's own numbers and text, the description after it, cut to 160 bytes on a
+    // character boundary.
+    auto own = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "ł";
+    vqxs_alarm_notice_set_key(&own, "action", "sms:600100200 60a 700");
+    vqxs_alarm_notice_set_key(&own, "text", ("x" + text).c_str());
+    vqxs_alarm_notice_set_key(&own, "add_default_text", "1");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &own), 0);
+    step();
+    rows = sent();
+    ASSERT_EQ(rows.size(), 2u); // "60a" never reaches the device
+    EXPECT_EQ(rows[0].recipient, "600100200");
+    EXPECT_EQ(rows[1].recipient, "700");
+    EXPECT_EQ(rows[0].text, "x" + text.substr(0, 158));
+    own.text[0] = '\0';
+    vqxs_alarm_notice_set_key(&own, "text", "Pompa stoi");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &own), 0);
+    step();
+    rows = sent();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "Pompa stoi");
+    told();
+}
+
+TEST_F(AlarmOutSms, SendMaxCountLimitsTheMessagesOfTwoMinutesAndRepeatSendsAgain) {
+    open(output("send_max_count 3\nrepeat 1\n"));
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    step();
+    EXPECT_EQ(sent().size(), 2u);
+    EXPECT_EQ(told(), (std::vector<int>{0, 0}));
+    // The repeat a minute later: one more fits the three of two minutes.
+    sys_fake_clock_advance(60000);
+    step();
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(told(), (std::vector<int>{0, SYS_ERROR_BUSY}));
+    // Two minutes after the first ones, they no longer count.
+    vqxs_alarm_out_stop(pool_, 5, 11, 21);
+    sys_fake_clock_advance(60000);
+    auto again = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 12, 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &again), 0);
+    step();
+    EXPECT_EQ(sent().size(), 2u);
+}
+
+TEST_F(AlarmOutSms, TheDevicesAnswerIsTheResultAndAMissingDeviceIsFlagged) {
+    open(output(""));
+    // The class's answer for a "+CMS ERROR" status word.
+    sink_.answer = [](const alarm_out_sink::device_call_row &row, void *, void *word) {
+        vqxc_gsm_sms_t sms{};
+        memcpy(&sms, row.param1.data(), sizeof sms);
+        if (strcmp(sms.recipient, "+48222") != 0) return 0;
+        *static_cast<uint32_t *>(word) = 0x7130;
+        return 0x30000130;
+    };
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    EXPECT_EQ(step(), 60000u); // retried as configured
+    EXPECT_EQ(told(), (std::vector<int>{0, 0x30000130}));
+    EXPECT_EQ(sink_.statuses(), std::vector<int>{0x30000130});
+    vqxs_alarm_out_stop(pool_, 5, 11, 0);
+    sink_.answer = [](const alarm_out_sink::device_call_row &, void *, void *) {
+        return int(SYS_E_INVALID_DEVICE);
+    };
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    step();
+    EXPECT_EQ(told(), (std::vector<int>{SYS_E_INVALID_DEVICE, SYS_E_INVALID_DEVICE}));
+}
+
+TEST_F(AlarmOutSms, ANoticeWithoutAnyValidNumberIsAConfigurationError) {
+    open(output(""));
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+    vqxs_alarm_notice_set_key(&n, "action", "sms:+48 1 x");
+    vqxs_alarm_notice_set_key(&n, "action", "sms:abc");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    EXPECT_EQ(step(), UINT32_MAX); // no retry
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(told(), (std::vector<int>{SYS_ERROR_INVALID_PARAMETER, 0x30000009}));
+}
+
+// A ZT424 module's SMS: handed over, its state asked until it is final.
+TEST_F(AlarmOutSms, AModulesSmsStateIsFollowedUntilItIsFinal) {
+    open("/alarm/out/8\ntype ZT424SMS\nid 8\ndevice_id 7\ndefault_action sms:+48111\n");
+    const struct {
+        std::vector<uint8_t> states; // the module's answers, the last one repeated
+        int status;
+        size_t calls;
+    } cases[] = {
+        {{1, 10, 3}, 0, 3},
+        {{1, 4}, 0x30000016, 2},   // "failed"
+        {{7}, 0x30000016, 1},      // "no recipient"
+        {{1}, SYS_ERROR_TIMEOUT, 121}, // never final: twice the 60 s time-out
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.calls);
+        size_t call = 0;
+        std::vector<int> seen; // the state each call carried in
+        sink_.answer = [&](const alarm_out_sink::device_call_row &row, void *param, void *) {
+            auto *sms = static_cast<vqxs_ztdm9_sms_t *>(param);
+            EXPECT_EQ(row.type, "ZT424");
+            EXPECT_EQ(row.code, 1003u);
+            EXPECT_STREQ(sms->recipient, "+48111");
+            EXPECT_EQ(sms->timeout_s, 60u);
+            seen.push_back(sms->state);
+            sms->state = c.states[std::min(call++, c.states.size() - 1)];
+            return 0;
+        };
+        auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+        ASSERT_EQ(vqxs_alarm_out_notify(pool_, 8, &n), 0);
+        step();
+        vqxs_alarm_out_stop(pool_, 8, 11, 0);
+        EXPECT_EQ(call, c.calls);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0], 255);
+        EXPECT_EQ(told(), std::vector<int>{c.status});
+        std::lock_guard<std::mutex> g(sink_.lock);
+        sink_.device_calls.clear();
+    }
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// SMS alarm outputs end to end: an engine with a GSM device on a socat pty pair (the scripted
+// AT responder on the other end), a user variable and a variable action whose GSM output sends
+// the alarm's text to the numbers of its "sms:" action. The modem gets its PIN, then "AT+CMGS"
+// with the alarm's text when the alarm comes on; a number with a letter never reaches it; the
+// variable alarm test (command 24) sends once more and records the test with the asking user;
+// after the stop "Wyslane SMS" and "Testy wyjsc alarmowych" hold the rows, as isql-fb shows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alarm_engine.h"
+#include "common/pbuf.h"
+#include "engine_series.h"
+#include "at_modem_script.h"
+#include "peers.h"
+#include "pty_pair.h"
+#include "records/command_records.h"
+#include "vqx_test.h"
+
+namespace {
+
+class AlarmSmsEngine : public engine_test::alarm_engine {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty_.ok()) << pty_.error();
+        modem_ = std::make_unique<vqx_test::child_process>(
+            std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_.first()});
+        ASSERT_TRUE(modem_->ok());
+        ASSERT_TRUE(modem_->wait_for_output("ready\n", 10000)) << modem_->output();
+        ASSERT_EQ(script("pin 4321"), "ok");
+        path_ = "serial:" + vqx_test::pty_pair::target(pty_.second());
+        const char *rows[][3] = {
+            {"device/1", "type", "GSM"},
+            {"device/1", "name", "Modem"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "pin", "4321"},
+            {"device/1", "smsc", "+48601000310"},
+            {"alarm/out/1", "type", "GSM"},
+            {"alarm/out/1", "id", "1"},
+            {"alarm/out/1", "name", "sms"},
+            {"alarm/out/1", "device_id", "5"},
+            {"alarm/out/1", "default_action", "sms:+48999"},
+            {"alarm/action/1/out_cfg/1", "action", "sms:12a +48123"},
+            {"alarm/action/1/out_cfg/1", "text", "Goraco w hali"},
+        };
+        open(rows);
+    }
+    void TearDown() override {
+        alarm_engine::TearDown();
+        if (modem_) {
+            modem_->write("quit\n");
+            if (modem_->wait_exit(5000) < 0) modem_->kill();
+        }
+    }
+    std::string script(const std::string &command, const char *last = "\n") {
+        return engine_test::at_modem_script(*modem_, command, last);
+    }
+    size_t sms_commands() {
+        const std::string commands = script("commands", "end\n");
+        size_t count = 0;
+        for (size_t at = commands.find("cmd AT+CMGS="); at != std::string::npos;
+             at = commands.find("cmd AT+CMGS=", at + 1))
+            ++count;
+        return count;
+    }
+    std::vector<std::string> rows(int type, const char *table, const std::string &columns) {
+        const std::string tables = engine_test::isql_main(
+            home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
+                       " AND name = '" + table + "';");
+        const std::vector<std::string> ids = engine_test::matches(tables, "ID=([0-9]+)\\|");
+        if (ids.size() != 1) return {"no table: " + tables};
+        const std::string out = engine_test::isql_main(
+            home_, "SELECT 'R=' || " + columns + " || '|' FROM table" + ids[0] + " ORDER BY t;");
+        return engine_test::matches(out, "R=([^|]*)\\|");
+    }
+
+    vqx_test::pty_pair pty_;
+    std::unique_ptr<vqx_test::child_process> modem_;
+    std::string path_;
+};
+
+TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
+    // The modem is set up with its PIN before any SMS.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return script("commands", "end\n").find("cmd AT+CPIN=\"4321\"") != std::string::npos;
+    })) << modem_->output();
+
+    // T = 30.0: the alarm comes on and its SMS goes to the one valid number.
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 1; })) << modem_->output();
+    EXPECT_NE(script("text").find("Goraco w hali"), std::string::npos);
+    // The PDU's address is +48123 in semi-octets; "12a" never reached the modem.
+    EXPECT_NE(script("pdu").find("05918421F3"), std::string::npos);
+
+    // The operator's test of the variable action: one more SMS, recorded with the user.
+    pbuf_t pb;
+    pbuf_init(&pb);
+    vqx_alarm_test_request_t test{};
+    snprintf(test.name, sizeof test.name, "Goraco");
+    ASSERT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
+    ASSERT_EQ(call(24, engine_test::taken_bytes(&pb)), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 2; })) << modem_->output();
+    EXPECT_EQ(script("commands", "end\n").find("12a"), std::string::npos);
+
+    stop();
+    // Rows of the table are keyed by their second: two SMS sent within one second leave one.
+    const std::vector<std::string> sent =
+        rows(9, "Wyslane SMS", "status || ';' || device_id || ';' || recipient || ';' || text");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_LE(sent.size(), 2u);
+    for (const std::string &row : sent)
+        EXPECT_EQ(row, "0;5;+48123;Goraco w hali");
+    const std::vector<std::string> tests =
+        rows(8, "Testy wyjsc alarmowych", "name || ';' || username");
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0], "Goraco;anna");
+}
+
+} // namespace
