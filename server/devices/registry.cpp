@@ -32,6 +32,7 @@
 #include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
+#include "devices/zt432.h"
 #include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -52,7 +53,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT424", nullptr},
     {"ZT426", nullptr},
     {"ZT428", nullptr},
-    {"ZT432", nullptr},
+    {"ZT432", zt432_device_query},
     {"ZT434", nullptr},
     {"ZT436", nullptr},
     {"ZT438", nullptr},

@@ -26,6 +26,7 @@
 #include "records/zt620e_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
+#include "records/zt432_record.h"
 #include "records/zt952_record.h"
 
 // A row's type number is its name's in the device-type table; a name the table does not have
@@ -178,6 +179,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The road-weather display: the display record as shown.
     MODEL_ROW("CPOWER50", VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
               VQXC_CPOWER50_RECORD_VERSION),
+    // The maker's Modbus modules.
+    MODEL_ROW("ZT432", VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize,
+              VQXC_ZT432_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -1,0 +1,59 @@
+// What the device classes of the maker's Modbus modules share: the driver request made on the
+// thread that asks it (the poll's or a client's), the failure of a poll, the module clock kept
+// in step with the computer's, the events of the alarm bits a module reports, and the server-
+// side log of the values a class publishes.
+//
+// A module class keeps its private record under the device lock; these helpers take that lock
+// only where they say so and call the driver outside it.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/device.h"
+
+// One driver request on the queue place of `base` (the poll's request or a client's).
+int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
+                     void *param1, void *param2);
+
+// The end of a poll that failed with rc: VQXS_E_LOCKED (the group closes) as it is, else the
+// communication error that sets the device's status.
+int ztmod_class_poll_failed(vqxs_device_t *device, int rc);
+
+// Automatic clock synchronisation: the device's "auto_sync_clock" when set, else the site's.
+bool ztmod_class_auto_sync_clock(vqxs_device_t *device);
+
+// The module clock kept within `max_diff` seconds of the computer's: when synchronisation is
+// on and they differ by max_diff or more, set_clock(device, now, user) sets it (its result is
+// the result). *set tells whether it was asked.
+#define ZTMOD_CLASS_CLOCK_DIFF 30
+int ztmod_class_clock_check(vqxs_device_t *device, uint32_t module_time, uint32_t max_diff,
+                            int (*set_clock)(vqxs_device_t *, uint32_t, void *), void *user,
+                            bool *set);
+
+// The alarm bits a module reports as device events: each of the `count` bits whose state
+// differs from *held raises event id_of(bit) with parameter param_of(bit), active 1 or 0. The
+// first good poll (held_valid false) only takes the bits as they are, raising those set.
+struct ztmod_alarm_bits_t {
+    uint32_t held = 0;
+    bool valid = false;
+};
+void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, uint32_t bits,
+                              int count, int32_t (*id_of)(int), int32_t (*param_of)(int));
+
+// One published value of a module: its variable name under the device, the value cell and the
+// variable's description and display information.
+struct ztmod_value_t {
+    char name[24];
+    char description[48];
+    char info[96];
+    uint16_t quantity;
+    bool valid;
+    uint8_t cell[5];
+};
+
+// The server-side log of `count` values at `time` through the engine's one write path.
+int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                           uint32_t time);
+// The values as the device's variables (slot i for value i).
+int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
+                               const ztmod_value_t *values, int count);
