@@ -39,7 +39,7 @@ void zt432rec_data(record_fields &io, zt432_data_t &d, int32_t version) {
     io.u8(d.version);
     io.u8(d.fw_state);
     if (io.rc != 0 || d.fw_state != VQXC_ZT432_STATE_OK) return; // nothing else is coded
-    io.flag(d.password_set);
+    io.u8(d.password_set);
     io.bytes(d.mac, sizeof d.mac);
     io.u8(d.eth_mode);
     io.u8(d.ip_mode);
@@ -77,7 +77,7 @@ void zt432rec_data(record_fields &io, zt432_data_t &d, int32_t version) {
             io.u8(e.decimals);
             io.u8(e.reserved);
         }
-    if (version >= 8) io.flag(d.alarms_valid);
+    if (version >= 8) io.u8(d.alarms_valid);
     for (auto &in : d.inputs)
         if (io.rc == 0) zt432rec_input(io, in);
 }
@@ -199,7 +199,7 @@ int vqxc_zt432_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
     return zt432rec_run<zt432_alarm_t>(pb, mode, record, size,
                                        [](record_fields &io, zt432_alarm_t &a) {
                                            for (auto &e : a.entry) {
-                                               io.flag(e.enabled);
+                                               io.u8(e.enabled); // not 0: the rule is on
                                                io.u8(e.input);
                                                io.u8(e.measurement);
                                                io.u8(e.output);
