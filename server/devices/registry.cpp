@@ -33,6 +33,7 @@
 #include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
 #include "devices/zt432.h"
+#include "devices/zt434.h"
 #include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -54,7 +55,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT426", nullptr},
     {"ZT428", nullptr},
     {"ZT432", zt432_device_query},
-    {"ZT434", nullptr},
+    {"ZT434", zt434_device_query},
     {"ZT436", nullptr},
     {"ZT438", nullptr},
     {"ZT505", zt505_device_query},

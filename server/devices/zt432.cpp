@@ -65,11 +65,6 @@ int zt432dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
 }
 
-// The record format of a module's data format: 1..9 (a newer module is read at 9).
-uint8_t zt432dev_version(const zt432_ident_t &ident) {
-    if (ident.state != 0) return 1;
-    return uint8_t(std::min<int>(ident.format, VQXC_ZT432_RECORD_VERSION));
-}
 
 // Identification, then from data format 6 on the names, units and scaling the record shows.
 int zt432dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
@@ -77,7 +72,7 @@ int zt432dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
     zt432_ident_t ident{};
     int rc = ztmod_class_call(device, base, ZT432_REQ_IDENTIFY, nullptr, &ident);
     if (rc != 0) return rc;
-    const uint8_t version = zt432dev_version(ident);
+    const uint8_t version = ztmod_class_record_version(ident, VQXC_ZT432_RECORD_VERSION);
     char names[ZT432_INPUTS][9] = {};
     char units[ZT432_INPUTS][9] = {};
     zt432_scaling_t scaling[ZT432_INPUTS] = {};
@@ -87,16 +82,7 @@ int zt432dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
         if (rc == 0) rc = ztmod_class_call(device, base, ZT432_REQ_GET_SCALING, nullptr, scaling);
         if (rc != 0) return rc;
     }
-    data->type_number = ident.word0;
-    data->serial = ident.word1;
-    data->ident_word2 = ident.word2;
-    data->ident_word3 = ident.word3;
-    data->fw_major_minor = uint16_t(ident.firmware[0] << 8 | ident.firmware[1]);
-    data->fw_patch_beta = uint16_t(ident.firmware[2] << 8 | ident.firmware[3]);
-    data->ident_bytes = uint16_t(ident.byte1 << 8 | ident.byte2);
-    data->data_format = ident.format;
-    data->version = version;
-    data->fw_state = ident.state;
+    ztmod_class_head(ident, version, &data->head);
     for (int i = 0; i < ZT432_INPUTS; ++i) {
         std::memset(data->input_name[i], 0, sizeof data->input_name[i]);
         std::memset(data->input_unit[i], 0, sizeof data->input_unit[i]);
@@ -133,12 +119,12 @@ void zt432dev_fill(zt432_data_t *d, const zt432_status_t &s, const zt432_input_t
     d->log_first = s.log_first;
     d->log_last = s.log_last;
     std::memset(d->name, 0, sizeof d->name);
-    if (d->version >= 2) std::memcpy(d->name, s.name, strnlen(s.name, sizeof d->name - 1));
-    d->alarm_bits = d->version >= 3 ? s.word2 : 0;
-    d->reserved16 = d->version >= 3 ? s.word3 : 0;
-    d->relay_bits = d->version >= 3 ? s.byte2 : 0;
-    d->log_mode = d->version >= 4 ? s.byte1 : 0;
-    d->alarms_valid = d->version >= 8 ? s.byte3 : 0;
+    if (d->head.version >= 2) std::memcpy(d->name, s.name, strnlen(s.name, sizeof d->name - 1));
+    d->alarm_bits = d->head.version >= 3 ? s.word2 : 0;
+    d->reserved16 = d->head.version >= 3 ? s.word3 : 0;
+    d->relay_bits = d->head.version >= 3 ? s.byte2 : 0;
+    d->log_mode = d->head.version >= 4 ? s.byte1 : 0;
+    d->alarms_valid = d->head.version >= 8 ? s.byte3 : 0;
     for (int i = 0; i < ZT432_INPUTS; ++i) d->inputs[i] = inputs[i];
 }
 
@@ -148,21 +134,12 @@ int zt432dev_values(const zt432_data_t &d, ztmod_value_t *out) {
     for (int i = 0; i < ZT432_INPUTS; ++i) {
         const zt432_input_t &in = d.inputs[i];
         if (in.kind == ZT432_KIND_NONE) continue;
+        char name[8], description[24];
+        std::snprintf(name, sizeof name, "IN%d", i + 1);
+        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
         if (in.kind == ZT432_KIND_K480) {
-            k480_description_t desc{};
-            k480_describe(&desc, &in.k480, false);
-            for (int c = 0; c < desc.count && c < 8 && n < zt432dev_max_values; ++c) {
-                const k480_channel_t &ch = desc.channels[c];
-                ztmod_value_t &v = out[n++];
-                v = {};
-                char base[12];
-                k480_device_channel_var(&ch, base, sizeof base, v.info, sizeof v.info,
-                                        &v.quantity);
-                std::snprintf(v.name, sizeof v.name, "IN%d_%s", i + 1, base);
-                std::snprintf(v.description, sizeof v.description, "Wejście %d", i + 1);
-                v.valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
-                vqx::put_le32(v.cell, v.valid ? uint32_t(ch.value) : 0x80000000u);
-            }
+            n += ztmod_class_k480_values(in.k480, name, description, out + n,
+                                         zt432dev_max_values - n);
             continue;
         }
         int32_t value;
@@ -171,13 +148,7 @@ int zt432dev_values(const zt432_data_t &d, ztmod_value_t *out) {
         case 8: value = int32_t(in.value32); break;
         default: value = in.value16; break;
         }
-        ztmod_value_t &v = out[n++];
-        v = {};
-        std::snprintf(v.name, sizeof v.name, "IN%d", i + 1);
-        std::snprintf(v.description, sizeof v.description, "Wejście %d", i + 1);
-        std::snprintf(v.info, sizeof v.info, "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7");
-        v.valid = true;
-        vqx::put_le32(v.cell, uint32_t(value));
+        ztmod_class_raw_value(value, true, name, description, &out[n++]);
     }
     return n;
 }
@@ -206,7 +177,7 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     if (!identified) rc = zt432dev_identify(device, poll->request, &data);
     zt432_status_t status{};
     zt432_input_t inputs[ZT432_INPUTS]{};
-    if (rc == 0 && data.fw_state == VQXC_ZT432_STATE_OK) {
+    if (rc == 0 && data.head.fw_state == VQXC_ZT432_STATE_OK) {
         rc = ztmod_class_call(device, poll->request, ZT432_REQ_STATUS, nullptr, &status);
         if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT432_REQ_INPUTS, nullptr, inputs);
     }
@@ -218,11 +189,11 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         }
         return ztmod_class_poll_failed(device, rc);
     }
-    if (data.fw_state == VQXC_ZT432_STATE_OK) zt432dev_fill(&data, status, inputs);
+    if (data.head.fw_state == VQXC_ZT432_STATE_OK) zt432dev_fill(&data, status, inputs);
     const bool sync = ztmod_class_auto_sync_clock(device);
-    data.clock_sync = sync ? 1 : 0;
-    data.log_auto = 0; // the memory is read by hand (functions of the client)
-    data.log_read_progress = zt432dev_no_progress;
+    data.head.clock_sync = sync ? 1 : 0;
+    data.head.log_auto = 0; // the memory is read by hand (functions of the client)
+    data.head.log_read_progress = zt432dev_no_progress;
 
     ztmod_value_t values[zt432dev_max_values];
     const int count = zt432dev_values(data, values);
@@ -234,7 +205,7 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         std::copy(values, values + count, p->values);
         p->value_count = count;
     }
-    if (data.fw_state == VQXC_ZT432_STATE_OK) {
+    if (data.head.fw_state == VQXC_ZT432_STATE_OK) {
         bool set = false;
         rc = ztmod_class_clock_check(device, data.device_time, clock_diff, zt432dev_set_clock,
                                      &poll->request, &set);
@@ -244,7 +215,7 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             p->valid = 0;
             return ztmod_class_poll_failed(device, rc);
         }
-        if (data.version >= 3)
+        if (data.head.version >= 3)
             ztmod_class_alarm_events(device, &p->alarms, data.alarm_bits, zt432dev_alarm_bits,
                                      zt432dev_alarm_id, zt432dev_alarm_param);
     }
@@ -281,22 +252,13 @@ int zt432dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
 
 // ---- device functions ----
 
-int zt432dev_refuse(vqxs_device_t *device, const char *what) {
-    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
-                              "ZT432 (%s): %s refused", device->name, what);
-}
-
-template <size_t N> bool zt432dev_text_ends(const char (&field)[N]) {
-    return std::memchr(field, 0, N) != nullptr;
-}
-
 int zt432dev_configure(vqxs_device_t *device, const zt432_config_write_t &in, uint8_t &out,
                        vqxs_device_request_t *request) {
-    bool texts = zt432dev_text_ends(in.current_password) && zt432dev_text_ends(in.new_password) &&
-                 zt432dev_text_ends(in.name);
+    bool texts = ztmod_class_text_ends(in.current_password) && ztmod_class_text_ends(in.new_password) &&
+                 ztmod_class_text_ends(in.name);
     for (int i = 0; i < ZT432_INPUTS; ++i)
-        texts = texts && zt432dev_text_ends(in.input_name[i]) && zt432dev_text_ends(in.input_unit[i]);
-    if (!texts) return zt432dev_refuse(device, "configuration with an unterminated text");
+        texts = texts && ztmod_class_text_ends(in.input_name[i]) && ztmod_class_text_ends(in.input_unit[i]);
+    if (!texts) return ztmod_class_refuse(device, "configuration with an unterminated text");
     zt432_settings_t s{};
     std::memcpy(s.text1, in.current_password, sizeof s.text1);
     std::memcpy(s.text2, in.new_password, sizeof s.text2);
@@ -305,7 +267,7 @@ int zt432dev_configure(vqxs_device_t *device, const zt432_config_write_t &in, ui
     s.byte1 = in.eth_mode;
     s.byte2 = in.ip_mode;
     const uint8_t *addresses[4] = {in.ip, in.mask, in.gateway, in.peer};
-    for (int i = 0; i < 4; ++i) s.words[i] = vqx::get_le32(addresses[i]);
+    for (int i = 0; i < 4; ++i) s.words[i] = ztmod_class_address_word(addresses[i]);
     const uint8_t ports[5] = {in.modbus_address, in.port1_mode, in.port1_option, in.port2_mode,
                               in.port2_option};
     std::memcpy(s.block13, ports, 5);
@@ -359,7 +321,7 @@ int zt432dev_set_scaling(vqxs_device_t *device, const zt432_scaling_record_t &in
                          vqxs_device_request_t *request) {
     zt432_scaling_t s[ZT432_INPUTS]{};
     for (int i = 0; i < ZT432_INPUTS; ++i) {
-        if (in.entry[i].decimals > 3) return zt432dev_refuse(device, "scaling decimals above 3");
+        if (in.entry[i].decimals > 3) return ztmod_class_refuse(device, "scaling decimals above 3");
         s[i] = {in.entry[i].coef_a, in.entry[i].coef_b, in.entry[i].decimals};
     }
     return ztmod_class_call(device, *request, ZT432_REQ_SET_SCALING, s, nullptr);
@@ -379,7 +341,7 @@ int zt432dev_set_alarms(vqxs_device_t *device, const zt432_alarm_t &in,
         const zt432_alarm_entry_t &e = in.entry[i];
         if (e.input >= ZT432_INPUTS || (e.measurement >= ZT432_INPUTS && e.measurement != 0xFF) ||
             e.output >= ZT432_RELAYS)
-            return zt432dev_refuse(device, "alarm rule with an index out of range");
+            return ztmod_class_refuse(device, "alarm rule with an index out of range");
         r[i] = {e.enabled, e.input, e.measurement, e.output,
                 {uint16_t(e.low), uint16_t(e.high), e.min_time}};
     }

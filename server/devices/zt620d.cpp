@@ -3,7 +3,6 @@
 // series. It takes part in no collective.
 #include <iterator>
 
-#include "base/vqxs.h"
 #include "devices/zt62x_controller.h"
 #include "records/zt620a_record.h"
 #include "records/zt620d_record.h"

@@ -1,6 +1,7 @@
 // The shared parts of the maker's Modbus-module device classes.
 #include "devices/ztmod_class.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,10 +9,12 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/k480.h"
 #include "devices/time_source.h"
 
 int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
@@ -114,3 +117,58 @@ int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
     }
     return 0;
 }
+
+uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest) {
+    if (ident.state != 0 || ident.format == 0) return 1;
+    return ident.format < highest ? ident.format : highest;
+}
+
+void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_head_t *head) {
+    head->type_number = ident.word0;
+    head->serial = ident.word1;
+    head->ident_word2 = ident.word2;
+    head->ident_word3 = ident.word3;
+    head->fw_major_minor = uint16_t(ident.firmware[0] << 8 | ident.firmware[1]);
+    head->fw_patch_beta = uint16_t(ident.firmware[2] << 8 | ident.firmware[3]);
+    head->ident_bytes = uint16_t(ident.byte1 << 8 | ident.byte2);
+    head->data_format = ident.format;
+    head->version = version;
+    head->fw_state = ident.state;
+}
+
+int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
+                            const char *description, ztmod_value_t *out, int room) {
+    k480_description_t desc{};
+    k480_describe(&desc, &reading, false);
+    int n = 0;
+    for (int c = 0; c < desc.count && n < room; ++c) {
+        const k480_channel_t &ch = desc.channels[c];
+        ztmod_value_t &v = out[n++];
+        v = {};
+        char base[12];
+        k480_device_channel_var(&ch, base, sizeof base, v.info, sizeof v.info, &v.quantity);
+        std::snprintf(v.name, sizeof v.name, "%s_%s", prefix, base);
+        std::snprintf(v.description, sizeof v.description, "%s", description);
+        v.valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
+        vqx::put_le32(v.cell, v.valid ? uint32_t(ch.value) : 0x80000000u);
+    }
+    return n;
+}
+
+void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
+                           ztmod_value_t *out) {
+    *out = {};
+    std::snprintf(out->name, sizeof out->name, "%s", name);
+    std::snprintf(out->description, sizeof out->description, "%s", description);
+    std::snprintf(out->info, sizeof out->info,
+                  "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+    out->valid = valid;
+    vqx::put_le32(out->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+int ztmod_class_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "device (%s): %s refused", device->name, what);
+}
+
+uint32_t ztmod_class_address_word(const uint8_t address[4]) { return vqx::get_le32(address); }

@@ -8,8 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "devices/device.h"
+#include "k480/k480_frame.h"
+#include "records/zt432_record.h"
+#include "ztmod/zt432_codec.h"
 
 // One driver request on the queue place of `base` (the poll's request or a client's).
 int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
@@ -57,3 +61,26 @@ int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, i
 // The values as the device's variables (slot i for value i).
 int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
                                const ztmod_value_t *values, int count);
+
+// The record format of an identified module: its data format up to `highest` (1 when the module
+// reports none this build knows).
+uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest);
+// The record head of an identification (logging and clock bytes left as they are).
+void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_head_t *head);
+
+// The channels of a K480 reading as values "<prefix>_<channel>" (at most room); their count.
+int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
+                            const char *description, ztmod_value_t *out, int room);
+// One whole-number value "<name>" (valid or not).
+void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
+                           ztmod_value_t *out);
+
+// A device function's refusal of a client's record: 87 with one log line naming what.
+int ztmod_class_refuse(vqxs_device_t *device, const char *what);
+// A text of a client's record ends inside its field.
+template <size_t N> bool ztmod_class_text_ends(const char (&field)[N]) {
+    return std::memchr(field, 0, N) != nullptr;
+}
+// An IPv4 address of a record (first octet first) as the settings words the module drivers
+// send low byte first.
+uint32_t ztmod_class_address_word(const uint8_t address[4]);

@@ -182,6 +182,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The maker's Modbus modules.
     MODEL_ROW("ZT432", VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize,
               VQXC_ZT432_RECORD_VERSION),
+    MODEL_ROW("ZT434", VQXC_ZT434_RECORD_SIZE, vqxc_zt434_data_serialize,
+              VQXC_ZT434_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -9,6 +9,24 @@
 
 namespace {
 
+// The head; false when the record ends with it (its state is not 0) or a field failed.
+bool ztmod_record_head_fields(record_fields &io, ztmod_record_head_t &h) {
+    io.u8(h.log_auto);
+    io.u8(h.clock_sync);
+    io.u16(h.log_read_progress);
+    io.u16(h.type_number);
+    io.u16(h.serial);
+    io.u16(h.ident_word2);
+    io.u16(h.ident_word3);
+    io.u16(h.fw_major_minor);
+    io.u16(h.fw_patch_beta);
+    io.u16(h.ident_bytes);
+    io.u16(h.data_format);
+    io.u8(h.version);
+    io.u8(h.fw_state);
+    return io.rc == 0 && h.fw_state == VQXC_ZT432_STATE_OK; // nothing else is coded after a state
+}
+
 void zt432rec_input(record_fields &io, zt432_input_t &in) {
     io.u8(in.kind);
     if (io.rc != 0) return;
@@ -25,20 +43,7 @@ void zt432rec_input(record_fields &io, zt432_input_t &in) {
 }
 
 void zt432rec_data(record_fields &io, zt432_data_t &d, int32_t version) {
-    io.u8(d.log_auto);
-    io.u8(d.clock_sync);
-    io.u16(d.log_read_progress);
-    io.u16(d.type_number);
-    io.u16(d.serial);
-    io.u16(d.ident_word2);
-    io.u16(d.ident_word3);
-    io.u16(d.fw_major_minor);
-    io.u16(d.fw_patch_beta);
-    io.u16(d.ident_bytes);
-    io.u16(d.data_format);
-    io.u8(d.version);
-    io.u8(d.fw_state);
-    if (io.rc != 0 || d.fw_state != VQXC_ZT432_STATE_OK) return; // nothing else is coded
+    if (!ztmod_record_head_fields(io, d.head)) return;
     io.u8(d.password_set);
     io.bytes(d.mac, sizeof d.mac);
     io.u8(d.eth_mode);
@@ -225,4 +230,91 @@ int vqxc_zt432_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 int vqxc_zt432_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return zt432rec_run<uint8_t>(pb, mode, record, size,
                                  [](record_fields &io, uint8_t &b) { io.u8(b); });
+}
+
+// ---- ZT434 ----
+
+namespace {
+
+// The module's network settings as both its current data and its configuration write carry
+// them: MAC, Ethernet mode, IP configuration, the four addresses, the five port bytes.
+template <class R> void zt434rec_network(record_fields &io, R &r) {
+    io.bytes(r.mac, sizeof r.mac);
+    io.u8(r.eth_mode);
+    io.u8(r.ip_mode);
+    io.bytes(r.ip, 4);
+    io.bytes(r.mask, 4);
+    io.bytes(r.gateway, 4);
+    io.bytes(r.peer, 4);
+    io.u8(r.modbus_address);
+    io.u8(r.port1_mode);
+    io.u8(r.port1_option);
+    io.u8(r.port2_mode);
+    io.u8(r.port2_option);
+}
+
+bool zt434rec_version_known(int32_t version) {
+    return version >= 1 && version <= VQXC_ZT434_RECORD_VERSION;
+}
+
+} // namespace
+
+int vqxc_zt434_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    if (!zt434rec_version_known(version)) return SYS_ERROR_INVALID_DATA;
+    return zt432rec_run<zt434_data_t>(pb, mode, record, size, [version](record_fields &io,
+                                                                          zt434_data_t &d) {
+        if (!ztmod_record_head_fields(io, d.head)) return;
+        io.u8(d.password_set);
+        zt434rec_network(io, d);
+        if (version >= 2) io.bytes(d.name, sizeof d.name);
+        io.u32(d.uptime);
+        for (auto &t : d.temperature) io.i16(t);
+        if (io.rc == 0)
+            io.rc = vqxs_k480_data_serialize(io.pb, io.mode, &d.k480_input,
+                                             VQXS_K480_RECORD_VERSION, io.size);
+    });
+}
+
+int vqxc_zt434_config_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                uint32_t *size) {
+    if (!zt434rec_version_known(version)) return SYS_ERROR_INVALID_DATA;
+    return zt432rec_run<zt434_config_write_t>(
+        pb, mode, record, size, [version](record_fields &io, zt434_config_write_t &c) {
+            io.bytes(c.current_password, sizeof c.current_password);
+            io.bytes(c.new_password, sizeof c.new_password);
+            zt434rec_network(io, c);
+            if (version >= 2) io.bytes(c.name, sizeof c.name);
+        });
+}
+
+int vqxc_zt434_readings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return zt432rec_run<zt434_readings_t>(pb, mode, record, size,
+                                          [](record_fields &io, zt434_readings_t &r) {
+                                              for (auto &v : r.value) io.u16(v);
+                                          });
+}
+
+namespace {
+void zt434rec_cal_entry(record_fields &io, zt434_calibration_t &e) {
+    io.i16(e.offset);
+    io.i16(e.coeff);
+}
+} // namespace
+
+int vqxc_zt434_cal_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return zt432rec_run<zt434_cal_t>(pb, mode, record, size, [](record_fields &io, zt434_cal_t &c) {
+        for (auto &e : c.entry) zt434rec_cal_entry(io, e);
+    });
+}
+
+int vqxc_zt434_cal_input_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return zt432rec_run<zt434_cal_input_t>(pb, mode, record, size,
+                                           [](record_fields &io, zt434_cal_input_t &c) {
+                                               io.u16(c.offset);
+                                               io.u16(c.cal_t);
+                                           });
+}
+
+int vqxc_zt434_cal_entry_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return zt432rec_run<zt434_calibration_t>(pb, mode, record, size, zt434rec_cal_entry);
 }

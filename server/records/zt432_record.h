@@ -1,6 +1,7 @@
-// The records of the ZT432 I/O module that engine and desktop client exchange: its current-data
-// record and the records of its device functions (configuration write, input readings,
-// calibration, scaling, alarm rules, input names and units, clock).
+// The records of the ZT432 I/O module and the ZT434 analog module that engine and desktop
+// client exchange: their current-data records and the records of their device functions
+// (configuration write, input readings, calibration, scaling, alarm rules, input names and
+// units, clock).
 //
 // Current data, wire order (packet-buffer fields, little-endian), by record format 1..9 (the
 // module's data format, at most 9; the device's record version):
@@ -27,6 +28,7 @@
 
 #include "common/pbuf.h"
 #include "ztmod/zt432_codec.h"
+#include "ztmod/zt434_codec.h"
 
 #define VQXC_ZT432_RECORD_VERSION 9
 #define VQXC_ZT432_RECORD_SIZE 820
@@ -58,7 +60,9 @@ typedef struct zt432_scale_entry_t {
     uint8_t reserved;
 } zt432_scale_entry_t;
 
-typedef struct zt432_data_t {
+// The head the ZT432's and the ZT434's records begin with (22 bytes on the wire; its byte 21,
+// the state, is what the navigation panel reads).
+typedef struct ztmod_record_head_t {
     uint8_t log_auto;           // 1: the server reads the logging memory itself
     uint8_t clock_sync;         // 1: the server keeps the module's clock
     uint16_t log_read_progress; // per mille; 0xFFFF read by hand only
@@ -68,8 +72,12 @@ typedef struct zt432_data_t {
     uint16_t fw_major_minor, fw_patch_beta;
     uint16_t ident_bytes;
     uint16_t data_format;
-    uint8_t version;  // record format 1..9
+    uint8_t version;  // record format
     uint8_t fw_state; // 0 normal; not 0 ends the record
+} ztmod_record_head_t;
+
+typedef struct zt432_data_t {
+    ztmod_record_head_t head;
     uint8_t password_set;
     uint8_t mac[6];
     uint8_t eth_mode, ip_mode;
@@ -161,3 +169,76 @@ int vqxc_zt432_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t versi
                                uint32_t *size);
 int vqxc_zt432_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                uint32_t *size);
+
+// ---- ZT434 ----
+//
+// Current data, wire order, by record format 1..2: the head (as the ZT432's), then the
+// password flag, MAC, Ethernet mode, IP configuration, the four addresses, the five port
+// bytes, from format 2 the name (17 bytes), the uptime (s), the four temperatures (tenths of a
+// degree; -32768 no sensor, 32767 short circuit) and the K480 input's reading (the K480
+// current-data record).
+
+#define VQXC_ZT434_RECORD_VERSION 2
+#define VQXC_ZT434_RECORD_SIZE 124
+#define VQXC_ZT434_CONFIG_SIZE 64
+
+#define VQXC_ZT434_FUNC_FIRMWARE 2
+#define VQXC_ZT434_FUNC_CONFIG 4
+#define VQXC_ZT434_FUNC_READINGS 5
+#define VQXC_ZT434_FUNC_GET_CAL 6
+#define VQXC_ZT434_FUNC_SET_CAL 7
+#define VQXC_ZT434_FUNC_CAL_COMPUTE 8
+
+#define VQXC_ZT434_NO_SENSOR (-32768)
+#define VQXC_ZT434_SHORT_CIRCUIT 32767
+
+typedef struct zt434_data_t {
+    ztmod_record_head_t head;
+    uint8_t password_set;
+    uint8_t mac[6];
+    uint8_t eth_mode, ip_mode;
+    uint8_t ip[4], mask[4], gateway[4], peer[4];
+    uint8_t modbus_address, port1_mode, port1_option, port2_mode, port2_option;
+    char name[17];
+    uint32_t uptime;
+    int16_t temperature[ZT434_INPUTS];
+    k480_data_t k480_input;
+    uint8_t reserved[4];
+} zt434_data_t;
+
+static_assert(sizeof(zt434_data_t) == VQXC_ZT434_RECORD_SIZE, "the ZT434 record's size");
+
+typedef struct zt434_config_write_t {
+    char current_password[9];
+    char new_password[9];
+    uint8_t mac[6];
+    uint8_t eth_mode, ip_mode;
+    uint8_t ip[4], mask[4], gateway[4], peer[4];
+    uint8_t modbus_address, port1_mode, port1_option, port2_mode, port2_option;
+    char name[17]; // from format 2
+} zt434_config_write_t;
+
+static_assert(sizeof(zt434_config_write_t) == VQXC_ZT434_CONFIG_SIZE, "function 4's record");
+
+typedef struct zt434_readings_t {
+    uint16_t value[ZT434_INPUTS];
+} zt434_readings_t;
+typedef struct zt434_cal_t {
+    zt434_calibration_t entry[ZT434_INPUTS];
+} zt434_cal_t;
+// Function 8's request: the offset and thermistor readings of one input.
+typedef struct zt434_cal_input_t {
+    uint16_t offset, cal_t;
+} zt434_cal_input_t;
+
+int vqxc_zt434_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt434_config_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                uint32_t *size);
+int vqxc_zt434_readings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
+int vqxc_zt434_cal_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt434_cal_input_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
+// Function 8's answer: one calibration entry {offset, coefficient}.
+int vqxc_zt434_cal_entry_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);

@@ -1,8 +1,9 @@
-// The ZT432 I/O module's records as a client or the engine receives them: the current-data
-// record and the records of its device functions (configuration, readings, calibration and
-// its computation, scaling, alarm rules, names, clock, the configuration's answer).
+// The ZT432 I/O module's and the ZT434 analog module's records as a client or the engine
+// receives them: the current-data records and the records of their device functions
+// (configuration, readings, calibration and its computation, scaling, alarm rules, names,
+// clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 11), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 17), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -34,6 +35,12 @@ const row rows[] = {
     {vqxc_zt432_names_serialize, sizeof(zt432_names_t)},
     {vqxc_zt432_clock_serialize, sizeof(uint32_t)},
     {vqxc_zt432_reply_serialize, sizeof(uint8_t)},
+    {vqxc_zt434_data_serialize, sizeof(zt434_data_t)},
+    {vqxc_zt434_config_serialize, sizeof(zt434_config_write_t)},
+    {vqxc_zt434_readings_serialize, sizeof(zt434_readings_t)},
+    {vqxc_zt434_cal_serialize, sizeof(zt434_cal_t)},
+    {vqxc_zt434_cal_input_serialize, sizeof(zt434_cal_input_t)},
+    {vqxc_zt434_cal_entry_serialize, sizeof(zt434_calibration_t)},
 };
 
 constexpr size_t room = 1024;

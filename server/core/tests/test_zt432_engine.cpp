@@ -68,10 +68,10 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
 
     zt432_data_t data{};
     ASSERT_TRUE(engine_test::site_device_record(*client, 6, "ZT432", &data));
-    EXPECT_EQ(data.version, 9);
-    EXPECT_EQ(data.type_number, 432);
+    EXPECT_EQ(data.head.version, 9);
+    EXPECT_EQ(data.head.type_number, 432);
     EXPECT_STREQ(data.name, "EMULATED-ZT432");
-    EXPECT_EQ(data.clock_sync, 1);
+    EXPECT_EQ(data.head.clock_sync, 1);
     EXPECT_EQ(data.inputs[0].kind, 1);
     EXPECT_EQ(data.inputs[0].value16, 300);
     EXPECT_EQ(data.inputs[1].kind, ZT432_KIND_K480);

@@ -3,6 +3,7 @@
 // kept, the alarm bits as device events, and the device functions read, written and read back,
 // with the refusals that send nothing.
 #include "devices/zt432.h"
+#include "devices/zt434.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/zt432_record.h"
+#include "k480/k480_frame.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 
@@ -92,15 +94,15 @@ class ZT432Class : public ::testing::Test {
         cfg_init(&tree_);
     }
     // The emulator started and the device made, wired and its line opened.
-    void start() {
+    void start(vqxs_device_query_t query = zt432_device_query, const char *type = "ZT432") {
         server_ = std::make_unique<zt432_emu::server>(module_);
         ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
         path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        device_ = std::make_unique<vqxs::device>(zt432_device_query, 5, nullptr, nullptr, nullptr,
-                                                 "Koncentrator", "ZT432");
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT432", &tree_, path_.c_str()), 0);
+        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
+                                                 "Koncentrator", type);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type, &tree_, path_.c_str()), 0);
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
         opened_ = true;
     }
@@ -205,11 +207,11 @@ TEST_F(ZT432Class, RecordByDataFormat) {
         zt432_data_t d = record(&bytes);
         const uint8_t version = format > 9 ? 9 : format;
         EXPECT_EQ(device_->data_version, version);
-        EXPECT_EQ(d.version, version);
-        EXPECT_EQ(d.data_format, format);
-        EXPECT_EQ(d.fw_state, 0);
-        EXPECT_EQ(d.type_number, 432);
-        EXPECT_EQ(d.fw_major_minor, 0x0108);
+        EXPECT_EQ(d.head.version, version);
+        EXPECT_EQ(d.head.data_format, format);
+        EXPECT_EQ(d.head.fw_state, 0);
+        EXPECT_EQ(d.head.type_number, 432);
+        EXPECT_EQ(d.head.fw_major_minor, 0x0108);
         EXPECT_EQ(d.password_set, 1);
         const uint8_t mac[6] = {1, 2, 3, 4, 5, 6};
         EXPECT_EQ(std::memcmp(d.mac, mac, 6), 0);
@@ -218,7 +220,7 @@ TEST_F(ZT432Class, RecordByDataFormat) {
         EXPECT_EQ(std::string(d.name), format >= 2 ? "EMULATED-ZT432" : "");
         EXPECT_EQ(d.reserved16, format >= 3 ? 0x0303 : 0);
         EXPECT_EQ(d.log_mode, format >= 4 ? 4 : 0);
-        EXPECT_EQ(d.log_read_progress, 0xFFFF);
+        EXPECT_EQ(d.head.log_read_progress, 0xFFFF);
         EXPECT_EQ(d.inputs[0].kind, 1);
         EXPECT_EQ(d.inputs[0].value16, 300);
         EXPECT_EQ(d.inputs[1].kind, 6);
@@ -235,8 +237,8 @@ TEST_F(ZT432Class, RecordByDataFormat) {
 // 0, versions outside 1..9 refused.
 TEST_F(ZT432Class, CodecTable) {
     zt432_data_t d{};
-    d.type_number = 432;
-    d.version = 9;
+    d.head.type_number = 432;
+    d.head.version = 9;
     std::strcpy(d.name, "KONC");
     std::strcpy(d.input_name[3], "Piec");
     std::strcpy(d.input_unit[3], "degC");
@@ -263,12 +265,12 @@ TEST_F(ZT432Class, CodecTable) {
         {9, 0, 17 + 5 + 1 + 336 + 48 + 1},
     };
     zt432_data_t first = d;
-    first.version = 1;
+    first.head.version = 1;
     const size_t base = zt432cls_encode(vqxc_zt432_data_serialize, first, 1).size();
     EXPECT_GT(base, 74u + 8u); // the head, then at least a kind byte per input
     {
         zt432_data_t unknown = d;
-        unknown.fw_state = 2; // a module this build does not know: the head alone
+        unknown.head.fw_state = 2; // a module this build does not know: the head alone
         std::string bytes = zt432cls_encode(vqxc_zt432_data_serialize, unknown, 9);
         EXPECT_EQ(bytes.size(), 22u);
         EXPECT_EQ(uint8_t(bytes[21]), 2);
@@ -276,22 +278,22 @@ TEST_F(ZT432Class, CodecTable) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.version);
         zt432_data_t in = d;
-        in.version = uint8_t(r.version);
-        in.fw_state = r.state;
+        in.head.version = uint8_t(r.version);
+        in.head.fw_state = r.state;
         std::string bytes = zt432cls_encode(vqxc_zt432_data_serialize, in, r.version);
         EXPECT_EQ(bytes.size(), base + r.added);
         EXPECT_EQ(uint8_t(bytes[21]), r.state);
         zt432_data_t out{};
         ASSERT_EQ(zt432cls_decode(vqxc_zt432_data_serialize, bytes, &out, r.version), 0);
         EXPECT_EQ(zt432cls_encode(vqxc_zt432_data_serialize, out, r.version), bytes);
-        EXPECT_EQ(out.type_number, 432);
+        EXPECT_EQ(out.head.type_number, 432);
         // Cut short: refused, the caller's record unchanged.
         zt432_data_t kept{};
-        kept.serial = 7;
+        kept.head.serial = 7;
         EXPECT_NE(zt432cls_decode(vqxc_zt432_data_serialize, bytes.substr(0, bytes.size() - 1),
                                   &kept, r.version),
                   0);
-        EXPECT_EQ(kept.serial, 7);
+        EXPECT_EQ(kept.head.serial, 7);
     }
     zt432_data_t out{};
     EXPECT_EQ(vqxc_zt432_data_serialize(nullptr, PBUF_MODE_SIZE, &out, 10, nullptr),
@@ -319,7 +321,7 @@ TEST_F(ZT432Class, ClockKept) {
         }
         device_->auto_sync_clock = r.sync;
         ASSERT_EQ(poll(), 0);
-        EXPECT_EQ(record().clock_sync, r.sync);
+        EXPECT_EQ(record().head.clock_sync, r.sync);
         std::lock_guard<std::mutex> g(module_.m);
         EXPECT_EQ(module_.clock, r.set ? sys_time_now() : r.module);
     }
@@ -418,6 +420,82 @@ TEST_F(ZT432Class, FunctionsReadWriteReadBack) {
     EXPECT_EQ(out, std::string("\x01", 1));
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_FALSE(module_.settings.empty());
+}
+
+// The ZT434 at its two data formats: the record through the model row's codec, equal when
+// encoded again; its functions read, written and read back; an unterminated text refused.
+TEST_F(ZT432Class, ZT434RecordAndFunctions) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT434");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 44u);
+    EXPECT_EQ(row->size, 124u);
+    EXPECT_EQ(row->version, 2);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT434", &query), 0);
+    EXPECT_EQ(query, &zt434_device_query);
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.serial = 0x0777;
+    r.k6.value1 = 611;
+    r.k6.value2 = 205;
+    uint8_t frame[K480_FRAME_MAX];
+    const size_t n = k480_data_to_frame(&r, frame);
+    module_.model = 434;
+    module_.k480_block = {uint8_t(n - 2)};
+    module_.k480_block.insert(module_.k480_block.end(), frame + 1, frame + n - 1);
+    for (uint8_t format : {1, 2}) {
+        SCOPED_TRACE(int(format));
+        stop();
+        module_.format = format;
+        start(zt434_device_query, "ZT434");
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(device_->data_version, format);
+        zt434_data_t d{};
+        ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, format, &d), 0);
+        std::string bytes;
+        vqxs_device_lock(device_.get());
+        bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                     device_->snapshot()->length - 4);
+        vqxs_device_unlock(device_.get());
+        EXPECT_EQ(uint8_t(bytes[21]), 0);
+        EXPECT_EQ(d.head.version, format);
+        EXPECT_EQ(d.password_set, 1);
+        EXPECT_EQ(d.uptime, 7u);
+        EXPECT_EQ(std::string(d.name), format == 2 ? "EMULATED-ZT432" : "");
+        EXPECT_EQ(d.k480_input.kind, 6u);
+        EXPECT_EQ(d.k480_input.serial, 0x0777u);
+        EXPECT_EQ(zt432cls_encode(row->codec, d, format), bytes);
+    }
+    const uint8_t w = VQXS_RIGHT_CONFIGURE, rd = VQXS_RIGHT_READ;
+    zt434_cal_t cal{};
+    cal.entry[2] = {-7, 1200};
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_SET_CAL, zt432cls_encode(vqxc_zt434_cal_serialize, cal, 2), w),
+              0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_GET_CAL, "", rd, &out), 0);
+    EXPECT_EQ(out.size(), 16u);
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_READINGS, "", rd, &out), 0);
+    EXPECT_EQ(out.size(), 8u);
+    zt434_cal_input_t in{5, 0xFFFF};
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_CAL_COMPUTE,
+                       zt432cls_encode(vqxc_zt434_cal_input_serialize, in, 2), rd, &out),
+              0);
+    EXPECT_EQ(out, std::string("\xFB\xFF\0\0", 4)); // -offset, no thermistor factor
+    zt434_config_write_t config{};
+    std::strcpy(config.current_password, "tajne");
+    std::strcpy(config.new_password, "tajne");
+    std::memset(config.name, 'n', sizeof config.name); // no end inside the field
+    const int before = module_.count(0x65);
+    EXPECT_EQ(function(VQXC_ZT434_FUNC_CONFIG, zt432cls_encode(vqxc_zt434_config_serialize, config, 2),
+                       w),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(module_.count(0x65), before);
+    std::strcpy(config.name, "HALA");
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_CONFIG, zt432cls_encode(vqxc_zt434_config_serialize, config, 2),
+                       w, &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    EXPECT_EQ(module_.count(0x65), before + 1);
 }
 
 // Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
