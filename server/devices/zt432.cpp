@@ -354,6 +354,10 @@ int zt432dev_units(vqxs_device_t *device, zt432_names_t &out, vqxs_device_reques
     return ztmod_class_call(device, *request, ZT432_REQ_NAMES2, nullptr, out.text);
 }
 
+int zt432dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_firmware(device, request, ZT432_REQ_FIRMWARE);
+}
+
 using zt432dev_config_rec = vqxs_record<zt432_config_write_t, vqxc_zt432_config_serialize>;
 using zt432dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 using zt432dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
@@ -369,6 +373,7 @@ constexpr uint8_t zt432dev_read = VQXS_RIGHT_READ;
 constexpr uint8_t zt432dev_write = VQXS_RIGHT_CONFIGURE;
 
 const vqxs_device_command_entry_t zt432dev_functions[] = {
+    {VQXC_ZT432_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt432dev_firmware, "Ładowanie programu", 0},
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt432dev_erase>(
         VQXC_ZT432_FUNC_ERASE, zt432dev_write, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt432dev_config_rec, zt432dev_reply_rec, zt432dev_configure>(

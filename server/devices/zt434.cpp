@@ -196,6 +196,10 @@ int zt434dev_cal_compute(vqxs_device_t *device, const zt434_cal_input_t &in,
     return rc;
 }
 
+int zt434dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_firmware(device, request, ZT434_REQ_FIRMWARE);
+}
+
 using zt434dev_config_rec = vqxs_record<zt434_config_write_t, vqxc_zt434_config_serialize>;
 using zt434dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 using zt434dev_readings_rec = vqxs_record<zt434_readings_t, vqxc_zt434_readings_serialize>;
@@ -204,6 +208,7 @@ using zt434dev_input_rec = vqxs_record<zt434_cal_input_t, vqxc_zt434_cal_input_s
 using zt434dev_entry_rec = vqxs_record<zt434_calibration_t, vqxc_zt434_cal_entry_serialize>;
 
 const vqxs_device_command_entry_t zt434dev_functions[] = {
+    {VQXC_ZT434_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt434dev_firmware, "Ładowanie programu", 0},
     vqxs_device_function<zt434dev_config_rec, zt434dev_reply_rec, zt434dev_configure>(
         VQXC_ZT434_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, zt434dev_readings_rec, zt434dev_readings>(

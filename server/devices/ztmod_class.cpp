@@ -16,6 +16,7 @@
 #include "devices/device_status.h"
 #include "devices/k480.h"
 #include "devices/time_source.h"
+#include "ztmod/firmware.h"
 
 int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
                      void *param1, void *param2) {
@@ -172,3 +173,28 @@ int ztmod_class_refuse(vqxs_device_t *device, const char *what) {
 }
 
 uint32_t ztmod_class_address_word(const uint8_t address[4]) { return vqx::get_le32(address); }
+
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+    const auto *in = static_cast<const pbuf_t *>(request->param3);
+    const uint32_t size =
+        in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
+    if (size == 0) return ztmod_class_refuse(device, "empty firmware file");
+    std::string keys;
+    if (device->config != nullptr) {
+        const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+        if (s != nullptr && s->dir_keys != nullptr) keys = s->dir_keys;
+        vqxs_config_unlock_paths(device->config);
+    }
+    ztmod_firmware_t fw{in->data + in->cursor, size, keys.c_str()};
+    vqxs_device_request_t call = *request;
+    call.code = code;
+    call.param1 = &fw;
+    call.param2 = nullptr;
+    call.param3 = call.param4 = nullptr;
+    call.size1 = call.size2 = 0;
+    const int rc = vqxs_device_call(device, &call);
+    vqxs_log(rc == 0 ? SYS_LOG_NOTICE : SYS_LOG_WARNING,
+             "device (%s): firmware file of %lu bytes %s", device->name,
+             static_cast<unsigned long>(size), rc == 0 ? "loaded" : "refused or failed");
+    return rc;
+}

@@ -84,3 +84,8 @@ template <size_t N> bool ztmod_class_text_ends(const char (&field)[N]) {
 // An IPv4 address of a record (first octet first) as the settings words the module drivers
 // send low byte first.
 uint32_t ztmod_class_address_word(const uint8_t address[4]);
+
+// Device function 2 of the modules that take firmware: the client's bytes (the firmware file,
+// no record around it) with the engine's keys directory go to the driver's firmware request
+// `code`, which checks the file before anything is sent.
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);

@@ -5,6 +5,8 @@
 // published as variables, and after the stop the logged values are in the main database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +23,36 @@
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "ztmod/firmware.h"
 
 namespace {
+
+using zt432eng_bytes = std::vector<uint8_t>;
+
+// A made-up key and closing sequence of the ZT432/ZT434 firmware scheme, and a block file
+// scrambled with that key: code at 0x0100, the words and the model's tail at the image's end.
+const uint8_t zt432eng_key[16] = {2, 7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5};
+const uint8_t zt432eng_closing[15] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5};
+
+zt432eng_bytes zt432eng_block(uint16_t address, const zt432eng_bytes &data) {
+    zt432eng_bytes b = {uint8_t(address >> 8), uint8_t(address), uint8_t(data.size() >> 8),
+                        uint8_t(data.size())};
+    for (size_t j = 0; j < data.size(); ++j) b.push_back(uint8_t(data[j] + zt432eng_key[j % 16]));
+    return b;
+}
+std::string zt432eng_file(const std::vector<zt432eng_bytes> &blocks) {
+    std::string f;
+    for (const auto &b : blocks) f.append(b.begin(), b.end());
+    f.append(4, '\0');
+    return f;
+}
+void zt432eng_key_file(const std::filesystem::path &dir, const char *name, const uint8_t *bytes,
+                       size_t size) {
+    const std::filesystem::path file = dir / name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes), long(size));
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+}
 
 TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     zt432_emu::module module;
@@ -89,6 +119,34 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     ASSERT_EQ(vqxs_packet_code(names.header.parameter), 0);
     ASSERT_EQ(names.data.size(), 4u + 72u);
     EXPECT_EQ(names.data.substr(4, 8), "WEWEWEWE");
+
+    // Firmware (function 2): the file with the engine's keys; a damaged file is refused before
+    // a page is sent.
+    zt432eng_key_file(home.path(VQXS_PATH_KEYS), FW_KEY_ZT43X, zt432eng_key, 16);
+    zt432eng_key_file(home.path(VQXS_PATH_KEYS), FW_KEY_ZT43X_CLOSE, zt432eng_closing, 15);
+    zt432eng_bytes tail(16, 0xFF);
+    tail[0] = 432 >> 8, tail[1] = 432 & 0xFF;
+    const std::string good = zt432eng_file({zt432eng_block(0x0100, zt432eng_bytes(256, 0x11)),
+                                            zt432eng_block(0xEFE0, zt432eng_bytes(16, 0)),
+                                            zt432eng_block(0xEFF0, tail)});
+    const std::string damaged = zt432eng_file({zt432eng_block(0x0000, zt432eng_bytes(20, 1))});
+    vqx_test::packet fw;
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT432_FUNC_FIRMWARE) << 16) | 6u, damaged, &fw), 0);
+    EXPECT_NE(vqxs_packet_code(fw.header.parameter), 0u);
+    {
+        std::lock_guard<std::mutex> g(module.m);
+        EXPECT_TRUE(module.pages.empty());
+    }
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT432_FUNC_FIRMWARE) << 16) | 6u, good, &fw), 0);
+    EXPECT_EQ(vqxs_packet_code(fw.header.parameter), 0u);
+    {
+        std::lock_guard<std::mutex> g(module.m);
+        ASSERT_FALSE(module.pages.empty());
+        const zt432eng_bytes closing_page = module.pages.back();
+        ASSERT_EQ(closing_page.size(), 4u + 15u);
+        EXPECT_EQ(zt432eng_bytes(closing_page.begin() + 4, closing_page.end()),
+                  zt432eng_bytes(zt432eng_closing, zt432eng_closing + 15));
+    }
 
     int32_t value = 0;
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(srv, "Konc/IN1", &value); }));

@@ -540,6 +540,9 @@ TEST_F(ZT432Class, RefusalsSendNothing) {
         {"record one byte short", VQXC_ZT432_FUNC_SET_ALARMS, good_alarms.substr(1), w, -1},
         {"read right only", VQXC_ZT432_FUNC_SET_ALARMS, good_alarms, VQXS_RIGHT_READ,
          VQXS_E_ACCESS_DENIED},
+        {"firmware without the configure right", VQXC_ZT432_FUNC_FIRMWARE, good_alarms,
+         VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE, VQXS_E_ACCESS_DENIED},
+        {"firmware without keys", VQXC_ZT432_FUNC_FIRMWARE, good_alarms, w, -1},
     };
     std::map<uint8_t, int> before;
     {
