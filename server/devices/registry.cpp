@@ -34,6 +34,7 @@
 #include "devices/zt821.h"
 #include "devices/zt432.h"
 #include "devices/zt434.h"
+#include "devices/zt436.h"
 #include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -56,7 +57,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT428", nullptr},
     {"ZT432", zt432_device_query},
     {"ZT434", zt434_device_query},
-    {"ZT436", nullptr},
+    {"ZT436", zt436_device_query},
     {"ZT438", nullptr},
     {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},

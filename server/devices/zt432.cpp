@@ -128,31 +128,6 @@ void zt432dev_fill(zt432_data_t *d, const zt432_status_t &s, const zt432_input_t
     for (int i = 0; i < ZT432_INPUTS; ++i) d->inputs[i] = inputs[i];
 }
 
-// The published values of the inputs: a K480 input's channels, another input's raw value.
-int zt432dev_values(const zt432_data_t &d, ztmod_value_t *out) {
-    int n = 0;
-    for (int i = 0; i < ZT432_INPUTS; ++i) {
-        const zt432_input_t &in = d.inputs[i];
-        if (in.kind == ZT432_KIND_NONE) continue;
-        char name[8], description[24];
-        std::snprintf(name, sizeof name, "IN%d", i + 1);
-        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
-        if (in.kind == ZT432_KIND_K480) {
-            n += ztmod_class_k480_values(in.k480, name, description, out + n,
-                                         zt432dev_max_values - n);
-            continue;
-        }
-        int32_t value;
-        switch (in.kind) {
-        case 6: case 7: value = in.value8; break;
-        case 8: value = int32_t(in.value32); break;
-        default: value = in.value16; break;
-        }
-        ztmod_class_raw_value(value, true, name, description, &out[n++]);
-    }
-    return n;
-}
-
 int zt432dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
     const auto *base = static_cast<const vqxs_device_request_t *>(user);
     return ztmod_class_call(device, *base, ZT432_REQ_CLOCK, &now, nullptr);
@@ -196,7 +171,8 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.head.log_read_progress = zt432dev_no_progress;
 
     ztmod_value_t values[zt432dev_max_values];
-    const int count = zt432dev_values(data, values);
+    const int count =
+        ztmod_class_input_values(data.inputs, ZT432_INPUTS, values, zt432dev_max_values);
     {
         zt432dev_lock lock(device);
         p->data = data;

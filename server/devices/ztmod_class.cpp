@@ -198,3 +198,27 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, 
              static_cast<unsigned long>(size), rc == 0 ? "loaded" : "refused or failed");
     return rc;
 }
+
+int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
+                             int room) {
+    int n = 0;
+    for (int i = 0; i < count && n < room; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        char name[16], description[24];
+        std::snprintf(name, sizeof name, "IN%d", i + 1);
+        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        if (in.kind == ZT432_KIND_K480) {
+            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
+            continue;
+        }
+        int32_t value;
+        switch (in.kind) {
+        case 6: case 7: value = in.value8; break;
+        case 8: value = int32_t(in.value32); break;
+        default: value = in.value16; break;
+        }
+        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+    }
+    return n;
+}

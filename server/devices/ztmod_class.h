@@ -89,3 +89,8 @@ uint32_t ztmod_class_address_word(const uint8_t address[4]);
 // no record around it) with the engine's keys directory go to the driver's firmware request
 // `code`, which checks the file before anything is sent.
 int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);
+
+// The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
+// "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
+int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
+                             int room);

@@ -27,6 +27,7 @@
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
 #include "records/zt432_record.h"
+#include "records/zt436_record.h"
 #include "records/zt952_record.h"
 
 // A row's type number is its name's in the device-type table; a name the table does not have
@@ -184,6 +185,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT432_RECORD_VERSION),
     MODEL_ROW("ZT434", VQXC_ZT434_RECORD_SIZE, vqxc_zt434_data_serialize,
               VQXC_ZT434_RECORD_VERSION),
+    MODEL_ROW("ZT436", VQXC_ZT436_RECORD_SIZE, vqxc_zt436_data_serialize,
+              VQXC_ZT436_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -1,9 +1,9 @@
-// The ZT432 I/O module's and the ZT434 analog module's records as a client or the engine
+// The ZT432 I/O module's, the ZT434 analog module's and the ZT436 module's records as a client or the engine
 // receives them: the current-data records and the records of their device functions
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 17), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 19), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -13,6 +13,7 @@
 #include "common/pbuf.h"
 #include "fuzz.h"
 #include "records/zt432_record.h"
+#include "records/zt436_record.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ const row rows[] = {
     {vqxc_zt434_cal_serialize, sizeof(zt434_cal_t)},
     {vqxc_zt434_cal_input_serialize, sizeof(zt434_cal_input_t)},
     {vqxc_zt434_cal_entry_serialize, sizeof(zt434_calibration_t)},
+    {vqxc_zt436_data_serialize, sizeof(zt436_data_t)},
+    {vqxc_zt436_config_serialize, sizeof(zt436_config_write_t)},
 };
 
-constexpr size_t room = 1024;
+constexpr size_t room = 1024; // above the largest record
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // with the refusals that send nothing.
 #include "devices/zt432.h"
 #include "devices/zt434.h"
+#include "devices/zt436.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/zt432_record.h"
+#include "records/zt436_record.h"
 #include "k480/k480_frame.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
@@ -496,6 +498,69 @@ TEST_F(ZT432Class, ZT434RecordAndFunctions) {
               0);
     EXPECT_EQ(out, std::string("\x01", 1));
     EXPECT_EQ(module_.count(0x65), before + 1);
+}
+
+// The ZT436: its raw record with the fields at their offsets, equal when encoded again; the
+// configuration write sent, and refused with nothing sent when a text has no end.
+TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT436");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 45u);
+    EXPECT_EQ(row->size, 592u);
+    EXPECT_EQ(row->version, 2);
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.serial = 0x0436;
+    r.k6.value1 = 377;
+    r.k6.value2 = -55;
+    uint8_t frame[K480_FRAME_MAX];
+    const size_t n = k480_data_to_frame(&r, frame);
+    module_.model = 436;
+    module_.protocol = 3;
+    module_.protocol_byte = 0x52;
+    module_.kinds[1] = 2;
+    module_.inputs = {uint8_t(n - 2)};
+    module_.inputs.insert(module_.inputs.end(), frame + 1, frame + n - 1);
+    start(zt436_device_query, "ZT436");
+    ASSERT_EQ(poll(), 0);
+    zt436_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    ASSERT_EQ(bytes.size(), 592u);
+    EXPECT_EQ(bytes.substr(37, 14), "EMULATED-ZT432");
+    EXPECT_EQ(uint8_t(bytes[428 + 40]), ZT432_KIND_K480);
+    EXPECT_EQ(d.inputs[1].k480.serial, 0x0436u);
+    EXPECT_EQ(d.log_read_progress, 0xFFFF);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 2), bytes);
+
+    zt436_config_write_t config{};
+    std::strcpy(config.name, "HALA-3");
+    std::memset(config.input_name[3], 'x', 16); // no end inside its field
+    auto sent = [this] {
+        std::lock_guard<std::mutex> g(module_.m);
+        int total = 0;
+        for (const auto &c : module_.counts) total += c.second;
+        return total;
+    };
+    const int before = sent();
+    EXPECT_EQ(function(VQXC_ZT436_FUNC_CONFIG,
+                       zt432cls_encode(vqxc_zt436_config_serialize, config, 2), VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(sent(), before);
+    std::strcpy(config.input_name[3], "We4");
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT436_FUNC_CONFIG,
+                       zt432cls_encode(vqxc_zt436_config_serialize, config, 2), VQXS_RIGHT_CONFIGURE,
+                       &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    std::lock_guard<std::mutex> g(module_.m);
+    const std::string area(module_.config.begin(), module_.config.end());
+    EXPECT_NE(area.find("HALA-3"), std::string::npos); // the module's area holds the new name
 }
 
 // Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
