@@ -35,6 +35,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt230.h"
 #include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -46,8 +47,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"VQA", vqa_device_query},
     {"ZT140", nullptr},
     {"ZT145", nullptr},
-    {"ZT230", nullptr},
-    {"ZT236", nullptr},
+    {"ZT230", zt230_device_query},
+    {"ZT236", zt236_device_query},
     {"ZT310", nullptr},
     {"ZT416", nullptr},
     {"ZT418", nullptr},

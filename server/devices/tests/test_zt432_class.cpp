@@ -5,6 +5,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt230.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "records/device_records.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
+#include "records/zt230_record.h"
 #include "k480/k480_frame.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
@@ -561,6 +563,39 @@ TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
     std::lock_guard<std::mutex> g(module_.m);
     const std::string area(module_.config.begin(), module_.config.end());
     EXPECT_NE(area.find("HALA-3"), std::string::npos); // the module's area holds the new name
+}
+
+// The ZT230: identity and status into its raw record, the program state at byte 43, equal
+// when encoded again; the ZT236's row.
+TEST_F(ZT432Class, ZT230StatusRecord) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT230");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 4u);
+    EXPECT_EQ(row->size, 136u);
+    const vqxc_device_model_t *row236 = vqxc_device_model_find("ZT236");
+    ASSERT_NE(row236, nullptr);
+    EXPECT_EQ(row236->type, 5u);
+    EXPECT_EQ(row236->size, 36u);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT236", &query), 0);
+    EXPECT_EQ(query, &zt236_device_query);
+    module_.model = 230;
+    module_.program_a = 1;
+    start(zt230_device_query, "ZT230");
+    ASSERT_EQ(poll(), 0);
+    zt230_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    ASSERT_EQ(bytes.size(), 136u);
+    EXPECT_EQ(d.serial, 42u);
+    EXPECT_EQ(uint8_t(bytes[43]), d.state);
+    EXPECT_EQ(d.firmware.major, 1);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
 }
 
 // Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
