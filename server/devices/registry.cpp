@@ -36,6 +36,7 @@
 #include "devices/zt434.h"
 #include "devices/zt436.h"
 #include "devices/zt230.h"
+#include "devices/zt416.h"
 #include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -50,7 +51,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT230", zt230_device_query},
     {"ZT236", zt236_device_query},
     {"ZT310", nullptr},
-    {"ZT416", nullptr},
+    {"ZT416", zt416_device_query},
     {"ZT418", nullptr},
     {"ZT420", nullptr},
     {"ZT424", nullptr},

@@ -1,9 +1,9 @@
-// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230 and ZT236 modules' records as a client or the engine
+// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236 and ZT416 modules' records as a client or the engine
 // receives them: the current-data records and the records of their device functions
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 21), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 23), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -15,6 +15,7 @@
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
+#include "records/zt416_record.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ const row rows[] = {
     {vqxc_zt436_config_serialize, sizeof(zt436_config_write_t)},
     {vqxc_zt230_data_serialize, sizeof(zt230_data_t)},
     {vqxc_zt236_data_serialize, sizeof(zt236_data_t)},
+    {vqxc_zt416_data_serialize, sizeof(zt416_data_t)},
+    {vqxc_zt416_alarm_mode_serialize, sizeof(zt416_alarm_mode_t)},
 };
 
 constexpr size_t room = 1024; // above the largest record

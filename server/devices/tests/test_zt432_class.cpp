@@ -6,6 +6,7 @@
 #include "devices/zt434.h"
 #include "devices/zt436.h"
 #include "devices/zt230.h"
+#include "devices/zt416.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
+#include "records/zt416_record.h"
+#include "pty_pair.h"
+#include "common/convert.h"
 #include "k480/k480_frame.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
@@ -98,10 +102,17 @@ class ZT432Class : public ::testing::Test {
         cfg_init(&tree_);
     }
     // The emulator started and the device made, wired and its line opened.
-    void start(vqxs_device_query_t query = zt432_device_query, const char *type = "ZT432") {
+    // rtu: the emulator in RTU at 19200 8E1 on the pair's first end, the device on the second.
+    void start(vqxs_device_query_t query = zt432_device_query, const char *type = "ZT432",
+               vqx_test::pty_pair *rtu = nullptr) {
         server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
+        if (rtu != nullptr) {
+            ASSERT_EQ(0, server_->start_rtu(rtu->first(), 19200, 'E')) << server_->slave().error();
+            path_ = "serial:" + rtu->second();
+        } else {
+            ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+            path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
+        }
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
@@ -596,6 +607,74 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     EXPECT_EQ(d.firmware.major, 1);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
     EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
+}
+
+// The ZT416 in RTU: its inputs into the record through the shared codec, equal when encoded
+// again; a sensor that goes missing raises its input's event; the alarm mode written, read
+// back, and refused out of range with nothing sent.
+TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT416");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 37u);
+    EXPECT_EQ(row->size, 336u);
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 416;
+    auto &r = module_.input_registers;
+    r[0] = 0x0416, r[1] = 0x4105, r[2] = 1234, r[42] = 0x0102, r[43] = 0x0003;
+    r[400] = 1, r[401] = 0x0003, r[402] = 0x0416, r[404] = 1; // input 4: a sensor
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t bits = conv_double_to_ieee_single(k == 0 ? 33.25 : -7.5);
+        r[uint16_t(440 + 2 * k)] = uint16_t(bits);
+        r[uint16_t(441 + 2 * k)] = uint16_t(bits >> 16);
+    }
+    module_.registers[6] = 1, module_.registers[7] = 2;
+    start(zt416_device_query, "ZT416", &pair);
+    ASSERT_EQ(poll(), 0);
+    zt416_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, 1, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    EXPECT_EQ(d.serial, 1234);
+    EXPECT_EQ(d.address, 5);
+    EXPECT_EQ(d.version_letter, 0x41);
+    EXPECT_NE(d.input[3].reading.kind, 0u);
+    EXPECT_EQ(d.input[0].reading.kind, 0u);
+    EXPECT_EQ(d.buzzer_state, 1);
+    EXPECT_EQ(d.relay_state, 2);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[400] = 0; // the sensor of input 4 is gone
+    }
+    ASSERT_EQ(poll(), 0);
+    std::vector<zt432cls_event> ev;
+    for (const auto &e : events())
+        if (e.id >= 0) ev.push_back(e);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].id, 3);
+    EXPECT_EQ(ev[0].param, 0);
+    EXPECT_EQ(ev[0].state, 1);
+
+    zt416_alarm_mode_t mode{2, 0};
+    ASSERT_EQ(function(VQXC_ZT416_FUNC_SET_ALARM_MODE,
+                       zt432cls_encode(vqxc_zt416_alarm_mode_serialize, mode, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT416_FUNC_GET_ALARM_MODE, "", VQXS_RIGHT_READ, &out), 0);
+    EXPECT_EQ(out, std::string("\x02\x00", 2));
+    const int writes = module_.count(0x06) + module_.count(0x10);
+    zt416_alarm_mode_t bad{3, 0};
+    EXPECT_EQ(function(VQXC_ZT416_FUNC_SET_ALARM_MODE,
+                       zt432cls_encode(vqxc_zt416_alarm_mode_serialize, bad, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
 }
 
 // Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
