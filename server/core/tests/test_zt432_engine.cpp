@@ -1,10 +1,11 @@
-// The ZT432 I/O module end to end: an engine started by the test with a ZT432 device on the
-// module emulator (Modbus in UDP datagrams on a free loopback port). "list" shows it running,
+// The ZT432 I/O module end to end: an engine started by the test with a ZT432 device and a
+// ZT434 device on the module emulator (Modbus in UDP datagrams on free loopback ports). "list" shows it running,
 // its current-data record in the site data (command 9) decodes with the shared codec of its
 // model row, a device function (command 8) answers the module's input names, the inputs are
 // published as variables, and after the stop the logged values are in the main database.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "k480/k480_frame.h"
 #include "ztmod/firmware.h"
 
 namespace {
@@ -66,6 +68,22 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     zt432_emu::server emulator(module);
     ASSERT_EQ(0, emulator.start_udp()) << emulator.slave().error();
     const std::string path = "inet:127.0.0.1/" + std::to_string(emulator.port());
+    // A ZT434 beside it, its K480 input a ZT652's reading.
+    zt432_emu::module module434;
+    module434.model = 434;
+    module434.format = 2;
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.serial = 0x0777;
+    r.k6.value1 = 611;
+    r.k6.value2 = 205;
+    uint8_t frame[K480_FRAME_MAX];
+    const size_t n = k480_data_to_frame(&r, frame);
+    module434.k480_block = {uint8_t(n - 2)};
+    module434.k480_block.insert(module434.k480_block.end(), frame + 1, frame + n - 1);
+    zt432_emu::server emulator434(module434);
+    ASSERT_EQ(0, emulator434.start_udp()) << emulator434.slave().error();
+    const std::string path434 = "inet:127.0.0.1/" + std::to_string(emulator434.port());
 
     engine_test::engine_home home;
     const char *rows[][3] = {
@@ -74,6 +92,8 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
         {"device/1", "name", "Konc"},    {"device/1", "id", "6"},
         {"device/1", "path", path.c_str()}, {"device/1", "log_run", "1"},
         {"device/1", "log_period", "1"}, {"device/1", "auto_sync_clock", "1"},
+        {"device/2", "type", "ZT434"},   {"device/2", "name", "Analog"},
+        {"device/2", "id", "7"},         {"device/2", "path", path434.c_str()},
     };
     engine_test::write_config(home, rows, {"user/1"});
     vqxs::main srv;
@@ -91,13 +111,47 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::site_device(srv, 6)->status == 0; }))
         << "status " << engine_test::site_device(srv, 6)->status;
 
+    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::site_device(srv, 7)->status == 0; }))
+        << "status " << engine_test::site_device(srv, 7)->status;
     auto client = engine_test::logged_in(ports[0], "anna");
     vqx_test::text_reply list;
     ASSERT_EQ(client->text("list", &list), 0);
     EXPECT_NE(list.data.find("6;0;Konc;ZT432;" + path + "\n"), std::string::npos) << list.data;
+    EXPECT_NE(list.data.find("7;0;Analog;ZT434;" + path434 + "\n"), std::string::npos) << list.data;
+    zt434_data_t analog{};
+    // The site data names every device of the site: a device's entry is its number, record
+    // version, status, flags and the record's total length, then the record; it decodes with
+    // the model row's codec to exactly that length.
+    auto record_of = [&](uint32_t other, uint32_t id, const char *model, void *out) {
+        const vqxc_device_model_t *row = vqxc_device_model_find(model);
+        vqx_test::packet rep;
+        if (row == nullptr ||
+            client->request(9, 0, engine_test::site_data_request({other, id}), &rep) != 0)
+            return false;
+        const std::string &reply = rep.data;
+        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+            uint32_t head[5];
+            std::memcpy(head, reply.data() + at, sizeof head);
+            if (head[0] != id || head[1] != uint32_t(row->version) || head[4] < 4 ||
+                at + 16 + head[4] > reply.size())
+                continue;
+            pbuf_t pb;
+            pbuf_init(&pb);
+            int rc = pbuf_assign(&pb, reply.data() + at + 20, head[4] - 4);
+            if (rc == 0) rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
+            const bool whole = rc == 0 && pb.cursor == head[4] - 4;
+            pbuf_free(&pb);
+            if (whole) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(record_of(6, 7, "ZT434", &analog));
+    EXPECT_EQ(analog.head.version, 2);
+    EXPECT_STREQ(analog.name, "EMULATED-ZT432");
+    EXPECT_EQ(analog.k480_input.serial, 0x0777u);
 
     zt432_data_t data{};
-    ASSERT_TRUE(engine_test::site_device_record(*client, 6, "ZT432", &data));
+    ASSERT_TRUE(record_of(7, 6, "ZT432", &data));
     EXPECT_EQ(data.head.version, 9);
     EXPECT_EQ(data.head.type_number, 432);
     EXPECT_STREQ(data.name, "EMULATED-ZT432");
@@ -154,6 +208,9 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     ASSERT_TRUE(vqx_test::wait_until(
         [&] { return engine_test::var_value(srv, "Konc/IN2_RH", &value); }));
     EXPECT_EQ(value, 455);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return engine_test::var_value(srv, "Analog/K480_RH", &value); }));
+    EXPECT_EQ(value, 611);
 
     const uint32_t polls = engine_test::site_device(srv, 6)->poll_count;
     ASSERT_TRUE(vqx_test::wait_until(
