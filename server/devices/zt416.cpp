@@ -19,16 +19,13 @@
 namespace {
 
 constexpr uint32_t zt416dev_poll_ms = 1000;
-constexpr int zt416dev_max_values = ZT416_INPUTS * 8;
+constexpr int zt416dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
 struct zt416dev_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
     zt416_data_t data;
-    uint8_t valid;
-    uint8_t identified;
     uint8_t seen; // inputs that had a sensor since the start, bit n for input n
     ztmod_alarm_bits_t missing;
-    ztmod_value_t values[zt416dev_max_values];
-    int value_count;
 };
 
 zt416dev_private_t *zt416dev(vqxs_device_t *device) {
@@ -65,11 +62,10 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt416dev_private_t *p = zt416dev(device);
     vqxs_device_lock(device);
     zt416_data_t data = p->data;
-    const bool identified = p->identified != 0;
     uint8_t seen = p->seen;
     vqxs_device_unlock(device);
     int rc = 0;
-    if (!identified) {
+    if (!ztmod_class_identified(device)) {
         zt416_identity_t id{};
         rc = ztmod_class_call(device, poll->request, ZT416_REQ_IDENTIFY, nullptr, &id);
         if (rc == 0 && id.model != ZT416_MODEL)
@@ -100,52 +96,22 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     zt416_modes_t modes{};
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT416_REQ_GET_MODES, nullptr, &modes);
-    if (rc != 0) {
-        vqxs_device_lock(device);
-        p->valid = 0;
-        p->identified = 0;
-        vqxs_device_unlock(device);
-        return ztmod_class_poll_failed(device, rc);
-    }
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
     data.buzzer_state = modes.mode[0];
     data.relay_state = modes.mode[1];
     ztmod_value_t values[zt416dev_max_values];
     const int count = zt416dev_values(data, values);
     vqxs_device_lock(device);
     p->data = data;
-    p->valid = 1;
-    p->identified = 1;
     p->seen = seen;
-    std::copy(values, values + count, p->values);
-    p->value_count = count;
     device->serial = data.serial;
     vqxs_device_unlock(device);
     ztmod_class_alarm_events(device, &p->missing, missing, ZT416_INPUTS, zt416dev_event,
                              zt416dev_param);
     vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
-}
-
-int zt416dev_log(vqxs_device_t *device, uint32_t time) {
-    ztmod_value_t values[zt416dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt416dev(device)->value_count;
-    std::copy(zt416dev(device)->values, zt416dev(device)->values + count, values);
-    vqxs_device_unlock(device);
-    return ztmod_class_log_values(device, values, count, time);
-}
-
-int zt416dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    ztmod_value_t values[zt416dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt416dev(device)->value_count;
-    std::copy(zt416dev(device)->values, zt416dev(device)->values + count, values);
-    const bool valid = zt416dev(device)->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
-    vqxs_device_unlock(device);
-    if (!valid)
-        for (int i = 0; i < count; ++i) values[i].valid = false;
-    return ztmod_class_publish_values(device, vars, values, count);
 }
 
 int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,
@@ -182,8 +148,8 @@ const vqxs_device_class_ops_t zt416_device_class = {
     .var_count = zt416dev_max_values,
     .configure = zt416dev_config,
     .poll = zt416dev_poll,
-    .log = zt416dev_log,
-    .publish = zt416dev_publish,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
     .functions = zt416dev_functions,
 };
 

@@ -23,19 +23,16 @@
 namespace {
 
 constexpr uint32_t zt432dev_poll_ms = 1000;
-constexpr int zt432dev_max_values = ZT432_INPUTS * 8;
+constexpr int zt432dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 constexpr uint16_t zt432dev_no_progress = 0xFFFF;
 constexpr int zt432dev_alarm_bits = 16;
 
 struct zt432dev_private_t {
-    zt432_data_t data;       // the record of the last good poll
-    uint8_t valid;           // the last poll read the module
-    uint8_t identified;      // identification (and names) read since the last failure
-    uint32_t clock_diff;     // s
+    ztmod_class_state_t state; // first: the skeleton's
+    zt432_data_t data;         // the record of the last good poll
+    uint32_t clock_diff;       // s
     zt432_ident_t ident;
     ztmod_alarm_bits_t alarms;
-    ztmod_value_t values[zt432dev_max_values];
-    int value_count;
 };
 
 zt432dev_private_t *zt432dev(vqxs_device_t *device) {
@@ -140,30 +137,21 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt432dev_poll_ms;
     zt432dev_private_t *p = zt432dev(device);
     zt432_data_t data;
-    bool identified;
     uint32_t clock_diff;
     {
         zt432dev_lock lock(device);
         data = p->data;
-        identified = p->identified != 0;
         clock_diff = p->clock_diff;
     }
     int rc = 0;
-    if (!identified) rc = zt432dev_identify(device, poll->request, &data);
+    if (!ztmod_class_identified(device)) rc = zt432dev_identify(device, poll->request, &data);
     zt432_status_t status{};
     zt432_input_t inputs[ZT432_INPUTS]{};
     if (rc == 0 && data.head.fw_state == VQXC_ZT432_STATE_OK) {
         rc = ztmod_class_call(device, poll->request, ZT432_REQ_STATUS, nullptr, &status);
         if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT432_REQ_INPUTS, nullptr, inputs);
     }
-    if (rc != 0) {
-        {
-            zt432dev_lock lock(device);
-            p->valid = 0;
-            p->identified = 0;
-        }
-        return ztmod_class_poll_failed(device, rc);
-    }
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) zt432dev_fill(&data, status, inputs);
     const bool sync = ztmod_class_auto_sync_clock(device);
     data.head.clock_sync = sync ? 1 : 0;
@@ -176,21 +164,13 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     {
         zt432dev_lock lock(device);
         p->data = data;
-        p->valid = 1;
-        p->identified = 1;
-        std::copy(values, values + count, p->values);
-        p->value_count = count;
     }
+    ztmod_class_poll_kept(device, values, count);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) {
         bool set = false;
         rc = ztmod_class_clock_check(device, data.device_time, clock_diff, zt432dev_set_clock,
                                      &poll->request, &set);
-        if (rc != 0) {
-            zt432dev_lock lock(device);
-            p->identified = 0;
-            p->valid = 0;
-            return ztmod_class_poll_failed(device, rc);
-        }
+        if (rc != 0) return ztmod_class_poll_lost(device, rc);
         if (data.head.version >= 3)
             ztmod_class_alarm_events(device, &p->alarms, data.alarm_bits, zt432dev_alarm_bits,
                                      zt432dev_alarm_id, zt432dev_alarm_param);
@@ -198,32 +178,6 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     vqxs_device_set_comm_time(device, int32_t(data.device_time), false);
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
-}
-
-int zt432dev_log(vqxs_device_t *device, uint32_t time) {
-    ztmod_value_t values[zt432dev_max_values];
-    int count;
-    {
-        zt432dev_lock lock(device);
-        count = zt432dev(device)->value_count;
-        std::copy(zt432dev(device)->values, zt432dev(device)->values + count, values);
-    }
-    return ztmod_class_log_values(device, values, count, time);
-}
-
-int zt432dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    ztmod_value_t values[zt432dev_max_values];
-    int count;
-    bool valid;
-    {
-        zt432dev_lock lock(device);
-        count = zt432dev(device)->value_count;
-        std::copy(zt432dev(device)->values, zt432dev(device)->values + count, values);
-        valid = zt432dev(device)->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
-    }
-    if (!valid)
-        for (int i = 0; i < count; ++i) values[i].valid = false;
-    return ztmod_class_publish_values(device, vars, values, count);
 }
 
 // ---- device functions ----
@@ -258,8 +212,7 @@ int zt432dev_configure(vqxs_device_t *device, const zt432_config_write_t &in, ui
     out = 0;
     int rc = ztmod_class_call(device, *request, ZT432_REQ_SETTINGS, &s, &out);
     std::memset(&s, 0, sizeof s); // the passwords go no further
-    zt432dev_lock lock(device);
-    zt432dev(device)->identified = 0; // names and format read again at the next poll
+    ztmod_class_forget(device); // names and format read again at the next poll
     return rc;
 }
 
@@ -388,8 +341,8 @@ const vqxs_device_class_ops_t zt432_device_class = {
     .var_count = zt432dev_max_values,
     .configure = zt432dev_config,
     .poll = zt432dev_poll,
-    .log = zt432dev_log,
-    .publish = zt432dev_publish,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
     .functions = zt432dev_functions,
 };
 

@@ -20,14 +20,11 @@
 namespace {
 
 constexpr uint32_t zt434dev_poll_ms = 1000;
-constexpr int zt434dev_max_values = ZT434_INPUTS + 8;
+constexpr int zt434dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
 struct zt434dev_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
     zt434_data_t data;
-    uint8_t valid;
-    uint8_t identified;
-    ztmod_value_t values[zt434dev_max_values];
-    int value_count;
 };
 
 zt434dev_private_t *zt434dev(vqxs_device_t *device) {
@@ -83,13 +80,11 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt434dev_poll_ms;
     zt434dev_private_t *p = zt434dev(device);
     zt434_data_t data;
-    bool identified;
     vqxs_device_lock(device);
     data = p->data;
-    identified = p->identified != 0;
     vqxs_device_unlock(device);
     int rc = 0;
-    if (!identified) {
+    if (!ztmod_class_identified(device)) {
         zt432_ident_t ident{};
         rc = ztmod_class_call(device, poll->request, ZT434_REQ_IDENTIFY, nullptr, &ident);
         if (rc == 0) {
@@ -104,48 +99,18 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt434_status_t status{};
     if (rc == 0 && data.head.fw_state == VQXC_ZT432_STATE_OK)
         rc = ztmod_class_call(device, poll->request, ZT434_REQ_STATUS, nullptr, &status);
-    if (rc != 0) {
-        vqxs_device_lock(device);
-        p->valid = 0;
-        p->identified = 0;
-        vqxs_device_unlock(device);
-        return ztmod_class_poll_failed(device, rc);
-    }
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) zt434dev_fill(&data, status);
     data.head.log_read_progress = 0xFFFF; // no logging memory
     ztmod_value_t values[zt434dev_max_values];
     const int count = zt434dev_values(data, values);
     vqxs_device_lock(device);
     p->data = data;
-    p->valid = 1;
-    p->identified = 1;
-    std::copy(values, values + count, p->values);
-    p->value_count = count;
     vqxs_device_unlock(device);
     vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
-}
-
-int zt434dev_log(vqxs_device_t *device, uint32_t time) {
-    ztmod_value_t values[zt434dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt434dev(device)->value_count;
-    std::copy(zt434dev(device)->values, zt434dev(device)->values + count, values);
-    vqxs_device_unlock(device);
-    return ztmod_class_log_values(device, values, count, time);
-}
-
-int zt434dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    ztmod_value_t values[zt434dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt434dev(device)->value_count;
-    std::copy(zt434dev(device)->values, zt434dev(device)->values + count, values);
-    const bool valid = zt434dev(device)->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
-    vqxs_device_unlock(device);
-    if (!valid)
-        for (int i = 0; i < count; ++i) values[i].valid = false;
-    return ztmod_class_publish_values(device, vars, values, count);
 }
 
 // ---- device functions ----
@@ -171,9 +136,7 @@ int zt434dev_configure(vqxs_device_t *device, const zt434_config_write_t &in, ui
     out = 0;
     int rc = ztmod_class_call(device, *request, ZT434_REQ_SETTINGS, &s, &out);
     std::memset(&s, 0, sizeof s); // the passwords go no further
-    vqxs_device_lock(device);
-    zt434dev(device)->identified = 0;
-    vqxs_device_unlock(device);
+    ztmod_class_forget(device);
     return rc;
 }
 int zt434dev_readings(vqxs_device_t *device, zt434_readings_t &out,
@@ -231,8 +194,8 @@ const vqxs_device_class_ops_t zt434_device_class = {
     .var_count = zt434dev_max_values,
     .configure = zt434dev_config,
     .poll = zt434dev_poll,
-    .log = zt434dev_log,
-    .publish = zt434dev_publish,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
     .functions = zt434dev_functions,
 };
 

@@ -19,14 +19,11 @@
 namespace {
 
 constexpr uint32_t zt436dev_poll_ms = 1000;
-constexpr int zt436dev_max_values = ZT436_INPUTS * 8;
+constexpr int zt436dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
 struct zt436dev_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
     zt436_data_t data;
-    uint8_t valid;
-    uint8_t identified;
-    ztmod_value_t values[zt436dev_max_values];
-    int value_count;
 };
 
 zt436dev_private_t *zt436dev(vqxs_device_t *device) {
@@ -87,23 +84,16 @@ int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt436dev_private_t *p = zt436dev(device);
     vqxs_device_lock(device);
     zt436_data_t data = p->data;
-    const bool identified = p->identified != 0;
     vqxs_device_unlock(device);
     int rc = 0;
-    if (!identified) {
+    if (!ztmod_class_identified(device)) {
         zt436_ident_t ident{};
         rc = ztmod_class_call(device, poll->request, ZT436_REQ_IDENTIFY, nullptr, &ident);
         if (rc == 0) zt436dev_ident(ident, &data);
     }
     zt436_status_t status{};
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT436_REQ_STATUS, nullptr, &status);
-    if (rc != 0) {
-        vqxs_device_lock(device);
-        p->valid = 0;
-        p->identified = 0;
-        vqxs_device_unlock(device);
-        return ztmod_class_poll_failed(device, rc);
-    }
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
     zt436dev_fill(&data, status);
     data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
     data.log_auto = 0; // the memory is read by hand
@@ -113,35 +103,11 @@ int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         ztmod_class_input_values(data.inputs, ZT436_INPUTS, values, zt436dev_max_values);
     vqxs_device_lock(device);
     p->data = data;
-    p->valid = 1;
-    p->identified = 1;
-    std::copy(values, values + count, p->values);
-    p->value_count = count;
     vqxs_device_unlock(device);
     vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
-}
-
-int zt436dev_log(vqxs_device_t *device, uint32_t time) {
-    ztmod_value_t values[zt436dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt436dev(device)->value_count;
-    std::copy(zt436dev(device)->values, zt436dev(device)->values + count, values);
-    vqxs_device_unlock(device);
-    return ztmod_class_log_values(device, values, count, time);
-}
-
-int zt436dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    ztmod_value_t values[zt436dev_max_values];
-    vqxs_device_lock(device);
-    const int count = zt436dev(device)->value_count;
-    std::copy(zt436dev(device)->values, zt436dev(device)->values + count, values);
-    const bool valid = zt436dev(device)->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
-    vqxs_device_unlock(device);
-    if (!valid)
-        for (int i = 0; i < count; ++i) values[i].valid = false;
-    return ztmod_class_publish_values(device, vars, values, count);
 }
 
 int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, uint8_t &out,
@@ -192,8 +158,8 @@ const vqxs_device_class_ops_t zt436_device_class = {
     .var_count = zt436dev_max_values,
     .configure = zt436dev_config,
     .poll = zt436dev_poll,
-    .log = zt436dev_log,
-    .publish = zt436dev_publish,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
     .functions = zt436dev_functions,
 };
 

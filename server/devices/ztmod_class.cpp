@@ -222,3 +222,68 @@ int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value
     }
     return n;
 }
+
+namespace {
+ztmod_class_state_t *ztmod_state(vqxs_device_t *device) {
+    return static_cast<ztmod_class_state_t *>(device->private_data);
+}
+} // namespace
+
+bool ztmod_class_identified(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    const bool yes = ztmod_state(device)->identified != 0;
+    vqxs_device_unlock(device);
+    return yes;
+}
+
+void ztmod_class_forget(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    ztmod_state(device)->identified = 0;
+    vqxs_device_unlock(device);
+}
+
+int ztmod_class_poll_lost(vqxs_device_t *device, int rc) {
+    vqxs_device_lock(device);
+    ztmod_state(device)->valid = 0;
+    ztmod_state(device)->identified = 0;
+    vqxs_device_unlock(device);
+    return ztmod_class_poll_failed(device, rc);
+}
+
+void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count) {
+    if (count > ZTMOD_CLASS_VALUES_MAX) count = ZTMOD_CLASS_VALUES_MAX;
+    vqxs_device_lock(device);
+    ztmod_class_state_t *s = ztmod_state(device);
+    s->valid = 1;
+    s->identified = 1;
+    std::memcpy(s->values, values, sizeof(ztmod_value_t) * size_t(count));
+    s->count = count;
+    vqxs_device_unlock(device);
+}
+
+namespace {
+// A copy of the kept values; with only_valid, not valid unless the last poll was good.
+int ztmod_kept_values(vqxs_device_t *device, ztmod_value_t *out, bool only_valid) {
+    vqxs_device_lock(device);
+    const ztmod_class_state_t *s = ztmod_state(device);
+    const int count = s->count;
+    std::memcpy(out, s->values, sizeof(ztmod_value_t) * size_t(count));
+    const bool valid = s->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    vqxs_device_unlock(device);
+    if (only_valid && !valid)
+        for (int i = 0; i < count; ++i) out[i].valid = false;
+    return count;
+}
+} // namespace
+
+int ztmod_class_log(vqxs_device_t *device, uint32_t time) {
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    const int count = ztmod_kept_values(device, values, false);
+    return ztmod_class_log_values(device, values, count, time);
+}
+
+int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    const int count = ztmod_kept_values(device, values, true);
+    return ztmod_class_publish_values(device, vars, values, count);
+}

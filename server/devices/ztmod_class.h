@@ -94,3 +94,29 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, 
 // "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
 int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
                              int room);
+
+// ---- the poll state every module class keeps ----
+//
+// A module class's private record begins with this state (the skeleton finds it there): the
+// last poll's validity, whether the module is identified since the last failure, and the
+// values the last good poll published. Guarded by the device lock.
+#define ZTMOD_CLASS_VALUES_MAX 64
+struct ztmod_class_state_t {
+    uint8_t valid;
+    uint8_t identified;
+    int count;
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+};
+
+// Whether the module is identified (under the device lock).
+bool ztmod_class_identified(vqxs_device_t *device);
+// The module to be identified again at the next poll (after a write that changes it).
+void ztmod_class_forget(vqxs_device_t *device);
+// A poll that failed with rc: not valid, not identified, then ztmod_class_poll_failed.
+int ztmod_class_poll_lost(vqxs_device_t *device, int rc);
+// A good poll: valid, identified, and its values kept (at most ZTMOD_CLASS_VALUES_MAX).
+void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count);
+// The class row's log and publish functions over the kept values (not valid while the last
+// poll failed or the device is not OK).
+int ztmod_class_log(vqxs_device_t *device, uint32_t time);
+int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
