@@ -27,8 +27,7 @@ struct zt230dev_private_t {
 
 int zt230dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT230_RECORD_VERSION;
-    int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
-    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+    return ztmod_class_open(device, config);
 }
 
 ztmod_firmware_version_t zt230dev_version(const module_version_t &v) {

@@ -34,8 +34,7 @@ zt416dev_private_t *zt416dev(vqxs_device_t *device) {
 
 int zt416dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT416_RECORD_VERSION;
-    int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
-    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+    return ztmod_class_open(device, config);
 }
 
 int32_t zt416dev_event(int bit) { return bit; }

@@ -52,14 +52,13 @@ class zt432dev_lock {
 
 int zt432dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = 1; // until the module names its data format
-    int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
     int diff = cfg_get_int_at(config->tree, config->section, "clock_sync_diff",
                               ZTMOD_CLASS_CLOCK_DIFF);
     {
         zt432dev_lock lock(device);
         zt432dev(device)->clock_diff = diff > 0 ? uint32_t(diff) : ZTMOD_CLASS_CLOCK_DIFF;
     }
-    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+    return ztmod_class_open(device, config);
 }
 
 
@@ -302,7 +301,8 @@ constexpr uint8_t zt432dev_read = VQXS_RIGHT_READ;
 constexpr uint8_t zt432dev_write = VQXS_RIGHT_CONFIGURE;
 
 const vqxs_device_command_entry_t zt432dev_functions[] = {
-    {VQXC_ZT432_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt432dev_firmware, "Ładowanie programu", 0},
+    {VQXC_ZT432_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt432dev_firmware,
+     "Ładowanie programu", 0},
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt432dev_erase>(
         VQXC_ZT432_FUNC_ERASE, zt432dev_write, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt432dev_config_rec, zt432dev_reply_rec, zt432dev_configure>(

@@ -33,8 +33,7 @@ zt434dev_private_t *zt434dev(vqxs_device_t *device) {
 
 int zt434dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = 1; // until the module names its data format
-    int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
-    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+    return ztmod_class_open(device, config);
 }
 
 void zt434dev_fill(zt434_data_t *d, const zt434_status_t &s) {
@@ -171,7 +170,8 @@ using zt434dev_input_rec = vqxs_record<zt434_cal_input_t, vqxc_zt434_cal_input_s
 using zt434dev_entry_rec = vqxs_record<zt434_calibration_t, vqxc_zt434_cal_entry_serialize>;
 
 const vqxs_device_command_entry_t zt434dev_functions[] = {
-    {VQXC_ZT434_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt434dev_firmware, "Ładowanie programu", 0},
+    {VQXC_ZT434_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt434dev_firmware,
+     "Ładowanie programu", 0},
     vqxs_device_function<zt434dev_config_rec, zt434dev_reply_rec, zt434dev_configure>(
         VQXC_ZT434_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, zt434dev_readings_rec, zt434dev_readings>(

@@ -32,8 +32,7 @@ zt436dev_private_t *zt436dev(vqxs_device_t *device) {
 
 int zt436dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT436_RECORD_VERSION;
-    int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
-    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+    return ztmod_class_open(device, config);
 }
 
 // The identification as the record's first 32 bytes, in the module's field order.

@@ -12,10 +12,12 @@
 #include "common/sys/error.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
+#include "common/cfg.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/k480.h"
 #include "devices/time_source.h"
+#include "modbus/modbus.h"
 #include "ztmod/firmware.h"
 
 int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
@@ -286,4 +288,9 @@ int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
     const int count = ztmod_kept_values(device, values, true);
     return ztmod_class_publish_values(device, vars, values, count);
+}
+
+int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config) {
+    const int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
+    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
 }

@@ -120,3 +120,7 @@ void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, i
 // poll failed or the device is not OK).
 int ztmod_class_log(vqxs_device_t *device, uint32_t time);
 int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
+
+// Opens the device's driver with its Modbus unit, the "modbus_address" key (1), of the
+// device's section (the configuration lock held by the caller).
+int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config);
