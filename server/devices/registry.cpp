@@ -79,7 +79,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT674", nullptr},
     {"ZT681", nullptr},
     {"ZT684", nullptr},
-    {"ZT691", nullptr},
+    {"ZT691", zt691_device_query},
     {"ZT620A", zt620a_device_query},
     {"ZT620B", zt620b_device_query},
     {"ZT620C", zt620c_device_query},

@@ -30,6 +30,7 @@
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
+#include "records/zt691_record.h"
 #include "records/zt952_record.h"
 
 // A row's type number is its name's in the device-type table; a name the table does not have
@@ -191,6 +192,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT436_RECORD_VERSION),
     MODEL_ROW("ZT416", VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize,
               VQXC_ZT416_RECORD_VERSION),
+    MODEL_ROW("ZT691", VQXC_ZT691_RECORD_SIZE, vqxc_zt691_data_serialize,
+              VQXC_ZT691_RECORD_VERSION),
     MODEL_ROW("ZT230", VQXC_ZT230_RECORD_SIZE, vqxc_zt230_data_serialize,
               VQXC_ZT230_RECORD_VERSION),
     MODEL_ROW("ZT236", VQXC_ZT236_RECORD_SIZE, vqxc_zt236_data_serialize,

@@ -1,9 +1,9 @@
-// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236 and ZT416 modules' records as a client or the engine
+// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236 and ZT416 modules' and the ZT691 transmitter's records as a client or the engine
 // receives them: the current-data records and the records of their device functions
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 23), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 24), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -16,6 +16,7 @@
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
+#include "records/zt691_record.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const row rows[] = {
     {vqxc_zt236_data_serialize, sizeof(zt236_data_t)},
     {vqxc_zt416_data_serialize, sizeof(zt416_data_t)},
     {vqxc_zt416_alarm_mode_serialize, sizeof(zt416_alarm_mode_t)},
+    {vqxc_zt691_data_serialize, sizeof(zt691_values_t)},
 };
 
 constexpr size_t room = 1024; // above the largest record

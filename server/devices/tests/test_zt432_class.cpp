@@ -31,6 +31,10 @@
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
+#include "records/zt691_record.h"
+#include "devices/instrument_class.h"
+#include "modbus_slave.h"
+#include "support_instrument_row.h"
 #include "pty_pair.h"
 #include "common/convert.h"
 #include "k480/k480_frame.h"
@@ -675,6 +679,43 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
                        VQXS_RIGHT_CONFIGURE),
               VQXS_E_VQXC_DATA);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
+}
+
+// The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
+// its reading is the record, equal through the shared codec; another model's code is refused.
+TEST_F(ZT432Class, ZT691ReadingIsTheRecord) {
+    ASSERT_NO_FATAL_FAILURE(vqx_test::expect_instrument_registered(&zt691_instrument_class));
+    vqx_test::modbus_slave slave{4};
+    slave.set_input(0, 0x0691);
+    slave.set_input(2, 321);    // serial
+    slave.set_input(42, 0x0203); // version 2.3
+    slave.set_input(98, 0x34), slave.set_input(99, 0x12);
+    slave.set_input(100, 10132); // 1013.2 hPa
+    ASSERT_EQ(0, slave.start_tcp()) << slave.error();
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "modbus_address", 4), 0);
+    comm_device_init(&dev_);
+    ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+    opened_ = true;
+    device_ = std::make_unique<vqxs::device>(zt691_device_query, 9, nullptr, nullptr, nullptr,
+                                             "Baro", "ZT691");
+    ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT691", &tree_, path.c_str()), 0);
+    ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
+    ASSERT_EQ(poll(), 0);
+    zt691_values_t v{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_zt691_data_serialize, 1, &v), 0);
+    EXPECT_EQ(v.a, 321);
+    EXPECT_EQ(v.b, 2);
+    EXPECT_EQ(v.c, 3);
+    EXPECT_EQ(v.d, 0x1234);
+    EXPECT_EQ(v.e, 10132);
+    const std::string raw(reinterpret_cast<const char *>(&v), sizeof v);
+    EXPECT_EQ(zt432cls_encode(vqxc_zt691_data_serialize, v, 1), raw);
+    slave.set_input(0, 0x0692);
+    EXPECT_NE(poll(), 0);
+    device_->close_driver();
+    device_.reset();
+    slave.stop();
 }
 
 // Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
