@@ -11,6 +11,7 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
@@ -358,13 +359,60 @@ int k480_write_settings(vqxs_device_t *device, const k480_setup_t &in,
     return 0;
 }
 
+// The logging settings (functions 102/103). The ZT633's client sends 1 in the record's second
+// field whatever it read, as the validity of its {logging_on, valid} record: for the ZT633 that
+// field is the validity (1, else the write is refused), only logging_on is taken and the
+// configured period stays, so that a write never logs every second. The other models take
+// the generic record as the framework's built-in functions do.
+bool k480dev_is_zt633(const vqxs_device_t *device) {
+    return device->type != nullptr && std::strcmp(device->type, "ZT633") == 0;
+}
+
+int k480dev_builtin(vqxs_device_t *device, int32_t code, vqxs_device_request_t *request) {
+    for (const vqxs_device_command_entry_t *row = vqxs_device_builtin_commands; row->code != -1;
+         ++row)
+        if (row->code == code) return row->execute(device, request);
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "K480 (%s): no built-in function %d",
+                          device->name, code);
+}
+
+int k480_read_logging(vqxs_device_t *device, vqxs_device_log_settings_t &out,
+                      vqxs_device_request_t *request) {
+    if (!k480dev_is_zt633(device)) return k480dev_builtin(device, VQXS_DEVICE_CMD_LOG_READ, request);
+    k480dev_lock lock(device);
+    out.log_run = device->log_run != 0;
+    out.log_period = K480_ZT633_LOGGING_VALID;
+    return 0;
+}
+
+int k480_write_logging(vqxs_device_t *device, const vqxs_device_log_settings_t &in,
+                       vqxs_device_request_t *request) {
+    if (!k480dev_is_zt633(device))
+        return k480dev_builtin(device, VQXS_DEVICE_CMD_LOG_WRITE, request);
+    if (in.log_period != K480_ZT633_LOGGING_VALID)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT633 (%s): logging record not marked valid (%u)",
+                                  device->name, in.log_period);
+    {
+        k480dev_lock lock(device);
+        device->log_run = in.log_run ? 1 : 0; // the period stays as configured
+    }
+    return vqxs_device_write_log_config(device, request);
+}
+
 using k480dev_setup = vqxs_record<k480_setup_t, k480_setup_serialize>;
+using k480dev_logging =
+    vqxs_record<vqxs_device_log_settings_t, vqxs_device_log_settings_serialize>;
 
 const vqxs_device_command_entry_t k480dev_functions[] = {
     vqxs_device_function<vqxs_no_record, k480dev_setup, k480_read_settings>(
         K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień", 1),
     vqxs_device_function<k480dev_setup, vqxs_no_record, k480_write_settings>(
         K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, k480dev_logging, k480_read_logging>(
+        VQXS_DEVICE_CMD_LOG_READ, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<k480dev_logging, vqxs_no_record, k480_write_logging>(
+        VQXS_DEVICE_CMD_LOG_WRITE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

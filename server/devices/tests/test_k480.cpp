@@ -236,6 +236,41 @@ TEST_F(K480Device, SetupFunctionsReadAndWriteTheTimeouts) {
     EXPECT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_READ, &out), VQXS_E_ACCESS_DENIED);
 }
 
+// Functions 102/103: the ZT633's second field is its record's validity (1), so a write takes
+// only the logging switch and keeps the period; another value is refused. The other models
+// keep the generic record (switch and period).
+TEST_F(K480Device, LoggingSettingsOfTheZT633KeepThePeriod) {
+    auto record = [](bool run, uint32_t second) {
+        std::string r(1, char(run ? 1 : 0));
+        r.append(reinterpret_cast<const char *>(&second), 4);
+        return r;
+    };
+    struct row {
+        const char *type;
+        std::string write;
+        int rc;
+        uint8_t log_run;
+        uint32_t log_period;
+        std::string read; // the record 102 answers afterwards
+    };
+    const row rows[] = {
+        {"ZT633", record(true, 1), 0, 1, 600, record(true, 1)},
+        {"ZT633", record(true, 60), VQXS_E_VQXC_DATA, 0, 600, record(false, 1)},
+        {"ZT652", record(true, 60), 0, 1, 60, record(true, 60)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.type) + " " + std::to_string(r.rc));
+        device_.reset();
+        ASSERT_EQ(make(r.type, "fake:k480"), 0);
+        EXPECT_EQ(function(VQXS_DEVICE_CMD_LOG_WRITE, r.write, VQXS_RIGHT_CONFIGURE, nullptr), r.rc);
+        EXPECT_EQ(device_->log_run, r.log_run);
+        EXPECT_EQ(device_->log_period, r.log_period);
+        std::string out;
+        ASSERT_EQ(function(VQXS_DEVICE_CMD_LOG_READ, "", VQXS_RIGHT_CONFIGURE, &out), 0);
+        EXPECT_EQ(out.substr(4), r.read);
+    }
+}
+
 TEST_F(K480Device, DemoPathNeedsASimulatedModel) {
     // "K480" itself has no simulated model: the open fails, the device cannot be made.
     EXPECT_EQ(make("K480", "demo:k480x"), VQXS_E_DEVICE_CONNECTION);
