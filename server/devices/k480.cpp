@@ -1,6 +1,8 @@
 // The K480 sensor family's device class.
 #include "devices/k480.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "db/buffered.h"
+#include "db/infostr.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
@@ -29,6 +32,20 @@ namespace {
 constexpr uint32_t k480dev_retry_ms = 1000;
 constexpr int k480dev_channels = 8;
 
+// The pressure compensation of the air-speed transmitters (kinds 15 and 28), from the device's
+// keys: "compensation" (on), "calibration_var_enable" (1: the current pressure from the
+// variable "calibration_var"), "default_pressure" and "calibration_pressure" (tenths of hPa,
+// 10132), "settings_done" (the settings were stored by the client).
+constexpr int32_t k480dev_standard_pressure = 10132;
+struct k480dev_compensation_t {
+    uint8_t on;
+    uint8_t from_variable;
+    uint8_t settings_done;
+    int32_t default_pressure;
+    int32_t calibration_pressure;
+    char variable[256];
+};
+
 // The class's private record (zeroed by the framework; plain data only).
 struct k480dev_private_t {
     k480_data_t reading;            // the last good reading
@@ -37,6 +54,7 @@ struct k480dev_private_t {
     uint8_t timeouts_changed;       // the timeouts are still to be handed to the driver
     uint32_t char_timeout;          // ms
     uint32_t packet_timeout;        // ms
+    k480dev_compensation_t compensation; // the ZT702's and ZT704's pressure compensation
 };
 
 k480dev_private_t *k480dev_private(vqxs_device_t *device) {
@@ -173,6 +191,73 @@ void k480dev_normalise(k480_data_t *reading) {
     pbuf_free(&pb);
 }
 
+// The compensation keys of the device's section (the configuration lock held by the caller).
+void k480dev_read_compensation(const cfg_node_t *tree, const char *section,
+                               k480dev_compensation_t *c) {
+    *c = {};
+    c->on = cfg_get_int_at(tree, section, "compensation", 0) != 0 ? 1 : 0;
+    c->from_variable = cfg_get_int_at(tree, section, "calibration_var_enable", 1) != 0 ? 1 : 0;
+    c->settings_done = cfg_get_int_at(tree, section, "settings_done", 0) != 0 ? 1 : 0;
+    c->default_pressure =
+        cfg_get_int_at(tree, section, "default_pressure", k480dev_standard_pressure);
+    c->calibration_pressure =
+        cfg_get_int_at(tree, section, "calibration_pressure", k480dev_standard_pressure);
+    const char *name = cfg_get_value_at(tree, section, "calibration_var");
+    std::snprintf(c->variable, sizeof c->variable, "%s", name != nullptr ? name : "");
+}
+
+// The current pressure in tenths of hPa from the variable: false when it is missing, not
+// valid, not finite, or its value x 10 does not fit 32 bits (never a wrapped value).
+bool k480dev_variable_pressure(const char *name, int32_t *out) {
+    vqxs_device_var_reading_t r{};
+    if (name[0] == '\0' || vqxs_device_read_var(name, &r) != 0 || !r.valid) return false;
+    vqxdb_info_t info{};
+    double value = 0;
+    if (vqxdb_info_parse(&info, r.info) != 0 || !vqxdb_value_to_double(r.value, &info, &value, false))
+        return false;
+    const double tenths = std::round(value * 10.0);
+    if (!std::isfinite(tenths) || tenths < double(INT32_MIN) || tenths > double(INT32_MAX))
+        return false;
+    *out = int32_t(tenths);
+    return true;
+}
+
+// The compensation of a kind-15 or kind-28 reading: its trailing block filled, and its speed
+// multiplied by the square root of calibration / current pressure (truncated) when both are
+// known and the settings were stored; else the speed error set.
+void k480dev_compensate(const k480dev_compensation_t &c, k480_data_t *reading) {
+    if (reading->kind != 15 && reading->kind != 28) return;
+    const bool k15 = reading->kind == 15;
+    k480_trailer_t &t = k15 ? reading->k15.trailer : reading->k28.trailer;
+    uint8_t &speed_error = k15 ? reading->k15.d : reading->k28.d;
+    uint16_t &speed = k15 ? reading->k15.value2 : reading->k28.value2;
+    t = {};
+    t.state = c.on;
+    if (!c.on) return;
+    t.byte2 = c.from_variable;
+    int32_t current = 0;
+    bool valid = true;
+    if (c.from_variable && c.variable[0] != '\0')
+        valid = k480dev_variable_pressure(c.variable, &current);
+    else
+        current = c.default_pressure;
+    t.byte1 = valid ? 1 : 0;
+    t.word2 = valid ? uint32_t(current) : 0;
+    const int64_t calibration = k15 ? int64_t(c.calibration_pressure) : int64_t(reading->k28.value3);
+    if (k15) t.word1 = uint32_t(c.calibration_pressure);
+    if (!valid || current <= 0 || !c.settings_done || (!k15 && calibration <= 0)) {
+        speed_error = 1;
+        return;
+    }
+    const double factor = std::sqrt(double(calibration) / double(current));
+    const double compensated = std::trunc(double(speed) * factor);
+    if (!std::isfinite(compensated) || compensated < 0 || compensated > 65535) {
+        speed_error = 1;
+        return;
+    }
+    speed = uint16_t(compensated);
+}
+
 // ---- queries ----
 
 int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -182,11 +267,14 @@ int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
                                             K480_CHAR_TIMEOUT_MS, device->name);
     uint32_t packet_timeout = k480dev_timeout(config->tree, config->section, "packet_timeout",
                                               K480_PACKET_TIMEOUT_MS, device->name);
+    k480dev_compensation_t compensation;
+    k480dev_read_compensation(config->tree, config->section, &compensation);
     {
         k480dev_lock lock(device);
         p->char_timeout = char_timeout;
         p->packet_timeout = packet_timeout;
         p->timeouts_changed = 0;
+        p->compensation = compensation;
     }
     // The driver learns the model it simulates on a "demo:" path from the open's parameter.
     std::string keyword =
@@ -260,6 +348,12 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     // working copy held; the record clients decode has them zeroed. Passing the reading
     // through the codec makes the two records equal byte for byte.
     k480dev_normalise(&reading);
+    k480dev_compensation_t compensation;
+    {
+        k480dev_lock lock(device);
+        compensation = p->compensation;
+    }
+    k480dev_compensate(compensation, &reading);
 
     k480_description_t description{};
     k480_describe(&description, &reading, false);

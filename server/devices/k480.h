@@ -19,6 +19,15 @@
 // settings: the generic record, except for the ZT633, whose second field is its record's
 // validity (1, else 87): its write takes the logging switch alone and keeps the period.
 //
+// The ZT702 (kind 15) and ZT704 (kind 28): every poll fills the reading's trailing block
+// (compensation on, current pressure known, calibration pressure, current pressure, pressure
+// from a variable) from the keys "compensation", "calibration_var_enable" (1),
+// "calibration_var", "default_pressure" and "calibration_pressure" (10132 tenths of hPa) and
+// "settings_done", and multiplies the air speed by the square root of calibration / current
+// pressure (truncated) when both are known and positive and the settings were stored, else
+// sets its speed error. A pressure variable that is missing, not valid, not finite or whose
+// tenths do not fit 32 bits leaves the current pressure not known.
+//
 // Locks: the device lock guards the private record (last reading, its description, the
 // timeouts); the configuration lock is taken before it, never inside it. The driver's context
 // is touched only on the poll thread, which runs the device's driver requests.
