@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -494,7 +496,129 @@ int k480_write_logging(vqxs_device_t *device, const vqxs_device_log_settings_t &
     return vqxs_device_write_log_config(device, request);
 }
 
+// ---- pressure compensation functions (ZT702, ZT704) ----
+
+bool k480dev_is(const vqxs_device_t *device, const char *type) {
+    return device->type != nullptr && std::strcmp(device->type, type) == 0;
+}
+
+// The keys stored in one configuration transaction: on a failure the keys written so far get
+// their old values back, so a failed store leaves the old settings.
+struct k480dev_key {
+    const char *name;
+    std::string value;
+};
+int k480dev_store(vqxs_device_t *device, const k480dev_key *keys, size_t count) {
+    if (device->config == nullptr) {
+        // A device without a configuration store (a test's): the keys go on a scratch tree
+        // beside the present settings.
+        k480dev_compensation_t present;
+        {
+            k480dev_lock lock(device);
+            present = k480dev_private(device)->compensation;
+        }
+        cfg_node_t scratch;
+        cfg_init(&scratch);
+        const char *section = "device/0";
+        int rc = cfg_set_int_at(&scratch, section, "compensation", present.on);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "calibration_var_enable", present.from_variable);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "settings_done", present.settings_done);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "default_pressure", present.default_pressure);
+        if (rc == 0)
+            rc = cfg_set_int_at(&scratch, section, "calibration_pressure", present.calibration_pressure);
+        if (rc == 0) rc = cfg_set_string_at(&scratch, section, "calibration_var", present.variable);
+        for (size_t i = 0; rc == 0 && i < count; ++i)
+            rc = cfg_set_string_at(&scratch, section, keys[i].name, keys[i].value.c_str());
+        k480dev_compensation_t fresh;
+        if (rc == 0) k480dev_read_compensation(&scratch, section, &fresh);
+        cfg_destroy(&scratch);
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                      "K480 (%s): cannot store the compensation settings",
+                                      device->name);
+        k480dev_lock lock(device);
+        k480dev_private(device)->compensation = fresh;
+        return 0;
+    }
+    cfg_node_t *tree = vqxs_config_lock(device->config);
+    std::vector<std::pair<std::string, bool>> old;
+    int rc = 0;
+    size_t done = 0;
+    for (; done < count; ++done) {
+        const char *was = cfg_get_value_at(tree, device->section, keys[done].name);
+        old.emplace_back(was != nullptr ? was : "", was != nullptr);
+        rc = cfg_set_string_at(tree, device->section, keys[done].name, keys[done].value.c_str());
+        if (rc != 0) break;
+    }
+    if (rc != 0)
+        for (size_t i = 0; i <= done && i < count; ++i) {
+            if (old[i].second)
+                cfg_set_string_at(tree, device->section, keys[i].name, old[i].first.c_str());
+            else
+                cfg_delete_value_at(tree, device->section, keys[i].name);
+        }
+    k480dev_compensation_t fresh;
+    if (rc == 0) k480dev_read_compensation(tree, device->section, &fresh);
+    vqxs_config_unlock(device->config);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                  "K480 (%s): cannot store the compensation settings",
+                                  device->name);
+    k480dev_lock lock(device);
+    k480dev_private(device)->compensation = fresh; // the next poll uses them
+    return 0;
+}
+
+int k480dev_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "K480 (%s): %s refused", device->name, what);
+}
+
+int k480dev_pressure(vqxs_device_t *device, const int32_t &in, const char *model) {
+    if (!k480dev_is(device, model)) return k480dev_refuse(device, "function of another model");
+    if (in < K480_COMPENSATION_PRESSURE_MIN || in > K480_COMPENSATION_PRESSURE_MAX)
+        return k480dev_refuse(device, "compensation pressure out of range");
+    const k480dev_key keys[] = {{"default_pressure", std::to_string(in)}};
+    return k480dev_store(device, keys, 1);
+}
+int k480_zt702_pressure(vqxs_device_t *device, const int32_t &in) {
+    return k480dev_pressure(device, in, "ZT702");
+}
+int k480_zt704_pressure(vqxs_device_t *device, const int32_t &in) {
+    return k480dev_pressure(device, in, "ZT704");
+}
+
+// The settings of 1005/1007: refused before anything is stored when the name does not end in
+// its field or a pressure is not positive.
+int k480dev_compensation(vqxs_device_t *device, const char *model, uint8_t use_variable,
+                         const int32_t *calibration, int32_t current, const char (&name)[256]) {
+    if (!k480dev_is(device, model)) return k480dev_refuse(device, "function of another model");
+    if (std::memchr(name, 0, sizeof name) == nullptr)
+        return k480dev_refuse(device, "variable name without its end");
+    if (current <= 0 || (calibration != nullptr && *calibration <= 0))
+        return k480dev_refuse(device, "pressure not positive");
+    std::vector<k480dev_key> keys = {
+        {"calibration_var", name},
+        {"calibration_var_enable", use_variable != 0 ? "1" : "0"},
+        {"default_pressure", std::to_string(current)},
+    };
+    if (calibration != nullptr) keys.push_back({"calibration_pressure", std::to_string(*calibration)});
+    keys.push_back({"settings_done", "1"});
+    return k480dev_store(device, keys.data(), keys.size());
+}
+int k480_zt702_compensation(vqxs_device_t *device, const zt702_compensation_t &in) {
+    return k480dev_compensation(device, "ZT702", in.use_variable, &in.calibration_pressure,
+                                in.current_pressure, in.variable);
+}
+int k480_zt704_compensation(vqxs_device_t *device, const zt704_compensation_t &in) {
+    return k480dev_compensation(device, "ZT704", in.use_variable, nullptr, in.current_pressure,
+                                in.variable);
+}
+
 using k480dev_setup = vqxs_record<k480_setup_t, k480_setup_serialize>;
+using k480dev_pressure_rec = vqxs_record<int32_t, k480_pressure_serialize>;
+using k480dev_zt702_rec = vqxs_record<zt702_compensation_t, zt702_compensation_serialize>;
+using k480dev_zt704_rec = vqxs_record<zt704_compensation_t, zt704_compensation_serialize>;
 using k480dev_logging =
     vqxs_record<vqxs_device_log_settings_t, vqxs_device_log_settings_serialize>;
 
@@ -503,6 +627,14 @@ const vqxs_device_command_entry_t k480dev_functions[] = {
         K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień", 1),
     vqxs_device_function<k480dev_setup, vqxs_no_record, k480_write_settings>(
         K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_pressure_rec, vqxs_no_record, k480_zt702_pressure>(
+        K480_FUNC_ZT702_PRESSURE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_zt702_rec, vqxs_no_record, k480_zt702_compensation>(
+        K480_FUNC_ZT702_COMPENSATION, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_pressure_rec, vqxs_no_record, k480_zt704_pressure>(
+        K480_FUNC_ZT704_PRESSURE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_zt704_rec, vqxs_no_record, k480_zt704_compensation>(
+        K480_FUNC_ZT704_COMPENSATION, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, k480dev_logging, k480_read_logging>(
         VQXS_DEVICE_CMD_LOG_READ, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień rejestracji", 1),
     vqxs_device_function<k480dev_logging, vqxs_no_record, k480_write_logging>(

@@ -1,9 +1,9 @@
-// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236 and ZT416 modules' and the ZT691 transmitter's records as a client or the engine
+// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236 and ZT416 modules' the ZT691 transmitter's records and the ZT702/ZT704 compensation records as a client or the engine
 // receives them: the current-data records and the records of their device functions
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 24), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 27), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -17,6 +17,7 @@
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
 #include "records/zt691_record.h"
+#include "records/k480_record.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ const row rows[] = {
     {vqxc_zt416_data_serialize, sizeof(zt416_data_t)},
     {vqxc_zt416_alarm_mode_serialize, sizeof(zt416_alarm_mode_t)},
     {vqxc_zt691_data_serialize, sizeof(zt691_values_t)},
+    {k480_pressure_serialize, sizeof(int32_t)},
+    {zt702_compensation_serialize, sizeof(zt702_compensation_t)},
+    {zt704_compensation_serialize, sizeof(zt704_compensation_t)},
 };
 
 constexpr size_t room = 1024; // above the largest record

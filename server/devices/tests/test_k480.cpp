@@ -364,6 +364,59 @@ TEST_F(K480Device, PressureCompensationOfTheAirSpeedTransmitters) {
     vqxs_device_set_var_reader(nullptr, nullptr);
 }
 
+// Functions 1004-1007: the settings stored and used by the next poll; out-of-range and
+// malformed records refused before anything is stored, and a function of the other model.
+TEST_F(K480Device, CompensationFunctionsStoreAndTheNextPollUsesThem) {
+    auto le = [](int32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    auto zt702 = [&](uint8_t use, int32_t calibration, int32_t current, const std::string &name) {
+        std::string r(1, char(use));
+        r += le(calibration) + le(current);
+        std::string field(256, '\0');
+        field.replace(0, name.size(), name);
+        return r + field;
+    };
+    k480_data_t sent{};
+    sent.kind = 15;
+    sent.k15.serial = 702;
+    sent.k15.value2 = 500;
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "compensation", 1), 0);
+    ASSERT_EQ(make("ZT702", "fake:k480"), 0);
+    ASSERT_EQ(poll(), 0);
+    k480_data_t got{};
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &got));
+    EXPECT_EQ(got.k15.d, 1); // settings not stored yet
+    const uint8_t w = VQXS_RIGHT_CONFIGURE;
+    struct refused {
+        const char *what;
+        int32_t code;
+        std::string record;
+    };
+    const refused rows[] = {
+        {"pressure below 7000", K480_FUNC_ZT702_PRESSURE, le(6999)},
+        {"pressure above 11000", K480_FUNC_ZT702_PRESSURE, le(11001)},
+        {"the ZT704's function", K480_FUNC_ZT704_PRESSURE, le(9000)},
+        {"name without its end", K480_FUNC_ZT702_COMPENSATION,
+         zt702(0, 10132, 9000, std::string(256, 'x'))},
+        {"zero calibration pressure", K480_FUNC_ZT702_COMPENSATION, zt702(0, 0, 9000, "")},
+        {"negative current pressure", K480_FUNC_ZT702_COMPENSATION, zt702(0, 10132, -1, "")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(function(r.code, r.record, w, nullptr), VQXS_E_VQXC_DATA);
+    }
+    ASSERT_EQ(function(K480_FUNC_ZT702_COMPENSATION, zt702(0, 10132, 8000, "Baro/P"), w, nullptr),
+              0);
+    ASSERT_EQ(function(K480_FUNC_ZT702_PRESSURE, le(9000), w, nullptr), 0);
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(poll(), 0);
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &got));
+    EXPECT_EQ(got.k15.d, 0);
+    EXPECT_EQ(got.k15.trailer.word2, 9000u); // the pressure of 1004, no variable in use
+    EXPECT_EQ(got.k15.trailer.word1, 10132u);
+    EXPECT_EQ(got.k15.value2, 530);
+}
+
 TEST_F(K480Device, DemoPathNeedsASimulatedModel) {
     // "K480" itself has no simulated model: the open fails, the device cannot be made.
     EXPECT_EQ(make("K480", "demo:k480x"), VQXS_E_DEVICE_CONNECTION);
