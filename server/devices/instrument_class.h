@@ -1,5 +1,5 @@
 // The shared skeleton of the small instrument classes (HERACELL240, WXT520, WSH, SR50A, GPS,
-// SEMLDA, I7188E, ADAM4017, MPP04, FLOW, CS450, MEMMERT): each reads one instrument through its driver with one
+// SEMLDA, I7188E, ADAM4017, MPP04, FLOW, CS450, MEMMERT, ZT691): each reads one instrument through its driver with one
 // request per poll (or the few requests of its read function),
 // keeps the answer as the device's current data and, for the measuring instruments, publishes
 // named values as server variables and logs them into the data cache when the device's log is
@@ -141,6 +141,7 @@ int i7188e_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int adam4017_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int mpp04_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int memmert_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int zt691_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The rows, for tests.
 extern const vqxs_instrument_class_t heracell240_instrument_class;
@@ -155,3 +156,4 @@ extern const vqxs_instrument_class_t i7188e_instrument_class;
 extern const vqxs_instrument_class_t adam4017_instrument_class;
 extern const vqxs_instrument_class_t mpp04_instrument_class;
 extern const vqxs_instrument_class_t memmert_instrument_class;
+extern const vqxs_instrument_class_t zt691_instrument_class;

@@ -1,9 +1,13 @@
 // The K480 sensor family's device class.
 #include "devices/k480.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -11,7 +15,9 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "db/buffered.h"
+#include "db/infostr.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
@@ -28,6 +34,20 @@ namespace {
 constexpr uint32_t k480dev_retry_ms = 1000;
 constexpr int k480dev_channels = 8;
 
+// The pressure compensation of the air-speed transmitters (kinds 15 and 28), from the device's
+// keys: "compensation" (on), "calibration_var_enable" (1: the current pressure from the
+// variable "calibration_var"), "default_pressure" and "calibration_pressure" (tenths of hPa,
+// 10132), "settings_done" (the settings were stored by the client).
+constexpr int32_t k480dev_standard_pressure = 10132;
+struct k480dev_compensation_t {
+    uint8_t on;
+    uint8_t from_variable;
+    uint8_t settings_done;
+    int32_t default_pressure;
+    int32_t calibration_pressure;
+    char variable[256];
+};
+
 // The class's private record (zeroed by the framework; plain data only).
 struct k480dev_private_t {
     k480_data_t reading;            // the last good reading
@@ -36,6 +56,7 @@ struct k480dev_private_t {
     uint8_t timeouts_changed;       // the timeouts are still to be handed to the driver
     uint32_t char_timeout;          // ms
     uint32_t packet_timeout;        // ms
+    k480dev_compensation_t compensation; // the ZT702's and ZT704's pressure compensation
 };
 
 k480dev_private_t *k480dev_private(vqxs_device_t *device) {
@@ -172,6 +193,73 @@ void k480dev_normalise(k480_data_t *reading) {
     pbuf_free(&pb);
 }
 
+// The compensation keys of the device's section (the configuration lock held by the caller).
+void k480dev_read_compensation(const cfg_node_t *tree, const char *section,
+                               k480dev_compensation_t *c) {
+    *c = {};
+    c->on = cfg_get_int_at(tree, section, "compensation", 0) != 0 ? 1 : 0;
+    c->from_variable = cfg_get_int_at(tree, section, "calibration_var_enable", 1) != 0 ? 1 : 0;
+    c->settings_done = cfg_get_int_at(tree, section, "settings_done", 0) != 0 ? 1 : 0;
+    c->default_pressure =
+        cfg_get_int_at(tree, section, "default_pressure", k480dev_standard_pressure);
+    c->calibration_pressure =
+        cfg_get_int_at(tree, section, "calibration_pressure", k480dev_standard_pressure);
+    const char *name = cfg_get_value_at(tree, section, "calibration_var");
+    std::snprintf(c->variable, sizeof c->variable, "%s", name != nullptr ? name : "");
+}
+
+// The current pressure in tenths of hPa from the variable: false when it is missing, not
+// valid, not finite, or its value x 10 does not fit 32 bits (never a wrapped value).
+bool k480dev_variable_pressure(const char *name, int32_t *out) {
+    vqxs_device_var_reading_t r{};
+    if (name[0] == '\0' || vqxs_device_read_var(name, &r) != 0 || !r.valid) return false;
+    vqxdb_info_t info{};
+    double value = 0;
+    if (vqxdb_info_parse(&info, r.info) != 0 || !vqxdb_value_to_double(r.value, &info, &value, false))
+        return false;
+    const double tenths = std::round(value * 10.0);
+    if (!std::isfinite(tenths) || tenths < double(INT32_MIN) || tenths > double(INT32_MAX))
+        return false;
+    *out = int32_t(tenths);
+    return true;
+}
+
+// The compensation of a kind-15 or kind-28 reading: its trailing block filled, and its speed
+// multiplied by the square root of calibration / current pressure (truncated) when both are
+// known and the settings were stored; else the speed error set.
+void k480dev_compensate(const k480dev_compensation_t &c, k480_data_t *reading) {
+    if (reading->kind != 15 && reading->kind != 28) return;
+    const bool k15 = reading->kind == 15;
+    k480_trailer_t &t = k15 ? reading->k15.trailer : reading->k28.trailer;
+    uint8_t &speed_error = k15 ? reading->k15.d : reading->k28.d;
+    uint16_t &speed = k15 ? reading->k15.value2 : reading->k28.value2;
+    t = {};
+    t.state = c.on;
+    if (!c.on) return;
+    t.byte2 = c.from_variable;
+    int32_t current = 0;
+    bool valid = true;
+    if (c.from_variable && c.variable[0] != '\0')
+        valid = k480dev_variable_pressure(c.variable, &current);
+    else
+        current = c.default_pressure;
+    t.byte1 = valid ? 1 : 0;
+    t.word2 = valid ? uint32_t(current) : 0;
+    const int64_t calibration = k15 ? int64_t(c.calibration_pressure) : int64_t(reading->k28.value3);
+    if (k15) t.word1 = uint32_t(c.calibration_pressure);
+    if (!valid || current <= 0 || !c.settings_done || (!k15 && calibration <= 0)) {
+        speed_error = 1;
+        return;
+    }
+    const double factor = std::sqrt(double(calibration) / double(current));
+    const double compensated = std::trunc(double(speed) * factor);
+    if (!std::isfinite(compensated) || compensated < 0 || compensated > 65535) {
+        speed_error = 1;
+        return;
+    }
+    speed = uint16_t(compensated);
+}
+
 // ---- queries ----
 
 int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -181,11 +269,14 @@ int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
                                             K480_CHAR_TIMEOUT_MS, device->name);
     uint32_t packet_timeout = k480dev_timeout(config->tree, config->section, "packet_timeout",
                                               K480_PACKET_TIMEOUT_MS, device->name);
+    k480dev_compensation_t compensation;
+    k480dev_read_compensation(config->tree, config->section, &compensation);
     {
         k480dev_lock lock(device);
         p->char_timeout = char_timeout;
         p->packet_timeout = packet_timeout;
         p->timeouts_changed = 0;
+        p->compensation = compensation;
     }
     // The driver learns the model it simulates on a "demo:" path from the open's parameter.
     std::string keyword =
@@ -259,6 +350,12 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     // working copy held; the record clients decode has them zeroed. Passing the reading
     // through the codec makes the two records equal byte for byte.
     k480dev_normalise(&reading);
+    k480dev_compensation_t compensation;
+    {
+        k480dev_lock lock(device);
+        compensation = p->compensation;
+    }
+    k480dev_compensate(compensation, &reading);
 
     k480_description_t description{};
     k480_describe(&description, &reading, false);
@@ -358,13 +455,190 @@ int k480_write_settings(vqxs_device_t *device, const k480_setup_t &in,
     return 0;
 }
 
+// The logging settings (functions 102/103). The ZT633's client sends 1 in the record's second
+// field whatever it read, as the validity of its {logging_on, valid} record: for the ZT633 that
+// field is the validity (1, else the write is refused), only logging_on is taken and the
+// configured period stays, so that a write never logs every second. The other models take
+// the generic record as the framework's built-in functions do.
+bool k480dev_is_zt633(const vqxs_device_t *device) {
+    return device->type != nullptr && std::strcmp(device->type, "ZT633") == 0;
+}
+
+int k480dev_builtin(vqxs_device_t *device, int32_t code, vqxs_device_request_t *request) {
+    for (const vqxs_device_command_entry_t *row = vqxs_device_builtin_commands; row->code != -1;
+         ++row)
+        if (row->code == code) return row->execute(device, request);
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "K480 (%s): no built-in function %d",
+                          device->name, code);
+}
+
+int k480_read_logging(vqxs_device_t *device, vqxs_device_log_settings_t &out,
+                      vqxs_device_request_t *request) {
+    if (!k480dev_is_zt633(device)) return k480dev_builtin(device, VQXS_DEVICE_CMD_LOG_READ, request);
+    k480dev_lock lock(device);
+    out.log_run = device->log_run != 0;
+    out.log_period = K480_ZT633_LOGGING_VALID;
+    return 0;
+}
+
+int k480_write_logging(vqxs_device_t *device, const vqxs_device_log_settings_t &in,
+                       vqxs_device_request_t *request) {
+    if (!k480dev_is_zt633(device))
+        return k480dev_builtin(device, VQXS_DEVICE_CMD_LOG_WRITE, request);
+    if (in.log_period != K480_ZT633_LOGGING_VALID)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT633 (%s): logging record not marked valid (%u)",
+                                  device->name, in.log_period);
+    {
+        k480dev_lock lock(device);
+        device->log_run = in.log_run ? 1 : 0; // the period stays as configured
+    }
+    return vqxs_device_write_log_config(device, request);
+}
+
+// ---- pressure compensation functions (ZT702, ZT704) ----
+
+bool k480dev_is(const vqxs_device_t *device, const char *type) {
+    return device->type != nullptr && std::strcmp(device->type, type) == 0;
+}
+
+// The keys stored in one configuration transaction: on a failure the keys written so far get
+// their old values back, so a failed store leaves the old settings.
+struct k480dev_key {
+    const char *name;
+    std::string value;
+};
+int k480dev_store(vqxs_device_t *device, const k480dev_key *keys, size_t count) {
+    if (device->config == nullptr) {
+        // A device without a configuration store (a test's): the keys go on a scratch tree
+        // beside the present settings.
+        k480dev_compensation_t present;
+        {
+            k480dev_lock lock(device);
+            present = k480dev_private(device)->compensation;
+        }
+        cfg_node_t scratch;
+        cfg_init(&scratch);
+        const char *section = "device/0";
+        int rc = cfg_set_int_at(&scratch, section, "compensation", present.on);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "calibration_var_enable", present.from_variable);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "settings_done", present.settings_done);
+        if (rc == 0) rc = cfg_set_int_at(&scratch, section, "default_pressure", present.default_pressure);
+        if (rc == 0)
+            rc = cfg_set_int_at(&scratch, section, "calibration_pressure", present.calibration_pressure);
+        if (rc == 0) rc = cfg_set_string_at(&scratch, section, "calibration_var", present.variable);
+        for (size_t i = 0; rc == 0 && i < count; ++i)
+            rc = cfg_set_string_at(&scratch, section, keys[i].name, keys[i].value.c_str());
+        k480dev_compensation_t fresh;
+        if (rc == 0) k480dev_read_compensation(&scratch, section, &fresh);
+        cfg_destroy(&scratch);
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                      "K480 (%s): cannot store the compensation settings",
+                                      device->name);
+        k480dev_lock lock(device);
+        k480dev_private(device)->compensation = fresh;
+        return 0;
+    }
+    cfg_node_t *tree = vqxs_config_lock(device->config);
+    std::vector<std::pair<std::string, bool>> old;
+    int rc = 0;
+    size_t done = 0;
+    for (; done < count; ++done) {
+        const char *was = cfg_get_value_at(tree, device->section, keys[done].name);
+        old.emplace_back(was != nullptr ? was : "", was != nullptr);
+        rc = cfg_set_string_at(tree, device->section, keys[done].name, keys[done].value.c_str());
+        if (rc != 0) break;
+    }
+    if (rc != 0)
+        for (size_t i = 0; i <= done && i < count; ++i) {
+            if (old[i].second)
+                cfg_set_string_at(tree, device->section, keys[i].name, old[i].first.c_str());
+            else
+                cfg_delete_value_at(tree, device->section, keys[i].name);
+        }
+    k480dev_compensation_t fresh;
+    if (rc == 0) k480dev_read_compensation(tree, device->section, &fresh);
+    vqxs_config_unlock(device->config);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                  "K480 (%s): cannot store the compensation settings",
+                                  device->name);
+    k480dev_lock lock(device);
+    k480dev_private(device)->compensation = fresh; // the next poll uses them
+    return 0;
+}
+
+int k480dev_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "K480 (%s): %s refused", device->name, what);
+}
+
+int k480dev_pressure(vqxs_device_t *device, const int32_t &in, const char *model) {
+    if (!k480dev_is(device, model)) return k480dev_refuse(device, "function of another model");
+    if (in < K480_COMPENSATION_PRESSURE_MIN || in > K480_COMPENSATION_PRESSURE_MAX)
+        return k480dev_refuse(device, "compensation pressure out of range");
+    const k480dev_key keys[] = {{"default_pressure", std::to_string(in)}};
+    return k480dev_store(device, keys, 1);
+}
+int k480_zt702_pressure(vqxs_device_t *device, const int32_t &in) {
+    return k480dev_pressure(device, in, "ZT702");
+}
+int k480_zt704_pressure(vqxs_device_t *device, const int32_t &in) {
+    return k480dev_pressure(device, in, "ZT704");
+}
+
+// The settings of 1005/1007: refused before anything is stored when the name does not end in
+// its field or a pressure is not positive.
+int k480dev_compensation(vqxs_device_t *device, const char *model, uint8_t use_variable,
+                         const int32_t *calibration, int32_t current, const char (&name)[256]) {
+    if (!k480dev_is(device, model)) return k480dev_refuse(device, "function of another model");
+    if (std::memchr(name, 0, sizeof name) == nullptr)
+        return k480dev_refuse(device, "variable name without its end");
+    if (current <= 0 || (calibration != nullptr && *calibration <= 0))
+        return k480dev_refuse(device, "pressure not positive");
+    std::vector<k480dev_key> keys = {
+        {"calibration_var", name},
+        {"calibration_var_enable", use_variable != 0 ? "1" : "0"},
+        {"default_pressure", std::to_string(current)},
+    };
+    if (calibration != nullptr) keys.push_back({"calibration_pressure", std::to_string(*calibration)});
+    keys.push_back({"settings_done", "1"});
+    return k480dev_store(device, keys.data(), keys.size());
+}
+int k480_zt702_compensation(vqxs_device_t *device, const zt702_compensation_t &in) {
+    return k480dev_compensation(device, "ZT702", in.use_variable, &in.calibration_pressure,
+                                in.current_pressure, in.variable);
+}
+int k480_zt704_compensation(vqxs_device_t *device, const zt704_compensation_t &in) {
+    return k480dev_compensation(device, "ZT704", in.use_variable, nullptr, in.current_pressure,
+                                in.variable);
+}
+
 using k480dev_setup = vqxs_record<k480_setup_t, k480_setup_serialize>;
+using k480dev_pressure_rec = vqxs_record<int32_t, k480_pressure_serialize>;
+using k480dev_zt702_rec = vqxs_record<zt702_compensation_t, zt702_compensation_serialize>;
+using k480dev_zt704_rec = vqxs_record<zt704_compensation_t, zt704_compensation_serialize>;
+using k480dev_logging =
+    vqxs_record<vqxs_device_log_settings_t, vqxs_device_log_settings_serialize>;
 
 const vqxs_device_command_entry_t k480dev_functions[] = {
     vqxs_device_function<vqxs_no_record, k480dev_setup, k480_read_settings>(
         K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień", 1),
     vqxs_device_function<k480dev_setup, vqxs_no_record, k480_write_settings>(
         K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_pressure_rec, vqxs_no_record, k480_zt702_pressure>(
+        K480_FUNC_ZT702_PRESSURE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_zt702_rec, vqxs_no_record, k480_zt702_compensation>(
+        K480_FUNC_ZT702_COMPENSATION, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_pressure_rec, vqxs_no_record, k480_zt704_pressure>(
+        K480_FUNC_ZT704_PRESSURE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<k480dev_zt704_rec, vqxs_no_record, k480_zt704_compensation>(
+        K480_FUNC_ZT704_COMPENSATION, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, k480dev_logging, k480_read_logging>(
+        VQXS_DEVICE_CMD_LOG_READ, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<k480dev_logging, vqxs_no_record, k480_write_logging>(
+        VQXS_DEVICE_CMD_LOG_WRITE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -15,7 +15,18 @@
 // Device functions: 1000 reads the set-up record {char_timeout, packet_timeout} (ms; the
 // reply is 12 bytes: the total 12, then the two values), 1001 writes it (both within
 // 1..600000 ms; stored under the keys "char_timeout" and "packet_timeout" and handed to the
-// driver before its next read); both need the configure right.
+// driver before its next read); both need the configure right. 102/103 are the logging
+// settings: the generic record, except for the ZT633, whose second field is its record's
+// validity (1, else 87): its write takes the logging switch alone and keeps the period.
+//
+// The ZT702 (kind 15) and ZT704 (kind 28): every poll fills the reading's trailing block
+// (compensation on, current pressure known, calibration pressure, current pressure, pressure
+// from a variable) from the keys "compensation", "calibration_var_enable" (1),
+// "calibration_var", "default_pressure" and "calibration_pressure" (10132 tenths of hPa) and
+// "settings_done", and multiplies the air speed by the square root of calibration / current
+// pressure (truncated) when both are known and positive and the settings were stored, else
+// sets its speed error. A pressure variable that is missing, not valid, not finite or whose
+// tenths do not fit 32 bits leaves the current pressure not known.
 //
 // Locks: the device lock guards the private record (last reading, its description, the
 // timeouts); the configuration lock is taken before it, never inside it. The driver's context
@@ -29,6 +40,9 @@
 #include "devices/device.h"
 #include "k480/k480_describe.h"
 #include "records/k480_record.h"
+
+// The second field of the ZT633's logging record (functions 102/103): the record is valid.
+#define K480_ZT633_LOGGING_VALID 1u
 
 // Limits of the two set-up values (ms).
 #define K480_SETUP_TIMEOUT_MIN 1u

@@ -40,6 +40,11 @@
 #include "devices/zt647gprs.h"
 #include "devices/zt681.h"
 #include "devices/zt821.h"
+#include "devices/zt432.h"
+#include "devices/zt434.h"
+#include "devices/zt436.h"
+#include "devices/zt230.h"
+#include "devices/zt416.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
 
@@ -52,18 +57,18 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"VQA", vqa_device_query},
     {"ZT140", nullptr},
     {"ZT145", nullptr},
-    {"ZT230", nullptr},
-    {"ZT236", nullptr},
+    {"ZT230", zt230_device_query},
+    {"ZT236", zt236_device_query},
     {"ZT310", nullptr},
-    {"ZT416", nullptr},
+    {"ZT416", zt416_device_query},
     {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
     {"ZT424", zt424_device_query},
     {"ZT426", zt426_device_query},
     {"ZT428", zt428_device_query},
-    {"ZT432", nullptr},
-    {"ZT434", nullptr},
-    {"ZT436", nullptr},
+    {"ZT432", zt432_device_query},
+    {"ZT434", zt434_device_query},
+    {"ZT436", zt436_device_query},
     {"ZT438", zt438_device_query},
     {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},
@@ -83,7 +88,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT674", nullptr},
     {"ZT681", zt681_device_query},
     {"ZT684", nullptr},
-    {"ZT691", nullptr},
+    {"ZT691", zt691_device_query},
     {"ZT620A", zt620a_device_query},
     {"ZT620B", zt620b_device_query},
     {"ZT620C", zt620c_device_query},

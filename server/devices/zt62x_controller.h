@@ -33,6 +33,7 @@
 #include <type_traits>
 
 #include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/pbuf.h"

@@ -33,8 +33,13 @@
 #include "records/zt622_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
+#include "records/zt230_record.h"
+#include "records/zt416_record.h"
+#include "records/zt432_record.h"
+#include "records/zt436_record.h"
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
+#include "records/zt691_record.h"
 #include "records/zt952_record.h"
 #include "records/ztdm9_record.h"
 
@@ -227,6 +232,21 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The data concentrator: identification, clock, memory counts and its sixteen channels.
     MODEL_ROW("ZT681", VQXS_ZT681_DATA_SIZE, vqxs_zt681_data_serialize,
               VQXS_ZT681_RECORD_VERSION),
+    // The maker's Modbus modules.
+    MODEL_ROW("ZT432", VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize,
+              VQXC_ZT432_RECORD_VERSION),
+    MODEL_ROW("ZT434", VQXC_ZT434_RECORD_SIZE, vqxc_zt434_data_serialize,
+              VQXC_ZT434_RECORD_VERSION),
+    MODEL_ROW("ZT436", VQXC_ZT436_RECORD_SIZE, vqxc_zt436_data_serialize,
+              VQXC_ZT436_RECORD_VERSION),
+    MODEL_ROW("ZT416", VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize,
+              VQXC_ZT416_RECORD_VERSION),
+    MODEL_ROW("ZT691", VQXC_ZT691_RECORD_SIZE, vqxc_zt691_data_serialize,
+              VQXC_ZT691_RECORD_VERSION),
+    MODEL_ROW("ZT230", VQXC_ZT230_RECORD_SIZE, vqxc_zt230_data_serialize,
+              VQXC_ZT230_RECORD_VERSION),
+    MODEL_ROW("ZT236", VQXC_ZT236_RECORD_SIZE, vqxc_zt236_data_serialize,
+              VQXC_ZT230_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

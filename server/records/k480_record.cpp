@@ -74,3 +74,22 @@ int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *
     if (rc == 0) rc = pbuf_field_size(pb, mode, &r->packet_timeout, size);
     return rc;
 }
+
+int k480_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return pbuf_field_i32(pb, mode, static_cast<int32_t *>(record), size);
+}
+
+int zt702_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt702_compensation_t *>(record);
+    zt702_compensation_t copy = *out;
+    int rc = pbuf_field_u8b(pb, mode, &copy.use_variable, size);
+    if (rc == 0) rc = pbuf_field_i32(pb, mode, &copy.calibration_pressure, size);
+    if (rc == 0) rc = pbuf_field_i32(pb, mode, &copy.current_pressure, size);
+    if (rc == 0) rc = pbuf_field_bytes(pb, mode, copy.variable, sizeof copy.variable, size);
+    if (rc == 0) *out = copy;
+    return rc;
+}
+
+int zt704_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return record_raw_block(pb, mode, record, sizeof(zt704_compensation_t), size);
+}

@@ -49,3 +49,42 @@ typedef struct k480_setup_t {
 
 // Two size fields, 8 bytes.
 int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The ZT702's and ZT704's pressure compensation on the K480 bus (tenths of hPa): 1004 (ZT702)
+// and 1006 (ZT704) take the pressure used when no variable gives one, 7000..11000; 1005
+// (ZT702, 268 bytes: the use-variable byte, the calibration pressure, that pressure, the
+// variable's name in 256 bytes) and 1007 (ZT704, 264 raw bytes: the use-variable byte at 0,
+// that pressure at 4, the name at 8) take the whole settings.
+#define K480_FUNC_ZT702_PRESSURE 1004
+#define K480_FUNC_ZT702_COMPENSATION 1005
+#define K480_FUNC_ZT704_PRESSURE 1006
+#define K480_FUNC_ZT704_COMPENSATION 1007
+#define K480_COMPENSATION_PRESSURE_MIN 7000
+#define K480_COMPENSATION_PRESSURE_MAX 11000
+
+typedef struct zt702_compensation_t {
+    uint8_t use_variable;
+    uint8_t reserved[3];
+    int32_t calibration_pressure;
+    int32_t current_pressure;
+    char variable[256];
+} zt702_compensation_t;
+
+typedef struct zt704_compensation_t {
+    uint8_t use_variable;
+    uint8_t reserved[3];
+    int32_t current_pressure;
+    char variable[256];
+} zt704_compensation_t;
+
+static_assert(sizeof(zt702_compensation_t) == 268 && sizeof(zt704_compensation_t) == 264,
+              "the compensation records' sizes");
+
+// 1004/1006's one 32-bit value.
+int k480_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+// 1005: the fields in order (byte, two 32-bit values, the 256-byte name).
+int zt702_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+// 1007: the raw 264 bytes.
+int zt704_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);

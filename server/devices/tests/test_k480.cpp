@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -16,6 +18,7 @@
 #include "common/fifo.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
+#include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
 #include "fake_channel.h"
@@ -234,6 +237,184 @@ TEST_F(K480Device, SetupFunctionsReadAndWriteTheTimeouts) {
     ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);
     EXPECT_EQ(out.substr(4), le32(300, 9000)); // nothing refused was stored
     EXPECT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_READ, &out), VQXS_E_ACCESS_DENIED);
+}
+
+// Functions 102/103: the ZT633's second field is its record's validity (1), so a write takes
+// only the logging switch and keeps the period; another value is refused. The other models
+// keep the generic record (switch and period).
+TEST_F(K480Device, LoggingSettingsOfTheZT633KeepThePeriod) {
+    auto record = [](bool run, uint32_t second) {
+        std::string r(1, char(run ? 1 : 0));
+        r.append(reinterpret_cast<const char *>(&second), 4);
+        return r;
+    };
+    struct row {
+        const char *type;
+        std::string write;
+        int rc;
+        uint8_t log_run;
+        uint32_t log_period;
+        std::string read; // the record 102 answers afterwards
+    };
+    const row rows[] = {
+        {"ZT633", record(true, 1), 0, 1, 600, record(true, 1)},
+        {"ZT633", record(true, 60), VQXS_E_VQXC_DATA, 0, 600, record(false, 1)},
+        {"ZT652", record(true, 60), 0, 1, 60, record(true, 60)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.type) + " " + std::to_string(r.rc));
+        device_.reset();
+        ASSERT_EQ(make(r.type, "fake:k480"), 0);
+        EXPECT_EQ(function(VQXS_DEVICE_CMD_LOG_WRITE, r.write, VQXS_RIGHT_CONFIGURE, nullptr), r.rc);
+        EXPECT_EQ(device_->log_run, r.log_run);
+        EXPECT_EQ(device_->log_period, r.log_period);
+        std::string out;
+        ASSERT_EQ(function(VQXS_DEVICE_CMD_LOG_READ, "", VQXS_RIGHT_CONFIGURE, &out), 0);
+        EXPECT_EQ(out.substr(4), r.read);
+    }
+}
+
+// The pressure compensation of the ZT702 (kind 15) and ZT704 (kind 28): the trailing block
+// and the speed, from the keys and the pressure variable, as a table.
+int k480cls_pressure_reader(void *, const char *name, bool, vqxs_device_var_reading_t *out) {
+    if (std::strcmp(name, "Baro/P") == 0 || std::strcmp(name, "Baro/Bad") == 0) {
+        *out = {};
+        out->valid = std::strcmp(name, "Baro/P") == 0 ? 1 : 0;
+        const int32_t tenths = 9000; // 900.0 hPa
+        std::memcpy(out->value, &tenths, 4);
+        out->value_size = 4;
+        std::snprintf(out->info, sizeof out->info, "%s",
+                      "s4.1|hPa|8888.8|7|4|0|7fffffff|80000000|80000000|7");
+        return 0;
+    }
+    return VQXS_E_UNKNOWN;
+}
+
+TEST_F(K480Device, PressureCompensationOfTheAirSpeedTransmitters) {
+    vqxs_device_set_var_reader(k480cls_pressure_reader, nullptr);
+    struct key {
+        const char *name;
+        const char *value;
+    };
+    struct row {
+        const char *what;
+        uint32_t kind;
+        std::vector<key> keys;
+        uint32_t value3; // kind 28: the calibration pressure the transmitter reports
+        uint8_t on, valid, speed_error;
+        uint32_t current;
+        uint16_t speed; // from 500
+    };
+    const row rows[] = {
+        {"no key", 15, {}, 0, 0, 0, 0, 0, 500},
+        {"default pressure", 15,
+         {{"compensation", "1"}, {"calibration_var_enable", "0"}, {"calibration_pressure", "10132"},
+          {"default_pressure", "9000"}, {"settings_done", "1"}},
+         0, 1, 1, 0, 9000, 530}, // 500 x sqrt(10132 / 9000) = 530.5
+        {"variable valid", 15,
+         {{"compensation", "1"}, {"calibration_var", "Baro/P"}, {"settings_done", "1"}}, 0, 1, 1, 0,
+         9000, 530},
+        {"variable invalid", 15,
+         {{"compensation", "1"}, {"calibration_var", "Baro/Bad"}, {"settings_done", "1"}}, 0, 1, 0,
+         1, 0, 500},
+        {"variable missing", 15,
+         {{"compensation", "1"}, {"calibration_var", "Baro/None"}, {"settings_done", "1"}}, 0, 1,
+         0, 1, 0, 500},
+        {"settings not done", 15, {{"compensation", "1"}, {"calibration_var_enable", "0"}}, 0, 1, 1,
+         1, 10132, 500},
+        {"kind 28", 28,
+         {{"compensation", "1"}, {"calibration_var_enable", "0"}, {"default_pressure", "9000"},
+          {"settings_done", "1"}},
+         10132, 1, 1, 0, 9000, 530},
+        {"kind 28, zero calibration pressure", 28,
+         {{"compensation", "1"}, {"calibration_var_enable", "0"}, {"settings_done", "1"}}, 0, 1, 1,
+         1, 10132, 500},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        device_.reset();
+        cfg_destroy(&tree_);
+        cfg_init(&tree_);
+        for (const auto &k : r.keys)
+            ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", k.name, k.value), 0);
+        k480_data_t sent{};
+        sent.kind = r.kind;
+        if (r.kind == 15) {
+            sent.k15.serial = 702;
+            sent.k15.value1 = 215;
+            sent.k15.value2 = 500;
+        } else {
+            sent.k28.serial = 704;
+            sent.k28.value1 = 215;
+            sent.k28.value2 = 500;
+            sent.k28.value3 = r.value3;
+        }
+        vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+        ASSERT_EQ(make(r.kind == 15 ? "ZT702" : "ZT704", "fake:k480"), 0);
+        ASSERT_EQ(poll(), 0);
+        k480_data_t got{};
+        ASSERT_TRUE(k480_device_last_reading(device_.get(), &got));
+        const k480_trailer_t &t = r.kind == 15 ? got.k15.trailer : got.k28.trailer;
+        EXPECT_EQ(t.state, r.on);
+        EXPECT_EQ(t.byte1, r.valid);
+        EXPECT_EQ(t.word2, r.current);
+        EXPECT_EQ(r.kind == 15 ? got.k15.d : got.k28.d, r.speed_error);
+        EXPECT_EQ(r.kind == 15 ? got.k15.value2 : got.k28.value2, r.speed);
+    }
+    vqxs_device_set_var_reader(nullptr, nullptr);
+}
+
+// Functions 1004-1007: the settings stored and used by the next poll; out-of-range and
+// malformed records refused before anything is stored, and a function of the other model.
+TEST_F(K480Device, CompensationFunctionsStoreAndTheNextPollUsesThem) {
+    auto le = [](int32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    auto zt702 = [&](uint8_t use, int32_t calibration, int32_t current, const std::string &name) {
+        std::string r(1, char(use));
+        r += le(calibration) + le(current);
+        std::string field(256, '\0');
+        field.replace(0, name.size(), name);
+        return r + field;
+    };
+    k480_data_t sent{};
+    sent.kind = 15;
+    sent.k15.serial = 702;
+    sent.k15.value2 = 500;
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "compensation", 1), 0);
+    ASSERT_EQ(make("ZT702", "fake:k480"), 0);
+    ASSERT_EQ(poll(), 0);
+    k480_data_t got{};
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &got));
+    EXPECT_EQ(got.k15.d, 1); // settings not stored yet
+    const uint8_t w = VQXS_RIGHT_CONFIGURE;
+    struct refused {
+        const char *what;
+        int32_t code;
+        std::string record;
+    };
+    const refused rows[] = {
+        {"pressure below 7000", K480_FUNC_ZT702_PRESSURE, le(6999)},
+        {"pressure above 11000", K480_FUNC_ZT702_PRESSURE, le(11001)},
+        {"the ZT704's function", K480_FUNC_ZT704_PRESSURE, le(9000)},
+        {"name without its end", K480_FUNC_ZT702_COMPENSATION,
+         zt702(0, 10132, 9000, std::string(256, 'x'))},
+        {"zero calibration pressure", K480_FUNC_ZT702_COMPENSATION, zt702(0, 0, 9000, "")},
+        {"negative current pressure", K480_FUNC_ZT702_COMPENSATION, zt702(0, 10132, -1, "")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(function(r.code, r.record, w, nullptr), VQXS_E_VQXC_DATA);
+    }
+    ASSERT_EQ(function(K480_FUNC_ZT702_COMPENSATION, zt702(0, 10132, 8000, "Baro/P"), w, nullptr),
+              0);
+    ASSERT_EQ(function(K480_FUNC_ZT702_PRESSURE, le(9000), w, nullptr), 0);
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(poll(), 0);
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &got));
+    EXPECT_EQ(got.k15.d, 0);
+    EXPECT_EQ(got.k15.trailer.word2, 9000u); // the pressure of 1004, no variable in use
+    EXPECT_EQ(got.k15.trailer.word1, 10132u);
+    EXPECT_EQ(got.k15.value2, 530);
 }
 
 TEST_F(K480Device, DemoPathNeedsASimulatedModel) {

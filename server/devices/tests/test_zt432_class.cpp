@@ -1,0 +1,785 @@
+// The ZT432 I/O module's class against the module emulator over Modbus in UDP datagrams on
+// loopback: the current-data record by data format through the shared codec, the module clock
+// kept, the alarm bits as device events, and the device functions read, written and read back,
+// with the refusals that send nothing.
+#include "devices/zt432.h"
+#include "devices/zt434.h"
+#include "devices/zt436.h"
+#include "devices/zt230.h"
+#include "devices/zt416.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/fifo.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "devices/device_status.h"
+#include "devices/registry.h"
+#include "modbus/modbus.h"
+#include "records/device_records.h"
+#include "records/zt432_record.h"
+#include "records/zt436_record.h"
+#include "records/zt230_record.h"
+#include "records/zt416_record.h"
+#include "records/zt691_record.h"
+#include "devices/instrument_class.h"
+#include "modbus_slave.h"
+#include "support_instrument_row.h"
+#include "pty_pair.h"
+#include "common/convert.h"
+#include "k480/k480_frame.h"
+#include "support_device_wiring.h"
+#include "zt432_emu.h"
+
+namespace {
+
+struct zt432cls_event {
+    int32_t id, param, state;
+};
+std::mutex g_zt432cls_mutex;
+std::vector<zt432cls_event> g_zt432cls_events;
+
+int zt432cls_sink(vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+    std::lock_guard<std::mutex> g(g_zt432cls_mutex);
+    g_zt432cls_events.push_back({event, param, state});
+    return 0;
+}
+
+// A record through a codec: its bytes at version.
+template <class R>
+std::string zt432cls_encode(vqxc_record_codec_t codec, R &record, int32_t version) {
+    uint32_t size = 0;
+    EXPECT_EQ(codec(nullptr, PBUF_MODE_SIZE, &record, version, &size), 0);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(codec(&pb, PBUF_MODE_ENCODE, &record, version, nullptr), 0);
+    std::string out(reinterpret_cast<char *>(pb.data), pb.length);
+    pbuf_free(&pb);
+    EXPECT_EQ(out.size(), size);
+    return out;
+}
+template <class R>
+int zt432cls_decode(vqxc_record_codec_t codec, const std::string &bytes, R *record,
+                    int32_t version) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    int rc = pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
+    if (rc == 0) rc = codec(&pb, PBUF_MODE_DECODE, record, version, nullptr);
+    pbuf_free(&pb);
+    return rc;
+}
+
+class ZT432Class : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+
+    void SetUp() override {
+        sys_fake_clock_install(10000, 1700000000, 0);
+        vqxs_device_set_event_sink(zt432cls_sink);
+        {
+            std::lock_guard<std::mutex> g(g_zt432cls_mutex);
+            g_zt432cls_events.clear();
+        }
+        module_.clock = 1700000000;
+        module_.inputs = {1, 0x01, 0x2C}; // input 1: kind 1, 300
+        module_.inputs.push_back(6);       // input 2: kind 6, state 1
+        module_.inputs.push_back(1);
+        auto k480 = zt432_emu::compact_zt652(4321, 456, 215, 0);
+        module_.inputs.insert(module_.inputs.end(), k480.begin(), k480.end()); // input 3
+        for (int i = 3; i < 8; ++i) module_.inputs.push_back(0);
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+    }
+    // The emulator started and the device made, wired and its line opened.
+    // rtu: the emulator in RTU at 19200 8E1 on the pair's first end, the device on the second.
+    void start(vqxs_device_query_t query = zt432_device_query, const char *type = "ZT432",
+               vqx_test::pty_pair *rtu = nullptr) {
+        server_ = std::make_unique<zt432_emu::server>(module_);
+        if (rtu != nullptr) {
+            ASSERT_EQ(0, server_->start_rtu(rtu->first(), 19200, 'E')) << server_->slave().error();
+            path_ = "serial:" + rtu->second();
+        } else {
+            ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+            path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
+        }
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
+                                                 "Koncentrator", type);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type, &tree_, path_.c_str()), 0);
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        opened_ = true;
+    }
+    // Device, line and emulator ended.
+    void stop() {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        if (opened_) comm_device_destroy(&dev_);
+        opened_ = false;
+        server_.reset();
+    }
+    void TearDown() override {
+        stop();
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        vqxs_device_set_event_sink(nullptr);
+        sys_fake_clock_remove();
+    }
+    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    zt432_data_t record(std::string *bytes = nullptr) {
+        zt432_data_t d{};
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_zt432_data_serialize,
+                                                   device_->data_version, &d),
+                  0);
+        if (bytes != nullptr) {
+            vqxs_device_lock(device_.get());
+            bytes->assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                          device_->snapshot()->length - 4);
+            vqxs_device_unlock(device_.get());
+        }
+        return d;
+    }
+    // A device function: the request record's bytes (length word added), the caller's rights;
+    // the answer record's bytes (without the length word) in *out.
+    int function(int32_t code, const std::string &request, uint8_t rights,
+                 std::string *out = nullptr) {
+        pbuf_t in, answer;
+        pbuf_init(&in);
+        pbuf_init(&answer);
+        if (!request.empty()) {
+            pbuf_put_u32(&in, uint32_t(4 + request.size()));
+            pbuf_put_bytes(&in, request.data(), uint32_t(request.size()));
+            pbuf_rewind(&in);
+        }
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &answer;
+        cmd.rights = rights;
+        cmd.user_name = "anna";
+        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        if (out != nullptr)
+            out->assign(reinterpret_cast<char *>(answer.data) + (answer.length >= 4 ? 4 : 0),
+                        answer.length >= 4 ? answer.length - 4 : 0);
+        pbuf_free(&in);
+        pbuf_free(&answer);
+        return rc;
+    }
+    std::vector<zt432cls_event> events() {
+        std::lock_guard<std::mutex> g(g_zt432cls_mutex);
+        return g_zt432cls_events;
+    }
+
+    zt432_emu::module module_;
+    std::unique_ptr<zt432_emu::server> server_;
+    std::string path_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    comm_device_t dev_;
+    bool opened_ = false;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+// Every data format the module speaks: the record decodes with the model row's codec at the
+// device's record format and encodes back to the bytes the engine wrote.
+TEST_F(ZT432Class, RecordByDataFormat) {
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT432", &query), 0);
+    EXPECT_EQ(query, &zt432_device_query);
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT432");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 43u);
+    EXPECT_EQ(row->size, 820u);
+    EXPECT_EQ(row->version, 9);
+    EXPECT_EQ(row->codec, &vqxc_zt432_data_serialize);
+    const std::vector<uint8_t> compact = module_.inputs;
+    for (uint8_t format : {1, 2, 3, 4, 5, 6, 8, 9, 12}) {
+        SCOPED_TRACE(int(format));
+        stop();
+        module_.format = format;
+        module_.inputs = compact;
+        if (format < 4) { // a K480 input of these formats carries the sensor's frame instead
+            module_.inputs = {1, 0x01, 0x2C, 6, 1};
+            module_.inputs.resize(5 + 6, 0);
+        }
+        start();
+        ASSERT_EQ(poll(), 0);
+        std::string bytes;
+        zt432_data_t d = record(&bytes);
+        const uint8_t version = format > 9 ? 9 : format;
+        EXPECT_EQ(device_->data_version, version);
+        EXPECT_EQ(d.head.version, version);
+        EXPECT_EQ(d.head.data_format, format);
+        EXPECT_EQ(d.head.fw_state, 0);
+        EXPECT_EQ(d.head.type_number, 432);
+        EXPECT_EQ(d.head.fw_major_minor, 0x0108);
+        EXPECT_EQ(d.password_set, 1);
+        const uint8_t mac[6] = {1, 2, 3, 4, 5, 6};
+        EXPECT_EQ(std::memcmp(d.mac, mac, 6), 0);
+        EXPECT_EQ(d.uptime, 7u);
+        EXPECT_EQ(d.device_time, 1700000000u);
+        EXPECT_EQ(std::string(d.name), format >= 2 ? "EMULATED-ZT432" : "");
+        EXPECT_EQ(d.reserved16, format >= 3 ? 0x0303 : 0);
+        EXPECT_EQ(d.log_mode, format >= 4 ? 4 : 0);
+        EXPECT_EQ(d.head.log_read_progress, 0xFFFF);
+        EXPECT_EQ(d.inputs[0].kind, 1);
+        EXPECT_EQ(d.inputs[0].value16, 300);
+        EXPECT_EQ(d.inputs[1].kind, 6);
+        EXPECT_EQ(d.inputs[1].value8, 1);
+        if (format >= 4) { // the compact K480 readings begin with format 4
+            EXPECT_EQ(d.inputs[2].kind, ZT432_KIND_K480);
+            EXPECT_EQ(d.inputs[2].k480.serial, 4321u);
+        }
+        EXPECT_EQ(zt432cls_encode(row->codec, d, version), bytes);
+    }
+}
+
+// The codec alone: a record of each format, its state byte ending the record when it is not
+// 0, versions outside 1..9 refused.
+TEST_F(ZT432Class, CodecTable) {
+    zt432_data_t d{};
+    d.head.type_number = 432;
+    d.head.version = 9;
+    std::strcpy(d.name, "KONC");
+    std::strcpy(d.input_name[3], "Piec");
+    std::strcpy(d.input_unit[3], "degC");
+    d.scaling[2] = {-12, 340, 2, 0};
+    d.alarms_valid = 1;
+    d.inputs[0].kind = 8;
+    d.inputs[0].value32 = 123456;
+    d.inputs[1].kind = 2;
+    d.inputs[1].k480.kind = 6;
+    d.inputs[1].k480.serial = 99;
+    // The bytes each format adds to those of format 1.
+    struct row {
+        int32_t version;
+        uint8_t state;
+        size_t added;
+    } rows[] = {
+        {1, 0, 0},
+        {2, 0, 17},
+        {3, 0, 17 + 5},
+        {4, 0, 17 + 5 + 1},
+        {5, 0, 17 + 5 + 1 + 336},
+        {6, 0, 17 + 5 + 1 + 336 + 48},
+        {8, 0, 17 + 5 + 1 + 336 + 48 + 1},
+        {9, 0, 17 + 5 + 1 + 336 + 48 + 1},
+    };
+    zt432_data_t first = d;
+    first.head.version = 1;
+    const size_t base = zt432cls_encode(vqxc_zt432_data_serialize, first, 1).size();
+    EXPECT_GT(base, 74u + 8u); // the head, then at least a kind byte per input
+    {
+        zt432_data_t unknown = d;
+        unknown.head.fw_state = 2; // a module this build does not know: the head alone
+        std::string bytes = zt432cls_encode(vqxc_zt432_data_serialize, unknown, 9);
+        EXPECT_EQ(bytes.size(), 22u);
+        EXPECT_EQ(uint8_t(bytes[21]), 2);
+    }
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.version);
+        zt432_data_t in = d;
+        in.head.version = uint8_t(r.version);
+        in.head.fw_state = r.state;
+        std::string bytes = zt432cls_encode(vqxc_zt432_data_serialize, in, r.version);
+        EXPECT_EQ(bytes.size(), base + r.added);
+        EXPECT_EQ(uint8_t(bytes[21]), r.state);
+        zt432_data_t out{};
+        ASSERT_EQ(zt432cls_decode(vqxc_zt432_data_serialize, bytes, &out, r.version), 0);
+        EXPECT_EQ(zt432cls_encode(vqxc_zt432_data_serialize, out, r.version), bytes);
+        EXPECT_EQ(out.head.type_number, 432);
+        // Cut short: refused, the caller's record unchanged.
+        zt432_data_t kept{};
+        kept.head.serial = 7;
+        EXPECT_NE(zt432cls_decode(vqxc_zt432_data_serialize, bytes.substr(0, bytes.size() - 1),
+                                  &kept, r.version),
+                  0);
+        EXPECT_EQ(kept.head.serial, 7);
+    }
+    zt432_data_t out{};
+    EXPECT_EQ(vqxc_zt432_data_serialize(nullptr, PBUF_MODE_SIZE, &out, 10, nullptr),
+              SYS_ERROR_INVALID_DATA);
+}
+
+// The module clock is set when it is 30 s or more off and synchronisation is on.
+TEST_F(ZT432Class, ClockKept) {
+    struct row {
+        int8_t sync;
+        uint32_t module;
+        bool set;
+    } rows[] = {
+        {1, 1700000000 - 29, false},
+        {1, 1700000000 - 30, true},
+        {1, 1700000000 + 600, true},
+        {0, 1700000000 - 600, false},
+    };
+    start();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.module);
+        {
+            std::lock_guard<std::mutex> g(module_.m);
+            module_.clock = r.module;
+        }
+        device_->auto_sync_clock = r.sync;
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(record().head.clock_sync, r.sync);
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.clock, r.set ? sys_time_now() : r.module);
+    }
+}
+
+// The alarm bits (format 3 on) raise their events once, when they change.
+TEST_F(ZT432Class, AlarmBitsAsEvents) {
+    module_.format = 4; // the emulator reports the alarm word 0x0202
+    start();
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(poll(), 0);
+    std::vector<zt432cls_event> ev;
+    for (const auto &e : events())
+        if (e.id >= 0) ev.push_back(e); // not the communication event
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].id, 1);
+    EXPECT_EQ(ev[0].param, 0);
+    EXPECT_EQ(ev[0].state, 1);
+    EXPECT_EQ(ev[1].id, 9);
+}
+
+// Device functions read, written and read back through the module's registers.
+TEST_F(ZT432Class, FunctionsReadWriteReadBack) {
+    module_.format = 8; // the scaling decimals travel to the module from format 8 on
+    start();
+    ASSERT_EQ(poll(), 0);
+    const uint8_t w = VQXS_RIGHT_CONFIGURE, r = VQXS_RIGHT_READ;
+
+    zt432_scaling_record_t scaling{};
+    scaling.entry[0] = {100, -5, 2, 0};
+    scaling.entry[7] = {-3, 7, 1, 0};
+    std::string bytes = zt432cls_encode(vqxc_zt432_scaling_serialize, scaling, 8);
+    EXPECT_EQ(bytes.size(), 40u);
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_SET_SCALING, bytes, w), 0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_GET_SCALING, "", r, &out), 0);
+    EXPECT_EQ(out, bytes);
+
+    zt432_alarm_t alarms{};
+    alarms.entry[0] = {1, 2, 5, 3, -100, 250, 60};
+    alarms.entry[15] = {1, 7, 6, 0, 5, 6, 7};
+    bytes = zt432cls_encode(vqxc_zt432_alarm_serialize, alarms, 7);
+    EXPECT_EQ(bytes.size(), 160u);
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_SET_ALARMS, bytes, w), 0);
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_GET_ALARMS, "", r, &out), 0);
+    EXPECT_EQ(out, bytes);
+
+    zt432_cal_t cal{};
+    cal.entry[1] = {1, 2, 3, 4};
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_SET_CAL, zt432cls_encode(vqxc_zt432_cal_serialize, cal, 7),
+                       w),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        ASSERT_EQ(module_.calibration.size(), 64u);
+        EXPECT_EQ(module_.calibration[2 * 1 + 1], 1); // offset of input 2, low byte
+        module_.registers[2024 + 8 + 1] = 2;            // cal_u of input 2 as the module keeps it
+    }
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_GET_CAL, "", r, &out), 0);
+    zt432_cal_t read{};
+    ASSERT_EQ(zt432cls_decode(vqxc_zt432_cal_serialize, out, &read, 7), 0);
+    EXPECT_EQ(read.entry[1].cal_u, 2);
+
+    zt432_calibration_t entry{0, 0, 0, 500};
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_CAL_COMPUTE,
+                       zt432cls_encode(vqxc_zt432_cal_entry_serialize, entry, 7), r, &out),
+              0);
+    EXPECT_EQ(out.size(), 8u);
+
+    uint32_t when = 1690000000;
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_CLOCK, zt432cls_encode(vqxc_zt432_clock_serialize, when, 7),
+                       w),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.clock, when);
+        for (int i = 0; i < 4; ++i) module_.registers[uint16_t(4000 + i)] = uint16_t('A' << 8 | 'B');
+    }
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_NAMES, "", r, &out), 0);
+    EXPECT_EQ(out.size(), 72u);
+    EXPECT_EQ(out.substr(0, 2), "AB");
+
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_ERASE, "", w), 0);
+    EXPECT_EQ(module_.count(0x67), 1);
+
+    zt432_config_write_t config{};
+    std::strcpy(config.current_password, "tajne");
+    std::strcpy(config.new_password, "tajne");
+    std::strcpy(config.name, "HALA-2");
+    config.log_period = 60;
+    config.modbus_address = 1;
+    config.change_flags = 1;
+    ASSERT_EQ(function(VQXC_ZT432_FUNC_CONFIG, zt432cls_encode(vqxc_zt432_config_serialize, config, 7),
+                       w, &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    std::lock_guard<std::mutex> g(module_.m);
+    EXPECT_FALSE(module_.settings.empty());
+}
+
+// The ZT434 at its two data formats: the record through the model row's codec, equal when
+// encoded again; its functions read, written and read back; an unterminated text refused.
+TEST_F(ZT432Class, ZT434RecordAndFunctions) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT434");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 44u);
+    EXPECT_EQ(row->size, 124u);
+    EXPECT_EQ(row->version, 2);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT434", &query), 0);
+    EXPECT_EQ(query, &zt434_device_query);
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.serial = 0x0777;
+    r.k6.value1 = 611;
+    r.k6.value2 = 205;
+    uint8_t frame[K480_FRAME_MAX];
+    const size_t n = k480_data_to_frame(&r, frame);
+    module_.model = 434;
+    module_.k480_block = {uint8_t(n - 2)};
+    module_.k480_block.insert(module_.k480_block.end(), frame + 1, frame + n - 1);
+    for (uint8_t format : {1, 2}) {
+        SCOPED_TRACE(int(format));
+        stop();
+        module_.format = format;
+        start(zt434_device_query, "ZT434");
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(device_->data_version, format);
+        zt434_data_t d{};
+        ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, format, &d), 0);
+        std::string bytes;
+        vqxs_device_lock(device_.get());
+        bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                     device_->snapshot()->length - 4);
+        vqxs_device_unlock(device_.get());
+        EXPECT_EQ(uint8_t(bytes[21]), 0);
+        EXPECT_EQ(d.head.version, format);
+        EXPECT_EQ(d.password_set, 1);
+        EXPECT_EQ(d.uptime, 7u);
+        EXPECT_EQ(std::string(d.name), format == 2 ? "EMULATED-ZT432" : "");
+        EXPECT_EQ(d.k480_input.kind, 6u);
+        EXPECT_EQ(d.k480_input.serial, 0x0777u);
+        EXPECT_EQ(zt432cls_encode(row->codec, d, format), bytes);
+    }
+    const uint8_t w = VQXS_RIGHT_CONFIGURE, rd = VQXS_RIGHT_READ;
+    zt434_cal_t cal{};
+    cal.entry[2] = {-7, 1200};
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_SET_CAL, zt432cls_encode(vqxc_zt434_cal_serialize, cal, 2), w),
+              0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_GET_CAL, "", rd, &out), 0);
+    EXPECT_EQ(out.size(), 16u);
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_READINGS, "", rd, &out), 0);
+    EXPECT_EQ(out.size(), 8u);
+    zt434_cal_input_t in{5, 0xFFFF};
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_CAL_COMPUTE,
+                       zt432cls_encode(vqxc_zt434_cal_input_serialize, in, 2), rd, &out),
+              0);
+    EXPECT_EQ(out, std::string("\xFB\xFF\0\0", 4)); // -offset, no thermistor factor
+    zt434_config_write_t config{};
+    std::strcpy(config.current_password, "tajne");
+    std::strcpy(config.new_password, "tajne");
+    std::memset(config.name, 'n', sizeof config.name); // no end inside the field
+    const int before = module_.count(0x65);
+    EXPECT_EQ(function(VQXC_ZT434_FUNC_CONFIG, zt432cls_encode(vqxc_zt434_config_serialize, config, 2),
+                       w),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(module_.count(0x65), before);
+    std::strcpy(config.name, "HALA");
+    ASSERT_EQ(function(VQXC_ZT434_FUNC_CONFIG, zt432cls_encode(vqxc_zt434_config_serialize, config, 2),
+                       w, &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    EXPECT_EQ(module_.count(0x65), before + 1);
+}
+
+// The ZT436: its raw record with the fields at their offsets, equal when encoded again; the
+// configuration write sent, and refused with nothing sent when a text has no end.
+TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT436");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 45u);
+    EXPECT_EQ(row->size, 592u);
+    EXPECT_EQ(row->version, 2);
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.serial = 0x0436;
+    r.k6.value1 = 377;
+    r.k6.value2 = -55;
+    uint8_t frame[K480_FRAME_MAX];
+    const size_t n = k480_data_to_frame(&r, frame);
+    module_.model = 436;
+    module_.protocol = 3;
+    module_.protocol_byte = 0x52;
+    module_.kinds[1] = 2;
+    module_.inputs = {uint8_t(n - 2)};
+    module_.inputs.insert(module_.inputs.end(), frame + 1, frame + n - 1);
+    start(zt436_device_query, "ZT436");
+    ASSERT_EQ(poll(), 0);
+    zt436_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    ASSERT_EQ(bytes.size(), 592u);
+    EXPECT_EQ(bytes.substr(37, 14), "EMULATED-ZT432");
+    EXPECT_EQ(uint8_t(bytes[428 + 40]), ZT432_KIND_K480);
+    EXPECT_EQ(d.inputs[1].k480.serial, 0x0436u);
+    EXPECT_EQ(d.log_read_progress, 0xFFFF);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 2), bytes);
+
+    zt436_config_write_t config{};
+    std::strcpy(config.name, "HALA-3");
+    std::memset(config.input_name[3], 'x', 16); // no end inside its field
+    auto sent = [this] {
+        std::lock_guard<std::mutex> g(module_.m);
+        int total = 0;
+        for (const auto &c : module_.counts) total += c.second;
+        return total;
+    };
+    const int before = sent();
+    EXPECT_EQ(function(VQXC_ZT436_FUNC_CONFIG,
+                       zt432cls_encode(vqxc_zt436_config_serialize, config, 2), VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(sent(), before);
+    std::strcpy(config.input_name[3], "We4");
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT436_FUNC_CONFIG,
+                       zt432cls_encode(vqxc_zt436_config_serialize, config, 2), VQXS_RIGHT_CONFIGURE,
+                       &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    std::lock_guard<std::mutex> g(module_.m);
+    const std::string area(module_.config.begin(), module_.config.end());
+    EXPECT_NE(area.find("HALA-3"), std::string::npos); // the module's area holds the new name
+}
+
+// The ZT230: identity and status into its raw record, the program state at byte 43, equal
+// when encoded again; the ZT236's row.
+TEST_F(ZT432Class, ZT230StatusRecord) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT230");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 4u);
+    EXPECT_EQ(row->size, 136u);
+    const vqxc_device_model_t *row236 = vqxc_device_model_find("ZT236");
+    ASSERT_NE(row236, nullptr);
+    EXPECT_EQ(row236->type, 5u);
+    EXPECT_EQ(row236->size, 36u);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT236", &query), 0);
+    EXPECT_EQ(query, &zt236_device_query);
+    module_.model = 230;
+    module_.program_a = 1;
+    start(zt230_device_query, "ZT230");
+    ASSERT_EQ(poll(), 0);
+    zt230_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    ASSERT_EQ(bytes.size(), 136u);
+    EXPECT_EQ(d.serial, 42u);
+    EXPECT_EQ(uint8_t(bytes[43]), d.state);
+    EXPECT_EQ(d.firmware.major, 1);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
+}
+
+// The ZT416 in RTU: its inputs into the record through the shared codec, equal when encoded
+// again; a sensor that goes missing raises its input's event; the alarm mode written, read
+// back, and refused out of range with nothing sent.
+TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT416");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 37u);
+    EXPECT_EQ(row->size, 336u);
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 416;
+    auto &r = module_.input_registers;
+    r[0] = 0x0416, r[1] = 0x4105, r[2] = 1234, r[42] = 0x0102, r[43] = 0x0003;
+    r[400] = 1, r[401] = 0x0003, r[402] = 0x0416, r[404] = 1; // input 4: a sensor
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t bits = conv_double_to_ieee_single(k == 0 ? 33.25 : -7.5);
+        r[uint16_t(440 + 2 * k)] = uint16_t(bits);
+        r[uint16_t(441 + 2 * k)] = uint16_t(bits >> 16);
+    }
+    module_.registers[6] = 1, module_.registers[7] = 2;
+    start(zt416_device_query, "ZT416", &pair);
+    ASSERT_EQ(poll(), 0);
+    zt416_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, 1, &d), 0);
+    std::string bytes;
+    vqxs_device_lock(device_.get());
+    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                 device_->snapshot()->length - 4);
+    vqxs_device_unlock(device_.get());
+    EXPECT_EQ(d.serial, 1234);
+    EXPECT_EQ(d.address, 5);
+    EXPECT_EQ(d.version_letter, 0x41);
+    EXPECT_NE(d.input[3].reading.kind, 0u);
+    EXPECT_EQ(d.input[0].reading.kind, 0u);
+    EXPECT_EQ(d.buzzer_state, 1);
+    EXPECT_EQ(d.relay_state, 2);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[400] = 0; // the sensor of input 4 is gone
+    }
+    ASSERT_EQ(poll(), 0);
+    std::vector<zt432cls_event> ev;
+    for (const auto &e : events())
+        if (e.id >= 0) ev.push_back(e);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].id, 3);
+    EXPECT_EQ(ev[0].param, 0);
+    EXPECT_EQ(ev[0].state, 1);
+
+    zt416_alarm_mode_t mode{2, 0};
+    ASSERT_EQ(function(VQXC_ZT416_FUNC_SET_ALARM_MODE,
+                       zt432cls_encode(vqxc_zt416_alarm_mode_serialize, mode, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT416_FUNC_GET_ALARM_MODE, "", VQXS_RIGHT_READ, &out), 0);
+    EXPECT_EQ(out, std::string("\x02\x00", 2));
+    const int writes = module_.count(0x06) + module_.count(0x10);
+    zt416_alarm_mode_t bad{3, 0};
+    EXPECT_EQ(function(VQXC_ZT416_FUNC_SET_ALARM_MODE,
+                       zt432cls_encode(vqxc_zt416_alarm_mode_serialize, bad, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
+}
+
+// The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
+// its reading is the record, equal through the shared codec; another model's code is refused.
+TEST_F(ZT432Class, ZT691ReadingIsTheRecord) {
+    ASSERT_NO_FATAL_FAILURE(vqx_test::expect_instrument_registered(&zt691_instrument_class));
+    vqx_test::modbus_slave slave{4};
+    slave.set_input(0, 0x0691);
+    slave.set_input(2, 321);    // serial
+    slave.set_input(42, 0x0203); // version 2.3
+    slave.set_input(98, 0x34), slave.set_input(99, 0x12);
+    slave.set_input(100, 10132); // 1013.2 hPa
+    ASSERT_EQ(0, slave.start_tcp()) << slave.error();
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "modbus_address", 4), 0);
+    comm_device_init(&dev_);
+    ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+    opened_ = true;
+    device_ = std::make_unique<vqxs::device>(zt691_device_query, 9, nullptr, nullptr, nullptr,
+                                             "Baro", "ZT691");
+    ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT691", &tree_, path.c_str()), 0);
+    ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
+    ASSERT_EQ(poll(), 0);
+    zt691_values_t v{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_zt691_data_serialize, 1, &v), 0);
+    EXPECT_EQ(v.a, 321);
+    EXPECT_EQ(v.b, 2);
+    EXPECT_EQ(v.c, 3);
+    EXPECT_EQ(v.d, 0x1234);
+    EXPECT_EQ(v.e, 10132);
+    const std::string raw(reinterpret_cast<const char *>(&v), sizeof v);
+    EXPECT_EQ(zt432cls_encode(vqxc_zt691_data_serialize, v, 1), raw);
+    slave.set_input(0, 0x0692);
+    EXPECT_NE(poll(), 0);
+    device_->close_driver();
+    device_.reset();
+    slave.stop();
+}
+
+// Requests that are wrong never reach the module: 87 (or the framework's refusal of a length
+// or a right) and nothing sent.
+TEST_F(ZT432Class, RefusalsSendNothing) {
+    module_.format = 7;
+    start();
+    ASSERT_EQ(poll(), 0);
+    const uint8_t w = VQXS_RIGHT_CONFIGURE;
+    zt432_alarm_t alarms{};
+    zt432_scaling_record_t scaling{};
+    zt432_config_write_t config{};
+    struct row {
+        const char *what;
+        int32_t code;
+        std::string bytes;
+        uint8_t rights;
+        int expected;
+    };
+    zt432_alarm_t bad_input = alarms;
+    bad_input.entry[4].input = 8;
+    zt432_alarm_t bad_measure = alarms;
+    bad_measure.entry[0].measurement = 8;
+    zt432_scaling_record_t bad_decimals = scaling;
+    bad_decimals.entry[3].decimals = 4;
+    zt432_config_write_t open_password = config;
+    std::memset(open_password.current_password, 'x', sizeof open_password.current_password);
+    zt432_config_write_t open_unit = config;
+    std::memset(open_unit.input_unit[7], 'u', sizeof open_unit.input_unit[7]);
+    const std::string good_alarms = zt432cls_encode(vqxc_zt432_alarm_serialize, alarms, 7);
+    const row rows[] = {
+        {"alarm input 8", VQXC_ZT432_FUNC_SET_ALARMS,
+         zt432cls_encode(vqxc_zt432_alarm_serialize, bad_input, 7), w, VQXS_E_VQXC_DATA},
+        {"alarm measurement 8", VQXC_ZT432_FUNC_SET_ALARMS,
+         zt432cls_encode(vqxc_zt432_alarm_serialize, bad_measure, 7), w, VQXS_E_VQXC_DATA},
+        {"decimals 4", VQXC_ZT432_FUNC_SET_SCALING,
+         zt432cls_encode(vqxc_zt432_scaling_serialize, bad_decimals, 7), w, VQXS_E_VQXC_DATA},
+        {"password without its end", VQXC_ZT432_FUNC_CONFIG,
+         zt432cls_encode(vqxc_zt432_config_serialize, open_password, 7), w, VQXS_E_VQXC_DATA},
+        {"unit without its end", VQXC_ZT432_FUNC_CONFIG,
+         zt432cls_encode(vqxc_zt432_config_serialize, open_unit, 7), w, VQXS_E_VQXC_DATA},
+        {"record one byte short", VQXC_ZT432_FUNC_SET_ALARMS, good_alarms.substr(1), w, -1},
+        {"read right only", VQXC_ZT432_FUNC_SET_ALARMS, good_alarms, VQXS_RIGHT_READ,
+         VQXS_E_ACCESS_DENIED},
+        {"firmware without the configure right", VQXC_ZT432_FUNC_FIRMWARE, good_alarms,
+         VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE, VQXS_E_ACCESS_DENIED},
+        {"firmware without keys", VQXC_ZT432_FUNC_FIRMWARE, good_alarms, w, -1},
+    };
+    std::map<uint8_t, int> before;
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        before = module_.counts;
+    }
+    for (const auto &c : rows) {
+        SCOPED_TRACE(c.what);
+        int rc = function(c.code, c.bytes, c.rights);
+        if (c.expected == -1)
+            EXPECT_NE(rc, 0);
+        else
+            EXPECT_EQ(rc, c.expected);
+    }
+    std::lock_guard<std::mutex> g(module_.m);
+    EXPECT_EQ(module_.counts, before);
+    EXPECT_TRUE(module_.settings.empty());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The ZT416 sensor module's device class.
+#include "devices/zt416.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/ztmod_class.h"
+#include "modbus/modbus.h"
+#include "records/zt416_record.h"
+#include "ztmod/zt416.h"
+
+namespace {
+
+constexpr uint32_t zt416dev_poll_ms = 1000;
+constexpr int zt416dev_max_values = ZTMOD_CLASS_VALUES_MAX;
+
+struct zt416dev_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
+    zt416_data_t data;
+    uint8_t seen; // inputs that had a sensor since the start, bit n for input n
+    ztmod_alarm_bits_t missing;
+};
+
+zt416dev_private_t *zt416dev(vqxs_device_t *device) {
+    return static_cast<zt416dev_private_t *>(device->private_data);
+}
+
+int zt416dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXC_ZT416_RECORD_VERSION;
+    return ztmod_class_open(device, config);
+}
+
+int32_t zt416dev_event(int bit) { return bit; }
+int32_t zt416dev_param(int) { return 0; }
+
+int zt416dev_values(const zt416_data_t &d, ztmod_value_t *out) {
+    int n = 0;
+    for (int i = 0; i < ZT416_INPUTS && n < zt416dev_max_values; ++i) {
+        const zt416_record_input_t &in = d.input[i];
+        char name[16], description[24];
+        std::snprintf(name, sizeof name, "IN%d", i + 1);
+        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        if (in.is_binary)
+            ztmod_class_raw_value(in.state, true, name, description, &out[n++]);
+        else if (in.reading.kind > K480_KIND_UNKNOWN)
+            n += ztmod_class_k480_values(in.reading, name, description, out + n,
+                                         zt416dev_max_values - n);
+    }
+    return n;
+}
+
+int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt416dev_poll_ms;
+    zt416dev_private_t *p = zt416dev(device);
+    vqxs_device_lock(device);
+    zt416_data_t data = p->data;
+    uint8_t seen = p->seen;
+    vqxs_device_unlock(device);
+    int rc = 0;
+    if (!ztmod_class_identified(device)) {
+        zt416_identity_t id{};
+        rc = ztmod_class_call(device, poll->request, ZT416_REQ_IDENTIFY, nullptr, &id);
+        if (rc == 0 && id.model != ZT416_MODEL)
+            rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA,
+                                "ZT416 (%s): the module names model %04x", device->name,
+                                unsigned(id.model));
+        if (rc == 0) {
+            data.address = id.byte;
+            data.version_letter = id.bytes[3];
+            data.major = id.bytes[1];
+            data.minor = id.bytes[2];
+            data.compat_major = id.bytes[0];
+            data.compat_minor = 0;
+            data.serial = id.word;
+        }
+    }
+    uint8_t missing = 0;
+    for (uint8_t i = 0; rc == 0 && i < ZT416_INPUTS; ++i) {
+        zt416_input_t in{};
+        rc = ztmod_class_call(device, poll->request, ZT416_REQ_INPUT, &i, &in);
+        if (rc != 0) break;
+        zt416_record_input_t &r = data.input[i];
+        r.is_binary = in.on_off != 0 ? 1 : 0;
+        r.state = in.on_off_state != 0 ? 1 : 0;
+        r.reading = in.code != 0 ? in.reading : k480_data_t{};
+        if (in.code != 0) seen = uint8_t(seen | 1u << i);
+        else if ((seen & (1u << i)) != 0) missing = uint8_t(missing | 1u << i);
+    }
+    zt416_modes_t modes{};
+    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT416_REQ_GET_MODES, nullptr, &modes);
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
+    data.buzzer_state = modes.mode[0];
+    data.relay_state = modes.mode[1];
+    ztmod_value_t values[zt416dev_max_values];
+    const int count = zt416dev_values(data, values);
+    vqxs_device_lock(device);
+    p->data = data;
+    p->seen = seen;
+    device->serial = data.serial;
+    vqxs_device_unlock(device);
+    ztmod_class_alarm_events(device, &p->missing, missing, ZT416_INPUTS, zt416dev_event,
+                             zt416dev_param);
+    vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+}
+
+int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,
+                      vqxs_device_request_t *request) {
+    zt416_modes_t modes{};
+    int rc = ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes);
+    out = {modes.mode[0], modes.mode[1]};
+    return rc;
+}
+int zt416dev_set_mode(vqxs_device_t *device, const zt416_alarm_mode_t &in,
+                      vqxs_device_request_t *request) {
+    if (in.buzzer_mode > VQXC_ZT416_MODE_MAX || in.relay_mode > VQXC_ZT416_MODE_MAX)
+        return ztmod_class_refuse(device, "alarm mode out of range");
+    zt416_modes_t modes{{in.buzzer_mode, in.relay_mode}};
+    return ztmod_class_call(device, *request, ZT416_REQ_SET_MODES, &modes, nullptr);
+}
+
+using zt416dev_mode_rec = vqxs_record<zt416_alarm_mode_t, vqxc_zt416_alarm_mode_serialize>;
+
+const vqxs_device_command_entry_t zt416dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, zt416dev_mode_rec, zt416dev_get_mode>(
+        VQXC_ZT416_FUNC_GET_ALARM_MODE, VQXS_RIGHT_READ, "Odczyt ustawień", 1),
+    vqxs_device_function<zt416dev_mode_rec, vqxs_no_record, zt416dev_set_mode>(
+        VQXC_ZT416_FUNC_SET_ALARM_MODE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t zt416_device_class = {
+    .keyword = "ZT416",
+    .driver = &dev_zt416_driver,
+    .private_size = sizeof(zt416dev_private_t),
+    .data_size = VQXC_ZT416_RECORD_SIZE,
+    .data_serializer = vqxc_zt416_data_serialize,
+    .var_count = zt416dev_max_values,
+    .configure = zt416dev_config,
+    .poll = zt416dev_poll,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
+    .functions = zt416dev_functions,
+};
+
+} // namespace
+
+int zt416_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt416_device_class, device, code, arg);
+}

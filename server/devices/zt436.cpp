@@ -1,0 +1,169 @@
+// The ZT436 module's device class.
+#include "devices/zt436.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/ztmod_class.h"
+#include "modbus/modbus.h"
+#include "records/zt432_record.h"
+#include "records/zt436_record.h"
+#include "ztmod/zt436.h"
+
+namespace {
+
+constexpr uint32_t zt436dev_poll_ms = 1000;
+constexpr int zt436dev_max_values = ZTMOD_CLASS_VALUES_MAX;
+
+struct zt436dev_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
+    zt436_data_t data;
+};
+
+zt436dev_private_t *zt436dev(vqxs_device_t *device) {
+    return static_cast<zt436dev_private_t *>(device->private_data);
+}
+
+int zt436dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXC_ZT436_RECORD_VERSION;
+    return ztmod_class_open(device, config);
+}
+
+// The identification as the record's first 32 bytes, in the module's field order.
+void zt436dev_ident(const zt436_ident_t &id, zt436_data_t *d) {
+    uint8_t *o = d->ident;
+    auto put = [&o](const void *p, size_t n) {
+        std::memcpy(o, p, n);
+        o += n;
+    };
+    put(&id.word1, 4);
+    put(&id.word2, 4);
+    put(id.block4, 4);
+    put(id.block2, 2);
+    put(id.bytes1, 4);
+    put(&id.half1, 2);
+    put(id.bytes2, 2);
+    put(id.firmware, 4);
+    put(&id.half2, 2);
+    put(id.bytes3, 2);
+    put(&id.protocol_high, 1);
+    put(&id.protocol_low, 1);
+    d->protocol = id.protocol;
+    d->ident_state = id.state;
+}
+
+void zt436dev_fill(zt436_data_t *d, const zt436_status_t &s) {
+    d->password_set = s.status != 0 ? 1 : 0;
+    std::memcpy(d->name, s.texts[0], 16);
+    std::memcpy(d->name + 16, s.texts[1], 16);
+    for (int i = 0; i < ZT436_INPUTS; ++i) std::memcpy(d->input_name[i], s.texts[2 + i], 16);
+    std::memcpy(d->texts, s.texts[6], sizeof d->texts);
+    std::memcpy(d->kinds, s.kinds, sizeof d->kinds);
+    d->eth_mode = s.byte2;
+    d->ip_mode = s.byte3;
+    std::memcpy(d->ip, s.blocks[0], 4);
+    std::memcpy(d->mask, s.blocks[1], 4);
+    std::memcpy(d->gateway, s.blocks[2], 4);
+    const uint8_t bytes[4] = {s.byte4, s.constant, s.byte5, 0};
+    std::memcpy(d->status_bytes, bytes, 4);
+    d->word1 = s.word1;
+    d->word2 = s.word2;
+    std::memcpy(d->counters, s.counters, sizeof d->counters);
+    for (int i = 0; i < ZT436_INPUTS; ++i) d->inputs[i] = s.inputs[i];
+}
+
+int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt436dev_poll_ms;
+    zt436dev_private_t *p = zt436dev(device);
+    vqxs_device_lock(device);
+    zt436_data_t data = p->data;
+    vqxs_device_unlock(device);
+    int rc = 0;
+    if (!ztmod_class_identified(device)) {
+        zt436_ident_t ident{};
+        rc = ztmod_class_call(device, poll->request, ZT436_REQ_IDENTIFY, nullptr, &ident);
+        if (rc == 0) zt436dev_ident(ident, &data);
+    }
+    zt436_status_t status{};
+    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT436_REQ_STATUS, nullptr, &status);
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
+    zt436dev_fill(&data, status);
+    data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
+    data.log_auto = 0; // the memory is read by hand
+    data.log_read_progress = 0xFFFF;
+    ztmod_value_t values[zt436dev_max_values];
+    const int count =
+        ztmod_class_input_values(data.inputs, ZT436_INPUTS, values, zt436dev_max_values);
+    vqxs_device_lock(device);
+    p->data = data;
+    vqxs_device_unlock(device);
+    vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+}
+
+int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, uint8_t &out,
+                       vqxs_device_request_t *request) {
+    bool texts = ztmod_class_text_ends(in.password) && ztmod_class_text_ends(in.new_password) &&
+                 ztmod_class_text_ends(in.name);
+    for (const auto &n : in.input_name) texts = texts && ztmod_class_text_ends(n);
+    if (!texts) return ztmod_class_refuse(device, "configuration with an unterminated text");
+    zt436_config_t c{};
+    std::memcpy(c.text1, in.password, 16);
+    std::memcpy(c.text2, in.new_password, 16);
+    std::memcpy(c.block1, in.name, 16);
+    std::memcpy(c.block2, in.name + 16, 16);
+    std::memcpy(c.word, in.kinds, 4);
+    std::memcpy(c.block64, in.input_name, 64);
+    c.byte1 = in.eth_mode;
+    c.byte2 = in.ip_mode;
+    std::memcpy(c.words[0], in.ip, 4);
+    std::memcpy(c.words[1], in.mask, 4);
+    std::memcpy(c.words[2], in.gateway, 4);
+    out = 0;
+    int rc = ztmod_class_call(device, *request, ZT436_REQ_WRITE_CONFIG, &c, &out);
+    std::memset(&c, 0, sizeof c); // the access texts go no further
+    return rc;
+}
+
+int zt436dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_firmware(device, request, ZT436_REQ_FIRMWARE);
+}
+
+using zt436dev_config_rec = vqxs_record<zt436_config_write_t, vqxc_zt436_config_serialize>;
+using zt436dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
+
+const vqxs_device_command_entry_t zt436dev_functions[] = {
+    {VQXC_ZT436_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt436dev_firmware,
+     "Ładowanie programu", 0},
+    vqxs_device_function<zt436dev_config_rec, zt436dev_reply_rec, zt436dev_configure>(
+        VQXC_ZT436_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t zt436_device_class = {
+    .keyword = "ZT436",
+    .driver = &dev_zt436_driver,
+    .private_size = sizeof(zt436dev_private_t),
+    .data_size = VQXC_ZT436_RECORD_SIZE,
+    .data_serializer = vqxc_zt436_data_serialize,
+    .var_count = zt436dev_max_values,
+    .configure = zt436dev_config,
+    .poll = zt436dev_poll,
+    .log = ztmod_class_log,
+    .publish = ztmod_class_publish,
+    .functions = zt436dev_functions,
+};
+
+} // namespace
+
+int zt436_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt436_device_class, device, code, arg);
+}

@@ -1,0 +1,296 @@
+// The shared parts of the maker's Modbus-module device classes.
+#include "devices/ztmod_class.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "common/cfg.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/k480.h"
+#include "devices/time_source.h"
+#include "modbus/modbus.h"
+#include "ztmod/firmware.h"
+
+int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
+                     void *param1, void *param2) {
+    vqxs_device_request_t r = base;
+    r.code = code;
+    r.param1 = param1;
+    r.param2 = param2;
+    r.size1 = 0;
+    r.size2 = 0;
+    return vqxs_device_call(device, &r);
+}
+
+int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {
+    if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change
+    return vqxs_device_comm_error(device, rc);
+}
+
+bool ztmod_class_auto_sync_clock(vqxs_device_t *device) {
+    if (device == nullptr) return false;
+    vqxs_device_lock(device);
+    int8_t own = device->auto_sync_clock;
+    vqxs_device_unlock(device);
+    if (own != -1) return own != 0;
+    if (device->config == nullptr) return false;
+    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+    const bool on = s != nullptr && s->auto_sync_clock != 0;
+    vqxs_config_unlock_paths(device->config);
+    return on;
+}
+
+int ztmod_class_clock_check(vqxs_device_t *device, uint32_t module_time, uint32_t max_diff,
+                            int (*set_clock)(vqxs_device_t *, uint32_t, void *), void *user,
+                            bool *set) {
+    if (set != nullptr) *set = false;
+    if (!ztmod_class_auto_sync_clock(device)) return 0;
+    const uint32_t now = vqxs_time_now();
+    const uint32_t diff = now > module_time ? now - module_time : module_time - now;
+    if (diff < max_diff) return 0;
+    vqxs_log(SYS_LOG_NOTICE, "device (%s): module clock off by %lu s, set", device->name,
+             static_cast<unsigned long>(diff));
+    if (set != nullptr) *set = true;
+    return set_clock(device, now, user);
+}
+
+void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, uint32_t bits,
+                              int count, int32_t (*id_of)(int), int32_t (*param_of)(int)) {
+    const uint32_t before = held->valid ? held->held : 0;
+    held->held = bits;
+    held->valid = true;
+    for (int i = 0; i < count && i < 32; ++i) {
+        const uint32_t mask = 1u << i;
+        if (((before ^ bits) & mask) == 0) continue;
+        vqxs_device_raise_event(device, id_of(i), param_of(i), (bits & mask) != 0 ? 1 : 0);
+    }
+}
+
+namespace {
+
+struct ztmod_log_job {
+    const ztmod_value_t *values;
+    int count;
+    uint32_t time;
+};
+
+int ztmod_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<ztmod_log_job *>(user);
+    for (int i = 0; i < job->count; ++i) {
+        const ztmod_value_t &v = job->values[i];
+        uint8_t record[VQXDB_DATA_RECORD_SIZE];
+        vqx::put_le32(record, job->time);
+        std::memcpy(record + 4, v.cell, 5);
+        if (!v.valid) vqx::put_le32(record + 4, 0x80000000u);
+        std::string table = std::string(device->db_name) + "/" + v.name;
+        int rc = vqxs_device_data_write(db, table.c_str(), v.info, record);
+        if (rc != 0) return rc;
+    }
+    *time = job->time;
+    return 0;
+}
+
+} // namespace
+
+int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                           uint32_t time) {
+    if (count == 0) return 0;
+    ztmod_log_job job{values, count, time};
+    uint32_t t = time;
+    return vqxs_device_write_log_data(device, ztmod_log_writer, &job, &t, true, nullptr);
+}
+
+int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
+                               const ztmod_value_t *values, int count) {
+    for (int i = 0; i < count; ++i) {
+        const ztmod_value_t &v = values[i];
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, i), v.valid, v.cell,
+                                     v.name, v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, v.quantity, v.info);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest) {
+    if (ident.state != 0 || ident.format == 0) return 1;
+    return ident.format < highest ? ident.format : highest;
+}
+
+void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_head_t *head) {
+    head->type_number = ident.word0;
+    head->serial = ident.word1;
+    head->ident_word2 = ident.word2;
+    head->ident_word3 = ident.word3;
+    head->fw_major_minor = uint16_t(ident.firmware[0] << 8 | ident.firmware[1]);
+    head->fw_patch_beta = uint16_t(ident.firmware[2] << 8 | ident.firmware[3]);
+    head->ident_bytes = uint16_t(ident.byte1 << 8 | ident.byte2);
+    head->data_format = ident.format;
+    head->version = version;
+    head->fw_state = ident.state;
+}
+
+int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
+                            const char *description, ztmod_value_t *out, int room) {
+    k480_description_t desc{};
+    k480_describe(&desc, &reading, false);
+    int n = 0;
+    for (int c = 0; c < desc.count && n < room; ++c) {
+        const k480_channel_t &ch = desc.channels[c];
+        ztmod_value_t &v = out[n++];
+        v = {};
+        char base[12];
+        k480_device_channel_var(&ch, base, sizeof base, v.info, sizeof v.info, &v.quantity);
+        std::snprintf(v.name, sizeof v.name, "%s_%s", prefix, base);
+        std::snprintf(v.description, sizeof v.description, "%s", description);
+        v.valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
+        vqx::put_le32(v.cell, v.valid ? uint32_t(ch.value) : 0x80000000u);
+    }
+    return n;
+}
+
+void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
+                           ztmod_value_t *out) {
+    *out = {};
+    std::snprintf(out->name, sizeof out->name, "%s", name);
+    std::snprintf(out->description, sizeof out->description, "%s", description);
+    std::snprintf(out->info, sizeof out->info,
+                  "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+    out->valid = valid;
+    vqx::put_le32(out->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+int ztmod_class_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "device (%s): %s refused", device->name, what);
+}
+
+uint32_t ztmod_class_address_word(const uint8_t address[4]) { return vqx::get_le32(address); }
+
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+    const auto *in = static_cast<const pbuf_t *>(request->param3);
+    const uint32_t size =
+        in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
+    if (size == 0) return ztmod_class_refuse(device, "empty firmware file");
+    std::string keys;
+    if (device->config != nullptr) {
+        const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+        if (s != nullptr && s->dir_keys != nullptr) keys = s->dir_keys;
+        vqxs_config_unlock_paths(device->config);
+    }
+    ztmod_firmware_t fw{in->data + in->cursor, size, keys.c_str()};
+    vqxs_device_request_t call = *request;
+    call.code = code;
+    call.param1 = &fw;
+    call.param2 = nullptr;
+    call.param3 = call.param4 = nullptr;
+    call.size1 = call.size2 = 0;
+    const int rc = vqxs_device_call(device, &call);
+    vqxs_log(rc == 0 ? SYS_LOG_NOTICE : SYS_LOG_WARNING,
+             "device (%s): firmware file of %lu bytes %s", device->name,
+             static_cast<unsigned long>(size), rc == 0 ? "loaded" : "refused or failed");
+    return rc;
+}
+
+int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
+                             int room) {
+    int n = 0;
+    for (int i = 0; i < count && n < room; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        char name[16], description[24];
+        std::snprintf(name, sizeof name, "IN%d", i + 1);
+        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        if (in.kind == ZT432_KIND_K480) {
+            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
+            continue;
+        }
+        int32_t value;
+        switch (in.kind) {
+        case 6: case 7: value = in.value8; break;
+        case 8: value = int32_t(in.value32); break;
+        default: value = in.value16; break;
+        }
+        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+    }
+    return n;
+}
+
+namespace {
+ztmod_class_state_t *ztmod_state(vqxs_device_t *device) {
+    return static_cast<ztmod_class_state_t *>(device->private_data);
+}
+} // namespace
+
+bool ztmod_class_identified(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    const bool yes = ztmod_state(device)->identified != 0;
+    vqxs_device_unlock(device);
+    return yes;
+}
+
+void ztmod_class_forget(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    ztmod_state(device)->identified = 0;
+    vqxs_device_unlock(device);
+}
+
+int ztmod_class_poll_lost(vqxs_device_t *device, int rc) {
+    vqxs_device_lock(device);
+    ztmod_state(device)->valid = 0;
+    ztmod_state(device)->identified = 0;
+    vqxs_device_unlock(device);
+    return ztmod_class_poll_failed(device, rc);
+}
+
+void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count) {
+    if (count > ZTMOD_CLASS_VALUES_MAX) count = ZTMOD_CLASS_VALUES_MAX;
+    vqxs_device_lock(device);
+    ztmod_class_state_t *s = ztmod_state(device);
+    s->valid = 1;
+    s->identified = 1;
+    std::memcpy(s->values, values, sizeof(ztmod_value_t) * size_t(count));
+    s->count = count;
+    vqxs_device_unlock(device);
+}
+
+namespace {
+// A copy of the kept values; with only_valid, not valid unless the last poll was good.
+int ztmod_kept_values(vqxs_device_t *device, ztmod_value_t *out, bool only_valid) {
+    vqxs_device_lock(device);
+    const ztmod_class_state_t *s = ztmod_state(device);
+    const int count = s->count;
+    std::memcpy(out, s->values, sizeof(ztmod_value_t) * size_t(count));
+    const bool valid = s->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    vqxs_device_unlock(device);
+    if (only_valid && !valid)
+        for (int i = 0; i < count; ++i) out[i].valid = false;
+    return count;
+}
+} // namespace
+
+int ztmod_class_log(vqxs_device_t *device, uint32_t time) {
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    const int count = ztmod_kept_values(device, values, false);
+    return ztmod_class_log_values(device, values, count, time);
+}
+
+int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    const int count = ztmod_kept_values(device, values, true);
+    return ztmod_class_publish_values(device, vars, values, count);
+}
+
+int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config) {
+    const int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
+    return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
+}

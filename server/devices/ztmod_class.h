@@ -1,0 +1,126 @@
+// What the device classes of the maker's Modbus modules share: the driver request made on the
+// thread that asks it (the poll's or a client's), the failure of a poll, the module clock kept
+// in step with the computer's, the events of the alarm bits a module reports, and the server-
+// side log of the values a class publishes.
+//
+// A module class keeps its private record under the device lock; these helpers take that lock
+// only where they say so and call the driver outside it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "devices/device.h"
+#include "k480/k480_frame.h"
+#include "records/zt432_record.h"
+#include "ztmod/zt432_codec.h"
+
+// One driver request on the queue place of `base` (the poll's request or a client's).
+int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
+                     void *param1, void *param2);
+
+// The end of a poll that failed with rc: VQXS_E_LOCKED (the group closes) as it is, else the
+// communication error that sets the device's status.
+int ztmod_class_poll_failed(vqxs_device_t *device, int rc);
+
+// Automatic clock synchronisation: the device's "auto_sync_clock" when set, else the site's.
+bool ztmod_class_auto_sync_clock(vqxs_device_t *device);
+
+// The module clock kept within `max_diff` seconds of the computer's: when synchronisation is
+// on and they differ by max_diff or more, set_clock(device, now, user) sets it (its result is
+// the result). *set tells whether it was asked.
+#define ZTMOD_CLASS_CLOCK_DIFF 30
+int ztmod_class_clock_check(vqxs_device_t *device, uint32_t module_time, uint32_t max_diff,
+                            int (*set_clock)(vqxs_device_t *, uint32_t, void *), void *user,
+                            bool *set);
+
+// The alarm bits a module reports as device events: each of the `count` bits whose state
+// differs from *held raises event id_of(bit) with parameter param_of(bit), active 1 or 0. The
+// first good poll (held_valid false) only takes the bits as they are, raising those set.
+struct ztmod_alarm_bits_t {
+    uint32_t held = 0;
+    bool valid = false;
+};
+void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, uint32_t bits,
+                              int count, int32_t (*id_of)(int), int32_t (*param_of)(int));
+
+// One published value of a module: its variable name under the device, the value cell and the
+// variable's description and display information.
+struct ztmod_value_t {
+    char name[24];
+    char description[48];
+    char info[96];
+    uint16_t quantity;
+    bool valid;
+    uint8_t cell[5];
+};
+
+// The server-side log of `count` values at `time` through the engine's one write path.
+int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                           uint32_t time);
+// The values as the device's variables (slot i for value i).
+int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
+                               const ztmod_value_t *values, int count);
+
+// The record format of an identified module: its data format up to `highest` (1 when the module
+// reports none this build knows).
+uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest);
+// The record head of an identification (logging and clock bytes left as they are).
+void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_head_t *head);
+
+// The channels of a K480 reading as values "<prefix>_<channel>" (at most room); their count.
+int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
+                            const char *description, ztmod_value_t *out, int room);
+// One whole-number value "<name>" (valid or not).
+void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
+                           ztmod_value_t *out);
+
+// A device function's refusal of a client's record: 87 with one log line naming what.
+int ztmod_class_refuse(vqxs_device_t *device, const char *what);
+// A text of a client's record ends inside its field.
+template <size_t N> bool ztmod_class_text_ends(const char (&field)[N]) {
+    return std::memchr(field, 0, N) != nullptr;
+}
+// An IPv4 address of a record (first octet first) as the settings words the module drivers
+// send low byte first.
+uint32_t ztmod_class_address_word(const uint8_t address[4]);
+
+// Device function 2 of the modules that take firmware: the client's bytes (the firmware file,
+// no record around it) with the engine's keys directory go to the driver's firmware request
+// `code`, which checks the file before anything is sent.
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);
+
+// The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
+// "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
+int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
+                             int room);
+
+// ---- the poll state every module class keeps ----
+//
+// A module class's private record begins with this state (the skeleton finds it there): the
+// last poll's validity, whether the module is identified since the last failure, and the
+// values the last good poll published. Guarded by the device lock.
+#define ZTMOD_CLASS_VALUES_MAX 64
+struct ztmod_class_state_t {
+    uint8_t valid;
+    uint8_t identified;
+    int count;
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+};
+
+// Whether the module is identified (under the device lock).
+bool ztmod_class_identified(vqxs_device_t *device);
+// The module to be identified again at the next poll (after a write that changes it).
+void ztmod_class_forget(vqxs_device_t *device);
+// A poll that failed with rc: not valid, not identified, then ztmod_class_poll_failed.
+int ztmod_class_poll_lost(vqxs_device_t *device, int rc);
+// A good poll: valid, identified, and its values kept (at most ZTMOD_CLASS_VALUES_MAX).
+void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count);
+// The class row's log and publish functions over the kept values (not valid while the last
+// poll failed or the device is not OK).
+int ztmod_class_log(vqxs_device_t *device, uint32_t time);
+int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
+
+// Opens the device's driver with its Modbus unit, the "modbus_address" key (1), of the
+// device's section (the configuration lock held by the caller).
+int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config);
