@@ -86,9 +86,7 @@ void fuzz_sg_moxa(comm_device_t *dev) {
     dev_driver_open_t open{dev, "inet:converter", &settings};
     FUZZ_CHECK(dev_dov2idi_driver.open(ctx, &open) == 0);
     dov2idi_info_t info;
-    dev_driver_request_t r{};
-    r.code = DOV2IDI_REQ_IDENTIFY;
-    r.param2 = &info;
+    dev_driver_request_t r = dev_request_make<dov2idi_identify_request>(&info);
     const int rc = dev_dov2idi_driver.call(ctx, &r);
     FUZZ_CHECK(rc == 0 || rc == 13 || rc == 1460);
     FUZZ_CHECK((static_cast<dov2idi_ctx_t *>(ctx)->ready != 0) == (rc == 0));
