@@ -79,7 +79,8 @@ class bench_mbu_device {
         if (comm_device_open(&comm_, path_.c_str(), 0) != 0) return;
         uint32_t timeout = 2000;
         vqxs_device_request_t request{};
-        vqxs_device_request_init(&request, device_.get(), MODBUS_SET_TIMEOUT, &timeout, nullptr);
+        vqxs_device_request_init(&request, device_.get(), 0, nullptr, nullptr);
+        vqxs_device_request_set(&request, dev_request_make<modbus_set_timeout_request>(&timeout));
         ok_ = vqxs_device_call(device_.get(), &request) == 0;
     }
     ~bench_mbu_device() {

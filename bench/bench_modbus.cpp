@@ -87,8 +87,8 @@ void bench_driver_reads(benchmark::State &state, const std::string &path, Setup 
         setup(ctx);
         modbus_range_t range{0, k_registers};
         modbus_block_t block{};
-        dev_driver_request_t r{MODBUS_READ_HOLDING_REGISTERS, &range, &block, nullptr, nullptr,
-                               nullptr};
+        dev_driver_request_t r =
+            dev_request_make<modbus_read_holding_registers_request>(&range, &block);
         for (auto _ : state) {
             if (modbus_call(ctx, &r) != 0) {
                 state.SkipWithError("read failed");
@@ -319,8 +319,8 @@ void BM_ModbusRtuRead10_Driver(benchmark::State &state) {
     const std::string path = "serial:" + line.first() + ":" + std::to_string(k_rtu_baud);
     bench_driver_reads(state, path, [&state](void *ctx) {
         int32_t gap = -int32_t(state.range(0));
-        dev_driver_request_t set{MODBUS_SET_FRAME_GAP, &gap, nullptr, nullptr, nullptr, nullptr};
-        modbus_call(ctx, &set);
+        dev_driver_request_t set = dev_request_make<modbus_set_frame_gap_request>(&gap);
+        if (modbus_call(ctx, &set) != 0) state.SkipWithError("frame gap refused");
     });
 }
 BENCHMARK(BM_ModbusRtuRead10_Driver)->ArgName("gap_tenths")->Arg(35)->Arg(0)->UseRealTime();
