@@ -16,7 +16,9 @@
 // 12 the version text (1204 bytes), 1003 an SMS through the module (request checked first;
 // the status asked until it is neither queued nor in progress, at most twice the request's
 // time-out, and the status found answered). The alarm outputs' SMS is the same exchange as
-// the call 1003 (vqxs_ztdm9_sms_t in, ztdm9_sms_reply_t out); any other call is the driver's.
+// the call 1003 (vqxs_ztdm9_sms_t in, ztdm9_sms_reply_t out). A relay order (code 2000) is
+// answered 0x30000025 without any exchange: the module's relay request takes two bytes whose
+// layout is not known. Any other call is the driver's.
 //
 // Locks: the device lock guards the private record; driver requests run without it.
 #include "devices/ztdm9.h"
@@ -37,6 +39,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/receiver_class.h"
+#include "devices/relay_order.h"
 #include "records/k480_record.h"
 #include "ztdp/zt424.h"
 #include "ztdp/zt438.h"
@@ -579,9 +582,18 @@ int ztdm9dev_sms_call(vqxs_device_t *device, const vqxs_device_request_t *reques
 // The calls the class answers itself; every other code goes to the driver.
 int ztdm9dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != ZTDM9_DEV_SMS)
+    if (code != VQXS_QUERY_CALL || request == nullptr) return VQXS_E_NOT_SUPPORTED;
+    switch (request->code) {
+    case ZTDM9_DEV_SMS:
+        return ztdm9dev_sms_call(device, request);
+    case VQXS_RELAY_ORDER:
+        // The module's relay request (driver request 13) takes two bytes whose layout is not
+        // known: the alarm outputs' orders for its digital outputs and relays are refused
+        // unsent rather than guessed at.
         return VQXS_E_NOT_SUPPORTED;
-    return ztdm9dev_sms_call(device, request);
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
 }
 
 using ztdm9dev_setup = vqxs_record<ztdm9_setup_t, ztdm9_setup_serialize>;

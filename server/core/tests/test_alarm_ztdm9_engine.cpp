@@ -2,7 +2,9 @@
 // (tests/peers/ztdm9_emu, UDP on loopback) and a variable action whose "ZT424SMS" output sends
 // the alarm's text through the module. The module receives the SMS request with the number and
 // the text when the alarm comes on, and again for the variable alarm test (command 24); a
-// message the module answers as failed is logged as a failure, not as sent.
+// message the module answers as failed is logged as a failure, not as sent. Its "ZT424DOUT"
+// output is refused by the class (the module's relay request has no known layout): logged
+// once, and nothing reaches the module.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,6 +49,12 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
             {"alarm/out/1", "default_action", "sms:+48999"},
             {"alarm/action/1/out_cfg/1", "action", "sms:+48123"},
             {"alarm/action/1/out_cfg/1", "text", "Goraco w hali"},
+            {"alarm/out/2", "type", "ZT424DOUT"},
+            {"alarm/out/2", "id", "2"},
+            {"alarm/out/2", "name", "dout"},
+            {"alarm/out/2", "device_id", "5"},
+            {"alarm/out/2", "action", "dout1:on"},
+            {"alarm/action/1/out_cfg/2", "cfg_id", "2"},
         };
         open(rows);
     }
@@ -104,6 +112,25 @@ TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) 
     ASSERT_TRUE(vqx_test::wait_until([&] {
         return log.peek().find("SMS to +48123 failed: failed (state 4)") != std::string::npos;
     })) << log.peek();
+}
+
+TEST_F(AlarmZtdm9Engine, ADigitalOutputOrderIsRefusedOnceAndNeverReachesTheModule) {
+    engine_test::log_capture log(SYS_LOG_INFO);
+    const char *refused = "ZT424DOUT dout1 of device 5 not switched (0x30000025); said once";
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return log.peek().find(refused) != std::string::npos; })) << log.peek();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 1; }));
+    // Off and on again (the SMS output tells both): the output orders twice more and says
+    // nothing new.
+    ASSERT_EQ(set_t(200), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 2; }));
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 3; }));
+    stop();
+    const std::string text = log.text();
+    EXPECT_EQ(text.find(refused), text.rfind(refused));
+    EXPECT_EQ(module_->count(136), 0); // no relay request
 }
 
 } // namespace
