@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "alarm_engine.h"
-#include "common/pbuf.h"
 #include "engine_log.h"
-#include "records/command_records.h"
 #include "vqx_test.h"
 #include "ztdm9_emu.h"
 
@@ -76,15 +74,6 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
         const char *p = reinterpret_cast<const char *>(request.data() + at);
         return std::string(p, strnlen(p, size));
     }
-    int test_action() {
-        pbuf_t pb;
-        pbuf_init(&pb);
-        vqx_alarm_test_request_t test{};
-        snprintf(test.name, sizeof test.name, "Goraco");
-        EXPECT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
-        return call(24, engine_test::taken_bytes(&pb));
-    }
-
     std::unique_ptr<ztdm9_emu::module> module_;
     std::unique_ptr<ztdm9_emu::udp_server> udp_;
     std::string path_;
@@ -100,9 +89,9 @@ TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) 
     EXPECT_EQ(field(request, 1, 21), "+48123");
     EXPECT_EQ(field(request, 22, 161), "Goraco w hali");
     // The class followed it to "sent" before the output counted it.
-    EXPECT_GE(module_->count(140), 1);
     ASSERT_TRUE(vqx_test::wait_until(
         [&] { return log.peek().find("SMS sent to +48123") != std::string::npos; }));
+    EXPECT_GE(module_->count(140), 1);
 
     // The operator's test of the action: one more SMS, whose failure the module answers.
     set_module_state(4);
