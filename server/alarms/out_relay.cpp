@@ -181,8 +181,10 @@ const alarm_out_kind_t alarm_out_kind_zt432 = {"ZT432", alarm_out_read_relay,
 const alarm_out_kind_t alarm_out_kind_zt416 = {"ZT416", alarm_out_read_relay,
                                                alarm_out_deliver_relay, true, alarm_out_relay_due};
 const alarm_out_kind_t alarm_out_kind_zt424dout = {
-    "ZT424DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due};
+    "ZT424DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due,
+    "ZT424"};
 const alarm_out_kind_t alarm_out_kind_zt438dout = {
-    "ZT438DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due};
+    "ZT438DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due,
+    "ZT438"};
 const alarm_out_kind_t alarm_out_kind_zt681 = {"ZT681", alarm_out_read_relay,
                                                alarm_out_deliver_relay, true, alarm_out_relay_due};

@@ -13,6 +13,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "records/gsm_record.h"
+#include "records/ztdm9_record.h"
 #include "ztdp/ztdm9.h"
 
 bool vqxs_alarm_sms_number_valid(const std::string &number) {
@@ -84,43 +85,25 @@ int alarm_out_send_gsm(vqxs_alarm_out_t *o, const std::string &number, const std
     return rc;
 }
 
-// True for a state of the module's SMS queue that no longer changes.
-bool alarm_out_ztdm9_final(uint8_t state) {
-    return state != VQXS_ALARM_ZTDM9_PENDING && state != 1 && state != 2 && state != 10;
-}
-
-// One SMS through a ZT424 or ZT438 module: device function 1003 hands it over (state 255) and
-// answers the module's state; the same call with that state asks for it again, once a second,
-// until it is final or twice the module's time-out has passed. Only state 3 is sent.
+// One SMS through a ZT424 or ZT438 module: device function 1003 of the module's class hands
+// it over (state 255) and follows it until its state is final, at most twice the time-out, and
+// answers that state (its own failure when it never became final). Only state 3 is sent.
 int alarm_out_send_ztdm9(vqxs_alarm_out_t *o, const std::string &number, const std::string &text) {
     vqxs_ztdm9_sms_t sms{};
-    sms.state = VQXS_ALARM_ZTDM9_PENDING;
-    alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
-    alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
-    sms.timeout_s = VQXS_ALARM_ZTDM9_TIMEOUT_S;
-    const uint64_t deadline = sys_tick_ms() + uint64_t(2) * sms.timeout_s * 1000;
-    int rc = alarm_out_device_call(o, VQXS_ALARM_ZTDM9_SMS_CALL, &sms, sizeof sms, nullptr, 0);
-    while (rc == 0 && !alarm_out_ztdm9_final(sms.state) && sys_tick_ms() < deadline &&
-           !o->stopping.load()) {
-        sys_sleep(1000);
-        rc = alarm_out_device_call(o, VQXS_ALARM_ZTDM9_SMS_CALL, &sms, sizeof sms, nullptr, 0);
-    }
+    vqxs_ztdm9_sms_init(&sms, number.c_str(), text.c_str(), 0);
+    ztdm9_sms_reply_t reply{};
+    int rc = alarm_out_device_call(o, VQXS_ALARM_ZTDM9_SMS_CALL, &sms, sizeof sms, &reply,
+                                   sizeof reply);
     if (rc != 0) {
         if (rc != VQXS_E_INTERNAL && rc != SYS_E_INVALID_DEVICE)
-            vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s not handed over (0x%x)",
-                     o->id, o->name.c_str(), number.c_str(), unsigned(rc));
+            vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s not sent (0x%x)", o->id,
+                     o->name.c_str(), number.c_str(), unsigned(rc));
         return rc;
     }
-    if (sms.state == VQXS_ALARM_ZTDM9_SENT) return 0;
-    if (!alarm_out_ztdm9_final(sms.state)) {
-        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s still %s after %u s", o->id,
-                 o->name.c_str(), number.c_str(), ztdm9_sms_state_name(sms.state),
-                 2 * sms.timeout_s);
-        return SYS_ERROR_TIMEOUT;
-    }
+    if (reply.status == VQXS_ALARM_ZTDM9_SENT) return 0;
     vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s failed: %s (state %u)", o->id,
-             o->name.c_str(), number.c_str(), ztdm9_sms_state_name(sms.state),
-             unsigned(sms.state));
+             o->name.c_str(), number.c_str(), ztdm9_sms_state_name(reply.status),
+             unsigned(reply.status));
     return VQXS_E_DEVICE_CODE;
 }
 

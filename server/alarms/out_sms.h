@@ -1,9 +1,9 @@
 // The SMS output kinds: "GSM" (an SMS through the GSM modem device of "device_id", its request
 // 13 per number), "ZT424SMS" and "ZT438SMS" (through the ZT424 or ZT438 module of "device_id",
-// its device function 1003 with vqxs_ztdm9_sms_t per number: handed over with state 255, then
-// asked again with the answered state once a second until the state is final, at most twice
-// the 60 s time-out; only state 3 is a sent message, every other final state a failure named
-// by it).
+// its class's call 1003 with vqxs_ztdm9_sms_t per number, state 255 and the 60 s time-out; the
+// class follows the message until its state is final, at most twice the time-out, and answers
+// ztdm9_sms_reply_t; only state 3 is a sent message, every other final state a failure named by
+// it, and a message still pending at the bound the class's failure).
 //
 // Keys: "device_id", "default_action" ("sms:" and the numbers, split at blanks), "repeat",
 // "send_max_count" (at most that many messages per 2 minutes from this output, 1..20; missing
@@ -22,11 +22,9 @@
 #define VQXS_ALARM_SMS_TEXT_MAX 160
 // The window of "send_max_count", milliseconds.
 #define VQXS_ALARM_SMS_WINDOW_MS 120000u
-// The ZT424/ZT438 modules' SMS: the device function, the states and the module's time-out.
+// The ZT424/ZT438 modules' SMS: the class's call and the state of a sent message.
 #define VQXS_ALARM_ZTDM9_SMS_CALL 1003
-#define VQXS_ALARM_ZTDM9_PENDING 255
 #define VQXS_ALARM_ZTDM9_SENT 3
-#define VQXS_ALARM_ZTDM9_TIMEOUT_S 60u
 
 // True when the number may reach a modem: 1 to 20 characters, each a digit, '+', '#' or '*'.
 bool vqxs_alarm_sms_number_valid(const std::string &number);

@@ -26,6 +26,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
+#include "devices/relay_order.h"
 
 namespace {
 
@@ -545,8 +546,12 @@ int device::query(int32_t code, void *arg) {
                 client_flags &= ~(1u << bit);
         }
     } else if (code == VQXS_QUERY_CALL) {
-        if (result == VQXS_E_NOT_SUPPORTED)
-            result = device::call(static_cast<vqxs_device_request_t *>(arg));
+        auto *request = static_cast<vqxs_device_request_t *>(arg);
+        // A relay order is the classes' own code, never a driver request: one the class does
+        // not map stays unsupported and nothing reaches the device.
+        if (result == VQXS_E_NOT_SUPPORTED &&
+            (request == nullptr || request->code != VQXS_RELAY_ORDER))
+            result = device::call(request);
         device_lock_guard guard(this);
         if (poll_after_call) {
             next_poll = vqxs_device_now_ns();

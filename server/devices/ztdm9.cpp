@@ -15,7 +15,10 @@
 // 10 / 11 the 4428-byte settings read / written unread (configure right, exact length),
 // 12 the version text (1204 bytes), 1003 an SMS through the module (request checked first;
 // the status asked until it is neither queued nor in progress, at most twice the request's
-// time-out, and the status found answered).
+// time-out, and the status found answered). The alarm outputs' SMS is the same exchange as
+// the call 1003 (vqxs_ztdm9_sms_t in, ztdm9_sms_reply_t out). A relay order (code 2000) is
+// answered 0x30000025 without any exchange: the module's relay request takes two bytes whose
+// layout is not known. Any other call is the driver's.
 //
 // Locks: the device lock guards the private record; driver requests run without it.
 #include "devices/ztdm9.h"
@@ -36,6 +39,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/receiver_class.h"
+#include "devices/relay_order.h"
 #include "records/k480_record.h"
 #include "ztdp/zt424.h"
 #include "ztdp/zt438.h"
@@ -562,6 +566,36 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
     return 0;
 }
 
+// The alarm outputs' SMS: call 1003 with the request (param1, exactly vqxs_ztdm9_sms_t) and
+// its answer (param2, ztdm9_sms_reply_t), the same exchange as device function 1003.
+int ztdm9dev_sms_call(vqxs_device_t *device, const vqxs_device_request_t *request) {
+    if (request->param1 == nullptr || request->param2 == nullptr ||
+        request->size1 != sizeof(vqxs_ztdm9_sms_t) || request->size2 != sizeof(ztdm9_sms_reply_t))
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "%s (%s): SMS call without its request and answer records",
+                                  ztdm9dev(device)->model->keyword, device->name);
+    // The driver requests are made afresh: the call's sizes are its own records'.
+    return ztdm9dev_sms(device, *static_cast<const vqxs_ztdm9_sms_t *>(request->param1),
+                        *static_cast<ztdm9_sms_reply_t *>(request->param2), nullptr);
+}
+
+// The calls the class answers itself; every other code goes to the driver.
+int ztdm9dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    auto *request = static_cast<vqxs_device_request_t *>(arg);
+    if (code != VQXS_QUERY_CALL || request == nullptr) return VQXS_E_NOT_SUPPORTED;
+    switch (request->code) {
+    case ZTDM9_DEV_SMS:
+        return ztdm9dev_sms_call(device, request);
+    case VQXS_RELAY_ORDER:
+        // The module's relay request (driver request 13) takes two bytes whose layout is not
+        // known: the alarm outputs' orders for its digital outputs and relays are refused
+        // unsent rather than guessed at.
+        return VQXS_E_NOT_SUPPORTED;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
 using ztdm9dev_setup = vqxs_record<ztdm9_setup_t, ztdm9_setup_serialize>;
 using ztdm9dev_vstr = vqxs_record<ztdm9_vstr_t, ztdm9_vstr_serialize>;
 using ztdm9dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
@@ -615,6 +649,7 @@ constexpr vqxs_device_class_ops_t ztdm9dev_row(const char *keyword, const dev_dr
         .log = ztdm9dev_log,
         .publish = ztdm9dev_publish,
         .functions = ztdm9dev_functions,
+        .query = ztdm9dev_query,
     };
 }
 

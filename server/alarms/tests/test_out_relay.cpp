@@ -144,6 +144,29 @@ TEST_F(AlarmOutRelay, RefusalsAreToldAndBadKeysAreConfigurationErrors) {
                                       0x30000009}));
 }
 
+// Each kind orders a device of its class: the digital-output kinds name the module's type.
+TEST_F(AlarmOutRelay, EachKindOrdersADeviceOfItsClass) {
+    const struct {
+        const char *kind, *keys, *device_type;
+    } cases[] = {
+        {"ZT424DOUT", "action dout1:on\n", "ZT424"}, {"ZT438DOUT", "action r6b:on\n", "ZT438"},
+        {"ZT432", "action r1a:on\n", "ZT432"},      {"ZT416", "action relay:on\n", "ZT416"},
+        {"ZT821", "output 2\n", "ZT821"},           {"ZT681", "", "ZT681"},
+    };
+    std::string all;
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        all += output(10 + i, cases[i].kind, cases[i].keys);
+    open(all);
+    for (uint32_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].kind);
+        notify(10 + i, VQXS_ALARM_NOTICE_ON, 21);
+        step();
+        const std::vector<order> got = orders();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].type, cases[i].device_type);
+    }
+}
+
 TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
     open(output(1, "ZT432", "action r1a:on\n"));
     bool own_rules = true;

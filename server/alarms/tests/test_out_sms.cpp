@@ -9,6 +9,7 @@
 #include "alarm_out_fixture.h"
 #include "common/sys/error.h"
 #include "records/gsm_record.h"
+#include "records/ztdm9_record.h"
 #include "ztdp/ztdm9.h"
 
 namespace {
@@ -168,40 +169,42 @@ TEST_F(AlarmOutSms, ANoticeWithoutAnyValidNumberIsAConfigurationError) {
     EXPECT_EQ(told(), (std::vector<int>{SYS_ERROR_INVALID_PARAMETER, 0x30000009}));
 }
 
-// A ZT424 module's SMS: handed over, its state asked until it is final.
-TEST_F(AlarmOutSms, AModulesSmsStateIsFollowedUntilItIsFinal) {
+// A ZT424 module's SMS: one call of the class, which follows the message and answers its final
+// state, or fails when it stayed pending.
+TEST_F(AlarmOutSms, AModulesSmsIsSentOnlyWhenItsFinalStateIsSent) {
     open("/alarm/out/8\ntype ZT424SMS\nid 8\ndevice_id 7\ndefault_action sms:+48111\n");
     const struct {
-        std::vector<uint8_t> states; // the module's answers, the last one repeated
+        int rc;           // the class's answer
+        uint32_t state;   // the final state it answered
         int status;
-        size_t calls;
     } cases[] = {
-        {{1, 10, 3}, 0, 3},
-        {{1, 4}, 0x30000016, 2},   // "failed"
-        {{7}, 0x30000016, 1},      // "no recipient"
-        {{1}, SYS_ERROR_TIMEOUT, 121}, // never final: twice the 60 s time-out
+        {0, 3, 0},
+        {0, 4, 0x30000016}, // "failed"
+        {0, 7, 0x30000016}, // "no recipient"
+        {0x30000012, 1, 0x30000012}, // still waiting at twice the time-out
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.calls);
-        size_t call = 0;
-        std::vector<int> seen; // the state each call carried in
-        sink_.answer = [&](const alarm_out_sink::device_call_row &row, void *param, void *) {
-            auto *sms = static_cast<vqxs_ztdm9_sms_t *>(param);
+        SCOPED_TRACE(c.state);
+        size_t calls = 0;
+        sink_.answer = [&](const alarm_out_sink::device_call_row &row, void *param1,
+                           void *param2) {
+            auto *sms = static_cast<vqxs_ztdm9_sms_t *>(param1);
             EXPECT_EQ(row.type, "ZT424");
             EXPECT_EQ(row.code, 1003u);
+            EXPECT_EQ(row.param1.size(), sizeof(vqxs_ztdm9_sms_t));
             EXPECT_STREQ(sms->recipient, "+48111");
+            EXPECT_EQ(sms->state, 255);
             EXPECT_EQ(sms->timeout_s, 60u);
-            seen.push_back(sms->state);
-            sms->state = c.states[std::min(call++, c.states.size() - 1)];
-            return 0;
+            EXPECT_NE(param2, nullptr);
+            if (param2) static_cast<ztdm9_sms_reply_t *>(param2)->status = c.state;
+            ++calls;
+            return c.rc;
         };
         auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
         ASSERT_EQ(vqxs_alarm_out_notify(pool_, 8, &n), 0);
         step();
         vqxs_alarm_out_stop(pool_, 8, 11, 0);
-        EXPECT_EQ(call, c.calls);
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0], 255);
+        EXPECT_EQ(calls, 1u);
         EXPECT_EQ(told(), std::vector<int>{c.status});
         std::lock_guard<std::mutex> g(sink_.lock);
         sink_.device_calls.clear();

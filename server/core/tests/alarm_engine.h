@@ -1,22 +1,25 @@
 // The fixture of the alarm output engine tests: an engine whose configuration holds the user
 // "anna" (administrator), the user variable T and the variable action "Goraco" (T > 25, also
 // notified when it ends) with its output 1, besides the test's own rows (its device and output
-// 1); a logged-in client, and T set through command 21.
+// 1); a logged-in client, T set through command 21 and the action tested through command 24.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "engine_calls.h"
 #include "engine_home.h"
 #include "engine_site.h"
+#include "records/command_records.h"
 #include "vqx_client.h"
 
 namespace engine_test {
@@ -77,6 +80,15 @@ class alarm_engine : public ::testing::Test {
     }
     // T in tenths of a degree.
     int set_t(uint16_t tenths) { return call(21, set_variable_request("T", tenths)); }
+    // The operator's test of the variable action "Goraco" (command 24).
+    int test_action() {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        vqx_alarm_test_request_t test{};
+        snprintf(test.name, sizeof test.name, "Goraco");
+        EXPECT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
+        return call(24, taken_bytes(&pb));
+    }
 
     engine_home home_;
     vqxs::main srv_;

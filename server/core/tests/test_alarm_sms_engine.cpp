@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "alarm_engine.h"
-#include "common/pbuf.h"
 #include "engine_series.h"
 #include "at_modem_script.h"
 #include "peers.h"
 #include "pty_pair.h"
-#include "records/command_records.h"
 #include "vqx_test.h"
 
 namespace {
@@ -96,12 +94,7 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     EXPECT_NE(script("pdu").find("05918421F3"), std::string::npos);
 
     // The operator's test of the variable action: one more SMS, recorded with the user.
-    pbuf_t pb;
-    pbuf_init(&pb);
-    vqx_alarm_test_request_t test{};
-    snprintf(test.name, sizeof test.name, "Goraco");
-    ASSERT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
-    ASSERT_EQ(call(24, engine_test::taken_bytes(&pb)), 0);
+    ASSERT_EQ(test_action(), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 2; })) << modem_->output();
     EXPECT_EQ(script("commands", "end\n").find("12a"), std::string::npos);
 

@@ -20,6 +20,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "config_home.h"
+#include "devices/relay_order.h"
 #include "vqx_test.h"
 
 namespace {
@@ -269,6 +270,18 @@ TEST_F(DeviceObject, CallNotHandledByTheClassRunsTheDriverThroughTheQueue) {
     EXPECT_EQ(init.code, 9u);
     EXPECT_EQ(vqxs_device_call(view(), &init), 0);
     EXPECT_EQ(g_fake.calls, 2u);
+}
+
+// A relay order the class does not map is unsupported and never reaches the driver.
+TEST_F(DeviceObject, AnUnmappedRelayOrderNeverReachesTheDriver) {
+    vqxs_relay_order_t order{};
+    std::snprintf(order.keyword, sizeof order.keyword, "dout1");
+    order.on = 1;
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, view(), VQXS_RELAY_ORDER, &order, nullptr);
+    request.size1 = sizeof order;
+    EXPECT_EQ(vqxs_device_query(view(), VQXS_QUERY_CALL, &request), VQXS_E_NOT_SUPPORTED);
+    EXPECT_EQ(g_fake.calls, 0u);
 }
 
 TEST_F(DeviceObject, DriverResultsMapToEngineCodes) {

@@ -176,6 +176,7 @@ std::vector<bytes> module::handle(const uint8_t *packet, size_t length) {
         case 135: a.assign(version_text.begin(), version_text.end()); break;
         case 136: a = {1}; break;
         case 137:
+            sms_requests.emplace_back(payload, payload + n);
             a = {1};
             if (level >= 9) put32(a, ++sms_number);
             break;

@@ -59,6 +59,8 @@ class module {
     int16_t clock_value = 7;
     uint32_t sms_number = 0;
     uint8_t sms_state = 3; // what an SMS poll answers (3 sent)
+    // The payloads of the SMS requests received: {state, recipient (21), text (161), ...}.
+    std::vector<bytes> sms_requests;
     // Firmware: chunks larger than this are not answered (an older module); received image.
     uint32_t firmware_chunk_limit = 1024;
     bytes firmware_image;

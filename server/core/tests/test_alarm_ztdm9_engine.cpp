@@ -1,0 +1,125 @@
+// Alarm outputs on a ZT424 module end to end: an engine with a ZT424 on the module emulator
+// (tests/peers/ztdm9_emu, UDP on loopback) and a variable action whose "ZT424SMS" output sends
+// the alarm's text through the module. The module receives the SMS request with the number and
+// the text when the alarm comes on, and again for the variable alarm test (command 24); a
+// message the module answers as failed is logged as a failure, not as sent. Its "ZT424DOUT"
+// output is refused by the class (the module's relay request has no known layout): logged
+// once, and nothing reaches the module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "alarm_engine.h"
+#include "engine_log.h"
+#include "vqx_test.h"
+#include "ztdm9_emu.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+class AlarmZtdm9Engine : public engine_test::alarm_engine {
+  protected:
+    void SetUp() override {
+        module_ = std::make_unique<ztdm9_emu::module>("ZT-424");
+        module_->config[3] = bytes(924, 0); // block 3 of a ZT424 at level 20
+        ztdm9_emu::status_answer a;
+        a.mask = 1u | 2u;
+        a.blocks = bytes(8, 0); // the state and fault words
+        module_->status = {a};
+        udp_ = std::make_unique<ztdm9_emu::udp_server>(*module_);
+        ASSERT_TRUE(udp_->ok());
+        path_ = "inet:127.0.0.1/" + std::to_string(udp_->port());
+        const char *rows[][3] = {
+            {"device/1", "type", "ZT424"},
+            {"device/1", "name", "Mod"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "auto_log_read", "0"},
+            {"alarm/out/1", "type", "ZT424SMS"},
+            {"alarm/out/1", "id", "1"},
+            {"alarm/out/1", "name", "sms"},
+            {"alarm/out/1", "device_id", "5"},
+            {"alarm/out/1", "default_action", "sms:+48999"},
+            {"alarm/action/1/out_cfg/1", "action", "sms:+48123"},
+            {"alarm/action/1/out_cfg/1", "text", "Goraco w hali"},
+            {"alarm/out/2", "type", "ZT424DOUT"},
+            {"alarm/out/2", "id", "2"},
+            {"alarm/out/2", "name", "dout"},
+            {"alarm/out/2", "device_id", "5"},
+            {"alarm/out/2", "action", "dout1:on"},
+            {"alarm/action/1/out_cfg/2", "cfg_id", "2"},
+        };
+        open(rows);
+    }
+    void TearDown() override {
+        alarm_engine::TearDown();
+        udp_.reset();
+    }
+    std::vector<bytes> sms_requests() {
+        std::lock_guard<std::mutex> guard(module_->lock);
+        return module_->sms_requests;
+    }
+    void set_module_state(uint8_t state) {
+        std::lock_guard<std::mutex> guard(module_->lock);
+        module_->sms_state = state;
+    }
+    // The recipient and text of an SMS request: {state, recipient (21), text (161), ...}.
+    static std::string field(const bytes &request, size_t at, size_t size) {
+        if (request.size() < at + size) return "short request";
+        const char *p = reinterpret_cast<const char *>(request.data() + at);
+        return std::string(p, strnlen(p, size));
+    }
+    std::unique_ptr<ztdm9_emu::module> module_;
+    std::unique_ptr<ztdm9_emu::udp_server> udp_;
+    std::string path_;
+};
+
+TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) {
+    engine_test::log_capture log(SYS_LOG_INFO);
+    // T = 30.0: the alarm comes on and the module queues its SMS.
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() == 1; }));
+    bytes request = sms_requests()[0];
+    EXPECT_EQ(request[0], 255);
+    EXPECT_EQ(field(request, 1, 21), "+48123");
+    EXPECT_EQ(field(request, 22, 161), "Goraco w hali");
+    // The class followed it to "sent" before the output counted it.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return log.peek().find("SMS sent to +48123") != std::string::npos; }));
+    EXPECT_GE(module_->count(140), 1);
+
+    // The operator's test of the action: one more SMS, whose failure the module answers.
+    set_module_state(4);
+    ASSERT_EQ(test_action(), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 2; }));
+    EXPECT_EQ(field(sms_requests()[1], 1, 21), "+48123");
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return log.peek().find("SMS to +48123 failed: failed (state 4)") != std::string::npos;
+    })) << log.peek();
+}
+
+TEST_F(AlarmZtdm9Engine, ADigitalOutputOrderIsRefusedOnceAndNeverReachesTheModule) {
+    engine_test::log_capture log(SYS_LOG_INFO);
+    const char *refused = "ZT424DOUT dout1 of device 5 not switched (0x30000025); said once";
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return log.peek().find(refused) != std::string::npos; })) << log.peek();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 1; }));
+    // Off and on again (the SMS output tells both): the output orders twice more and says
+    // nothing new.
+    ASSERT_EQ(set_t(200), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 2; }));
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 3; }));
+    stop();
+    const std::string text = log.text();
+    EXPECT_EQ(text.find(refused), text.rfind(refused));
+    EXPECT_EQ(module_->count(136), 0); // no relay request
+}
+
+} // namespace
