@@ -550,8 +550,7 @@ bool db_cache_same_row(const vqxdb_type_row_t *row, const uint8_t *stored, const
     for (const vqxdb_field_t &f : row->fields) {
         const auto *a = reinterpret_cast<const char *>(stored + f.offset);
         const auto *b = reinterpret_cast<const char *>(record + f.offset);
-        if (f.kind == 's' ? strncmp(a, b, f.width) != 0 : memcmp(a, b, f.width) != 0)
-            return false;
+        if (f.kind == 's' ? strncmp(a, b, f.width) != 0 : memcmp(a, b, f.width) != 0) return false;
     }
     return true;
 }
@@ -570,8 +569,8 @@ int32_t db_cache_free_second(vqxdb_t *db, vqxdb_table_t *table, const vqxdb_type
             db_cache_put_time(record.data() + offset, s);
             bool taken = false;
             for (list_node_t *n = list_first(&rows); n != nullptr && !taken; n = n->next)
-                taken = db_cache_same_row(row, static_cast<const uint8_t *>(n->data),
-                                          record.data());
+                taken =
+                    db_cache_same_row(row, static_cast<const uint8_t *>(n->data), record.data());
             free = s;
             if (!taken) break;
         }
@@ -583,8 +582,8 @@ int32_t db_cache_free_second(vqxdb_t *db, vqxdb_table_t *table, const vqxdb_type
 
 } // namespace
 
-int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size,
-                             const void *record, int32_t *written) {
+int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size, const void *record,
+                             int32_t *written) {
     if (db == nullptr) db = &g_main_db;
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
     const int offset = vqxs_db_archive_time_offset(type);

@@ -158,8 +158,8 @@ int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void 
 // buffered unchecked with a flush, as vqxs_db_write does (its answer). *written, when given,
 // gets the time the record was stored under.
 #define VQXS_DB_OCCURRENCE_SPREAD 60
-int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size,
-                             const void *record, int32_t *written = nullptr);
+int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size, const void *record,
+                             int32_t *written = nullptr);
 
 // Record sizes of the typed writers.
 #define VQXS_DB_TEXT_SIZE 259 // time, text of 255 (cut to 254 characters)

@@ -104,9 +104,9 @@ TEST_F(DcacheObject, TextAtTheSameSecondIsWrittenOnceUnlessItDiffers) {
     EXPECT_EQ(texts_at("Zaklad/zdarzenia", 1700000500).size(), 1u);
 }
 
-// Two SMS alike in every column within one second are two rows: the second one takes the next
-// second free of an equal row; a different SMS keeps its own second.
-TEST_F(DcacheObject, EqualSmsWithinOneSecondAreBothKept) {
+// Two SMS (or e-mails) alike in every column within one second are two rows: the second takes the
+// next second free of an equal row; a different one keeps its own second.
+TEST_F(DcacheObject, EqualSmsAndEmailsWithinOneSecondAreBothKept) {
     vqxdb_t *db = &cache_.db;
     const int32_t t = 1700000000;
     auto sms = [&](const char *text) {
@@ -123,8 +123,10 @@ TEST_F(DcacheObject, EqualSmsWithinOneSecondAreBothKept) {
     const struct {
         const char *text;
         int32_t stored_at;
-    } rows[] = {
-        {"Goraco w hali", t}, {"Goraco w hali", t + 1}, {"Zimno w hali", t}, {"Goraco w hali", t + 2}};
+    } rows[] = {{"Goraco w hali", t},
+                {"Goraco w hali", t + 1},
+                {"Zimno w hali", t},
+                {"Goraco w hali", t + 2}};
     for (const auto &r : rows) {
         int32_t at = 0;
         ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE,
@@ -137,8 +139,8 @@ TEST_F(DcacheObject, EqualSmsWithinOneSecondAreBothKept) {
                             sms("Zimno w hali").data(), true, false),
               0);
     int32_t at = 0;
-    ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE,
-                                       VQXC_GSM_SENT_SIZE, sms("Zimno w hali").data(), &at),
+    ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
+                                       sms("Zimno w hali").data(), &at),
               0);
     EXPECT_EQ(at, t + 1);
 
@@ -156,14 +158,30 @@ TEST_F(DcacheObject, EqualSmsWithinOneSecondAreBothKept) {
     }
     list_destroy(&stored);
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"0 Goraco w hali", "0 Zimno w hali",
-                                              "1 Goraco w hali", "1 Zimno w hali",
-                                              "2 Goraco w hali"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"0 Goraco w hali", "0 Zimno w hali", "1 Goraco w hali",
+                                        "1 Zimno w hali", "2 Goraco w hali"}));
+
+    // E-mail records ("Wysłane e-maile", written by the alarm outputs) alike.
+    uint8_t mail[435];
+    ASSERT_EQ(vqxdb_record_encode(VQXDB_TYPE_EMAIL, mail, sizeof mail,
+                                  {{"t", int64_t(t)},
+                                   {"t_sent", int64_t(t)},
+                                   {"recipient", "ops@example.com"},
+                                   {"subject", "Alarm"},
+                                   {"body", "Goraco w hali"}}),
+              0);
+    for (int32_t expected : {t, t + 1}) {
+        ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_EMAIL, "Wysłane e-maile", sizeof mail,
+                                           mail, &at),
+                  0);
+        EXPECT_EQ(at, expected);
+    }
 
     // While maintenance holds the cache the record waits in the buffer, not lost.
     db->exclusive_depth = 1;
-    EXPECT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE,
-                                       VQXC_GSM_SENT_SIZE, sms("Sucho").data()),
+    EXPECT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
+                                       sms("Sucho").data()),
               0);
     EXPECT_EQ(vqxdb_buffer_count(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, nullptr), 1u);
     db->exclusive_depth = 0;
