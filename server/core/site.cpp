@@ -99,6 +99,9 @@ int site_alarm_write_record(void *, int type, const char *table, const void *rec
         if (db == nullptr || db->ops == nullptr) return VQXS_E_INTERNAL;
         return vqxdb_alarm_period_append(db, table, nullptr, record, true);
     }
+    // Each e-mail row is one delivery: two equal ones within a second are both kept.
+    if (type == VQXDB_TYPE_EMAIL)
+        return vqxs_db_write_occurrence(nullptr, type, table, static_cast<int>(size), record);
     return vqxs_db_write(nullptr, type, table, static_cast<int>(size), record, true, true);
 }
 

@@ -23,6 +23,7 @@
 #include "db/buffered.h"
 #include "db/copy.h"
 #include "db/record.h"
+#include "db/table_types.h"
 #include "db/tablelist.h"
 #include "devices/db_maint.h"
 #include "devices/db_recovery.h"
@@ -543,7 +544,100 @@ bool db_cache_text_exists(vqxdb_t *db, const char *name, int32_t t, const uint8_
     return found;
 }
 
+// Whether a stored row holds the record's values in every column of its type (texts up to
+// their terminator).
+bool db_cache_same_row(const vqxdb_type_row_t *row, const uint8_t *stored, const uint8_t *record) {
+    for (const vqxdb_field_t &f : row->fields) {
+        const auto *a = reinterpret_cast<const char *>(stored + f.offset);
+        const auto *b = reinterpret_cast<const char *>(record + f.offset);
+        if (f.kind == 's' ? strncmp(a, b, f.width) != 0 : memcmp(a, b, f.width) != 0) return false;
+    }
+    return true;
+}
+
+// The first second from the record's own on (at most VQXS_DB_OCCURRENCE_SPREAD later) at which
+// the table holds no row equal to the record with that time; the record's time when the table
+// cannot be read. The caller holds the cache lock.
+int32_t db_cache_free_second(vqxdb_t *db, vqxdb_table_t *table, const vqxdb_type_row_t *row,
+                             int offset, std::vector<uint8_t> &record) {
+    const int32_t t = db_cache_get_time(record.data() + offset);
+    list_t rows;
+    list_init(&rows, true);
+    int32_t free = t;
+    if (vqxdb_table_read(db, table, t, t + VQXS_DB_OCCURRENCE_SPREAD, &rows, nullptr) == 0) {
+        for (int32_t s = t; s <= t + VQXS_DB_OCCURRENCE_SPREAD; ++s) {
+            db_cache_put_time(record.data() + offset, s);
+            bool taken = false;
+            for (list_node_t *n = list_first(&rows); n != nullptr && !taken; n = n->next)
+                taken =
+                    db_cache_same_row(row, static_cast<const uint8_t *>(n->data), record.data());
+            free = s;
+            if (!taken) break;
+        }
+    }
+    list_destroy(&rows);
+    db_cache_put_time(record.data() + offset, free);
+    return free;
+}
+
 } // namespace
+
+int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size, const void *record,
+                             int32_t *written) {
+    if (db == nullptr) db = &g_main_db;
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    const int offset = vqxs_db_archive_time_offset(type);
+    if (name == nullptr || record == nullptr || row == nullptr || offset < 0 ||
+        size < row->record_size)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "cannot write data file: %s",
+                              "bad record");
+    std::vector<uint8_t> rec(static_cast<const uint8_t *>(record),
+                             static_cast<const uint8_t *>(record) + size);
+    const int32_t asked = db_cache_get_time(rec.data() + offset);
+    if (written != nullptr) *written = asked;
+    int rc;
+    {
+        auto hold = hold_shared(db);
+        if (db->ops == nullptr)
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE,
+                                  "cannot write data file: %s", "database not open");
+        if (vqxdb_lock(db, false) != 0) {
+            rc = VQXS_E_BUSY;
+        } else {
+            // Records still buffered for the table are rows the check has to see; when they
+            // cannot be written now they stay buffered and the check goes without them.
+            if (vqxdb_buffer_flush(db, name) != 0)
+                sys_log_debug(nullptr, "db", "record of <%s>: buffered records not written", name);
+            vqxdb_table_t *table = nullptr;
+            rc = vqxdb_table_open(db, &table, type, name, nullptr);
+            if (rc == 0) {
+                const int32_t t = db_cache_free_second(db, table, row, offset, rec);
+                if (t != asked)
+                    sys_log_debug(nullptr, "db",
+                                  "record of <%s> at %ld written at %ld: an equal one holds "
+                                  "its second",
+                                  name, long(asked), long(t));
+                if (written != nullptr) *written = t;
+                rc = vqxdb_table_append(db, table, rec.data());
+            }
+            if (rc == 0) rc = vqxdb_sync(db);
+            vqxdb_unlock(db);
+        }
+    }
+    if (rc == 0) {
+        if (vqxs_db_cache_t *cache = open_cache_of(db); cache != nullptr)
+            vqxs_db_update_archive_time(cache, type, name, rec.data());
+        return 0;
+    }
+    // Maintenance holds the cache, or the direct write failed: the record is buffered as it is
+    // (unchecked), to be written by the next flush.
+    if (rc == VQXS_E_BUSY)
+        vqxs_log(SYS_LOG_NOTICE, "db busy, record of <%s> buffered unchecked", name);
+    else
+        vqxs_log(SYS_LOG_WARNING, "record of <%s> not written (%08x), buffered", name,
+                 unsigned(rc));
+    return vqxs_db_write(db, type, name, size, rec.data(), true, true);
+}
 
 int vqxs_db_write_text(vqxdb_t *db, const char *name, const char *text, int32_t time, bool flush,
                        bool no_check) {

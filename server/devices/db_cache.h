@@ -148,6 +148,19 @@ int vqxs_db_time_write(vqxs_db_cache_t *cache, int32_t t, const char *name);
 int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void *record,
                   bool buffered, bool flush);
 
+// Writes a record that stands for one occurrence (a sent SMS) into the table name, directly:
+// the table keeps no key and drops a record equal in every column to a stored row, so a record
+// equal to a stored one at its second is moved to the first later second where none is (the
+// record's time at its type's archive-time offset; at most VQXS_DB_OCCURRENCE_SPREAD seconds
+// on), and two equal occurrences within one second leave two rows. The table's buffered
+// records are written first, the check and the write run under the cache lock taken without
+// waiting; while maintenance holds the cache, or when the direct write fails, the record is
+// buffered unchecked with a flush, as vqxs_db_write does (its answer). *written, when given,
+// gets the time the record was stored under.
+#define VQXS_DB_OCCURRENCE_SPREAD 60
+int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size, const void *record,
+                             int32_t *written = nullptr);
+
 // Record sizes of the typed writers.
 #define VQXS_DB_TEXT_SIZE 259 // time, text of 255 (cut to 254 characters)
 #define VQXS_DB_TEXT_MAX 254

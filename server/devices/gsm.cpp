@@ -315,8 +315,9 @@ void gsmdev_record_sms(vqxs_device_t *device, const vqxc_gsm_sms_t &sms, int32_t
                   (sms.flags & VQXC_GSM_FLAG_8BIT) != 0 ? "8-bit data" : sms.text);
     uint8_t record[VQXC_GSM_SENT_SIZE];
     vqxc_gsm_sent_encode(&sent, record);
-    int rc = vqxs_db_write(nullptr, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
-                           record, true, true);
+    // Each row is one SMS: two equal ones within a second are both kept.
+    int rc = vqxs_db_write_occurrence(nullptr, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE,
+                                      VQXC_GSM_SENT_SIZE, record);
     if (rc != 0)
         vqxs_log(SYS_LOG_WARNING, "GSM <%s> SMS to <%s> not recorded (%08x)", device->name,
                  sms.recipient, unsigned(rc));

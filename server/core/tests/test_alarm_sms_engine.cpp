@@ -99,11 +99,10 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     EXPECT_EQ(script("commands", "end\n").find("12a"), std::string::npos);
 
     stop();
-    // Rows of the table are keyed by their second: two SMS sent within one second leave one.
+    // Both SMS are rows, also when they were sent within one second.
     const std::vector<std::string> sent =
         rows(9, "Wyslane SMS", "status || ';' || device_id || ';' || recipient || ';' || text");
-    ASSERT_FALSE(sent.empty());
-    EXPECT_LE(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
     for (const std::string &row : sent)
         EXPECT_EQ(row, "0;5;+48123;Goraco w hali");
     const std::vector<std::string> tests =

@@ -26,6 +26,7 @@
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "records/gsm_record.h"
 #include "config_home.h"
 #include "vqx_test.h"
 
@@ -101,6 +102,91 @@ TEST_F(DcacheObject, TextAtTheSameSecondIsWrittenOnceUnlessItDiffers) {
     sys_fake_clock_install(1000, 1700000500, 0);
     ASSERT_EQ(vqxs_db_write_text(db, "Zaklad/zdarzenia", "teraz", 0, true, false), 0);
     EXPECT_EQ(texts_at("Zaklad/zdarzenia", 1700000500).size(), 1u);
+}
+
+// Two SMS (or e-mails) alike in every column within one second are two rows: the second takes the
+// next second free of an equal row; a different one keeps its own second.
+TEST_F(DcacheObject, EqualSmsAndEmailsWithinOneSecondAreBothKept) {
+    vqxdb_t *db = &cache_.db;
+    const int32_t t = 1700000000;
+    auto sms = [&](const char *text) {
+        vqxc_gsm_sent_t s{};
+        s.begun = t;
+        s.sent = t;
+        s.device_id = 5;
+        snprintf(s.recipient, sizeof s.recipient, "+48123");
+        snprintf(s.text, sizeof s.text, "%s", text);
+        std::vector<uint8_t> r(VQXC_GSM_SENT_SIZE);
+        vqxc_gsm_sent_encode(&s, r.data());
+        return r;
+    };
+    const struct {
+        const char *text;
+        int32_t stored_at;
+    } rows[] = {{"Goraco w hali", t},
+                {"Goraco w hali", t + 1},
+                {"Zimno w hali", t},
+                {"Goraco w hali", t + 2}};
+    for (const auto &r : rows) {
+        int32_t at = 0;
+        ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE,
+                                           VQXC_GSM_SENT_SIZE, sms(r.text).data(), &at),
+                  0);
+        EXPECT_EQ(at, r.stored_at) << r.text;
+    }
+    // A record still buffered is seen too.
+    ASSERT_EQ(vqxs_db_write(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
+                            sms("Zimno w hali").data(), true, false),
+              0);
+    int32_t at = 0;
+    ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
+                                       sms("Zimno w hali").data(), &at),
+              0);
+    EXPECT_EQ(at, t + 1);
+
+    vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE);
+    ASSERT_NE(table, nullptr);
+    list_t stored;
+    list_init(&stored, true);
+    ASSERT_EQ(vqxdb_table_read(db, table, t, t + 10, &stored, nullptr), 0);
+    std::vector<std::string> seen;
+    for (list_node_t *n = list_first(&stored); n != nullptr; n = n->next) {
+        vqxc_gsm_sent_t s{};
+        vqxc_gsm_sent_decode(static_cast<const uint8_t *>(n->data), &s);
+        EXPECT_EQ(s.sent, t); // only the time the row is kept under moves
+        seen.push_back(std::to_string(s.begun - t) + " " + s.text);
+    }
+    list_destroy(&stored);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"0 Goraco w hali", "0 Zimno w hali", "1 Goraco w hali",
+                                        "1 Zimno w hali", "2 Goraco w hali"}));
+
+    // E-mail records ("Wysłane e-maile", written by the alarm outputs) alike.
+    uint8_t mail[435];
+    ASSERT_EQ(vqxdb_record_encode(VQXDB_TYPE_EMAIL, mail, sizeof mail,
+                                  {{"t", int64_t(t)},
+                                   {"t_sent", int64_t(t)},
+                                   {"recipient", "ops@example.com"},
+                                   {"subject", "Alarm"},
+                                   {"body", "Goraco w hali"}}),
+              0);
+    for (int32_t expected : {t, t + 1}) {
+        ASSERT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_EMAIL, "Wysłane e-maile", sizeof mail,
+                                           mail, &at),
+                  0);
+        EXPECT_EQ(at, expected);
+    }
+
+    // While maintenance holds the cache the record waits in the buffer, not lost.
+    db->exclusive_depth = 1;
+    EXPECT_EQ(vqxs_db_write_occurrence(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, VQXC_GSM_SENT_SIZE,
+                                       sms("Sucho").data()),
+              0);
+    EXPECT_EQ(vqxdb_buffer_count(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, nullptr), 1u);
+    db->exclusive_depth = 0;
+    ASSERT_EQ(vqxdb_buffer_flush(db, nullptr), 0);
+    EXPECT_EQ(vqxdb_buffer_count(db, VQXDB_TYPE_SMS, VQXC_GSM_SENT_TABLE, nullptr), 0u);
 }
 
 TEST_F(DcacheObject, ArchiveBookkeepingLowersTheMarkToApplyDownToThe92DayFloor) {

@@ -480,9 +480,13 @@ void zt432_rule_from_words(const uint16_t *w, zt432_alarm_rule_t *rule) {
 }
 
 void zt432_rule_to_words(const zt432_alarm_rule_t *rule, uint16_t *w) {
+    // The input index goes in bits 2-0 of every rule, with or without a second index; reading
+    // takes it from there either way, so a rule without a second index keeps its input.
     uint8_t h = rule->enabled ? 0x80 : 0;
-    if (rule->input <= 7 && rule->second != 255)
-        h = uint8_t(h + 0x40 + (rule->second & 7) * 8 + rule->input);
+    if (rule->input <= 7) {
+        h = uint8_t(h | rule->input);
+        if (rule->second != 255) h = uint8_t(h | 0x40 | (rule->second & 7) << 3);
+    }
     w[0] = uint16_t(h << 8 | rule->output);
     for (int i = 0; i < 3; ++i) w[1 + i] = rule->params[i];
 }

@@ -487,8 +487,8 @@ TEST(Zt432Registers, RelaysScalingAndRules) {
         EXPECT_EQ(row.first, back[0]);
     }
 
-    // Alarm rules: enabled, second index present or not. The input index is written only
-    // together with a second index.
+    // Alarm rules: enabled, second index present or not. The input index is written back with
+    // or without a second index, so every rule reads back as it was read.
     const struct {
         uint16_t word;
         zt432_alarm_rule_t rule;
@@ -496,7 +496,9 @@ TEST(Zt432Registers, RelaysScalingAndRules) {
     } rules[] = {
         {0x8004, {1, 0, 255, 4, {}}, 0x8004},
         {0xDA08, {1, 2, 3, 8, {}}, 0xDA08}, // 0x80 + 0x40 + 3*8 + 2
-        {0x0501, {0, 5, 255, 1, {}}, 0x0001},
+        {0x0501, {0, 5, 255, 1, {}}, 0x0501},
+        {0x8702, {1, 7, 255, 2, {}}, 0x8702},
+        {0xFF01, {1, 7, 7, 1, {}}, 0xFF01},
     };
     for (const auto &row : rules) {
         const uint16_t words[4] = {row.word, 7, 8, 9};

@@ -156,7 +156,7 @@ TEST_F(Zt432Emulated, LogRulesRelaysCalibrationNamesAndAdc) {
 
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(0x49, module_.registers[1001]);
-    EXPECT_EQ(0x8004, module_.registers[3008]);
+    EXPECT_EQ(0x8704, module_.registers[3008]); // input 7 kept without a second index
     EXPECT_EQ(3, module_.registers[3011]);
     ASSERT_EQ(64u, module_.calibration.size());
     EXPECT_EQ(0x12, module_.calibration[48 + 14]); // cal_t of input 8, high byte
