@@ -1,6 +1,7 @@
 // The GSM logger device's function 19 request: one block of 34 bytes, the logger number first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -127,7 +128,7 @@ vqxc_zt514_logger_t *zt514rec_logger(uint16_t serial) {
     // Texts end inside their fields; flags are 0 or 1.
     auto text = [](char *field, size_t n, const char *value) {
         std::memset(field, 0, n);
-        std::strncpy(field, value, n - 1);
+        std::memcpy(field, value, std::min(std::strlen(value), n - 1));
     };
     text(l->name, sizeof l->name, "Logger 41");
     text(l->current_name, sizeof l->current_name, "Stacja");
