@@ -107,10 +107,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     vqxs_device_unlock(device);
     ztmod_class_alarm_events(device, &p->missing, missing, ZT416_INPUTS, zt416dev_event,
                              zt416dev_param);
-    vqxs_device_set_comm_time(device, 0, false);
-    ztmod_class_poll_kept(device, values, count);
-    *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+    return ztmod_class_poll_done(device, values, count, &data, read);
 }
 
 int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,

@@ -22,14 +22,7 @@ namespace {
 constexpr uint32_t zt434dev_poll_ms = 1000;
 constexpr int zt434dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-struct zt434dev_private_t {
-    ztmod_class_state_t state; // first: the skeleton's
-    zt434_data_t data;
-};
-
-zt434dev_private_t *zt434dev(vqxs_device_t *device) {
-    return static_cast<zt434dev_private_t *>(device->private_data);
-}
+using zt434dev_private_t = ztmod_class_private_t<zt434_data_t>;
 
 int zt434dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = 1; // until the module names its data format
@@ -77,11 +70,7 @@ int zt434dev_values(const zt434_data_t &d, ztmod_value_t *out) {
 
 int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt434dev_poll_ms;
-    zt434dev_private_t *p = zt434dev(device);
-    zt434_data_t data;
-    vqxs_device_lock(device);
-    data = p->data;
-    vqxs_device_unlock(device);
+    zt434_data_t data = ztmod_class_data<zt434_data_t>(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt432_ident_t ident{};
@@ -103,13 +92,7 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.head.log_read_progress = 0xFFFF; // no logging memory
     ztmod_value_t values[zt434dev_max_values];
     const int count = zt434dev_values(data, values);
-    vqxs_device_lock(device);
-    p->data = data;
-    vqxs_device_unlock(device);
-    vqxs_device_set_comm_time(device, 0, false);
-    ztmod_class_poll_kept(device, values, count);
-    *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+    return ztmod_class_poll_done(device, data, values, count, read);
 }
 
 // ---- device functions ----

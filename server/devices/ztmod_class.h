@@ -116,6 +116,32 @@ void ztmod_class_forget(vqxs_device_t *device);
 int ztmod_class_poll_lost(vqxs_device_t *device, int rc);
 // A good poll: valid, identified, and its values kept (at most ZTMOD_CLASS_VALUES_MAX).
 void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count);
+// The end of a good poll: the communication time stamped now, its values kept, *read set and
+// the device's status OK with its record.
+int ztmod_class_poll_done(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                          const void *record, bool *read);
+
+// The private record of a module class that keeps only its record beside the skeleton's state.
+template <class Data> struct ztmod_class_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
+    Data data;                 // the record of the last good poll
+};
+// The record of the last good poll of such a class (copied under the device lock).
+template <class Data> Data ztmod_class_data(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    Data data = static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data;
+    vqxs_device_unlock(device);
+    return data;
+}
+// The end of a good poll of such a class: its record kept, then ztmod_class_poll_done.
+template <class Data>
+int ztmod_class_poll_done(vqxs_device_t *device, const Data &data, const ztmod_value_t *values,
+                          int count, bool *read) {
+    vqxs_device_lock(device);
+    static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data = data;
+    vqxs_device_unlock(device);
+    return ztmod_class_poll_done(device, values, count, &data, read);
+}
 // The class row's log and publish functions over the kept values (not valid while the last
 // poll failed or the device is not OK).
 int ztmod_class_log(vqxs_device_t *device, uint32_t time);
