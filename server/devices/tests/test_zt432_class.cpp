@@ -38,6 +38,7 @@
 #include "pty_pair.h"
 #include "common/convert.h"
 #include "k480/k480_frame.h"
+#include "k480_block.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 
@@ -452,16 +453,8 @@ TEST_F(ZT432Class, ZT434RecordAndFunctions) {
     vqxs_device_query_t query = nullptr;
     ASSERT_EQ(vqxs_device_class_resolve("ZT434", &query), 0);
     EXPECT_EQ(query, &zt434_device_query);
-    k480_data_t r{};
-    r.kind = 6;
-    r.k6.serial = 0x0777;
-    r.k6.value1 = 611;
-    r.k6.value2 = 205;
-    uint8_t frame[K480_FRAME_MAX];
-    const size_t n = k480_data_to_frame(&r, frame);
     module_.model = 434;
-    module_.k480_block = {uint8_t(n - 2)};
-    module_.k480_block.insert(module_.k480_block.end(), frame + 1, frame + n - 1);
+    module_.k480_block = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0777, 611, 205));
     for (uint8_t format : {1, 2}) {
         SCOPED_TRACE(int(format));
         stop();
@@ -525,19 +518,11 @@ TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
     EXPECT_EQ(row->type, 45u);
     EXPECT_EQ(row->size, 592u);
     EXPECT_EQ(row->version, 2);
-    k480_data_t r{};
-    r.kind = 6;
-    r.k6.serial = 0x0436;
-    r.k6.value1 = 377;
-    r.k6.value2 = -55;
-    uint8_t frame[K480_FRAME_MAX];
-    const size_t n = k480_data_to_frame(&r, frame);
     module_.model = 436;
     module_.protocol = 3;
     module_.protocol_byte = 0x52;
     module_.kinds[1] = 2;
-    module_.inputs = {uint8_t(n - 2)};
-    module_.inputs.insert(module_.inputs.end(), frame + 1, frame + n - 1);
+    module_.inputs = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0436, 377, -55));
     start(zt436_device_query, "ZT436");
     ASSERT_EQ(poll(), 0);
     zt436_data_t d{};
