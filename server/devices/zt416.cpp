@@ -135,19 +135,10 @@ const vqxs_device_command_entry_t zt416dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt416_device_class = {
-    .keyword = "ZT416",
-    .driver = &dev_zt416_driver,
-    .private_size = sizeof(zt416dev_private_t),
-    .data_size = VQXC_ZT416_RECORD_SIZE,
-    .data_serializer = vqxc_zt416_data_serialize,
-    .var_count = zt416dev_max_values,
-    .configure = zt416dev_config,
-    .poll = zt416dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt416dev_functions,
-};
+const vqxs_device_class_ops_t zt416_device_class =
+    ztmod_class_row("ZT416", &dev_zt416_driver, sizeof(zt416dev_private_t),
+                    VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize, zt416dev_config,
+                    zt416dev_poll, zt416dev_functions);
 
 } // namespace
 

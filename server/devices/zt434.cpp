@@ -141,10 +141,6 @@ int zt434dev_cal_compute(vqxs_device_t *device, const zt434_cal_input_t &in,
     return rc;
 }
 
-int zt434dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT434_REQ_FIRMWARE);
-}
-
 using zt434dev_config_rec = vqxs_record<zt434_config_write_t, vqxc_zt434_config_serialize>;
 using zt434dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 using zt434dev_readings_rec = vqxs_record<zt434_readings_t, vqxc_zt434_readings_serialize>;
@@ -153,8 +149,7 @@ using zt434dev_input_rec = vqxs_record<zt434_cal_input_t, vqxc_zt434_cal_input_s
 using zt434dev_entry_rec = vqxs_record<zt434_calibration_t, vqxc_zt434_cal_entry_serialize>;
 
 const vqxs_device_command_entry_t zt434dev_functions[] = {
-    {VQXC_ZT434_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt434dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT434_REQ_FIRMWARE>(VQXC_ZT434_FUNC_FIRMWARE),
     vqxs_device_function<zt434dev_config_rec, zt434dev_reply_rec, zt434dev_configure>(
         VQXC_ZT434_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, zt434dev_readings_rec, zt434dev_readings>(
@@ -168,19 +163,10 @@ const vqxs_device_command_entry_t zt434dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt434_device_class = {
-    .keyword = "ZT434",
-    .driver = &dev_zt434_driver,
-    .private_size = sizeof(zt434dev_private_t),
-    .data_size = VQXC_ZT434_RECORD_SIZE,
-    .data_serializer = vqxc_zt434_data_serialize,
-    .var_count = zt434dev_max_values,
-    .configure = zt434dev_config,
-    .poll = zt434dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt434dev_functions,
-};
+const vqxs_device_class_ops_t zt434_device_class =
+    ztmod_class_row("ZT434", &dev_zt434_driver, sizeof(zt434dev_private_t),
+                    VQXC_ZT434_RECORD_SIZE, vqxc_zt434_data_serialize, zt434dev_config,
+                    zt434dev_poll, zt434dev_functions);
 
 } // namespace
 

@@ -117,34 +117,20 @@ int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, ui
     return rc;
 }
 
-int zt436dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT436_REQ_FIRMWARE);
-}
-
 using zt436dev_config_rec = vqxs_record<zt436_config_write_t, vqxc_zt436_config_serialize>;
 using zt436dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 
 const vqxs_device_command_entry_t zt436dev_functions[] = {
-    {VQXC_ZT436_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt436dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT436_REQ_FIRMWARE>(VQXC_ZT436_FUNC_FIRMWARE),
     vqxs_device_function<zt436dev_config_rec, zt436dev_reply_rec, zt436dev_configure>(
         VQXC_ZT436_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt436_device_class = {
-    .keyword = "ZT436",
-    .driver = &dev_zt436_driver,
-    .private_size = sizeof(zt436dev_private_t),
-    .data_size = VQXC_ZT436_RECORD_SIZE,
-    .data_serializer = vqxc_zt436_data_serialize,
-    .var_count = zt436dev_max_values,
-    .configure = zt436dev_config,
-    .poll = zt436dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt436dev_functions,
-};
+const vqxs_device_class_ops_t zt436_device_class =
+    ztmod_class_row("ZT436", &dev_zt436_driver, sizeof(zt436dev_private_t),
+                    VQXC_ZT436_RECORD_SIZE, vqxc_zt436_data_serialize, zt436dev_config,
+                    zt436dev_poll, zt436dev_functions);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "k480/k480_frame.h"
 #include "records/zt432_record.h"
 #include "ztmod/zt432_codec.h"
@@ -89,6 +90,16 @@ uint32_t ztmod_class_address_word(const uint8_t address[4]);
 // no record around it) with the engine's keys directory go to the driver's firmware request
 // `code`, which checks the file before anything is sent.
 int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);
+// The function table's row of that device function for the driver's request Code.
+template <uint32_t Code>
+int ztmod_class_firmware_call(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_firmware(device, request, Code);
+}
+template <uint32_t Code>
+constexpr vqxs_device_command_entry_t ztmod_class_firmware_row(int32_t function) {
+    return {function, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, ztmod_class_firmware_call<Code>,
+            "Ładowanie programu", 0};
+}
 
 // The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
 // "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
@@ -150,3 +161,26 @@ int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
 // Opens the device's driver with its Modbus unit, the "modbus_address" key (1), of the
 // device's section (the configuration lock held by the caller).
 int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config);
+
+// The class row of a module whose log and publish are the skeleton's over the kept values (at
+// most ZTMOD_CLASS_VALUES_MAX variables).
+constexpr vqxs_device_class_ops_t ztmod_class_row(
+    const char *keyword, const dev_driver_t *driver, uint32_t private_size, uint32_t data_size,
+    vqxs_record_serializer_t serializer,
+    int (*configure)(vqxs_device_t *, vqxs_device_config_t *),
+    int (*poll)(vqxs_device_t *, vqxs_device_poll_t *, bool *),
+    const vqxs_device_command_entry_t *functions) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = private_size,
+        .data_size = data_size,
+        .data_serializer = serializer,
+        .var_count = ZTMOD_CLASS_VALUES_MAX,
+        .configure = configure,
+        .poll = poll,
+        .log = ztmod_class_log,
+        .publish = ztmod_class_publish,
+        .functions = functions,
+    };
+}
