@@ -39,6 +39,7 @@
 #include "common/convert.h"
 #include "k480/k480_frame.h"
 #include "k480_block.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 
@@ -161,26 +162,10 @@ class ZT432Class : public ::testing::Test {
     // the answer record's bytes (without the length word) in *out.
     int function(int32_t code, const std::string &request, uint8_t rights,
                  std::string *out = nullptr) {
-        pbuf_t in, answer;
-        pbuf_init(&in);
-        pbuf_init(&answer);
-        if (!request.empty()) {
-            pbuf_put_u32(&in, uint32_t(4 + request.size()));
-            pbuf_put_bytes(&in, request.data(), uint32_t(request.size()));
-            pbuf_rewind(&in);
-        }
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &answer;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (out != nullptr)
-            out->assign(reinterpret_cast<char *>(answer.data) + (answer.length >= 4 ? 4 : 0),
-                        answer.length >= 4 ? answer.length - 4 : 0);
-        pbuf_free(&in);
-        pbuf_free(&answer);
+        std::string answer;
+        const int rc = vqx_test::run_command(*device_, code, request.empty() ? nullptr : &request,
+                                             rights, &answer);
+        if (out != nullptr) *out = answer.size() >= 4 ? answer.substr(4) : std::string();
         return rc;
     }
     std::vector<zt432cls_event> events() {

@@ -29,6 +29,7 @@
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/zt622_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt622/zt622.h"
 #include "zt622_emu.h"
@@ -158,22 +159,10 @@ class ZT622Class : public ::testing::Test {
     // result.
     int command(int32_t code, const std::vector<uint8_t> &request, uint8_t rights,
                 std::vector<uint8_t> *answer = nullptr, const char *user = "anna") {
-        pbuf_t in, out;
-        pbuf_init(&in);
-        pbuf_init(&out);
-        pbuf_put_u32(&in, uint32_t(4 + request.size()));
-        if (!request.empty()) pbuf_put_bytes(&in, request.data(), uint32_t(request.size()));
-        pbuf_rewind(&in);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &out;
-        cmd.rights = rights;
-        cmd.user_name = user;
-        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (answer != nullptr) answer->assign(out.data, out.data + out.length);
-        pbuf_free(&in);
-        pbuf_free(&out);
+        const std::string bytes(request.begin(), request.end());
+        std::string out;
+        const int rc = vqx_test::run_command(*device_, code, &bytes, rights, &out, -1, user);
+        if (answer != nullptr) answer->assign(out.begin(), out.end());
         return rc;
     }
 
