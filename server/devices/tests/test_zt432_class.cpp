@@ -81,14 +81,8 @@ int zt432cls_decode(vqxc_record_codec_t codec, const std::string &bytes, R *reco
     return rc;
 }
 
-class ZT432Class : public ::testing::Test {
+class ZT432Class : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         vqxs_device_set_event_sink(zt432cls_sink);

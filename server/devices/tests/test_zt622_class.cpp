@@ -60,14 +60,8 @@ int zt622_capture(vqxdb_t *, const char *name, const char *, const void *record)
 
 const vqxs_device_var_ops_t zt622_var_ops = {zt622_var_set, nullptr, nullptr, nullptr};
 
-class ZT622Class : public ::testing::Test {
+class ZT622Class : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, k_zt622_now, 0);
         vqxs_device_set_var_ops(&zt622_var_ops);
