@@ -144,13 +144,16 @@ class ZT432Class : public vqx_test::transports_test {
         EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_zt432_data_serialize,
                                                    device_->data_version, &d),
                   0);
-        if (bytes != nullptr) {
-            vqxs_device_lock(device_.get());
-            bytes->assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                          device_->snapshot()->length - 4);
-            vqxs_device_unlock(device_.get());
-        }
+        if (bytes != nullptr) *bytes = snapshot_bytes();
         return d;
+    }
+    // The published record's bytes (after its total length), copied under the device lock.
+    std::string snapshot_bytes() {
+        vqxs_device_lock(device_.get());
+        std::string bytes(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                          device_->snapshot()->length - 4);
+        vqxs_device_unlock(device_.get());
+        return bytes;
     }
     // A device function: the request record's bytes (length word added), the caller's rights;
     // the answer record's bytes (without the length word) in *out.
@@ -443,11 +446,7 @@ TEST_F(ZT432Class, ZT434RecordAndFunctions) {
         EXPECT_EQ(device_->data_version, format);
         zt434_data_t d{};
         ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, format, &d), 0);
-        std::string bytes;
-        vqxs_device_lock(device_.get());
-        bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                     device_->snapshot()->length - 4);
-        vqxs_device_unlock(device_.get());
+        const std::string bytes = snapshot_bytes();
         EXPECT_EQ(uint8_t(bytes[21]), 0);
         EXPECT_EQ(d.head.version, format);
         EXPECT_EQ(d.password_set, 1);
@@ -506,11 +505,7 @@ TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
     ASSERT_EQ(poll(), 0);
     zt436_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     ASSERT_EQ(bytes.size(), 592u);
     EXPECT_EQ(bytes.substr(37, 14), "EMULATED-ZT432");
     EXPECT_EQ(uint8_t(bytes[428 + 40]), ZT432_KIND_K480);
@@ -564,11 +559,7 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     ASSERT_EQ(poll(), 0);
     zt230_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     ASSERT_EQ(bytes.size(), 136u);
     EXPECT_EQ(d.serial, 42u);
     EXPECT_EQ(uint8_t(bytes[43]), d.state);
@@ -601,11 +592,7 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
     ASSERT_EQ(poll(), 0);
     zt416_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, 1, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     EXPECT_EQ(d.serial, 1234);
     EXPECT_EQ(d.address, 5);
     EXPECT_EQ(d.version_letter, 0x41);
