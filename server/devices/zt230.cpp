@@ -91,13 +91,9 @@ int zt236dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     return zt230dev_poll_model(device, poll, false);
 }
 
-int zt230dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT230_REQ_FIRMWARE);
-}
 
 const vqxs_device_command_entry_t zt230dev_functions[] = {
-    {VQXC_ZT230_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt230dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT230_REQ_FIRMWARE>(VQXC_ZT230_FUNC_FIRMWARE),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

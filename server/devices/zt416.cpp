@@ -107,10 +107,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     vqxs_device_unlock(device);
     ztmod_class_alarm_events(device, &p->missing, missing, ZT416_INPUTS, zt416dev_event,
                              zt416dev_param);
-    vqxs_device_set_comm_time(device, 0, false);
-    ztmod_class_poll_kept(device, values, count);
-    *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+    return ztmod_class_poll_done(device, values, count, &data, read);
 }
 
 int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,
@@ -138,19 +135,10 @@ const vqxs_device_command_entry_t zt416dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt416_device_class = {
-    .keyword = "ZT416",
-    .driver = &dev_zt416_driver,
-    .private_size = sizeof(zt416dev_private_t),
-    .data_size = VQXC_ZT416_RECORD_SIZE,
-    .data_serializer = vqxc_zt416_data_serialize,
-    .var_count = zt416dev_max_values,
-    .configure = zt416dev_config,
-    .poll = zt416dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt416dev_functions,
-};
+const vqxs_device_class_ops_t zt416_device_class =
+    ztmod_class_row("ZT416", &dev_zt416_driver, sizeof(zt416dev_private_t),
+                    VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize, zt416dev_config,
+                    zt416dev_poll, zt416dev_functions);
 
 } // namespace
 

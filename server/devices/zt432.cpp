@@ -282,10 +282,6 @@ int zt432dev_units(vqxs_device_t *device, zt432_names_t &out, vqxs_device_reques
     return ztmod_class_call(device, *request, ZT432_REQ_NAMES2, nullptr, out.text);
 }
 
-int zt432dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT432_REQ_FIRMWARE);
-}
-
 using zt432dev_config_rec = vqxs_record<zt432_config_write_t, vqxc_zt432_config_serialize>;
 using zt432dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 using zt432dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
@@ -301,8 +297,7 @@ constexpr uint8_t zt432dev_read = VQXS_RIGHT_READ;
 constexpr uint8_t zt432dev_write = VQXS_RIGHT_CONFIGURE;
 
 const vqxs_device_command_entry_t zt432dev_functions[] = {
-    {VQXC_ZT432_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt432dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT432_REQ_FIRMWARE>(VQXC_ZT432_FUNC_FIRMWARE),
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt432dev_erase>(
         VQXC_ZT432_FUNC_ERASE, zt432dev_write, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt432dev_config_rec, zt432dev_reply_rec, zt432dev_configure>(
@@ -332,19 +327,10 @@ const vqxs_device_command_entry_t zt432dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt432_device_class = {
-    .keyword = "ZT432",
-    .driver = &dev_zt432_driver,
-    .private_size = sizeof(zt432dev_private_t),
-    .data_size = VQXC_ZT432_RECORD_SIZE,
-    .data_serializer = vqxc_zt432_data_serialize,
-    .var_count = zt432dev_max_values,
-    .configure = zt432dev_config,
-    .poll = zt432dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt432dev_functions,
-};
+const vqxs_device_class_ops_t zt432_device_class =
+    ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
+                    VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
+                    zt432dev_poll, zt432dev_functions);
 
 } // namespace
 

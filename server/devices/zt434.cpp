@@ -22,14 +22,7 @@ namespace {
 constexpr uint32_t zt434dev_poll_ms = 1000;
 constexpr int zt434dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-struct zt434dev_private_t {
-    ztmod_class_state_t state; // first: the skeleton's
-    zt434_data_t data;
-};
-
-zt434dev_private_t *zt434dev(vqxs_device_t *device) {
-    return static_cast<zt434dev_private_t *>(device->private_data);
-}
+using zt434dev_private_t = ztmod_class_private_t<zt434_data_t>;
 
 int zt434dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = 1; // until the module names its data format
@@ -77,11 +70,7 @@ int zt434dev_values(const zt434_data_t &d, ztmod_value_t *out) {
 
 int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt434dev_poll_ms;
-    zt434dev_private_t *p = zt434dev(device);
-    zt434_data_t data;
-    vqxs_device_lock(device);
-    data = p->data;
-    vqxs_device_unlock(device);
+    zt434_data_t data = ztmod_class_data<zt434_data_t>(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt432_ident_t ident{};
@@ -103,13 +92,7 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.head.log_read_progress = 0xFFFF; // no logging memory
     ztmod_value_t values[zt434dev_max_values];
     const int count = zt434dev_values(data, values);
-    vqxs_device_lock(device);
-    p->data = data;
-    vqxs_device_unlock(device);
-    vqxs_device_set_comm_time(device, 0, false);
-    ztmod_class_poll_kept(device, values, count);
-    *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+    return ztmod_class_poll_done(device, data, values, count, read);
 }
 
 // ---- device functions ----
@@ -158,10 +141,6 @@ int zt434dev_cal_compute(vqxs_device_t *device, const zt434_cal_input_t &in,
     return rc;
 }
 
-int zt434dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT434_REQ_FIRMWARE);
-}
-
 using zt434dev_config_rec = vqxs_record<zt434_config_write_t, vqxc_zt434_config_serialize>;
 using zt434dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 using zt434dev_readings_rec = vqxs_record<zt434_readings_t, vqxc_zt434_readings_serialize>;
@@ -170,8 +149,7 @@ using zt434dev_input_rec = vqxs_record<zt434_cal_input_t, vqxc_zt434_cal_input_s
 using zt434dev_entry_rec = vqxs_record<zt434_calibration_t, vqxc_zt434_cal_entry_serialize>;
 
 const vqxs_device_command_entry_t zt434dev_functions[] = {
-    {VQXC_ZT434_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt434dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT434_REQ_FIRMWARE>(VQXC_ZT434_FUNC_FIRMWARE),
     vqxs_device_function<zt434dev_config_rec, zt434dev_reply_rec, zt434dev_configure>(
         VQXC_ZT434_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, zt434dev_readings_rec, zt434dev_readings>(
@@ -185,19 +163,10 @@ const vqxs_device_command_entry_t zt434dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt434_device_class = {
-    .keyword = "ZT434",
-    .driver = &dev_zt434_driver,
-    .private_size = sizeof(zt434dev_private_t),
-    .data_size = VQXC_ZT434_RECORD_SIZE,
-    .data_serializer = vqxc_zt434_data_serialize,
-    .var_count = zt434dev_max_values,
-    .configure = zt434dev_config,
-    .poll = zt434dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt434dev_functions,
-};
+const vqxs_device_class_ops_t zt434_device_class =
+    ztmod_class_row("ZT434", &dev_zt434_driver, sizeof(zt434dev_private_t),
+                    VQXC_ZT434_RECORD_SIZE, vqxc_zt434_data_serialize, zt434dev_config,
+                    zt434dev_poll, zt434dev_functions);
 
 } // namespace
 

@@ -21,14 +21,7 @@ namespace {
 constexpr uint32_t zt436dev_poll_ms = 1000;
 constexpr int zt436dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-struct zt436dev_private_t {
-    ztmod_class_state_t state; // first: the skeleton's
-    zt436_data_t data;
-};
-
-zt436dev_private_t *zt436dev(vqxs_device_t *device) {
-    return static_cast<zt436dev_private_t *>(device->private_data);
-}
+using zt436dev_private_t = ztmod_class_private_t<zt436_data_t>;
 
 int zt436dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT436_RECORD_VERSION;
@@ -80,10 +73,7 @@ void zt436dev_fill(zt436_data_t *d, const zt436_status_t &s) {
 
 int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt436dev_poll_ms;
-    zt436dev_private_t *p = zt436dev(device);
-    vqxs_device_lock(device);
-    zt436_data_t data = p->data;
-    vqxs_device_unlock(device);
+    zt436_data_t data = ztmod_class_data<zt436_data_t>(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt436_ident_t ident{};
@@ -100,13 +90,7 @@ int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     ztmod_value_t values[zt436dev_max_values];
     const int count =
         ztmod_class_input_values(data.inputs, ZT436_INPUTS, values, zt436dev_max_values);
-    vqxs_device_lock(device);
-    p->data = data;
-    vqxs_device_unlock(device);
-    vqxs_device_set_comm_time(device, 0, false);
-    ztmod_class_poll_kept(device, values, count);
-    *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
+    return ztmod_class_poll_done(device, data, values, count, read);
 }
 
 int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, uint8_t &out,
@@ -133,34 +117,20 @@ int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, ui
     return rc;
 }
 
-int zt436dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, ZT436_REQ_FIRMWARE);
-}
-
 using zt436dev_config_rec = vqxs_record<zt436_config_write_t, vqxc_zt436_config_serialize>;
 using zt436dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 
 const vqxs_device_command_entry_t zt436dev_functions[] = {
-    {VQXC_ZT436_FUNC_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt436dev_firmware,
-     "Ładowanie programu", 0},
+    ztmod_class_firmware_row<ZT436_REQ_FIRMWARE>(VQXC_ZT436_FUNC_FIRMWARE),
     vqxs_device_function<zt436dev_config_rec, zt436dev_reply_rec, zt436dev_configure>(
         VQXC_ZT436_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt436_device_class = {
-    .keyword = "ZT436",
-    .driver = &dev_zt436_driver,
-    .private_size = sizeof(zt436dev_private_t),
-    .data_size = VQXC_ZT436_RECORD_SIZE,
-    .data_serializer = vqxc_zt436_data_serialize,
-    .var_count = zt436dev_max_values,
-    .configure = zt436dev_config,
-    .poll = zt436dev_poll,
-    .log = ztmod_class_log,
-    .publish = ztmod_class_publish,
-    .functions = zt436dev_functions,
-};
+const vqxs_device_class_ops_t zt436_device_class =
+    ztmod_class_row("ZT436", &dev_zt436_driver, sizeof(zt436dev_private_t),
+                    VQXC_ZT436_RECORD_SIZE, vqxc_zt436_data_serialize, zt436dev_config,
+                    zt436dev_poll, zt436dev_functions);
 
 } // namespace
 

@@ -263,6 +263,14 @@ void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, i
     vqxs_device_unlock(device);
 }
 
+int ztmod_class_poll_done(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                          const void *record, bool *read) {
+    vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
+}
+
 namespace {
 // A copy of the kept values; with only_valid, not valid unless the last poll was good.
 int ztmod_kept_values(vqxs_device_t *device, ztmod_value_t *out, bool only_valid) {

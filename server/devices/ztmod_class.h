@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "k480/k480_frame.h"
 #include "records/zt432_record.h"
 #include "ztmod/zt432_codec.h"
@@ -89,6 +90,16 @@ uint32_t ztmod_class_address_word(const uint8_t address[4]);
 // no record around it) with the engine's keys directory go to the driver's firmware request
 // `code`, which checks the file before anything is sent.
 int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);
+// The function table's row of that device function for the driver's request Code.
+template <uint32_t Code>
+int ztmod_class_firmware_call(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_firmware(device, request, Code);
+}
+template <uint32_t Code>
+constexpr vqxs_device_command_entry_t ztmod_class_firmware_row(int32_t function) {
+    return {function, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, ztmod_class_firmware_call<Code>,
+            "Ładowanie programu", 0};
+}
 
 // The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
 // "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
@@ -116,6 +127,32 @@ void ztmod_class_forget(vqxs_device_t *device);
 int ztmod_class_poll_lost(vqxs_device_t *device, int rc);
 // A good poll: valid, identified, and its values kept (at most ZTMOD_CLASS_VALUES_MAX).
 void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, int count);
+// The end of a good poll: the communication time stamped now, its values kept, *read set and
+// the device's status OK with its record.
+int ztmod_class_poll_done(vqxs_device_t *device, const ztmod_value_t *values, int count,
+                          const void *record, bool *read);
+
+// The private record of a module class that keeps only its record beside the skeleton's state.
+template <class Data> struct ztmod_class_private_t {
+    ztmod_class_state_t state; // first: the skeleton's
+    Data data;                 // the record of the last good poll
+};
+// The record of the last good poll of such a class (copied under the device lock).
+template <class Data> Data ztmod_class_data(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    Data data = static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data;
+    vqxs_device_unlock(device);
+    return data;
+}
+// The end of a good poll of such a class: its record kept, then ztmod_class_poll_done.
+template <class Data>
+int ztmod_class_poll_done(vqxs_device_t *device, const Data &data, const ztmod_value_t *values,
+                          int count, bool *read) {
+    vqxs_device_lock(device);
+    static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data = data;
+    vqxs_device_unlock(device);
+    return ztmod_class_poll_done(device, values, count, &data, read);
+}
 // The class row's log and publish functions over the kept values (not valid while the last
 // poll failed or the device is not OK).
 int ztmod_class_log(vqxs_device_t *device, uint32_t time);
@@ -124,3 +161,26 @@ int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
 // Opens the device's driver with its Modbus unit, the "modbus_address" key (1), of the
 // device's section (the configuration lock held by the caller).
 int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config);
+
+// The class row of a module whose log and publish are the skeleton's over the kept values (at
+// most ZTMOD_CLASS_VALUES_MAX variables).
+constexpr vqxs_device_class_ops_t ztmod_class_row(
+    const char *keyword, const dev_driver_t *driver, uint32_t private_size, uint32_t data_size,
+    vqxs_record_serializer_t serializer,
+    int (*configure)(vqxs_device_t *, vqxs_device_config_t *),
+    int (*poll)(vqxs_device_t *, vqxs_device_poll_t *, bool *),
+    const vqxs_device_command_entry_t *functions) {
+    return {
+        .keyword = keyword,
+        .driver = driver,
+        .private_size = private_size,
+        .data_size = data_size,
+        .data_serializer = serializer,
+        .var_count = ZTMOD_CLASS_VALUES_MAX,
+        .configure = configure,
+        .poll = poll,
+        .log = ztmod_class_log,
+        .publish = ztmod_class_publish,
+        .functions = functions,
+    };
+}

@@ -27,6 +27,23 @@ bool ztmod_record_head_fields(record_fields &io, ztmod_record_head_t &h) {
     return io.rc == 0 && h.fw_state == VQXC_ZT432_STATE_OK; // nothing else is coded after a state
 }
 
+// A module's network settings as the ZT432's and ZT434's current data and configuration writes
+// carry them: MAC, Ethernet mode, IP configuration, the four addresses, the five port bytes.
+template <class R> void ztmod_rec_network(record_fields &io, R &r) {
+    io.bytes(r.mac, sizeof r.mac);
+    io.u8(r.eth_mode);
+    io.u8(r.ip_mode);
+    io.bytes(r.ip, 4);
+    io.bytes(r.mask, 4);
+    io.bytes(r.gateway, 4);
+    io.bytes(r.peer, 4);
+    io.u8(r.modbus_address);
+    io.u8(r.port1_mode);
+    io.u8(r.port1_option);
+    io.u8(r.port2_mode);
+    io.u8(r.port2_option);
+}
+
 void zt432rec_input(record_fields &io, zt432_input_t &in) {
     io.u8(in.kind);
     if (io.rc != 0) return;
@@ -45,18 +62,7 @@ void zt432rec_input(record_fields &io, zt432_input_t &in) {
 void zt432rec_data(record_fields &io, zt432_data_t &d, int32_t version) {
     if (!ztmod_record_head_fields(io, d.head)) return;
     io.u8(d.password_set);
-    io.bytes(d.mac, sizeof d.mac);
-    io.u8(d.eth_mode);
-    io.u8(d.ip_mode);
-    io.bytes(d.ip, 4);
-    io.bytes(d.mask, 4);
-    io.bytes(d.gateway, 4);
-    io.bytes(d.peer, 4);
-    io.u8(d.modbus_address);
-    io.u8(d.port1_mode);
-    io.u8(d.port1_option);
-    io.u8(d.port2_mode);
-    io.u8(d.port2_option);
+    ztmod_rec_network(io, d);
     io.u16(d.log_period);
     io.u32(d.uptime);
     io.u32(d.device_time);
@@ -108,6 +114,15 @@ int zt432rec_run(pbuf_t *pb, int mode, void *record, uint32_t *size, Fields fiel
     return io.rc;
 }
 
+// A record of 16-bit readings, one for each of its values.
+template <class R> void ztmod_rec_words(record_fields &io, R &r) {
+    for (auto &v : r.value) io.u16(v);
+}
+// A record of entries, each by Entry.
+template <class R, auto Entry> void ztmod_rec_each(record_fields &io, R &r) {
+    for (auto &e : r.entry) Entry(io, e);
+}
+
 } // namespace
 
 int vqxc_zt432_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
@@ -125,18 +140,7 @@ int vqxc_zt432_config_serialize(pbuf_t *pb, int mode, void *record, int32_t vers
         pb, mode, record, size, [version](record_fields &io, zt432_config_write_t &c) {
             io.bytes(c.current_password, sizeof c.current_password);
             io.bytes(c.new_password, sizeof c.new_password);
-            io.bytes(c.mac, sizeof c.mac);
-            io.u8(c.eth_mode);
-            io.u8(c.ip_mode);
-            io.bytes(c.ip, 4);
-            io.bytes(c.mask, 4);
-            io.bytes(c.gateway, 4);
-            io.bytes(c.peer, 4);
-            io.u8(c.modbus_address);
-            io.u8(c.port1_mode);
-            io.u8(c.port1_option);
-            io.u8(c.port2_mode);
-            io.u8(c.port2_option);
+            ztmod_rec_network(io, c);
             io.bytes(c.input_type, sizeof c.input_type);
             io.u16(c.log_period);
             if (version >= 2) {
@@ -156,9 +160,7 @@ int vqxc_zt432_config_serialize(pbuf_t *pb, int mode, void *record, int32_t vers
 
 int vqxc_zt432_readings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return zt432rec_run<zt432_readings_t>(pb, mode, record, size,
-                                          [](record_fields &io, zt432_readings_t &r) {
-                                              for (auto &v : r.value) io.u16(v);
-                                          });
+                                          ztmod_rec_words<zt432_readings_t>);
 }
 
 namespace {
@@ -171,9 +173,8 @@ void zt432rec_cal_entry(record_fields &io, zt432_calibration_t &e) {
 } // namespace
 
 int vqxc_zt432_cal_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    return zt432rec_run<zt432_cal_t>(pb, mode, record, size, [](record_fields &io, zt432_cal_t &c) {
-        for (auto &e : c.entry) zt432rec_cal_entry(io, e);
-    });
+    return zt432rec_run<zt432_cal_t>(pb, mode, record, size,
+                                     ztmod_rec_each<zt432_cal_t, zt432rec_cal_entry>);
 }
 
 int vqxc_zt432_cal_entry_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
@@ -236,23 +237,6 @@ int vqxc_zt432_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 
 namespace {
 
-// The module's network settings as both its current data and its configuration write carry
-// them: MAC, Ethernet mode, IP configuration, the four addresses, the five port bytes.
-template <class R> void zt434rec_network(record_fields &io, R &r) {
-    io.bytes(r.mac, sizeof r.mac);
-    io.u8(r.eth_mode);
-    io.u8(r.ip_mode);
-    io.bytes(r.ip, 4);
-    io.bytes(r.mask, 4);
-    io.bytes(r.gateway, 4);
-    io.bytes(r.peer, 4);
-    io.u8(r.modbus_address);
-    io.u8(r.port1_mode);
-    io.u8(r.port1_option);
-    io.u8(r.port2_mode);
-    io.u8(r.port2_option);
-}
-
 bool zt434rec_version_known(int32_t version) {
     return version >= 1 && version <= VQXC_ZT434_RECORD_VERSION;
 }
@@ -265,7 +249,7 @@ int vqxc_zt434_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
                                                                           zt434_data_t &d) {
         if (!ztmod_record_head_fields(io, d.head)) return;
         io.u8(d.password_set);
-        zt434rec_network(io, d);
+        ztmod_rec_network(io, d);
         if (version >= 2) io.bytes(d.name, sizeof d.name);
         io.u32(d.uptime);
         for (auto &t : d.temperature) io.i16(t);
@@ -282,16 +266,14 @@ int vqxc_zt434_config_serialize(pbuf_t *pb, int mode, void *record, int32_t vers
         pb, mode, record, size, [version](record_fields &io, zt434_config_write_t &c) {
             io.bytes(c.current_password, sizeof c.current_password);
             io.bytes(c.new_password, sizeof c.new_password);
-            zt434rec_network(io, c);
+            ztmod_rec_network(io, c);
             if (version >= 2) io.bytes(c.name, sizeof c.name);
         });
 }
 
 int vqxc_zt434_readings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return zt432rec_run<zt434_readings_t>(pb, mode, record, size,
-                                          [](record_fields &io, zt434_readings_t &r) {
-                                              for (auto &v : r.value) io.u16(v);
-                                          });
+                                          ztmod_rec_words<zt434_readings_t>);
 }
 
 namespace {
@@ -302,9 +284,8 @@ void zt434rec_cal_entry(record_fields &io, zt434_calibration_t &e) {
 } // namespace
 
 int vqxc_zt434_cal_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    return zt432rec_run<zt434_cal_t>(pb, mode, record, size, [](record_fields &io, zt434_cal_t &c) {
-        for (auto &e : c.entry) zt434rec_cal_entry(io, e);
-    });
+    return zt432rec_run<zt434_cal_t>(pb, mode, record, size,
+                                     ztmod_rec_each<zt434_cal_t, zt434rec_cal_entry>);
 }
 
 int vqxc_zt434_cal_input_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {

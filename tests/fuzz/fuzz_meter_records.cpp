@@ -9,6 +9,7 @@
 
 #include "common/pbuf.h"
 #include "fuzz.h"
+#include "record_round_trip.h"
 #include "records/meter_records.h"
 
 namespace {
@@ -35,29 +36,6 @@ const row rows[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
     const row &r = rows[data[0] % (sizeof rows / sizeof rows[0])];
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);
-    alignas(8) uint8_t record[128], before[128];
-    std::memset(record, 0, sizeof record);
-    std::memcpy(before, record, sizeof record);
-    int rc = r.f(&in, PBUF_MODE_DECODE, record, 1, nullptr);
-    if (rc != 0) {
-        FUZZ_CHECK(std::memcmp(record, before, sizeof record) == 0);
-        pbuf_free(&in);
-        return 0;
-    }
-    uint32_t consumed = in.cursor;
-    uint32_t expected = 0;
-    FUZZ_CHECK(r.f(nullptr, PBUF_MODE_SIZE, record, 1, &expected) == 0);
-    FUZZ_CHECK(expected == consumed);
-    FUZZ_CHECK(std::memcmp(record + r.size, before + r.size, sizeof record - r.size) == 0);
-    pbuf_t out;
-    pbuf_init(&out);
-    FUZZ_CHECK(r.f(&out, PBUF_MODE_ENCODE, record, 1, nullptr) == 0);
-    FUZZ_CHECK(out.length == consumed);
-    FUZZ_CHECK(std::memcmp(out.data, data + 1, consumed) == 0);
-    pbuf_free(&out);
-    pbuf_free(&in);
+    fuzz_record_round_trip<128>(r.f, r.size, 1, 0, data + 1, size - 1);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "common/pbuf.h"
 #include "fuzz.h"
+#include "record_round_trip.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
@@ -66,29 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2 || size > 4096) return 0;
     const row &r = rows[data[0] % (sizeof rows / sizeof rows[0])];
     const int32_t version = int32_t(data[1] % VQXC_ZT432_RECORD_VERSION) + 1;
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 2, uint32_t(size - 2)) == 0);
-    alignas(8) uint8_t record[room], before[room];
-    std::memset(record, 0xA5, sizeof record);
-    std::memcpy(before, record, sizeof record);
-    int rc = r.f(&in, PBUF_MODE_DECODE, record, version, nullptr);
-    if (rc != 0) {
-        FUZZ_CHECK(std::memcmp(record, before, sizeof record) == 0);
-        pbuf_free(&in);
-        return 0;
-    }
-    uint32_t consumed = in.cursor;
-    uint32_t expected = 0;
-    FUZZ_CHECK(r.f(nullptr, PBUF_MODE_SIZE, record, version, &expected) == 0);
-    FUZZ_CHECK(expected == consumed);
-    FUZZ_CHECK(std::memcmp(record + r.size, before + r.size, sizeof record - r.size) == 0);
-    pbuf_t out;
-    pbuf_init(&out);
-    FUZZ_CHECK(r.f(&out, PBUF_MODE_ENCODE, record, version, nullptr) == 0);
-    FUZZ_CHECK(out.length == consumed);
-    FUZZ_CHECK(std::memcmp(out.data, data + 2, consumed) == 0);
-    pbuf_free(&out);
-    pbuf_free(&in);
+    fuzz_record_round_trip<room>(r.f, r.size, version, 0xA5, data + 2, size - 2);
     return 0;
 }

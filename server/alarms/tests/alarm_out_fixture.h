@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -205,6 +206,26 @@ class AlarmOut : public ::testing::Test {
         int n = vqxs_alarm_out_pool_step(pool_, &wait);
         if (attempts) *attempts = n;
         return wait;
+    }
+
+    // The calls the outputs made, each checked to go to device `device_id` as `code` with one T
+    // as its first parameter, as row(call, parameter) gives them; emptied.
+    template <class T, class Row>
+    std::vector<Row> device_calls(
+        int32_t device_id, uint32_t code,
+        const std::function<Row(const alarm_out_sink::device_call_row &, const T &)> &row) {
+        std::lock_guard<std::mutex> g(sink_.lock);
+        std::vector<Row> v;
+        for (auto &c : sink_.device_calls) {
+            EXPECT_EQ(c.device_id, device_id);
+            EXPECT_EQ(c.code, code);
+            T p{};
+            EXPECT_EQ(c.param1.size(), sizeof p);
+            memcpy(&p, c.param1.data(), std::min(sizeof p, c.param1.size()));
+            v.push_back(row(c, p));
+        }
+        sink_.device_calls.clear();
+        return v;
     }
 
     cfg_node_t tree_{};

@@ -23,18 +23,11 @@ class AlarmOutDisplay : public AlarmOut {
         bool operator==(const message &) const = default;
     };
     std::vector<message> messages() {
-        std::lock_guard<std::mutex> g(sink_.lock);
-        std::vector<message> v;
-        for (auto &c : sink_.device_calls) {
-            EXPECT_EQ(c.device_id, 8);
-            EXPECT_EQ(c.code, uint32_t(DISPLAY_CALL_MESSAGE));
-            display_message_t m{};
-            EXPECT_EQ(c.param1.size(), sizeof m);
-            memcpy(&m, c.param1.data(), std::min(sizeof m, c.param1.size()));
-            v.push_back({c.type, m.active, m.text, m.id});
-        }
-        sink_.device_calls.clear();
-        return v;
+        return device_calls<display_message_t, message>(
+            8, uint32_t(DISPLAY_CALL_MESSAGE),
+            [](const alarm_out_sink::device_call_row &c, const display_message_t &m) {
+                return message{c.type, m.active, m.text, m.id};
+            });
     }
 };
 

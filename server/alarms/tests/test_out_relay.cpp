@@ -50,19 +50,12 @@ class AlarmOutRelay : public AlarmOut {
         bool operator==(const order &) const = default;
     };
     std::vector<order> orders() {
-        std::lock_guard<std::mutex> g(sink_.lock);
-        std::vector<order> v;
-        for (auto &c : sink_.device_calls) {
-            EXPECT_EQ(c.device_id, 9);
-            EXPECT_EQ(c.code, uint32_t(VQXS_RELAY_ORDER));
-            vqxs_relay_order_t o{};
-            EXPECT_EQ(c.param1.size(), sizeof o);
-            memcpy(&o, c.param1.data(), std::min(sizeof o, c.param1.size()));
-            v.push_back({c.type, std::string(o.keyword, strnlen(o.keyword, sizeof o.keyword)),
-                         o.on, o.alarm_id});
-        }
-        sink_.device_calls.clear();
-        return v;
+        return device_calls<vqxs_relay_order_t, order>(
+            9, uint32_t(VQXS_RELAY_ORDER),
+            [](const alarm_out_sink::device_call_row &c, const vqxs_relay_order_t &o) {
+                return order{c.type, std::string(o.keyword, strnlen(o.keyword, sizeof o.keyword)),
+                             o.on, o.alarm_id};
+            });
     }
     void notify(uint32_t output, int kind, uint32_t alarm) {
         auto n = alarm_out_notice(kind, 11, alarm);

@@ -52,20 +52,13 @@ class AlarmOutSms : public AlarmOut {
         std::string recipient, text;
     };
     std::vector<sms_row> sent() {
-        std::lock_guard<std::mutex> g(sink_.lock);
-        std::vector<sms_row> rows;
-        for (auto &c : sink_.device_calls) {
-            EXPECT_EQ(c.device_id, 7);
-            EXPECT_EQ(c.type, "GSM");
-            EXPECT_EQ(c.code, uint32_t(VQXC_GSM_FUNC_SMS));
-            EXPECT_EQ(c.param1.size(), sizeof(vqxc_gsm_sms_t));
-            vqxc_gsm_sms_t sms{};
-            memcpy(&sms, c.param1.data(), std::min(c.param1.size(), sizeof sms));
-            EXPECT_EQ(sms.record, 1);
-            rows.push_back({sms.recipient, sms.text});
-        }
-        sink_.device_calls.clear();
-        return rows;
+        return device_calls<vqxc_gsm_sms_t, sms_row>(
+            7, uint32_t(VQXC_GSM_FUNC_SMS),
+            [](const alarm_out_sink::device_call_row &c, const vqxc_gsm_sms_t &sms) {
+                EXPECT_EQ(c.type, "GSM");
+                EXPECT_EQ(sms.record, 1);
+                return sms_row{sms.recipient, sms.text};
+            });
     }
     std::vector<int> told() {
         std::lock_guard<std::mutex> g(sink_.lock);

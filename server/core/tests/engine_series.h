@@ -2,6 +2,7 @@
 // with isql-fb, and the captures of a pattern in isql-fb's output.
 #pragma once
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +21,19 @@ inline std::vector<std::string> matches(const std::string &text, const std::stri
          ++it)
         found.push_back((*it)[1].str());
     return found;
+}
+
+// The output of a script run by isql-fb on a database file a client was given (a log read's
+// answer), written first as `name` under home's root.
+inline std::string isql_answer(const engine_home &home, const char *name,
+                               const std::string &bytes, const std::string &script) {
+    const auto file = home.root() / name;
+    {
+        std::ofstream f(file, std::ios::binary);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    return vqx_test::isql(file.string(), script, home.root().string(),
+                          vqxdb_fdb_default_password());
 }
 
 // The output of a script run by isql-fb on home's main database (the engine must be closed).

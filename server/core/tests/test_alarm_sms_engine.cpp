@@ -22,13 +22,7 @@ namespace {
 class AlarmSmsEngine : public engine_test::alarm_engine {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(pty_.ok()) << pty_.error();
-        modem_ = std::make_unique<vqx_test::child_process>(
-            std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_.first()});
-        ASSERT_TRUE(modem_->ok());
-        ASSERT_TRUE(modem_->wait_for_output("ready\n", 10000)) << modem_->output();
-        ASSERT_EQ(script("pin 4321"), "ok");
-        path_ = "serial:" + vqx_test::pty_pair::target(pty_.second());
+        ASSERT_NO_FATAL_FAILURE(engine_test::at_modem_start(pty_, &modem_, &path_));
         const char *rows[][3] = {
             {"device/1", "type", "GSM"},
             {"device/1", "name", "Modem"},
@@ -48,10 +42,7 @@ class AlarmSmsEngine : public engine_test::alarm_engine {
     }
     void TearDown() override {
         alarm_engine::TearDown();
-        if (modem_) {
-            modem_->write("quit\n");
-            if (modem_->wait_exit(5000) < 0) modem_->kill();
-        }
+        engine_test::at_modem_stop(modem_);
     }
     std::string script(const std::string &command, const char *last = "\n") {
         return engine_test::at_modem_script(*modem_, command, last);

@@ -34,13 +34,7 @@ namespace {
 class GsmEngine : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(pty_.ok()) << pty_.error();
-        modem_ = std::make_unique<vqx_test::child_process>(
-            std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_.first()});
-        ASSERT_TRUE(modem_->ok());
-        ASSERT_TRUE(modem_->wait_for_output("ready\n", 10000)) << modem_->output();
-        ASSERT_EQ(script("pin 4321"), "ok");
-        path_ = "serial:" + vqx_test::pty_pair::target(pty_.second());
+        ASSERT_NO_FATAL_FAILURE(engine_test::at_modem_start(pty_, &modem_, &path_));
         const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
         const char *rows[][3] = {
             {"version", "revision", revision.c_str()},
@@ -61,10 +55,7 @@ class GsmEngine : public ::testing::Test {
     void TearDown() override {
         client_.reset();
         if (!closed_) srv_.close(nullptr);
-        if (modem_) {
-            modem_->write("quit\n");
-            if (modem_->wait_exit(5000) < 0) modem_->kill();
-        }
+        engine_test::at_modem_stop(modem_);
     }
     // One script command to the responder; its answer up to `last`.
     std::string script(const std::string &command, const char *last = "\n") {

@@ -53,6 +53,7 @@
 #include "engine_series.h"
 #include "isql.h"
 #include "k480/k480_frame.h"
+#include "k480_block.h"
 #include "modbus/modbus.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
@@ -240,15 +241,7 @@ class Zt432Chain : public Zt432ChainEngine {
         // The ZT434 in data format 2 with a ZT652 on its K480 input.
         module434_.model = 434;
         module434_.format = 2;
-        k480_data_t r{};
-        r.kind = 6;
-        r.k6.serial = 0x0777;
-        r.k6.value1 = 611;
-        r.k6.value2 = 205;
-        uint8_t frame[K480_FRAME_MAX];
-        const size_t n = k480_data_to_frame(&r, frame);
-        module434_.k480_block = {uint8_t(n - 2)};
-        module434_.k480_block.insert(module434_.k480_block.end(), frame + 1, frame + n - 1);
+        module434_.k480_block = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0777, 611, 205));
         server434_ = std::make_unique<zt432_emu::server>(module434_);
         ASSERT_EQ(0, server434_->start_udp()) << server434_->slave().error();
         // The ZT436 in command set 3 with a ZT652 on input 2.
@@ -256,12 +249,7 @@ class Zt432Chain : public Zt432ChainEngine {
         module436_.protocol = 3;
         module436_.protocol_byte = 0x52;
         module436_.kinds[1] = 2;
-        r.k6.serial = 0x0436;
-        r.k6.value1 = 377;
-        r.k6.value2 = -55;
-        const size_t m = k480_data_to_frame(&r, frame);
-        module436_.inputs = {uint8_t(m - 2)};
-        module436_.inputs.insert(module436_.inputs.end(), frame + 1, frame + m - 1);
+        module436_.inputs = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0436, 377, -55));
         server436_ = std::make_unique<zt432_emu::server>(module436_);
         ASSERT_EQ(0, server436_->start_udp()) << server436_->slave().error();
         // The ZT420 in RTU on a pty pair, a humidity and temperature sensor on input 5.

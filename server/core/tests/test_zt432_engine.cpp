@@ -25,6 +25,7 @@
 #include "vqx_test.h"
 #include "zt432_emu.h"
 #include "k480/k480_frame.h"
+#include "k480_block.h"
 #include "ztmod/firmware.h"
 
 namespace {
@@ -72,15 +73,7 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     zt432_emu::module module434;
     module434.model = 434;
     module434.format = 2;
-    k480_data_t r{};
-    r.kind = 6;
-    r.k6.serial = 0x0777;
-    r.k6.value1 = 611;
-    r.k6.value2 = 205;
-    uint8_t frame[K480_FRAME_MAX];
-    const size_t n = k480_data_to_frame(&r, frame);
-    module434.k480_block = {uint8_t(n - 2)};
-    module434.k480_block.insert(module434.k480_block.end(), frame + 1, frame + n - 1);
+    module434.k480_block = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0777, 611, 205));
     zt432_emu::server emulator434(module434);
     ASSERT_EQ(0, emulator434.start_udp()) << emulator434.slave().error();
     const std::string path434 = "inet:127.0.0.1/" + std::to_string(emulator434.port());

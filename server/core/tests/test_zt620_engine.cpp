@@ -335,14 +335,9 @@ TEST_F(Zt620Engine, ControllersAreServedEndToEnd) {
                    record(vqxs_zt620a_log_request_serialize, zt620a_log_request_t{base_, now_, 0}), &out),
               0u);
     ASSERT_GT(out.size(), 1000u);
-    const auto range_file = home_.root() / "range.fdb";
-    {
-        std::ofstream f(range_file, std::ios::binary);
-        f.write(out.data(), std::streamsize(out.size()));
-    }
-    const std::string range_rows = vqx_test::isql(
-        range_file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name = 'Lab/KlimatA/RH';",
-        home_.root().string(), vqxdb_fdb_default_password());
+    const std::string range_rows = engine_test::isql_answer(
+        home_, "range.fdb", out,
+        "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name = 'Lab/KlimatA/RH';");
     EXPECT_EQ(engine_test::matches(range_rows, "N=([0-9]+)\\|"), std::vector<std::string>{"1"});
 
     // Command 5: exactly the 65536-byte image, nothing else; then the controller is

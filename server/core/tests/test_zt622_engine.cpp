@@ -176,14 +176,9 @@ TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(call(ola_.get(), 1, 1001, "", &out), 0u);
     ASSERT_GT(out.size(), 1000u);
-    const auto file = home_.root() / "direct.fdb";
-    {
-        std::ofstream f(file, std::ios::binary);
-        f.write(out.data(), std::streamsize(out.size()));
-    }
-    const std::string rows = vqx_test::isql(
-        file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name LIKE 'Lab/Hala/%';",
-        home_.root().string(), vqxdb_fdb_default_password());
+    const std::string rows = engine_test::isql_answer(
+        home_, "direct.fdb", out,
+        "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name LIKE 'Lab/Hala/%';");
     EXPECT_EQ(engine_test::matches(rows, "N=([0-9]+)\\|"), std::vector<std::string>{"5"})
         << "phase, room temp, room RH, room AH, enthalpy";
 

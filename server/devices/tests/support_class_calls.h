@@ -37,6 +37,33 @@ inline const vqxs_device_var_ops_t *class_var_ops() {
     return &ops;
 }
 
+// Client command `code` with the caller's rights as `user`: the request's bytes after its
+// total-length word (`total` as that word when not -1; no input at all when request is NULL);
+// the whole answer (its total length first) to *answer when given. The query's result.
+inline int run_command(vqxs::device &device, int32_t code, const std::string *request,
+                       uint8_t rights, std::string *answer = nullptr, int64_t total = -1,
+                       const char *user = "anna") {
+    pbuf_t input, output;
+    pbuf_init(&input);
+    pbuf_init(&output);
+    if (request != nullptr) {
+        pbuf_put_u32(&input, uint32_t(total >= 0 ? total : int64_t(4 + request->size())));
+        pbuf_put_bytes(&input, request->data(), uint32_t(request->size()));
+        pbuf_rewind(&input);
+    }
+    vqxs_device_command_t cmd{};
+    cmd.code = code;
+    cmd.input = &input;
+    cmd.output = &output;
+    cmd.rights = rights;
+    cmd.user_name = user;
+    const int rc = device.query(VQXS_QUERY_COMMAND, &cmd);
+    if (answer != nullptr) answer->assign(reinterpret_cast<char *>(output.data), output.length);
+    pbuf_free(&input);
+    pbuf_free(&output);
+    return rc;
+}
+
 // Device function `code` with the caller's rights: the request record `in` written by codec
 // (none when in is NULL), its stated length cut by `cut` bytes and the bytes with it; the
 // answer's record bytes (after its total length) to *answer when given. The query's result.

@@ -5,13 +5,27 @@
 // device's published record as a client decodes it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
+#include "common/comm/comm.h"
 #include "common/driver_object.h"
 #include "common/pbuf.h"
 #include "devices/device.h"
 
 namespace vqx_test {
+
+// A test suite whose devices talk on the standard transports: the line library opened and
+// the transports registered once for the suite.
+class transports_test : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+};
 
 struct device_wiring {
     comm_device_t *comm;

@@ -60,14 +60,8 @@ uint32_t float_bits(float f) {
     return v;
 }
 
-class ModbusInstrument : public ::testing::Test {
+class ModbusInstrument : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         g_mbinstr_vars.clear();

@@ -50,14 +50,8 @@ vqxs_device_t *cumt_find_switch(vqxs_device_t *, const char *name) {
     return std::string(name) == "Przelacznik" ? g_cumt_switch : nullptr;
 }
 
-class CumulativeClass : public ::testing::Test {
+class CumulativeClass : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         g_cumt_measured = cumt_measured_t{};

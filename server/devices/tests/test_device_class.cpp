@@ -14,6 +14,7 @@
 #include "base/vqxs.h"
 #include "devices/time_source.h"
 #include "fake_channel.h"
+#include "support_class_calls.h"
 #include "support_line_device.h"
 
 namespace {
@@ -184,23 +185,7 @@ class ToyClassDevice : public vqx_test::line_device_test {
     // in *out.
     int function(int32_t code, const std::string &record, uint8_t rights, std::string *out,
                  int64_t total = -1) {
-        pbuf_t in, answer;
-        pbuf_init(&in);
-        pbuf_init(&answer);
-        pbuf_put_u32(&in, uint32_t(total >= 0 ? total : int64_t(4 + record.size())));
-        pbuf_put_bytes(&in, record.data(), uint32_t(record.size()));
-        pbuf_rewind(&in);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &answer;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (out != nullptr) out->assign(reinterpret_cast<char *>(answer.data), answer.length);
-        pbuf_free(&in);
-        pbuf_free(&answer);
-        return rc;
+        return vqx_test::run_command(*device_, code, &record, rights, out, total);
     }
     static std::string le32(uint32_t v) {
         std::string s(4, '\0');

@@ -20,7 +20,7 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/flow_records.h"
-#include "support_device_wiring.h"
+#include "support_serial_class.h"
 
 namespace {
 
@@ -42,26 +42,15 @@ int flow_vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t)
 }
 const vqxs_device_var_ops_t g_flow_ops = {flow_vars_set, nullptr, flow_vars_group, nullptr};
 
-class FlowTransmitter : public ::testing::Test {
+class FlowTransmitter : public vqx_test::serial_class_test {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        vqxs_device_set_var_ops(&g_flow_ops);
+        ASSERT_NO_FATAL_FAILURE(start_engine(1700000000, &g_flow_ops));
         g_flow_vars.clear();
     }
     void TearDown() override {
         finish();
-        vqxs_device_set_var_ops(nullptr);
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
+        stop_engine();
     }
     void start(flow_emu::model kind, uint16_t protocol, const char *type) {
         emu_ = std::make_unique<flow_emu::emu_server>();
@@ -69,27 +58,14 @@ class FlowTransmitter : public ::testing::Test {
             d.kind = kind;
             d.protocol = protocol;
         });
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        path_ = "serial:" + pair_->second();
-        line_ = std::make_unique<vqx_test::channel>();
-        ASSERT_EQ(line_->open(path_), 0);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve(type, &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 2, nullptr, nullptr, nullptr, "Rura", type);
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type, &tree_, path_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(open_line(*emu_));
+        open_device(type, 2, "Rura");
     }
     void finish() {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
-        line_.reset();
-        if (emu_ != nullptr) emu_->stop();
+        close_line(emu_.get());
         emu_.reset();
         pair_.reset();
     }
-    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
-    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     // The snapshot decoded with the model table's codec into record.
     int decode(const char *type, void *record) {
         const vqxc_device_model_t *row = vqxc_device_model_find(type);
@@ -104,14 +80,7 @@ class FlowTransmitter : public ::testing::Test {
         return rc != 0 ? rc : whole ? 0 : -2;
     }
 
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::pty_pair> pair_;
     std::unique_ptr<flow_emu::emu_server> emu_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    std::string path_;
 };
 
 TEST_F(FlowTransmitter, PollPublishesTheReadingAndLosesItWithTheInstrument) {

@@ -43,14 +43,8 @@ vqxs_device_t *gpsfake_find(void *, const char *type) {
     return std::string(type) == VQXS_TIME_GPS_TYPE ? g_gpsfake_device : nullptr;
 }
 
-class GpsFake : public ::testing::Test {
+class GpsFake : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         ASSERT_TRUE(pty_.ok()) << pty_.error();
         ASSERT_EQ(access_queue_init(&queue_), 0);

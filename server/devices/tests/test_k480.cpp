@@ -25,6 +25,7 @@
 #include "k480/k480_driver.h"
 #include "records/device_records.h"
 #include "records/k480_record.h"
+#include "support_class_calls.h"
 #include "support_line_device.h"
 
 namespace {
@@ -112,25 +113,8 @@ class K480Device : public vqx_test::line_device_test {
     // A device function: the code, the request record's bytes (total length added), the
     // caller's rights; the answer's bytes in *out.
     int function(int32_t code, const std::string &record, uint8_t rights, std::string *out) {
-        pbuf_t in, answer;
-        pbuf_init(&in);
-        pbuf_init(&answer);
-        if (!record.empty()) {
-            pbuf_put_u32(&in, uint32_t(4 + record.size()));
-            pbuf_put_bytes(&in, record.data(), uint32_t(record.size()));
-            pbuf_rewind(&in);
-        }
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &answer;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (out != nullptr) out->assign(reinterpret_cast<char *>(answer.data), answer.length);
-        pbuf_free(&in);
-        pbuf_free(&answer);
-        return rc;
+        return vqx_test::run_command(*device_, code, record.empty() ? nullptr : &record, rights,
+                                     out);
     }
     static std::string frame_of(const k480_data_t &reading) {
         uint8_t frame[K480_FRAME_MAX];

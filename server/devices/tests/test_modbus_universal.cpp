@@ -111,14 +111,8 @@ struct reg_cfg {
 
 // A device of the class on the libmodbus slave (unit 7) over Modbus TCP on a free loopback
 // port; "device/1" holds its keys. The fake clock drives the retry delay and the smoothing.
-class ModbusUniversalDevice : public ::testing::Test {
+class ModbusUniversalDevice : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(1000000, 1700000000, 0);
         start_slave();

@@ -25,53 +25,25 @@
 #include "records/device_records.h"
 #include "records/zt418_record.h"
 #include "support_class_calls.h"
-#include "support_device_wiring.h"
+#include "support_serial_class.h"
 
 namespace {
 
-class Zt418Class : public ::testing::Test {
+class Zt418Class : public vqx_test::serial_class_test {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        vqxs_device_set_var_ops(vqx_test::class_var_ops());
-        vqx_test::class_vars().clear();
+        ASSERT_NO_FATAL_FAILURE(start_engine());
         emu_.use_regulator();
         emu_.set_pace(10);
-        ASSERT_TRUE(pair_.ok()) << pair_.error();
-        ASSERT_TRUE(emu_.start_tty(pair_.first()));
-        path_ = "serial:" + pair_.second();
-        ASSERT_EQ(line_.open(path_), 0);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve("ZT418", &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 3, nullptr, nullptr, nullptr, "Regulator",
-                                                 "ZT418");
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT418", &tree_, path_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(open_line(emu_));
+        ASSERT_NO_FATAL_FAILURE(open_device("ZT418", 3, "Regulator"));
     }
     void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
+        close_device();
         emu_.stop();
-        vqxs_device_set_var_ops(nullptr);
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
+        stop_engine();
     }
-    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
-    int poll() { return vqx_test::device_poll(*device_, wiring()); }
-    zt418_data_t record() {
-        zt418_data_t r{};
-        const vqxc_device_model_t *row = vqxc_device_model_find("ZT418");
-        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
-                  0);
-        return r;
-    }
+    zt418_data_t record() { return model_record<zt418_data_t>("ZT418"); }
     int function(int32_t code, zt418_word_t *in, uint8_t rights, zt418_word_t *out = nullptr) {
         std::vector<uint8_t> answer;
         const int rc =
@@ -86,14 +58,7 @@ class Zt418Class : public ::testing::Test {
         return n;
     }
 
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    vqx_test::pty_pair pair_;
     ahex_emu::emu_server emu_;
-    vqx_test::channel line_;
-    std::unique_ptr<vqxs::device> device_;
-    std::string path_;
 };
 
 TEST_F(Zt418Class, PollShowsTheRegulatorAndPublishesItsReadings) {

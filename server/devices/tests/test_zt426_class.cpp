@@ -22,53 +22,25 @@
 #include "records/device_records.h"
 #include "records/zt426_record.h"
 #include "support_class_calls.h"
-#include "support_device_wiring.h"
+#include "support_serial_class.h"
 #include "zt620_emu.h"
 
 namespace {
 
-class Zt426Class : public ::testing::Test {
+class Zt426Class : public vqx_test::serial_class_test {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        vqxs_device_set_var_ops(vqx_test::class_var_ops());
-        vqx_test::class_vars().clear();
+        ASSERT_NO_FATAL_FAILURE(start_engine());
         emu_.add(255, 'Z');
-        ASSERT_TRUE(pair_.ok()) << pair_.error();
-        ASSERT_TRUE(emu_.start_tty(pair_.first()));
-        path_ = "serial:" + pair_.second();
-        ASSERT_EQ(line_.open(path_), 0);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve("ZT426", &query), 0);
-        device_ =
-            std::make_unique<vqxs::device>(query, 4, nullptr, nullptr, nullptr, "Modul", "ZT426");
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT426", &tree_, path_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(open_line(emu_));
+        ASSERT_NO_FATAL_FAILURE(open_device("ZT426", 4, "Modul"));
     }
     void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
+        close_device();
         emu_.stop();
-        vqxs_device_set_var_ops(nullptr);
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
+        stop_engine();
     }
-    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
-    int poll(uint32_t *next = nullptr) { return vqx_test::device_poll(*device_, wiring(), next); }
-    zt426_data_t record() {
-        zt426_data_t r{};
-        const vqxc_device_model_t *row = vqxc_device_model_find("ZT426");
-        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
-                  0);
-        return r;
-    }
+    zt426_data_t record() { return model_record<zt426_data_t>("ZT426"); }
     void firmware(uint8_t major, uint8_t minor) {
         emu_.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &bus) {
             bus.at(255).rom_major = major;
@@ -84,14 +56,7 @@ class Zt426Class : public ::testing::Test {
         return rc;
     }
 
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    vqx_test::pty_pair pair_;
     zt620_emu::emu_server emu_;
-    vqx_test::channel line_;
-    std::unique_ptr<vqxs::device> device_;
-    std::string path_;
 };
 
 TEST_F(Zt426Class, PollShowsTheModuleAndItsSensor) {

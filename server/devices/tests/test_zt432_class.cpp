@@ -38,6 +38,8 @@
 #include "pty_pair.h"
 #include "common/convert.h"
 #include "k480/k480_frame.h"
+#include "k480_block.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 
@@ -79,14 +81,8 @@ int zt432cls_decode(vqxc_record_codec_t codec, const std::string &bytes, R *reco
     return rc;
 }
 
-class ZT432Class : public ::testing::Test {
+class ZT432Class : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         vqxs_device_set_event_sink(zt432cls_sink);
@@ -148,38 +144,25 @@ class ZT432Class : public ::testing::Test {
         EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_zt432_data_serialize,
                                                    device_->data_version, &d),
                   0);
-        if (bytes != nullptr) {
-            vqxs_device_lock(device_.get());
-            bytes->assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                          device_->snapshot()->length - 4);
-            vqxs_device_unlock(device_.get());
-        }
+        if (bytes != nullptr) *bytes = snapshot_bytes();
         return d;
+    }
+    // The published record's bytes (after its total length), copied under the device lock.
+    std::string snapshot_bytes() {
+        vqxs_device_lock(device_.get());
+        std::string bytes(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                          device_->snapshot()->length - 4);
+        vqxs_device_unlock(device_.get());
+        return bytes;
     }
     // A device function: the request record's bytes (length word added), the caller's rights;
     // the answer record's bytes (without the length word) in *out.
     int function(int32_t code, const std::string &request, uint8_t rights,
                  std::string *out = nullptr) {
-        pbuf_t in, answer;
-        pbuf_init(&in);
-        pbuf_init(&answer);
-        if (!request.empty()) {
-            pbuf_put_u32(&in, uint32_t(4 + request.size()));
-            pbuf_put_bytes(&in, request.data(), uint32_t(request.size()));
-            pbuf_rewind(&in);
-        }
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &answer;
-        cmd.rights = rights;
-        cmd.user_name = "anna";
-        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
-        if (out != nullptr)
-            out->assign(reinterpret_cast<char *>(answer.data) + (answer.length >= 4 ? 4 : 0),
-                        answer.length >= 4 ? answer.length - 4 : 0);
-        pbuf_free(&in);
-        pbuf_free(&answer);
+        std::string answer;
+        const int rc = vqx_test::run_command(*device_, code, request.empty() ? nullptr : &request,
+                                             rights, &answer);
+        if (out != nullptr) *out = answer.size() >= 4 ? answer.substr(4) : std::string();
         return rc;
     }
     std::vector<zt432cls_event> events() {
@@ -452,16 +435,8 @@ TEST_F(ZT432Class, ZT434RecordAndFunctions) {
     vqxs_device_query_t query = nullptr;
     ASSERT_EQ(vqxs_device_class_resolve("ZT434", &query), 0);
     EXPECT_EQ(query, &zt434_device_query);
-    k480_data_t r{};
-    r.kind = 6;
-    r.k6.serial = 0x0777;
-    r.k6.value1 = 611;
-    r.k6.value2 = 205;
-    uint8_t frame[K480_FRAME_MAX];
-    const size_t n = k480_data_to_frame(&r, frame);
     module_.model = 434;
-    module_.k480_block = {uint8_t(n - 2)};
-    module_.k480_block.insert(module_.k480_block.end(), frame + 1, frame + n - 1);
+    module_.k480_block = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0777, 611, 205));
     for (uint8_t format : {1, 2}) {
         SCOPED_TRACE(int(format));
         stop();
@@ -471,11 +446,7 @@ TEST_F(ZT432Class, ZT434RecordAndFunctions) {
         EXPECT_EQ(device_->data_version, format);
         zt434_data_t d{};
         ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, format, &d), 0);
-        std::string bytes;
-        vqxs_device_lock(device_.get());
-        bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                     device_->snapshot()->length - 4);
-        vqxs_device_unlock(device_.get());
+        const std::string bytes = snapshot_bytes();
         EXPECT_EQ(uint8_t(bytes[21]), 0);
         EXPECT_EQ(d.head.version, format);
         EXPECT_EQ(d.password_set, 1);
@@ -525,28 +496,16 @@ TEST_F(ZT432Class, ZT436RawRecordAndConfiguration) {
     EXPECT_EQ(row->type, 45u);
     EXPECT_EQ(row->size, 592u);
     EXPECT_EQ(row->version, 2);
-    k480_data_t r{};
-    r.kind = 6;
-    r.k6.serial = 0x0436;
-    r.k6.value1 = 377;
-    r.k6.value2 = -55;
-    uint8_t frame[K480_FRAME_MAX];
-    const size_t n = k480_data_to_frame(&r, frame);
     module_.model = 436;
     module_.protocol = 3;
     module_.protocol_byte = 0x52;
     module_.kinds[1] = 2;
-    module_.inputs = {uint8_t(n - 2)};
-    module_.inputs.insert(module_.inputs.end(), frame + 1, frame + n - 1);
+    module_.inputs = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0436, 377, -55));
     start(zt436_device_query, "ZT436");
     ASSERT_EQ(poll(), 0);
     zt436_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     ASSERT_EQ(bytes.size(), 592u);
     EXPECT_EQ(bytes.substr(37, 14), "EMULATED-ZT432");
     EXPECT_EQ(uint8_t(bytes[428 + 40]), ZT432_KIND_K480);
@@ -600,11 +559,7 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     ASSERT_EQ(poll(), 0);
     zt230_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     ASSERT_EQ(bytes.size(), 136u);
     EXPECT_EQ(d.serial, 42u);
     EXPECT_EQ(uint8_t(bytes[43]), d.state);
@@ -637,11 +592,7 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
     ASSERT_EQ(poll(), 0);
     zt416_data_t d{};
     ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, 1, &d), 0);
-    std::string bytes;
-    vqxs_device_lock(device_.get());
-    bytes.assign(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
-                 device_->snapshot()->length - 4);
-    vqxs_device_unlock(device_.get());
+    const std::string bytes = snapshot_bytes();
     EXPECT_EQ(d.serial, 1234);
     EXPECT_EQ(d.address, 5);
     EXPECT_EQ(d.version_letter, 0x41);

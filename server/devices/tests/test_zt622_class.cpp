@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -28,6 +29,7 @@
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/zt622_record.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt622/zt622.h"
 #include "zt622_emu.h"
@@ -58,14 +60,8 @@ int zt622_capture(vqxdb_t *, const char *name, const char *, const void *record)
 
 const vqxs_device_var_ops_t zt622_var_ops = {zt622_var_set, nullptr, nullptr, nullptr};
 
-class ZT622Class : public ::testing::Test {
+class ZT622Class : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, k_zt622_now, 0);
         vqxs_device_set_var_ops(&zt622_var_ops);
@@ -150,6 +146,18 @@ class ZT622Class : public ::testing::Test {
             g_zt622_vars.clear();
         }
         ASSERT_EQ(device_->query(VQXS_QUERY_VARS, reinterpret_cast<vqxs_vars_t *>(this)), 0);
+    }
+
+    // Client command code with the request's bytes after its total length and the caller's
+    // rights; the whole answer (its total length first) to *answer when given. The query's
+    // result.
+    int command(int32_t code, const std::vector<uint8_t> &request, uint8_t rights,
+                std::vector<uint8_t> *answer = nullptr, const char *user = "anna") {
+        const std::string bytes(request.begin(), request.end());
+        std::string out;
+        const int rc = vqx_test::run_command(*device_, code, &bytes, rights, &out, -1, user);
+        if (answer != nullptr) answer->assign(out.begin(), out.end());
+        return rc;
     }
 
     std::unique_ptr<vqx_test::zt622_emu> emu_;
@@ -298,25 +306,12 @@ TEST_F(ZT622Class, ClientCommands) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.code);
-        pbuf_t in, out;
-        pbuf_init(&in);
-        pbuf_init(&out);
+        std::vector<uint8_t> value;
         if (r.with_value) {
-            pbuf_put_u32(&in, 8);
-            pbuf_put_u32(&in, r.value);
-        } else {
-            pbuf_put_u32(&in, 4);
+            value.resize(4);
+            vqx::put_le32(value.data(), r.value);
         }
-        pbuf_rewind(&in);
-        vqxs_device_command_t cmd{};
-        cmd.code = r.code;
-        cmd.input = &in;
-        cmd.output = &out;
-        cmd.rights = r.rights;
-        cmd.user_name = "anna";
-        EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), r.result);
-        pbuf_free(&in);
-        pbuf_free(&out);
+        EXPECT_EQ(command(r.code, value, r.rights), r.result);
     }
     EXPECT_EQ(0x1122, emu_->slave().holding(0));
     EXPECT_EQ(0x3344, emu_->slave().holding(1));
@@ -446,37 +441,16 @@ TEST_F(ZT622Class, SetPointsReachTheActiveMode) {
     EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0x30000002);
 
     // Commands 7 and 8: the record read, written back with the session's rights.
-    pbuf_t in, out;
-    pbuf_init(&in);
-    pbuf_init(&out);
-    pbuf_put_u32(&in, 4);
-    pbuf_rewind(&in);
-    vqxs_device_command_t cmd{};
-    cmd.code = 7;
-    cmd.input = &in;
-    cmd.output = &out;
-    cmd.rights = VQXS_RIGHT_READ;
-    cmd.user_name = "ola";
-    ASSERT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
-    ASSERT_GE(out.length, 1080u);
-    const std::vector<uint8_t> settings(out.data + out.length - 1080, out.data + out.length);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(command(7, {}, VQXS_RIGHT_READ, &out, "ola"), 0);
+    ASSERT_GE(out.size(), 1080u);
+    const std::vector<uint8_t> settings(out.end() - 1080, out.end());
     EXPECT_EQ(30u, vqx::get_le32(settings.data()));
-    pbuf_free(&in);
-    pbuf_init(&in);
-    pbuf_put_u32(&in, 4 + 1080);
-    pbuf_put_bytes(&in, settings.data(), 1080);
-    pbuf_rewind(&in);
-    pbuf_free(&out);
-    pbuf_init(&out);
-    cmd.code = 8;
-    EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0x3000000E) << "reading rights only";
-    pbuf_rewind(&in);
-    cmd.rights = VQXS_RIGHT_OPERATE;
+    EXPECT_EQ(command(8, settings, VQXS_RIGHT_READ, nullptr, "ola"), 0x3000000E)
+        << "reading rights only";
     emu_->clear_requests();
-    EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+    EXPECT_EQ(command(8, settings, VQXS_RIGHT_OPERATE, nullptr, "ola"), 0);
     EXPECT_EQ(2, count(102));
-    pbuf_free(&in);
-    pbuf_free(&out);
 }
 
 } // namespace
@@ -490,26 +464,10 @@ TEST_F(ZT622Class, FirmwareCommands) {
     ASSERT_EQ(poll(), 0);
     for (int32_t code : {2, 3}) {
         SCOPED_TRACE(code);
-        pbuf_t in, out;
-        pbuf_init(&in);
-        pbuf_init(&out);
         const std::vector<uint8_t> image(256, 0x5A);
-        pbuf_put_u32(&in, uint32_t(4 + image.size()));
-        pbuf_put_bytes(&in, image.data(), uint32_t(image.size()));
-        pbuf_rewind(&in);
-        vqxs_device_command_t cmd{};
-        cmd.code = code;
-        cmd.input = &in;
-        cmd.output = &out;
-        cmd.rights = VQXS_RIGHT_OPERATE;
-        cmd.user_name = "anna";
-        EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0x3000000E);
-        pbuf_rewind(&in);
-        cmd.rights = VQXS_RIGHT_CONFIGURE;
-        EXPECT_NE(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+        EXPECT_EQ(command(code, image, VQXS_RIGHT_OPERATE), 0x3000000E);
+        EXPECT_NE(command(code, image, VQXS_RIGHT_CONFIGURE), 0);
         EXPECT_TRUE(emu_->firmware_frames().empty());
-        pbuf_free(&in);
-        pbuf_free(&out);
     }
     emu_->clear_requests();
     ASSERT_EQ(poll(), 0);
@@ -532,22 +490,10 @@ TEST_F(ZT622Log, DirectReadEndsWhenTimeStopsAdvancing) {
         SCOPED_TRACE(stuck);
         emu_->log_stuck(stuck);
         emu_->clear_requests();
-        pbuf_t in, out;
-        pbuf_init(&in);
-        pbuf_init(&out);
-        pbuf_put_u32(&in, 4);
-        pbuf_rewind(&in);
-        vqxs_device_command_t cmd{};
-        cmd.code = 1001;
-        cmd.input = &in;
-        cmd.output = &out;
-        cmd.rights = VQXS_RIGHT_READ;
-        cmd.user_name = "ola";
-        ASSERT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
-        EXPECT_GT(out.length, 1000u) << "the records as a database file";
+        std::vector<uint8_t> out;
+        ASSERT_EQ(command(1001, {}, VQXS_RIGHT_READ, &out, "ola"), 0);
+        EXPECT_GT(out.size(), 1000u) << "the records as a database file";
         EXPECT_EQ(stuck ? 2 : 3, count(103));
-        pbuf_free(&in);
-        pbuf_free(&out);
     }
 }
 

@@ -29,7 +29,7 @@
 #include "records/device_records.h"
 #include "records/panel_records.h"
 #include "support_class_calls.h"
-#include "support_device_wiring.h"
+#include "support_serial_class.h"
 
 namespace {
 
@@ -48,17 +48,10 @@ int panel_data_write(vqxdb_t *, const char *name, const char *, const void *reco
     return 0;
 }
 
-class PanelRecorder : public ::testing::Test {
+class PanelRecorder : public vqx_test::serial_class_test {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, k_panel_now, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        vqxs_device_set_var_ops(vqx_test::class_var_ops());
-        vqx_test::class_vars().clear();
+        ASSERT_NO_FATAL_FAILURE(start_engine(k_panel_now));
         g_panel_logged.clear();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
@@ -70,12 +63,7 @@ class PanelRecorder : public ::testing::Test {
         vqxs_device_set_data_writer(nullptr);
         vqxs_db_reset(vqxs_db_main());
         vqxdb_global_done();
-        vqxs_device_set_var_ops(nullptr);
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
+        stop_engine();
     }
     void start(const char *type) {
         type_ = type;
@@ -90,31 +78,15 @@ class PanelRecorder : public ::testing::Test {
             // The ZT643v3 measures on its first interface: T1 and RH there.
             if (p.model == "0643") p.status1 = "00:0000:05:0102:00021";
         });
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        path_ = "serial:" + pair_->second();
-        line_ = std::make_unique<vqx_test::channel>();
-        ASSERT_EQ(line_->open(path_), 0);
+        ASSERT_NO_FATAL_FAILURE(open_line(*emu_));
         open_device();
     }
-    void open_device() {
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve(type_, &query), 0);
-        device_ =
-            std::make_unique<vqxs::device>(query, 2, nullptr, nullptr, nullptr, "Panel", type_);
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type_, &tree_, path_.c_str()), 0);
-    }
+    void open_device() { serial_class_test::open_device(type_, 2, "Panel"); }
     void finish() {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
-        line_.reset();
-        if (emu_ != nullptr) emu_->stop();
+        close_line(emu_.get());
         emu_.reset();
         pair_.reset();
     }
-    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
-    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
     zt645_data_t record() {
         const vqxc_device_model_t *row = vqxc_device_model_find(type_);
@@ -158,14 +130,7 @@ class PanelRecorder : public ::testing::Test {
         }));
     }
 
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::pty_pair> pair_;
     std::unique_ptr<ahex_emu::emu_server> emu_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    std::string path_;
     const char *type_ = "ZT645";
 };
 

@@ -25,22 +25,15 @@
 #include "records/device_records.h"
 #include "records/zt681_record.h"
 #include "support_class_calls.h"
-#include "support_device_wiring.h"
+#include "support_serial_class.h"
 #include "zt681_emu.h"
 
 namespace {
 
-class Zt681Class : public ::testing::Test {
+class Zt681Class : public vqx_test::serial_class_test {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        vqxs_device_set_var_ops(vqx_test::class_var_ops());
-        vqx_test::class_vars().clear();
+        ASSERT_NO_FATAL_FAILURE(start_engine());
         emu_.with_recorder([](zt681_emu::emu_recorder &r) {
             r.input_count = 4;
             r.inputs[1].letter = 'W';
@@ -50,36 +43,15 @@ class Zt681Class : public ::testing::Test {
             for (unsigned i = 4; i < 16; ++i)
                 r.inputs[i].status = 0x00; // nothing there
         });
-        ASSERT_TRUE(pair_.ok()) << pair_.error();
-        ASSERT_TRUE(emu_.start_tty(pair_.first()));
-        path_ = "serial:" + pair_.second();
-        ASSERT_EQ(line_.open(path_), 0);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve("ZT681", &query), 0);
-        device_ = std::make_unique<vqxs::device>(query, 5, nullptr, nullptr, nullptr,
-                                                 "Koncentrator", "ZT681");
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT681", &tree_, path_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(open_line(emu_));
+        ASSERT_NO_FATAL_FAILURE(open_device("ZT681", 5, "Koncentrator"));
     }
     void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
+        close_device();
         emu_.stop();
-        vqxs_device_set_var_ops(nullptr);
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
+        stop_engine();
     }
-    vqx_test::device_wiring wiring() { return {&line_.dev, &queue_, &node_}; }
-    int poll() { return vqx_test::device_poll(*device_, wiring()); }
-    zt681_data_t record() {
-        zt681_data_t r{};
-        const vqxc_device_model_t *row = vqxc_device_model_find("ZT681");
-        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, device_->data_version, &r),
-                  0);
-        return r;
-    }
+    zt681_data_t record() { return model_record<zt681_data_t>("ZT681"); }
     int function(int32_t code, vqxc_record_codec_t codec, zt681_value_t *in, uint8_t rights) {
         return vqx_test::run_function(*device_, code, codec, in, rights);
     }
@@ -89,14 +61,7 @@ class Zt681Class : public ::testing::Test {
         return n;
     }
 
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    vqx_test::pty_pair pair_;
     zt681_emu::emu_server emu_;
-    vqx_test::channel line_;
-    std::unique_ptr<vqxs::device> device_;
-    std::string path_;
 };
 
 TEST_F(Zt681Class, PollShowsTheChannelsAndPublishesThemByType) {

@@ -23,14 +23,8 @@
 
 namespace {
 
-class ZT821Class : public ::testing::Test {
+class ZT821Class : public vqx_test::transports_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         slave_.set_device_id("TOVRAN", "ZT-821", "1.2.3");

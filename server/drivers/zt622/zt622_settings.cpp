@@ -215,6 +215,21 @@ uint32_t places_level(uint32_t level) {
     return level == 1 ? 2 : level;
 }
 
+// Each place the rows of `level` have within the images: fn(row, its offset in the row's image,
+// its offset in the record).
+template <class Fn> void each_place(uint32_t level, const images &im, Fn fn) {
+    const uint32_t at = places_level(level);
+    for (const row &r : k_rows) {
+        if (r.from > at) continue;
+        const uint32_t iw = image_width(r.how), rw = record_width(r.how);
+        for (uint32_t i = 0; i < r.count; ++i) {
+            const uint32_t off = r.offset + i * iw;
+            if (off + iw > im.size(r.image)) break;
+            fn(r, off, r.record + i * rw);
+        }
+    }
+}
+
 } // namespace
 
 bool zt622_image_sizes(uint32_t level, char variant, uint32_t *setup, uint32_t *config) {
@@ -251,16 +266,9 @@ void zt622_settings_from_images(uint32_t level, char variant, const uint8_t *set
     if (!zt622_image_sizes(level, variant, &ss, &cs)) return;
     vqx::put_le32(out->bytes, level);
     const images im{const_cast<uint8_t *>(setup), ss, const_cast<uint8_t *>(config), cs};
-    const uint32_t at = places_level(level);
-    for (const row &r : k_rows) {
-        if (r.from > at) continue;
-        const uint32_t iw = image_width(r.how), rw = record_width(r.how);
-        for (uint32_t i = 0; i < r.count; ++i) {
-            const uint32_t off = r.offset + i * iw;
-            if (off + iw > im.size(r.image)) break;
-            read_element(r, im.of(r.image) + off, out->bytes + r.record + i * rw);
-        }
-    }
+    each_place(level, im, [&](const row &r, uint32_t off, uint32_t rec) {
+        read_element(r, im.of(r.image) + off, out->bytes + rec);
+    });
     uint8_t *b = out->bytes;
     if (level < 9) {
         for (int i = 0; i < 19; ++i) vqx::put_be16(b + 597 + 2 * i, 100);
@@ -289,18 +297,11 @@ void zt622_settings_to_images(uint32_t level, char variant, const zt622_settings
     uint32_t ss = 0, cs = 0;
     if (!zt622_image_sizes(level, variant, &ss, &cs)) return;
     const images im{setup, ss, config, cs};
-    const uint32_t at = places_level(level);
-    for (const row &r : k_rows) {
-        if (r.from > at) continue;
-        const uint32_t iw = image_width(r.how), rw = record_width(r.how);
-        for (uint32_t i = 0; i < r.count; ++i) {
-            const uint32_t off = r.offset + i * iw;
-            if (off + iw > im.size(r.image)) break;
-            // Setup byte 0 is the controller's own: read, never written.
-            if (r.image == S && off == 0) continue;
-            write_element(r, in->bytes + r.record + i * rw, im.of(r.image) + off);
-        }
-    }
+    each_place(level, im, [&](const row &r, uint32_t off, uint32_t rec) {
+        // Setup byte 0 is the controller's own: read, never written.
+        if (r.image == S && off == 0) return;
+        write_element(r, in->bytes + rec, im.of(r.image) + off);
+    });
 }
 
 void zt622_sections_decode(const uint8_t *groups, uint8_t records[4][16]) {
