@@ -278,13 +278,8 @@ def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, buil
     expect_in(out, "close 31 1", "the logger emulator")
     said = "Wifi/Logger 21/T = 21.5 °C"
     readme_says(readme, f"`{said}`")
-    deadline = time.monotonic() + DEVICE_TIMEOUT
-    while True:
-        out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
-        if said in out or time.monotonic() > deadline:
-            break
-        time.sleep(0.5)
-    expect_in(out, said, "vqxtc after the loggers reported")
+    wait_for_variable(blocks, scratch, env, port, build, re.escape(said),
+                      "vqxtc after the loggers reported")
 
 
 def logger_block(blocks, step, device_type, said_port, source, cfg_path):
