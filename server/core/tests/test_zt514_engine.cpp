@@ -205,8 +205,20 @@ TEST_F(Zt514Engine, CurrentDataShowsTheLoggersWithoutTheirSecrets) {
     vqxc_zt514_data_t data{};
     list_init(&data.loggers, true);
     std::string raw;
+    // The peer is done once it has sent, while the engine may still be taking the last
+    // logger's frames in: wait until both loggers have reported, not only been listed.
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        return site_record(&data, &raw) && list_count(&data.loggers) == 2;
+        vqxc_zt514_data_free(&data);
+        data = {};
+        list_init(&data.loggers, true);
+        if (!site_record(&data, &raw) || list_count(&data.loggers) != 2) return false;
+        list_node_t *at = list_first(&data.loggers);
+        while (at != nullptr) {
+            auto *l = static_cast<vqxc_zt514_logger_t *>(list_next(&data.loggers, &at));
+            if (l->valid == 0 || l->last_contact == 0 || l->texts[0][0] == '\0' || l->pin[0] == '\0')
+                return false;
+        }
+        return true;
     }));
     EXPECT_EQ(data.direct, 0);
     EXPECT_NE(data.revision, 0u);
