@@ -675,6 +675,14 @@ int zt622dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uin
         vqxs_device_request_set(&call, dev_request_make<zt622_firmware_all_request>(&fw));
     const int rc = vqxs_device_call(device, &call);
     zt622dev_reset(device);
+    // A refused image reaches the client as the controller's own code: an image for a module
+    // the controller lacks, or an image that is not whole or not this family's.
+    if (rc == VQXS_E_INVALID_DEVICE)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DEVICE_CODE, SYS_E_INVALID_DEVICE,
+                                  "ZT622 %s: firmware for a module it does not have", device->name);
+    if (rc == VQXS_E_INVALID_FILE)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DEVICE_CODE, SYS_ERROR_FILE_INVALID,
+                                  "ZT622 %s: firmware image refused", device->name);
     return rc;
 }
 

@@ -20,10 +20,12 @@
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/fifo.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
+#include "config_home.h"
 #include "vqx_test.h"
 #include "devices/registry.h"
 #include "modbus/modbus.h"
@@ -33,6 +35,7 @@
 #include "support_device_wiring.h"
 #include "zt622/zt622.h"
 #include "zt622_emu.h"
+#include "zt622_images.h"
 
 namespace {
 
@@ -93,7 +96,7 @@ class ZT622Class : public vqx_test::transports_test {
         ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", "name", "ROOM 7"), 0);
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        device_ = std::make_unique<vqxs::device>(zt622_device_query, 4, nullptr, nullptr, nullptr,
+        device_ = std::make_unique<vqxs::device>(zt622_device_query, 4, config_, nullptr, nullptr,
                                                  "Hala", "ZT622");
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT622", &tree_, path_.c_str()), 0);
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
@@ -115,7 +118,7 @@ class ZT622Class : public vqx_test::transports_test {
         access_queue_destroy(&queue_);
         started_ = false;
     }
-    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }
+    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_, config_}; }
     int poll(uint32_t *next = nullptr) { return vqx_test::device_poll(*device_, wiring(), next); }
     zt622_current_t published() {
         const vqxc_device_model_t *row = vqxc_device_model_find("ZT622");
@@ -160,6 +163,24 @@ class ZT622Class : public vqx_test::transports_test {
         return rc;
     }
 
+    // A command whose input is the client's bytes as they stand (a firmware image).
+    int raw_command(int32_t code, const std::vector<uint8_t> &bytes, uint8_t rights) {
+        pbuf_t in, out;
+        pbuf_init(&in);
+        pbuf_init(&out);
+        EXPECT_EQ(pbuf_assign(&in, bytes.data(), uint32_t(bytes.size())), 0);
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &out;
+        cmd.rights = rights;
+        cmd.user_name = "anna";
+        const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        pbuf_free(&in);
+        pbuf_free(&out);
+        return rc;
+    }
+
     std::unique_ptr<vqx_test::zt622_emu> emu_;
     std::string path_;
     access_queue_t queue_{};
@@ -167,6 +188,7 @@ class ZT622Class : public vqx_test::transports_test {
     cfg_node_t tree_{};
     comm_device_t dev_{};
     std::unique_ptr<vqxs::device> device_;
+    vqxs::config *config_ = nullptr; // the engine's paths, when a test gives them
     bool started_ = false;
 };
 
@@ -472,6 +494,42 @@ TEST_F(ZT622Class, FirmwareCommands) {
     emu_->clear_requests();
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(1, count(100));
+}
+
+// A refused image reaches the client as the controller's own code with the driver's reason as
+// its cause: an image for a module the controller lacks, an image cut short.
+TEST_F(ZT622Class, FirmwareRefusalsCarryTheControllersReason) {
+    vqx_test::config_home home;
+    config_ = home.cfg();
+    const vqx_test::zt622_firmware_keys keys(home.cfg()->settings.dir_keys);
+    start(28);
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        const char *what;
+        int32_t code;
+        std::vector<uint8_t> image;
+        int cause;
+    } cases[] = {
+        {"absent IO module", 2, vqx_test::zt622_module_image(keys, true, 512, 512),
+         SYS_E_INVALID_DEVICE},
+        {"main image cut short", 2, vqx_test::zt622_main_image(keys, 1024, 2048),
+         SYS_ERROR_FILE_INVALID},
+        {"broadcast image cut short", 3, vqx_test::zt622_main_image(keys, 1024, 2048),
+         SYS_ERROR_FILE_INVALID},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(raw_command(c.code, c.image, VQXS_RIGHT_CONFIGURE), VQXS_E_DEVICE_CODE);
+        int code = 0, kind = 0, cause = 0;
+        const char *text = nullptr;
+        sys_error_get(&code, &kind, &cause, &text);
+        EXPECT_EQ(code, VQXS_E_DEVICE_CODE);
+        EXPECT_EQ(cause, c.cause);
+        EXPECT_TRUE(emu_->firmware_frames().empty());
+    }
+    // A whole image passes through with its own result.
+    EXPECT_EQ(raw_command(2, vqx_test::zt622_main_image(keys, 1024, 1024), VQXS_RIGHT_CONFIGURE), 0);
+    EXPECT_FALSE(emu_->firmware_frames().empty());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "vqx_test.h"
 #include "zt622/zt622_sos.h"
 #include "zt622_emu.h"
+#include "zt622_images.h"
 
 namespace {
 
@@ -759,72 +760,9 @@ TEST_F(ZT622Driver, WateringSections) {
 
 namespace {
 
-// Made-up constants of the controller family, as files of a keys directory.
-struct firmware_keys {
-    vqx_test::temp_dir dir{"vqx_zt622_keys_"};
-    uint8_t key[16];
-    uint8_t signature[4] = {'Z', '6', '2', '2'};
-    uint8_t fd_check[16], io_check[16], finish[92];
-    firmware_keys() {
-        for (int i = 0; i < 16; ++i) {
-            key[i] = uint8_t(0x30 + i);
-            fd_check[i] = uint8_t(0xA0 + i);
-            io_check[i] = uint8_t(0xC0 + i);
-        }
-        for (int i = 0; i < 92; ++i) finish[i] = uint8_t(i);
-        put(ZT622_KEY_FIRMWARE, key, 16);
-        put(ZT622_KEY_SIGNATURE, signature, 4);
-        put(ZT622_KEY_FD_CHECK, fd_check, 16);
-        put(ZT622_KEY_IO_CHECK, io_check, 16);
-        put(ZT622_KEY_FINISH, finish, 92);
-    }
-    void put(const char *name, const uint8_t *data, size_t n) {
-        const std::string path = (dir.path() / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), std::streamsize(n));
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    }
-    void words(uint32_t w[4]) const { fw_key_words(key, w); }
-};
-
-// A main image of `size` bytes: CRC, length, signature, payload, enciphered block by block.
-std::vector<uint8_t> main_image(const firmware_keys &k, uint32_t size, uint32_t length) {
-    std::vector<uint8_t> p(size);
-    for (uint32_t i = 12; i < size; ++i) p[i] = uint8_t(i * 13);
-    vqx::put_be32(&p[4], length);
-    std::memcpy(&p[8], k.signature, 4);
-    const uint32_t end = (length + 7) & ~7u;
-    vqx::put_be32(&p[0], vqx::crc32(std::min<uint32_t>(end, size) - 4, &p[4]));
-    uint32_t key[4];
-    k.words(key);
-    for (uint32_t at = 0; at + 8 <= size; at += 8) {
-        uint32_t v[2] = {vqx::get_be32(&p[at]) + at, vqx::get_be32(&p[at + 4]) + at};
-        xtea_encrypt(v, key);
-        vqx::put_be32(&p[at], v[0]);
-        vqx::put_be32(&p[at + 4], v[1]);
-    }
-    return p;
-}
-
-std::vector<uint8_t> module_image(const firmware_keys &k, bool io, uint32_t size, uint32_t length,
-                                  bool good_check = true) {
-    std::vector<uint8_t> p(size);
-    std::memcpy(&p[0], io ? "ZT-622-IO" : "ZT-622-FD", 9);
-    std::memcpy(&p[16], io ? k.io_check : k.fd_check, 16);
-    if (!good_check) p[20] ^= 1;
-    vqx::put_le32(&p[36], length);
-    for (uint32_t i = 40; i < size; ++i) p[i] = uint8_t(i * 7);
-    const uint32_t end = (length + 7) & ~7u;
-    vqx::put_le32(&p[32], vqx::crc32(std::min<uint32_t>(end, size) - 36, &p[36]));
-    uint32_t key[4];
-    k.words(key);
-    for (uint32_t at = 16; at + 8 <= size; at += 8) {
-        uint32_t v[2] = {vqx::get_le32(&p[at]) + at, vqx::get_le32(&p[at + 4]) + at + 4};
-        xtea_encrypt(v, key);
-        vqx::put_le32(&p[at], v[0]);
-        vqx::put_le32(&p[at + 4], v[1]);
-    }
-    return p;
-}
+using firmware_keys = vqx_test::zt622_firmware_keys;
+using vqx_test::zt622_main_image;
+using vqx_test::zt622_module_image;
 
 int upload(void *ctx, uint32_t code, const std::vector<uint8_t> &image, const std::string &keys,
            std::vector<int> *progress = nullptr) {
@@ -843,14 +781,14 @@ int upload(void *ctx, uint32_t code, const std::vector<uint8_t> &image, const st
 
 TEST_F(ZT622Driver, FirmwareMainAndModuleImages) {
     firmware_keys k;
-    const std::string keys = k.dir.path().string();
+    const std::string keys = k.dir.string();
     open(28);
     emu_->set_module(false, 1, 2, 3, 4); // an FD module; no IO module
     zt622_identity_t id{};
     ASSERT_EQ(0, run<zt622_identify_request>(&id));
 
     // The main image: prepare, chunks of 1024 bytes from 0x4000, the finish frame.
-    const std::vector<uint8_t> image = main_image(k, 2048 + 64, 2048 + 64);
+    const std::vector<uint8_t> image = zt622_main_image(k, 2048 + 64, 2048 + 64);
     std::vector<int> progress;
     ASSERT_EQ(0, upload(ctx_, ZT622_REQ_FIRMWARE, image, keys, &progress));
     auto frames = emu_->firmware_frames();
@@ -870,11 +808,11 @@ TEST_F(ZT622Driver, FirmwareMainAndModuleImages) {
         std::vector<uint8_t> image;
         int result;
     } refusals[] = {
-        {"main image cut short", main_image(k, 1024, 2048), 1006},
+        {"main image cut short", zt622_main_image(k, 1024, 2048), 1006},
         {"CRC", [&] { auto i = image; i[1500] ^= 1; return i; }(), 1006},
-        {"module check value", module_image(k, false, 512, 512, false), 1006},
-        {"module above its maximum", module_image(k, false, 512, 229377), 1006},
-        {"absent IO module", module_image(k, true, 512, 512), 0x20000007},
+        {"module check value", zt622_module_image(k, false, 512, 512, false), 1006},
+        {"module above its maximum", zt622_module_image(k, false, 512, 229377), 1006},
+        {"absent IO module", zt622_module_image(k, true, 512, 512), 0x20000007},
     };
     for (const auto &r : refusals) {
         SCOPED_TRACE(r.what);
@@ -885,7 +823,7 @@ TEST_F(ZT622Driver, FirmwareMainAndModuleImages) {
     }
 
     // A missing key file: 50 before anything is sent.
-    std::filesystem::remove(k.dir.path() / ZT622_KEY_FINISH);
+    std::filesystem::remove(k.dir / ZT622_KEY_FINISH);
     const size_t before = emu_->firmware_frames().size();
     EXPECT_EQ(50, upload(ctx_, ZT622_REQ_FIRMWARE, image, keys));
     EXPECT_EQ(before, emu_->firmware_frames().size());
@@ -893,12 +831,12 @@ TEST_F(ZT622Driver, FirmwareMainAndModuleImages) {
 
 TEST_F(ZT622Driver, FirmwareModuleStatusPolling) {
     firmware_keys k;
-    const std::string keys = k.dir.path().string();
+    const std::string keys = k.dir.string();
     open(21);
     emu_->set_module(false, 1, 2, 3, 4);
     zt622_identity_t id{};
     ASSERT_EQ(0, run<zt622_identify_request>(&id));
-    const std::vector<uint8_t> image = module_image(k, false, 1024, 1000);
+    const std::vector<uint8_t> image = zt622_module_image(k, false, 1024, 1000);
     emu_->script_status({{0, 20}, {0x104, 0}, {0, 80}});
     std::vector<int> progress;
     ASSERT_EQ(0, upload(ctx_, ZT622_REQ_FIRMWARE, image, keys, &progress));
@@ -923,11 +861,11 @@ TEST_F(ZT622Driver, FirmwareModuleStatusPolling) {
 
 TEST_F(ZT622Driver, FirmwareBroadcast) {
     firmware_keys k;
-    const std::string keys = k.dir.path().string();
+    const std::string keys = k.dir.string();
     open(28);
     zt622_identity_t id{};
     ASSERT_EQ(0, run<zt622_identify_request>(&id));
-    const std::vector<uint8_t> image = main_image(k, 1024, 1024);
+    const std::vector<uint8_t> image = zt622_main_image(k, 1024, 1024);
     emu_->clear_requests();
     const uint64_t t0 = sys_tick_ms();
     ASSERT_EQ(0, upload(ctx_, ZT622_REQ_FIRMWARE_ALL, image, keys));
