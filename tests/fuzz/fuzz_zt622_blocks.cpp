@@ -9,7 +9,7 @@
 //
 // Checked: the identity takes only objects of 31 or 80 bytes and its support state follows
 // the level; a status block of a level that has no layout is never decoded; fields a level
-// does not send keep their no-value marks; a watering record encoded again decodes the same.
+// does not send keep their no-value marks; a sensor entry becomes a whole K480 frame; a watering record encoded again decodes the same.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -80,6 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int16_t cache[5];
         zt622_sensor_decode(b.data(), &s, cache);
         FUZZ_CHECK(s.kind == uint32_t(uint8_t(cache[0])) && s.value == cache[1]);
+        // The entry as a "K480-" channel hands it out: a frame that ends with its CR.
+        k480_data_t r{};
+        if (zt622_sensor_to_k480(cache, &r)) {
+            uint8_t frame[K480_FRAME_MAX + 1];
+            const size_t n = k480_data_to_frame(&r, frame);
+            FUZZ_CHECK(n >= 2 && n <= K480_FRAME_MAX && frame[n - 1] == K480_CR);
+        } else {
+            FUZZ_CHECK(cache[0] == 0);
+        }
         break;
     }
     case 4: {

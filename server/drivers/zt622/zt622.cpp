@@ -12,6 +12,7 @@
 #include "modbus/modbus.h"
 #include "zt622/zt622_firmware.h"
 #include "zt622/zt622_sos.h"
+#include "ztmod/module_channels.h"
 
 namespace {
 
@@ -305,6 +306,7 @@ int zt622_state(zt622_ctx_t *ctx, const uint8_t &requested, zt622_current_t &out
     {
         sys::mutex_guard hold(&ctx->lock);
         if (ctx->analog_active) mask |= ZT622_BLOCK_EXT_STATUS;
+        if (ctx->k480_active[0] || ctx->k480_active[1]) mask |= ZT622_BLOCK_SENSORS;
     }
     if (mask & ZT622_BLOCK_STATUS) mask |= ZT622_BLOCK_EXT_STATUS;
     if (mask & ZT622_BLOCK_SENSORS) mask |= ZT622_BLOCK_SENSORS_2;
@@ -833,7 +835,55 @@ int zt622_analog_close(void *module, void *) {
     return 0;
 }
 
+int zt622_k480_attach(void *, void *sub, const char *text) {
+    auto *s = static_cast<zt622_k480_sub_t *>(sub);
+    uint32_t n = 0;
+    const int rc = ztmod_sub_number(text, 1, 2, &n);
+    if (rc != 0) return rc;
+    s->index = int32_t(n - 1);
+    s->feed = k480_frame_feed_t{};
+    return 0;
+}
+
+int zt622_k480_activate(void *module, void *sub, bool on) {
+    zt622_ctx_t *ctx = zt622_of(module);
+    const auto *s = static_cast<const zt622_k480_sub_t *>(sub);
+    sys::mutex_guard hold(&ctx->lock);
+    ctx->k480_active[s->index] = on;
+    return 0;
+}
+
+int zt622_k480_open(void *module, void *sub, const char *) {
+    return zt622_k480_activate(module, sub, true);
+}
+
+int zt622_k480_close(void *module, void *sub) { return zt622_k480_activate(module, sub, false); }
+
+int zt622_k480_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
+    zt622_ctx_t *ctx = zt622_of(module);
+    auto *s = static_cast<zt622_k480_sub_t *>(sub);
+    if (ctx == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
+        return SYS_ERROR_INVALID_PARAMETER;
+    if (s->feed.position < 0) {
+        sys::mutex_guard hold(&ctx->lock);
+        k480_data_t reading{};
+        s->feed.frame_valid =
+            ctx->ext_valid && zt622_sensor_to_k480(ctx->ext_entries[s->index], &reading);
+        if (s->feed.frame_valid) {
+            k480_data_to_frame(&reading, s->feed.frame);
+            s->feed.position = 0;
+        }
+    }
+    return k480_frame_feed_next(&s->feed, static_cast<uint8_t *>(buffer));
+}
+
 const dev_subdriver_t zt622_channels[] = {
+    {.prefix = "K480-",
+     VQX_CONTEXT(zt622_k480_sub_t),
+     .attach = zt622_k480_attach,
+     .open = zt622_k480_open,
+     .close = zt622_k480_close,
+     .read = zt622_k480_read},
     {.prefix = "0-10V",
      .open = zt622_analog_open,
      .close = zt622_analog_close,
@@ -857,6 +907,45 @@ int dev_zt622_analog_read(void *module, void *, uint32_t *code, void *value, int
     }
     std::memcpy(value, &v, sizeof v);
     return 0;
+}
+
+bool zt622_sensor_to_k480(const int16_t entry[5], k480_data_t *out) {
+    const uint16_t serial = uint16_t(entry[1]);
+    const uint16_t flags = uint16_t(entry[2]);
+    auto bit = [flags](int b) { return uint8_t((flags >> b) & 1u); };
+    k480_data_t r{};
+    switch (uint8_t(entry[0])) {
+    case 0:
+        *out = k480_data_t{};
+        return false;
+    case 1:
+    case 18:
+        r.kind = entry[0] == 1 ? 6 : 24;
+        r.k6 = {serial, bit(2), bit(1), bit(0), uint16_t(entry[3]), int32_t(entry[4])};
+        break;
+    case 4:
+        r.kind = 11;
+        r.k11 = {serial, uint8_t(!bit(3)), bit(2), uint8_t(!bit(1)), bit(0), entry[3]};
+        break;
+    case 5:
+        r.kind = 12;
+        r.k12 = {serial, bit(2), bit(1), bit(0), uint16_t(entry[3]), uint16_t(entry[4])};
+        break;
+    case 8:
+        r.kind = 20;
+        r.k20 = {serial, bit(3), bit(2), bit(1), bit(0), uint8_t(entry[3]), entry[4]};
+        break;
+    case 11:
+    case 17:
+        r.kind = entry[0] == 11 ? 16 : 17;
+        r.k16 = {serial, uint8_t(flags & 0xFF), entry[3], entry[4]};
+        break;
+    default:
+        r.kind = K480_KIND_UNKNOWN;
+        break;
+    }
+    *out = r;
+    return true;
 }
 
 int zt622_group_data_decode(const uint8_t *w, uint32_t length, uint32_t level,
@@ -900,7 +989,7 @@ uint32_t zt622_group_data_encode(const zt622_group_data_t *g, uint32_t level, ui
 
 const dev_driver_t dev_zt622_driver = {
     .context_size = sizeof(zt622_ctx_t),
-    .channel_count = 1,
+    .channel_count = 2,
     .channels = zt622_channels,
     .init = zt622_init,
     .fini = zt622_fini,

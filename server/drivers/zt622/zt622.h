@@ -18,6 +18,7 @@
 #include "common/driver_object.h"
 #include "common/driver_request.h"
 #include "common/sys/sync.h"
+#include "k480/k480_frame.h"
 #include "zt620/zt620a.h"
 #include "ztmod/firmware.h"
 #include "zt622/zt622_blocks.h"
@@ -165,15 +166,33 @@ typedef struct zt622_ctx_t {
     bool state_valid;
     bool config540_valid; // the watering sections read by request 24
     zt622_sections_t config540;
+    bool k480_active[2]; // the "K480-1" and "K480-2" sub-channels are open: state reads take block 8
     bool analog_active; // the "0-10V" sub-channel is open: state reads take block 2 too
     int16_t analog_value;
     sys_mutex_t lock;
     bool lock_made;
 } zt622_ctx_t;
 
+// The "K480-1" and "K480-2" sub-channels: the controller's external sensors 1 and 2 as a K480
+// sensor answers on its line, one byte a read (count 1, else 87), from the entries of the last
+// state read; 1460 after the sensor's answer delay while no entry is held or its kind is 0. Any
+// other number after the prefix: 67.
+typedef struct zt622_k480_sub_t {
+    int32_t index; // 0 or 1
+    k480_frame_feed_t feed;
+} zt622_k480_sub_t;
+
+// An external-sensor entry (kind, four values) as the K480 reading of its sensor: kind 1 is
+// kind 6 (value 1 the serial number, the flags bits 2, 1, 0 of value 2, values 3 and 4 the
+// readings), 18 kind 24 likewise; 4 is kind 11 (flags: not bit 3, bit 2, not bit 1, bit 0;
+// value 3); 5 kind 12 (flags bits 2..0; values 3, 4); 8 kind 20 (flags bits 3..0, value 3 the
+// range, value 4 the reading); 11 and 17 kinds 16 and 17 (the low byte of value 2 as flags,
+// values 3, 4); any other kind 1 (not recognised). False for kind 0: no sensor.
+bool zt622_sensor_to_k480(const int16_t entry[5], k480_data_t *out);
+
 // The "0-10V" sub-channel: its read answers request 2 (the count word) with the 16-bit analog
 // output value of the last state read, -1 while none was read; 87 for any other request.
 int dev_zt622_analog_read(void *module, void *sub, uint32_t *code, void *value, int32_t timeout_ms);
 
-// The descriptor ("zt622"), with its "0-10V" sub-channel.
+// The descriptor ("zt622"), with its "K480-" and "0-10V" sub-channels.
 extern const dev_driver_t dev_zt622_driver;

@@ -701,7 +701,7 @@ namespace {
 TEST_F(ZT622Driver, AnalogSubChannel) {
     open(21);
     quick_failures();
-    const dev_subdriver_t &sub = dev_zt622_driver.channels[0];
+    const dev_subdriver_t &sub = dev_zt622_driver.channels[1];
     ASSERT_STREQ("0-10V", sub.prefix);
     uint32_t code = 2;
     int16_t v = 0;
@@ -730,6 +730,109 @@ TEST_F(ZT622Driver, AnalogSubChannel) {
     ASSERT_EQ(0, sub.read(ctx_, nullptr, &code, &v, 0));
     EXPECT_EQ(320, v);
     ASSERT_EQ(0, sub.close(ctx_, nullptr));
+}
+
+// The whole frame a "K480-" channel hands out, one byte a read, up to its CR; the first
+// failing read's result otherwise.
+int k480_frame_of(void *ctx, zt622_k480_sub_t *sub, std::vector<uint8_t> *frame) {
+    const dev_subdriver_t &row = dev_zt622_driver.channels[0];
+    frame->clear();
+    for (int i = 0; i < K480_FRAME_MAX; ++i) {
+        uint32_t one = 1;
+        uint8_t b = 0;
+        const int rc = row.read(ctx, sub, &one, &b, 0);
+        if (rc != 0) return rc;
+        frame->push_back(b);
+        if (b == K480_CR) return 0;
+    }
+    return -1;
+}
+
+// The "K480-" sub-channels: the external sensors 1 and 2 of the last state read as the frames
+// of their K480 kinds; an open channel makes every state read take the sensors block; no frame
+// before a state read, for an empty entry, or after a failed exchange.
+TEST_F(ZT622Driver, K480SubChannels) {
+    open(21);
+    quick_failures();
+    const dev_subdriver_t &row = dev_zt622_driver.channels[0];
+    ASSERT_STREQ("K480-", row.prefix);
+    zt622_k480_sub_t one{}, two{}, bad{};
+    for (const char *text : {"0", "3", "12", "x", ""}) EXPECT_EQ(67, row.attach(ctx_, &bad, text)) << text;
+    ASSERT_EQ(0, row.attach(ctx_, &one, "1"));
+    ASSERT_EQ(0, row.attach(ctx_, &two, "2"));
+    std::vector<uint8_t> frame;
+    EXPECT_EQ(1460, k480_frame_of(ctx_, &one, &frame)) << "no state read yet";
+    uint32_t many = 2;
+    uint8_t b[2];
+    EXPECT_EQ(87, row.read(ctx_, &one, &many, b, 0));
+
+    // Opened, the channel adds the sensors block to a state read that did not ask for it.
+    ASSERT_EQ(0, row.open(ctx_, &two, "2"));
+    auto put_entry = [&](int n, uint8_t kind, uint16_t v1, uint16_t v2, uint16_t v3, uint16_t v4) {
+        const uint32_t at = uint32_t(ZT622_SENSOR_WIRE * n);
+        emu_->put8(ZT622_BLOCK_SENSORS, at, kind);
+        emu_->put16(ZT622_BLOCK_SENSORS, at + 1, v1);
+        emu_->put16(ZT622_BLOCK_SENSORS, at + 3, v2);
+        emu_->put16(ZT622_BLOCK_SENSORS, at + 5, v3);
+        emu_->put16(ZT622_BLOCK_SENSORS, at + 7, v4);
+    };
+    struct entry_case {
+        uint8_t kind;
+        uint16_t values[4];
+        k480_data_t want;
+    };
+    auto reading = [](uint32_t kind, auto fill) {
+        k480_data_t r{};
+        r.kind = kind;
+        fill(r);
+        return r;
+    };
+    const entry_case cases[] = {
+        {1, {0x1234, 0x5, 655, 0xFF38},
+         reading(6, [](k480_data_t &r) { r.k6 = {0x1234, 1, 0, 1, 655, -200}; })},
+        {18, {0x0042, 0x2, 500, 2150},
+         reading(24, [](k480_data_t &r) { r.k24 = {0x0042, 0, 1, 0, 500, 2150}; })},
+        {4, {0x0101, 0xA, 1013, 0},
+         reading(11, [](k480_data_t &r) { r.k11 = {0x0101, 0, 0, 0, 0, 1013}; })},
+        {5, {0x0202, 0x1, 270, 35},
+         reading(12, [](k480_data_t &r) { r.k12 = {0x0202, 0, 0, 1, 270, 35}; })},
+        {8, {0x0303, 0x9, 2, 456},
+         reading(20, [](k480_data_t &r) { r.k20 = {0x0303, 1, 0, 0, 1, 2, 456}; })},
+        {11, {0x0404, 0x1F3, 120, 0xFFF6},
+         reading(16, [](k480_data_t &r) { r.k16 = {0x0404, 0xF3, 120, -10}; })},
+        {17, {0x0505, 0x3, 7, 8},
+         reading(17, [](k480_data_t &r) { r.k17 = {0x0505, 0x03, 7, 8}; })},
+        {99, {1, 2, 3, 4}, reading(K480_KIND_UNKNOWN, [](k480_data_t &) {})},
+    };
+    for (const entry_case &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        put_entry(1, c.kind, c.values[0], c.values[1], c.values[2], c.values[3]);
+        emu_->clear_requests();
+        zt622_current_t cur{};
+        ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+        ASSERT_FALSE(emu_->requests().empty());
+        EXPECT_NE(0, emu_->requests().back().data[0] & ZT622_BLOCK_SENSORS);
+        uint8_t want[K480_FRAME_MAX];
+        const size_t n = k480_data_to_frame(&c.want, want);
+        ASSERT_EQ(0, k480_frame_of(ctx_, &two, &frame));
+        EXPECT_EQ(std::vector<uint8_t>(want, want + n), frame);
+        k480_data_t back{};
+        zt622_sensor_to_k480(ctx()->ext_entries[1], &back);
+        EXPECT_EQ(c.want.kind, back.kind);
+    }
+    // Sensor 1 has no entry (kind 0): no frame.
+    EXPECT_EQ(1460, k480_frame_of(ctx_, &one, &frame));
+    // Closed, the channel no longer adds the block; a failed exchange drops the entries.
+    ASSERT_EQ(0, row.close(ctx_, &two));
+    emu_->clear_requests();
+    zt622_current_t cur{};
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_EQ(0, emu_->requests().back().data[0] & ZT622_BLOCK_SENSORS);
+    ASSERT_EQ(0, state(ZT622_BLOCK_STATUS | ZT622_BLOCK_SENSORS, &cur));
+    ASSERT_EQ(0, k480_frame_of(ctx_, &two, &frame));
+    emu_->corrupt();
+    EXPECT_NE(0, state(ZT622_BLOCK_STATUS, &cur));
+    EXPECT_EQ(1460, k480_frame_of(ctx_, &two, &frame));
 }
 
 } // namespace
