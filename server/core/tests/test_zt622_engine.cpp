@@ -2,10 +2,12 @@
 // loopback UDP. "list" shows it running, its variables are published, the client reads its
 // record through the site data and runs its commands with the session's rights, its clock is
 // set, a crash record becomes a report file, a program start a command file, the client's log
-// reads (cached and direct) answer, and after the stop the log records the catch-up wrote are in the main database's series
+// reads (cached and direct) answer, the outside air of the site's ZT652 reaches the controller,
+// and after the stop the log records the catch-up wrote are in the main database's series
 // with their info strings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "core/server.h"
 #include "core/site.h"
 #include "core/vars.h"
+#include "devices/k480.h"
 #include "engine_calls.h"
 #include "engine_home.h"
 #include "engine_series.h"
@@ -68,16 +71,25 @@ class Zt622Engine : public ::testing::Test {
         emu_.set_image_byte(2, 383, 12); // the program number of command files
         ASSERT_EQ(0, emu_.start_udp()) << emu_.slave().error();
         path_ = emu_.inet_path();
-        const char *rows[][3] = {
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},     {"user/1", "rights", "s"},
-            {"user/2", "login", "ola"},      {"user/2", "rights", "r"},
-            {"device/1", "type", "ZT622"},   {"device/1", "name", "Hala"},
-            {"device/1", "id", "1"},         {"device/1", "path", path_.c_str()},
-            {"device/1", "address", "7"},    {"device/1", "auto_log_read", "1"},
-            {"device/1", "auto_sync_clock", "1"},
-        };
-        engine_test::write_config(home_, rows, {"user/1", "user/2"});
+#define ZT622_ENGINE_ROWS                                                                  \
+    {"site", "name", "Lab"}, {"user/1", "login", "anna"}, {"user/1", "rights", "s"},           \
+        {"user/2", "login", "ola"}, {"user/2", "rights", "r"}, {"device/1", "type", "ZT622"},  \
+        {"device/1", "name", "Hala"}, {"device/1", "id", "1"},                                 \
+        {"device/1", "path", path_.c_str()}, {"device/1", "address", "7"},                     \
+        {"device/1", "auto_log_read", "1"}, {"device/1", "auto_sync_clock", "1"}
+        if (with_zt652_) {
+            // The outside-air transmitter the controller takes its humidity and temperature from.
+            const char *rows[][3] = {ZT622_ENGINE_ROWS,
+                                     {"device/2", "type", "ZT652"},
+                                     {"device/2", "name", "Dwor"},
+                                     {"device/2", "id", "2"},
+                                     {"device/2", "path", "demo:k480"}};
+            engine_test::write_config(home_, rows, {"user/1", "user/2"});
+        } else {
+            const char *rows[][3] = {ZT622_ENGINE_ROWS};
+            engine_test::write_config(home_, rows, {"user/1", "user/2"});
+        }
+#undef ZT622_ENGINE_ROWS
         srv_ = std::make_unique<vqxs::main>();
         ports_ = engine_test::open_service(*srv_, home_);
         ASSERT_FALSE(ports_.empty());
@@ -126,6 +138,7 @@ class Zt622Engine : public ::testing::Test {
     std::vector<uint16_t> ports_;
     std::unique_ptr<vqx_test::vqx_client> anna_, ola_;
     uint32_t now_ = 0, t0_ = 0, t1_ = 0;
+    bool with_zt652_ = false; // a ZT652 on the site beside the controller
 };
 
 TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
@@ -219,6 +232,44 @@ TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
     const std::string infos = engine_test::isql_main(
         home_, "SELECT 'I=' || info || '#' FROM tables WHERE name = 'Lab/Hala/room temp';");
     EXPECT_EQ(engine_test::matches(infos, "I=([^#]*)#"), std::vector<std::string>{k_zt622_t_info});
+}
+
+// The controller answers only once the site's ZT652 has a reading, so that its first poll finds
+// one to send.
+class Zt622EngineOutsideAir : public Zt622Engine {
+  protected:
+    void SetUp() override {
+        emu_.slave().script_silence(1 << 30);
+        with_zt652_ = true;
+        Zt622Engine::SetUp();
+    }
+};
+
+// The ZT652's humidity and temperature, as its class keeps them, reach the controller's
+// registers 2 and 3 and the record's outside-air pair (which the status shows below level 30).
+TEST_F(Zt622EngineOutsideAir, TheZt652ReadingReachesTheController) {
+    k480_data_t reading{};
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device(2) != nullptr && k480_device_last_reading(device(2), &reading); },
+        std::chrono::seconds(60)));
+    ASSERT_EQ(6u, reading.kind);
+    emu_.slave().script_clear();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(1)->status == 0; }, std::chrono::seconds(60)));
+    zt622_current_t cur{};
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device *d = device(1);
+        vqxs_device_lock(d);
+        std::memcpy(&cur, d->data_record(), sizeof cur);
+        vqxs_device_unlock(d);
+        return cur.outside_sent[0] != ZT622_NO_VALUE16;
+    }));
+    // Sent as the transmitter had it then: a humidity in tenths of a percent.
+    EXPECT_EQ(uint16_t(cur.outside_sent[0]), emu_.slave().holding(2));
+    EXPECT_EQ(uint16_t(cur.outside_sent[1]), emu_.slave().holding(3));
+    EXPECT_GE(cur.outside_sent[0], 0);
+    EXPECT_LE(cur.outside_sent[0], 1000);
+    EXPECT_EQ(cur.status.outside_rh, cur.outside_sent[0]);
+    EXPECT_EQ(cur.status.outside_t, cur.outside_sent[1]);
 }
 
 } // namespace

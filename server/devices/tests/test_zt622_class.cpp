@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "devices/registry.h"
 #include "modbus/modbus.h"
 #include "records/device_records.h"
+#include "records/k480_record.h"
 #include "records/zt622_record.h"
 #include "support_class_calls.h"
 #include "support_device_wiring.h"
@@ -553,6 +555,26 @@ TEST_F(ZT622Log, DirectReadEndsWhenTimeStopsAdvancing) {
         EXPECT_GT(out.size(), 1000u) << "the records as a database file";
         EXPECT_EQ(stuck ? 2 : 3, count(103));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The ZT652's current data as the controllers' outside-air step knows it: behind a 16-byte
+// head, the reading's kind at byte 16 and, for kind 6, the humidity at 26 and the temperature
+// at 28. Those are the places of the K480 family's 36-byte record that k480_device_last_reading
+// hands over.
+TEST(ZT622OutsideAir, Zt652OffsetsAgreeWithTheK480Record) {
+    k480_data_t r{};
+    r.kind = 6;
+    r.k6.value1 = 655;
+    r.k6.value2 = -123;
+    uint8_t current[16 + VQXS_K480_RECORD_SIZE] = {};
+    std::memcpy(current + 16, &r, sizeof r);
+    EXPECT_EQ(6u, vqx::get_le32(current + 16));
+    EXPECT_EQ(655, int16_t(vqx::get_le16(current + 26)));
+    EXPECT_EQ(-123, int16_t(vqx::get_le16(current + 28)));
 }
 
 } // namespace

@@ -416,6 +416,10 @@ void modbus_slave::script_silence(int count) {
     std::lock_guard<std::mutex> lock(m_);
     script_.emplace_back(count, 0);
 }
+void modbus_slave::script_clear() {
+    std::lock_guard<std::mutex> lock(m_);
+    script_.clear();
+}
 void modbus_slave::set_device_id(std::string vendor, std::string product, std::string revision) {
     std::lock_guard<std::mutex> lock(m_);
     device_id_ = {std::move(vendor), std::move(product), std::move(revision)};

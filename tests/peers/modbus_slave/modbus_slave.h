@@ -59,6 +59,8 @@ class modbus_slave {
     void script_exception(uint8_t code, int count = 1);
     // The next `count` requests get no answer.
     void script_silence(int count = 1);
+    // Drops what is still scripted: the next requests are answered again.
+    void script_clear();
     // Answers of the basic device identification (objects 0, 1, 2).
     void set_device_id(std::string vendor, std::string product, std::string revision);
     // A file record (function 20, reference type 6) as its registers.
