@@ -166,7 +166,8 @@ class ZT622Class : public vqx_test::transports_test {
     }
 
     // A command whose input is the client's bytes as they stand (a firmware image).
-    int raw_command(int32_t code, const std::vector<uint8_t> &bytes, uint8_t rights) {
+    int raw_command(int32_t code, const std::vector<uint8_t> &bytes, uint8_t rights,
+                    dev_progress_callback_t callback = nullptr, void *user = nullptr) {
         pbuf_t in, out;
         pbuf_init(&in);
         pbuf_init(&out);
@@ -177,6 +178,8 @@ class ZT622Class : public vqx_test::transports_test {
         cmd.output = &out;
         cmd.rights = rights;
         cmd.user_name = "anna";
+        cmd.callback = callback;
+        cmd.user = user;
         const int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
         pbuf_free(&in);
         pbuf_free(&out);
@@ -537,6 +540,33 @@ TEST_F(ZT622Class, FirmwareRefusalsCarryTheControllersReason) {
 } // namespace
 
 namespace {
+
+// A client's log read tells its progress, direct or cached: the queue's start notice once, the
+// share of the log read (by the records' times between the first and the last) whenever it
+// changes, 100 % once as the done notice, and the end.
+TEST_F(ZT622Log, ClientReadsTellTheirProgress) {
+    start(28);
+    const uint32_t t0 = k_zt622_now - 400;
+    emu_->put32(ZT622_BLOCK_STATUS, 4, t0);
+    emu_->put32(ZT622_BLOCK_STATUS, 8, t0 + 400);
+    for (uint32_t at : {0u, 50u, 51u, 60u, 200u, 400u})
+        emu_->add_log(t0 + at, vqx_test::zt622_emu::tagged(t0 + at, {{1, 215}}));
+    using notices = std::vector<int>;
+    auto record = [](void *user, int kind, int value, int, int) {
+        EXPECT_EQ(ACCESS_EVENT_KIND, kind);
+        static_cast<notices *>(user)->push_back(value);
+        return 0;
+    };
+    for (int32_t code : {1001, 10}) {
+        SCOPED_TRACE(code);
+        device_->auto_log_read = 0;
+        ASSERT_EQ(poll(), 0);
+        notices seen;
+        ASSERT_EQ(raw_command(code, {}, VQXS_RIGHT_READ, record, &seen), 0);
+        EXPECT_EQ(seen, (notices{ACCESS_EVENT_START, 0, 12, 15, 50, ACCESS_EVENT_DONE,
+                                 VQXS_EVENT_WORK_DONE}));
+    }
+}
 
 // A client's direct read ends at the end of the log, and also when a faulty controller answers
 // an older record again.
