@@ -39,6 +39,13 @@ constexpr uint32_t k_zt622dev_flag_address = 0x4;
 constexpr uint32_t k_zt622dev_flag_module = 0x8;
 constexpr uint32_t k_zt622dev_recirculation_bit = 1u << 30;
 constexpr uint32_t k_zt622dev_valve_bit = 1u << 10;
+constexpr uint32_t k_zt622dev_watering_output_bit = 1u << 25; // of the status flags
+constexpr uint32_t k_zt622dev_water_start_bit = 0x0800;       // of the second status flags
+constexpr uint32_t k_zt622dev_water_asks_bit = 0x1000;
+constexpr uint32_t k_zt622dev_pump_bit = 1u << 13;
+constexpr uint32_t k_zt622dev_water_level = 28;
+constexpr uint8_t k_zt622dev_no_section_owner = 255;
+constexpr uint32_t k_zt622dev_water_state = 0, k_zt622dev_water_stop = 1, k_zt622dev_water_go = 2;
 
 struct zt622dev_private {
     char name[ZT622_NAME_SIZE + 1];
@@ -58,6 +65,7 @@ struct zt622dev_private {
     zt622_floor_hum_t floor_hum;
     vqxs::zt62x_address_check address_check;
     zt622_open_t open;
+    const vqxs_col_water_callbacks_t *water; // the watering manager's, once it handed them
     char commands[260]; // the folder of the command files ("commands" in the data directory)
     char keys[260];     // the engine's keys directory (the firmware constants)
     char command_base[300];
@@ -167,6 +175,7 @@ struct zt622dev_copy {
     uint8_t heat_pump_value;
     zt622_floor_hum_t floor_hum;
     int64_t last_outside_air;
+    const vqxs_col_water_callbacks_t *water;
 };
 
 int zt622dev_clock(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
@@ -227,6 +236,53 @@ int zt622dev_command_file(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622
     return zt622dev_request<zt622_reg10_request>(device, poll, &done);
 }
 
+// The watering exchange with the site's watering manager (controllers from level 28): a
+// watering the controller asks to start or stop goes to the manager; the manager's record then
+// goes to the controller when it concerns this controller or a start it asked for, and its
+// state into the record.
+int zt622dev_watering(vqxs_device_t *device, vqxs_device_poll_t *poll, const zt622dev_private *p,
+                      zt622dev_copy &c) {
+    const vqxs_col_water_callbacks_t *water = c.water;
+    zt622_current_t &cur = c.cur;
+    if (water == nullptr) return 0;
+    cur.watering_capable = zt622_identity_level(&cur.identity) >= k_zt622dev_water_level ? 1 : 0;
+    if (cur.watering_capable == 0) return 0;
+    cur.watering_output = (cur.status.status_flags & k_zt622dev_watering_output_bit) != 0 ? 1 : 0;
+    cur.pump_output = (cur.status.second_flags & k_zt622dev_pump_bit) != 0 ? 1 : 0;
+    zt622_group_data_t state{};
+    int rc = water->get_state(water->context, &state);
+    if (rc != 0) return rc;
+    const bool start = (cur.status.second_flags & k_zt622dev_water_start_bit) != 0;
+    uint32_t command = k_zt622dev_water_state;
+    if ((cur.status.second_flags & k_zt622dev_water_asks_bit) != 0) {
+        if (start) {
+            zt622_group_data_t asked{};
+            rc = zt622dev_request<zt622_water_read_request>(device, poll, &asked);
+            if (rc != 0) return rc;
+            if (asked.command != k_zt622dev_water_go) return 0;
+            rc = water->start(water->context, device, &asked, &state);
+        } else {
+            rc = water->stop(water->context, nullptr, &state);
+        }
+        if (rc != 0) return rc;
+        command = start ? k_zt622dev_water_go : k_zt622dev_water_stop;
+    } else if (state.owner == k_zt622dev_no_section_owner || (state.owner != p->address && !start)) {
+        return 0;
+    }
+    state.command = command;
+    uint32_t result = 0;
+    rc = zt622dev_request<zt622_water_write_request>(device, poll, &state, &result);
+    if (rc != 0) return rc;
+    cur.watering_phase = state.owner == p->address ? state.phase : 0;
+    cur.watering_mode = state.mode;
+    cur.watering_section = state.section;
+    cur.watering_amount_type = state.amount_type;
+    cur.watering_amount = state.amount;
+    cur.watering_done = state.done;
+    cur.watering_progress = state.progress;
+    return 0;
+}
+
 // Steps of an identified controller once its state is read; a driver error is returned.
 int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_private *p,
                      zt622dev_copy &c) {
@@ -266,6 +322,8 @@ int zt622dev_steps(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622dev_pri
             if (rc != 0) return rc;
         }
     }
+    rc = zt622dev_watering(device, poll, p, c);
+    if (rc != 0) return rc;
     zt622_gas_view_t view{};
     zt622_gas_view(&cur.status, &view);
     c.gas = vqxs_zt62x_gas_state_t{view.co2_source, view.ext_inlet_source, view.measure_time,
@@ -396,6 +454,7 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         c.heat_pump_value = p->heat_pump_value;
         c.floor_hum = p->floor_hum;
         c.last_outside_air = p->last_outside_air;
+        c.water = p->water;
     }
     c.cur.auto_log_read = uint8_t(zt62x::effective_auto_log_read(device));
     c.cur.auto_sync_clock = uint8_t(zt62x::effective_auto_sync_clock(device));
@@ -833,6 +892,9 @@ int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_FLOOR_HUM:
         std::memcpy(&p->floor_hum, arg, sizeof p->floor_hum);
         return 0;
+    case VQXS_QUERY_WATER_LINK:
+        p->water = static_cast<const vqxs_col_water_callbacks_t *>(arg);
+        return 0;
     default:
         return VQXS_E_NOT_SUPPORTED;
     }
@@ -1047,6 +1109,7 @@ int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_GAS_TIME:
     case VQXS_QUERY_HEAT_PUMP:
     case VQXS_QUERY_FLOOR_HUM:
+    case VQXS_QUERY_WATER_LINK:
         return zt622dev_group_query(device, code, arg);
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:

@@ -35,6 +35,21 @@ typedef struct vqxs_zt62x_gas_state_t {
     int16_t o2;               // tenths of a percent; -32768 none
 } vqxs_zt62x_gas_state_t;
 
+struct zt622_group_data_t; // the 36-byte watering record (zt622/zt622.h)
+
+// The watering manager's operations a ZT622 device calls from its poll: VQXS_QUERY_WATER_LINK
+// hands the record's address, which the device keeps. Each fills `state` with the manager's
+// watering record and returns 0 or an error: get_state only reports; start begins the
+// watering the controller asked for (its record `asked`), unless one runs; stop ends the one
+// that runs.
+typedef struct vqxs_col_water_callbacks_t {
+    void *context;
+    int (*get_state)(void *context, zt622_group_data_t *state);
+    int (*start)(void *context, vqxs_device_t *device, const zt622_group_data_t *asked,
+                 zt622_group_data_t *state);
+    int (*stop)(void *context, void *unused, zt622_group_data_t *state);
+} vqxs_col_water_callbacks_t;
+
 namespace vqxs {
 
 class device_manager;

@@ -29,6 +29,7 @@
 #include "config_home.h"
 #include "vqx_test.h"
 #include "devices/registry.h"
+#include "devices/zt62x_group.h"
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/k480_record.h"
@@ -250,6 +251,111 @@ TEST_F(ZT622Class, PollPublishesTheRecordAndVariables) {
     ASSERT_EQ(poll(), 0);
     publish();
     EXPECT_EQ(var("out:recirc air inlet"), (std::pair<bool, int32_t>{true, 70}));
+}
+
+// A stand-in for the site's watering manager: the record it reports, the calls it got.
+struct zt622_water_manager {
+    zt622_group_data_t state{};
+    int result = 0;
+    int starts = 0, stops = 0;
+    zt622_group_data_t asked{};
+    vqxs_col_water_callbacks_t callbacks{
+        this,
+        [](void *m, zt622_group_data_t *out) {
+            auto *self = static_cast<zt622_water_manager *>(m);
+            *out = self->state;
+            return self->result;
+        },
+        [](void *m, vqxs_device_t *, const zt622_group_data_t *asked, zt622_group_data_t *out) {
+            auto *self = static_cast<zt622_water_manager *>(m);
+            ++self->starts;
+            self->asked = *asked;
+            *out = self->state;
+            return 0;
+        },
+        [](void *m, void *, zt622_group_data_t *out) {
+            auto *self = static_cast<zt622_water_manager *>(m);
+            ++self->stops;
+            *out = self->state;
+            return 0;
+        }};
+};
+
+// The watering exchange: what the controller asks for goes to the manager, and the manager's
+// record goes to the controller when it concerns this controller (bus address 7) or a start it
+// asked for; the record keeps the watering's state.
+TEST_F(ZT622Class, WateringExchangeWithTheManager) {
+    start(28);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(0, count(111)) << "no manager yet";
+    zt622_water_manager manager;
+    ASSERT_EQ(device_->query(VQXS_QUERY_WATER_LINK, &manager.callbacks), 0);
+    emu_->put16(ZT622_BLOCK_STATUS, 77, 0x0200); // status flags bit 25: the watering output
+    const struct {
+        const char *what;
+        uint16_t second_flags;    // 0x1000 the controller asks, 0x0800 to start, 0x2000 pump on
+        uint8_t owner;            // the section owner in the manager's record
+        uint8_t asked_command;    // of the controller's own watering record
+        int written_command;      // -1: nothing written
+        int starts, stops;
+    } cases[] = {
+        {"no watering anywhere", 0x2000, 255, 0, -1, 0, 0},
+        {"another controller's watering", 0, 9, 0, -1, 0, 0},
+        {"this controller's watering", 0, 7, 0, 0, 0, 0},
+        {"the controller asks to start", 0x1800, 255, 2, 2, 1, 0},
+        {"a start the controller's record does not hold", 0x1800, 255, 0, -1, 0, 0},
+        {"the controller asks to stop", 0x1000, 9, 0, 1, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.starts = manager.stops = 0;
+        manager.state = zt622_group_data_t{};
+        manager.state.owner = c.owner;
+        manager.state.phase = 2;
+        manager.state.section = 3;
+        manager.state.amount = 120;
+        manager.state.done = 30;
+        manager.state.progress = 25;
+        emu_->put16(ZT622_BLOCK_STATUS, 81, c.second_flags);
+        std::vector<uint8_t> own(21, 0);
+        own[1] = 19;
+        own[9] = c.asked_command;
+        own[10] = 7;
+        emu_->set_watering(own);
+        emu_->clear_requests();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(c.written_command < 0 ? 0 : 1, count(111));
+        if (c.written_command >= 0) {
+            const auto written = emu_->watering_written();
+            ASSERT_GE(written.size(), 12u);
+            EXPECT_EQ(c.written_command, written[9]);
+            EXPECT_EQ(c.owner, written[10]);
+            EXPECT_EQ(3, written[11]);
+        }
+        EXPECT_EQ(c.starts, manager.starts);
+        EXPECT_EQ(c.stops, manager.stops);
+        if (c.starts != 0) {
+            EXPECT_EQ(7, manager.asked.owner);
+        }
+        const zt622_current_t cur = published();
+        EXPECT_EQ(1, cur.watering_capable);
+        EXPECT_EQ(1, cur.watering_output);
+        EXPECT_EQ((c.second_flags & 0x2000) != 0 ? 1 : 0, cur.pump_output);
+        if (c.written_command >= 0) {
+            EXPECT_EQ(c.owner == 7 ? 2u : 0u, cur.watering_phase);
+            EXPECT_EQ(3, cur.watering_section);
+            EXPECT_EQ(120, cur.watering_amount);
+            EXPECT_EQ(30, cur.watering_done);
+            EXPECT_EQ(25, cur.watering_progress);
+        }
+    }
+    // A manager that fails: the poll reports it and starts again from the identity.
+    manager.result = VQXS_E_INTERNAL;
+    EXPECT_NE(0, poll());
+    EXPECT_NE(0u, device_->status);
+    manager.result = 0;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(0u, device_->status);
 }
 
 TEST_F(ZT622Class, NameClockAndTheGroupsValues) {
