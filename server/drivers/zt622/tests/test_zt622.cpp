@@ -17,6 +17,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
+#include "pty_pair.h"
 #include "vqx_test.h"
 #include "zt622/zt622_sos.h"
 #include "zt622_emu.h"
@@ -34,12 +35,22 @@ class ZT622Driver : public ::testing::Test {
 
     void TearDown() override { close(); }
 
-    void open(uint32_t level, bool long_identity = true, const std::string &folder = "") {
+    // The emulator over loopback UDP, or on one end of a pty pair with the driver's serial
+    // channel on the other (rtu).
+    void open(uint32_t level, bool long_identity = true, const std::string &folder = "",
+              bool rtu = false) {
         close();
         sys_fake_clock_install(10000, 1700000000, 0);
         emu_ = std::make_unique<vqx_test::zt622_emu>(level, long_identity, 7);
-        ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
-        path_ = emu_->inet_path();
+        if (rtu) {
+            pty_ = std::make_unique<vqx_test::pty_pair>();
+            ASSERT_TRUE(pty_->ok()) << pty_->error();
+            ASSERT_EQ(0, emu_->start_rtu(pty_->first())) << emu_->slave().error();
+            path_ = "serial:" + pty_->second();
+        } else {
+            ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
+            path_ = emu_->inet_path();
+        }
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         created_ = true;
@@ -57,6 +68,7 @@ class ZT622Driver : public ::testing::Test {
         created_ = false;
         if (emu_) emu_->stop();
         emu_.reset();
+        pty_.reset();
         sys_fake_clock_remove();
     }
     zt622_ctx_t *ctx() { return static_cast<zt622_ctx_t *>(ctx_); }
@@ -79,6 +91,7 @@ class ZT622Driver : public ::testing::Test {
     }
 
     std::unique_ptr<vqx_test::zt622_emu> emu_;
+    std::unique_ptr<vqx_test::pty_pair> pty_;
     std::string path_;
     comm_device_t dev_{};
     bool created_ = false;
@@ -231,6 +244,37 @@ TEST_F(ZT622Driver, StateReadSplitsWithoutLargeFrames) {
     }
     EXPECT_EQ(1, cur.status_present);
     EXPECT_EQ(1, cur.inputs_present);
+}
+
+// Modbus RTU on a serial line: up to level 16 the answers stay within the RTU frame (one-byte
+// prefixes, the state read split, 248-byte block chunks); from level 17 the line carries the large frames, so a full
+// state read and a whole image are one exchange each.
+TEST_F(ZT622Driver, RtuOnASerialLine) {
+    for (uint32_t level : {16u, 28u}) {
+        SCOPED_TRACE(level);
+        open(level, true, "", true);
+        emu_->put16(ZT622_BLOCK_STATUS, 53, 875);
+        zt622_identity_t id{};
+        ASSERT_EQ(0, run<zt622_identify_request>(&id));
+        EXPECT_EQ(level, zt622_identity_level(&id));
+        EXPECT_EQ(level > 16, ctx()->large_pdu);
+        emu_->clear_requests();
+        zt622_current_t cur{};
+        ASSERT_EQ(0, state(ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_SENSORS |
+                               ZT622_BLOCK_IO_CONFIG | ZT622_BLOCK_INPUTS,
+                           &cur));
+        EXPECT_EQ(875, cur.status.values[4]);
+        EXPECT_EQ(level <= 16 ? 2 : 1, count(100)) << "split to stay within the RTU frame";
+        EXPECT_EQ(level <= 16 ? 1 : 0, count(105));
+        zt622_settings_t settings{};
+        emu_->clear_requests();
+        ASSERT_EQ(0, run<zt622_settings_read_request>(&settings));
+        EXPECT_EQ(level, zt622_settings_u32(&settings, 0));
+        uint32_t setup = 0, config = 0;
+        ASSERT_TRUE(zt622_image_sizes(level, 0, &setup, &config));
+        const int chunks = int((setup + 247) / 248 + (config + 247) / 248);
+        EXPECT_EQ(level <= 16 ? chunks : 2, count(101)) << "chunks of 248 bytes up to level 16";
+    }
 }
 
 TEST_F(ZT622Driver, IoModuleFlagAddsTheInputsBlock) {
