@@ -5,39 +5,15 @@
 // two rates is the cost of the driver stack, decoding included.
 #include "ztmod/zt432.h"
 
-#include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_udp.h"
 #include "common/comm/comm.h"
-#include "common/comm/inet.h"
 #include "modbus/modbus.h"
 
 namespace {
-
-int bench_zt432_socket(uint16_t *port) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 // The current-data answer (function 0x64 and the data), data format 9: the fixed part, then
 // eight inputs each holding a ZT-652's compact reading.
@@ -49,68 +25,40 @@ std::vector<uint8_t> bench_zt432_status() {
     return a;
 }
 
-// A peer for the whole program: in Modbus mode it answers the device identification, the
-// identification (function 0x41, data format 9) and current data in MBAP framing with the request's transaction id; in bare
-// mode every datagram with one of the current-data answer's size.
-class bench_zt432_peer {
-  public:
-    explicit bench_zt432_peer(bool modbus) : modbus_(modbus) {
-        fd_ = bench_zt432_socket(&port_);
-        if (fd_ >= 0) std::thread([this] { serve(); }).detach();
-    }
-    uint16_t port() const { return port_; }
-
-  private:
-    void serve() {
-        const std::vector<uint8_t> status = bench_zt432_status();
-        std::vector<uint8_t> ident(22, 0);
-        ident[0] = 0x41;
-        ident[21] = 9;
-        std::vector<uint8_t> device_id = {0x2B, 0x0E, 0x01, 0x01, 0, 0, 3};
+// The peer's answer in MBAP framing with the request's transaction id: the device
+// identification, the identification (function 0x41, data format 9) or the current data.
+size_t bench_zt432_answer(const uint8_t *in, size_t n, uint8_t *out) {
+    static const std::vector<uint8_t> status = bench_zt432_status();
+    static const std::vector<uint8_t> ident = [] {
+        std::vector<uint8_t> i(22, 0);
+        i[0] = 0x41;
+        i[21] = 9;
+        return i;
+    }();
+    static const std::vector<uint8_t> device_id = [] {
+        std::vector<uint8_t> d = {0x2B, 0x0E, 0x01, 0x01, 0, 0, 3};
         const char *texts[3] = {"TOVRAN", "ZT-432", "1"};
         for (uint8_t k = 0; k < 3; ++k) {
-            device_id.push_back(k);
-            device_id.push_back(uint8_t(strlen(texts[k])));
-            device_id.insert(device_id.end(), texts[k], texts[k] + strlen(texts[k]));
+            d.push_back(k);
+            d.push_back(uint8_t(strlen(texts[k])));
+            d.insert(d.end(), texts[k], texts[k] + strlen(texts[k]));
         }
-        uint8_t in[512];
-        uint8_t out[512];
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(fd_, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from), &len);
-            if (n <= 0) continue;
-            size_t size = 7 + status.size();
-            if (modbus_ && n >= 8) {
-                const std::vector<uint8_t> &pdu = in[7] == 0x41 ? ident : in[7] == 0x2B ? device_id : status;
-                memcpy(out, in, 2);
-                out[2] = out[3] = 0;
-                out[4] = uint8_t((pdu.size() + 1) >> 8);
-                out[5] = uint8_t(pdu.size() + 1);
-                out[6] = in[6];
-                memcpy(out + 7, pdu.data(), pdu.size());
-                size = 7 + pdu.size();
-            }
-            sendto(fd_, out, size, 0, reinterpret_cast<sockaddr *>(&from), len);
-        }
-    }
-    bool modbus_;
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
-void bench_zt432_library() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        comm_device_library_init();
-        (void)inet_path_kind("udp/", nullptr); // links the module in, so its row is present
-        comm_device_register_transport(&comm_transport_inet);
-    });
+        return d;
+    }();
+    if (n < 8) return 0;
+    const std::vector<uint8_t> &pdu = in[7] == 0x41 ? ident : in[7] == 0x2B ? device_id : status;
+    memcpy(out, in, 2);
+    out[2] = out[3] = 0;
+    out[4] = uint8_t((pdu.size() + 1) >> 8);
+    out[5] = uint8_t(pdu.size() + 1);
+    out[6] = in[6];
+    memcpy(out + 7, pdu.data(), pdu.size());
+    return 7 + pdu.size();
 }
 
 void BM_Zt432CurrentData(benchmark::State &state) {
-    bench_zt432_library();
-    static bench_zt432_peer peer(true);
+    bench_udp::inet_channels();
+    static bench_udp::peer peer(bench_zt432_answer);
     const std::string path = "inet:127.0.0.1/" + std::to_string(peer.port());
     comm_device_t ch;
     comm_device_init(&ch);
@@ -141,27 +89,9 @@ void BM_Zt432CurrentData(benchmark::State &state) {
 BENCHMARK(BM_Zt432CurrentData)->UseRealTime();
 
 void BM_Zt432BareUdp(benchmark::State &state) {
-    static bench_zt432_peer peer(false);
-    uint16_t mine = 0;
-    const int fd = bench_zt432_socket(&mine);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(peer.port());
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        state.SkipWithError("no socket");
-        return;
-    }
-    uint8_t request[8] = {0, 1, 0, 0, 0, 2, 1, 0x64};
-    uint8_t answer[512];
-    for (auto _ : state) {
-        if (send(fd, request, sizeof request, 0) != ssize_t(sizeof request) ||
-            recv(fd, answer, sizeof answer, 0) <= 0) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    close(fd);
+    static const size_t size = 7 + bench_zt432_status().size();
+    static bench_udp::peer peer([](const uint8_t *, size_t, uint8_t *) { return size; });
+    bench_udp::bare_exchange(state, peer.port(), {0, 1, 0, 0, 0, 2, 1, 0x64});
 }
 BENCHMARK(BM_Zt432BareUdp)->UseRealTime();
 

@@ -5,22 +5,12 @@
 // run. The ratio of the two rates is the cost of the driver stack, the block decoding included.
 #include "zt622/zt622.h"
 
-#include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_udp.h"
 #include "common/comm/comm.h"
-#include "common/comm/inet.h"
-#include "modbus/modbus.h"
 
 namespace {
 
@@ -28,21 +18,6 @@ constexpr uint32_t bench_zt622_level = 28;
 constexpr uint8_t bench_zt622_mask = ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER |
                                      ZT622_BLOCK_SENSORS | ZT622_BLOCK_IO_CONFIG |
                                      ZT622_BLOCK_INPUTS;
-
-int bench_zt622_socket(uint16_t *port) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        if (fd >= 0) close(fd);
-        return -1;
-    }
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 // The state answer to a mask (function 100, the two-byte length prefix, the blocks of the
 // level in zeros: no module, nothing waiting).
@@ -78,59 +53,30 @@ std::vector<uint8_t> bench_zt622_identification(const uint8_t *pdu) {
     return a;
 }
 
-// A peer for the whole program: in Modbus mode it answers the identification and the state
-// read in MBAP framing with the request's transaction id; in bare mode every datagram with one
-// of the state answer's size.
-class bench_zt622_peer {
-  public:
-    explicit bench_zt622_peer(bool modbus) : modbus_(modbus) {
-        fd_ = bench_zt622_socket(&port_);
-        if (fd_ >= 0) std::thread([this] { serve(); }).detach();
-    }
-    uint16_t port() const { return port_; }
+// The peer's answer in MBAP framing with the request's transaction id: the identification or
+// the state read.
+size_t bench_zt622_answer(const uint8_t *in, size_t n, uint8_t *out) {
+    if (n < 9) return 0;
+    const std::vector<uint8_t> pdu =
+        in[7] == 0x2B ? bench_zt622_identification(in + 7) : bench_zt622_state(in[8]);
+    std::memcpy(out, in, 2);
+    out[2] = out[3] = 0;
+    out[4] = uint8_t((pdu.size() + 1) >> 8);
+    out[5] = uint8_t(pdu.size() + 1);
+    out[6] = in[6];
+    std::memcpy(out + 7, pdu.data(), pdu.size());
+    return 7 + pdu.size();
+}
 
-  private:
-    void serve() {
-        uint8_t in[512];
-        std::vector<uint8_t> out(2048, 0);
-        const size_t bare = 7 + bench_zt622_state(uint8_t(bench_zt622_mask | ZT622_BLOCK_SENSORS_2)).size();
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(fd_, in, sizeof in, 0, reinterpret_cast<sockaddr *>(&from), &len);
-            if (n <= 0) continue;
-            size_t size = bare;
-            if (modbus_ && n >= 9) {
-                const std::vector<uint8_t> pdu =
-                    in[7] == 0x2B ? bench_zt622_identification(in + 7) : bench_zt622_state(in[8]);
-                std::memcpy(out.data(), in, 2);
-                out[2] = out[3] = 0;
-                out[4] = uint8_t((pdu.size() + 1) >> 8);
-                out[5] = uint8_t(pdu.size() + 1);
-                out[6] = in[6];
-                std::memcpy(out.data() + 7, pdu.data(), pdu.size());
-                size = 7 + pdu.size();
-            }
-            sendto(fd_, out.data(), size, 0, reinterpret_cast<sockaddr *>(&from), len);
-        }
-    }
-    bool modbus_;
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
-
-void bench_zt622_library() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        comm_device_library_init();
-        (void)inet_path_kind("udp/", nullptr); // links the module in, so its row is present
-        comm_device_register_transport(&comm_transport_inet);
-    });
+// The size of the driver's exchange: the state answer to the mask as the driver sends it (the
+// second sensors block added), in MBAP framing.
+size_t bench_zt622_answer_size() {
+    return 7 + bench_zt622_state(uint8_t(bench_zt622_mask | ZT622_BLOCK_SENSORS_2)).size();
 }
 
 void BM_Zt622StateRead(benchmark::State &state) {
-    bench_zt622_library();
-    static bench_zt622_peer peer(true);
+    bench_udp::inet_channels();
+    static bench_udp::peer peer(bench_zt622_answer);
     const std::string path = "inet:127.0.0.1/" + std::to_string(peer.port());
     comm_device_t ch;
     comm_device_init(&ch);
@@ -163,27 +109,9 @@ void BM_Zt622StateRead(benchmark::State &state) {
 BENCHMARK(BM_Zt622StateRead)->UseRealTime();
 
 void BM_Zt622BareUdp(benchmark::State &state) {
-    static bench_zt622_peer peer(false);
-    uint16_t mine = 0;
-    const int fd = bench_zt622_socket(&mine);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(peer.port());
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        state.SkipWithError("no socket");
-        return;
-    }
-    uint8_t request[9] = {0, 1, 0, 0, 0, 3, 1, 100, bench_zt622_mask};
-    uint8_t answer[2048];
-    for (auto _ : state) {
-        if (send(fd, request, sizeof request, 0) != ssize_t(sizeof request) ||
-            recv(fd, answer, sizeof answer, 0) <= 0) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    close(fd);
+    static const size_t size = bench_zt622_answer_size();
+    static bench_udp::peer peer([](const uint8_t *, size_t, uint8_t *) { return size; });
+    bench_udp::bare_exchange(state, peer.port(), {0, 1, 0, 0, 0, 3, 1, 100, bench_zt622_mask}, size);
 }
 BENCHMARK(BM_Zt622BareUdp)->UseRealTime();
 
