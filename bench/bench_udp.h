@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -78,6 +79,19 @@ class peer {
     int fd_ = -1;
     uint16_t port_ = 0;
 };
+
+// An answer PDU (function code first) in MBAP framing with the request's transaction id and
+// unit, into out: its size.
+inline size_t mbap_answer(const uint8_t *request, const std::vector<uint8_t> &pdu, uint8_t *out) {
+    out[0] = request[0];
+    out[1] = request[1];
+    out[2] = out[3] = 0;
+    out[4] = uint8_t((pdu.size() + 1) >> 8);
+    out[5] = uint8_t(pdu.size() + 1);
+    out[6] = request[6];
+    std::copy(pdu.begin(), pdu.end(), out + 7);
+    return 7 + pdu.size();
+}
 
 // The reference: `request` sent to the peer on `port` and an answer received, once an
 // iteration; with expected_size, an answer of another size is a failure.

@@ -47,13 +47,7 @@ size_t bench_zt432_answer(const uint8_t *in, size_t n, uint8_t *out) {
     }();
     if (n < 8) return 0;
     const std::vector<uint8_t> &pdu = in[7] == 0x41 ? ident : in[7] == 0x2B ? device_id : status;
-    memcpy(out, in, 2);
-    out[2] = out[3] = 0;
-    out[4] = uint8_t((pdu.size() + 1) >> 8);
-    out[5] = uint8_t(pdu.size() + 1);
-    out[6] = in[6];
-    memcpy(out + 7, pdu.data(), pdu.size());
-    return 7 + pdu.size();
+    return bench_udp::mbap_answer(in, pdu, out);
 }
 
 void BM_Zt432CurrentData(benchmark::State &state) {

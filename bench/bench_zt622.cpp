@@ -59,13 +59,7 @@ size_t bench_zt622_answer(const uint8_t *in, size_t n, uint8_t *out) {
     if (n < 9) return 0;
     const std::vector<uint8_t> pdu =
         in[7] == 0x2B ? bench_zt622_identification(in + 7) : bench_zt622_state(in[8]);
-    std::memcpy(out, in, 2);
-    out[2] = out[3] = 0;
-    out[4] = uint8_t((pdu.size() + 1) >> 8);
-    out[5] = uint8_t(pdu.size() + 1);
-    out[6] = in[6];
-    std::memcpy(out + 7, pdu.data(), pdu.size());
-    return 7 + pdu.size();
+    return bench_udp::mbap_answer(in, pdu, out);
 }
 
 // The size of the driver's exchange: the state answer to the mask as the driver sends it (the
