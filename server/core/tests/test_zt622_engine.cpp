@@ -3,6 +3,7 @@
 // record through the site data and runs its commands with the session's rights, its clock is
 // set, a crash record becomes a report file, a program start a command file, the client's log
 // reads (cached and direct) answer, the outside air of the site's ZT652 reaches the controller,
+// a ZT652 on "device:<controller>/K480-1" reads the controller's external sensor,
 // and after the stop the log records the catch-up wrote are in the main database's series
 // with their info strings.
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ class Zt622Engine : public ::testing::Test {
                                      {"device/2", "type", "ZT652"},
                                      {"device/2", "name", "Dwor"},
                                      {"device/2", "id", "2"},
-                                     {"device/2", "path", "demo:k480"}};
+                                     {"device/2", "path", zt652_path_}};
             engine_test::write_config(home_, rows, {"user/1", "user/2"});
         } else {
             const char *rows[][3] = {ZT622_ENGINE_ROWS};
@@ -139,6 +140,7 @@ class Zt622Engine : public ::testing::Test {
     std::unique_ptr<vqx_test::vqx_client> anna_, ola_;
     uint32_t now_ = 0, t0_ = 0, t1_ = 0;
     bool with_zt652_ = false; // a ZT652 on the site beside the controller
+    const char *zt652_path_ = "demo:k480";
 };
 
 TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
@@ -270,6 +272,37 @@ TEST_F(Zt622EngineOutsideAir, TheZt652ReadingReachesTheController) {
     EXPECT_LE(cur.outside_sent[0], 1000);
     EXPECT_EQ(cur.status.outside_rh, cur.outside_sent[0]);
     EXPECT_EQ(cur.status.outside_t, cur.outside_sent[1]);
+}
+
+// A ZT652 behind the controller: its path names the controller's first external sensor, whose
+// entry the controller's state read brings.
+class Zt622EngineSensor : public Zt622Engine {
+  protected:
+    void SetUp() override {
+        emu_.put8(ZT622_BLOCK_SENSORS, 0, 1);      // kind 1: humidity and temperature
+        emu_.put16(ZT622_BLOCK_SENSORS, 1, 0x1234); // serial number
+        emu_.put16(ZT622_BLOCK_SENSORS, 5, 655);    // 65.5 %
+        emu_.put16(ZT622_BLOCK_SENSORS, 7, 0xFF38); // -20.0 °C
+        with_zt652_ = true;
+        zt652_path_ = "device:Hala/K480-1";
+        Zt622Engine::SetUp();
+    }
+};
+
+TEST_F(Zt622EngineSensor, TheExternalSensorServesAZt652) {
+    int32_t rh = 0, t = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return engine_test::var_value(*srv_, "Dwor/RH", &rh) &&
+                   engine_test::var_value(*srv_, "Dwor/T", &t);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(655, rh);
+    EXPECT_EQ(-200, t);
+    k480_data_t reading{};
+    ASSERT_TRUE(k480_device_last_reading(device(2), &reading));
+    EXPECT_EQ(6u, reading.kind);
+    EXPECT_EQ(0x1234, reading.k6.serial);
 }
 
 } // namespace
