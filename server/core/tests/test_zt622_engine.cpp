@@ -1,7 +1,8 @@
 // The ZT622 controller end to end: an engine with a ZT622 on the controller emulator over
 // loopback UDP. "list" shows it running, its variables are published, the client reads its
 // record through the site data and runs its commands with the session's rights, its clock is
-// set, a crash record becomes a report file, a program start a command file, the client's log
+// set, its settings are read and written and a set point written through its variable reaches
+// the active mode, a crash record becomes a report file, a program start a command file, the client's log
 // reads (cached and direct) answer, the outside air of the site's ZT652 reaches the controller,
 // a ZT652 on "device:<controller>/K480-1" reads the controller's external sensor,
 // and after the stop the log records the catch-up wrote are in the main database's series
@@ -180,6 +181,30 @@ TEST_F(Zt622Engine, ControllerIsServedEndToEnd) {
     EXPECT_EQ(call(anna_.get(), 1, 6, value_record(now_ + 5)), 0u);
     EXPECT_EQ(call(ola_.get(), 1, 23, value_record(1)), VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(call(anna_.get(), 1, 23, value_record(0x01020304)), 0u);
+
+    // Commands 7 and 8: the settings record read and written back whole.
+    std::string settings;
+    ASSERT_EQ(call(ola_.get(), 1, 7, "", &settings), 0u);
+    ASSERT_EQ(settings.size(), 4u + ZT622_SETTINGS_SIZE);
+    EXPECT_EQ(call(ola_.get(), 1, 8, settings), VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(call(anna_.get(), 1, 8, settings), 0u);
+
+    // A set point written through its variable reaches the settings field of the active mode
+    // (mode 1: room RH set point 1).
+    emu_.set_image_byte(2, 6, 1);
+    vqx_test::packet rep;
+    ASSERT_EQ(anna_->request(21, 0, engine_test::set_variable_request("Hala/room RH set point", 650),
+                             &rep),
+              0);
+    EXPECT_EQ(vqxs_packet_code(rep.header.parameter), 0u);
+    zt622_settings_t record{};
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        if (call(ola_.get(), 1, 7, "", &settings) != 0 || settings.size() != 4 + sizeof record)
+            return false;
+        std::memcpy(&record, settings.data() + 4, sizeof record);
+        return zt622_settings_u16(&record, 392) == 650;
+    }));
+    EXPECT_EQ(1u, zt622_settings_u32(&record, ZT622_SET_MODE));
 
     // The catch-up has stored both records.
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(1)->last_log_time == t1_; }));
