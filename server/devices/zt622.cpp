@@ -39,6 +39,8 @@ constexpr uint32_t k_zt622dev_flag_address = 0x4;
 constexpr uint32_t k_zt622dev_flag_module = 0x8;
 constexpr uint32_t k_zt622dev_recirculation_bit = 1u << 30;
 constexpr uint32_t k_zt622dev_valve_bit = 1u << 10;
+constexpr uint32_t k_zt622dev_demand_sensors = 1u << 0; // clients want the external sensors
+constexpr uint32_t k_zt622dev_demand_io = 1u << 2;      // clients want the I/O configuration
 constexpr uint32_t k_zt622dev_watering_output_bit = 1u << 25; // of the status flags
 constexpr uint32_t k_zt622dev_water_start_bit = 0x0800;       // of the second status flags
 constexpr uint32_t k_zt622dev_water_asks_bit = 0x1000;
@@ -441,9 +443,11 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     zt622dev_copy c{};
     bool backlog;
     uint64_t last_state_read;
+    uint32_t demand;
     {
         zt622dev_hold h(device);
         if (p->log_direct_busy) return 0;
+        demand = device->client_flags;
         backlog = p->log_backlog;
         p->log_backlog = false;
         last_state_read = p->last_state_read;
@@ -478,8 +482,11 @@ int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
             break;
         }
         const uint8_t previous_flags = c.cur.controller.flags;
-        uint8_t mask = ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_EXT_STATUS |
-                       ZT622_BLOCK_SENSORS;
+        // The status, controller and extended status always; the external sensors and the I/O
+        // configuration while clients ask for them; the IO module's inputs once it showed.
+        uint8_t mask = ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER | ZT622_BLOCK_EXT_STATUS;
+        if (demand & k_zt622dev_demand_sensors) mask |= ZT622_BLOCK_SENSORS;
+        if (demand & k_zt622dev_demand_io) mask |= ZT622_BLOCK_IO_CONFIG;
         if (previous_flags & ZT622_CTL_IO_MODULE) mask |= ZT622_BLOCK_INPUTS;
         zt622_current_t fresh = c.cur;
         int rc = zt622dev_request<zt622_state_request>(device, poll, &mask, &fresh);

@@ -358,6 +358,33 @@ TEST_F(ZT622Class, WateringExchangeWithTheManager) {
     EXPECT_EQ(0u, device_->status);
 }
 
+// The state read takes the external sensors and the I/O configuration only while clients ask
+// for them (request bits 0 and 2, which lapse 10 s after the last request).
+TEST_F(ZT622Class, ClientsDemandTheSensorsAndTheIoConfiguration) {
+    start(28);
+    auto state_mask = [&] {
+        emu_->clear_requests();
+        EXPECT_EQ(poll(), 0);
+        uint8_t mask = 0;
+        for (const auto &r : emu_->requests())
+            if (r.function == 100 && !r.data.empty()) mask = uint8_t(mask | r.data[0]);
+        return mask;
+    };
+    const uint8_t asked = ZT622_BLOCK_SENSORS | ZT622_BLOCK_IO_CONFIG;
+    EXPECT_EQ(0, state_mask() & asked);
+    EXPECT_EQ(ZT622_BLOCK_STATUS | ZT622_BLOCK_CONTROLLER, state_mask() & 0x05);
+    device_->request_client_flags(1u << 0);
+    EXPECT_EQ(ZT622_BLOCK_SENSORS, state_mask() & asked);
+    EXPECT_EQ(1, published().sensors_present);
+    device_->request_client_flags(1u << 2);
+    EXPECT_EQ(asked, state_mask() & asked);
+    EXPECT_EQ(1, published().io_present);
+    sys_fake_clock_advance(VQXS_DEVICE_CLIENT_FLAG_MS);
+    state_mask(); // the poll that finds the requests lapsed
+    EXPECT_EQ(0, state_mask() & asked);
+    EXPECT_EQ(0, published().sensors_present);
+}
+
 TEST_F(ZT622Class, NameClockAndTheGroupsValues) {
     start(28, "OLD");
     device_->auto_sync_clock = 1;
