@@ -5,8 +5,9 @@
 // of 508 pages with their check words, the records of every sample).
 //
 // Each iteration sends one report of every logger, in groups of 50 sent as the receiver has
-// taken the group before (or 200 ms passed; what did not arrive is counted as lost). The ratio
-// of the two "items_per_second" rates is the cost of the channel layer and the verify.
+// taken the group before (or 200 ms passed). The ratio of the two "items_per_second" rates is
+// the cost of the channel layer and the verify. "lost" counts what never reached a receiver:
+// for the logger server, what no client took out of its queue (waited for after the run).
 #include "ztdp/zt512.h"
 #include "ztdp/zt512_wire.h"
 #include "ztdp/ztdp_packet.h"
@@ -21,7 +22,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,18 +73,35 @@ int bench_ztlog_sender() {
     return fd;
 }
 
-// Waits until count has reached target (or 200 ms pass); the count reached.
-uint64_t bench_ztlog_wait(const std::atomic<uint64_t> &count, uint64_t target) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (count.load() < target && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
-    return count.load();
-}
+// The count of datagrams a receiver has taken, and the one thread that waits for it to reach
+// a target: the receiver wakes the waiter only when it reaches the target, so the waiting costs
+// neither side a spinning processor.
+struct bench_ztlog_counter {
+    std::atomic<uint64_t> count{0};
+    std::atomic<uint64_t> target{UINT64_MAX};
+    std::mutex lock;
+    std::condition_variable reached;
+
+    void add(uint64_t n) {
+        uint64_t now = count.fetch_add(n) + n;
+        if (now >= target.load()) {
+            std::lock_guard<std::mutex> g(lock);
+            reached.notify_one();
+        }
+    }
+    // Waits until the count has reached want (or 200 ms pass); the count reached.
+    uint64_t wait(uint64_t want) {
+        std::unique_lock<std::mutex> g(lock);
+        target = want;
+        reached.wait_for(g, std::chrono::milliseconds(200), [&] { return count.load() >= want; });
+        target = UINT64_MAX;
+        return count.load();
+    }
+};
 
 // One report of every logger, in groups of 50 each sent once the receiver has taken the one
 // before (the socket's default receive buffer would drop a whole burst of 500 on either side).
-void bench_ztlog_burst(int fd, uint16_t port, const std::atomic<uint64_t> &count,
-                       uint64_t *sent) {
+void bench_ztlog_burst(int fd, uint16_t port, bench_ztlog_counter &count, uint64_t *sent) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -91,26 +111,28 @@ void bench_ztlog_burst(int fd, uint16_t port, const std::atomic<uint64_t> &count
         sendto(fd, reports[i].data(), reports[i].size(), 0, reinterpret_cast<sockaddr *>(&a),
                sizeof a);
         ++*sent;
-        if ((i + 1) % 50 == 0) bench_ztlog_wait(count, *sent);
+        if ((i + 1) % 50 == 0) count.wait(*sent);
     }
 }
 
-// The logger server's clients drain their queues as a service would start.
+// The logger server's clients drain their queues as a service starts: waiting for the report
+// as long as the ZT512 service does (500 ms), counting what they took.
+std::atomic<uint64_t> bench_ztlog_served{0};
 void bench_ztlog_serve(void *, ztlog_client_t *client) {
     uint8_t buf[256];
     uint32_t length = 0;
-    ztlog_client_receive(client, buf, &length, 50);
+    if (ztlog_client_receive(client, buf, &length, 500) == 0) bench_ztlog_served++;
 }
 const ztlog_hooks_t bench_ztlog_hooks = {nullptr, nullptr, bench_ztlog_serve, nullptr, nullptr};
 
 struct bench_ztlog_counting {
-    ztlog_server_t *server;
-    std::atomic<uint64_t> taken{0};
+    ztlog_server_t *server = nullptr;
+    bench_ztlog_counter taken;
     static bool take(void *user, const sock_addr_t *from, const void *data, uint32_t size,
                      object_fifo_t **out) {
         auto *c = static_cast<bench_ztlog_counting *>(user);
         bool ok = ztlog_client_verify(c->server, from, data, size, out);
-        if (ok) c->taken++;
+        if (ok) c->taken.add(1);
         return ok;
     }
 };
@@ -126,7 +148,8 @@ void BM_ztlog_udps_verify(benchmark::State &state) {
     ztlog_server_t server;
     ztlog_server_init(&server, &zt512_member, &bench_ztlog_hooks, nullptr);
     server.mode = ZTLOG_MODE_UDPS;
-    bench_ztlog_counting counting{&server};
+    bench_ztlog_counting counting;
+    counting.server = &server;
     comm_device_t dev;
     comm_device_init(&dev);
     uint16_t port = 0;
@@ -149,18 +172,25 @@ void BM_ztlog_udps_verify(benchmark::State &state) {
     comm_device_control(&dev, COMM_CTL_ADD_RECEIVER_FIRST, sizeof r, &r);
     int fd = bench_ztlog_sender();
     // The first burst makes the 500 clients and their threads.
+    bench_ztlog_served = 0;
     uint64_t warm = 0;
     bench_ztlog_burst(fd, port, counting.taken, &warm);
-    bench_ztlog_wait(counting.taken, warm);
-    counting.taken = 0;
+    counting.taken.wait(warm);
+    counting.taken.count = 0;
+    for (int i = 0; i < 200 && bench_ztlog_served.load() < warm; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bench_ztlog_served = 0;
     uint64_t sent = 0;
     for (auto _ : state) {
         bench_ztlog_burst(fd, port, counting.taken, &sent);
-        bench_ztlog_wait(counting.taken, sent);
+        counting.taken.wait(sent);
     }
-    uint64_t got = counting.taken.load();
+    uint64_t got = counting.taken.count.load();
     state.SetItemsProcessed(int64_t(got));
-    state.counters["lost"] = double(sent - got);
+    // Outside the timing: every datagram taken must reach its client.
+    for (int i = 0; i < 200 && bench_ztlog_served.load() < sent; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.counters["lost"] = double(sent) - double(bench_ztlog_served.load());
     state.counters["clients"] = double(server.clients.size());
     close(fd);
     ztlog_server_stop(&server);
@@ -181,7 +211,7 @@ void BM_ztlog_bare_recvmmsg(benchmark::State &state) {
     uint16_t port = ntohs(a.sin_port);
     timeval tv{0, 100000};
     setsockopt(rx, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::atomic<uint64_t> taken{0};
+    bench_ztlog_counter taken;
     std::atomic<bool> stop{false};
     std::thread receiver([&] {
         constexpr int batch = 64;
@@ -199,19 +229,19 @@ void BM_ztlog_bare_recvmmsg(benchmark::State &state) {
                 msgs[i].msg_hdr.msg_namelen = sizeof from[i];
             }
             int n = recvmmsg(rx, msgs, batch, MSG_WAITFORONE, nullptr);
-            if (n > 0) taken += uint64_t(n);
+            if (n > 0) taken.add(uint64_t(n));
         }
     });
     int fd = bench_ztlog_sender();
     uint64_t sent = 0;
     for (auto _ : state) {
         bench_ztlog_burst(fd, port, taken, &sent);
-        bench_ztlog_wait(taken, sent);
+        taken.wait(sent);
     }
     stop = true;
     receiver.join();
-    state.SetItemsProcessed(int64_t(taken.load()));
-    state.counters["lost"] = double(sent - taken.load());
+    state.SetItemsProcessed(int64_t(taken.count.load()));
+    state.counters["lost"] = double(sent - taken.count.load());
     close(fd);
     close(rx);
 }

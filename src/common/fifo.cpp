@@ -104,7 +104,12 @@ void object_fifo_destroy(object_fifo_t *fifo) {
     object_fifo_init(fifo);
 }
 
-int object_fifo_put(object_fifo_t *fifo, const void *data, uint32_t length, uint32_t timeout_ms) {
+namespace {
+
+// Stores a record once a slot is free (or in the overflow list); announce: posts the items
+// semaphore, else the caller announces it later.
+int fifo_store(object_fifo_t *fifo, const void *data, uint32_t length, uint32_t timeout_ms,
+               bool announce) {
     if (!fifo || !fifo->ring) return SYS_ERROR_INVALID_PARAMETER;
     if (length == OBJECT_FIFO_ITEM_SIZE) {
         length = fifo->item_size;
@@ -142,9 +147,24 @@ int object_fifo_put(object_fifo_t *fifo, const void *data, uint32_t length, uint
         return SYS_E_INTERNAL;
     }
     fifo->queued++;
-    rc = sys_semaphore_post(&fifo->items);
+    rc = announce ? sys_semaphore_post(&fifo->items) : 0;
     sys_mutex_unlock(&fifo->lock);
     return rc;
+}
+
+} // namespace
+
+int object_fifo_put(object_fifo_t *fifo, const void *data, uint32_t length, uint32_t timeout_ms) {
+    return fifo_store(fifo, data, length, timeout_ms, true);
+}
+
+int object_fifo_put_quiet(object_fifo_t *fifo, const void *data, uint32_t length) {
+    return fifo_store(fifo, data, length, 0, false);
+}
+
+int object_fifo_announce(object_fifo_t *fifo) {
+    if (!fifo || !fifo->ring) return SYS_ERROR_INVALID_PARAMETER;
+    return sys_semaphore_post(&fifo->items);
 }
 
 int object_fifo_get(object_fifo_t *fifo, void *dest, uint32_t *length, uint32_t timeout_ms) {

@@ -48,6 +48,15 @@ void object_fifo_destroy(object_fifo_t *fifo);
 // data NULL stores only the length; length OBJECT_FIFO_ITEM_SIZE means the item size. 87 for a
 // longer record, 1460 when no slot came free within timeout_ms (SYS_INFINITE: no limit).
 int object_fifo_put(object_fifo_t *fifo, const void *data, uint32_t length, uint32_t timeout_ms);
+// As object_fifo_put without waiting for a slot, but without waking a consumer: consumers see
+// the record once it is announced (object_fifo_announce), so that a producer that queues a
+// burst into many fifos wakes their consumers after the whole burst is queued. Every record put
+// so must be announced once. Announcements are counted, not tied to a record: records always
+// leave in the order they were put. 1460 when no slot is free.
+int object_fifo_put_quiet(object_fifo_t *fifo, const void *data, uint32_t length);
+// Lets consumers take one more record (wakes one that waits): the announcement of a record put
+// with object_fifo_put_quiet.
+int object_fifo_announce(object_fifo_t *fifo);
 // dest (when given) must hold item size bytes; length (when given) receives the record's length.
 // 1460 when no record came within timeout_ms.
 int object_fifo_get(object_fifo_t *fifo, void *dest, uint32_t *length, uint32_t timeout_ms);

@@ -327,6 +327,30 @@ int comm_device_read_ex(comm_device_t *dev, uint32_t *length, void *buf, uint32_
                           dev->transport->read_ex(dev->context, length, buf, timeout_ms, param));
 }
 
+int comm_device_read_datagrams(comm_device_t *dev, comm_datagram_t *items, uint32_t count,
+                               uint32_t *got, uint32_t timeout_ms) {
+    if (dev == nullptr || got == nullptr || (items == nullptr && count != 0)) return SYS_E_INTERNAL;
+    *got = 0;
+    if (dev->aborted) return COMM_E_ABORTED;
+    if (dev->transport == nullptr) return SYS_E_CLOSING;
+    if (dev->transport->read_datagrams != nullptr)
+        return closing_result(dev, dev->transport->read_datagrams(dev->context, items, count, got,
+                                                                  timeout_ms));
+    if (dev->transport->read_ex == nullptr) return SYS_E_CLOSING;
+    if (count == 0) return 0;
+    comm_param param{COMM_PARAM_ADDRESS, items[0].address};
+    int rc = closing_result(dev, dev->transport->read_ex(dev->context, &items[0].size,
+                                                         items[0].data, timeout_ms,
+                                                         items[0].address ? &param : nullptr));
+    // A short datagram ends its read with 1460 and the bytes it had.
+    if (rc == 0 || (rc == COMM_E_TIMEOUT && items[0].size != 0)) {
+        *got = 1;
+        return 0;
+    }
+    items[0].size = 0;
+    return rc;
+}
+
 int comm_device_write(comm_device_t *dev, uint32_t *length, const void *buf, uint32_t timeout_ms) {
     return comm_device_write_ex(dev, length, buf, timeout_ms, nullptr);
 }

@@ -106,6 +106,14 @@ typedef struct comm_piece_t {
     uint32_t length;
 } comm_piece_t;
 
+// One datagram of a batched read: data and size (the room) are given, size then receives the
+// bytes taken; address (NULL: not wanted) receives the sender's 136-byte address record.
+typedef struct comm_datagram_t {
+    void *data;
+    uint32_t size;
+    void *address;
+} comm_datagram_t;
+
 // Transport operations; every one is optional (NULL = none). ctx is the channel's context
 // (NULL for size 0, and for controls called on the row itself): an object of the type the row
 // names with VQX_CONTEXT(T), constructed before create and destroyed after destroy (context.h),
@@ -142,6 +150,11 @@ typedef struct comm_transport_t {
     // without it has exactly `least` bytes read through its read_ex.
     int (*read_some)(void *ctx, uint32_t least, uint32_t *length, void *buf,
                      uint32_t timeout_ms) = nullptr;
+    // Reads the datagrams that have come, up to count, each whole (cut to its room); waits up
+    // to timeout_ms only when none is there. *got receives how many were read. A row without
+    // it has one datagram read through its read_ex (with the address parameter).
+    int (*read_datagrams)(void *ctx, comm_datagram_t *items, uint32_t count, uint32_t *got,
+                          uint32_t timeout_ms) = nullptr;
     int (*control)(void *ctx, uint32_t code, uint32_t length, void *buf) = nullptr;
     int (*abort)(void *ctx) = nullptr;
 } comm_transport_t;
@@ -230,6 +243,11 @@ int comm_device_write_gather(comm_device_t *dev, const comm_piece_t *pieces, uin
 // tell what has come read exactly `least` bytes. *length receives the count read.
 int comm_device_read_some(comm_device_t *dev, uint32_t least, uint32_t *length, void *buf,
                           uint32_t timeout_ms);
+// The datagrams that have come, up to count, in one read where the transport can (see
+// read_datagrams of the row); at least one, waiting up to timeout_ms for it. *got receives
+// how many were read.
+int comm_device_read_datagrams(comm_device_t *dev, comm_datagram_t *items, uint32_t count,
+                               uint32_t *got, uint32_t timeout_ms);
 // The bytes of the pieces as one block: *one is the only piece with bytes, or *joined, made
 // here, holding them all in order. *total receives their count. 0, 8 out of memory, or 87 for
 // more than 4 GiB.

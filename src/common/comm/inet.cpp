@@ -197,6 +197,46 @@ int inet_read_ex(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, co
     return SYS_ERROR_BAD_NET_NAME;
 }
 
+// UDP: a burst in one receive. The rest of a datagram that read_ex left comes first, alone.
+int inet_read_datagrams(void *ctx, comm_datagram_t *items, uint32_t count, uint32_t *got,
+                        uint32_t timeout_ms) {
+    inet_context_t *c = as_ctx(ctx);
+    *got = 0;
+    if (c->kind != INET_KIND_UDP) return SYS_ERROR_BAD_NET_NAME;
+    if (count == 0) return 0;
+    if (!c->datagram) return SYS_E_CLOSING;
+    if (c->datagram_left != 0) {
+        uint32_t n = items[0].size < c->datagram_left ? items[0].size : c->datagram_left;
+        if (n) memcpy(items[0].data, c->datagram + c->datagram_offset, n);
+        c->datagram_offset += n;
+        c->datagram_left -= n;
+        items[0].size = n;
+        if (items[0].address) memcpy(items[0].address, &c->sock.peer, sizeof c->sock.peer);
+        *got = 1;
+        return 0;
+    }
+    if (c->sock.aborted) return SYS_ERROR_GRACEFUL_DISCONNECT;
+    constexpr uint32_t batch_max = 64;
+    sock_datagram_t batch[batch_max];
+    if (count > batch_max) count = batch_max;
+    for (uint32_t i = 0; i < count; ++i) {
+        batch[i].data = items[i].data;
+        batch[i].room = items[i].size;
+        batch[i].size = 0;
+    }
+    uint32_t n = 0;
+    int rc = sock_recv_datagrams(&c->sock, batch, count, &n, timeout_ms);
+    if (rc) return rc;
+    for (uint32_t i = 0; i < n; ++i) {
+        items[i].size = batch[i].size;
+        if (items[i].address) memcpy(items[i].address, &batch[i].from, sizeof batch[i].from);
+    }
+    // As read_ex: a server answers the last sender by default.
+    if (n && c->sock.listen_fd != SOCK_INVALID) c->sock.peer = batch[n - 1].from;
+    *got = n;
+    return 0;
+}
+
 int inet_write_ex(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms,
                   comm_param *param) {
     inet_context_t *c = as_ctx(ctx);
@@ -417,6 +457,7 @@ const comm_transport_t comm_transport_inet = {
     .flush = inet_flush,
     .write_gather = inet_write_gather,
     .read_some = inet_read_some,
+    .read_datagrams = inet_read_datagrams,
     .control = inet_control,
     .abort = inet_abort,
 };

@@ -676,6 +676,47 @@ int sock_recv_datagram(sock_t *s, void *buf, uint32_t size, uint32_t *got, sock_
     }
 }
 
+int sock_recv_datagrams(sock_t *s, sock_datagram_t *items, uint32_t count, uint32_t *got,
+                        uint32_t timeout_ms) {
+    if (!s || !got || (!items && count)) return SYS_ERROR_INVALID_PARAMETER;
+    *got = 0;
+    constexpr uint32_t batch_max = 64;
+    if (count == 0) return 0;
+    if (count > batch_max) count = batch_max;
+    struct mmsghdr msgs[batch_max];
+    struct iovec iov[batch_max];
+    struct sockaddr_storage ss[batch_max];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!items[i].data && items[i].room) return SYS_ERROR_INVALID_PARAMETER;
+        iov[i].iov_base = items[i].data;
+        iov[i].iov_len = items[i].room;
+        memset(&msgs[i], 0, sizeof msgs[i]);
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+        msgs[i].msg_hdr.msg_name = &ss[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof ss[i];
+    }
+    // A burst is taken at once; the wait comes only when nothing is there.
+    for (;;) {
+        int n = recvmmsg(s->fd, msgs, count, MSG_DONTWAIT, nullptr);
+        if (n > 0) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t size = msgs[i].msg_len;
+                items[i].size = size < items[i].room ? size : items[i].room;
+                record_address(&items[i].from, reinterpret_cast<struct sockaddr *>(&ss[i]),
+                               msgs[i].msg_hdr.msg_namelen);
+            }
+            *got = static_cast<uint32_t>(n);
+            return 0;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return sock_error_code(errno);
+        if (n < 0 && errno == EINTR) continue;
+        int rc = sock_wait(s, s->fd, POLLIN, timeout_ms);
+        if (rc) return rc;
+    }
+}
+
 int sock_send_datagram(sock_t *s, const void *buf, uint32_t length, const sock_addr_t *to) {
     if (!s || (!buf && length)) return SYS_ERROR_INVALID_PARAMETER;
     if (!to) to = &s->peer;

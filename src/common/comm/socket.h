@@ -115,6 +115,19 @@ int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_
 // A datagram larger than size is cut to size and gives SYS_WSAEMSGSIZE. from may be NULL.
 int sock_recv_datagram(sock_t *s, void *buf, uint32_t size, uint32_t *got, sock_addr_t *from,
                        uint32_t timeout_ms);
+// One datagram of a batched receive: data and room are given, size (cut to the room) and the
+// sender are filled in.
+typedef struct sock_datagram_t {
+    void *data;
+    uint32_t room;
+    uint32_t size;
+    sock_addr_t from;
+} sock_datagram_t;
+// UDP: receives the datagrams that have come, up to count, in one system call; waits (as
+// sock_wait, up to timeout_ms) only when none is there. *got receives how many were taken. A
+// datagram longer than its room is cut to it.
+int sock_recv_datagrams(sock_t *s, sock_datagram_t *items, uint32_t count, uint32_t *got,
+                        uint32_t timeout_ms);
 // UDP: one datagram to the address (NULL: the peer record). Counted.
 int sock_send_datagram(sock_t *s, const void *buf, uint32_t length, const sock_addr_t *to);
 

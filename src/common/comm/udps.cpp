@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "common/comm/server_common.h"
 #include "common/log.h"
@@ -18,6 +20,9 @@ const char *const k_trace_name = "udp_server";
 #define UDPS_TRACE(...) SYS_LOG_TRACE(0, k_trace_name, __VA_ARGS__)
 
 constexpr uint32_t k_read_timeout_ms = 2000;
+// Datagrams taken by one read, and the room of each (the largest UDP datagram).
+constexpr uint32_t k_batch = 32;
+constexpr uint32_t k_datagram_room = 65536;
 // Bytes of a datagram shown in a trace line.
 constexpr uint32_t k_dump_max = 202;
 
@@ -30,6 +35,7 @@ struct udps_context {
     comm_server_limits_t limits{COMM_INCOMING_DEFAULT_MAX_CLIENTS,
                                 COMM_SERVER_DEFAULT_MAX_CLIENT_BYTES};
     std::set<object_fifo_t *> dropping; // fifos whose last datagram was dropped at the cap
+    sock_addr_t last_sender{};          // of the datagram offered last (guarded by mutex)
 };
 
 udps_context *context_of(void *ctx) {
@@ -59,14 +65,18 @@ void trace_datagram(const char *what, const uint8_t *data, uint32_t size, const 
                   dump);
 }
 
-// Offers one datagram to the receivers, in list order; the first that claims it gets it.
-void dispatch(udps_context *uc, const sock_addr_t *from, const uint8_t *data, uint32_t size) {
+// Offers one datagram to the receivers, in list order; the first that claims it gets it. The
+// datagram is queued without waking the fifo's consumer: the fifo is returned (NULL when
+// nothing was queued) for the announcement after the burst.
+object_fifo_t *dispatch(udps_context *uc, const sock_addr_t *from, const uint8_t *data,
+                        uint32_t size) {
     std::lock_guard<std::mutex> g(uc->mutex);
+    uc->last_sender = *from;
     for (const comm_udps_receiver_t &r : uc->receivers) {
         object_fifo_t *out = nullptr;
         if (!r.func || !r.func(r.user, from, data, size, &out)) continue;
         UDPS_TRACE("add rx data");
-        if (!out) return;
+        if (!out) return nullptr;
         // An extendable fifo would grow without bound behind a slow reader.
         sys_mutex_lock(&out->lock);
         uint64_t held = static_cast<uint64_t>(out->queued) * out->item_size;
@@ -79,36 +89,65 @@ void dispatch(udps_context *uc, const sock_addr_t *from, const uint8_t *data, ui
                               "receiver queue full (%llu bytes), datagram dropped, <%s>",
                               static_cast<unsigned long long>(held), sender);
             }
-            return;
+            return nullptr;
         }
-        if (object_fifo_put(out, data, size, 0) == 0) uc->dropping.erase(out);
-        return;
+        if (object_fifo_put_quiet(out, data, size) != 0) return nullptr;
+        uc->dropping.erase(out);
+        return out;
     }
+    return nullptr;
 }
 
 // The handler of the server channel: runs on the server thread, on the bound socket itself.
+// Each read takes the burst that has come (up to k_batch datagrams, each whole); the datagrams
+// are then offered in arrival order, a longer one in pieces of COMM_UDPS_DATAGRAM_MAX bytes,
+// and the consumers of the fifos they went into are woken once the whole burst is queued (a
+// woken client thread never holds the receive of the rest of the burst back).
 int receive_loop(comm_device_t *server, void *user) {
     udps_context *uc = context_of(user);
+    std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[size_t(k_batch) * k_datagram_room]);
+    std::unique_ptr<sock_addr_t[]> senders(new (std::nothrow) sock_addr_t[k_batch]);
+    if (!room || !senders) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    std::vector<object_fifo_t *> queued;
+    try {
+        queued.reserve(k_batch);
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
     sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback start, <%s>", uc->host.path.c_str());
     comm_device_flush(server);
     uc->receiving = true;
-    uint8_t buf[COMM_UDPS_DATAGRAM_MAX];
-    // Kept across reads: the rest of a datagram longer than the buffer comes from the same
-    // sender, and the transport only fills the record when a new datagram arrives.
-    sock_addr_t from;
-    std::memset(&from, 0, sizeof(from));
+    comm_datagram_t items[k_batch];
+    // Announces what was queued (the list never grows beyond its reserved room).
+    auto announce = [&queued] {
+        for (object_fifo_t *fifo : queued)
+            object_fifo_announce(fifo);
+        queued.clear();
+    };
     for (;;) {
-        uint32_t length = sizeof(buf);
-        comm_param param{COMM_PARAM_ADDRESS, &from};
-        int rc = comm_device_read_ex(server, &length, buf, k_read_timeout_ms, &param);
+        for (uint32_t i = 0; i < k_batch; ++i)
+            items[i] = {room.get() + size_t(i) * k_datagram_room, k_datagram_room, &senders[i]};
+        uint32_t got = 0;
+        int rc = comm_device_read_datagrams(server, items, k_batch, &got, k_read_timeout_ms);
         if (rc == SYS_E_CLOSING) break;
-        if (rc != 0 && (rc != COMM_E_TIMEOUT || length == 0)) continue;
-        if (sys_debug_trace_on(0)) {
-            char sender[64];
-            sender_text(&from, sender, sizeof(sender));
-            trace_datagram("read_ex", buf, length, sender);
+        if (rc != 0) continue;
+        for (uint32_t i = 0; i < got; ++i) {
+            const uint8_t *data = static_cast<const uint8_t *>(items[i].data);
+            for (uint32_t at = 0; at < items[i].size; at += COMM_UDPS_DATAGRAM_MAX) {
+                uint32_t length = items[i].size - at;
+                if (length > COMM_UDPS_DATAGRAM_MAX) length = COMM_UDPS_DATAGRAM_MAX;
+                if (sys_debug_trace_on(0)) {
+                    char sender[64];
+                    sender_text(&senders[i], sender, sizeof(sender));
+                    trace_datagram("read_ex", data + at, length, sender);
+                }
+                object_fifo_t *fifo = dispatch(uc, &senders[i], data + at, length);
+                if (!fifo) continue;
+                if (queued.size() == queued.capacity()) announce();
+                queued.push_back(fifo);
+            }
         }
-        dispatch(uc, &from, buf, length);
+        announce();
     }
     sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback end, <%s>", uc->host.path.c_str());
     return 0;
@@ -125,6 +164,7 @@ void stop_server(udps_context *uc) {
     std::lock_guard<std::mutex> g(uc->mutex);
     uc->receivers.clear();
     uc->dropping.clear();
+    uc->last_sender = sock_addr_t{};
 }
 
 // ---- transport operations ----
@@ -168,7 +208,17 @@ int op_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms, 
             sender_text(static_cast<const sock_addr_t *>(param->data), target, sizeof(target));
         UDPS_TRACE("write_ex, data size: %u, <%s>", length ? *length : 0u, target);
     }
-    return comm_device_write_ex(&uc->host.server, length, buf, timeout_ms, param);
+    if (param && param->kind == COMM_PARAM_ADDRESS && param->data)
+        return comm_device_write_ex(&uc->host.server, length, buf, timeout_ms, param);
+    // The last sender is the one of the datagram offered last (a read takes a whole burst).
+    sock_addr_t last;
+    {
+        std::lock_guard<std::mutex> g(uc->mutex);
+        last = uc->last_sender;
+    }
+    if (last.length == 0) return comm_device_write_ex(&uc->host.server, length, buf, timeout_ms, param);
+    comm_param to{COMM_PARAM_ADDRESS, &last};
+    return comm_device_write_ex(&uc->host.server, length, buf, timeout_ms, &to);
 }
 
 int op_flush(void *, comm_param *) {

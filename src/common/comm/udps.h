@@ -1,13 +1,16 @@
 // The "udps:" transport: a UDP socket bound to a local address whose datagrams go to receivers.
 //
 // Path: "udps:" host "/" port (or host ":" port); an empty host binds every local address.
-// Open starts a server thread that reads datagrams (up to 1024 bytes) from an "inet:udp/"
-// server channel and offers each to the receivers in list order; the first receiver that claims
-// it names the object fifo the datagram is put into, without waiting (a full fifo drops it).
-// A datagram that no receiver claims is dropped. The thread discards what reached the socket
+// Open starts a server thread that reads datagrams from an "inet:udp/" server channel, a burst
+// at a time (up to 32 datagrams in one read), and offers each, in arrival order and in pieces
+// of up to 1024 bytes, to the receivers in list order; the first receiver that claims it names
+// the object fifo the datagram is put into, without waiting (a full fifo drops it). The fifos'
+// consumers are woken once the whole burst is queued (object_fifo_put_quiet, then
+// object_fifo_announce), so that waking them never holds the reading of the burst back. A
+// datagram that no receiver claims is dropped. The thread discards what reached the socket
 // before it started reading; open returns once it reads, so nothing sent later is lost. Write
 // sends a datagram through the same socket: to the address of a comm_param of kind 3, else to
-// the last sender. There is no read (the channel layer answers 0x20000000) and flush always
+// the sender of the datagram offered last. There is no read (the channel layer answers 0x20000000) and flush always
 // gives 120.
 //
 // Ownership: the context owns the server channel, its thread and the receiver records; the

@@ -167,6 +167,28 @@ TEST_F(CommTest, OpenPassesThePathAfterThePrefixLength) {
               fake_channel_script("fake:d")->opened_paths());
 }
 
+// A row without a batched datagram read gives one datagram per call through its read_ex:
+// what one read brings (a short one too), nothing on a time-out, the row's failure as it is.
+TEST_F(CommTest, DatagramReadOfARowWithoutBatchesTakesOneRead) {
+    ASSERT_EQ(0, comm_device_create(&dev_, "fake:d"));
+    ASSERT_EQ(0, comm_device_open(&dev_, "fake:d", 0));
+    fake_channel_script("fake:d")->answer("abcdefgh", {4, 4}).time_out().fail(1226);
+    struct {
+        int rc;
+        uint32_t got;
+        std::string bytes;
+    } const cases[] = {{0, 1, "abcd"}, {0, 1, "efgh"}, {1460, 0, ""}, {1226, 0, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        char a[8] = {}, b[8] = {};
+        comm_datagram_t items[2] = {{a, sizeof a, nullptr}, {b, sizeof b, nullptr}};
+        uint32_t got = 9;
+        EXPECT_EQ(c.rc, comm_device_read_datagrams(&dev_, items, 2, &got, 0));
+        EXPECT_EQ(c.got, got);
+        EXPECT_EQ(c.bytes, std::string(a, items[0].size));
+    }
+}
+
 TEST_F(CommTest, AbortLastsUntilNextOpenUnlessHeld) {
     ASSERT_EQ(0, comm_device_create(&dev_, "demo:x"));
     ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));

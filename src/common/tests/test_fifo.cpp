@@ -121,6 +121,56 @@ TEST_F(Fifo, BlockedProducerResumesWhenConsumerTakes) {
     EXPECT_EQ(0, rc.load());
 }
 
+// A quiet put holds its record back: no consumer takes it, nor does a flush drop it, until it
+// is announced; a consumer already waiting is woken by the announcement. It takes a slot like
+// any put, and records leave in the order they were put, quiet or not (an announcement, or a
+// plain put, lets the oldest record out).
+TEST_F(Fifo, QuietPutWaitsForItsAnnouncement) {
+    for (int extendable = 0; extendable < 2; extendable++) {
+        SCOPED_TRACE(extendable);
+        object_fifo_destroy(&fifo_);
+        ASSERT_EQ(0, object_fifo_create(&fifo_, 8, 2, extendable));
+        ASSERT_EQ(0, object_fifo_put_quiet(&fifo_, "q1", 2));
+        EXPECT_EQ("<rc 1460>", get_text());
+        if (!extendable) {
+            EXPECT_EQ(0, object_fifo_flush(&fifo_));
+            ASSERT_EQ(0, object_fifo_put_quiet(&fifo_, "q2", 2));
+            // Both slots are taken: a further put finds none.
+            EXPECT_EQ(SYS_ERROR_TIMEOUT, object_fifo_put_quiet(&fifo_, "x", 1));
+            EXPECT_EQ(SYS_ERROR_TIMEOUT, object_fifo_put(&fifo_, "x", 1, 0));
+        } else {
+            ASSERT_EQ(0, object_fifo_put_quiet(&fifo_, "q2", 2));
+            put_text("p3"); // into the overflow list, announced at once
+        }
+        EXPECT_EQ(extendable ? 3u : 2u, fifo_.queued);
+        if (extendable) {
+            EXPECT_EQ("q1", get_text());
+        } else {
+            EXPECT_EQ(0, object_fifo_announce(&fifo_));
+            EXPECT_EQ("q1", get_text());
+        }
+        std::atomic<int> rc{-1};
+        std::string taken;
+        std::thread consumer([&] {
+            std::vector<char> buf(fifo_.item_size, 0);
+            uint32_t n = 0;
+            rc = object_fifo_get(&fifo_, buf.data(), &n, 20000);
+            taken.assign(buf.data(), n);
+        });
+        EXPECT_EQ(0, object_fifo_announce(&fifo_));
+        consumer.join();
+        EXPECT_EQ(0, rc.load());
+        EXPECT_EQ("q2", taken);
+        if (extendable) {
+            EXPECT_EQ(0, object_fifo_announce(&fifo_));
+            EXPECT_EQ("p3", get_text());
+        }
+        EXPECT_EQ("<rc 1460>", get_text());
+        EXPECT_EQ(0u, fifo_.queued);
+    }
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, object_fifo_put_quiet(&fifo_, "123456789", 9));
+}
+
 // Several producers and consumers: every record arrives exactly once and the records of each
 // producer leave in the order it put them.
 TEST_F(Fifo, ManyProducersAndConsumersLoseNothing) {

@@ -205,6 +205,40 @@ TEST_F(Udps, ByteCapBoundsAnExtendableReceiverQueue) {
     EXPECT_EQ("D5", slow.take(0));
 }
 
+// A burst is read many datagrams at a time: they still reach the receiver one by one in
+// arrival order, a datagram longer than 1024 bytes in pieces of 1024 in order, and an answer
+// without an address goes to the sender of the datagram offered last.
+TEST_F(Udps, BurstKeepsArrivalOrderAndLongDatagramsComeInPieces) {
+    receiver &all = make("", COMM_UDPS_DATAGRAM_MAX, 4, true);
+    add(all, COMM_CTL_ADD_RECEIVER_LAST);
+    udp_peer first(port_), last(port_);
+    constexpr int burst = 60; // more than one read takes, well within the socket buffer
+    for (int i = 0; i < burst; i++)
+        ASSERT_TRUE(first.send_text("d" + std::to_string(i)));
+    std::string longer(2 * COMM_UDPS_DATAGRAM_MAX + 452, 'a');
+    for (size_t i = 0; i < longer.size(); i++)
+        longer[i] = static_cast<char>('a' + (i / COMM_UDPS_DATAGRAM_MAX));
+    ASSERT_TRUE(first.send_text(longer));
+    ASSERT_TRUE(last.send_text("end"));
+    for (int i = 0; i < burst; i++)
+        ASSERT_EQ("d" + std::to_string(i), all.take());
+    EXPECT_EQ(std::string(COMM_UDPS_DATAGRAM_MAX, 'a'), all.take());
+    EXPECT_EQ(std::string(COMM_UDPS_DATAGRAM_MAX, 'b'), all.take());
+    EXPECT_EQ(std::string(452, 'c'), all.take());
+    EXPECT_EQ("end", all.take());
+    EXPECT_EQ("<rc 1460>", all.take(0));
+    {
+        std::lock_guard<std::mutex> g(all.m);
+        ASSERT_EQ(size_t(burst) + 4, all.senders.size());
+        EXPECT_EQ(first.port(), port_of(&all.senders.front()));
+        EXPECT_EQ(first.port(), port_of(&all.senders[burst + 2]));
+        EXPECT_EQ(last.port(), port_of(&all.senders.back()));
+    }
+    uint32_t len = 6;
+    ASSERT_EQ(0, comm_device_write(&dev_, &len, "to end", 1000));
+    EXPECT_EQ("to end", last.recv_text());
+}
+
 TEST_F(Udps, ChannelVocabulary) {
     EXPECT_EQ(SYS_ERROR_INVALID_STATE, comm_device_flush(&dev_));
     char buf[8];
