@@ -211,6 +211,12 @@ void CChildFrame::SetStatusLine(const QString &text, bool error)
     pane.SetColors(colour, colour);
     color_status_bar_->update();
     pane.SetText(text);
+    status_line_error_ = error;
+}
+
+QString CChildFrame::StatusLineText() const
+{
+    return color_status_bar_ != nullptr ? color_status_bar_->GetPane(0).GetText() : QString();
 }
 
 void CChildFrame::SetMinTrackSize(int width, int height)

@@ -257,6 +257,21 @@ constexpr unsigned IDS_DEVICE_COMMON_ZT622S = 4588;
 constexpr unsigned IDS_DEVICE_COMMON_CO2 = 1162;
 constexpr unsigned IDS_DEVICE_COMMON_FLOOR = 4645;
 constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
+// device: captions of the generic commands in the model tables, the views' waiting text
+constexpr unsigned IDS_DEVICE_CMD_DATA = 1289;
+constexpr unsigned IDS_DEVICE_CMD_STATUS = 1058;
+constexpr unsigned IDS_DEVICE_CMD_INFO = 1290;
+constexpr unsigned IDS_DEVICE_CMD_DATABASE = 1470;
+constexpr unsigned IDS_DEVICE_CMD_LOG_MEMORY = 1094;
+constexpr unsigned IDS_DEVICE_CMD_GRAPH_24H = 1310;
+constexpr unsigned IDS_DEVICE_CMD_REPORT_24H = 1382;
+constexpr unsigned IDS_DEVICE_CMD_ADD_COMMENT = 1287;
+constexpr unsigned IDS_DEVICE_CMD_END_GROWING = 1477;
+constexpr unsigned IDS_DEVICE_CMD_END_CYCLE = 1478;
+constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
+constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
+constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
+constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client
