@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -44,6 +47,7 @@ const device_state_text_t kStateTexts[] = {
 
 std::mutex g_hooks_lock;
 device_dialogs_t g_dialogs;
+device_file_chooser_t g_file_chooser;
 std::map<int, device_command_action_t> g_actions;
 
 device_command_action_t device_action(int command)
@@ -85,6 +89,28 @@ void DeviceSetDialogs(device_dialogs_t dialogs)
 }
 
 const device_dialogs_t &DeviceDialogs() { return g_dialogs; }
+
+void DeviceSetFileChooser(device_file_chooser_t chooser)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_file_chooser = std::move(chooser);
+}
+
+namespace {
+
+QString device_choose_file(QWidget *parent, const QString &title, const QString &filter)
+{
+    device_file_chooser_t chooser;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        chooser = g_file_chooser;
+    }
+    if (chooser)
+        return chooser(parent, title, filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+} // namespace
 
 void DeviceSetCommandAction(int command, device_command_action_t action)
 {
@@ -360,4 +386,65 @@ bool CDeviceGeneric::EditLoggingSettings()
     return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_LOG_WRITE,
                    sizeof(settings), &settings, vqxs_device_log_settings_serialize, 0, nullptr,
                    nullptr) == 1;
+}
+
+// --- windows, firmware, clock ------------------------------------------------------------
+
+int CDeviceGeneric::OpenView(int command, vqxw::doc_template *tpl, int force_new)
+{
+    if (site_ != nullptr && site_->Menu() != nullptr && tpl != nullptr)
+        site_->Menu()->OpenDeviceWindow(this, command, tpl, force_new != 0);
+    return 0;
+}
+
+bool CDeviceGeneric::UploadFirmwareSized(int function)
+{
+    if (!CheckCommunication())
+        return false;
+    const QString path = device_choose_file(
+        nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FIRMWARE_CHOOSE),
+        QStringLiteral("Plik firmware (*.fw);;Wszystkie pliki (*.*)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_READ), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    // The length goes in 4 bytes: a larger file cannot be sent.
+    const qint64 size = file.size();
+    QByteArray request;
+    if (size >= 0 && size <= 0x7FFFFFF0) {
+        request.resize(static_cast<qsizetype>(size) + 4);
+        const auto length = static_cast<uint32_t>(size);
+        request[0] = static_cast<char>(length >> 24);
+        request[1] = static_cast<char>(length >> 16);
+        request[2] = static_cast<char>(length >> 8);
+        request[3] = static_cast<char>(length);
+    }
+    if (request.isEmpty() || file.read(request.data() + 4, size) != size) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_READ), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, function,
+                   static_cast<uint32_t>(request.size()), request.constData(), nullptr, 0, nullptr,
+                   nullptr) == 1;
+}
+
+bool CDeviceGeneric::ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms)
+{
+    const unsigned question =
+        auto_sync ? vqxw::IDS_DEVICE_CLOCK_AUTO_SYNC : vqxw::IDS_DEVICE_CLOCK_ASK;
+    if (vqxw::message_box(nullptr, vqxw::format_string(question, GetName()), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    sys_timestamp_t time{};
+    sys_time_get(&time);
+    if (now != nullptr)
+        *now = time.sec;
+    if (now_ms != nullptr)
+        *now_ms = time;
+    return true;
 }

@@ -29,11 +29,15 @@
 #include <vector>
 
 #include "client/device.h"
+#include "common/sys/time.h"
 #include "site/progress_dialog.h"
 #include "site/site_menu.h"
 
 class CSite;
 class QWidget;
+namespace vqxw {
+class doc_template;
+}
 
 // The record of one device request: the client library's device call record (function,
 // request and reply records with their lengths and codecs, the progress callback set by the
@@ -133,6 +137,12 @@ const device_dialogs_t &DeviceDialogs();
 using device_command_action_t = std::function<int(class CDeviceGeneric &device, int argument)>;
 void DeviceSetCommandAction(int command, device_command_action_t action);
 
+// The file the open-file dialog gives (title, filter in the dialog's own form "Name (*.x);;..."),
+// empty when cancelled. Tests give their own; null: the file dialog.
+using device_file_chooser_t = std::function<QString(QWidget *parent, const QString &title,
+                                                    const QString &filter)>;
+void DeviceSetFileChooser(device_file_chooser_t chooser);
+
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
 
@@ -203,6 +213,16 @@ public:
     QString GetDisplayName() const;
     bool EditCommSettings();
     bool EditLoggingSettings();
+    // The device's window of a command: a new document of tpl for it (force_new, or none open
+    // yet), else its open window activated. Always 0.
+    int OpenView(int command, vqxw::doc_template *tpl, int force_new);
+    // Firmware upload through a device function: the chosen file's length (4 bytes, most
+    // significant first) and bytes as the request, no reply.
+    bool UploadFirmwareSized(int function);
+    // Asks before the device's clock is set from the computer's (1377 with automatic
+    // synchronisation on, else 1483); Yes gives the current time in seconds and with
+    // milliseconds (each output may be null).
+    bool ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms);
     // The cached alarm-parameter number of a name.
     bool FindAlarmParamCached(const char *name, int *param);
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);

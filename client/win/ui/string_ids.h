@@ -272,6 +272,12 @@ constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
 constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
 constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
 constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
+// device: the shared routines' questions and file messages
+constexpr unsigned IDS_DEVICE_CLOCK_AUTO_SYNC = 1377;
+constexpr unsigned IDS_DEVICE_CLOCK_ASK = 1483;
+constexpr unsigned IDS_DEVICE_FIRMWARE_CHOOSE = 1657;
+constexpr unsigned IDS_DEVICE_FILE_OPEN_READ = 1184;
+constexpr unsigned IDS_DEVICE_FILE_READ = 1181;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client

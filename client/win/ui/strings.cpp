@@ -426,6 +426,16 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_CMD_ADD_NOTE, u8"Dodaj notatkę"},
     {IDS_DEVICE_CMD_WATERING, u8"Zakończone podlewanie"},
     {IDS_DEVICE_VIEW_WAITING, u8"Oczekiwanie na dane ..."},
+    {IDS_DEVICE_CLOCK_AUTO_SYNC,
+     u8"%s: aktualnie włączony jest tryb automatycznej synchronizacji zegara do czasu bieżącego "
+     u8"komputera.\nCzy na pewno chcesz wymusić ustawienie czasu niezależnie od synchronizacji "
+     u8"automatycznej ?"},
+    {IDS_DEVICE_CLOCK_ASK,
+     u8"Urządzenie: %s\n\nCzy na pewno chcesz ustawić czas w urządzeniu na podstawie czasu "
+     u8"komputera ?"},
+    {IDS_DEVICE_FIRMWARE_CHOOSE, u8"Ładowanie programu: wybierz plik"},
+    {IDS_DEVICE_FILE_OPEN_READ, u8"Błąd otwarcia pliku do odczytu"},
+    {IDS_DEVICE_FILE_READ, u8"Błąd odczytu pliku !"},
     // The alarm condition records.
     {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
     // The server configuration held by the client.

@@ -243,6 +243,16 @@ TEST_F(DeviceViewEngine, ViewFollowsItsDevice)
     EXPECT_EQ(docs_.document_count(), 2u);
     EXPECT_TRUE(site->Menu()->OpenDeviceWindow(model, DEVICE_CMD_DATA, template_, false));
     EXPECT_EQ(docs_.document_count(), 2u);
+    EXPECT_EQ(model->OpenView(DEVICE_CMD_DATA, template_, 0), 0);
+    EXPECT_EQ(docs_.document_count(), 2u);
+    EXPECT_EQ(model->OpenView(DEVICE_CMD_DATA, template_, 1), 0);
+    EXPECT_EQ(docs_.document_count(), 3u);
+    // A closed document is forgotten by the command that opened it: the next open makes one.
+    vqxw::document *last = docs_.templates().front()->documents().back();
+    docs_.close_document(last);
+    EXPECT_EQ(docs_.document_count(), 2u);
+    EXPECT_EQ(model->OpenView(DEVICE_CMD_DATA, template_, 0), 0);
+    EXPECT_EQ(docs_.document_count(), 3u);
 }
 
 // A device without tool-bar or menu-only commands gets no tool bar; a document of a number
