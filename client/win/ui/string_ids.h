@@ -272,6 +272,10 @@ constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
 constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
 constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
 constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
+// shell: the splash screen
+constexpr unsigned IDS_SPLASH_VERSION3 = 1000;
+constexpr unsigned IDS_SPLASH_VERSION2 = 2954;
+constexpr unsigned IDS_SPLASH_NOTICE = 1001;
 // device: the shared routines' questions and file messages
 constexpr unsigned IDS_DEVICE_CLOCK_AUTO_SYNC = 1377;
 constexpr unsigned IDS_DEVICE_CLOCK_ASK = 1483;

@@ -426,6 +426,10 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_CMD_ADD_NOTE, u8"Dodaj notatkę"},
     {IDS_DEVICE_CMD_WATERING, u8"Zakończone podlewanie"},
     {IDS_DEVICE_VIEW_WAITING, u8"Oczekiwanie na dane ..."},
+    // The splash screen.
+    {IDS_SPLASH_VERSION3, u8"VQX 2022 wersja %u.%u.%u"},
+    {IDS_SPLASH_VERSION2, u8"VQX 2022 wersja %u.%u"},
+    {IDS_SPLASH_NOTICE, u8"System monitoringu warunków środowiskowych\nUruchamianie programu ..."},
     {IDS_DEVICE_CLOCK_AUTO_SYNC,
      u8"%s: aktualnie włączony jest tryb automatycznej synchronizacji zegara do czasu bieżącego "
      u8"komputera.\nCzy na pewno chcesz wymusić ustawienie czasu niezależnie od synchronizacji "
