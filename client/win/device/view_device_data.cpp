@@ -137,6 +137,7 @@ void CViewDeviceData::OnInitialUpdate()
                 return site != nullptr && site->OnUpdateCommand(static_cast<int>(ui.id()), ui);
             });
         BuildToolBar();
+        OnToolBarReady();
     }
     if (device_ != nullptr && !InitView()) {
         const QString title = device_->GetDisplayName();

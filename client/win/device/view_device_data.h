@@ -84,6 +84,9 @@ protected:
     }
     // The frame is closing.
     virtual void OnCloseView() {}
+    // The set-up has made the device tool bar (null when none is wanted): the report views add
+    // their filter box there.
+    virtual void OnToolBarReady() {}
 
     void paintEvent(QPaintEvent *event) override;
 

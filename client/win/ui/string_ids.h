@@ -276,6 +276,10 @@ constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
 constexpr unsigned IDS_SPLASH_VERSION3 = 1000;
 constexpr unsigned IDS_SPLASH_VERSION2 = 2954;
 constexpr unsigned IDS_SPLASH_NOTICE = 1001;
+// device: the report view of device values
+constexpr unsigned IDS_DEVICE_REPORT_NAME = 490;
+constexpr unsigned IDS_DEVICE_REPORT_VALUE = 491;
+constexpr unsigned IDS_DEVICE_REPORT_FILTER = 798;
 // device: the shared routines' questions and file messages
 constexpr unsigned IDS_DEVICE_CLOCK_AUTO_SYNC = 1377;
 constexpr unsigned IDS_DEVICE_CLOCK_ASK = 1483;

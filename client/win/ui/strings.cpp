@@ -430,6 +430,9 @@ const string_row strings_rows[] = {
     {IDS_SPLASH_VERSION3, u8"VQX 2022 wersja %u.%u.%u"},
     {IDS_SPLASH_VERSION2, u8"VQX 2022 wersja %u.%u"},
     {IDS_SPLASH_NOTICE, u8"System monitoringu warunków środowiskowych\nUruchamianie programu ..."},
+    {IDS_DEVICE_REPORT_NAME, u8"Parametr"},
+    {IDS_DEVICE_REPORT_VALUE, u8"Wartość"},
+    {IDS_DEVICE_REPORT_FILTER, u8"Filtr"},
     {IDS_DEVICE_CLOCK_AUTO_SYNC,
      u8"%s: aktualnie włączony jest tryb automatycznej synchronizacji zegara do czasu bieżącego "
      u8"komputera.\nCzy na pewno chcesz wymusić ustawienie czasu niezależnie od synchronizacji "

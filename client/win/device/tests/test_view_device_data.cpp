@@ -15,6 +15,7 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/view_device_data.h"
+#include "device/view_device_report.h"
 #include "shell/child_frame.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
@@ -84,6 +85,27 @@ public:
     vqxw::doc_template_registry *docs = nullptr;
 };
 
+// A report view of the tests: groups of rows made at its set-up.
+class report_test_view : public CViewDeviceDataReport {
+public:
+    explicit report_test_view(CDocDevice &doc) : CViewDeviceDataReport(doc) {}
+    int rows = 4;
+
+protected:
+    bool InitView() override
+    {
+        CreateReport(true, true, 0, 0);
+        report_tree_node *g = Report()->AddGroupText(QStringLiteral("Pomiary"), nullptr, true);
+        for (int i = 0; i < rows; ++i)
+            SetValueNumber(Report()->AddItemText(i % 2 == 0 ? QStringLiteral("Temperatura %1").arg(i)
+                                                            : QStringLiteral("Wilgotność %1").arg(i),
+                                                 g, false),
+                           i, i % 2 == 0 ? "°C" : nullptr);
+        ResizeToReport();
+        return false;
+    }
+};
+
 class DeviceViewEngine : public vqxc_test::engine_suite<DeviceViewEngine> {
 public:
     static vqxc_test::server_options options()
@@ -115,6 +137,19 @@ protected:
             [this] { return &area_; });
         template_ = docs_.add(std::move(tpl));
         ids_.docs = &docs_;
+        vqxw::doc_template report_tpl;
+        report_tpl.resource_id = 225;
+        report_tpl.document_class = QStringLiteral("CDocDevice");
+        report_tpl.view_class = QStringLiteral("CViewTestReport");
+        DeviceViewSetTemplate(
+            report_tpl,
+            [this](CDocDevice &doc) -> CViewDeviceData * {
+                auto *view = new report_test_view(doc);
+                view->rows = report_rows_;
+                return view;
+            },
+            [this] { return &area_; });
+        report_template_ = docs_.add(std::move(report_tpl));
     }
     ~DeviceViewEngine() override
     {
@@ -147,6 +182,8 @@ protected:
     QMdiArea area_;
     vqxw::doc_template_registry docs_;
     vqxw::doc_template *template_ = nullptr;
+    vqxw::doc_template *report_template_ = nullptr;
+    int report_rows_ = 4;
 };
 
 std::vector<CSite *> DeviceViewEngine::g_sites;
@@ -350,4 +387,50 @@ TEST_F(DeviceViewEngine, DocumentPseudoPaths)
     CDocSystemReport report;
     EXPECT_TRUE(report.on_open_document(QStringLiteral("cokolwiek")));
     g_sites = {connected};
+}
+
+// The report view: the filter box after the device's buttons filters by its trimmed, upper-case
+// text; the view fits its list, at most 600 pixels high while the list keeps its whole height.
+TEST_F(DeviceViewEngine, ReportViewFiltersAndFits)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    vqxw::document *doc = docs_.open_document(report_template_, QStringLiteral("7:5"));
+    ASSERT_NE(doc, nullptr);
+    auto *view = dynamic_cast<report_test_view *>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->FilterEdit(), nullptr);
+    EXPECT_TRUE(view->has_timer(CViewDeviceDataReport::kFilterTimer));
+    EXPECT_EQ(view->timer_period(CViewDeviceDataReport::kFilterTimer), 1000u);
+    EXPECT_EQ(view->Margin(), 5);
+    ASSERT_NE(view->Report(), nullptr);
+    EXPECT_EQ(view->Report()->GetRowCount(), 5);
+    EXPECT_EQ(view->Report()->Value(view->Report()->GetTreeItem(view->Report()->GetItemFromRow(1))),
+              QStringLiteral("0 °C"));
+
+    view->FilterEdit()->setText(QStringLiteral("  wilgotność "));
+    view->OnFilterTimer();
+    EXPECT_EQ(view->FilterText(), QStringLiteral("WILGOTNOŚĆ"));
+    EXPECT_EQ(view->Report()->GetRowCount(), 3); // the group and its two matching rows
+    view->FilterEdit()->clear();
+    view->OnFilterTimer();
+    EXPECT_EQ(view->Report()->GetRowCount(), 5);
+
+    // Small content: the view is the content plus its margins.
+    const QSize content = view->Report()->GetContentSize();
+    view->ResizeToReport();
+    EXPECT_EQ(view->height(), content.height() + 5);
+    EXPECT_EQ(view->width(), content.width() + 10);
+    docs_.close_document(doc);
+
+    // Tall content: 600 pixels, the list at its whole height.
+    report_rows_ = 80;
+    doc = docs_.open_document(report_template_, QStringLiteral("7:5"));
+    ASSERT_NE(doc, nullptr);
+    view = dynamic_cast<report_test_view *>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    view->ResizeToReport();
+    EXPECT_EQ(view->height(), kDataReportMaxHeight);
+    EXPECT_EQ(view->Report()->geometry().height(), view->Report()->GetContentSize().height());
+    EXPECT_GT(view->Report()->geometry().height(), kDataReportMaxHeight);
 }
