@@ -207,8 +207,9 @@ void CChildFrame::SetStatusLine(const QString &text, bool error)
 {
     if (color_status_bar_ == nullptr) return;
     XPaneInfo &pane = color_status_bar_->GetPane(0);
-    const int64_t colour = error ? 255 : 0;
-    pane.SetColors(colour, colour);
+    // The text in red or black on the pane's own background (the text in the background's
+    // colour would not be read).
+    pane.SetTextColors(error ? 0x0000FFu : 0u, -1);
     color_status_bar_->update();
     pane.SetText(text);
     status_line_error_ = error;

@@ -16,6 +16,7 @@
 #include "device/device_generic.h"
 #include "device/view_device_data.h"
 #include "device/view_device_report.h"
+#include "controls/status_bar.h"
 #include "shell/child_frame.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
@@ -28,6 +29,7 @@
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -115,7 +117,11 @@ public:
                   {"device/1", "type", "ZT652"}, {"device/1", "name", "Czujnik 10"},
                   {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
                   {"device/2", "type", "ZT661"}, {"device/2", "name", "Czujnik 2"},
-                  {"device/2", "id", "6"},       {"device/2", "path", "demo:k481"}};
+                  {"device/2", "id", "6"},       {"device/2", "path", "demo:k481"},
+                  // A device whose path cannot be opened: a serial port that does not exist.
+                  {"device/3", "type", "ZT652"}, {"device/3", "name", "Czujnik 3"},
+                  {"device/3", "id", "8"},
+                  {"device/3", "path", "serial:/dev/vqx-no-such-port"}};
         return o;
     }
 
@@ -433,4 +439,58 @@ TEST_F(DeviceViewEngine, ReportViewFiltersAndFits)
     EXPECT_EQ(view->height(), kDataReportMaxHeight);
     EXPECT_EQ(view->Report()->geometry().height(), view->Report()->GetContentSize().height());
     EXPECT_GT(view->Report()->geometry().height(), kDataReportMaxHeight);
+}
+
+// On a virtual X display: the view of a working device shows its tool bar and "Połączenie: OK"
+// in the normal colour; the view of a device whose path cannot be opened shows the error text
+// in the error colour.
+class DeviceViewPicture : public DeviceViewEngine {};
+
+TEST_F(DeviceViewPicture, WorkingAndFailingDevice)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+    vqxc_test::picture_fixed_look();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *working = FindDevice(*site, 5, false);
+    CDeviceGeneric *broken = FindDevice(*site, 8, false);
+    ASSERT_NE(working, nullptr);
+    ASSERT_NE(broken, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return working->GetState().code == DEVICE_STATE_OK; }));
+    const auto failing = [](int code) { return code != 0 && code != 5 && code != 7 && code != 21; };
+    ASSERT_TRUE(vqx_test::wait_until([&] { return failing(broken->GetState().code); })) << broken->GetState().code;
+
+    area_.setGeometry(0, 0, 900, 600);
+    area_.show();
+    view_test_view *ok_view = open(QStringLiteral("7:5"));
+    view_test_view *bad_view = open(QStringLiteral("7:8"));
+    ASSERT_NE(ok_view, nullptr);
+    ASSERT_NE(bad_view, nullptr);
+    ok_view->Frame()->setGeometry(10, 10, 420, 220);
+    bad_view->Frame()->setGeometry(450, 10, 420, 220);
+    vqxw::send_message(ok_view, vqxw::WM_DATA_CHANGED);
+    vqxw::send_message(bad_view, vqxw::WM_DATA_CHANGED);
+    EXPECT_EQ(ok_view->Frame()->StatusLineText(), QStringLiteral("Połączenie: OK"));
+    EXPECT_TRUE(bad_view->Frame()->StatusLineError());
+    EXPECT_EQ(bad_view->Frame()->StatusLineText(), DeviceStateText(broken->GetState()));
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return ok_view->isVisible() && bad_view->isVisible(); }));
+
+    const QImage shot = vqxc_test::picture_grab_screen("device_view_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto status_rect = [](view_test_view *v) {
+        QWidget *bar = v->Frame()->ColorStatusBar();
+        return QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    };
+    const auto red = [](QColor c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; };
+    const auto dark = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+    EXPECT_EQ(vqxc_test::picture_count(shot, status_rect(ok_view), red), 0);
+    EXPECT_GT(vqxc_test::picture_count(shot, status_rect(ok_view), dark), 20);
+    EXPECT_GT(vqxc_test::picture_count(shot, status_rect(bad_view), red), 20);
+    // The tool bar of the working device is on the screen with its buttons.
+    QToolBar *bar = ok_view->DeviceToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    const QRect bar_rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_GT(vqxc_test::picture_count(shot, bar_rect, dark), 20);
 }
