@@ -1,4 +1,5 @@
 #include "shell/child_frame.h"
+#include "shell/tool_bar_ex.h"
 
 #include "controls/status_bar.h"
 #include "shell/main_frame.h"
@@ -152,7 +153,7 @@ QToolBar *CChildFrame::CreateToolBar(unsigned resource_id, unsigned control_styl
         sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "tool bar %u is not known", resource_id);
         return nullptr;
     }
-    auto *bar = new QToolBar(inner_);
+    auto *bar = new CToolBarEx(inner_);
     bar->setObjectName(QStringLiteral("toolbar%1").arg(index));
     bar->setProperty("vqxw_id", kToolBarId);
     bar->setMovable(false);
