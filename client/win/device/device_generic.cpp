@@ -240,24 +240,11 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
         Request(false, vqxw::IDS_DEVICE_REQ_DB_COPY, DEVICE_FN_DB_COPY, 0, nullptr, nullptr, 0,
                 nullptr, nullptr);
         return 1;
-    case DEVICE_CMD_OTHER: {
+    case DEVICE_CMD_OTHER:
         if (site_ == nullptr)
             return 0;
-        CMenuXL menu(QApplication::activeWindow());
-        BuildMenu(*site_, &menu, true);
-        for (QAction *a : menu.actions()) {
-            const unsigned id = vqxw::action_command(a);
-            if (id == 0)
-                continue;
-            vqxw::command_ui ui(id);
-            if (site_->OnUpdateCommand(static_cast<int>(id), ui))
-                a->setEnabled(ui.enabled().value_or(false));
-        }
-        const unsigned id = vqxw::action_command(menu.exec(QCursor::pos()));
-        if (id != 0)
-            site_->OnCommand(static_cast<int>(id));
+        ShowCommandMenu(QCursor::pos(), true);
         return 1;
-    }
     case DEVICE_CMD_ADD_NOTE:
         if (site_ != nullptr && site_->Menu() != nullptr)
             site_->Menu()->OpenNote(GetId());
@@ -265,6 +252,25 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
     default:
         return 0;
     }
+}
+
+void CDeviceGeneric::ShowCommandMenu(const QPoint &global, bool other_only)
+{
+    if (site_ == nullptr)
+        return;
+    CMenuXL menu(QApplication::activeWindow());
+    BuildMenu(*site_, &menu, other_only);
+    for (QAction *a : menu.actions()) {
+        const unsigned id = vqxw::action_command(a);
+        if (id == 0)
+            continue;
+        vqxw::command_ui ui(id);
+        if (site_->OnUpdateCommand(static_cast<int>(id), ui))
+            a->setEnabled(ui.enabled().value_or(false));
+    }
+    const unsigned id = vqxw::action_command(menu.exec(global));
+    if (id != 0)
+        site_->OnCommand(static_cast<int>(id));
 }
 
 void CDeviceGeneric::BuildMenu(CSite &site, QMenu *menu, bool other_only)

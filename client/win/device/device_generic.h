@@ -34,6 +34,7 @@
 #include "site/site_menu.h"
 
 class CSite;
+class QPoint;
 class QWidget;
 namespace vqxw {
 class doc_template;
@@ -166,6 +167,9 @@ public:
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     void BuildMenu(CSite &site, QMenu *menu, bool other_only) override;
+    // The popup of the device's registered commands (other_only: those neither on the tool
+    // bar nor default) at a global position, their enabling updated; the chosen one runs.
+    void ShowCommandMenu(const QPoint &global, bool other_only);
     // The call of one request on the calling (worker) thread; true on success. Failures are
     // shown here, once.
     virtual bool RunRequest(CDeviceRequest *request);

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QMdiArea>
-#include <QApplication>
 #include <QPainter>
 #include <QToolBar>
 
@@ -11,7 +10,6 @@
 #include <system_error>
 
 #include "common/log.h"
-#include "controls/folder_dialog.h"
 #include "device/device_generic.h"
 #include "device/view_helpers.h"
 #include "shell/app.h"
@@ -199,21 +197,8 @@ intptr_t CViewDeviceData::on_message(unsigned msg, uintptr_t wparam, intptr_t lp
 
 void CViewDeviceData::ShowDeviceMenu(const QPoint &global)
 {
-    if (device_ == nullptr || site_ == nullptr)
-        return;
-    CMenuXL menu(QApplication::activeWindow());
-    device_->BuildMenu(*site_, &menu, false);
-    for (QAction *a : menu.actions()) {
-        const unsigned id = vqxw::action_command(a);
-        if (id == 0)
-            continue;
-        vqxw::command_ui ui(id);
-        if (site_->OnUpdateCommand(static_cast<int>(id), ui))
-            a->setEnabled(ui.enabled().value_or(false));
-    }
-    const unsigned id = vqxw::action_command(menu.exec(global));
-    if (id != 0)
-        site_->OnCommand(static_cast<int>(id));
+    if (device_ != nullptr)
+        device_->ShowCommandMenu(global, false);
 }
 
 QString CViewDeviceData::ToolTipText(unsigned id) const
