@@ -3,12 +3,18 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "common/log.h"
@@ -17,6 +23,7 @@
 #include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "shell/error_box.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
@@ -48,6 +55,7 @@ const device_state_text_t kStateTexts[] = {
 std::mutex g_hooks_lock;
 device_dialogs_t g_dialogs;
 device_file_chooser_t g_file_chooser;
+device_log_opener_t g_log_opener;
 std::map<int, device_command_action_t> g_actions;
 
 device_command_action_t device_action(int command)
@@ -89,6 +97,65 @@ void DeviceSetDialogs(device_dialogs_t dialogs)
 }
 
 const device_dialogs_t &DeviceDialogs() { return g_dialogs; }
+
+void DeviceSetLogDataOpener(device_log_opener_t opener)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_log_opener = std::move(opener);
+}
+
+QString DeviceLogImageDir()
+{
+    const QByteArray dir =
+        (QDir::tempPath() + QStringLiteral("/vqxcwin-%1").arg(static_cast<unsigned>(getuid()))).toLocal8Bit();
+    if (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // Ours alone: a folder (not a link) of this user that nobody else may enter.
+    struct stat st {};
+    if (lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0) {
+        errno = EACCES;
+        return QString();
+    }
+    return QString::fromLocal8Bit(dir);
+}
+
+QString DeviceWriteLogImage(const void *image, size_t size)
+{
+    const QString dir = DeviceLogImageDir();
+    if (dir.isEmpty())
+        return QString();
+    sys_timestamp_t now{};
+    sys_time_get(&now);
+    for (unsigned long n = now.sec, tries = 0; tries < 1000; ++n, ++tries) {
+        const QByteArray path = (dir + QStringLiteral("/vqx.%1.fdb").arg(n)).toLocal8Bit();
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return QString();
+        }
+        const auto *bytes = static_cast<const char *>(image);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t w = write(fd, bytes + done, size - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += static_cast<size_t>(w);
+        }
+        const int saved = errno;
+        if (close(fd) != 0 || done != size) {
+            unlink(path.constData());
+            errno = done != size ? (saved != 0 ? saved : EIO) : errno;
+            return QString();
+        }
+        return QString::fromLocal8Bit(path);
+    }
+    errno = EEXIST;
+    return QString();
+}
 
 void DeviceSetFileChooser(device_file_chooser_t chooser)
 {
@@ -453,4 +520,54 @@ bool CDeviceGeneric::ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestam
     if (now_ms != nullptr)
         *now_ms = time;
     return true;
+}
+
+// --- logged data -------------------------------------------------------------------------
+
+bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const char *const *series,
+                                 int option)
+{
+    if (size == 0) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    device_log_open_t open;
+    open.kind = kind;
+    open.option = option;
+    if (size != -1) {
+        open.image_path = size > 0 && image != nullptr
+                              ? DeviceWriteLogImage(image, static_cast<size_t>(size))
+                              : QString();
+        if (open.image_path.isEmpty()) {
+            ShowErrorMessageText(static_cast<uint32_t>(errno != 0 ? errno : EINVAL), QString());
+            return false;
+        }
+        open.title = vqxw::format_string(vqxw::IDS_DEVICE_LOG_IMAGE_TITLE, GetName());
+    }
+    if (series != nullptr) {
+        for (const char *const *s = series; *s != nullptr; ++s)
+            open.series.emplace_back(*s);
+    } else {
+        const QString site = site_ != nullptr ? site_->GetName() : QString();
+        open.series.push_back(QStringLiteral("%1/%2/").arg(site, GetName()).toStdString());
+    }
+    device_log_opener_t opener;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        opener = g_log_opener;
+    }
+    const bool opened = opener && opener(*this, open);
+    // An image no document took is not left behind.
+    if (!opened && !open.image_path.isEmpty())
+        QFile::remove(open.image_path);
+    return true;
+}
+
+int CDeviceGeneric::OpenData(int kind, int variant, int)
+{
+    if (variant == -1)
+        return 1;
+    OpenLogData(-1, nullptr, kind, nullptr, 7);
+    return 1;
 }

@@ -138,6 +138,27 @@ const device_dialogs_t &DeviceDialogs();
 using device_command_action_t = std::function<int(class CDeviceGeneric &device, int argument)>;
 void DeviceSetCommandAction(int command, device_command_action_t action);
 
+// The logged data of a device, opened by the logged-data part (registered by it; while it is
+// missing nothing opens): image_path empty for the site's cached data, else a file holding an
+// image of the device's logging memory, which the opened document removes when it closes;
+// kind 0 browser, 1 graph, 2 report, 3 map; the series prefixes; the option. False when no
+// document was opened.
+struct device_log_open_t {
+    QString image_path;
+    QString title;
+    int kind = 0;
+    std::vector<std::string> series;
+    int option = 0;
+};
+using device_log_opener_t = std::function<bool(class CDeviceGeneric &device, const device_log_open_t &open)>;
+void DeviceSetLogDataOpener(device_log_opener_t opener);
+
+// The client's private folder of logging-memory images (mode 0700, made when missing; empty
+// when it cannot be made safely) and a new file in it named "vqx.<seconds>.fdb" (the number
+// raised until the name is free) holding the bytes; empty on failure (errno set).
+QString DeviceLogImageDir();
+QString DeviceWriteLogImage(const void *image, size_t size);
+
 // The file the open-file dialog gives (title, filter in the dialog's own form "Name (*.x);;..."),
 // empty when cancelled. Tests give their own; null: the file dialog.
 using device_file_chooser_t = std::function<QString(QWidget *parent, const QString &title,
@@ -227,6 +248,14 @@ public:
     // synchronisation on, else 1483); Yes gives the current time in seconds and with
     // milliseconds (each output may be null).
     bool ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms);
+    // The device's logged data: size 0 says the logging memory is empty; size -1 opens the
+    // site's cached data; any other size writes the image to the private folder and opens it.
+    // series null: the device's own prefix "<site>/<device>/". True unless the image could not
+    // be written.
+    bool OpenLogData(int size, const void *image, int kind, const char *const *series, int option);
+    // The common body of the models' OpenData: a group header (variant -1) does nothing;
+    // otherwise the cached data of this kind with option 7.
+    int OpenData(int kind, int variant, int argument);
     // The cached alarm-parameter number of a name.
     bool FindAlarmParamCached(const char *name, int *param);
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);

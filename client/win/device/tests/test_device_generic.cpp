@@ -3,11 +3,15 @@
 // against a vqxdnt child on loopback with K480-family devices on "demo:" paths.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -590,4 +594,78 @@ TEST_F(DeviceEngine, FirmwareUploadSendsLengthAndBytes)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Błąd otwarcia pliku do odczytu");
     DeviceSetFileChooser(nullptr);
+}
+
+// Logged data: an empty memory is said so; the site's cached data goes to the logged-data part
+// with the device's own series prefix; an image of the logging memory is written to the
+// client's private folder under a name of its own and removed again when nothing opened it.
+TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> contents;
+    bool accept = true;
+    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        contents.push_back(bytes);
+        return accept;
+    });
+
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_TRUE(device->OpenLogData(0, nullptr, 0, nullptr, 0));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
+    }
+    EXPECT_TRUE(opened.empty());
+
+    // The group header of OpenData does nothing; a variant opens the cached data.
+    EXPECT_EQ(device->OpenData(1, -1, 0), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(device->OpenData(2, 0, 0), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].image_path.isEmpty());
+    EXPECT_EQ(opened[0].kind, 2);
+    EXPECT_EQ(opened[0].option, 7);
+    EXPECT_EQ(opened[0].series,
+              (std::vector<std::string>{site->GetName().toStdString() + "/Czujnik 10/"}));
+    const char *const series[] = {"a/b/", "a/c/", nullptr};
+    EXPECT_TRUE(device->OpenLogData(-1, nullptr, 1, series, 3));
+    EXPECT_EQ(opened.back().series, (std::vector<std::string>{"a/b/", "a/c/"}));
+
+    // Two images within one second: two files in the private folder, each with its bytes.
+    const std::string image = std::string("\x01\x02memory\x00image", 14);
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    ASSERT_EQ(opened.size(), 4u);
+    const QString first = opened[2].image_path, second = opened[3].image_path;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(contents[2], image);
+    EXPECT_EQ(contents[3], image);
+    EXPECT_EQ(opened[2].title.toStdString(), "Czujnik 10: bezpośredni odczyt z pamięci rejestracji");
+    const QString dir = DeviceLogImageDir();
+    EXPECT_TRUE(first.startsWith(dir + QStringLiteral("/vqx."))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".fdb")));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The opened documents own their files.
+    EXPECT_TRUE(QFile::exists(first));
+    QFile::remove(first);
+    QFile::remove(second);
+
+    // An image nobody opened is not left behind.
+    accept = false;
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    EXPECT_FALSE(QFile::exists(opened.back().image_path));
+    DeviceSetLogDataOpener(nullptr);
 }
