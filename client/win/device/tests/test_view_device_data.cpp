@@ -25,6 +25,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/resources.h"
 #include "ui/string_ids.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -493,4 +494,21 @@ TEST_F(DeviceViewPicture, WorkingAndFailingDevice)
     EXPECT_TRUE(bar->isVisible());
     const QRect bar_rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
     EXPECT_GT(vqxc_test::picture_count(shot, bar_rect, dark), 20);
+}
+
+// The background picture is drawn from the view's origin on the background colour.
+TEST(DeviceViewBackground, PictureOnItsColour)
+{
+    QPixmap picture(100, 50);
+    picture.fill(QColor(255, 0, 0));
+    vqxw::register_bitmap(64001, picture);
+    CDocDevice doc;
+    view_test_view view(doc);
+    view.SetBackground(64001, qRgb(0, 255, 0));
+    view.resize(200, 100);
+    QImage painted(view.size(), QImage::Format_RGB32);
+    painted.fill(Qt::black);
+    view.render(&painted);
+    EXPECT_EQ(painted.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(painted.pixelColor(150, 80), QColor(0, 255, 0));
 }
