@@ -470,10 +470,8 @@ int CDeviceGeneric::OpenView(int command, vqxw::doc_template *tpl, int force_new
     return 0;
 }
 
-bool CDeviceGeneric::UploadFirmwareSized(int function)
+bool CDeviceGeneric::ReadFirmwareFile(QByteArray *bytes)
 {
-    if (!CheckCommunication())
-        return false;
     const QString path = device_choose_file(
         nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FIRMWARE_CHOOSE),
         QStringLiteral("Plik firmware (*.fw);;Wszystkie pliki (*.*)"));
@@ -485,25 +483,55 @@ bool CDeviceGeneric::UploadFirmwareSized(int function)
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
         return false;
     }
-    // The length goes in 4 bytes: a larger file cannot be sent.
+    // The request's length is 32 bits: a larger file cannot be sent.
     const qint64 size = file.size();
-    QByteArray request;
     if (size >= 0 && size <= 0x7FFFFFF0) {
-        request.resize(static_cast<qsizetype>(size) + 4);
-        const auto length = static_cast<uint32_t>(size);
-        request[0] = static_cast<char>(length >> 24);
-        request[1] = static_cast<char>(length >> 16);
-        request[2] = static_cast<char>(length >> 8);
-        request[3] = static_cast<char>(length);
+        bytes->resize(static_cast<qsizetype>(size));
+        if (file.read(bytes->data(), size) == size)
+            return true;
     }
-    if (request.isEmpty() || file.read(request.data() + 4, size) != size) {
-        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_READ), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+    vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_READ), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return false;
+}
+
+bool CDeviceGeneric::UploadFirmwareSized(int function)
+{
+    QByteArray file;
+    if (!CheckCommunication() || !ReadFirmwareFile(&file))
         return false;
-    }
+    QByteArray request(4, '\0');
+    const auto length = static_cast<uint32_t>(file.size());
+    request[0] = static_cast<char>(length >> 24);
+    request[1] = static_cast<char>(length >> 16);
+    request[2] = static_cast<char>(length >> 8);
+    request[3] = static_cast<char>(length);
+    request += file;
     return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, function,
                    static_cast<uint32_t>(request.size()), request.constData(), nullptr, 0, nullptr,
                    nullptr) == 1;
+}
+
+bool CDeviceGeneric::UploadFirmware()
+{
+    QByteArray file;
+    if (!CheckCommunication() || !ReadFirmwareFile(&file))
+        return false;
+    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, DEVICE_FN_FIRMWARE,
+                   static_cast<uint32_t>(file.size()), file.constData(), nullptr, 0, nullptr,
+                   nullptr) == 1;
+}
+
+int CDeviceGeneric::GetFirstDataWord()
+{
+    if (device_ == nullptr)
+        return 0;
+    Lock();
+    int32_t word = 0;
+    if (device_->record() != nullptr && device_->record_size() >= sizeof(word))
+        std::memcpy(&word, device_->record(), sizeof(word));
+    Unlock();
+    return word;
 }
 
 bool CDeviceGeneric::ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms)

@@ -19,6 +19,7 @@
 // device's records are read, never across a dialog or a request.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +102,7 @@ enum : int {
 
 // Generic device functions.
 enum : int {
+    DEVICE_FN_FIRMWARE = 2,
     DEVICE_FN_COMM_READ = 100,
     DEVICE_FN_COMM_WRITE = 101,
     DEVICE_FN_LOG_READ = 102,
@@ -244,6 +246,11 @@ public:
     // Firmware upload through a device function: the chosen file's length (4 bytes, most
     // significant first) and bytes as the request, no reply.
     bool UploadFirmwareSized(int function);
+    // Firmware upload through device function 2: the chosen file's bytes as they are.
+    bool UploadFirmware();
+    // Under the device lock, the first 32-bit word of the current-data record (0 without a
+    // record of at least 4 bytes). A lock failure throws std::system_error.
+    int GetFirstDataWord();
     // Asks before the device's clock is set from the computer's (1377 with automatic
     // synchronisation on, else 1483); Yes gives the current time in seconds and with
     // milliseconds (each output may be null).
@@ -273,6 +280,10 @@ protected:
     int index_;
 
 private:
+    // The firmware file the user chooses, read whole; false (the message shown) when there is
+    // none or it cannot be read.
+    bool ReadFirmwareFile(QByteArray *bytes);
+
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;
 };

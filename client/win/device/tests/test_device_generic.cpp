@@ -586,6 +586,23 @@ TEST_F(DeviceEngine, FirmwareUploadSendsLengthAndBytes)
               "Ładowanie programu: wybierz plik|Plik firmware (*.fw);;Wszystkie pliki (*.*)");
     EXPECT_TRUE(boxes.boxes().empty());
 
+    // The plain upload: function 2, the bytes as they are.
+    EXPECT_TRUE(catcher.UploadFirmware());
+    ASSERT_EQ(catcher.functions, (std::vector<int>{1001, DEVICE_FN_FIRMWARE}));
+    EXPECT_EQ(catcher.bytes, image);
+    catcher.functions.pop_back();
+
+    // The first word of the current-data record, under the device lock.
+    const int32_t first_word = [&] {
+        int32_t w = 0;
+        device->Lock();
+        if (device->LibraryDevice()->record_size() >= 4)
+            std::memcpy(&w, device->LibraryDevice()->record(), 4);
+        device->Unlock();
+        return w;
+    }();
+    EXPECT_EQ(catcher.GetFirstDataWord(), first_word);
+
     chosen = QString::fromStdString((dir.path() / "brak.fw").string());
     EXPECT_FALSE(catcher.UploadFirmwareSized(1001));
     chosen.clear();
