@@ -3,10 +3,18 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "common/log.h"
@@ -15,7 +23,9 @@
 #include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "shell/error_box.h"
 #include "ui/command.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -44,6 +54,8 @@ const device_state_text_t kStateTexts[] = {
 
 std::mutex g_hooks_lock;
 device_dialogs_t g_dialogs;
+device_file_chooser_t g_file_chooser;
+device_log_opener_t g_log_opener;
 std::map<int, device_command_action_t> g_actions;
 
 device_command_action_t device_action(int command)
@@ -85,6 +97,87 @@ void DeviceSetDialogs(device_dialogs_t dialogs)
 }
 
 const device_dialogs_t &DeviceDialogs() { return g_dialogs; }
+
+void DeviceSetLogDataOpener(device_log_opener_t opener)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_log_opener = std::move(opener);
+}
+
+QString DeviceLogImageDir()
+{
+    const QByteArray dir =
+        (QDir::tempPath() + QStringLiteral("/vqxcwin-%1").arg(static_cast<unsigned>(getuid()))).toLocal8Bit();
+    if (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // Ours alone: a folder (not a link) of this user that nobody else may enter.
+    struct stat st {};
+    if (lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0) {
+        errno = EACCES;
+        return QString();
+    }
+    return QString::fromLocal8Bit(dir);
+}
+
+QString DeviceWriteLogImage(const void *image, size_t size)
+{
+    const QString dir = DeviceLogImageDir();
+    if (dir.isEmpty())
+        return QString();
+    sys_timestamp_t now{};
+    sys_time_get(&now);
+    for (unsigned long n = now.sec, tries = 0; tries < 1000; ++n, ++tries) {
+        const QByteArray path = (dir + QStringLiteral("/vqx.%1.fdb").arg(n)).toLocal8Bit();
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return QString();
+        }
+        const auto *bytes = static_cast<const char *>(image);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t w = write(fd, bytes + done, size - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                break;
+            done += static_cast<size_t>(w);
+        }
+        const int saved = errno;
+        if (close(fd) != 0 || done != size) {
+            unlink(path.constData());
+            errno = done != size ? (saved != 0 ? saved : EIO) : errno;
+            return QString();
+        }
+        return QString::fromLocal8Bit(path);
+    }
+    errno = EEXIST;
+    return QString();
+}
+
+void DeviceSetFileChooser(device_file_chooser_t chooser)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_file_chooser = std::move(chooser);
+}
+
+namespace {
+
+QString device_choose_file(QWidget *parent, const QString &title, const QString &filter)
+{
+    device_file_chooser_t chooser;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        chooser = g_file_chooser;
+    }
+    if (chooser)
+        return chooser(parent, title, filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+} // namespace
 
 void DeviceSetCommandAction(int command, device_command_action_t action)
 {
@@ -214,24 +307,11 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
         Request(false, vqxw::IDS_DEVICE_REQ_DB_COPY, DEVICE_FN_DB_COPY, 0, nullptr, nullptr, 0,
                 nullptr, nullptr);
         return 1;
-    case DEVICE_CMD_OTHER: {
+    case DEVICE_CMD_OTHER:
         if (site_ == nullptr)
             return 0;
-        CMenuXL menu(QApplication::activeWindow());
-        BuildMenu(*site_, &menu, true);
-        for (QAction *a : menu.actions()) {
-            const unsigned id = vqxw::action_command(a);
-            if (id == 0)
-                continue;
-            vqxw::command_ui ui(id);
-            if (site_->OnUpdateCommand(static_cast<int>(id), ui))
-                a->setEnabled(ui.enabled().value_or(false));
-        }
-        const unsigned id = vqxw::action_command(menu.exec(QCursor::pos()));
-        if (id != 0)
-            site_->OnCommand(static_cast<int>(id));
+        ShowCommandMenu(QCursor::pos(), true);
         return 1;
-    }
     case DEVICE_CMD_ADD_NOTE:
         if (site_ != nullptr && site_->Menu() != nullptr)
             site_->Menu()->OpenNote(GetId());
@@ -239,6 +319,25 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
     default:
         return 0;
     }
+}
+
+void CDeviceGeneric::ShowCommandMenu(const QPoint &global, bool other_only)
+{
+    if (site_ == nullptr)
+        return;
+    CMenuXL menu(QApplication::activeWindow());
+    BuildMenu(*site_, &menu, other_only);
+    for (QAction *a : menu.actions()) {
+        const unsigned id = vqxw::action_command(a);
+        if (id == 0)
+            continue;
+        vqxw::command_ui ui(id);
+        if (site_->OnUpdateCommand(static_cast<int>(id), ui))
+            a->setEnabled(ui.enabled().value_or(false));
+    }
+    const unsigned id = vqxw::action_command(menu.exec(global));
+    if (id != 0)
+        site_->OnCommand(static_cast<int>(id));
 }
 
 void CDeviceGeneric::BuildMenu(CSite &site, QMenu *menu, bool other_only)
@@ -360,4 +459,143 @@ bool CDeviceGeneric::EditLoggingSettings()
     return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_LOG_WRITE,
                    sizeof(settings), &settings, vqxs_device_log_settings_serialize, 0, nullptr,
                    nullptr) == 1;
+}
+
+// --- windows, firmware, clock ------------------------------------------------------------
+
+int CDeviceGeneric::OpenView(int command, vqxw::doc_template *tpl, int force_new)
+{
+    if (site_ != nullptr && site_->Menu() != nullptr && tpl != nullptr)
+        site_->Menu()->OpenDeviceWindow(this, command, tpl, force_new != 0);
+    return 0;
+}
+
+bool CDeviceGeneric::ReadFirmwareFile(QByteArray *bytes)
+{
+    const QString path = device_choose_file(
+        nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FIRMWARE_CHOOSE),
+        QStringLiteral("Plik firmware (*.fw);;Wszystkie pliki (*.*)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_READ), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    // The request's length is 32 bits: a larger file cannot be sent.
+    const qint64 size = file.size();
+    if (size >= 0 && size <= 0x7FFFFFF0) {
+        bytes->resize(static_cast<qsizetype>(size));
+        if (file.read(bytes->data(), size) == size)
+            return true;
+    }
+    vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_FILE_READ), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return false;
+}
+
+bool CDeviceGeneric::UploadFirmwareSized(int function)
+{
+    QByteArray file;
+    if (!CheckCommunication() || !ReadFirmwareFile(&file))
+        return false;
+    QByteArray request(4, '\0');
+    const auto length = static_cast<uint32_t>(file.size());
+    request[0] = static_cast<char>(length >> 24);
+    request[1] = static_cast<char>(length >> 16);
+    request[2] = static_cast<char>(length >> 8);
+    request[3] = static_cast<char>(length);
+    request += file;
+    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, function,
+                   static_cast<uint32_t>(request.size()), request.constData(), nullptr, 0, nullptr,
+                   nullptr) == 1;
+}
+
+bool CDeviceGeneric::UploadFirmware()
+{
+    QByteArray file;
+    if (!CheckCommunication() || !ReadFirmwareFile(&file))
+        return false;
+    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, DEVICE_FN_FIRMWARE,
+                   static_cast<uint32_t>(file.size()), file.constData(), nullptr, 0, nullptr,
+                   nullptr) == 1;
+}
+
+int CDeviceGeneric::GetFirstDataWord()
+{
+    if (device_ == nullptr)
+        return 0;
+    Lock();
+    int32_t word = 0;
+    if (device_->record() != nullptr && device_->record_size() >= sizeof(word))
+        std::memcpy(&word, device_->record(), sizeof(word));
+    Unlock();
+    return word;
+}
+
+bool CDeviceGeneric::ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms)
+{
+    const unsigned question =
+        auto_sync ? vqxw::IDS_DEVICE_CLOCK_AUTO_SYNC : vqxw::IDS_DEVICE_CLOCK_ASK;
+    if (vqxw::message_box(nullptr, vqxw::format_string(question, GetName()), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    sys_timestamp_t time{};
+    sys_time_get(&time);
+    if (now != nullptr)
+        *now = time.sec;
+    if (now_ms != nullptr)
+        *now_ms = time;
+    return true;
+}
+
+// --- logged data -------------------------------------------------------------------------
+
+bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const char *const *series,
+                                 int option)
+{
+    if (size == 0) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    device_log_open_t open;
+    open.kind = kind;
+    open.option = option;
+    if (size != -1) {
+        open.image_path = size > 0 && image != nullptr
+                              ? DeviceWriteLogImage(image, static_cast<size_t>(size))
+                              : QString();
+        if (open.image_path.isEmpty()) {
+            ShowErrorMessageText(static_cast<uint32_t>(errno != 0 ? errno : EINVAL), QString());
+            return false;
+        }
+        open.title = vqxw::format_string(vqxw::IDS_DEVICE_LOG_IMAGE_TITLE, GetName());
+    }
+    if (series != nullptr) {
+        for (const char *const *s = series; *s != nullptr; ++s)
+            open.series.emplace_back(*s);
+    } else {
+        const QString site = site_ != nullptr ? site_->GetName() : QString();
+        open.series.push_back(QStringLiteral("%1/%2/").arg(site, GetName()).toStdString());
+    }
+    device_log_opener_t opener;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        opener = g_log_opener;
+    }
+    const bool opened = opener && opener(*this, open);
+    // An image no document took is not left behind.
+    if (!opened && !open.image_path.isEmpty())
+        QFile::remove(open.image_path);
+    return true;
+}
+
+int CDeviceGeneric::OpenData(int kind, int variant, int)
+{
+    if (variant == -1)
+        return 1;
+    OpenLogData(-1, nullptr, kind, nullptr, 7);
+    return 1;
 }

@@ -19,6 +19,7 @@
 // device's records are read, never across a dialog or a request.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -29,11 +30,16 @@
 #include <vector>
 
 #include "client/device.h"
+#include "common/sys/time.h"
 #include "site/progress_dialog.h"
 #include "site/site_menu.h"
 
 class CSite;
+class QPoint;
 class QWidget;
+namespace vqxw {
+class doc_template;
+}
 
 // The record of one device request: the client library's device call record (function,
 // request and reply records with their lengths and codecs, the progress callback set by the
@@ -96,6 +102,7 @@ enum : int {
 
 // Generic device functions.
 enum : int {
+    DEVICE_FN_FIRMWARE = 2,
     DEVICE_FN_COMM_READ = 100,
     DEVICE_FN_COMM_WRITE = 101,
     DEVICE_FN_LOG_READ = 102,
@@ -133,6 +140,33 @@ const device_dialogs_t &DeviceDialogs();
 using device_command_action_t = std::function<int(class CDeviceGeneric &device, int argument)>;
 void DeviceSetCommandAction(int command, device_command_action_t action);
 
+// The logged data of a device, opened by the logged-data part (registered by it; while it is
+// missing nothing opens): image_path empty for the site's cached data, else a file holding an
+// image of the device's logging memory, which the opened document removes when it closes;
+// kind 0 browser, 1 graph, 2 report, 3 map; the series prefixes; the option. False when no
+// document was opened.
+struct device_log_open_t {
+    QString image_path;
+    QString title;
+    int kind = 0;
+    std::vector<std::string> series;
+    int option = 0;
+};
+using device_log_opener_t = std::function<bool(class CDeviceGeneric &device, const device_log_open_t &open)>;
+void DeviceSetLogDataOpener(device_log_opener_t opener);
+
+// The client's private folder of logging-memory images (mode 0700, made when missing; empty
+// when it cannot be made safely) and a new file in it named "vqx.<seconds>.fdb" (the number
+// raised until the name is free) holding the bytes; empty on failure (errno set).
+QString DeviceLogImageDir();
+QString DeviceWriteLogImage(const void *image, size_t size);
+
+// The file the open-file dialog gives (title, filter in the dialog's own form "Name (*.x);;..."),
+// empty when cancelled. Tests give their own; null: the file dialog.
+using device_file_chooser_t = std::function<QString(QWidget *parent, const QString &title,
+                                                    const QString &filter)>;
+void DeviceSetFileChooser(device_file_chooser_t chooser);
+
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
 
@@ -156,6 +190,9 @@ public:
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     void BuildMenu(CSite &site, QMenu *menu, bool other_only) override;
+    // The popup of the device's registered commands (other_only: those neither on the tool
+    // bar nor default) at a global position, their enabling updated; the chosen one runs.
+    void ShowCommandMenu(const QPoint &global, bool other_only);
     // The call of one request on the calling (worker) thread; true on success. Failures are
     // shown here, once.
     virtual bool RunRequest(CDeviceRequest *request);
@@ -203,6 +240,29 @@ public:
     QString GetDisplayName() const;
     bool EditCommSettings();
     bool EditLoggingSettings();
+    // The device's window of a command: a new document of tpl for it (force_new, or none open
+    // yet), else its open window activated. Always 0.
+    int OpenView(int command, vqxw::doc_template *tpl, int force_new);
+    // Firmware upload through a device function: the chosen file's length (4 bytes, most
+    // significant first) and bytes as the request, no reply.
+    bool UploadFirmwareSized(int function);
+    // Firmware upload through device function 2: the chosen file's bytes as they are.
+    bool UploadFirmware();
+    // Under the device lock, the first 32-bit word of the current-data record (0 without a
+    // record of at least 4 bytes). A lock failure throws std::system_error.
+    int GetFirstDataWord();
+    // Asks before the device's clock is set from the computer's (1377 with automatic
+    // synchronisation on, else 1483); Yes gives the current time in seconds and with
+    // milliseconds (each output may be null).
+    bool ConfirmSetClock(bool auto_sync, uint32_t *now, sys_timestamp_t *now_ms);
+    // The device's logged data: size 0 says the logging memory is empty; size -1 opens the
+    // site's cached data; any other size writes the image to the private folder and opens it.
+    // series null: the device's own prefix "<site>/<device>/". True unless the image could not
+    // be written.
+    bool OpenLogData(int size, const void *image, int kind, const char *const *series, int option);
+    // The common body of the models' OpenData: a group header (variant -1) does nothing;
+    // otherwise the cached data of this kind with option 7.
+    int OpenData(int kind, int variant, int argument);
     // The cached alarm-parameter number of a name.
     bool FindAlarmParamCached(const char *name, int *param);
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
@@ -220,6 +280,10 @@ protected:
     int index_;
 
 private:
+    // The firmware file the user chooses, read whole; false (the message shown) when there is
+    // none or it cannot be read.
+    bool ReadFirmwareFile(QByteArray *bytes);
+
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;
 };

@@ -37,6 +37,7 @@
 #include "shell/panel.h"
 #include "shell/settings_file.h"
 #include "shell/single_instance.h"
+#include "shell/splash_screen.h"
 #include "site/site.h"
 #include "site/site_app_host.h"
 #include "site/site_list.h"
@@ -522,6 +523,8 @@ bool CApp::InitInstance(const QStringList &arguments) {
 
     // 5. The splash flag waits for the main frame to ask for it (ShowSplash).
     Trace("splash");
+    CSplashScreen::Enable(command_line_.show_splash);
+    CSplashScreen::SplashRegisterPicture();
 
     // 6. Directories, settings and language.
     Trace("directories");
@@ -985,7 +988,7 @@ void CApp::OnSystemReport() {
 
 void CApp::OnAdminPassword() {}
 void CApp::OnSites() {}
-void CApp::ShowSplash() {}
+void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
 QList<QWidget *> CApp::AllViews() {
     QList<QWidget *> views;

@@ -1,4 +1,5 @@
 #include "shell/child_frame.h"
+#include "shell/tool_bar_ex.h"
 
 #include "controls/status_bar.h"
 #include "shell/main_frame.h"
@@ -152,7 +153,7 @@ QToolBar *CChildFrame::CreateToolBar(unsigned resource_id, unsigned control_styl
         sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "tool bar %u is not known", resource_id);
         return nullptr;
     }
-    auto *bar = new QToolBar(inner_);
+    auto *bar = new CToolBarEx(inner_);
     bar->setObjectName(QStringLiteral("toolbar%1").arg(index));
     bar->setProperty("vqxw_id", kToolBarId);
     bar->setMovable(false);
@@ -207,10 +208,17 @@ void CChildFrame::SetStatusLine(const QString &text, bool error)
 {
     if (color_status_bar_ == nullptr) return;
     XPaneInfo &pane = color_status_bar_->GetPane(0);
-    const int64_t colour = error ? 255 : 0;
-    pane.SetColors(colour, colour);
+    // The text in red or black on the pane's own background (the text in the background's
+    // colour would not be read).
+    pane.SetTextColors(error ? 0x0000FFu : 0u, -1);
     color_status_bar_->update();
     pane.SetText(text);
+    status_line_error_ = error;
+}
+
+QString CChildFrame::StatusLineText() const
+{
+    return color_status_bar_ != nullptr ? color_status_bar_->GetPane(0).GetText() : QString();
 }
 
 void CChildFrame::SetMinTrackSize(int width, int height)

@@ -78,6 +78,9 @@ public:
     QString StatusText() const;
     // The coloured line: red text for an error, black otherwise.
     void SetStatusLine(const QString &text, bool error);
+    // The coloured line's text and whether it shows an error.
+    QString StatusLineText() const;
+    bool StatusLineError() const { return status_line_error_; }
 
     void SetMinTrackSize(int width, int height);
     bool HasMinTrackSize() const { return min_size_set_; }
@@ -105,6 +108,7 @@ protected:
 private:
     void ApplyMinSize();
 
+    bool status_line_error_ = false;
     QWidget *inner_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
     QWidget *view_ = nullptr;

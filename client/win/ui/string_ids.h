@@ -257,6 +257,37 @@ constexpr unsigned IDS_DEVICE_COMMON_ZT622S = 4588;
 constexpr unsigned IDS_DEVICE_COMMON_CO2 = 1162;
 constexpr unsigned IDS_DEVICE_COMMON_FLOOR = 4645;
 constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
+// device: captions of the generic commands in the model tables, the views' waiting text
+constexpr unsigned IDS_DEVICE_CMD_DATA = 1289;
+constexpr unsigned IDS_DEVICE_CMD_STATUS = 1058;
+constexpr unsigned IDS_DEVICE_CMD_INFO = 1290;
+constexpr unsigned IDS_DEVICE_CMD_DATABASE = 1470;
+constexpr unsigned IDS_DEVICE_CMD_LOG_MEMORY = 1094;
+constexpr unsigned IDS_DEVICE_CMD_GRAPH_24H = 1310;
+constexpr unsigned IDS_DEVICE_CMD_REPORT_24H = 1382;
+constexpr unsigned IDS_DEVICE_CMD_ADD_COMMENT = 1287;
+constexpr unsigned IDS_DEVICE_CMD_END_GROWING = 1477;
+constexpr unsigned IDS_DEVICE_CMD_END_CYCLE = 1478;
+constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
+constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
+constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
+constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
+// shell: the splash screen
+constexpr unsigned IDS_SPLASH_VERSION3 = 1000;
+constexpr unsigned IDS_SPLASH_VERSION2 = 2954;
+constexpr unsigned IDS_SPLASH_NOTICE = 1001;
+// device: the report view of device values
+constexpr unsigned IDS_DEVICE_REPORT_NAME = 490;
+constexpr unsigned IDS_DEVICE_REPORT_VALUE = 491;
+constexpr unsigned IDS_DEVICE_REPORT_FILTER = 798;
+// device: the shared routines' questions and file messages
+constexpr unsigned IDS_DEVICE_CLOCK_AUTO_SYNC = 1377;
+constexpr unsigned IDS_DEVICE_CLOCK_ASK = 1483;
+constexpr unsigned IDS_DEVICE_FIRMWARE_CHOOSE = 1657;
+constexpr unsigned IDS_DEVICE_FILE_OPEN_READ = 1184;
+constexpr unsigned IDS_DEVICE_FILE_READ = 1181;
+constexpr unsigned IDS_DEVICE_LOG_EMPTY = 1354;
+constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client

@@ -3,15 +3,22 @@
 // against a vqxdnt child on loopback with K480-family devices on "demo:" paths.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QWidget>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
+#include "common/sys/time.h"
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
@@ -496,4 +503,186 @@ TEST(DeviceFactory, SiteOverviewWithControllers)
         EXPECT_EQ(common->ExecuteCommand(DEVICE_COMMON_ZT620C, 0, 0), 0);
         EXPECT_FALSE(common->HasCommand(DEVICE_COMMON_ZT620B));
     }
+}
+
+// The clock question names the device; Yes gives the computer's time, No nothing.
+TEST(DeviceGeneric, ConfirmSetClock)
+{
+    vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    CDeviceGeneric device(&library, nullptr);
+    sys_fake_clock_install(0, 1700000000, 250);
+    const struct {
+        bool auto_sync;
+        int answer;
+        const char *starts;
+    } cases[] = {
+        {false, vqxw::IDYES, "Urządzenie: Piec\n\nCzy na pewno"},
+        {true, vqxw::IDYES, "Piec: aktualnie włączony jest tryb automatycznej"},
+        {false, vqxw::IDNO, "Urządzenie: Piec"},
+    };
+    for (const auto &c : cases) {
+        vqxw::message_box_script boxes({c.answer});
+        uint32_t now = 0;
+        sys_timestamp_t now_ms{};
+        EXPECT_EQ(device.ConfirmSetClock(c.auto_sync, &now, &now_ms), c.answer == vqxw::IDYES);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QString::fromUtf8(c.starts)))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(now, c.answer == vqxw::IDYES ? 1700000000u : 0u);
+        EXPECT_EQ(now_ms.ms, c.answer == vqxw::IDYES ? 250u : 0u);
+    }
+    vqxw::message_box_script boxes({vqxw::IDYES});
+    EXPECT_TRUE(device.ConfirmSetClock(false, nullptr, nullptr));
+    sys_fake_clock_remove();
+}
+
+// The firmware upload sends the chosen file behind its length (4 bytes, most significant
+// first) through the caller's function; a file that cannot be opened or a cancelled choice
+// sends nothing.
+TEST_F(DeviceEngine, FirmwareUploadSendsLengthAndBytes)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+
+    struct request_catcher : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        bool RunRequest(CDeviceRequest *request) override
+        {
+            functions.push_back(request->function);
+            bytes.assign(static_cast<const uint8_t *>(request->request),
+                         static_cast<const uint8_t *>(request->request) + request->request_length);
+            return request->reply == nullptr && request->reply_length == 0;
+        }
+        std::vector<int> functions;
+        std::vector<uint8_t> bytes;
+    } catcher(device->LibraryDevice(), site);
+
+    vqx_test::temp_dir dir("firmware-");
+    const std::string path = (dir.path() / "zt.fw").string();
+    std::vector<uint8_t> image(300);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+
+    QString chosen = QString::fromStdString(path);
+    std::vector<QString> titles;
+    DeviceSetFileChooser([&](QWidget *, const QString &title, const QString &filter) {
+        titles.push_back(title + QLatin1Char('|') + filter);
+        return chosen;
+    });
+    vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
+    EXPECT_TRUE(catcher.UploadFirmwareSized(1001));
+    ASSERT_EQ(catcher.functions, (std::vector<int>{1001}));
+    ASSERT_EQ(catcher.bytes.size(), 304u);
+    EXPECT_EQ((std::vector<uint8_t>(catcher.bytes.begin(), catcher.bytes.begin() + 4)),
+              (std::vector<uint8_t>{0, 0, 1, 44}));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), catcher.bytes.begin() + 4));
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].toStdString(),
+              "Ładowanie programu: wybierz plik|Plik firmware (*.fw);;Wszystkie pliki (*.*)");
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // The plain upload: function 2, the bytes as they are.
+    EXPECT_TRUE(catcher.UploadFirmware());
+    ASSERT_EQ(catcher.functions, (std::vector<int>{1001, DEVICE_FN_FIRMWARE}));
+    EXPECT_EQ(catcher.bytes, image);
+    catcher.functions.pop_back();
+
+    // The first word of the current-data record, under the device lock.
+    const int32_t first_word = [&] {
+        int32_t w = 0;
+        device->Lock();
+        if (device->LibraryDevice()->record_size() >= 4)
+            std::memcpy(&w, device->LibraryDevice()->record(), 4);
+        device->Unlock();
+        return w;
+    }();
+    EXPECT_EQ(catcher.GetFirstDataWord(), first_word);
+
+    chosen = QString::fromStdString((dir.path() / "brak.fw").string());
+    EXPECT_FALSE(catcher.UploadFirmwareSized(1001));
+    chosen.clear();
+    EXPECT_FALSE(catcher.UploadFirmwareSized(1001));
+    EXPECT_EQ(catcher.functions.size(), 1u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Błąd otwarcia pliku do odczytu");
+    DeviceSetFileChooser(nullptr);
+}
+
+// Logged data: an empty memory is said so; the site's cached data goes to the logged-data part
+// with the device's own series prefix; an image of the logging memory is written to the
+// client's private folder under a name of its own and removed again when nothing opened it.
+TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> contents;
+    bool accept = true;
+    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        contents.push_back(bytes);
+        return accept;
+    });
+
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_TRUE(device->OpenLogData(0, nullptr, 0, nullptr, 0));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
+    }
+    EXPECT_TRUE(opened.empty());
+
+    // The group header of OpenData does nothing; a variant opens the cached data.
+    EXPECT_EQ(device->OpenData(1, -1, 0), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(device->OpenData(2, 0, 0), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].image_path.isEmpty());
+    EXPECT_EQ(opened[0].kind, 2);
+    EXPECT_EQ(opened[0].option, 7);
+    EXPECT_EQ(opened[0].series,
+              (std::vector<std::string>{site->GetName().toStdString() + "/Czujnik 10/"}));
+    const char *const series[] = {"a/b/", "a/c/", nullptr};
+    EXPECT_TRUE(device->OpenLogData(-1, nullptr, 1, series, 3));
+    EXPECT_EQ(opened.back().series, (std::vector<std::string>{"a/b/", "a/c/"}));
+
+    // Two images within one second: two files in the private folder, each with its bytes.
+    const std::string image = std::string("\x01\x02memory\x00image", 14);
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    ASSERT_EQ(opened.size(), 4u);
+    const QString first = opened[2].image_path, second = opened[3].image_path;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(contents[2], image);
+    EXPECT_EQ(contents[3], image);
+    EXPECT_EQ(opened[2].title.toStdString(), "Czujnik 10: bezpośredni odczyt z pamięci rejestracji");
+    const QString dir = DeviceLogImageDir();
+    EXPECT_TRUE(first.startsWith(dir + QStringLiteral("/vqx."))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(".fdb")));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The opened documents own their files.
+    EXPECT_TRUE(QFile::exists(first));
+    QFile::remove(first);
+    QFile::remove(second);
+
+    // An image nobody opened is not left behind.
+    accept = false;
+    EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
+    EXPECT_FALSE(QFile::exists(opened.back().image_path));
+    DeviceSetLogDataOpener(nullptr);
 }

@@ -176,7 +176,10 @@ TEST_F(ChildFrameTest, StatusLines)
     frame->SetStatusLine("Brak komunikacji", true);
     EXPECT_EQ(pane->text(), "Brak komunikacji");
     EXPECT_EQ(pane->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // The text stands out from the pane's background.
+    EXPECT_NE(pane->palette().color(QPalette::Window), QColor(255, 0, 0));
     frame->SetStatusLine("Praca", false);
+    EXPECT_NE(pane->palette().color(QPalette::Window), QColor(0, 0, 0));
     EXPECT_EQ(pane->text(), "Praca");
     EXPECT_EQ(pane->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }

@@ -1,0 +1,136 @@
+// The documents of the site windows: their pseudo-paths and the sites, devices and rights
+// they resolve.
+#include "shell/site_documents.h"
+
+#include "device/device_factory.h"
+#include "device/device_generic.h"
+#include "shell/app.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site/site_menu.h"
+
+namespace {
+
+std::vector<CSite *> app_sites()
+{
+    CSiteList *list = GetSiteList();
+    return list != nullptr ? list->Sites() : std::vector<CSite *>();
+}
+
+std::vector<CSite *> (*g_sites)() = app_sites;
+
+// The decimal digits at the start of text as an unsigned number (atoi's way: none gives 0).
+uint32_t leading_unsigned(const QString &text)
+{
+    uint64_t value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = value * 10 + static_cast<uint64_t>(c.unicode() - '0');
+        if (value > UINT32_MAX)
+            return UINT32_MAX;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+bool device_visible(CSite &site, int device_number)
+{
+    CSiteMenu *menu = site.Menu();
+    return menu == nullptr || menu->CanSeeDevice(device_number);
+}
+
+} // namespace
+
+void SiteDocumentsSetSites(std::vector<CSite *> (*sites)()) { g_sites = sites != nullptr ? sites : app_sites; }
+std::vector<CSite *> SiteDocumentsSites() { return g_sites(); }
+
+CSite *SiteDocumentsFindById(const QString &path, QString *rest)
+{
+    for (CSite *site : SiteDocumentsSites()) {
+        const QString prefix = QStringLiteral("%1:").arg(site->GetId());
+        if (path.startsWith(prefix)) {
+            if (rest != nullptr)
+                *rest = path.mid(prefix.size());
+            return site;
+        }
+    }
+    return nullptr;
+}
+
+void SiteDocumentsSplitName(const QString &path, QString *site_name, QString *rest)
+{
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    *site_name = slash < 0 ? QString() : path.left(slash);
+    *rest = slash < 0 ? path : path.mid(slash + 1);
+}
+
+CSite *SiteDocumentsFindByName(const QString &name)
+{
+    for (CSite *site : SiteDocumentsSites())
+        if (site->IsConnected() && site->GetName() == name)
+            return site;
+    return nullptr;
+}
+
+bool CDocActiveAlarms::on_open_document(const QString &path)
+{
+    site_ = SiteDocumentsFindById(path);
+    return site_ != nullptr;
+}
+
+CDocDevice::~CDocDevice()
+{
+    // The menu record that opened this document forgets it.
+    for (CSite *site : SiteDocumentsSites())
+        if (site->Menu() != nullptr)
+            site->Menu()->ForgetDocument(this);
+}
+
+bool CDocDevice::on_open_document(const QString &path)
+{
+    QString rest;
+    site_ = SiteDocumentsFindById(path, &rest);
+    if (site_ == nullptr)
+        return false;
+    device_ = FindDevice(*site_, static_cast<int>(leading_unsigned(rest)), false);
+    return device_ == nullptr || device_visible(*site_, device_->GetId());
+}
+
+bool CDocNoteEditor::on_open_document(const QString &path)
+{
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    if (colon < 1)
+        return false;
+    const QStringList parts = path.split(QLatin1Char(':'));
+    // At most four fields: a text keeps its own colons.
+    const uint32_t site_id = leading_unsigned(parts.value(0));
+    device_id_ = static_cast<int>(leading_unsigned(parts.value(1)));
+    number_ = parts.size() > 2 ? leading_unsigned(parts.value(2)) : 0;
+    text_.clear();
+    if (parts.size() > 3) {
+        qsizetype third = -1;
+        for (int i = 0, from = 0; i < 3; ++i) {
+            third = path.indexOf(QLatin1Char(':'), from);
+            from = static_cast<int>(third + 1);
+        }
+        text_ = path.mid(third + 1);
+    }
+    site_ = nullptr;
+    for (CSite *site : SiteDocumentsSites()) {
+        if (site->GetId() == site_id && site->IsConnected()) {
+            site_ = site;
+            break;
+        }
+    }
+    if (site_ == nullptr)
+        return false;
+    return device_id_ == 0 || device_visible(*site_, device_id_);
+}
+
+bool CDocVars::on_open_document(const QString &path)
+{
+    QString name;
+    SiteDocumentsSplitName(path, &name, &rest_);
+    site_ = SiteDocumentsFindByName(name);
+    return site_ != nullptr;
+}
