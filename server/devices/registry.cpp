@@ -45,6 +45,7 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/zt667.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
 
@@ -83,7 +84,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT645", zt645_device_query},
     {"ZT647", zt647_device_query},
     {"ZT647GPRS", zt647gprs_device_query},
-    {"ZT667", nullptr},
+    {"ZT667", zt667_device_query},
     {"ZT672", nullptr},
     {"ZT674", nullptr},
     {"ZT681", zt681_device_query},
@@ -102,7 +103,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT821", zt821_device_query},
     {"ZT824", nullptr},
     {"ZT826", nullptr},
-    {"ZT827", nullptr},
+    {"ZT827", zt827_device_query},
     {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},
     {"MEMMERT", memmert_device_query},

@@ -1,0 +1,296 @@
+// The register-block transmitters' classes (ZT667, ZT827) on their emulators on the libmodbus
+// slave over Modbus TCP: the current-data record through the model row's codec, equal when
+// encoded again; the published values and their validity; a module of a newer protocol; the
+// ZT827's flash settings read, written and read back and its calibration; refusals that send
+// nothing.
+#include "devices/zt667.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/fifo.h"
+#include "common/sys/time.h"
+#include "devices/device_services.h"
+#include "devices/registry.h"
+#include "instrument_emu.h"
+#include "modbus_slave.h"
+#include "records/device_records.h"
+#include "records/zt667_record.h"
+#include "support_class_calls.h"
+#include "support_device_wiring.h"
+
+namespace {
+
+template <class R> std::string zt667cls_encode(vqxc_record_codec_t codec, R &record) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(codec(&pb, PBUF_MODE_ENCODE, &record, 1, nullptr), 0);
+    std::string out(reinterpret_cast<char *>(pb.data), pb.length);
+    pbuf_free(&pb);
+    return out;
+}
+
+class RegisterBlockClass : public vqx_test::transports_test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(10000, 1700000000, 0);
+        vqxs_device_set_var_ops(vqx_test::class_var_ops());
+        vqx_test::class_vars().clear();
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+    }
+    void TearDown() override {
+        stop();
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        vqxs_device_set_var_ops(nullptr);
+        sys_fake_clock_remove();
+    }
+    // The model's emulator on a slave and a device of the model wired to it.
+    void start(const char *model, vqxs_device_query_t query) {
+        const instrument_emu::instrument *emu = instrument_emu::find(model);
+        ASSERT_NE(emu, nullptr);
+        slave_ = std::make_unique<vqx_test::modbus_slave>(emu->unit);
+        emu->load(*slave_);
+        ASSERT_EQ(0, slave_->start_tcp()) << slave_->error();
+        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_->port());
+        ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "modbus_address", emu->unit), 0);
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        opened_ = true;
+        device_ = std::make_unique<vqxs::device>(query, 6, nullptr, nullptr, nullptr, "Czujnik",
+                                                 model);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), model, &tree_, path_.c_str()), 0);
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+    }
+    void stop() {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        if (opened_) comm_device_destroy(&dev_);
+        opened_ = false;
+        if (slave_ != nullptr) slave_->stop();
+        slave_.reset();
+    }
+    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    // The published record through the model row's codec; encoded again it gives the bytes
+    // the engine wrote.
+    template <class R> R record(const char *model) {
+        const vqxc_device_model_t *row = vqxc_device_model_find(model);
+        EXPECT_NE(row, nullptr);
+        R r{};
+        if (row == nullptr) return r;
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &r), 0);
+        vqxs_device_lock(device_.get());
+        const std::string written(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
+                                  device_->snapshot()->length - 4);
+        vqxs_device_unlock(device_.get());
+        EXPECT_EQ(zt667cls_encode(row->codec, r), written);
+        return r;
+    }
+    std::pair<int32_t, bool> var(const char *name) {
+        return vqx_test::class_vars()[std::string("Czujnik/") + name];
+    }
+
+    std::unique_ptr<vqx_test::modbus_slave> slave_;
+    std::string path_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    comm_device_t dev_;
+    bool opened_ = false;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+TEST_F(RegisterBlockClass, ModelRows) {
+    const struct {
+        const char *model;
+        vqxs_device_query_t query;
+        uint32_t type, size;
+    } rows[] = {{"ZT667", zt667_device_query, 80, 36}, {"ZT827", zt827_device_query, 88, 34}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.model);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve(r.model, &query), 0);
+        EXPECT_EQ(query, r.query);
+        const vqxc_device_model_t *row = vqxc_device_model_find(r.model);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->type, r.type);
+        EXPECT_EQ(row->size, r.size);
+        EXPECT_EQ(row->version, 1);
+    }
+}
+
+// The ZT667's flags as its registers set them: the values published with the validity the
+// errors give; a temperature-only module publishes "T" alone.
+TEST_F(RegisterBlockClass, Zt667ReadingAndValues) {
+    ASSERT_NO_FATAL_FAILURE(start("ZT667", zt667_device_query));
+    slave_->set_input(2, 4321); // serial
+    const struct {
+        uint16_t r4, r5;
+        bool t_ok, rh_ok, derived_ok;
+        int decimals;
+    } cases[] = {
+        {0x13, 0x00, true, true, true, 2},   // humidity, E, hundredths
+        {0x01, 0x02, true, false, false, 1}, // humidity error
+        {0x01, 0x04, false, false, false, 1}, // sensor error
+        {0x10, 0x01, false, false, false, 2}, // temperature only, its error
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.r4 * 256 + c.r5);
+        slave_->set_input(4, c.r4);
+        slave_->set_input(5, c.r5);
+        vqx_test::class_vars().clear();
+        ASSERT_EQ(poll(), 0);
+        const zt667_data_t d = record<zt667_data_t>("ZT667");
+        EXPECT_EQ(d.address, 6);
+        EXPECT_EQ(d.serial, 4321);
+        EXPECT_EQ(d.version, 10203);
+        EXPECT_EQ(d.humidity_present, c.r4 & 1);
+        EXPECT_EQ(d.e_variant, (c.r4 >> 1) & 1);
+        EXPECT_EQ(d.hi_res, c.decimals == 2 ? 1 : 0);
+        EXPECT_EQ(d.t, 2345);
+        EXPECT_EQ(d.rh, 5012);
+        EXPECT_EQ(d.year, 2026);
+        EXPECT_EQ(d.month, 12);
+        EXPECT_EQ(d.day, 0x12);
+        EXPECT_EQ(device_->serial, 4321u);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        // A value is published as it is, or as the invalid marker.
+        auto as = [](int32_t v, bool ok) { return std::make_pair(ok ? v : int32_t(0x80000000), ok); };
+        EXPECT_EQ(var("T"), as(2345, c.t_ok));
+        if ((c.r4 & 1) != 0) {
+            EXPECT_EQ(var("RH"), as(5012, c.rh_ok));
+            EXPECT_EQ(var("DP"), as(d.dew_point, c.derived_ok));
+            EXPECT_EQ(var("MR"), as(d.mixing_ratio, c.derived_ok));
+            EXPECT_EQ(var("H"), as(d.enthalpy, c.derived_ok));
+        } else {
+            EXPECT_EQ(vqx_test::class_vars().count("Czujnik/RH"), 0u);
+        }
+    }
+    // The derived values as the transmitter's driver computed them from 23.4 degrees.
+    slave_->set_input(4, 0x11);
+    slave_->set_input(5, 0);
+    slave_->set_input(12, 500);
+    ASSERT_EQ(poll(), 0);
+    const zt667_data_t d = record<zt667_data_t>("ZT667");
+    EXPECT_GT(d.dew_point, 100);
+    EXPECT_LT(d.dew_point, 140);
+    EXPECT_GT(d.enthalpy, 0);
+}
+
+TEST_F(RegisterBlockClass, NewerProtocolPublishesNothing) {
+    for (const char *model : {"ZT667", "ZT827"}) {
+        SCOPED_TRACE(model);
+        ASSERT_NO_FATAL_FAILURE(
+            start(model, model[3] == '6' ? zt667_device_query : zt827_device_query));
+        slave_->set_input(1, 10001);
+        slave_->set_input(3, 10203);
+        vqx_test::class_vars().clear();
+        ASSERT_EQ(poll(), 0);
+        if (model[3] == '6') {
+            const zt667_data_t d = record<zt667_data_t>(model);
+            EXPECT_EQ(d.newer_protocol, 1);
+            EXPECT_EQ(d.id_word, 10001);
+            EXPECT_EQ(d.t, 0);
+        } else {
+            const zt827_data_t d = record<zt827_data_t>(model);
+            EXPECT_EQ(d.newer_protocol, 1);
+            EXPECT_EQ(d.words[0], 0);
+        }
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        for (const auto &v : vqx_test::class_vars())
+            if (v.first != "Czujnik/Time") ADD_FAILURE() << v.first; // the framework's own
+        stop();
+    }
+}
+
+// A ZT667 that stops answering: the poll fails, the values go invalid; it is read again after.
+TEST_F(RegisterBlockClass, Zt667LostAndBack) {
+    ASSERT_NO_FATAL_FAILURE(start("ZT667", zt667_device_query));
+    ASSERT_EQ(poll(), 0);
+    slave_->script_exception(4, 4);
+    EXPECT_NE(poll(), 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_FALSE(var("T").second);
+    for (int i = 0; i < 4 && poll() != 0; ++i) {
+    }
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(var("T"), std::make_pair(int32_t(0x80000000), false)); // the emulator's error
+}
+
+TEST_F(RegisterBlockClass, Zt827RecordValuesAndFunctions) {
+    ASSERT_NO_FATAL_FAILURE(start("ZT827", zt827_device_query));
+    slave_->set_input(2, 555);
+    const struct {
+        uint16_t range;
+        int decimals; // of the published CO2, seen through the data series' info
+    } ranges[] = {{1, 4}, {10, 3}, {100, 2}};
+    for (const auto &r : ranges) {
+        SCOPED_TRACE(r.range);
+        slave_->set_input(9, r.range);
+        ASSERT_EQ(poll(), 0);
+        const zt827_data_t d = record<zt827_data_t>("ZT827");
+        EXPECT_EQ(d.address, 7);
+        EXPECT_EQ(d.serial, 555);
+        EXPECT_EQ(d.version, 10203);
+        EXPECT_EQ(d.co2_error, 1); // bit 0 of 0x25
+        EXPECT_EQ(d.flash0_error, 1);
+        EXPECT_EQ(d.flash1_error, 0);
+        EXPECT_EQ(d.relay1, 1);
+        EXPECT_EQ(d.relay2, 0);
+        EXPECT_EQ(d.words[0], 1003);
+        EXPECT_EQ(d.words[1], r.range);
+        EXPECT_EQ(d.words[8], 1011);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        EXPECT_EQ(var("CO2"), std::make_pair(int32_t(0x80000000), false));
+        EXPECT_EQ(var("K1"), std::make_pair(1, true));
+        EXPECT_EQ(var("K2"), std::make_pair(0, true));
+    }
+    slave_->set_input(5, 0x40); // no error, relay 2 on
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(var("CO2"), std::make_pair(1003, true));
+    EXPECT_EQ(var("K2"), std::make_pair(1, true));
+
+    // Flash block 1: written, then read back equal.
+    zt827_flash_record_t flash{{100, 200, 300, 0xFFFF, 5, 0, 1000}};
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_SET_FLASH,
+                                     vqxc_zt827_flash_serialize, &flash, VQXS_RIGHT_CONFIGURE),
+              0);
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_GET_FLASH, nullptr, nullptr,
+                                     VQXS_RIGHT_READ, &answer),
+              0);
+    EXPECT_EQ(std::string(answer.begin(), answer.end()),
+              zt667cls_encode(vqxc_zt827_flash_serialize, flash));
+    uint16_t co2 = 450;
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_CALIBRATE,
+                                     vqxc_zt827_calibration_serialize, &co2, VQXS_RIGHT_CONFIGURE),
+              0);
+
+    // Without the configure right, or a record cut short: refused, nothing sent.
+    slave_->clear_requests();
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_SET_FLASH,
+                                     vqxc_zt827_flash_serialize, &flash, VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_NE(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_SET_FLASH,
+                                     vqxc_zt827_flash_serialize, &flash, VQXS_RIGHT_CONFIGURE,
+                                     nullptr, 1),
+              0);
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT827_FUNC_CALIBRATE,
+                                     vqxc_zt827_calibration_serialize, &co2, VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_TRUE(slave_->requests().empty());
+}
+
+} // namespace
