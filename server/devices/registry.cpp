@@ -46,6 +46,7 @@
 #include "devices/zt230.h"
 #include "devices/zt416.h"
 #include "devices/zt667.h"
+#include "devices/zt820.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
 
@@ -99,9 +100,9 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT626", nullptr},
     {"ZT702SER", zt702ser_device_query},
     {"ZT704SER", zt704ser_device_query},
-    {"ZT820", nullptr},
+    {"ZT820", zt820_device_query},
     {"ZT821", zt821_device_query},
-    {"ZT824", nullptr},
+    {"ZT824", zt824_device_query},
     {"ZT826", nullptr},
     {"ZT827", zt827_device_query},
     {"ZT952", zt952_device_query},

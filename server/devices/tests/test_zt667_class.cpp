@@ -1,9 +1,10 @@
-// The register-block transmitters' classes (ZT667, ZT827) on their emulators on the libmodbus
-// slave over Modbus TCP: the current-data record through the model row's codec, equal when
-// encoded again; the published values and their validity; a module of a newer protocol; the
-// ZT827's flash settings read, written and read back and its calibration; refusals that send
-// nothing.
+// The register-block transmitters' classes (ZT667, ZT827) and the CO2 loggers' (ZT820, ZT824)
+// on their emulators on the libmodbus slave over Modbus TCP: the current-data record through
+// the model row's codec, equal when encoded again; the published values and their validity; a
+// module of a newer protocol; the ZT827's flash settings read, written and read back and its
+// calibration; the loggers' settings, clock and memory functions; refusals that send nothing.
 #include "devices/zt667.h"
+#include "devices/zt820.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "modbus_slave.h"
 #include "records/device_records.h"
 #include "records/zt667_record.h"
+#include "records/zt820_record.h"
 #include "support_class_calls.h"
 #include "support_device_wiring.h"
 
@@ -291,6 +293,153 @@ TEST_F(RegisterBlockClass, Zt827RecordValuesAndFunctions) {
                                      vqxc_zt827_calibration_serialize, &co2, VQXS_RIGHT_READ),
               VQXS_E_ACCESS_DENIED);
     EXPECT_TRUE(slave_->requests().empty());
+}
+
+// The loggers' record and values for both models; the memory's sample count is -1 until the
+// driver has read the whole memory (one file a poll), then the emulator's 30 samples.
+TEST_F(RegisterBlockClass, Co2LoggerRecordAndValues) {
+    const struct {
+        const char *model;
+        vqxs_device_query_t query;
+        uint32_t type;
+    } models[] = {{"ZT820", zt820_device_query, 71}, {"ZT824", zt824_device_query, 73}};
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.model);
+        const vqxc_device_model_t *row = vqxc_device_model_find(m.model);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->type, m.type);
+        EXPECT_EQ(row->size, 68u);
+        vqxs_device_query_t query = nullptr;
+        ASSERT_EQ(vqxs_device_class_resolve(m.model, &query), 0);
+        EXPECT_EQ(query, m.query);
+        ASSERT_NO_FATAL_FAILURE(start(m.model, m.query));
+        instrument_emu::set_single(*slave_, 12, 812.0f);
+        vqx_test::class_vars().clear();
+        ASSERT_EQ(poll(), 0);
+        zt820_data_t d = record<zt820_data_t>(m.model);
+        EXPECT_EQ(d.version, 20202);
+        EXPECT_EQ(d.serial, 5);
+        EXPECT_EQ(d.co2, 812);
+        EXPECT_EQ(d.temperature, 215);
+        EXPECT_EQ(d.log_file, 3);
+        EXPECT_EQ(d.log_flags & 2, 2); // logging runs
+        EXPECT_EQ(d.settings.log_period, 5);
+        EXPECT_EQ(d.settings.options, 10);
+        EXPECT_EQ(d.log_count, -1);
+        EXPECT_EQ(d.clock_sync, 0);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+        EXPECT_EQ(var("CO2"), std::make_pair(812, true));
+        EXPECT_EQ(var("T"), std::make_pair(215, true));
+        for (int i = 0; i < 8 && d.log_count < 0; ++i) {
+            ASSERT_EQ(poll(), 0);
+            d = record<zt820_data_t>(m.model);
+        }
+        EXPECT_EQ(d.log_count, 30);
+        EXPECT_NE(d.log_first, -1);
+        EXPECT_GT(d.log_last, d.log_first);
+        stop();
+    }
+}
+
+// The logger's clock is set when it is 30 s or more off and synchronisation is on.
+TEST_F(RegisterBlockClass, Co2LoggerClockKept) {
+    ASSERT_NO_FATAL_FAILURE(start("ZT820", zt820_device_query));
+    constexpr uint32_t epoch_2000 = 946684800;
+    const struct {
+        int8_t sync;
+        uint32_t clock;
+        bool set;
+    } rows[] = {
+        {1, 1700000000 - 29, false},
+        {1, 1700000000 + 30, true},
+        {0, 1700000000 - 600, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.clock);
+        slave_->set_holding(20, uint16_t(r.clock - epoch_2000));
+        slave_->set_holding(21, uint16_t((r.clock - epoch_2000) >> 16));
+        device_->auto_sync_clock = r.sync;
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(record<zt820_data_t>("ZT820").clock_sync, r.sync);
+        const uint32_t now = uint32_t(slave_->holding(20) | slave_->holding(21) << 16) + epoch_2000;
+        EXPECT_EQ(now, r.set ? sys_time_now() : r.clock);
+    }
+}
+
+// Settings read, written and read back; the clock function; refusals send nothing.
+TEST_F(RegisterBlockClass, Co2LoggerFunctions) {
+    ASSERT_NO_FATAL_FAILURE(start("ZT824", zt824_device_query));
+    ASSERT_EQ(poll(), 0);
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT820_FUNC_GET_SETTINGS, nullptr, nullptr,
+                                     VQXS_RIGHT_READ, &answer),
+              0);
+    zt820_settings_t s{};
+    {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        ASSERT_EQ(pbuf_assign(&pb, answer.data(), uint32_t(answer.size())), 0);
+        ASSERT_EQ(vqxc_zt820_settings_serialize(&pb, PBUF_MODE_DECODE, &s, 1, nullptr), 0);
+        pbuf_free(&pb);
+    }
+    EXPECT_EQ(s.log_period, 5);
+    EXPECT_EQ(s.options, 10);
+    EXPECT_EQ(s.alarm_config, 0);
+    EXPECT_EQ(s.meter_flags, 800);
+    zt820_settings_t w = s;
+    w.log_period = 0xFF0A; // period 10, logging on
+    w.options = 0x0104;    // temperature measured, 4 samples
+    w.alarm1_low = 600;
+    w.alarm2_high = -50;
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT820_FUNC_SET_SETTINGS,
+                                     vqxc_zt820_settings_serialize, &w, VQXS_RIGHT_CONFIGURE),
+              0);
+    EXPECT_EQ(slave_->holding(0), 10);
+    EXPECT_EQ(slave_->holding(1), 0x0104);
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT820_FUNC_GET_SETTINGS, nullptr, nullptr,
+                                     VQXS_RIGHT_READ, &answer),
+              0);
+    zt820_settings_t back = w;
+    back.log_period = 10; // a read's high byte is 0
+    EXPECT_EQ(std::string(answer.begin(), answer.end()),
+              zt667cls_encode(vqxc_zt820_settings_serialize, back));
+
+    zt820_clock_t clock{1700000000 + 3600, 0};
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize,
+                                     &clock, VQXS_RIGHT_CONFIGURE),
+              0);
+    EXPECT_EQ(uint32_t(slave_->holding(20) | slave_->holding(21) << 16), 1700000000u + 3600 - 946684800u);
+
+    const struct {
+        const char *what;
+        uint16_t period, options;
+        uint8_t rights;
+        int expected;
+    } refusals[] = {
+        {"period 0", 0xFF00, 4, VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"no samples", 0x000A, 0x100, VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"17 samples", 0x000A, 17, VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"logging byte 1", 0x010A, 4, VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"read right only", 0xFF0A, 4, VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
+    };
+    slave_->clear_requests();
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.what);
+        zt820_settings_t bad = s;
+        bad.log_period = r.period;
+        bad.options = r.options;
+        EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT820_FUNC_SET_SETTINGS,
+                                         vqxc_zt820_settings_serialize, &bad, r.rights),
+                  r.expected);
+    }
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT824_FUNC_ERASE, nullptr, nullptr,
+                                     VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_TRUE(slave_->requests().empty());
+    // Erase: the memory is empty after it.
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT824_FUNC_ERASE, nullptr, nullptr,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
 }
 
 } // namespace
