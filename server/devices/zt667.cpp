@@ -16,6 +16,7 @@ constexpr uint32_t zt667dev_poll_ms = 1000;
 
 // The configured unit as the record's bus address, then the module opened with it.
 template <class Data> int zt667dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXC_ZT667_RECORD_VERSION; // the ZT827's is the same
     const int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
     vqxs_device_lock(device);
     static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data.address =

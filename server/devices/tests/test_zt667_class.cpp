@@ -90,6 +90,7 @@ class RegisterBlockClass : public vqx_test::transports_test {
         EXPECT_NE(row, nullptr);
         R r{};
         if (row == nullptr) return r;
+        EXPECT_EQ(device_->data_version, row->version); // the version a client is told
         EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &r), 0);
         vqxs_device_lock(device_.get());
         const std::string written(reinterpret_cast<const char *>(device_->snapshot()->data) + 4,
