@@ -45,6 +45,7 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/zt310.h"
 #include "devices/zt667.h"
 #include "devices/zt820.h"
 #include "devices/zt952.h"
@@ -61,7 +62,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT145", nullptr},
     {"ZT230", zt230_device_query},
     {"ZT236", zt236_device_query},
-    {"ZT310", nullptr},
+    {"ZT310", zt310_device_query},
     {"ZT416", zt416_device_query},
     {"ZT418", zt418_device_query},
     {"ZT420", nullptr},

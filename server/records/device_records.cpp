@@ -40,6 +40,7 @@
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt691_record.h"
+#include "records/zt310_record.h"
 #include "records/zt667_record.h"
 #include "records/zt820_record.h"
 #include "records/zt952_record.h"
@@ -249,6 +250,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT230_RECORD_VERSION),
     MODEL_ROW("ZT236", VQXC_ZT236_RECORD_SIZE, vqxc_zt236_data_serialize,
               VQXC_ZT230_RECORD_VERSION),
+    MODEL_ROW("ZT310", VQXC_ZT310_RECORD_SIZE, vqxc_zt310_data_serialize,
+              VQXC_ZT310_RECORD_VERSION),
     MODEL_ROW("ZT667", VQXC_ZT667_RECORD_SIZE, vqxc_zt667_data_serialize,
               VQXC_ZT667_RECORD_VERSION),
     MODEL_ROW("ZT827", VQXC_ZT827_RECORD_SIZE, vqxc_zt827_data_serialize,

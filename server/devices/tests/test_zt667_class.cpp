@@ -3,6 +3,8 @@
 // the model row's codec, equal when encoded again; the published values and their validity; a
 // module of a newer protocol; the ZT827's flash settings read, written and read back and its
 // calibration; the loggers' settings, clock and memory functions; refusals that send nothing.
+// And the ZT310 converter on the scripted fake channel: its USB information as the record.
+#include "devices/zt310.h"
 #include "devices/zt667.h"
 #include "devices/zt820.h"
 
@@ -20,8 +22,11 @@
 #include "devices/device_services.h"
 #include "devices/registry.h"
 #include "instrument_emu.h"
+#include "common/comm/usb.h"
+#include "fake_channel_test.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"
+#include "records/zt310_record.h"
 #include "records/zt667_record.h"
 #include "records/zt820_record.h"
 #include "support_class_calls.h"
@@ -441,6 +446,75 @@ TEST_F(RegisterBlockClass, Co2LoggerFunctions) {
     ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT824_FUNC_ERASE, nullptr, nullptr,
                                      VQXS_RIGHT_CONFIGURE),
               0);
+}
+
+// The ZT310: the serial of the converter's USB serial text; another device on the line is not
+// taken.
+class Zt310Class : public vqx_test::fake_channel_test {};
+
+TEST_F(Zt310Class, SerialFromTheUsbInformation) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT310");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 6u);
+    EXPECT_EQ(row->size, 2u);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT310", &query), 0);
+    EXPECT_EQ(query, &zt310_device_query);
+    const struct {
+        const char *product, *serial;
+        bool taken;
+        uint16_t number;
+    } cases[] = {
+        {"TOVRAN ZT-310", "ZT-310-00042", true, 42},
+        {"", "ZT-310-7", true, 7},
+        {"TOVRAN ZT-310", "ZT-310-ABC", true, 0},
+        {"TOVRAN ZT-310", "ZT-310-99999", true, 0}, // beyond 16 bits
+        {"TOVRAN ZT-827", "ZT-827-00001", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.serial);
+        sys_usb_device_t usb{};
+        std::snprintf(usb.product, sizeof usb.product, "%s", c.product);
+        std::snprintf(usb.serial_number, sizeof usb.serial_number, "%s", c.serial);
+        auto script = vqx_test::fake_channel_script("fake:zt310");
+        script->control_answer(COMM_CTL_USB_INFO, 0,
+                               std::string(reinterpret_cast<const char *>(&usb), sizeof usb));
+        access_queue_t queue{};
+        access_request_t node{};
+        ASSERT_EQ(access_queue_init(&queue), 0);
+        ASSERT_EQ(access_request_init(&node), 0);
+        cfg_node_t tree;
+        cfg_init(&tree);
+        comm_device_t dev;
+        comm_device_init(&dev);
+        ASSERT_EQ(0, comm_device_create(&dev, "fake:zt310"));
+        {
+            vqxs::device device(zt310_device_query, 3, nullptr, nullptr, nullptr, "Konwerter",
+                                "ZT310");
+            const vqx_test::device_wiring w{&dev, &queue, &node};
+            ASSERT_EQ(vqx_test::device_wire(device, w, "ZT310", &tree, "fake:zt310"), 0);
+            ASSERT_EQ(0, comm_device_open(&dev, "fake:zt310", 0));
+            EXPECT_EQ(vqx_test::device_poll(device, w) == 0, c.taken);
+            if (c.taken) {
+                zt310_data_t d{0xFFFF};
+                EXPECT_EQ(device.data_version, 1);
+                ASSERT_EQ(vqx_test::device_snapshot_decode(device, row->codec, 1, &d), 0);
+                EXPECT_EQ(d.serial, c.number);
+                EXPECT_EQ(zt667cls_encode(row->codec, d),
+                          std::string(reinterpret_cast<const char *>(&d), sizeof d));
+            }
+            // The line is asked with the whole USB device record, as a USB line requires.
+            const auto controls = script->controls();
+            ASSERT_FALSE(controls.empty());
+            EXPECT_EQ(controls.back().data.size(), sizeof(sys_usb_device_t));
+            device.close_driver();
+        }
+        comm_device_destroy(&dev);
+        cfg_destroy(&tree);
+        access_request_destroy(&node);
+        access_queue_destroy(&queue);
+        vqx_test::fake_channel_reset();
+    }
 }
 
 } // namespace
