@@ -47,6 +47,7 @@
 #include "devices/zt416.h"
 #include "devices/zt310.h"
 #include "devices/zt667.h"
+#include "devices/zt672.h"
 #include "devices/zt820.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
@@ -87,7 +88,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT647", zt647_device_query},
     {"ZT647GPRS", zt647gprs_device_query},
     {"ZT667", zt667_device_query},
-    {"ZT672", nullptr},
+    {"ZT672", zt672_device_query},
     {"ZT674", nullptr},
     {"ZT681", zt681_device_query},
     {"ZT684", nullptr},

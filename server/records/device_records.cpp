@@ -42,6 +42,7 @@
 #include "records/zt691_record.h"
 #include "records/zt310_record.h"
 #include "records/zt667_record.h"
+#include "records/zt672_record.h"
 #include "records/zt820_record.h"
 #include "records/zt952_record.h"
 #include "records/ztdm9_record.h"
@@ -256,6 +257,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT667_RECORD_VERSION),
     MODEL_ROW("ZT827", VQXC_ZT827_RECORD_SIZE, vqxc_zt827_data_serialize,
               VQXC_ZT827_RECORD_VERSION),
+    MODEL_ROW("ZT672", VQXC_ZT672_RECORD_SIZE, vqxc_zt672_data_serialize,
+              VQXC_ZT672_RECORD_VERSION),
     MODEL_ROW("ZT820", VQXC_ZT820_RECORD_SIZE, vqxc_zt820_data_serialize,
               VQXC_ZT820_RECORD_VERSION),
     MODEL_ROW("ZT824", VQXC_ZT820_RECORD_SIZE, vqxc_zt824_data_serialize,

@@ -1,11 +1,16 @@
-// The register-block transmitters (ZT667, ZT827) and the CO2 loggers (ZT820, ZT824) end to end:
+// The register-block transmitters (ZT667, ZT827), the CO2 loggers (ZT820, ZT824) and the ZT672
+// controller end to end:
 // an engine started by the test with one device of each on its emulator (Modbus TCP on free
 // loopback ports). "list" shows them running, their current-data records in the site data
 // (command 9) decode with the shared codecs of their model rows, their values are published,
 // the ZT820's logging memory is answered as a database file (command 8, function 10) and read
-// by the engine itself into the main database, where isql-fb finds its samples after the stop.
+// by the engine itself into the main database, where isql-fb finds its samples after the stop;
+// the ZT672's configuration is written with its password (authorised with the vendor constant
+// of the engine's keys directory) and read back, and no log line carries the password.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +20,15 @@
 #include "core/site.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_log.h"
 #include "engine_series.h"
 #include "engine_site.h"
 #include "instrument_emu.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"
 #include "records/zt667_record.h"
+#include "records/zt672_record.h"
+#include "modbus_instruments/zt672.h"
 #include "records/zt820_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -37,8 +45,9 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
     co2eng_device devices[] = {{"ZT667", nullptr, {}},
                                {"ZT827", nullptr, {}},
                                {"ZT820", nullptr, {}},
-                               {"ZT824", nullptr, {}}};
-    const char *names[] = {"Wilg", "Dwutlenek", "Rej", "Rej24"};
+                               {"ZT824", nullptr, {}},
+                               {"ZT672", nullptr, {}}};
+    const char *names[] = {"Wilg", "Dwutlenek", "Rej", "Rej24", "Klimat"};
     for (auto &d : devices) {
         const instrument_emu::instrument *emu = instrument_emu::find(d.model);
         ASSERT_NE(emu, nullptr);
@@ -59,12 +68,24 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
         {"device/3", "path", devices[2].path.c_str()}, {"device/3", "modbus_address", "9"},
         {"device/4", "type", "ZT824"},    {"device/4", "name", "Rej24"},
         {"device/4", "id", "4"},          {"device/4", "path", devices[3].path.c_str()},
-        {"device/4", "modbus_address", "9"},
+        {"device/4", "modbus_address", "9"}, {"device/5", "type", "ZT672"},
+        {"device/5", "name", "Klimat"},   {"device/5", "id", "5"},
+        {"device/5", "path", devices[4].path.c_str()}, {"device/5", "modbus_address", "8"},
+        {"device/5", "password", instrument_emu::k_zt672_password},
     };
     instrument_emu::set_single(*devices[2].slave, 12, 812.0f);
 
     engine_test::engine_home home;
     engine_test::write_config(home, rows, {"user/1"});
+    {
+        const std::filesystem::path key = home.path(VQXS_PATH_KEYS) / ZT672_KEY_FILE;
+        std::ofstream(key, std::ios::binary)
+            .write(reinterpret_cast<const char *>(instrument_emu::k_zt672_constant),
+                   ZT672_KEY_SIZE);
+        std::filesystem::permissions(key, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_write);
+    }
+    engine_test::log_capture log(SYS_LOG_DEBUG);
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
@@ -76,7 +97,7 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
             if (!closed) srv.close(nullptr);
         }
     } close_engine{srv, closed};
-    for (uint32_t id = 1; id <= 4; ++id) {
+    for (uint32_t id = 1; id <= 5; ++id) {
         SCOPED_TRACE(id);
         ASSERT_NE(engine_test::site_device(srv, id), nullptr);
         ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::site_device(srv, id)->status == 0; }))
@@ -85,14 +106,14 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
     auto client = engine_test::logged_in(ports[0], "anna");
     vqx_test::text_reply list;
     ASSERT_EQ(client->text("list", &list), 0);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_NE(list.data.find(std::to_string(i + 1) + ";0;" + names[i] + ";" + devices[i].model +
                                  ";" + devices[i].path + "\n"),
                   std::string::npos)
             << list.data;
 
     auto record_of = [&](uint32_t id, const char *model, void *out) {
-        return engine_test::site_record_among(*client, {1, 2, 3, 4}, id, model, out);
+        return engine_test::site_record_among(*client, {1, 2, 3, 4, 5}, id, model, out);
     };
     zt667_data_t zt667{};
     ASSERT_TRUE(record_of(1, "ZT667", &zt667));
@@ -134,8 +155,42 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
         "SELECT 'N=' || COUNT(*) || '|' FROM tables WHERE name IN ('Lab/Rej/CO2', 'Lab/Rej/T');");
     EXPECT_EQ(engine_test::matches(counted, "N=([0-9]+)\\|"), std::vector<std::string>{"2"});
 
+    // The ZT672's configuration: written with a new name and the password settings, read back.
+    vqx_test::packet read;
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT672_FUNC_GET_CONFIG) << 16) | 5u, "", &read), 0);
+    ASSERT_EQ(vqxs_packet_code(read.header.parameter), 0u);
+    ASSERT_EQ(read.data.size(), 4u + VQXC_ZT672_CONFIG_SIZE);
+    zt672_config_record_t config{};
+    std::memcpy(&config, read.data.data() + 4, sizeof config);
+    std::memset(config.name, 0, sizeof config.name);
+    std::memcpy(config.name, "HALA 3", 6);
+    config.rh_max = 77;
+    config.change_password = 1;
+    config.password_required = 1;
+    std::memcpy(config.password, "nowehaslo", 9);
+    std::string write(4, '\0');
+    const uint32_t total = 4 + sizeof config;
+    std::memcpy(write.data(), &total, 4);
+    write.append(reinterpret_cast<const char *>(&config), sizeof config);
+    vqx_test::packet written;
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT672_FUNC_SET_CONFIG) << 16) | 5u, write,
+                              &written),
+              0);
+    ASSERT_EQ(vqxs_packet_code(written.header.parameter), 0u);
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT672_FUNC_GET_CONFIG) << 16) | 5u, "", &read), 0);
+    zt672_config_record_t back{};
+    std::memcpy(&back, read.data.data() + 4, sizeof back);
+    EXPECT_STREQ(back.name, "HALA 3");
+    EXPECT_EQ(back.rh_max, 77);
+    zt672_data_t klimat{};
+    ASSERT_TRUE(record_of(5, "ZT672", &klimat));
+    EXPECT_EQ(klimat.serial, 7);
+
     client.reset();
     srv.close(nullptr);
+    const std::string lines = log.text();
+    EXPECT_EQ(lines.find(instrument_emu::k_zt672_password), std::string::npos);
+    EXPECT_EQ(lines.find("nowehaslo"), std::string::npos);
     closed = true;
     for (auto &d : devices) d.slave->stop();
     // The engine's own reading of the memory: every sample in the main database, oldest first.

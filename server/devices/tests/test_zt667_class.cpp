@@ -3,9 +3,11 @@
 // the model row's codec, equal when encoded again; the published values and their validity; a
 // module of a newer protocol; the ZT827's flash settings read, written and read back and its
 // calibration; the loggers' settings, clock and memory functions; refusals that send nothing.
-// And the ZT310 converter on the scripted fake channel: its USB information as the record.
+// The ZT672 controller's raw record with its password bytes cleared and its configuration read;
+// a write refused unsent. And the ZT310 converter on the scripted fake channel: its USB information as the record.
 #include "devices/zt310.h"
 #include "devices/zt667.h"
+#include "devices/zt672.h"
 #include "devices/zt820.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include "records/device_records.h"
 #include "records/zt310_record.h"
 #include "records/zt667_record.h"
+#include "records/zt672_record.h"
 #include "records/zt820_record.h"
 #include "support_class_calls.h"
 #include "support_device_wiring.h"
@@ -446,6 +449,67 @@ TEST_F(RegisterBlockClass, Co2LoggerFunctions) {
     ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT824_FUNC_ERASE, nullptr, nullptr,
                                      VQXS_RIGHT_CONFIGURE),
               0);
+}
+
+// The ZT672: its raw record at its offsets (the password bytes of the settings copy cleared),
+// T and RH by their flags, the configuration read; wrong writes refused with nothing sent.
+TEST_F(RegisterBlockClass, Zt672RecordAndConfiguration) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT672");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 121u);
+    EXPECT_EQ(row->size, 460u);
+    ASSERT_NO_FATAL_FAILURE(start("ZT672", zt672_device_query));
+    slave_->set_input(405, 3); // no errors
+    slave_->set_input(404, 3); // both present
+    for (int i = 0; i < 9; ++i) slave_->set_holding(132 + i, 0x4142); // password required, "ABAB..."
+    ASSERT_EQ(poll(), 0);
+    const zt672_data_t d = record<zt672_data_t>("ZT672");
+    EXPECT_EQ(d.serial, 7);
+    EXPECT_EQ(d.protocol, 10);
+    EXPECT_EQ(d.mac[0], 0x41);
+    EXPECT_EQ(d.model, 1u);
+    EXPECT_EQ(d.t, 2150);
+    EXPECT_EQ(d.rh, 4500);
+    EXPECT_EQ(d.config.address_mode, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(d.config.ip), 7), "ROOM 12");
+    EXPECT_EQ(d.config.rh_alarm, 1);
+    EXPECT_EQ(d.config.t_max, 4);
+    EXPECT_EQ(d.config.change_password, 0);
+    for (char c : d.config.password) EXPECT_EQ(c, 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(var("T"), std::make_pair(2150, true));
+    EXPECT_EQ(var("RH"), std::make_pair(4500, true));
+    slave_->set_input(405, 2); // the temperature's error
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_FALSE(var("T").second);
+    EXPECT_TRUE(var("RH").second);
+
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(vqx_test::run_function(*device_, VQXC_ZT672_FUNC_GET_CONFIG, nullptr, nullptr,
+                                     VQXS_RIGHT_READ, &answer),
+              0);
+    ASSERT_EQ(answer.size(), size_t(VQXC_ZT672_CONFIG_SIZE));
+    zt672_config_record_t c{};
+    std::memcpy(&c, answer.data(), sizeof c);
+    EXPECT_EQ(c.address_mode, 3u);
+    EXPECT_EQ(std::string(c.name, 2), std::string("\x00\x64", 2)); // register 141: 100
+
+    zt672_config_record_t open_name = c;
+    std::memset(open_name.name, 'n', sizeof open_name.name);
+    zt672_config_record_t open_password = c;
+    std::memset(open_password.password, 'p', sizeof open_password.password);
+    zt672_config_record_t flag_2 = c;
+    flag_2.change_password = 2;
+    slave_->clear_requests();
+    for (zt672_config_record_t *bad : {&open_name, &open_password, &flag_2})
+        EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT672_FUNC_SET_CONFIG,
+                                         vqxc_zt672_config_serialize, bad, VQXS_RIGHT_CONFIGURE),
+                  VQXS_E_VQXC_DATA);
+    EXPECT_EQ(vqx_test::run_function(*device_, VQXC_ZT672_FUNC_SET_CONFIG,
+                                     vqxc_zt672_config_serialize, &c, VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_TRUE(slave_->requests().empty());
 }
 
 // The ZT310: the serial of the converter's USB serial text; another device on the line is not
