@@ -40,6 +40,26 @@ template <class Data> void zt667dev_identity(Data *d, const register_identity_t 
     d->version = id.firmware;
 }
 
+// A poll of either transmitter: the status request, the record from the configured address,
+// the identity and (unless the module speaks a newer protocol) the status, then its values.
+template <class Data, class Answer, void (*Fill)(Data *, const Answer &),
+          int (*Values)(const Data &, ztmod_value_t *)>
+int zt667dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    Answer answer;
+    const int rc = zt667dev_read(device, poll, &answer);
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
+    Data d{};
+    d.address = ztmod_class_data<Data>(device).address;
+    zt667dev_identity(&d, answer.identity);
+    if (d.newer_protocol == 0) Fill(&d, answer);
+    vqxs_device_lock(device);
+    device->serial = d.serial;
+    vqxs_device_unlock(device);
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    const int count = Values(d, values);
+    return ztmod_class_poll_done(device, d, values, count, read);
+}
+
 // ---- ZT667 ----
 
 int zt667dev_values(const zt667_data_t &d, ztmod_value_t *out) {
@@ -62,38 +82,22 @@ int zt667dev_values(const zt667_data_t &d, ztmod_value_t *out) {
     return n;
 }
 
-int zt667dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
-    zt667_answer_t answer;
-    const int rc = zt667dev_read(device, poll, &answer);
-    if (rc != 0) return ztmod_class_poll_lost(device, rc);
-    zt667_data_t d = ztmod_class_data<zt667_data_t>(device);
-    const uint8_t address = d.address;
-    d = {};
-    d.address = address;
-    zt667dev_identity(&d, answer.identity);
-    if (d.newer_protocol == 0) {
-        const zt667_status_t &s = answer.status;
-        d.humidity_present = s.flags[0];
-        d.e_variant = s.flags[1];
-        d.hi_res = s.flags[2];
-        d.t_error = s.flags[3];
-        d.rh_error = s.flags[4];
-        d.sensor_error = s.flags[5];
-        d.t = s.temperature;
-        d.rh = s.humidity;
-        d.dew_point = s.dew_point;
-        d.mixing_ratio = s.mixing_ratio;
-        d.enthalpy = s.enthalpy;
-        d.year = s.year;
-        d.month = s.month;
-        d.day = s.day;
-    }
-    vqxs_device_lock(device);
-    device->serial = d.serial;
-    vqxs_device_unlock(device);
-    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
-    const int count = zt667dev_values(d, values);
-    return ztmod_class_poll_done(device, d, values, count, read);
+void zt667dev_fill(zt667_data_t *d, const zt667_answer_t &a) {
+    const zt667_status_t &s = a.status;
+    d->humidity_present = s.flags[0];
+    d->e_variant = s.flags[1];
+    d->hi_res = s.flags[2];
+    d->t_error = s.flags[3];
+    d->rh_error = s.flags[4];
+    d->sensor_error = s.flags[5];
+    d->t = s.temperature;
+    d->rh = s.humidity;
+    d->dew_point = s.dew_point;
+    d->mixing_ratio = s.mixing_ratio;
+    d->enthalpy = s.enthalpy;
+    d->year = s.year;
+    d->month = s.month;
+    d->day = s.day;
 }
 
 const vqxs_device_command_entry_t zt667dev_functions[] = {
@@ -103,7 +107,8 @@ const vqxs_device_command_entry_t zt667dev_functions[] = {
 const vqxs_device_class_ops_t zt667_device_class = ztmod_class_row(
     "ZT667", &dev_zt667_driver, sizeof(ztmod_class_private_t<zt667_data_t>),
     VQXC_ZT667_RECORD_SIZE, vqxc_zt667_data_serialize, zt667dev_config<zt667_data_t>,
-    zt667dev_poll, zt667dev_functions);
+    zt667dev_poll<zt667_data_t, zt667_answer_t, zt667dev_fill, zt667dev_values>,
+    zt667dev_functions);
 
 // ---- ZT827 ----
 
@@ -124,31 +129,15 @@ int zt827dev_values(const zt827_data_t &d, ztmod_value_t *out) {
     return n;
 }
 
-int zt827dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
-    zt827_answer_t answer;
-    const int rc = zt667dev_read(device, poll, &answer);
-    if (rc != 0) return ztmod_class_poll_lost(device, rc);
-    zt827_data_t d = ztmod_class_data<zt827_data_t>(device);
-    const uint8_t address = d.address;
-    d = {};
-    d.address = address;
-    zt667dev_identity(&d, answer.identity);
-    if (d.newer_protocol == 0) {
-        const zt827_status_t &s = answer.status;
-        d.co2_error = s.flags[0];
-        d.flash0_error = s.flags[1];
-        d.flash1_error = s.flags[2];
-        d.relay1 = s.flags[3];
-        d.relay2 = s.flags[4];
-        for (int i = 0; i < 8; ++i) d.words[i] = s.words[i];
-        d.words[8] = s.word16;
-    }
-    vqxs_device_lock(device);
-    device->serial = d.serial;
-    vqxs_device_unlock(device);
-    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
-    const int count = zt827dev_values(d, values);
-    return ztmod_class_poll_done(device, d, values, count, read);
+void zt827dev_fill(zt827_data_t *d, const zt827_answer_t &a) {
+    const zt827_status_t &s = a.status;
+    d->co2_error = s.flags[0];
+    d->flash0_error = s.flags[1];
+    d->flash1_error = s.flags[2];
+    d->relay1 = s.flags[3];
+    d->relay2 = s.flags[4];
+    for (int i = 0; i < 8; ++i) d->words[i] = s.words[i];
+    d->words[8] = s.word16;
 }
 
 int zt827dev_get_flash(vqxs_device_t *device, zt827_flash_record_t &out,
@@ -186,7 +175,8 @@ const vqxs_device_command_entry_t zt827dev_functions[] = {
 const vqxs_device_class_ops_t zt827_device_class = ztmod_class_row(
     "ZT827", &dev_zt827_driver, sizeof(ztmod_class_private_t<zt827_data_t>),
     VQXC_ZT827_RECORD_SIZE, vqxc_zt827_data_serialize, zt667dev_config<zt827_data_t>,
-    zt827dev_poll, zt827dev_functions);
+    zt667dev_poll<zt827_data_t, zt827_answer_t, zt827dev_fill, zt827dev_values>,
+    zt827dev_functions);
 
 } // namespace
 
