@@ -40,7 +40,7 @@ struct display_state_t {
 };
 
 struct display_private_t {
-    int16_t value; // the current data: always 0
+    int16_t value; // the current data: the list's revision (rows that count it), else 0
     display_state_t *state;
 };
 
@@ -200,6 +200,7 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
         request.param1 = &asc;
         break;
     case DISPLAY_MML16R:
+    case DISPLAY_ZT140:
         display_copy(plain.shown, sizeof plain.shown, item.entry.name);
         display_copy(plain.label, sizeof plain.label, item.label);
         display_copy(plain.unit, sizeof plain.unit, unit);
@@ -288,8 +289,12 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
         p->state->first_poll = false;
     }
     vqxs_device_set_comm_time(device, 0, false);
-    int16_t zero = 0;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &zero);
+    int16_t record;
+    {
+        display_lock lock(device);
+        record = p->value;
+    }
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
 }
 
 // Query 5, code 1003: a message of the alarm outputs.
@@ -372,6 +377,7 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
     if (reload != 0) return reload;
     display_private_t *p = display_private(device);
     display_lock lock(device);
+    if (row.revision) p->value = int16_t(uint16_t(p->value) + 1u);
     if (p->state != nullptr && (!row.messages || p->state->messages.empty()))
         p->state->last_step = 0;
     return 0;
@@ -450,7 +456,8 @@ int display_class_query(const display_row_t &row, vqxs_device_t *device, int32_t
     }
     case VQXS_QUERY_COMM_STOP: {
         vqxs_device_request_t request;
-        vqxs_device_request_init(&request, device, DISPLAY_NOTICE, nullptr, nullptr);
+        vqxs_device_request_init(&request, device, row.notice != 0 ? row.notice : DISPLAY_NOTICE,
+                                 nullptr, nullptr);
         int rc = vqxs_device_call(device, &request);
         return rc == 0 ? 0 : display_fail(device, rc);
     }
@@ -492,6 +499,7 @@ uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], 
                               size_t unit, size_t value) {
     switch (model) {
     case DISPLAY_MML16R:
+    case DISPLAY_ZT140:
         return display_first_step_s;
     case DISPLAY_DWK: {
         double d = 4, e = 10;

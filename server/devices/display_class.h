@@ -1,5 +1,5 @@
-// The skeleton of the text-display classes DWK, ASC105 and MML16R (dwk.cpp, asc105.cpp,
-// mml16r.cpp, a row each): each shows the variables of its list one
+// The skeleton of the text-display classes DWK, ASC105, MML16R and ZT140 (dwk.cpp, asc105.cpp,
+// mml16r.cpp, zt140.cpp, a row each): each shows the variables of its list one
 // after the other (label, unit and value text handed to its driver as one item per step) and,
 // DWK and ASC105, the messages the alarm outputs send it (query 5, code 1003), which take the
 // place of the variables while any is active.
@@ -26,7 +26,7 @@
 #define DISPLAY_CALL_MESSAGE 1003
 #define DISPLAY_NAME_MAX 256
 
-enum display_model_t { DISPLAY_DWK = 0, DISPLAY_ASC105 = 1, DISPLAY_MML16R = 2 };
+enum display_model_t { DISPLAY_DWK = 0, DISPLAY_ASC105 = 1, DISPLAY_MML16R = 2, DISPLAY_ZT140 = 3 };
 
 // A class's row: its driver, its per-variable option keys with their defaults, and whether it
 // shows the alarm outputs' messages.
@@ -38,6 +38,11 @@ struct display_row_t {
     const char *option_keys[3];
     uint32_t option_defaults[3];
     bool messages;
+    // The driver request that shows the lost-data notice at the communication stop (0: the
+    // request most boards share, DISPLAY_NOTICE of display/display.h).
+    uint32_t notice = 0;
+    // The current-data record counts the list's revisions (every write adds one; else 0).
+    bool revision = false;
 };
 
 // The skeleton's answer to one query of the class's row.
@@ -80,3 +85,4 @@ size_t display_chars(const std::string &text);
 int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int mml16r_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int zt140_device_query(vqxs_device_t *device, int32_t code, void *arg);

@@ -23,6 +23,8 @@
 #include "devices/registry.h"
 #include "display/display.h"
 #include "fake_channel.h"
+#include "records/device_records.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 
 namespace display_class_test {
@@ -178,6 +180,8 @@ const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_cl
 const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_query, &board_driver>;
 const vqxs_device_query_t mml16r_on_board =
     vqx_test::class_on_driver<mml16r_device_query, &board_driver>;
+const vqxs_device_query_t zt140_on_board =
+    vqx_test::class_on_driver<zt140_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;
@@ -336,6 +340,53 @@ TEST_F(DisplayDevice, LetterBoardClearsFirstStepsEveryTwelveSecondsAndTakesNoMes
     g_board.fail = 1460;
     EXPECT_NE(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
+}
+
+// ZT140: the variables in turn every 12 s with their plain record; its record is the list's
+// revision, one more with every write of the list; the communication stop shows the notice with
+// the board's own request (2).
+TEST_F(DisplayDevice, Zt140CountsItsListRevisionsAndShowsTheNoticeAtTheStop) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT140");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 94u);
+    EXPECT_EQ(row->size, 2u);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT140", &query), 0);
+    EXPECT_EQ(query, &zt140_device_query);
+    g_board.plain = true;
+    make(zt140_on_board, "ZT140");
+    auto revision = [&] {
+        int16_t r = -1;
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &r), 0);
+        return r;
+    };
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Hala/RH|%|48"});
+    EXPECT_EQ(revision(), 0);
+    sys_fake_clock_advance(12000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"});
+    for (int16_t expected : {1, 2}) {
+        display_list_t list;
+        list.model = DISPLAY_ZT140;
+        list.entries = {display_entry_t{"Hala/T", {}}};
+        std::string bytes;
+        {
+            pbuf_t pb;
+            pbuf_init(&pb);
+            ASSERT_EQ(display_list_serialize(&pb, PBUF_MODE_ENCODE, &list, 1, nullptr), 0);
+            bytes.assign(reinterpret_cast<char *>(pb.data), pb.length);
+            pbuf_free(&pb);
+        }
+        ASSERT_EQ(vqx_test::run_command(*device_, DISPLAY_FUNC_WRITE_LIST, &bytes,
+                                        VQXS_RIGHT_OPERATE),
+                  0);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"});
+        EXPECT_EQ(revision(), expected);
+    }
+    ASSERT_EQ(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"C"}); // request 2: the ZT140's notice
 }
 
 TEST_F(DisplayDevice, ListCommandChecksEverythingBeforeTouchingTheConfiguration) {
