@@ -60,7 +60,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", vqa_device_query},
     {"ZT140", zt140_device_query},
-    {"ZT145", nullptr},
+    {"ZT145", zt145_device_query},
     {"ZT230", zt230_device_query},
     {"ZT236", zt236_device_query},
     {"ZT310", zt310_device_query},

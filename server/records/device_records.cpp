@@ -187,8 +187,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     MODEL_ROW("DWK", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("ASC105", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("MML16R", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
-    // The ZT140 display board: the revision of its variable list.
+    // The ZT140 and ZT145 display boards: the revision of their variable lists.
     MODEL_ROW("ZT140", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
+    MODEL_ROW("ZT145", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("CAMERA", sizeof(camera_info_t), vqxs_camera_data_serialize,
               VQXS_METER_RECORD_VERSION),
     MODEL_ROW("PCC50", sizeof(pcc50_data_t), vqxs_pcc50_data_serialize, VQXS_METER_RECORD_VERSION),
