@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/status.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
 #include "devices/device_services.h"
@@ -37,10 +38,12 @@ struct display_state_t {
     uint64_t last_step = 0; // monotonic seconds; 0: show at once
     uint32_t step_s = display_first_step_s;
     bool first_poll = true;
+    uint16_t period = 0;    // ZT145: seconds a variable stays
+    uint8_t brightness = 0; // ZT145
 };
 
 struct display_private_t {
-    int16_t value; // the current data: always 0
+    int16_t value; // the current data: the list's revision (rows that count it), else 0
     display_state_t *state;
 };
 
@@ -111,10 +114,17 @@ int display_reload(const display_row_t &row, vqxs_device_t *device, const cfg_no
     } catch (const std::bad_alloc &) {
         return vqxs_error_no_memory();
     }
+    int period = cfg_get_int_at(tree, section, ZT145_PERIOD_KEY, ZT145_PERIOD_DEFAULT);
+    int brightness = cfg_get_int_at(tree, section, ZT145_BRIGHTNESS_KEY, ZT145_BRIGHTNESS_DEFAULT);
+    if (period < ZT145_PERIOD_MIN || period > ZT145_PERIOD_MAX) period = ZT145_PERIOD_DEFAULT;
+    if (brightness < ZT145_BRIGHTNESS_MIN || brightness > ZT145_BRIGHTNESS_MAX)
+        brightness = ZT145_BRIGHTNESS_DEFAULT;
     display_private_t *p = display_private(device);
     display_lock lock(device);
     p->state->items.swap(items);
     p->state->next_item = 0;
+    p->state->period = uint16_t(period);
+    p->state->brightness = uint8_t(brightness);
     return 0;
 }
 
@@ -131,6 +141,16 @@ int display_config(const display_row_t &row, vqxs_device_t *device, vqxs_device_
     if (rc != 0) return rc;
     if (row.model == DISPLAY_DWK) {
         dwk_param_t param{uint32_t(cfg_get_int_at(config->tree, config->section, "dev_type", 0))};
+        return vqxs_device_open(device, &param);
+    }
+    if (row.model == DISPLAY_ZT145) {
+        zt145_param_t param{};
+        std::snprintf(param.path, sizeof param.path, "%s",
+                      config->path != nullptr ? config->path : "");
+        {
+            display_lock lock(device);
+            param.luminance = p->state->brightness;
+        }
         return vqxs_device_open(device, &param);
     }
     return vqxs_device_open(device, nullptr);
@@ -200,6 +220,8 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
         request.param1 = &asc;
         break;
     case DISPLAY_MML16R:
+    case DISPLAY_ZT140:
+    case DISPLAY_ZT145:
         display_copy(plain.shown, sizeof plain.shown, item.entry.name);
         display_copy(plain.label, sizeof plain.label, item.label);
         display_copy(plain.unit, sizeof plain.unit, unit);
@@ -280,6 +302,7 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
                                                    display_chars(value));
         display_lock lock(device);
         display_state_t &s = *p->state;
+        if (row.model == DISPLAY_ZT145) step = s.period;
         s.next_item = s.items.empty() ? 0 : (index + 1) % s.items.size();
         s.step_s = step;
     }
@@ -288,8 +311,12 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
         p->state->first_poll = false;
     }
     vqxs_device_set_comm_time(device, 0, false);
-    int16_t zero = 0;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &zero);
+    int16_t record;
+    {
+        display_lock lock(device);
+        record = p->value;
+    }
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
 }
 
 // Query 5, code 1003: a message of the alarm outputs.
@@ -340,6 +367,13 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
             return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
                                       "%s (%s): invalid variable list", row.keyword, device->name);
     }
+    const bool zt145 = row.model == DISPLAY_ZT145;
+    if (zt145 && (in->period < ZT145_PERIOD_MIN || in->period > ZT145_PERIOD_MAX ||
+                  in->brightness < ZT145_BRIGHTNESS_MIN || in->brightness > ZT145_BRIGHTNESS_MAX))
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "%s (%s): change period %u s or brightness %u out of range",
+                                  row.keyword, device->name, unsigned(in->period),
+                                  unsigned(in->brightness));
     if (device->config == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s (%s): no configuration",
                               row.keyword, device->name);
@@ -355,6 +389,9 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
     for (const std::string &key : old)
         cfg_delete_value_at(tree, device->section, key.c_str());
     int rc = 0;
+    if (zt145) rc = cfg_set_int_at(tree, device->section, ZT145_PERIOD_KEY, in->period);
+    if (zt145 && rc == 0)
+        rc = cfg_set_int_at(tree, device->section, ZT145_BRIGHTNESS_KEY, in->brightness);
     for (size_t n = 0; n < in->entries.size() && rc == 0; ++n) {
         const display_entry_t &e = in->entries[n];
         std::string number = std::to_string(n + 1);
@@ -371,10 +408,21 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
                                   device->name);
     if (reload != 0) return reload;
     display_private_t *p = display_private(device);
-    display_lock lock(device);
-    if (p->state != nullptr && (!row.messages || p->state->messages.empty()))
-        p->state->last_step = 0;
-    return 0;
+    {
+        display_lock lock(device);
+        if (row.revision) p->value = int16_t(uint16_t(p->value) + 1u);
+        if (p->state != nullptr && (!row.messages || p->state->messages.empty()))
+            p->state->last_step = 0;
+    }
+    if (!zt145) return 0;
+    // The board takes the new brightness at once.
+    vqxs_device_request_t call = *request;
+    uint8_t brightness = in->brightness;
+    call.code = ZT145_SET_LUMINANCE;
+    call.param1 = &brightness;
+    call.param2 = call.param3 = call.param4 = nullptr;
+    call.size1 = call.size2 = 0;
+    return vqxs_device_call(device, &call);
 }
 
 int display_read_list(vqxs_device_t *device, vqxs_device_request_t *request) {
@@ -383,6 +431,8 @@ int display_read_list(vqxs_device_t *device, vqxs_device_request_t *request) {
     display_lock lock(device);
     out->entries.clear();
     if (p->state == nullptr) return 0;
+    out->period = p->state->period;
+    out->brightness = p->state->brightness;
     try {
         for (const display_item_t &item : p->state->items)
             out->entries.push_back(item.entry);
@@ -450,7 +500,8 @@ int display_class_query(const display_row_t &row, vqxs_device_t *device, int32_t
     }
     case VQXS_QUERY_COMM_STOP: {
         vqxs_device_request_t request;
-        vqxs_device_request_init(&request, device, DISPLAY_NOTICE, nullptr, nullptr);
+        vqxs_device_request_init(&request, device, row.notice != 0 ? row.notice : DISPLAY_NOTICE,
+                                 nullptr, nullptr);
         int rc = vqxs_device_call(device, &request);
         return rc == 0 ? 0 : display_fail(device, rc);
     }
@@ -492,6 +543,8 @@ uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], 
                               size_t unit, size_t value) {
     switch (model) {
     case DISPLAY_MML16R:
+    case DISPLAY_ZT140:
+    case DISPLAY_ZT145: // its own change period, set by the poll
         return display_first_step_s;
     case DISPLAY_DWK: {
         double d = 4, e = 10;
@@ -558,10 +611,14 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
     auto *list = static_cast<display_list_t *>(record);
     if (list == nullptr) return 87;
     const int option_count = list->model == DISPLAY_DWK ? 2 : list->model == DISPLAY_ASC105 ? 3 : 0;
+    const bool zt145 = list->model == DISPLAY_ZT145;
     if (mode != PBUF_MODE_DECODE) {
         if (list->entries.size() > 0xFFFF) return 87;
         uint16_t count = uint16_t(list->entries.size());
-        int rc = pbuf_field_u16(pb, mode, &count, size);
+        int rc = 0;
+        if (zt145) rc = pbuf_field_u16(pb, mode, &list->period, size);
+        if (zt145 && rc == 0) rc = pbuf_field_u8b(pb, mode, &list->brightness, size);
+        if (rc == 0) rc = pbuf_field_u16(pb, mode, &count, size);
         for (display_entry_t &e : list->entries) {
             if (rc == 0) rc = pbuf_field_string(pb, mode, e.name.data(), nullptr, size);
             for (int i = 0; i < option_count && rc == 0; ++i) {
@@ -575,8 +632,12 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
         }
         return rc;
     }
-    uint16_t count = 0;
-    int rc = pbuf_field_u16(pb, mode, &count, size);
+    uint16_t count = 0, period = 0;
+    uint8_t brightness = 0;
+    int rc = 0;
+    if (zt145) rc = pbuf_field_u16(pb, mode, &period, size);
+    if (zt145 && rc == 0) rc = pbuf_field_u8b(pb, mode, &brightness, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &count, size);
     if (rc != 0) return rc;
     std::vector<display_entry_t> entries;
     try {
@@ -603,5 +664,7 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
         return 8;
     }
     list->entries.swap(entries);
+    list->period = period;
+    list->brightness = brightness;
     return 0;
 }

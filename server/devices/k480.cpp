@@ -16,6 +16,7 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/units.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/vqxdb.h"
@@ -57,6 +58,7 @@ struct k480dev_private_t {
     uint32_t char_timeout;          // ms
     uint32_t packet_timeout;        // ms
     k480dev_compensation_t compensation; // the ZT702's and ZT704's pressure compensation
+    uint8_t derived[3]; // the ZT652's and ZT652A's dew point, mixing ratio, enthalpy published
 };
 
 k480dev_private_t *k480dev_private(vqxs_device_t *device) {
@@ -208,6 +210,86 @@ void k480dev_read_compensation(const cfg_node_t *tree, const char *section,
     std::snprintf(c->variable, sizeof c->variable, "%s", name != nullptr ? name : "");
 }
 
+// ---- the ZT652's derived quantities ----
+
+// The keys that switch the dew point, the mixing ratio and the enthalpy on, in that order.
+const char *const k480dev_derived_keys[3] = {"log_dew_point", "log_mixing_ratio", "log_enthalpy"};
+constexpr int k480dev_derived_count = 3;
+
+bool k480dev_has_derived(const char *type) {
+    return type != nullptr && (std::strcmp(type, "ZT652") == 0 || std::strcmp(type, "ZT652A") == 0);
+}
+
+void k480dev_read_derived(const cfg_node_t *tree, const char *section, uint8_t flags[3]) {
+    for (int i = 0; i < k480dev_derived_count; ++i)
+        flags[i] = cfg_get_int_at(tree, section, k480dev_derived_keys[i], 0) != 0 ? 1 : 0;
+}
+
+// A derived value as a variable and a data series: name, description, info, quantity, cell.
+struct k480dev_derived_t {
+    const char *name;
+    const char *description;
+    char info[96];
+    uint16_t quantity;
+    bool valid;
+    uint8_t cell[5];
+};
+
+// A channel's value in tenths (false unless it is a valid reading).
+bool k480dev_tenths(const k480_channel_t &c, int *out) {
+    if (c.state != K480_STATE_VALID || c.decimals == K480_NO_DECIMALS || c.decimals > 6) return false;
+    double v = double(c.value);
+    for (int d = c.decimals; d > 1; --d) v /= 10.0;
+    for (int d = c.decimals; d < 1; ++d) v *= 10.0;
+    *out = int(std::lround(v));
+    return true;
+}
+
+// The switched-on derived quantities of a reading's temperature and humidity (humidity_derived_
+// values): dew point "DP" (tenths of a degree), mixing ratio "MR" (hundredths of g/kg) and
+// enthalpy "H" (tenths of kJ/kg); not valid when the reading lacks either. Their count.
+int k480dev_derived_values(const k480_description_t &desc, const uint8_t flags[3],
+                           k480dev_derived_t out[3]) {
+    int t = 0, rh = 0;
+    bool have_t = false, have_rh = false;
+    for (int i = 0; i < desc.count && i < k480dev_channels; ++i) {
+        const k480_channel_t &c = desc.channels[i];
+        if ((c.quantity & 0xFF) == K480_Q_TEMPERATURE && !have_t) have_t = k480dev_tenths(c, &t);
+        if ((c.quantity & 0xFF) == K480_Q_HUMIDITY && !have_rh) have_rh = k480dev_tenths(c, &rh);
+    }
+    int dew = 0;
+    double mixing = 0, enthalpy = 0;
+    const bool valid = have_t && have_rh;
+    if (valid) humidity_derived_values(t, rh, &dew, &mixing, &enthalpy);
+    const struct {
+        const char *name, *description;
+        int32_t value;
+        uint8_t decimals, unit, quantity;
+    } rows[3] = {
+        {"DP", "Temperatura punktu rosy", dew, 1, K480_U_CELSIUS, K480_Q_TEMPERATURE},
+        {"MR", "Masa wilgoci", int32_t(std::lround(mixing * 100)), 2, K480_U_NONE, 0},
+        {"H", "Entalpia", int32_t(std::lround(enthalpy * 10)), 1, K480_U_NONE, 0},
+    };
+    int n = 0;
+    for (int i = 0; i < k480dev_derived_count; ++i) {
+        if (flags[i] == 0) continue;
+        k480dev_derived_t &d = out[n++];
+        k480_channel_t channel{};
+        channel.state = K480_STATE_VALID;
+        channel.decimals = rows[i].decimals;
+        channel.unit = rows[i].unit;
+        channel.quantity = rows[i].quantity;
+        char base[12];
+        k480_device_channel_var(&channel, base, sizeof base, d.info, sizeof d.info, &d.quantity);
+        d.name = rows[i].name;
+        d.description = rows[i].description;
+        d.valid = valid;
+        std::memset(d.cell, 0, sizeof d.cell);
+        vqx::put_le32(d.cell, valid ? uint32_t(rows[i].value) : 0x80000000u);
+    }
+    return n;
+}
+
 // The current pressure in tenths of hPa from the variable: false when it is missing, not
 // valid, not finite, or its value x 10 does not fit 32 bits (never a wrapped value).
 bool k480dev_variable_pressure(const char *name, int32_t *out) {
@@ -271,12 +353,16 @@ int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
                                               K480_PACKET_TIMEOUT_MS, device->name);
     k480dev_compensation_t compensation;
     k480dev_read_compensation(config->tree, config->section, &compensation);
+    uint8_t derived[3] = {};
+    if (k480dev_has_derived(config->type != nullptr ? config->type : device->type))
+        k480dev_read_derived(config->tree, config->section, derived);
     {
         k480dev_lock lock(device);
         p->char_timeout = char_timeout;
         p->packet_timeout = packet_timeout;
         p->timeouts_changed = 0;
         p->compensation = compensation;
+        std::memcpy(p->derived, derived, sizeof derived);
     }
     // The driver learns the model it simulates on a "demo:" path from the open's parameter.
     std::string keyword =
@@ -295,6 +381,8 @@ struct k480dev_log_job {
     const k480_description_t *description;
     const k480dev_vars *vars;
     uint32_t time;
+    const k480dev_derived_t *derived;
+    int derived_count;
 };
 
 // Writes one measurement per channel at the job's time (the invalid marker for a channel
@@ -309,6 +397,15 @@ int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t 
         k480dev_cell(channel, k480dev_channel_valid(channel), record + 4);
         std::string table = std::string(device->db_name) + "/" + job->vars->name[i];
         int rc = vqxs_device_data_write(db, table.c_str(), job->vars->info[i], record);
+        if (rc != 0) return rc;
+    }
+    for (int i = 0; i < job->derived_count; ++i) {
+        const k480dev_derived_t &d = job->derived[i];
+        uint8_t record[VQXDB_DATA_RECORD_SIZE];
+        vqx::put_le32(record, job->time);
+        std::memcpy(record + 4, d.cell, 5);
+        std::string table = std::string(device->db_name) + "/" + d.name;
+        int rc = vqxs_device_data_write(db, table.c_str(), d.info, record);
         if (rc != 0) return rc;
     }
     *time = job->time;
@@ -376,14 +473,18 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 // One due log: the channels of the last reading's description at the log's time.
 int k480dev_log(vqxs_device_t *device, uint32_t time) {
     k480_description_t description;
+    uint8_t flags[3];
     {
         k480dev_lock lock(device);
         description = k480dev_private(device)->description;
+        std::memcpy(flags, k480dev_private(device)->derived, sizeof flags);
     }
     if (description.count == 0) return 0;
     k480dev_vars vars{};
     k480dev_name_channels(description, &vars);
-    k480dev_log_job job{&description, &vars, time};
+    k480dev_derived_t derived[3];
+    const int derived_count = k480dev_derived_values(description, flags, derived);
+    k480dev_log_job job{&description, &vars, time, derived, derived_count};
     uint32_t t = job.time;
     return vqxs_device_write_log_data(device, k480dev_log_writer, &job, &t, true, nullptr);
 }
@@ -392,10 +493,12 @@ int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     k480dev_private_t *p = k480dev_private(device);
     k480_description_t description;
     bool valid;
+    uint8_t flags[3];
     {
         k480dev_lock lock(device);
         description = p->description;
         valid = p->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+        std::memcpy(flags, p->derived, sizeof flags);
     }
     if (description.count == 0) return 0; // nothing read yet
     k480dev_vars names{};
@@ -409,6 +512,20 @@ int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
                                      names.name[i], k480dev_quantity(channel.quantity).description,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
                                      names.quantity[i], names.info[i]);
+        if (rc != 0) return rc;
+    }
+    k480dev_derived_t derived[3];
+    const int count = k480dev_derived_values(description, flags, derived);
+    for (int i = 0; i < count; ++i) {
+        const k480dev_derived_t &d = derived[i];
+        const bool good = valid && d.valid;
+        uint8_t cell[5];
+        std::memcpy(cell, d.cell, sizeof cell);
+        if (!good) vqx::put_le32(cell, 0x80000000u);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, k480dev_channels + i),
+                                     good, cell, d.name, d.description,
+                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                                     d.quantity, d.info);
         if (rc != 0) return rc;
     }
     return 0;
@@ -534,8 +651,7 @@ int k480dev_store(vqxs_device_t *device, const k480dev_key *keys, size_t count) 
         cfg_destroy(&scratch);
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
-                                      "K480 (%s): cannot store the compensation settings",
-                                      device->name);
+                                      "K480 (%s): cannot store the settings", device->name);
         k480dev_lock lock(device);
         k480dev_private(device)->compensation = fresh;
         return 0;
@@ -562,8 +678,7 @@ int k480dev_store(vqxs_device_t *device, const k480dev_key *keys, size_t count) 
     vqxs_config_unlock(device->config);
     if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
-                                  "K480 (%s): cannot store the compensation settings",
-                                  device->name);
+                                  "K480 (%s): cannot store the settings", device->name);
     k480dev_lock lock(device);
     k480dev_private(device)->compensation = fresh; // the next poll uses them
     return 0;
@@ -615,6 +730,47 @@ int k480_zt704_compensation(vqxs_device_t *device, const zt704_compensation_t &i
                                 in.variable);
 }
 
+// ---- the ZT652's logging settings (functions 1002, 1003) ----
+
+int k480_zt652_read_logging(vqxs_device_t *device, zt652_settings_t &out) {
+    if (!k480dev_has_derived(device->type))
+        return k480dev_refuse(device, "function of another model");
+    k480dev_lock lock(device);
+    out.log.log_run = device->log_run != 0;
+    out.log.log_period = device->log_period;
+    const uint8_t *flags = k480dev_private(device)->derived;
+    out.dew_point = flags[0];
+    out.mixing_ratio = flags[1];
+    out.enthalpy = flags[2];
+    return 0;
+}
+
+// The three switches stored in one configuration transaction (a failed store leaves the old
+// ones), then the generic settings as the built-in write stores them.
+int k480_zt652_write_logging(vqxs_device_t *device, const zt652_settings_t &in,
+                             vqxs_device_request_t *request) {
+    if (!k480dev_has_derived(device->type))
+        return k480dev_refuse(device, "function of another model");
+    if (in.log.log_period < K480_LOG_PERIOD_MIN || in.log.log_period > K480_LOG_PERIOD_MAX)
+        return k480dev_refuse(device, "logging period outside 10..60000 s");
+    const uint8_t flags[3] = {in.dew_point, in.mixing_ratio, in.enthalpy};
+    const k480dev_key keys[3] = {
+        {k480dev_derived_keys[0], flags[0] != 0 ? "1" : "0"},
+        {k480dev_derived_keys[1], flags[1] != 0 ? "1" : "0"},
+        {k480dev_derived_keys[2], flags[2] != 0 ? "1" : "0"},
+    };
+    int rc = k480dev_store(device, keys, 3);
+    if (rc != 0) return rc;
+    {
+        k480dev_lock lock(device);
+        std::memcpy(k480dev_private(device)->derived, flags, sizeof flags);
+        device->log_run = in.log.log_run ? 1 : 0;
+        device->log_period = in.log.log_period;
+    }
+    return vqxs_device_write_log_config(device, request);
+}
+
+using k480dev_zt652_logging = vqxs_record<zt652_settings_t, zt652_settings_serialize>;
 using k480dev_setup = vqxs_record<k480_setup_t, k480_setup_serialize>;
 using k480dev_pressure_rec = vqxs_record<int32_t, k480_pressure_serialize>;
 using k480dev_zt702_rec = vqxs_record<zt702_compensation_t, zt702_compensation_serialize>;
@@ -635,6 +791,10 @@ const vqxs_device_command_entry_t k480dev_functions[] = {
         K480_FUNC_ZT704_PRESSURE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<k480dev_zt704_rec, vqxs_no_record, k480_zt704_compensation>(
         K480_FUNC_ZT704_COMPENSATION, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, k480dev_zt652_logging, k480_zt652_read_logging>(
+        K480_FUNC_ZT652_READ_LOGGING, VQXS_RIGHT_READ, "Odczyt ustawień rejestracji", 1),
+    vqxs_device_function<k480dev_zt652_logging, vqxs_no_record, k480_zt652_write_logging>(
+        K480_FUNC_ZT652_WRITE_LOGGING, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestracji"),
     vqxs_device_function<vqxs_no_record, k480dev_logging, k480_read_logging>(
         VQXS_DEVICE_CMD_LOG_READ, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień rejestracji", 1),
     vqxs_device_function<k480dev_logging, vqxs_no_record, k480_write_logging>(
@@ -692,7 +852,7 @@ const vqxs_device_class_ops_t k480_device_class = {
     .private_size = sizeof(k480dev_private_t),
     .data_size = VQXS_K480_RECORD_SIZE,
     .data_serializer = vqxs_k480_data_serialize,
-    .var_count = k480dev_channels,
+    .var_count = k480dev_channels + k480dev_derived_count,
     .configure = k480dev_config,
     .poll = k480dev_poll,
     .log = k480dev_log,

@@ -45,6 +45,10 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/zt310.h"
+#include "devices/zt667.h"
+#include "devices/zt672.h"
+#include "devices/zt820.h"
 #include "devices/zt952.h"
 #include "devices/ztdm9.h"
 
@@ -55,11 +59,11 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"GSM", gsm_device_query},
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", vqa_device_query},
-    {"ZT140", nullptr},
-    {"ZT145", nullptr},
+    {"ZT140", zt140_device_query},
+    {"ZT145", zt145_device_query},
     {"ZT230", zt230_device_query},
     {"ZT236", zt236_device_query},
-    {"ZT310", nullptr},
+    {"ZT310", zt310_device_query},
     {"ZT416", zt416_device_query},
     {"ZT418", zt418_device_query},
     {"ZT420", nullptr},
@@ -83,8 +87,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT645", zt645_device_query},
     {"ZT647", zt647_device_query},
     {"ZT647GPRS", zt647gprs_device_query},
-    {"ZT667", nullptr},
-    {"ZT672", nullptr},
+    {"ZT667", zt667_device_query},
+    {"ZT672", zt672_device_query},
     {"ZT674", nullptr},
     {"ZT681", zt681_device_query},
     {"ZT684", nullptr},
@@ -98,11 +102,11 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT626", nullptr},
     {"ZT702SER", zt702ser_device_query},
     {"ZT704SER", zt704ser_device_query},
-    {"ZT820", nullptr},
+    {"ZT820", zt820_device_query},
     {"ZT821", zt821_device_query},
-    {"ZT824", nullptr},
+    {"ZT824", zt824_device_query},
     {"ZT826", nullptr},
-    {"ZT827", nullptr},
+    {"ZT827", zt827_device_query},
     {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},
     {"MEMMERT", memmert_device_query},

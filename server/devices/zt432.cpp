@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/status.h"
@@ -14,6 +15,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/k480.h"
+#include "devices/relay_order.h"
 #include "devices/time_source.h"
 #include "devices/ztmod_class.h"
 #include "modbus/modbus.h"
@@ -26,6 +28,8 @@ constexpr uint32_t zt432dev_poll_ms = 1000;
 constexpr int zt432dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 constexpr uint16_t zt432dev_no_progress = 0xFFFF;
 constexpr int zt432dev_alarm_bits = 16;
+constexpr uint8_t zt432dev_relay_off = 1; // a relay state of request 13 (0 leaves it)
+constexpr uint8_t zt432dev_relay_on = 2;
 
 struct zt432dev_private_t {
     ztmod_class_state_t state; // first: the skeleton's
@@ -327,10 +331,39 @@ const vqxs_device_command_entry_t zt432dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt432_device_class =
-    ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
-                    VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
-                    zt432dev_poll, zt432dev_functions);
+// The alarm outputs' relay order: its keyword is the relay's number ("1" .. "4"); that relay
+// alone is switched (request 13 leaves the others as they are).
+int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return ztmod_class_refuse(device, "relay order without its record");
+    char keyword[VQXS_RELAY_KEYWORD_SIZE + 1] = {};
+    std::memcpy(keyword, order->keyword, VQXS_RELAY_KEYWORD_SIZE);
+    char *end = nullptr;
+    const long relay = std::strtol(keyword, &end, 10);
+    if (end == keyword || *end != '\0' || relay < 1 || relay > ZT432_RELAYS)
+        return ztmod_class_refuse(device, "relay order for an output the module does not have");
+    uint8_t states[ZT432_RELAYS] = {}; // 0: left as it is
+    states[relay - 1] = order->on != 0 ? zt432dev_relay_on : zt432dev_relay_off;
+    return ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
+}
+
+int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    auto *request = static_cast<vqxs_device_request_t *>(arg);
+    if (code == VQXS_QUERY_CALL && request != nullptr && request->code == VQXS_RELAY_ORDER)
+        return zt432dev_relay_order(device, request);
+    return VQXS_E_NOT_SUPPORTED;
+}
+
+constexpr vqxs_device_class_ops_t zt432dev_row() {
+    vqxs_device_class_ops_t row =
+        ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
+                        VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
+                        zt432dev_poll, zt432dev_functions);
+    row.query = zt432dev_query;
+    return row;
+}
+
+const vqxs_device_class_ops_t zt432_device_class = zt432dev_row();
 
 } // namespace
 

@@ -158,6 +158,25 @@ int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
     return n;
 }
 
+void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                              uint16_t quantity, const char *name, const char *description,
+                              ztmod_value_t *out) {
+    *out = {};
+    k480_channel_t channel{};
+    channel.state = K480_STATE_VALID;
+    channel.value = value;
+    channel.decimals = decimals;
+    channel.unit = unit;
+    channel.quantity = quantity;
+    char base[12];
+    k480_device_channel_var(&channel, base, sizeof base, out->info, sizeof out->info,
+                            &out->quantity);
+    std::snprintf(out->name, sizeof out->name, "%s", name);
+    std::snprintf(out->description, sizeof out->description, "%s", description);
+    out->valid = valid;
+    vqx::put_le32(out->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
 void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
                            ztmod_value_t *out) {
     *out = {};

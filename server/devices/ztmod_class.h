@@ -72,6 +72,11 @@ void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_
 // The channels of a K480 reading as values "<prefix>_<channel>" (at most room); their count.
 int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
                             const char *description, ztmod_value_t *out, int room);
+// One fixed-point value "<name>": value in 10^-decimals of the K480 unit `unit`, described for
+// the variables and the database as a K480 channel of `quantity` (K480_Q_*) would be.
+void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                              uint16_t quantity, const char *name, const char *description,
+                              ztmod_value_t *out);
 // One whole-number value "<name>" (valid or not).
 void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
                            ztmod_value_t *out);

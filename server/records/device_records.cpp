@@ -40,6 +40,10 @@
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt691_record.h"
+#include "records/zt310_record.h"
+#include "records/zt667_record.h"
+#include "records/zt672_record.h"
+#include "records/zt820_record.h"
 #include "records/zt952_record.h"
 #include "records/ztdm9_record.h"
 
@@ -183,6 +187,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     MODEL_ROW("DWK", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("ASC105", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("MML16R", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
+    // The ZT140 and ZT145 display boards: the revision of their variable lists.
+    MODEL_ROW("ZT140", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
+    MODEL_ROW("ZT145", 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION),
     MODEL_ROW("CAMERA", sizeof(camera_info_t), vqxs_camera_data_serialize,
               VQXS_METER_RECORD_VERSION),
     MODEL_ROW("PCC50", sizeof(pcc50_data_t), vqxs_pcc50_data_serialize, VQXS_METER_RECORD_VERSION),
@@ -247,6 +254,18 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT230_RECORD_VERSION),
     MODEL_ROW("ZT236", VQXC_ZT236_RECORD_SIZE, vqxc_zt236_data_serialize,
               VQXC_ZT230_RECORD_VERSION),
+    MODEL_ROW("ZT310", VQXC_ZT310_RECORD_SIZE, vqxc_zt310_data_serialize,
+              VQXC_ZT310_RECORD_VERSION),
+    MODEL_ROW("ZT667", VQXC_ZT667_RECORD_SIZE, vqxc_zt667_data_serialize,
+              VQXC_ZT667_RECORD_VERSION),
+    MODEL_ROW("ZT827", VQXC_ZT827_RECORD_SIZE, vqxc_zt827_data_serialize,
+              VQXC_ZT827_RECORD_VERSION),
+    MODEL_ROW("ZT672", VQXC_ZT672_RECORD_SIZE, vqxc_zt672_data_serialize,
+              VQXC_ZT672_RECORD_VERSION),
+    MODEL_ROW("ZT820", VQXC_ZT820_RECORD_SIZE, vqxc_zt820_data_serialize,
+              VQXC_ZT820_RECORD_VERSION),
+    MODEL_ROW("ZT824", VQXC_ZT820_RECORD_SIZE, vqxc_zt824_data_serialize,
+              VQXC_ZT820_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -93,3 +93,14 @@ int zt702_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t, ui
 int zt704_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return record_raw_block(pb, mode, record, sizeof(zt704_compensation_t), size);
 }
+
+int zt652_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    auto *out = static_cast<zt652_settings_t *>(record);
+    zt652_settings_t copy = *out;
+    int rc = vqxs_device_log_settings_serialize(pb, mode, &copy.log, version, size);
+    if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &copy.dew_point, size);
+    if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &copy.mixing_ratio, size);
+    if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &copy.enthalpy, size);
+    if (rc == 0) *out = copy;
+    return rc;
+}

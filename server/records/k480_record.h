@@ -16,6 +16,7 @@
 
 #include "common/pbuf.h"
 #include "k480/k480_frame.h"
+#include "records/device_settings.h"
 
 #define VQXS_K480_RECORD_SIZE 36
 #define VQXS_K480_RECORD_VERSION 3
@@ -88,3 +89,21 @@ int zt702_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
 // 1007: the raw 264 bytes.
 int zt704_compensation_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
+
+// The ZT652's and ZT652A's logging settings (functions 1002 read, 1003 write; 12 bytes): the
+// generic logging-settings record (logging on, period 10..60000 s), then whether the class
+// also publishes and logs the dew point, the mixing ratio and the enthalpy it computes from
+// the reading's temperature and humidity (bool bytes, in this order).
+#define K480_FUNC_ZT652_READ_LOGGING 1002
+#define K480_FUNC_ZT652_WRITE_LOGGING 1003
+#define K480_LOG_PERIOD_MIN 10
+#define K480_LOG_PERIOD_MAX 60000
+
+typedef struct zt652_settings_t {
+    vqxs_device_log_settings_t log;
+    uint8_t dew_point, mixing_ratio, enthalpy;
+} zt652_settings_t;
+
+static_assert(sizeof(zt652_settings_t) == 12, "the ZT652 logging settings' 12 bytes");
+
+int zt652_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

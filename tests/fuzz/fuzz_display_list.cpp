@@ -1,6 +1,6 @@
 // The variable list a client sends to a text display (command 1001) and reads back (1002).
 //
-// Input: byte 0 picks the display model (modulo 3: DWK, ASC105, MML16R), the rest is the
+// Input: byte 0 picks the display model (modulo 5: DWK, ASC105, MML16R, ZT140, ZT145), the rest is the
 // record. A refused record leaves the list as it was; a list that decodes is encoded again:
 // the encoding must be the bytes the decoder consumed when every name came without a cut, and
 // its size pass must agree with the encoding.
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 65536) return 0;
     display_list_t list;
-    list.model = display_model_t(data[0] % 3);
+    list.model = display_model_t(data[0] % 5);
     list.entries.resize(1);
     list.entries[0].name = "kept";
     pbuf_t in;

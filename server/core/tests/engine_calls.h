@@ -89,6 +89,34 @@ inline bool site_device_record(vqx_test::vqx_client &client, uint32_t id, const 
     return closing_record(rep.data, id, row->version, row->codec, out, status);
 }
 
+// The same on a site of several devices: the site data of every device in `all` (a request
+// names each device of the site), the entry of device id found among them and decoded with the
+// model row's codec to exactly its length. False when the request fails or nothing decodes.
+inline bool site_record_among(vqx_test::vqx_client &client, const std::vector<uint32_t> &all,
+                              uint32_t id, const char *model, void *out) {
+    const vqxc_device_model_t *row = vqxc_device_model_find(model);
+    vqx_test::packet rep;
+    if (row == nullptr || client.request(9, 0, site_data_request(all), &rep) != 0 ||
+        vqxs_packet_code(rep.header.parameter) != 0)
+        return false;
+    const std::string &reply = rep.data;
+    for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+        uint32_t head[5];
+        std::memcpy(head, reply.data() + at, sizeof head);
+        if (head[0] != id || head[1] != uint32_t(row->version) || head[4] < 4 ||
+            at + 16 + head[4] > reply.size())
+            continue;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        int rc = pbuf_assign(&pb, reply.data() + at + 20, head[4] - 4);
+        if (rc == 0) rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
+        const bool whole = rc == 0 && pb.cursor == head[4] - 4;
+        pbuf_free(&pb);
+        if (whole) return true;
+    }
+    return false;
+}
+
 // Hands a text display the message of an alarm output (the driver-call query, code 1003), as the
 // alarm outputs do: the query's result.
 inline int display_message(vqxs::device *display, uint32_t id, const char *text) {

@@ -45,7 +45,8 @@ class K480Engine : public ::testing::Test {
             {"user/1", "rights", "s"},         {"device/1", "type", "ZT652"},
             {"device/1", "name", "Czujnik"},   {"device/1", "id", "5"},
             {"device/1", "path", "demo:k480"}, {"device/1", "log_run", "1"},
-            {"device/1", "log_period", "1"},
+            {"device/1", "log_period", "1"},   {"device/1", "log_dew_point", "1"},
+            {"device/1", "log_enthalpy", "1"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -160,6 +161,16 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
         EXPECT_GE(std::stoi(v), 300);
         EXPECT_LE(std::stoi(v), 700);
     }
+    // The derived quantities switched on are logged beside the channels (dew point of 10..30
+    // degrees at 30..70 %: -8..24 degrees), the one left off is not.
+    const auto dew = engine_test::series_values(home_, "Lab/Czujnik/DP");
+    ASSERT_FALSE(dew.empty());
+    for (const std::string &v : dew) {
+        EXPECT_GE(std::stoi(v), -80);
+        EXPECT_LE(std::stoi(v), 240);
+    }
+    EXPECT_FALSE(engine_test::series_values(home_, "Lab/Czujnik/H").empty());
+    EXPECT_TRUE(engine_test::series_values(home_, "Lab/Czujnik/MR").empty());
 }
 
 // The engine with a ZT661 on the line whose other end the sensor emulator drives.

@@ -116,27 +116,7 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     // version, status, flags and the record's total length, then the record; it decodes with
     // the model row's codec to exactly that length.
     auto record_of = [&](uint32_t other, uint32_t id, const char *model, void *out) {
-        const vqxc_device_model_t *row = vqxc_device_model_find(model);
-        vqx_test::packet rep;
-        if (row == nullptr ||
-            client->request(9, 0, engine_test::site_data_request({other, id}), &rep) != 0)
-            return false;
-        const std::string &reply = rep.data;
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != id || head[1] != uint32_t(row->version) || head[4] < 4 ||
-                at + 16 + head[4] > reply.size())
-                continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            int rc = pbuf_assign(&pb, reply.data() + at + 20, head[4] - 4);
-            if (rc == 0) rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
-            const bool whole = rc == 0 && pb.cursor == head[4] - 4;
-            pbuf_free(&pb);
-            if (whole) return true;
-        }
-        return false;
+        return engine_test::site_record_among(*client, {other, id}, id, model, out);
     };
     ASSERT_TRUE(record_of(6, 7, "ZT434", &analog));
     EXPECT_EQ(analog.head.version, 2);

@@ -23,6 +23,8 @@
 #include "devices/registry.h"
 #include "display/display.h"
 #include "fake_channel.h"
+#include "records/device_records.h"
+#include "support_class_calls.h"
 #include "support_device_wiring.h"
 
 namespace display_class_test {
@@ -137,9 +139,13 @@ struct board {
     std::vector<std::string> shown; // "V:label|unit|value", "A:text", "C" (cleared), "N" (notice)
     int fail = 0;
     bool plain = false; // the MML16R's records (no options, request 2 clears the board)
+    bool zt145 = false; // the ZT145's open record and request 3 (the brightness)
+    int opened_luminance = -1;
 } g_board;
 
-int board_open(void *, const dev_driver_open_t *) {
+int board_open(void *, const dev_driver_open_t *open) {
+    if (g_board.zt145 && open != nullptr && open->param != nullptr)
+        g_board.opened_luminance = static_cast<const zt145_param_t *>(open->param)->luminance;
     return 0;
 }
 int board_close(void *) {
@@ -147,6 +153,10 @@ int board_close(void *) {
 }
 int board_call(void *, dev_driver_request_t *r) {
     if (g_board.fail != 0) return g_board.fail;
+    if (g_board.zt145 && r->code == ZT145_SET_LUMINANCE) {
+        g_board.shown.push_back("L" + std::to_string(*static_cast<const uint8_t *>(r->param1)));
+        return 0;
+    }
     if (r->code == DISPLAY_NOTICE) {
         g_board.shown.push_back("N");
         return 0;
@@ -178,6 +188,10 @@ const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_cl
 const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_query, &board_driver>;
 const vqxs_device_query_t mml16r_on_board =
     vqx_test::class_on_driver<mml16r_device_query, &board_driver>;
+const vqxs_device_query_t zt140_on_board =
+    vqx_test::class_on_driver<zt140_device_query, &board_driver>;
+const vqxs_device_query_t zt145_on_board =
+    vqx_test::class_on_driver<zt145_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;
@@ -336,6 +350,126 @@ TEST_F(DisplayDevice, LetterBoardClearsFirstStepsEveryTwelveSecondsAndTakesNoMes
     g_board.fail = 1460;
     EXPECT_NE(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
+}
+
+// ZT140: the variables in turn every 12 s with their plain record; its record is the list's
+// revision, one more with every write of the list; the communication stop shows the notice with
+// the board's own request (2).
+TEST_F(DisplayDevice, Zt140CountsItsListRevisionsAndShowsTheNoticeAtTheStop) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT140");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 94u);
+    EXPECT_EQ(row->size, 2u);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT140", &query), 0);
+    EXPECT_EQ(query, &zt140_device_query);
+    g_board.plain = true;
+    make(zt140_on_board, "ZT140");
+    auto revision = [&] {
+        int16_t r = -1;
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &r), 0);
+        return r;
+    };
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Hala/RH|%|48"});
+    EXPECT_EQ(revision(), 0);
+    sys_fake_clock_advance(12000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"});
+    for (int16_t expected : {1, 2}) {
+        display_list_t list;
+        list.model = DISPLAY_ZT140;
+        list.entries = {display_entry_t{"Hala/T", {}}};
+        std::string bytes;
+        {
+            pbuf_t pb;
+            pbuf_init(&pb);
+            ASSERT_EQ(display_list_serialize(&pb, PBUF_MODE_ENCODE, &list, 1, nullptr), 0);
+            bytes.assign(reinterpret_cast<char *>(pb.data), pb.length);
+            pbuf_free(&pb);
+        }
+        ASSERT_EQ(vqx_test::run_command(*device_, DISPLAY_FUNC_WRITE_LIST, &bytes,
+                                        VQXS_RIGHT_OPERATE),
+                  0);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"});
+        EXPECT_EQ(revision(), expected);
+    }
+    ASSERT_EQ(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"C"}); // request 2: the ZT140's notice
+}
+
+// ZT145: each variable for its change period, opened at its brightness; a list write with a
+// period outside 5..30 s or a brightness outside 1..49 is refused before anything changes; a
+// good one raises the revision, sends the brightness at once and is read back equal.
+TEST_F(DisplayDevice, Zt145TakesPeriodAndBrightnessWithItsList) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT145");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 95u);
+    g_board.plain = true;
+    g_board.zt145 = true;
+    {
+        vqxs::config_hold hold(home_.cfg());
+        ASSERT_EQ(cfg_set_int_at(hold.tree(), "device/1", "change_period", 7), 0);
+        ASSERT_EQ(cfg_set_int_at(hold.tree(), "device/1", "brightness", 30), 0);
+    }
+    make(zt145_on_board, "ZT145");
+    EXPECT_EQ(g_board.opened_luminance, 30);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Hala/RH|%|48"});
+    sys_fake_clock_advance(6000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(take().empty());
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"});
+
+    auto write = [&](uint16_t period, uint8_t brightness) {
+        display_list_t list;
+        list.model = DISPLAY_ZT145;
+        list.entries = {display_entry_t{"Hala/RH", {}}};
+        list.period = period;
+        list.brightness = brightness;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(display_list_serialize(&pb, PBUF_MODE_ENCODE, &list, 1, nullptr), 0);
+        std::string bytes(reinterpret_cast<char *>(pb.data), pb.length);
+        pbuf_free(&pb);
+        EXPECT_EQ(bytes.size(), 2u + 1u + 2u + 4u + 8u); // period, brightness, count, the name
+        return vqx_test::run_command(*device_, DISPLAY_FUNC_WRITE_LIST, &bytes,
+                                     VQXS_RIGHT_OPERATE);
+    };
+    for (auto bad : {std::pair<uint16_t, uint8_t>{4, 20}, {31, 20}, {10, 0}, {10, 50}})
+        EXPECT_EQ(write(bad.first, bad.second), VQXS_E_VQXC_DATA) << bad.first << " " << int(bad.second);
+    EXPECT_TRUE(take().empty());
+    ASSERT_EQ(write(20, 40), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"L40"});
+    int16_t revision = -1;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Hala/RH|%|48"});
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &revision), 0);
+    EXPECT_EQ(revision, 1);
+    std::string answer;
+    ASSERT_EQ(vqx_test::run_command(*device_, DISPLAY_FUNC_READ_LIST, nullptr, VQXS_RIGHT_READ,
+                                    &answer),
+              0);
+    display_list_t back;
+    back.model = DISPLAY_ZT145;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(pbuf_assign(&pb, answer.data() + 4, uint32_t(answer.size() - 4)), 0);
+    ASSERT_EQ(display_list_serialize(&pb, PBUF_MODE_DECODE, &back, 1, nullptr), 0);
+    pbuf_free(&pb);
+    EXPECT_EQ(back.period, 20);
+    EXPECT_EQ(back.brightness, 40);
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(back.entries[0].name, "Hala/RH");
+    // The next variable after the new period.
+    sys_fake_clock_advance(19000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(take().empty());
+    ASSERT_EQ(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"C"}); // request 2: the ZT145's notice
 }
 
 TEST_F(DisplayDevice, ListCommandChecksEverythingBeforeTouchingTheConfiguration) {

@@ -23,6 +23,7 @@
 #include "devices/registry.h"
 #include "fake_channel.h"
 #include "k480/k480_driver.h"
+#include "k480_block.h"
 #include "records/device_records.h"
 #include "records/k480_record.h"
 #include "support_class_calls.h"
@@ -409,6 +410,68 @@ TEST_F(K480Device, DemoPathNeedsASimulatedModel) {
     // The "_K480" keywords find their simulated model under its hyphenated name.
     ASSERT_EQ(make("ZT414_K480", "demo:k480y"), 0);
     EXPECT_EQ(ctx()->sim_kind, 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The ZT652's logging settings (1002/1003): the generic record and the three switches, read
+// back as written; with a switch on, the dew point, mixing ratio or enthalpy of the reading is
+// published beside its channels. Other models and periods outside 10..60000 s are refused.
+TEST_F(K480Device, Zt652LoggingSettingsPublishTheDerivedValues) {
+    auto record = [](bool run, uint32_t period, uint8_t dp, uint8_t mr, uint8_t h) {
+        zt652_settings_t s{};
+        s.log = {run, period};
+        s.dew_point = dp;
+        s.mixing_ratio = mr;
+        s.enthalpy = h;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(zt652_settings_serialize(&pb, PBUF_MODE_ENCODE, &s, 1, nullptr), 0);
+        std::string bytes(reinterpret_cast<char *>(pb.data), pb.length);
+        pbuf_free(&pb);
+        return bytes;
+    };
+    vqxs_device_set_var_ops(vqx_test::class_var_ops());
+    vqx_test::class_vars().clear();
+    k480_data_t sent = vqx_test::k480_zt652(77, 500, 200); // 50.0 %, 20.0 degrees
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(make("ZT652", "fake:k480"), 0);
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    EXPECT_EQ(vqx_test::class_vars().count("Czujnik/DP"), 0u);
+
+    const uint8_t w = VQXS_RIGHT_CONFIGURE;
+    EXPECT_EQ(function(K480_FUNC_ZT652_WRITE_LOGGING, record(true, 9, 1, 1, 1), w, nullptr),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(function(K480_FUNC_ZT652_WRITE_LOGGING, record(true, 60001, 1, 1, 1), w, nullptr),
+              VQXS_E_VQXC_DATA);
+    ASSERT_EQ(function(K480_FUNC_ZT652_WRITE_LOGGING, record(true, 60, 1, 0, 1), w, nullptr), 0);
+    EXPECT_EQ(device_->log_run, 1);
+    EXPECT_EQ(device_->log_period, 60u);
+    std::string out;
+    ASSERT_EQ(function(K480_FUNC_ZT652_READ_LOGGING, "", VQXS_RIGHT_READ, &out), 0);
+    EXPECT_EQ(out.substr(4), record(true, 60, 1, 0, 1));
+
+    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent));
+    ASSERT_EQ(poll(), 0);
+    vqx_test::class_vars().clear();
+    ASSERT_EQ(device_->update_vars(nullptr), 0);
+    const auto dp = vqx_test::class_vars()["Czujnik/DP"];
+    EXPECT_TRUE(dp.second);
+    EXPECT_NEAR(dp.first, 93, 2); // 9.3 degrees
+    EXPECT_EQ(vqx_test::class_vars().count("Czujnik/MR"), 0u);
+    const auto h = vqx_test::class_vars()["Czujnik/H"];
+    EXPECT_TRUE(h.second);
+    EXPECT_NEAR(h.first, 386, 10); // 38.6 kJ/kg
+    EXPECT_EQ(vqx_test::class_vars()["Czujnik/RH"], std::make_pair(500, true));
+    vqxs_device_set_var_ops(nullptr);
+
+    // Another member of the family has no such functions.
+    device_.reset();
+    ASSERT_EQ(make("ZT661", "fake:k480"), 0);
+    EXPECT_EQ(function(K480_FUNC_ZT652_READ_LOGGING, "", VQXS_RIGHT_READ, &out), VQXS_E_VQXC_DATA);
 }
 
 } // namespace

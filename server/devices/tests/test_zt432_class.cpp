@@ -7,6 +7,7 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/relay_order.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,43 @@ TEST_F(ZT432Class, AlarmBitsAsEvents) {
     EXPECT_EQ(ev[0].param, 0);
     EXPECT_EQ(ev[0].state, 1);
     EXPECT_EQ(ev[1].id, 9);
+}
+
+// The alarm outputs' relay order switches the numbered relay alone (register 1001: bit 2i off,
+// bit 2i + 1 on); another keyword is refused with nothing sent.
+TEST_F(ZT432Class, RelayOrderSwitchesItsRelay) {
+    start();
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        const char *keyword;
+        uint8_t on;
+        int expected;
+        uint16_t value; // register 1001 after it (0xFFFF: not written)
+    } cases[] = {
+        {"1", 1, 0, 0x02},
+        {"4", 0, 0, 0x40},
+        {"3", 1, 0, 0x20},
+        {"5", 1, VQXS_E_VQXC_DATA, 0xFFFF},
+        {"0", 1, VQXS_E_VQXC_DATA, 0xFFFF},
+        {"relay", 1, VQXS_E_VQXC_DATA, 0xFFFF},
+        {"1x", 1, VQXS_E_VQXC_DATA, 0xFFFF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyword);
+        {
+            std::lock_guard<std::mutex> g(module_.m);
+            module_.registers.erase(1001);
+        }
+        vqxs_relay_order_t order{};
+        std::snprintf(order.keyword, sizeof order.keyword, "%s", c.keyword);
+        order.on = c.on;
+        vqxs_device_request_t request{};
+        vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
+        EXPECT_EQ(device_->query(VQXS_QUERY_CALL, &request), c.expected);
+        std::lock_guard<std::mutex> g(module_.m);
+        const auto it = module_.registers.find(1001);
+        EXPECT_EQ(it == module_.registers.end() ? 0xFFFF : it->second, c.value);
+    }
 }
 
 // Device functions read, written and read back through the module's registers.

@@ -3,10 +3,13 @@
 // converter's channel as the sensor's own driver would a serial port.
 #pragma once
 
+#include "common/comm/usb.h"
 #include "common/driver_object.h"
 
-#define ZT310_REQ_USB_INFO 1 // - / the FTDI device information record (386 bytes)
-#define ZT310_USB_INFO_BYTES 386
+// - / the channel's USB device information (a sys_usb_device_t, the size the USB line's
+// control asks for: a smaller buffer is refused there)
+#define ZT310_REQ_USB_INFO 1
+#define ZT310_USB_INFO_BYTES sizeof(sys_usb_device_t)
 
 struct zt310_ctx_t {
     struct comm_device_t *channel = nullptr;

@@ -33,7 +33,9 @@ namespace vqx_test {
 
 class modbus_slave {
   public:
-    static constexpr int k_size = 1024; // coils and registers of each kind
+    // Coils and registers of each kind (the ZT672 keeps its log ring at input registers
+    // 1000..1128).
+    static constexpr int k_size = 2048;
 
     explicit modbus_slave(uint8_t unit = 1);
     ~modbus_slave();

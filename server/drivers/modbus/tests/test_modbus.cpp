@@ -853,7 +853,7 @@ TEST_P(ModbusSlaveTest, TypedValuesFollowTypeAndWordOrder) {
 
 TEST_P(ModbusSlaveTest, ExceptionsAndSilence) {
     // libmodbus refuses addresses past its map with exception 2.
-    modbus_range_t range{1020, 10};
+    modbus_range_t range{uint16_t(vqx_test::modbus_slave::k_size - 4), 10};
     modbus_block_t block{};
     EXPECT_EQ(MODBUS_E_EXCEPTION,
               modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
