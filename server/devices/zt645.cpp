@@ -583,33 +583,120 @@ int paneldev_pressure_set(vqxs_device_t *device, const zt645_pressure_t &in,
     return vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
 }
 
+// One settings byte read as the panel holds it.
+template <uint32_t Code>
+int paneldev_byte_get(vqxs_device_t *device, zt645_byte_t &out, vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, Code, nullptr, &out.value);
+}
+
+// One settings byte written; a value above Max is refused before anything is sent.
+template <uint32_t Code, uint8_t Max>
+int paneldev_byte_set(vqxs_device_t *device, const zt645_byte_t &in,
+                      vqxs_device_request_t *request) {
+    if (in.value > Max) return paneldev_refuse(device, "settings value out of range");
+    uint8_t value = in.value;
+    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
+}
+
+// The modem PIN: four digits, never echoed nor logged.
+constexpr uint32_t paneldev_pin_max = 9999;
+template <uint32_t Code>
+int paneldev_pin(vqxs_device_t *device, const zt645_pin_t &in, vqxs_device_request_t *request) {
+    if (in.pin > paneldev_pin_max) return paneldev_refuse(device, "PIN out of range");
+    uint32_t pin = in.pin;
+    return vqxs_device_call_on(device, *request, Code, &pin, nullptr);
+}
+
+// The PAP texts, each ending inside its field, as the 33 bytes the panel keeps; never echoed
+// nor logged.
+template <uint32_t Code>
+int paneldev_pap(vqxs_device_t *device, const zt645_pap_t &in, vqxs_device_request_t *request) {
+    if (std::memchr(in.user, 0, sizeof in.user) == nullptr ||
+        std::memchr(in.password, 0, sizeof in.password) == nullptr)
+        return paneldev_refuse(device, "PAP text not ending inside its field");
+    char bytes[2 * VQXS_PANEL_PAP_TEXT + 1];
+    std::memcpy(bytes, in.user, VQXS_PANEL_PAP_TEXT);
+    std::memcpy(bytes + VQXS_PANEL_PAP_TEXT, in.password, VQXS_PANEL_PAP_TEXT);
+    bytes[2 * VQXS_PANEL_PAP_TEXT] = char(in.flag);
+    const int rc = vqxs_device_call_on(device, *request, Code, bytes, nullptr);
+    std::memset(bytes, 0, sizeof bytes);
+    return rc;
+}
+
 using paneldev_memory_rec = vqxs_record<zt645_memory_read_t, vqxs_zt645_memory_read_serialize>;
 using paneldev_image_rec = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using paneldev_clock_rec = vqxs_record<zt645_clock_t, vqxs_zt645_clock_serialize>;
 using paneldev_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt645_log_settings_serialize>;
 using paneldev_pressure_rec = vqxs_record<zt645_pressure_t, vqxs_zt645_pressure_serialize>;
+using paneldev_byte_rec = vqxs_record<zt645_byte_t, vqxs_zt645_byte_serialize>;
+using paneldev_pin_rec = vqxs_record<zt645_pin_t, vqxs_zt645_pin_serialize>;
+using paneldev_pap_rec = vqxs_record<zt645_pap_t, vqxs_zt645_pap_serialize>;
 
 constexpr uint8_t paneldev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t paneldev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
-const vqxs_device_command_entry_t paneldev_functions[] = {
-    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
-        paneldev_fn_memory, paneldev_read_rights, "Odczyt pamięci rejestracji"),
-    vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(
-        paneldev_fn_clock, paneldev_write_rights, "Ustawienie zegara"),
-    vqxs_device_function<vqxs_no_record, paneldev_log_rec, paneldev_log_get>(
-        paneldev_fn_log_get, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),
-    vqxs_device_function<paneldev_log_rec, vqxs_no_record, paneldev_log_set>(
-        paneldev_fn_log_set, paneldev_write_rights, "Zapis ustawień rejestracji"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(
-        paneldev_fn_erase, paneldev_write_rights, "Kasowanie pamięci rejestracji"),
-    vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(
-        paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),
-    vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(
-        paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego"),
+// The functions the ZT645 and ZT647 share.
+#define PANELDEV_COMMON_FUNCTIONS                                                                  \
+    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(               \
+        paneldev_fn_memory, paneldev_read_rights, "Odczyt pamięci rejestracji"),                   \
+        vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(                  \
+            paneldev_fn_clock, paneldev_write_rights, "Ustawienie zegara"),                        \
+        vqxs_device_function<vqxs_no_record, paneldev_log_rec, paneldev_log_get>(                  \
+            paneldev_fn_log_get, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),          \
+        vqxs_device_function<paneldev_log_rec, vqxs_no_record, paneldev_log_set>(                  \
+            paneldev_fn_log_set, paneldev_write_rights, "Zapis ustawień rejestracji"),             \
+        vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(                      \
+            paneldev_fn_erase, paneldev_write_rights, "Kasowanie pamięci rejestracji"),            \
+        vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(        \
+            paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),     \
+        vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(        \
+            paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego")
+
+// The external-device option: 0 modem, 1 printer, 2 none.
+constexpr uint8_t paneldev_option_max = 2;
+
+const vqxs_device_command_entry_t paneldev_zt645_functions[] = {
+    PANELDEV_COMMON_FUNCTIONS,
+    vqxs_device_function<paneldev_pin_rec, vqxs_no_record, paneldev_pin<ZT645_REQ_PIN>>(
+        ZT645_REQ_PIN, paneldev_write_rights, "Zmiana numeru PIN modemu"),
+    vqxs_device_function<paneldev_pap_rec, vqxs_no_record, paneldev_pap<ZT645_REQ_PAP>>(
+        ZT645_REQ_PAP, paneldev_write_rights, "Zmiana hasła PAP modemu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT645_REQ_0234_GET>>(
+        ZT645_REQ_0234_GET, paneldev_read_rights, "Odczyt czasu wyłączenia", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT645_REQ_0234_SET, 0xFF>>(
+        ZT645_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT645_REQ_MODE_GET>>(
+        ZT645_REQ_MODE_GET, paneldev_read_rights, "Odczyt opcji urządzeń zewnętrznych", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT645_REQ_MODE_SET, paneldev_option_max>>(
+        ZT645_REQ_MODE_SET, paneldev_write_rights, "Zapis opcji urządzeń zewnętrznych"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
+
+const vqxs_device_command_entry_t paneldev_zt647_functions[] = {
+    PANELDEV_COMMON_FUNCTIONS,
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_0266_GET>>(
+        ZT647_REQ_0266_GET, paneldev_read_rights, "Odczyt ustawień baterii", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT647_REQ_0266_SET, 0xFF>>(
+        ZT647_REQ_0266_SET, paneldev_write_rights, "Zapis ustawień baterii"),
+    vqxs_device_function<paneldev_pin_rec, vqxs_no_record, paneldev_pin<ZT647_REQ_PIN>>(
+        ZT647_REQ_PIN, paneldev_write_rights, "Zmiana numeru PIN modemu"),
+    vqxs_device_function<paneldev_pap_rec, vqxs_no_record, paneldev_pap<ZT647_REQ_PAP>>(
+        ZT647_REQ_PAP, paneldev_write_rights, "Zmiana hasła PAP modemu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_0234_GET>>(
+        ZT647_REQ_0234_GET, paneldev_read_rights, "Odczyt czasu wyłączenia", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT647_REQ_0234_SET, 0xFF>>(
+        ZT647_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_MODE_GET>>(
+        ZT647_REQ_MODE_GET, paneldev_read_rights, "Odczyt stanu modemu", 1),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+#undef PANELDEV_COMMON_FUNCTIONS
 
 using paneldev_v3_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
 
@@ -653,10 +740,10 @@ const vqxs_device_class_ops_t zt643v3_device_class =
                    vqxs_zt643v3_data_serialize, paneldev_v3_functions);
 const vqxs_device_class_ops_t zt645_device_class =
     paneldev_class("ZT645", &dev_zt645_driver, VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
-                   paneldev_functions);
+                   paneldev_zt645_functions);
 const vqxs_device_class_ops_t zt647_device_class =
     paneldev_class("ZT647", &dev_zt647_driver, VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
-                   paneldev_functions);
+                   paneldev_zt647_functions);
 
 } // namespace
 

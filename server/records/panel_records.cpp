@@ -126,3 +126,22 @@ int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u16(pb, mode, &static_cast<zt645_pressure_t *>(record)->hpa, size);
 }
+
+int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u8b(pb, mode, &static_cast<zt645_byte_t *>(record)->value, size);
+}
+
+int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u32(pb, mode, &static_cast<zt645_pin_t *>(record)->pin, size);
+}
+
+int vqxs_zt645_pap_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_pap_t *>(record);
+    int rc = pbuf_field_bytes(pb, mode, r->user, VQXS_PANEL_PAP_TEXT, size);
+    if (rc == 0) rc = pbuf_field_bytes(pb, mode, r->password, VQXS_PANEL_PAP_TEXT, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->flag, size);
+    return rc;
+}

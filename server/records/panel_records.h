@@ -111,3 +111,27 @@ int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t
 int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
+
+// One byte of the ZT645 and ZT647 settings: the automatic power-off time in seconds (ZT645
+// 29 / 30, ZT647 33 / 34), the ZT645's external-device option (31 / 32: 0 modem, 1 printer,
+// 2 none), the ZT647's battery byte (25 / 26) and its option byte read with 35 (0 modem on).
+typedef struct zt645_byte_t {
+    uint8_t value;
+} zt645_byte_t;
+int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The modem PIN, write only (ZT645 25, ZT647 29): four decimal digits as a 32-bit number.
+typedef struct zt645_pin_t {
+    uint32_t pin;
+} zt645_pin_t;
+int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The PAP user and password of the modem's data connection, write only (ZT645 26, ZT647 30):
+// two 16-byte texts, each ending inside its field, and a byte; 33 bytes on the wire.
+#define VQXS_PANEL_PAP_TEXT 16
+typedef struct zt645_pap_t {
+    char user[VQXS_PANEL_PAP_TEXT];
+    char password[VQXS_PANEL_PAP_TEXT];
+    uint8_t flag;
+} zt645_pap_t;
+int vqxs_zt645_pap_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

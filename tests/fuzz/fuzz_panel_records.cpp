@@ -18,6 +18,9 @@ struct panel_fuzz_records {
     zt645_memory_read_t read;
     zt645_clock_t clock;
     zt645_pressure_t pressure;
+    zt645_byte_t byte;
+    zt645_pin_t pin;
+    zt645_pap_t pap;
 };
 
 } // namespace
@@ -29,13 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         vqxs_zt645_log_settings_serialize, vqxs_zt645_memory_read_serialize,
         vqxs_zt645_clock_serialize,        vqxs_zt645_pressure_serialize,
         vqxs_zt643v3_data_serialize,       vqxs_zt643v3_log_settings_serialize,
+        vqxs_zt645_byte_serialize,         vqxs_zt645_pin_serialize,
+        vqxs_zt645_pap_serialize,
     };
     const size_t pick = data[0] % (sizeof codecs / sizeof codecs[0]);
     panel_fuzz_records first{}, second{};
     void *const records[] = {&first.data,  &first.data,     &first.log,  &first.read,
-                             &first.clock, &first.pressure, &first.data, &first.log};
+                             &first.clock, &first.pressure, &first.data, &first.log,
+                             &first.byte,  &first.pin,      &first.pap};
     void *const again[] = {&second.data,  &second.data,     &second.log,  &second.read,
-                           &second.clock, &second.pressure, &second.data, &second.log};
+                           &second.clock, &second.pressure, &second.data, &second.log,
+                           &second.byte,  &second.pin,      &second.pap};
     if (fuzz::decode(codecs[pick], data + 1, size - 1, records[pick], VQXS_PANEL_RECORD_VERSION) !=
         0)
         return 0;

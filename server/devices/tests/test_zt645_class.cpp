@@ -375,4 +375,69 @@ TEST_F(PanelRecorder, DeviceFunctions) {
     }
 }
 
+// The settings bytes of the ZT645 and ZT647 written, read back and held by the panel; the PIN
+// and the PAP texts written only; values out of range, a PIN above 9999, a PAP text not ending
+// inside its field and a reader's write refused with nothing sent.
+TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
+    const struct {
+        const char *type;
+        int32_t off_get, off_set, pin, pap;
+        int32_t byte_get, byte_set; // ZT645 external-device option, ZT647 battery
+        uint8_t byte_value, byte_bad;
+        int32_t option_get; // the option byte (0: modem on) as the modem check reads it
+    } models[] = {
+        {"ZT645", 29, 30, 25, 26, 31, 32, 1, 3, 31},
+        {"ZT647", 33, 34, 29, 30, 25, 26, 7, 0, 35},
+    };
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.type);
+        start(m.type);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(poll(), 0);
+        std::vector<uint8_t> answer;
+
+        zt645_byte_t off{30};
+        EXPECT_EQ(function(m.off_set, vqxs_zt645_byte_serialize, &off, k_panel_configurer), 0);
+        EXPECT_EQ(function<zt645_byte_t>(m.off_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, std::vector<uint8_t>{30});
+
+        zt645_byte_t value{m.byte_value};
+        EXPECT_EQ(function(m.byte_set, vqxs_zt645_byte_serialize, &value, k_panel_configurer), 0);
+        EXPECT_EQ(function<zt645_byte_t>(m.byte_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, std::vector<uint8_t>{m.byte_value});
+        EXPECT_EQ(function<zt645_byte_t>(m.option_get, nullptr, nullptr, k_panel_reader, &answer),
+                  0);
+        ASSERT_EQ(answer.size(), 1u);
+
+        zt645_pin_t pin{1234};
+        EXPECT_EQ(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_configurer), 0);
+        zt645_pap_t pap{"operator", "Tajne-7", 1};
+        EXPECT_EQ(function(m.pap, vqxs_zt645_pap_serialize, &pap, k_panel_configurer), 0);
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            EXPECT_EQ(p.r0234, 6); // steps of 5 seconds
+            EXPECT_EQ(p.pin, 1234u);
+            EXPECT_EQ(std::memcmp(p.pap, "operator", 9), 0);
+            EXPECT_EQ(std::memcmp(p.pap + 16, "Tajne-7", 8), 0);
+            EXPECT_EQ(p.pap[32], 1);
+        });
+
+        clear_received();
+        zt645_pin_t long_pin{10000};
+        EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &long_pin, k_panel_configurer), 0);
+        zt645_pap_t open_text{};
+        std::memset(open_text.password, 'x', sizeof open_text.password);
+        EXPECT_NE(function(m.pap, vqxs_zt645_pap_serialize, &open_text, k_panel_configurer), 0);
+        EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_reader), 0);
+        EXPECT_NE(function(m.pap, vqxs_zt645_pap_serialize, &pap, k_panel_reader), 0);
+        EXPECT_NE(function(m.off_set, vqxs_zt645_byte_serialize, &off, k_panel_reader), 0);
+        if (m.byte_bad != 0) {
+            zt645_byte_t bad{m.byte_bad};
+            EXPECT_NE(function(m.byte_set, vqxs_zt645_byte_serialize, &bad, k_panel_configurer),
+                      0);
+        }
+        EXPECT_TRUE(received().empty());
+        finish();
+    }
+}
+
 } // namespace

@@ -141,6 +141,17 @@ TEST(panel_records, function_records_in_wire_order) {
     zt645_pressure_t pressure{1013};
     EXPECT_EQ(record_test::encode(vqxs_zt645_pressure_serialize, &pressure),
               (std::vector<uint8_t>{0xF5, 0x03}));
+    zt645_byte_t byte{30};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_byte_serialize, &byte), std::vector<uint8_t>{30});
+    zt645_pin_t pin{1234};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_pin_serialize, &pin),
+              (std::vector<uint8_t>{0xD2, 0x04, 0, 0}));
+    zt645_pap_t pap{"ab", "cd", 1};
+    const std::vector<uint8_t> pap_bytes = record_test::encode(vqxs_zt645_pap_serialize, &pap);
+    ASSERT_EQ(pap_bytes.size(), 33u); // user, password, then the byte
+    EXPECT_EQ(pap_bytes[0], 'a');
+    EXPECT_EQ(pap_bytes[16], 'c');
+    EXPECT_EQ(pap_bytes[32], 1);
 
     zt645_log_settings_t log_back{};
     ASSERT_EQ(0, record_test::decode(vqxs_zt645_log_settings_serialize,
