@@ -598,6 +598,46 @@ int paneldev_byte_set(vqxs_device_t *device, const zt645_byte_t &in,
     return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
 
+// The panel display (register 0238), its ranges checked before anything is sent.
+int paneldev_display_get(vqxs_device_t *device, zt645_display_t &out,
+                         vqxs_device_request_t *request) {
+    panel_register_0238_t reg{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_0238_GET, nullptr, &reg);
+    if (rc == 0) out = {reg.a, reg.b, reg.c, reg.d};
+    return rc;
+}
+
+int paneldev_display_set(vqxs_device_t *device, const zt645_display_t &in,
+                         vqxs_device_request_t *request) {
+    if (in.pressure_hpa > 1 || in.temp_resolution > 2 || in.field3_mode > 1 || in.field4_mode > 3)
+        return paneldev_refuse(device, "display setting out of range");
+    panel_register_0238_t reg{in.pressure_hpa, in.temp_resolution, in.field3_mode, in.field4_mode};
+    return vqxs_device_call_on(device, *request, PANEL_REQ_0238_SET, &reg, nullptr);
+}
+
+// The history shown on the panel: the display flags of register 0248 in the record's wire
+// order (automatic, pressure, RH, T1, T2).
+template <uint32_t Code>
+int paneldev_history_get(vqxs_device_t *device, zt645_history_t &out,
+                         vqxs_device_request_t *request) {
+    panel_display_settings_t d{};
+    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &d);
+    if (rc != 0) return rc;
+    out.automatic = d.bit7 != 0;
+    out.show_pressure = d.bit1 != 0;
+    out.show_rh = d.bit3 != 0;
+    out.show_t1 = d.bit0 != 0;
+    out.show_t2 = d.bit2 != 0;
+    return 0;
+}
+
+template <uint32_t Code>
+int paneldev_history_set(vqxs_device_t *device, const zt645_history_t &in,
+                         vqxs_device_request_t *request) {
+    panel_display_settings_t d{in.automatic, in.show_pressure, in.show_rh, in.show_t1, in.show_t2};
+    return vqxs_device_call_on(device, *request, Code, &d, nullptr);
+}
+
 // The modem PIN: four digits, never echoed nor logged.
 constexpr uint32_t paneldev_pin_max = 9999;
 template <uint32_t Code>
@@ -631,6 +671,8 @@ using paneldev_pressure_rec = vqxs_record<zt645_pressure_t, vqxs_zt645_pressure_
 using paneldev_byte_rec = vqxs_record<zt645_byte_t, vqxs_zt645_byte_serialize>;
 using paneldev_pin_rec = vqxs_record<zt645_pin_t, vqxs_zt645_pin_serialize>;
 using paneldev_pap_rec = vqxs_record<zt645_pap_t, vqxs_zt645_pap_serialize>;
+using paneldev_display_rec = vqxs_record<zt645_display_t, vqxs_zt645_display_serialize>;
+using paneldev_history_rec = vqxs_record<zt645_history_t, vqxs_zt645_history_serialize>;
 
 constexpr uint8_t paneldev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
@@ -651,7 +693,11 @@ constexpr uint8_t paneldev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMI
         vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(        \
             paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),     \
         vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(        \
-            paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego")
+            paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego"),        \
+        vqxs_device_function<vqxs_no_record, paneldev_display_rec, paneldev_display_get>(          \
+            PANEL_REQ_0238_GET, paneldev_read_rights, "Odczyt ustawień wyświetlacza", 1),          \
+        vqxs_device_function<paneldev_display_rec, vqxs_no_record, paneldev_display_set>(          \
+            PANEL_REQ_0238_SET, paneldev_write_rights, "Zapis ustawień wyświetlacza")
 
 // The external-device option: 0 modem, 1 printer, 2 none.
 constexpr uint8_t paneldev_option_max = 2;
@@ -667,6 +713,12 @@ const vqxs_device_command_entry_t paneldev_zt645_functions[] = {
     vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
                          paneldev_byte_set<ZT645_REQ_0234_SET, 0xFF>>(
         ZT645_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_history_rec,
+                         paneldev_history_get<ZT645_REQ_DISPLAY_GET>>(
+        ZT645_REQ_DISPLAY_GET, paneldev_read_rights, "Odczyt historii na panelu", 1),
+    vqxs_device_function<paneldev_history_rec, vqxs_no_record,
+                         paneldev_history_set<ZT645_REQ_DISPLAY_SET>>(
+        ZT645_REQ_DISPLAY_SET, paneldev_write_rights, "Zapis historii na panelu"),
     vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT645_REQ_MODE_GET>>(
         ZT645_REQ_MODE_GET, paneldev_read_rights, "Odczyt opcji urządzeń zewnętrznych", 1),
     vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
@@ -691,6 +743,12 @@ const vqxs_device_command_entry_t paneldev_zt647_functions[] = {
     vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
                          paneldev_byte_set<ZT647_REQ_0234_SET, 0xFF>>(
         ZT647_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_history_rec,
+                         paneldev_history_get<ZT647_REQ_DISPLAY_GET>>(
+        ZT647_REQ_DISPLAY_GET, paneldev_read_rights, "Odczyt historii na panelu", 1),
+    vqxs_device_function<paneldev_history_rec, vqxs_no_record,
+                         paneldev_history_set<ZT647_REQ_DISPLAY_SET>>(
+        ZT647_REQ_DISPLAY_SET, paneldev_write_rights, "Zapis historii na panelu"),
     vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_MODE_GET>>(
         ZT647_REQ_MODE_GET, paneldev_read_rights, "Odczyt stanu modemu", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},

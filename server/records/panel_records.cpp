@@ -2,6 +2,7 @@
 #include "records/panel_records.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/sys/error.h"
 
@@ -130,6 +131,24 @@ int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
 int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u8b(pb, mode, &static_cast<zt645_byte_t *>(record)->value, size);
+}
+
+int vqxs_zt645_display_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_display_t *>(record);
+    int rc = pbuf_field_bool_byte(pb, mode, &r->pressure_hpa, size);
+    for (uint8_t *b : {&r->temp_resolution, &r->field3_mode, &r->field4_mode})
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, b, size);
+    return rc;
+}
+
+int vqxs_zt645_history_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_history_t *>(record);
+    int rc = 0;
+    for (uint8_t *b : {&r->automatic, &r->show_pressure, &r->show_rh, &r->show_t1, &r->show_t2})
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, b, size);
+    return rc;
 }
 
 int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {

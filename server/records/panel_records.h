@@ -120,6 +120,30 @@ typedef struct zt645_byte_t {
 } zt645_byte_t;
 int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
+// The panel display (both models, 15 / 16): pressure in hPa (bool), temperature resolution
+// (0 hundredths, 1 tenths, 2 automatic), third field (1 dew point, 0 pressure), fourth field
+// (0 pressure unit, 1 dew point, 2 clock, 3 water vapour content); 4 bytes in that order.
+typedef struct zt645_display_t {
+    uint8_t pressure_hpa;
+    uint8_t temp_resolution;
+    uint8_t field3_mode;
+    uint8_t field4_mode;
+} zt645_display_t;
+int vqxs_zt645_display_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
+// The history shown on the panel (ZT645 33 / 34, ZT647 37 / 38): five flags, on the wire in the
+// order automatic, pressure, RH, T1, T2 (5 bytes).
+typedef struct zt645_history_t {
+    uint8_t automatic;
+    uint8_t show_t1;
+    uint8_t show_t2;
+    uint8_t show_rh;
+    uint8_t show_pressure;
+} zt645_history_t;
+int vqxs_zt645_history_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
 // The modem PIN, write only (ZT645 25, ZT647 29): four decimal digits as a 32-bit number.
 typedef struct zt645_pin_t {
     uint32_t pin;

@@ -375,8 +375,8 @@ TEST_F(PanelRecorder, DeviceFunctions) {
     }
 }
 
-// The settings bytes of the ZT645 and ZT647 written, read back and held by the panel; the PIN
-// and the PAP texts written only; values out of range, a PIN above 9999, a PAP text not ending
+// The settings bytes, the display and the history of the ZT645 and ZT647 written, read back
+// and held by the panel; the PIN and the PAP texts written only; values out of range, a PIN above 9999, a PAP text not ending
 // inside its field and a reader's write refused with nothing sent.
 TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
     const struct {
@@ -385,9 +385,10 @@ TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
         int32_t byte_get, byte_set; // ZT645 external-device option, ZT647 battery
         uint8_t byte_value, byte_bad;
         int32_t option_get; // the option byte (0: modem on) as the modem check reads it
+        int32_t history_get, history_set;
     } models[] = {
-        {"ZT645", 29, 30, 25, 26, 31, 32, 1, 3, 31},
-        {"ZT647", 33, 34, 29, 30, 25, 26, 7, 0, 35},
+        {"ZT645", 29, 30, 25, 26, 31, 32, 1, 3, 31, 33, 34},
+        {"ZT647", 33, 34, 29, 30, 25, 26, 7, 0, 35, 37, 38},
     };
     for (const auto &m : models) {
         SCOPED_TRACE(m.type);
@@ -408,6 +409,27 @@ TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
         EXPECT_EQ(function<zt645_byte_t>(m.option_get, nullptr, nullptr, k_panel_reader, &answer),
                   0);
         ASSERT_EQ(answer.size(), 1u);
+
+        // The display and the history, each a table of records written and read back.
+        for (const zt645_display_t &d : {zt645_display_t{1, 2, 0, 3}, zt645_display_t{0, 0, 1, 1}}) {
+            zt645_display_t in = d;
+            EXPECT_EQ(function(16, vqxs_zt645_display_serialize, &in, k_panel_configurer), 0);
+            EXPECT_EQ(function<zt645_display_t>(15, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{d.pressure_hpa, d.temp_resolution,
+                                                    d.field3_mode, d.field4_mode}));
+        }
+        for (const zt645_history_t &h :
+             {zt645_history_t{1, 0, 1, 0, 1}, zt645_history_t{0, 1, 0, 1, 0}}) {
+            zt645_history_t in = h;
+            EXPECT_EQ(function(m.history_set, vqxs_zt645_history_serialize, &in,
+                               k_panel_configurer),
+                      0);
+            EXPECT_EQ(function<zt645_history_t>(m.history_get, nullptr, nullptr, k_panel_reader,
+                                                &answer),
+                      0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{h.automatic, h.show_pressure, h.show_rh,
+                                                    h.show_t1, h.show_t2}));
+        }
 
         zt645_pin_t pin{1234};
         EXPECT_EQ(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_configurer), 0);
@@ -430,6 +452,11 @@ TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
         EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_reader), 0);
         EXPECT_NE(function(m.pap, vqxs_zt645_pap_serialize, &pap, k_panel_reader), 0);
         EXPECT_NE(function(m.off_set, vqxs_zt645_byte_serialize, &off, k_panel_reader), 0);
+        for (const zt645_display_t &d : {zt645_display_t{0, 3, 0, 0}, zt645_display_t{0, 0, 2, 0},
+                                         zt645_display_t{0, 0, 0, 4}}) {
+            zt645_display_t in = d;
+            EXPECT_NE(function(16, vqxs_zt645_display_serialize, &in, k_panel_configurer), 0);
+        }
         if (m.byte_bad != 0) {
             zt645_byte_t bad{m.byte_bad};
             EXPECT_NE(function(m.byte_set, vqxs_zt645_byte_serialize, &bad, k_panel_configurer),

@@ -143,6 +143,12 @@ TEST(panel_records, function_records_in_wire_order) {
               (std::vector<uint8_t>{0xF5, 0x03}));
     zt645_byte_t byte{30};
     EXPECT_EQ(record_test::encode(vqxs_zt645_byte_serialize, &byte), std::vector<uint8_t>{30});
+    zt645_display_t display{1, 2, 0, 3};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_display_serialize, &display),
+              (std::vector<uint8_t>{1, 2, 0, 3}));
+    zt645_history_t history{1, 1, 0, 0, 1}; // automatic, T1, T2, RH, P
+    EXPECT_EQ(record_test::encode(vqxs_zt645_history_serialize, &history),
+              (std::vector<uint8_t>{1, 1, 0, 1, 0})); // automatic, P, RH, T1, T2
     zt645_pin_t pin{1234};
     EXPECT_EQ(record_test::encode(vqxs_zt645_pin_serialize, &pin),
               (std::vector<uint8_t>{0xD2, 0x04, 0, 0}));
