@@ -638,6 +638,51 @@ int paneldev_history_set(vqxs_device_t *device, const zt645_history_t &in,
     return vqxs_device_call_on(device, *request, Code, &d, nullptr);
 }
 
+// The modem alarm thresholds and the exceedance signalling: the driver's threshold registers
+// (whose ranges the driver checks before anything is sent), the flags as 0 or 1.
+int paneldev_modem_alarm_get(vqxs_device_t *device, zt645_modem_alarm_t &out,
+                             vqxs_device_request_t *request) {
+    panel_alarm_settings_t a{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_GET, nullptr, &a);
+    if (rc != 0) return rc;
+    std::copy(a.thresholds, a.thresholds + 8, out.threshold);
+    std::copy(a.thresholds + 8, a.thresholds + 12, out.hysteresis);
+    for (int i = 0; i < 8; ++i)
+        out.enabled[i] = a.flags[i] != 0;
+    out.repeat_time = a.word;
+    return 0;
+}
+
+int paneldev_modem_alarm_set(vqxs_device_t *device, const zt645_modem_alarm_t &in,
+                             vqxs_device_request_t *request) {
+    panel_alarm_settings_t a{};
+    std::copy(in.threshold, in.threshold + 8, a.thresholds);
+    std::copy(in.hysteresis, in.hysteresis + 4, a.thresholds + 8);
+    std::copy(in.enabled, in.enabled + 8, a.flags);
+    a.word = in.repeat_time;
+    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_SET, &a, nullptr);
+}
+
+int paneldev_alarm_get(vqxs_device_t *device, zt645_alarm_t &out, vqxs_device_request_t *request) {
+    panel_alarm2_settings_t a{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_GET, nullptr, &a);
+    if (rc != 0) return rc;
+    std::copy(a.values, a.values + 8, out.threshold);
+    for (int i = 0; i < 8; ++i)
+        out.enabled[i] = a.flags[i] != 0;
+    out.signal_delay = a.word;
+    return 0;
+}
+
+int paneldev_alarm_set(vqxs_device_t *device, const zt645_alarm_t &in,
+                       vqxs_device_request_t *request) {
+    panel_alarm2_settings_t a{};
+    std::copy(in.threshold, in.threshold + 8, a.values);
+    std::copy(in.enabled, in.enabled + 8, a.flags);
+    a.word = in.signal_delay;
+    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_SET, &a, nullptr);
+}
+
 // The modem PIN: four digits, never echoed nor logged.
 constexpr uint32_t paneldev_pin_max = 9999;
 template <uint32_t Code>
@@ -673,6 +718,9 @@ using paneldev_pin_rec = vqxs_record<zt645_pin_t, vqxs_zt645_pin_serialize>;
 using paneldev_pap_rec = vqxs_record<zt645_pap_t, vqxs_zt645_pap_serialize>;
 using paneldev_display_rec = vqxs_record<zt645_display_t, vqxs_zt645_display_serialize>;
 using paneldev_history_rec = vqxs_record<zt645_history_t, vqxs_zt645_history_serialize>;
+using paneldev_modem_alarm_rec =
+    vqxs_record<zt645_modem_alarm_t, vqxs_zt645_modem_alarm_serialize>;
+using paneldev_alarm_rec = vqxs_record<zt645_alarm_t, vqxs_zt645_alarm_serialize>;
 
 constexpr uint8_t paneldev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
@@ -697,7 +745,15 @@ constexpr uint8_t paneldev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMI
         vqxs_device_function<vqxs_no_record, paneldev_display_rec, paneldev_display_get>(          \
             PANEL_REQ_0238_GET, paneldev_read_rights, "Odczyt ustawień wyświetlacza", 1),          \
         vqxs_device_function<paneldev_display_rec, vqxs_no_record, paneldev_display_set>(          \
-            PANEL_REQ_0238_SET, paneldev_write_rights, "Zapis ustawień wyświetlacza")
+            PANEL_REQ_0238_SET, paneldev_write_rights, "Zapis ustawień wyświetlacza"),             \
+        vqxs_device_function<vqxs_no_record, paneldev_modem_alarm_rec, paneldev_modem_alarm_get>(  \
+            PANEL_REQ_ALARM_GET, paneldev_read_rights, "Odczyt progów alarmowych modemu", 1),      \
+        vqxs_device_function<paneldev_modem_alarm_rec, vqxs_no_record, paneldev_modem_alarm_set>(  \
+            PANEL_REQ_ALARM_SET, paneldev_write_rights, "Zapis progów alarmowych modemu"),         \
+        vqxs_device_function<vqxs_no_record, paneldev_alarm_rec, paneldev_alarm_get>(              \
+            PANEL_REQ_ALARM2_GET, paneldev_read_rights, "Odczyt sygnalizacji przekroczeń", 1),     \
+        vqxs_device_function<paneldev_alarm_rec, vqxs_no_record, paneldev_alarm_set>(              \
+            PANEL_REQ_ALARM2_SET, paneldev_write_rights, "Zapis sygnalizacji przekroczeń")
 
 // The external-device option: 0 modem, 1 printer, 2 none.
 constexpr uint8_t paneldev_option_max = 2;

@@ -144,6 +144,30 @@ typedef struct zt645_history_t {
 int vqxs_zt645_history_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
 
+// The modem alarm thresholds (both models, 21 / 22): eight thresholds in tenths (low T1, high T1,
+// low T2, high T2, low RH, high RH, low P, high P), four hystereses in tenths (T1, T2, RH, P),
+// eight enable flags in the thresholds' order and the repeat time in units of 10 minutes; on
+// the wire in that order (58 bytes).
+typedef struct zt645_modem_alarm_t {
+    int32_t threshold[8];
+    int32_t hysteresis[4];
+    uint8_t enabled[8];
+    uint16_t repeat_time;
+} zt645_modem_alarm_t;
+int vqxs_zt645_modem_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                     uint32_t *size);
+
+// The exceedance signalling (both models, 23 / 24): eight thresholds in tenths in the order of
+// the modem alarm thresholds, eight enable flags and the signalling delay in minutes; on the
+// wire in that order (42 bytes).
+typedef struct zt645_alarm_t {
+    int32_t threshold[8];
+    uint8_t enabled[8];
+    uint16_t signal_delay;
+} zt645_alarm_t;
+int vqxs_zt645_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                               uint32_t *size);
+
 // The modem PIN, write only (ZT645 25, ZT647 29): four decimal digits as a 32-bit number.
 typedef struct zt645_pin_t {
     uint32_t pin;

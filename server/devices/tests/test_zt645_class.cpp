@@ -115,6 +115,15 @@ class PanelRecorder : public vqx_test::serial_class_test {
                  std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
         return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
     }
+    // A record's bytes as its codec writes them.
+    template <class T> static std::vector<uint8_t> record_bytes(vqxs_record_serializer_t codec, T *r) {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(codec(&pb, PBUF_MODE_ENCODE, r, 1, nullptr), 0);
+        std::vector<uint8_t> out(pb.data, pb.data + pb.length);
+        pbuf_free(&pb);
+        return out;
+    }
     std::vector<std::string> received() {
         std::vector<std::string> out;
         emu_->with_panel([&](ahex_emu::emu_panel &p) { out = p.received; });
@@ -462,6 +471,44 @@ TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
             EXPECT_NE(function(m.byte_set, vqxs_zt645_byte_serialize, &bad, k_panel_configurer),
                       0);
         }
+        EXPECT_TRUE(received().empty());
+        finish();
+    }
+}
+
+// The modem alarm thresholds (21 / 22) and the exceedance signalling (23 / 24) of both models
+// written and read back equal; a threshold the panel's register cannot hold and a reader's
+// write refused with nothing sent.
+TEST_F(PanelRecorder, AlarmThresholdsWrittenAndReadBack) {
+    for (const char *type : {"ZT645", "ZT647"}) {
+        SCOPED_TRACE(type);
+        start(type);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(poll(), 0);
+        std::vector<uint8_t> answer;
+
+        zt645_modem_alarm_t modem{{-50, 300, -100, 250, 200, 900, 9500, 10500},
+                                  {5, 10, 20, 30},
+                                  {1, 0, 1, 0, 0, 1, 1, 0},
+                                  3};
+        ASSERT_EQ(function(22, vqxs_zt645_modem_alarm_serialize, &modem, k_panel_configurer), 0);
+        ASSERT_EQ(function<zt645_modem_alarm_t>(21, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, record_bytes(vqxs_zt645_modem_alarm_serialize, &modem));
+
+        zt645_alarm_t alarm{{-25, 350, -5, 400, 150, 950, 9000, 11000}, {0, 1, 1, 0, 1, 0, 0, 1}, 15};
+        ASSERT_EQ(function(24, vqxs_zt645_alarm_serialize, &alarm, k_panel_configurer), 0);
+        ASSERT_EQ(function<zt645_alarm_t>(23, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, record_bytes(vqxs_zt645_alarm_serialize, &alarm));
+
+        clear_received();
+        zt645_modem_alarm_t low_rh = modem;
+        low_rh.threshold[4] = -1; // the humidity registers hold no sign
+        EXPECT_NE(function(22, vqxs_zt645_modem_alarm_serialize, &low_rh, k_panel_configurer), 0);
+        zt645_alarm_t huge = alarm;
+        huge.threshold[0] = 1 << 24;
+        EXPECT_NE(function(24, vqxs_zt645_alarm_serialize, &huge, k_panel_configurer), 0);
+        EXPECT_NE(function(22, vqxs_zt645_modem_alarm_serialize, &modem, k_panel_reader), 0);
+        EXPECT_NE(function(24, vqxs_zt645_alarm_serialize, &alarm, k_panel_reader), 0);
         EXPECT_TRUE(received().empty());
         finish();
     }
