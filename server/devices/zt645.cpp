@@ -683,6 +683,21 @@ int paneldev_alarm_set(vqxs_device_t *device, const zt645_alarm_t &in,
     return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_SET, &a, nullptr);
 }
 
+// The ZT647's power-failure signalling: registers 0271 (the byte) and 0273 (the delay).
+int paneldev_power_alarm_get(vqxs_device_t *device, zt647_power_alarm_t &out,
+                             vqxs_device_request_t *request) {
+    panel_register_0271_t reg{};
+    int rc = vqxs_device_call_on(device, *request, ZT647_REQ_0271_GET, nullptr, &reg);
+    if (rc == 0) out = {reg.byte, reg.word};
+    return rc;
+}
+
+int paneldev_power_alarm_set(vqxs_device_t *device, const zt647_power_alarm_t &in,
+                             vqxs_device_request_t *request) {
+    panel_register_0271_t reg{in.power_alarm_on, in.power_alarm_delay};
+    return vqxs_device_call_on(device, *request, ZT647_REQ_0271_SET, &reg, nullptr);
+}
+
 // The modem PIN: four digits, never echoed nor logged.
 constexpr uint32_t paneldev_pin_max = 9999;
 template <uint32_t Code>
@@ -721,6 +736,8 @@ using paneldev_history_rec = vqxs_record<zt645_history_t, vqxs_zt645_history_ser
 using paneldev_modem_alarm_rec =
     vqxs_record<zt645_modem_alarm_t, vqxs_zt645_modem_alarm_serialize>;
 using paneldev_alarm_rec = vqxs_record<zt645_alarm_t, vqxs_zt645_alarm_serialize>;
+using paneldev_power_alarm_rec =
+    vqxs_record<zt647_power_alarm_t, vqxs_zt647_power_alarm_serialize>;
 
 constexpr uint8_t paneldev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
@@ -790,6 +807,10 @@ const vqxs_device_command_entry_t paneldev_zt647_functions[] = {
     vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
                          paneldev_byte_set<ZT647_REQ_0266_SET, 0xFF>>(
         ZT647_REQ_0266_SET, paneldev_write_rights, "Zapis ustawień baterii"),
+    vqxs_device_function<vqxs_no_record, paneldev_power_alarm_rec, paneldev_power_alarm_get>(
+        ZT647_REQ_0271_GET, paneldev_read_rights, "Odczyt sygnalizacji zaniku zasilania", 1),
+    vqxs_device_function<paneldev_power_alarm_rec, vqxs_no_record, paneldev_power_alarm_set>(
+        ZT647_REQ_0271_SET, paneldev_write_rights, "Zapis sygnalizacji zaniku zasilania"),
     vqxs_device_function<paneldev_pin_rec, vqxs_no_record, paneldev_pin<ZT647_REQ_PIN>>(
         ZT647_REQ_PIN, paneldev_write_rights, "Zmiana numeru PIN modemu"),
     vqxs_device_function<paneldev_pap_rec, vqxs_no_record, paneldev_pap<ZT647_REQ_PAP>>(

@@ -16,7 +16,8 @@
 // modem alarm thresholds, 23 / 24 exceedance signalling; the
 // history shown on the panel (ZT645 33 / 34, ZT647 37 / 38); the ZT645's 25 modem PIN and
 // 26 PAP texts (write only, never echoed nor logged), 29 / 30 power-off time, 31 / 32
-// external-device option (0-2); the ZT647's 25 / 26 battery byte, 29 PIN, 30 PAP, 33 / 34
+// external-device option (0-2); the ZT647's 25 / 26 battery byte, 27 / 28 power-failure
+// signalling, 29 PIN, 30 PAP, 33 / 34
 // power-off time and 35 its option byte (0: modem on). Requests outside the panel's ranges (a
 // PIN above 9999, a PAP text not ending inside its field) are refused with 87 before anything
 // is sent.

@@ -189,6 +189,15 @@ int vqxs_zt645_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
     return panel_thresholds_field(pb, mode, r->threshold, 8, r->enabled, &r->signal_delay, size);
 }
 
+int vqxs_zt647_power_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                     uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt647_power_alarm_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->power_alarm_on, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->power_alarm_delay, size);
+    return rc;
+}
+
 int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u32(pb, mode, &static_cast<zt645_pin_t *>(record)->pin, size);

@@ -168,6 +168,15 @@ typedef struct zt645_alarm_t {
 int vqxs_zt645_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                uint32_t *size);
 
+// The ZT647's power-failure signalling (27 / 28): on (byte), then the delay in minutes (u16);
+// 3 bytes.
+typedef struct zt647_power_alarm_t {
+    uint8_t power_alarm_on;
+    uint16_t power_alarm_delay;
+} zt647_power_alarm_t;
+int vqxs_zt647_power_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                     uint32_t *size);
+
 // The modem PIN, write only (ZT645 25, ZT647 29): four decimal digits as a 32-bit number.
 typedef struct zt645_pin_t {
     uint32_t pin;

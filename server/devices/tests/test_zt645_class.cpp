@@ -452,6 +452,16 @@ TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
             EXPECT_EQ(p.pap[32], 1);
         });
 
+        if (std::strcmp(m.type, "ZT647") == 0) {
+            // The power-failure signalling, its delay read back with its flag.
+            zt647_power_alarm_t power{1, 45};
+            EXPECT_EQ(function(28, vqxs_zt647_power_alarm_serialize, &power, k_panel_configurer),
+                      0);
+            EXPECT_EQ(
+                function<zt647_power_alarm_t>(27, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{1, 45, 0}));
+        }
+
         clear_received();
         zt645_pin_t long_pin{10000};
         EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &long_pin, k_panel_configurer), 0);

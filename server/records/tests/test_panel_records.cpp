@@ -170,6 +170,9 @@ TEST(panel_records, function_records_in_wire_order) {
     ASSERT_EQ(alarm_bytes.size(), 42u);
     EXPECT_EQ(alarm_bytes[28], 0xFE);
     EXPECT_EQ(alarm_bytes[40], 9);
+    zt647_power_alarm_t power{1, 0x0102};
+    EXPECT_EQ(record_test::encode(vqxs_zt647_power_alarm_serialize, &power),
+              (std::vector<uint8_t>{1, 2, 1}));
     zt645_pin_t pin{1234};
     EXPECT_EQ(record_test::encode(vqxs_zt645_pin_serialize, &pin),
               (std::vector<uint8_t>{0xD2, 0x04, 0, 0}));
