@@ -188,17 +188,8 @@ TEST_F(Zt418Class, TwoPositionParametersWrittenAndReadBack) {
     ASSERT_EQ(poll(), 0);
     auto read = [&](uint8_t t, zt418_param_b_t *out) {
         zt418_track_t track{t};
-        std::vector<uint8_t> bytes;
-        const int rc = vqx_test::run_function(*device_, 4, vqxs_zt418_track_serialize, &track,
-                                              VQXS_RIGHT_READ, &bytes);
-        if (rc != 0) return rc;
-        EXPECT_EQ(bytes.size(), 110u);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-        const int d = vqxs_zt418_param_b_serialize(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
-        pbuf_free(&pb);
-        return d;
+        return vqx_test::read_function(*device_, 4, vqxs_zt418_track_serialize, &track,
+                                       VQXS_RIGHT_READ, vqxs_zt418_param_b_serialize, out, 110);
     };
     zt418_param_b_t shown{};
     ASSERT_EQ(read(1, &shown), 0);

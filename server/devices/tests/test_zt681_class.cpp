@@ -172,17 +172,8 @@ TEST_F(Zt681Class, ChannelAlarmsRaiseEventsOnChanges) {
 TEST_F(Zt681Class, RecordingModeWrittenAndReadBack) {
     ASSERT_EQ(poll(), 0);
     auto read = [&](zt681_log_mode_t *out) {
-        std::vector<uint8_t> bytes;
-        const int rc = vqx_test::run_function(*device_, 1002, nullptr, nullptr, VQXS_RIGHT_READ,
-                                              &bytes);
-        if (rc != 0) return rc;
-        EXPECT_EQ(bytes.size(), 34u);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-        const int d = vqxs_zt681_log_mode_serialize(&pb, PBUF_MODE_DECODE, out, 5, nullptr);
-        pbuf_free(&pb);
-        return d;
+        return vqx_test::read_function(*device_, 1002, nullptr, nullptr, VQXS_RIGHT_READ,
+                                       vqxs_zt681_log_mode_serialize, out, 34);
     };
     zt681_log_mode_t shown{};
     ASSERT_EQ(read(&shown), 0);
