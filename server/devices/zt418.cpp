@@ -199,6 +199,43 @@ int zt418dev_word_set(vqxs_device_t *device, const zt418_word_t &in,
     return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
 
+// ---- device functions: the indicator's two-position control parameters ----
+
+// Pair k of the parameters is registers (2k, 2k + 1) of the driver's block: track A, track B.
+void zt418dev_param_b_from(const zt418_regs_t &regs, zt418_param_b_t *out) {
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < ZT418_PARAM_B_PAIRS; ++k) {
+            out->value[t][k] = regs.values[2 * k + t];
+            out->flag[t][k] = regs.valid[2 * k + t];
+        }
+}
+
+// Function 4: the parameters of both tracks (the request names the track the client shows:
+// 0 or 1, anything else refused before anything is sent).
+int zt418dev_param_b_get(vqxs_device_t *device, const zt418_track_t &in, zt418_param_b_t &out,
+                         vqxs_device_request_t *request) {
+    if (in.track > 1)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT418 (%s): track %u", device->name, unsigned(in.track));
+    zt418_regs_t regs{};
+    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_REGS_GET, nullptr, &regs);
+    if (rc == 0) zt418dev_param_b_from(regs, &out);
+    return rc;
+}
+
+// Function 5: the flagged values written over the registers as the regulator holds them (read
+// first), so that an unflagged value keeps the regulator's; the driver sends only what differs.
+int zt418dev_param_b_set(vqxs_device_t *device, const zt418_param_b_t &in,
+                         vqxs_device_request_t *request) {
+    zt418_regs_t regs{};
+    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_REGS_GET, nullptr, &regs);
+    if (rc != 0) return rc;
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < ZT418_PARAM_B_PAIRS; ++k)
+            if (in.flag[t][k]) regs.values[2 * k + t] = in.value[t][k];
+    return vqxs_device_call_on(device, *request, ZT418_REQ_REGS_SET, &regs, nullptr);
+}
+
 // ---- device functions: the regulator parameters ----
 
 constexpr int32_t zt418dev_fn_control_get = 6;
@@ -274,12 +311,21 @@ using zt418dev_sp = vqxs_record<zt418_sp_t, vqxs_zt418_sp_serialize>;
 using zt418dev_cv = vqxs_record<zt418_cv_request_t, vqxs_zt418_cv_serialize>;
 using zt418dev_control = vqxs_record<zt418_control_t, vqxs_zt418_control_serialize>;
 using zt418dev_word = vqxs_record<zt418_word_t, vqxs_zt418_word_serialize>;
+using zt418dev_track = vqxs_record<zt418_track_t, vqxs_zt418_track_serialize>;
+using zt418dev_param_b = vqxs_record<zt418_param_b_t, vqxs_zt418_param_b_serialize>;
 
 constexpr uint8_t zt418dev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt418dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
+constexpr int32_t zt418dev_fn_param_b_get = 4;
+constexpr int32_t zt418dev_fn_param_b_set = 5;
+
 const vqxs_device_command_entry_t zt418dev_functions[] = {
+    vqxs_device_function<zt418dev_track, zt418dev_param_b, zt418dev_param_b_get>(
+        zt418dev_fn_param_b_get, zt418dev_read_rights, "Odczyt parametrów regulacji", 1),
+    vqxs_device_function<zt418dev_param_b, vqxs_no_record, zt418dev_param_b_set>(
+        zt418dev_fn_param_b_set, zt418dev_write_rights, "Zapis parametrów regulacji"),
     vqxs_device_function<vqxs_no_record, zt418dev_control, zt418dev_control_get>(
         zt418dev_fn_control_get, zt418dev_read_rights, "Odczyt parametrów regulatora", 1),
     vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_control_set>(

@@ -4,7 +4,9 @@
 // "TD", "RH" (hundredths) and the set points "SP1", "SP2" of the channels the regulator has
 // (logged at the device's log period when a server-side log runs).
 //
-// Device functions (number, rights): 6 the regulator parameters read, 7 written (channel
+// Device functions (number, rights): 4 the two-position control parameters read (the request's
+// track byte 0 or 1, else 87 with nothing sent), 5 written (the flagged values over the
+// registers 106-127 as read first), 6 the regulator parameters read, 7 written (channel
 // registers 32-37), 10 the PID parameters written (registers 1, 6, 7, 8; both writes read the
 // registers first and write back what the record does not carry), 8 the set points written, 9
 // the manual output of the tracks it applies (the others kept as the last poll read them; an

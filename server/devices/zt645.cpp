@@ -583,33 +583,255 @@ int paneldev_pressure_set(vqxs_device_t *device, const zt645_pressure_t &in,
     return vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
 }
 
+// One settings byte read as the panel holds it.
+template <uint32_t Code>
+int paneldev_byte_get(vqxs_device_t *device, zt645_byte_t &out, vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, Code, nullptr, &out.value);
+}
+
+// One settings byte written; a value above Max is refused before anything is sent.
+template <uint32_t Code, uint8_t Max>
+int paneldev_byte_set(vqxs_device_t *device, const zt645_byte_t &in,
+                      vqxs_device_request_t *request) {
+    if (in.value > Max) return paneldev_refuse(device, "settings value out of range");
+    uint8_t value = in.value;
+    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
+}
+
+// The panel display (register 0238), its ranges checked before anything is sent.
+int paneldev_display_get(vqxs_device_t *device, zt645_display_t &out,
+                         vqxs_device_request_t *request) {
+    panel_register_0238_t reg{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_0238_GET, nullptr, &reg);
+    if (rc == 0) out = {reg.a, reg.b, reg.c, reg.d};
+    return rc;
+}
+
+int paneldev_display_set(vqxs_device_t *device, const zt645_display_t &in,
+                         vqxs_device_request_t *request) {
+    if (in.pressure_hpa > 1 || in.temp_resolution > 2 || in.field3_mode > 1 || in.field4_mode > 3)
+        return paneldev_refuse(device, "display setting out of range");
+    panel_register_0238_t reg{in.pressure_hpa, in.temp_resolution, in.field3_mode, in.field4_mode};
+    return vqxs_device_call_on(device, *request, PANEL_REQ_0238_SET, &reg, nullptr);
+}
+
+// The history shown on the panel: the display flags of register 0248 in the record's wire
+// order (automatic, pressure, RH, T1, T2).
+template <uint32_t Code>
+int paneldev_history_get(vqxs_device_t *device, zt645_history_t &out,
+                         vqxs_device_request_t *request) {
+    panel_display_settings_t d{};
+    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &d);
+    if (rc != 0) return rc;
+    out.automatic = d.bit7 != 0;
+    out.show_pressure = d.bit1 != 0;
+    out.show_rh = d.bit3 != 0;
+    out.show_t1 = d.bit0 != 0;
+    out.show_t2 = d.bit2 != 0;
+    return 0;
+}
+
+template <uint32_t Code>
+int paneldev_history_set(vqxs_device_t *device, const zt645_history_t &in,
+                         vqxs_device_request_t *request) {
+    panel_display_settings_t d{in.automatic, in.show_pressure, in.show_rh, in.show_t1, in.show_t2};
+    return vqxs_device_call_on(device, *request, Code, &d, nullptr);
+}
+
+// The modem alarm thresholds and the exceedance signalling: the driver's threshold registers
+// (whose ranges the driver checks before anything is sent), the flags as 0 or 1.
+int paneldev_modem_alarm_get(vqxs_device_t *device, zt645_modem_alarm_t &out,
+                             vqxs_device_request_t *request) {
+    panel_alarm_settings_t a{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_GET, nullptr, &a);
+    if (rc != 0) return rc;
+    std::copy(a.thresholds, a.thresholds + 8, out.threshold);
+    std::copy(a.thresholds + 8, a.thresholds + 12, out.hysteresis);
+    for (int i = 0; i < 8; ++i)
+        out.enabled[i] = a.flags[i] != 0;
+    out.repeat_time = a.word;
+    return 0;
+}
+
+int paneldev_modem_alarm_set(vqxs_device_t *device, const zt645_modem_alarm_t &in,
+                             vqxs_device_request_t *request) {
+    panel_alarm_settings_t a{};
+    std::copy(in.threshold, in.threshold + 8, a.thresholds);
+    std::copy(in.hysteresis, in.hysteresis + 4, a.thresholds + 8);
+    std::copy(in.enabled, in.enabled + 8, a.flags);
+    a.word = in.repeat_time;
+    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_SET, &a, nullptr);
+}
+
+int paneldev_alarm_get(vqxs_device_t *device, zt645_alarm_t &out, vqxs_device_request_t *request) {
+    panel_alarm2_settings_t a{};
+    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_GET, nullptr, &a);
+    if (rc != 0) return rc;
+    std::copy(a.values, a.values + 8, out.threshold);
+    for (int i = 0; i < 8; ++i)
+        out.enabled[i] = a.flags[i] != 0;
+    out.signal_delay = a.word;
+    return 0;
+}
+
+int paneldev_alarm_set(vqxs_device_t *device, const zt645_alarm_t &in,
+                       vqxs_device_request_t *request) {
+    panel_alarm2_settings_t a{};
+    std::copy(in.threshold, in.threshold + 8, a.values);
+    std::copy(in.enabled, in.enabled + 8, a.flags);
+    a.word = in.signal_delay;
+    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_SET, &a, nullptr);
+}
+
+// The ZT647's power-failure signalling: registers 0271 (the byte) and 0273 (the delay).
+int paneldev_power_alarm_get(vqxs_device_t *device, zt647_power_alarm_t &out,
+                             vqxs_device_request_t *request) {
+    panel_register_0271_t reg{};
+    int rc = vqxs_device_call_on(device, *request, ZT647_REQ_0271_GET, nullptr, &reg);
+    if (rc == 0) out = {reg.byte, reg.word};
+    return rc;
+}
+
+int paneldev_power_alarm_set(vqxs_device_t *device, const zt647_power_alarm_t &in,
+                             vqxs_device_request_t *request) {
+    panel_register_0271_t reg{in.power_alarm_on, in.power_alarm_delay};
+    return vqxs_device_call_on(device, *request, ZT647_REQ_0271_SET, &reg, nullptr);
+}
+
+// The modem PIN: four digits, never echoed nor logged.
+constexpr uint32_t paneldev_pin_max = 9999;
+template <uint32_t Code>
+int paneldev_pin(vqxs_device_t *device, const zt645_pin_t &in, vqxs_device_request_t *request) {
+    if (in.pin > paneldev_pin_max) return paneldev_refuse(device, "PIN out of range");
+    uint32_t pin = in.pin;
+    return vqxs_device_call_on(device, *request, Code, &pin, nullptr);
+}
+
+// The PAP texts, each ending inside its field, as the 33 bytes the panel keeps; never echoed
+// nor logged.
+template <uint32_t Code>
+int paneldev_pap(vqxs_device_t *device, const zt645_pap_t &in, vqxs_device_request_t *request) {
+    if (std::memchr(in.user, 0, sizeof in.user) == nullptr ||
+        std::memchr(in.password, 0, sizeof in.password) == nullptr)
+        return paneldev_refuse(device, "PAP text not ending inside its field");
+    char bytes[2 * VQXS_PANEL_PAP_TEXT + 1];
+    std::memcpy(bytes, in.user, VQXS_PANEL_PAP_TEXT);
+    std::memcpy(bytes + VQXS_PANEL_PAP_TEXT, in.password, VQXS_PANEL_PAP_TEXT);
+    bytes[2 * VQXS_PANEL_PAP_TEXT] = char(in.flag);
+    const int rc = vqxs_device_call_on(device, *request, Code, bytes, nullptr);
+    std::memset(bytes, 0, sizeof bytes);
+    return rc;
+}
+
 using paneldev_memory_rec = vqxs_record<zt645_memory_read_t, vqxs_zt645_memory_read_serialize>;
 using paneldev_image_rec = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using paneldev_clock_rec = vqxs_record<zt645_clock_t, vqxs_zt645_clock_serialize>;
 using paneldev_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt645_log_settings_serialize>;
 using paneldev_pressure_rec = vqxs_record<zt645_pressure_t, vqxs_zt645_pressure_serialize>;
+using paneldev_byte_rec = vqxs_record<zt645_byte_t, vqxs_zt645_byte_serialize>;
+using paneldev_pin_rec = vqxs_record<zt645_pin_t, vqxs_zt645_pin_serialize>;
+using paneldev_pap_rec = vqxs_record<zt645_pap_t, vqxs_zt645_pap_serialize>;
+using paneldev_display_rec = vqxs_record<zt645_display_t, vqxs_zt645_display_serialize>;
+using paneldev_history_rec = vqxs_record<zt645_history_t, vqxs_zt645_history_serialize>;
+using paneldev_modem_alarm_rec =
+    vqxs_record<zt645_modem_alarm_t, vqxs_zt645_modem_alarm_serialize>;
+using paneldev_alarm_rec = vqxs_record<zt645_alarm_t, vqxs_zt645_alarm_serialize>;
+using paneldev_power_alarm_rec =
+    vqxs_record<zt647_power_alarm_t, vqxs_zt647_power_alarm_serialize>;
 
 constexpr uint8_t paneldev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t paneldev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
-const vqxs_device_command_entry_t paneldev_functions[] = {
-    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(
-        paneldev_fn_memory, paneldev_read_rights, "Odczyt pamięci rejestracji"),
-    vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(
-        paneldev_fn_clock, paneldev_write_rights, "Ustawienie zegara"),
-    vqxs_device_function<vqxs_no_record, paneldev_log_rec, paneldev_log_get>(
-        paneldev_fn_log_get, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),
-    vqxs_device_function<paneldev_log_rec, vqxs_no_record, paneldev_log_set>(
-        paneldev_fn_log_set, paneldev_write_rights, "Zapis ustawień rejestracji"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(
-        paneldev_fn_erase, paneldev_write_rights, "Kasowanie pamięci rejestracji"),
-    vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(
-        paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),
-    vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(
-        paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego"),
+// The functions the ZT645 and ZT647 share.
+#define PANELDEV_COMMON_FUNCTIONS                                                                  \
+    vqxs_device_function<paneldev_memory_rec, paneldev_image_rec, paneldev_memory>(               \
+        paneldev_fn_memory, paneldev_read_rights, "Odczyt pamięci rejestracji"),                   \
+        vqxs_device_function<paneldev_clock_rec, vqxs_no_record, paneldev_clock>(                  \
+            paneldev_fn_clock, paneldev_write_rights, "Ustawienie zegara"),                        \
+        vqxs_device_function<vqxs_no_record, paneldev_log_rec, paneldev_log_get>(                  \
+            paneldev_fn_log_get, paneldev_read_rights, "Odczyt ustawień rejestracji", 1),          \
+        vqxs_device_function<paneldev_log_rec, vqxs_no_record, paneldev_log_set>(                  \
+            paneldev_fn_log_set, paneldev_write_rights, "Zapis ustawień rejestracji"),             \
+        vqxs_device_function<vqxs_no_record, vqxs_no_record, paneldev_erase>(                      \
+            paneldev_fn_erase, paneldev_write_rights, "Kasowanie pamięci rejestracji"),            \
+        vqxs_device_function<vqxs_no_record, paneldev_pressure_rec, paneldev_pressure_get>(        \
+            paneldev_fn_pressure_get, paneldev_read_rights, "Odczyt ciśnienia domyślnego", 1),     \
+        vqxs_device_function<paneldev_pressure_rec, vqxs_no_record, paneldev_pressure_set>(        \
+            paneldev_fn_pressure_set, paneldev_write_rights, "Zapis ciśnienia domyślnego"),        \
+        vqxs_device_function<vqxs_no_record, paneldev_display_rec, paneldev_display_get>(          \
+            PANEL_REQ_0238_GET, paneldev_read_rights, "Odczyt ustawień wyświetlacza", 1),          \
+        vqxs_device_function<paneldev_display_rec, vqxs_no_record, paneldev_display_set>(          \
+            PANEL_REQ_0238_SET, paneldev_write_rights, "Zapis ustawień wyświetlacza"),             \
+        vqxs_device_function<vqxs_no_record, paneldev_modem_alarm_rec, paneldev_modem_alarm_get>(  \
+            PANEL_REQ_ALARM_GET, paneldev_read_rights, "Odczyt progów alarmowych modemu", 1),      \
+        vqxs_device_function<paneldev_modem_alarm_rec, vqxs_no_record, paneldev_modem_alarm_set>(  \
+            PANEL_REQ_ALARM_SET, paneldev_write_rights, "Zapis progów alarmowych modemu"),         \
+        vqxs_device_function<vqxs_no_record, paneldev_alarm_rec, paneldev_alarm_get>(              \
+            PANEL_REQ_ALARM2_GET, paneldev_read_rights, "Odczyt sygnalizacji przekroczeń", 1),     \
+        vqxs_device_function<paneldev_alarm_rec, vqxs_no_record, paneldev_alarm_set>(              \
+            PANEL_REQ_ALARM2_SET, paneldev_write_rights, "Zapis sygnalizacji przekroczeń")
+
+// The external-device option: 0 modem, 1 printer, 2 none.
+constexpr uint8_t paneldev_option_max = 2;
+
+const vqxs_device_command_entry_t paneldev_zt645_functions[] = {
+    PANELDEV_COMMON_FUNCTIONS,
+    vqxs_device_function<paneldev_pin_rec, vqxs_no_record, paneldev_pin<ZT645_REQ_PIN>>(
+        ZT645_REQ_PIN, paneldev_write_rights, "Zmiana numeru PIN modemu"),
+    vqxs_device_function<paneldev_pap_rec, vqxs_no_record, paneldev_pap<ZT645_REQ_PAP>>(
+        ZT645_REQ_PAP, paneldev_write_rights, "Zmiana hasła PAP modemu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT645_REQ_0234_GET>>(
+        ZT645_REQ_0234_GET, paneldev_read_rights, "Odczyt czasu wyłączenia", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT645_REQ_0234_SET, 0xFF>>(
+        ZT645_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_history_rec,
+                         paneldev_history_get<ZT645_REQ_DISPLAY_GET>>(
+        ZT645_REQ_DISPLAY_GET, paneldev_read_rights, "Odczyt historii na panelu", 1),
+    vqxs_device_function<paneldev_history_rec, vqxs_no_record,
+                         paneldev_history_set<ZT645_REQ_DISPLAY_SET>>(
+        ZT645_REQ_DISPLAY_SET, paneldev_write_rights, "Zapis historii na panelu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT645_REQ_MODE_GET>>(
+        ZT645_REQ_MODE_GET, paneldev_read_rights, "Odczyt opcji urządzeń zewnętrznych", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT645_REQ_MODE_SET, paneldev_option_max>>(
+        ZT645_REQ_MODE_SET, paneldev_write_rights, "Zapis opcji urządzeń zewnętrznych"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
+
+const vqxs_device_command_entry_t paneldev_zt647_functions[] = {
+    PANELDEV_COMMON_FUNCTIONS,
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_0266_GET>>(
+        ZT647_REQ_0266_GET, paneldev_read_rights, "Odczyt ustawień baterii", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT647_REQ_0266_SET, 0xFF>>(
+        ZT647_REQ_0266_SET, paneldev_write_rights, "Zapis ustawień baterii"),
+    vqxs_device_function<vqxs_no_record, paneldev_power_alarm_rec, paneldev_power_alarm_get>(
+        ZT647_REQ_0271_GET, paneldev_read_rights, "Odczyt sygnalizacji zaniku zasilania", 1),
+    vqxs_device_function<paneldev_power_alarm_rec, vqxs_no_record, paneldev_power_alarm_set>(
+        ZT647_REQ_0271_SET, paneldev_write_rights, "Zapis sygnalizacji zaniku zasilania"),
+    vqxs_device_function<paneldev_pin_rec, vqxs_no_record, paneldev_pin<ZT647_REQ_PIN>>(
+        ZT647_REQ_PIN, paneldev_write_rights, "Zmiana numeru PIN modemu"),
+    vqxs_device_function<paneldev_pap_rec, vqxs_no_record, paneldev_pap<ZT647_REQ_PAP>>(
+        ZT647_REQ_PAP, paneldev_write_rights, "Zmiana hasła PAP modemu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_0234_GET>>(
+        ZT647_REQ_0234_GET, paneldev_read_rights, "Odczyt czasu wyłączenia", 1),
+    vqxs_device_function<paneldev_byte_rec, vqxs_no_record,
+                         paneldev_byte_set<ZT647_REQ_0234_SET, 0xFF>>(
+        ZT647_REQ_0234_SET, paneldev_write_rights, "Zapis czasu wyłączenia"),
+    vqxs_device_function<vqxs_no_record, paneldev_history_rec,
+                         paneldev_history_get<ZT647_REQ_DISPLAY_GET>>(
+        ZT647_REQ_DISPLAY_GET, paneldev_read_rights, "Odczyt historii na panelu", 1),
+    vqxs_device_function<paneldev_history_rec, vqxs_no_record,
+                         paneldev_history_set<ZT647_REQ_DISPLAY_SET>>(
+        ZT647_REQ_DISPLAY_SET, paneldev_write_rights, "Zapis historii na panelu"),
+    vqxs_device_function<vqxs_no_record, paneldev_byte_rec, paneldev_byte_get<ZT647_REQ_MODE_GET>>(
+        ZT647_REQ_MODE_GET, paneldev_read_rights, "Odczyt stanu modemu", 1),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+#undef PANELDEV_COMMON_FUNCTIONS
 
 using paneldev_v3_log_rec = vqxs_record<zt645_log_settings_t, vqxs_zt643v3_log_settings_serialize>;
 
@@ -653,10 +875,10 @@ const vqxs_device_class_ops_t zt643v3_device_class =
                    vqxs_zt643v3_data_serialize, paneldev_v3_functions);
 const vqxs_device_class_ops_t zt645_device_class =
     paneldev_class("ZT645", &dev_zt645_driver, VQXS_ZT645_DATA_SIZE, vqxs_zt645_data_serialize,
-                   paneldev_functions);
+                   paneldev_zt645_functions);
 const vqxs_device_class_ops_t zt647_device_class =
     paneldev_class("ZT647", &dev_zt647_driver, VQXS_ZT647_DATA_SIZE, vqxs_zt647_data_serialize,
-                   paneldev_functions);
+                   paneldev_zt647_functions);
 
 } // namespace
 

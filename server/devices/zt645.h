@@ -12,8 +12,15 @@
 // Device functions (number, rights): 8 memory read (mode 1, direct byte: 1 the memory's records
 // as the image of a database file, empty when the memory holds none; 0 the records after the
 // last stored one into the data cache, no answer), 9 clock set, 10 / 11 logging settings
-// read / write, 14 erase, 17 / 18 default pressure read / write. Requests outside the panel's
-// ranges are refused with 87 before anything is sent.
+// read / write, 14 erase, 15 / 16 panel display, 17 / 18 default pressure read / write, 21 / 22
+// modem alarm thresholds, 23 / 24 exceedance signalling; the
+// history shown on the panel (ZT645 33 / 34, ZT647 37 / 38); the ZT645's 25 modem PIN and
+// 26 PAP texts (write only, never echoed nor logged), 29 / 30 power-off time, 31 / 32
+// external-device option (0-2); the ZT647's 25 / 26 battery byte, 27 / 28 power-failure
+// signalling, 29 PIN, 30 PAP, 33 / 34
+// power-off time and 35 its option byte (0: modem on). Requests outside the panel's ranges (a
+// PIN above 9999, a PAP text not ending inside its field) are refused with 87 before anything
+// is sent.
 //
 // Locks: the device lock guards the private record; the memory-read mutex serialises the
 // automatic and the manual reads; driver requests run without the device lock.

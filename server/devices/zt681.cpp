@@ -277,9 +277,60 @@ int zt681dev_ack(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_req
     return vqxs_device_call_on(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
 }
 
+// ---- device functions: the recording mode ----
+
+constexpr int32_t zt681dev_fn_log_mode_get = 1002;
+constexpr int32_t zt681dev_fn_log_mode_set = 1003;
+constexpr uint8_t zt681dev_mode_count = 3; // SMP, RNG, AVG
+constexpr uint8_t zt681dev_period_min = 1, zt681dev_period_max = 120;
+
+// Function 1002: each input's mode, the period and the memory-full mode (the recording flag).
+int zt681dev_log_mode_get(vqxs_device_t *device, zt681_log_mode_t &out,
+                          vqxs_device_request_t *request) {
+    for (uint8_t i = 0; i < ZT681_INPUTS; ++i) {
+        uint8_t input = i;
+        zt681_mode_t m{};
+        int rc = vqxs_device_call_on(device, *request, ZT681_REQ_MODE_GET, &input, &m);
+        if (rc != 0) return rc;
+        out.input[i] = i;
+        out.mode[i] = m.mode;
+    }
+    int rc = vqxs_device_call_on(device, *request, ZT681_REQ_PERIOD_GET, nullptr, &out.period);
+    if (rc == 0)
+        rc = vqxs_device_call_on(device, *request, ZT681_REQ_RECORD_FLAG_GET, nullptr,
+                                 &out.full_mode);
+    return rc;
+}
+
+// Function 1003: the record checked whole (inputs 0-15, modes 0-2, a period of 1-120 minutes,
+// memory-full mode 0 or 1) before anything is sent, then each pair's mode, the period and the
+// memory-full mode written.
+int zt681dev_log_mode_set(vqxs_device_t *device, const zt681_log_mode_t &in,
+                          vqxs_device_request_t *request) {
+    bool valid = in.period >= zt681dev_period_min && in.period <= zt681dev_period_max &&
+                 in.full_mode <= 1;
+    for (int i = 0; i < ZT681_INPUTS; ++i)
+        valid = valid && in.input[i] < ZT681_INPUTS && in.mode[i] < zt681dev_mode_count;
+    if (!valid)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT681 (%s): invalid recording mode record", device->name);
+    for (int i = 0; i < ZT681_INPUTS; ++i) {
+        zt681_mode_t m{in.input[i], in.mode[i]};
+        int rc = vqxs_device_call_on(device, *request, ZT681_REQ_MODE_SET, &m, nullptr);
+        if (rc != 0) return rc;
+    }
+    uint8_t period = in.period, full = in.full_mode;
+    int rc = vqxs_device_call_on(device, *request, ZT681_REQ_PERIOD_SET, &period, nullptr);
+    if (rc == 0) rc = vqxs_device_call_on(device, *request, ZT681_REQ_RECORD_FLAG_SET, &full, nullptr);
+    return rc;
+}
+
 using zt681dev_clock_rec = vqxs_record<zt681_value_t, vqxs_zt681_clock_serialize>;
 using zt681dev_ack_rec = vqxs_record<zt681_value_t, vqxs_zt681_ack_serialize>;
+using zt681dev_log_mode_rec = vqxs_record<zt681_log_mode_t, vqxs_zt681_log_mode_serialize>;
 
+constexpr uint8_t zt681dev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt681dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt681dev_operate_rights =
     VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
@@ -291,6 +342,10 @@ const vqxs_device_command_entry_t zt681dev_functions[] = {
         ZT681_REQ_MEMORY_ERASE, zt681dev_write_rights, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt681dev_ack_rec, vqxs_no_record, zt681dev_ack>(
         ZT681_REQ_ALARM_OUT_SET, zt681dev_operate_rights, "Potwierdzenie wyjścia alarmowego"),
+    vqxs_device_function<vqxs_no_record, zt681dev_log_mode_rec, zt681dev_log_mode_get>(
+        zt681dev_fn_log_mode_get, zt681dev_read_rights, "Odczyt trybu rejestracji", 1),
+    vqxs_device_function<zt681dev_log_mode_rec, vqxs_no_record, zt681dev_log_mode_set>(
+        zt681dev_fn_log_mode_set, zt681dev_write_rights, "Zapis trybu rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

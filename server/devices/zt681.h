@@ -13,7 +13,9 @@
 // is event n, a configured input without its sensor event 16 + n.
 //
 // Device functions (number, rights): 3 clock (configure), 5 erase (configure), 25 acknowledge
-// the alarm output (operate; 2 or 0, anything else refused with 87 before it is sent).
+// the alarm output (operate; 2 or 0, anything else refused with 87 before it is sent), 1002
+// the recording mode read (each input's mode, the period, the memory-full mode as the recording
+// flag), 1003 written (configure; the record checked whole before anything is sent).
 //
 // Locks: the device lock guards the private record; driver requests run without it.
 #pragma once

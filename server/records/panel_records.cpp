@@ -2,6 +2,7 @@
 #include "records/panel_records.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/sys/error.h"
 
@@ -125,4 +126,88 @@ int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u16(pb, mode, &static_cast<zt645_pressure_t *>(record)->hpa, size);
+}
+
+int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u8b(pb, mode, &static_cast<zt645_byte_t *>(record)->value, size);
+}
+
+int vqxs_zt645_display_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_display_t *>(record);
+    int rc = pbuf_field_bool_byte(pb, mode, &r->pressure_hpa, size);
+    for (uint8_t *b : {&r->temp_resolution, &r->field3_mode, &r->field4_mode})
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, b, size);
+    return rc;
+}
+
+int vqxs_zt645_history_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_history_t *>(record);
+    int rc = 0;
+    for (uint8_t *b : {&r->automatic, &r->show_pressure, &r->show_rh, &r->show_t1, &r->show_t2})
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, b, size);
+    return rc;
+}
+
+namespace {
+
+// Thresholds, then their enable flags, then one 16-bit word.
+int panel_thresholds_field(pbuf_t *pb, int mode, int32_t *values, size_t count, uint8_t *flags,
+                           uint16_t *word, uint32_t *size) {
+    int rc = 0;
+    for (size_t i = 0; i < count && rc == 0; ++i)
+        rc = pbuf_field_i32(pb, mode, &values[i], size);
+    for (size_t i = 0; i < 8 && rc == 0; ++i)
+        rc = pbuf_field_bool_byte(pb, mode, &flags[i], size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, word, size);
+    return rc;
+}
+
+} // namespace
+
+int vqxs_zt645_modem_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                     uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_modem_alarm_t *>(record);
+    // The hystereses follow the thresholds as one run of twelve values.
+    int32_t values[12];
+    std::memcpy(values, r->threshold, sizeof r->threshold);
+    std::memcpy(values + 8, r->hysteresis, sizeof r->hysteresis);
+    const int rc = panel_thresholds_field(pb, mode, values, 12, r->enabled, &r->repeat_time, size);
+    if (rc == 0 && mode == PBUF_MODE_DECODE) {
+        std::memcpy(r->threshold, values, sizeof r->threshold);
+        std::memcpy(r->hysteresis, values + 8, sizeof r->hysteresis);
+    }
+    return rc;
+}
+
+int vqxs_zt645_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_alarm_t *>(record);
+    return panel_thresholds_field(pb, mode, r->threshold, 8, r->enabled, &r->signal_delay, size);
+}
+
+int vqxs_zt647_power_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                     uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt647_power_alarm_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->power_alarm_on, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->power_alarm_delay, size);
+    return rc;
+}
+
+int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u32(pb, mode, &static_cast<zt645_pin_t *>(record)->pin, size);
+}
+
+int vqxs_zt645_pap_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt645_pap_t *>(record);
+    int rc = pbuf_field_bytes(pb, mode, r->user, VQXS_PANEL_PAP_TEXT, size);
+    if (rc == 0) rc = pbuf_field_bytes(pb, mode, r->password, VQXS_PANEL_PAP_TEXT, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->flag, size);
+    return rc;
 }

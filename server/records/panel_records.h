@@ -111,3 +111,84 @@ int vqxs_zt645_memory_read_serialize(pbuf_t *pb, int mode, void *record, int32_t
 int vqxs_zt645_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt645_pressure_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
+
+// One byte of the ZT645 and ZT647 settings: the automatic power-off time in seconds (ZT645
+// 29 / 30, ZT647 33 / 34), the ZT645's external-device option (31 / 32: 0 modem, 1 printer,
+// 2 none), the ZT647's battery byte (25 / 26) and its option byte read with 35 (0 modem on).
+typedef struct zt645_byte_t {
+    uint8_t value;
+} zt645_byte_t;
+int vqxs_zt645_byte_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The panel display (both models, 15 / 16): pressure in hPa (bool), temperature resolution
+// (0 hundredths, 1 tenths, 2 automatic), third field (1 dew point, 0 pressure), fourth field
+// (0 pressure unit, 1 dew point, 2 clock, 3 water vapour content); 4 bytes in that order.
+typedef struct zt645_display_t {
+    uint8_t pressure_hpa;
+    uint8_t temp_resolution;
+    uint8_t field3_mode;
+    uint8_t field4_mode;
+} zt645_display_t;
+int vqxs_zt645_display_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
+// The history shown on the panel (ZT645 33 / 34, ZT647 37 / 38): five flags, on the wire in the
+// order automatic, pressure, RH, T1, T2 (5 bytes).
+typedef struct zt645_history_t {
+    uint8_t automatic;
+    uint8_t show_t1;
+    uint8_t show_t2;
+    uint8_t show_rh;
+    uint8_t show_pressure;
+} zt645_history_t;
+int vqxs_zt645_history_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
+// The modem alarm thresholds (both models, 21 / 22): eight thresholds in tenths (low T1, high T1,
+// low T2, high T2, low RH, high RH, low P, high P), four hystereses in tenths (T1, T2, RH, P),
+// eight enable flags in the thresholds' order and the repeat time in units of 10 minutes; on
+// the wire in that order (58 bytes).
+typedef struct zt645_modem_alarm_t {
+    int32_t threshold[8];
+    int32_t hysteresis[4];
+    uint8_t enabled[8];
+    uint16_t repeat_time;
+} zt645_modem_alarm_t;
+int vqxs_zt645_modem_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                     uint32_t *size);
+
+// The exceedance signalling (both models, 23 / 24): eight thresholds in tenths in the order of
+// the modem alarm thresholds, eight enable flags and the signalling delay in minutes; on the
+// wire in that order (42 bytes).
+typedef struct zt645_alarm_t {
+    int32_t threshold[8];
+    uint8_t enabled[8];
+    uint16_t signal_delay;
+} zt645_alarm_t;
+int vqxs_zt645_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                               uint32_t *size);
+
+// The ZT647's power-failure signalling (27 / 28): on (byte), then the delay in minutes (u16);
+// 3 bytes.
+typedef struct zt647_power_alarm_t {
+    uint8_t power_alarm_on;
+    uint16_t power_alarm_delay;
+} zt647_power_alarm_t;
+int vqxs_zt647_power_alarm_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                     uint32_t *size);
+
+// The modem PIN, write only (ZT645 25, ZT647 29): four decimal digits as a 32-bit number.
+typedef struct zt645_pin_t {
+    uint32_t pin;
+} zt645_pin_t;
+int vqxs_zt645_pin_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The PAP user and password of the modem's data connection, write only (ZT645 26, ZT647 30):
+// two 16-byte texts, each ending inside its field, and a byte; 33 bytes on the wire.
+#define VQXS_PANEL_PAP_TEXT 16
+typedef struct zt645_pap_t {
+    char user[VQXS_PANEL_PAP_TEXT];
+    char password[VQXS_PANEL_PAP_TEXT];
+    uint8_t flag;
+} zt645_pap_t;
+int vqxs_zt645_pap_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

@@ -108,6 +108,24 @@ int vqxs_zt418_cv_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_
     return rc;
 }
 
+int vqxs_zt418_param_b_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt418_param_b_t *>(record);
+    auto flag = [&](uint8_t *v) { return pbuf_field_bool_byte(pb, mode, v, size); };
+    auto i32 = [&](int32_t *v) { return pbuf_field_i32(pb, mode, v, size); };
+    int rc = 0;
+    for (int track = 0; track < 2; ++track) {
+        rc = zt418_each(r->value[track], ZT418_PARAM_B_PAIRS, rc, i32);
+        rc = zt418_each(r->flag[track], ZT418_PARAM_B_PAIRS, rc, flag);
+    }
+    return rc;
+}
+
+int vqxs_zt418_track_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u8b(pb, mode, &static_cast<zt418_track_t *>(record)->track, size);
+}
+
 int vqxs_zt418_word_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u16(pb, mode, &static_cast<zt418_word_t *>(record)->value, size);

@@ -124,6 +124,25 @@ typedef struct zt418_cv_request_t {
 } zt418_cv_request_t;
 int vqxs_zt418_cv_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
+// Functions 4 (read) and 5 (write): the two-position control parameters of an indicator, per
+// track its eleven values (input, output, alarms, logic, set_value, on_offset_1, off_offset_1,
+// on_offset_2, off_offset_2, alarm_low, alarm_high) and a flag each (read: valid; write: the
+// value is to be written); on the wire per track its eleven values, then its eleven flags
+// (110 bytes).
+#define ZT418_PARAM_B_PAIRS 11
+typedef struct zt418_param_b_t {
+    int32_t value[2][ZT418_PARAM_B_PAIRS];
+    uint8_t flag[2][ZT418_PARAM_B_PAIRS];
+} zt418_param_b_t;
+int vqxs_zt418_param_b_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+
+// Function 4's request: the track (0 A, 1 B) the client's dialog shows, one byte.
+typedef struct zt418_track_t {
+    uint8_t track;
+} zt418_track_t;
+int vqxs_zt418_track_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
 // Functions 14 / 15 and 16 / 17: one unsigned 16-bit value.
 typedef struct zt418_word_t {
     uint16_t value;

@@ -68,3 +68,16 @@ int vqxs_zt681_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32
     if (rc == 0 && mode == PBUF_MODE_DECODE) r->value = b;
     return rc;
 }
+
+int vqxs_zt681_log_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt681_log_mode_t *>(record);
+    int rc = 0;
+    for (int i = 0; i < VQXS_ZT681_CHANNELS && rc == 0; ++i) {
+        rc = pbuf_field_u8b(pb, mode, &r->input[i], size);
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->mode[i], size);
+    }
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->period, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->full_mode, size);
+    return rc;
+}

@@ -55,3 +55,16 @@ typedef struct zt681_value_t {
 } zt681_value_t;
 int vqxs_zt681_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxs_zt681_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// Functions 1002 (read) and 1003 (write): the recording mode of the sixteen inputs, the period
+// and what the recorder does with a full memory. On the wire (34 bytes) sixteen pairs {input
+// index, mode: 0 SMP sample, 1 RNG range of changes, 2 AVG average}, then the period in minutes
+// (1-120), then the memory-full mode (0 stop recording, 1 overwrite the oldest data).
+typedef struct zt681_log_mode_t {
+    uint8_t input[VQXS_ZT681_CHANNELS];
+    uint8_t mode[VQXS_ZT681_CHANNELS];
+    uint8_t period;
+    uint8_t full_mode;
+} zt681_log_mode_t;
+int vqxs_zt681_log_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);

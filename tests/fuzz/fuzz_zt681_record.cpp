@@ -10,13 +10,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
-    const uint8_t pick = data[0] % 7;
+    const uint8_t pick = data[0] % 8;
     if (pick < 5) {
         const int32_t version = pick + 1;
         zt681_data_t first{}, second{};
         if (fuzz::decode(vqxs_zt681_data_serialize, data + 1, size - 1, &first, version) != 0)
             return 0;
         fuzz::check_round_trip(vqxs_zt681_data_serialize, &first, &second, version, true);
+        return 0;
+    }
+    if (pick == 7) {
+        zt681_log_mode_t first{}, second{};
+        if (fuzz::decode(vqxs_zt681_log_mode_serialize, data + 1, size - 1, &first,
+                         VQXS_ZT681_RECORD_VERSION) != 0)
+            return 0;
+        fuzz::check_round_trip(vqxs_zt681_log_mode_serialize, &first, &second,
+                               VQXS_ZT681_RECORD_VERSION, true);
         return 0;
     }
     const fuzz::record_codec codec =

@@ -76,6 +76,28 @@ inline bool closing_record(const std::string &reply, uint32_t id, int32_t versio
     return false;
 }
 
+// Decodes with codec into *out the record of device id's entry anywhere in a site-data answer
+// (the answer to a request naming several devices): the entry with the device's number, record
+// version `version` and status 0 whose record decodes whole. False when there is none.
+inline bool entry_record(const std::string &reply, uint32_t id, int32_t version,
+                         vqxc_record_codec_t codec, void *out) {
+    for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+        uint32_t head[5];
+        std::memcpy(head, reply.data() + at, sizeof head);
+        if (head[0] != id || head[1] != uint32_t(version) || head[2] != 0 || head[4] < 4 ||
+            at + 16 + head[4] > reply.size())
+            continue;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        int rc = pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
+        if (rc == 0) rc = codec(&pb, PBUF_MODE_DECODE, out, version, nullptr);
+        const bool whole = rc == 0 && pb.cursor == pb.length;
+        pbuf_free(&pb);
+        if (whole) return true;
+    }
+    return false;
+}
+
 // The current-data record of device id as a client reads it: the site data (command 9) of that
 // device, its closing entry decoded with the codec of the model's row at the row's version.
 // The entry's status in *status when asked. False when the request fails or nothing decodes.

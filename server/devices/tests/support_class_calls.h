@@ -95,4 +95,23 @@ inline int run_function(vqxs::device &device, int32_t code, vqxs_record_serializ
     return rc;
 }
 
+// Device function `code` read with the caller's rights (request record `in` by in_codec, none
+// when NULL) and its answer decoded by out_codec into *out, which must take every answer byte
+// and `size` of them: 0, the query's result, or 1 for an answer of another size.
+inline int read_function(vqxs::device &device, int32_t code, vqxs_record_serializer_t in_codec,
+                         void *in, uint8_t rights, vqxs_record_serializer_t out_codec, void *out,
+                         size_t size) {
+    std::vector<uint8_t> bytes;
+    int rc = run_function(device, code, in_codec, in, rights, &bytes);
+    if (rc != 0) return rc;
+    if (bytes.size() != size) return 1;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
+    rc = out_codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
+    if (rc == 0 && pb.cursor != pb.length) rc = 1;
+    pbuf_free(&pb);
+    return rc;
+}
+
 } // namespace vqx_test

@@ -181,4 +181,54 @@ TEST_F(Zt418Class, SetPointsAndManualOutput) {
     EXPECT_EQ(received(), before);
 }
 
+// Functions 4 and 5: the two-position control parameters of both tracks read, the flagged ones
+// written and read back equal, an unflagged one keeping the regulator's value; a track byte
+// other than 0 or 1 and a reader's write are refused with nothing sent.
+TEST_F(Zt418Class, TwoPositionParametersWrittenAndReadBack) {
+    ASSERT_EQ(poll(), 0);
+    auto read = [&](uint8_t t, zt418_param_b_t *out) {
+        zt418_track_t track{t};
+        return vqx_test::read_function(*device_, 4, vqxs_zt418_track_serialize, &track,
+                                       VQXS_RIGHT_READ, vqxs_zt418_param_b_serialize, out, 110);
+    };
+    zt418_param_b_t shown{};
+    ASSERT_EQ(read(1, &shown), 0);
+    EXPECT_EQ(shown.value[0][0], 1); // register 106: input of track A
+    EXPECT_EQ(shown.value[1][0], 1); // register 107: input of track B
+    EXPECT_EQ(shown.flag[1][10], 1);
+
+    zt418_param_b_t written{};
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < ZT418_PARAM_B_PAIRS; ++k) {
+            written.value[t][k] = 10 * t + k + 2;
+            written.flag[t][k] = 1;
+        }
+    written.flag[1][10] = 0; // alarm_high of track B (register 127): not to be written
+    ASSERT_EQ(vqx_test::run_function(*device_, 5, vqxs_zt418_param_b_serialize, &written,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        EXPECT_EQ(r.registers[108], 3);  // output of track A
+        EXPECT_EQ(r.registers[121], 16); // set_value of track B
+        EXPECT_EQ(r.registers[120], 12); // alarm_high of track A
+        EXPECT_EQ(r.registers[127], 0);  // unflagged: as it was
+    });
+    zt418_param_b_t back{};
+    ASSERT_EQ(read(0, &back), 0);
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < ZT418_PARAM_B_PAIRS; ++k) {
+            SCOPED_TRACE(10 * t + k);
+            EXPECT_EQ(back.value[t][k], t == 1 && k == 10 ? 0 : written.value[t][k]);
+            EXPECT_EQ(back.flag[t][k], 1);
+        }
+
+    const size_t before = received();
+    zt418_param_b_t other{};
+    EXPECT_NE(read(2, &other), 0);
+    EXPECT_NE(vqx_test::run_function(*device_, 5, vqxs_zt418_param_b_serialize, &written,
+                                     VQXS_RIGHT_READ),
+              0);
+    EXPECT_EQ(received(), before);
+}
+
 } // namespace

@@ -115,6 +115,15 @@ class PanelRecorder : public vqx_test::serial_class_test {
                  std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
         return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
     }
+    // A record's bytes as its codec writes them.
+    template <class T> static std::vector<uint8_t> record_bytes(vqxs_record_serializer_t codec, T *r) {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(codec(&pb, PBUF_MODE_ENCODE, r, 1, nullptr), 0);
+        std::vector<uint8_t> out(pb.data, pb.data + pb.length);
+        pbuf_free(&pb);
+        return out;
+    }
     std::vector<std::string> received() {
         std::vector<std::string> out;
         emu_->with_panel([&](ahex_emu::emu_panel &p) { out = p.received; });
@@ -370,6 +379,146 @@ TEST_F(PanelRecorder, DeviceFunctions) {
         EXPECT_NE(function(m.clock, vqxs_zt645_clock_serialize, &clock, k_panel_reader), 0);
         EXPECT_NE(function(m.log_set, m.log_codec, &log, k_panel_reader), 0);
         EXPECT_NE(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_reader), 0);
+        EXPECT_TRUE(received().empty());
+        finish();
+    }
+}
+
+// The settings bytes, the display and the history of the ZT645 and ZT647 written, read back
+// and held by the panel; the PIN and the PAP texts written only; values out of range, a PIN above 9999, a PAP text not ending
+// inside its field and a reader's write refused with nothing sent.
+TEST_F(PanelRecorder, SettingsBytesAndModemSecrets) {
+    const struct {
+        const char *type;
+        int32_t off_get, off_set, pin, pap;
+        int32_t byte_get, byte_set; // ZT645 external-device option, ZT647 battery
+        uint8_t byte_value, byte_bad;
+        int32_t option_get; // the option byte (0: modem on) as the modem check reads it
+        int32_t history_get, history_set;
+    } models[] = {
+        {"ZT645", 29, 30, 25, 26, 31, 32, 1, 3, 31, 33, 34},
+        {"ZT647", 33, 34, 29, 30, 25, 26, 7, 0, 35, 37, 38},
+    };
+    for (const auto &m : models) {
+        SCOPED_TRACE(m.type);
+        start(m.type);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(poll(), 0);
+        std::vector<uint8_t> answer;
+
+        zt645_byte_t off{30};
+        EXPECT_EQ(function(m.off_set, vqxs_zt645_byte_serialize, &off, k_panel_configurer), 0);
+        EXPECT_EQ(function<zt645_byte_t>(m.off_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, std::vector<uint8_t>{30});
+
+        zt645_byte_t value{m.byte_value};
+        EXPECT_EQ(function(m.byte_set, vqxs_zt645_byte_serialize, &value, k_panel_configurer), 0);
+        EXPECT_EQ(function<zt645_byte_t>(m.byte_get, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, std::vector<uint8_t>{m.byte_value});
+        EXPECT_EQ(function<zt645_byte_t>(m.option_get, nullptr, nullptr, k_panel_reader, &answer),
+                  0);
+        ASSERT_EQ(answer.size(), 1u);
+
+        // The display and the history, each a table of records written and read back.
+        for (const zt645_display_t &d : {zt645_display_t{1, 2, 0, 3}, zt645_display_t{0, 0, 1, 1}}) {
+            zt645_display_t in = d;
+            EXPECT_EQ(function(16, vqxs_zt645_display_serialize, &in, k_panel_configurer), 0);
+            EXPECT_EQ(function<zt645_display_t>(15, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{d.pressure_hpa, d.temp_resolution,
+                                                    d.field3_mode, d.field4_mode}));
+        }
+        for (const zt645_history_t &h :
+             {zt645_history_t{1, 0, 1, 0, 1}, zt645_history_t{0, 1, 0, 1, 0}}) {
+            zt645_history_t in = h;
+            EXPECT_EQ(function(m.history_set, vqxs_zt645_history_serialize, &in,
+                               k_panel_configurer),
+                      0);
+            EXPECT_EQ(function<zt645_history_t>(m.history_get, nullptr, nullptr, k_panel_reader,
+                                                &answer),
+                      0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{h.automatic, h.show_pressure, h.show_rh,
+                                                    h.show_t1, h.show_t2}));
+        }
+
+        zt645_pin_t pin{1234};
+        EXPECT_EQ(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_configurer), 0);
+        zt645_pap_t pap{"operator", "Tajne-7", 1};
+        EXPECT_EQ(function(m.pap, vqxs_zt645_pap_serialize, &pap, k_panel_configurer), 0);
+        emu_->with_panel([&](ahex_emu::emu_panel &p) {
+            EXPECT_EQ(p.r0234, 6); // steps of 5 seconds
+            EXPECT_EQ(p.pin, 1234u);
+            EXPECT_EQ(std::memcmp(p.pap, "operator", 9), 0);
+            EXPECT_EQ(std::memcmp(p.pap + 16, "Tajne-7", 8), 0);
+            EXPECT_EQ(p.pap[32], 1);
+        });
+
+        if (std::strcmp(m.type, "ZT647") == 0) {
+            // The power-failure signalling, its delay read back with its flag.
+            zt647_power_alarm_t power{1, 45};
+            EXPECT_EQ(function(28, vqxs_zt647_power_alarm_serialize, &power, k_panel_configurer),
+                      0);
+            EXPECT_EQ(
+                function<zt647_power_alarm_t>(27, nullptr, nullptr, k_panel_reader, &answer), 0);
+            EXPECT_EQ(answer, (std::vector<uint8_t>{1, 45, 0}));
+        }
+
+        clear_received();
+        zt645_pin_t long_pin{10000};
+        EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &long_pin, k_panel_configurer), 0);
+        zt645_pap_t open_text{};
+        std::memset(open_text.password, 'x', sizeof open_text.password);
+        EXPECT_NE(function(m.pap, vqxs_zt645_pap_serialize, &open_text, k_panel_configurer), 0);
+        EXPECT_NE(function(m.pin, vqxs_zt645_pin_serialize, &pin, k_panel_reader), 0);
+        EXPECT_NE(function(m.pap, vqxs_zt645_pap_serialize, &pap, k_panel_reader), 0);
+        EXPECT_NE(function(m.off_set, vqxs_zt645_byte_serialize, &off, k_panel_reader), 0);
+        for (const zt645_display_t &d : {zt645_display_t{0, 3, 0, 0}, zt645_display_t{0, 0, 2, 0},
+                                         zt645_display_t{0, 0, 0, 4}}) {
+            zt645_display_t in = d;
+            EXPECT_NE(function(16, vqxs_zt645_display_serialize, &in, k_panel_configurer), 0);
+        }
+        if (m.byte_bad != 0) {
+            zt645_byte_t bad{m.byte_bad};
+            EXPECT_NE(function(m.byte_set, vqxs_zt645_byte_serialize, &bad, k_panel_configurer),
+                      0);
+        }
+        EXPECT_TRUE(received().empty());
+        finish();
+    }
+}
+
+// The modem alarm thresholds (21 / 22) and the exceedance signalling (23 / 24) of both models
+// written and read back equal; a threshold the panel's register cannot hold and a reader's
+// write refused with nothing sent.
+TEST_F(PanelRecorder, AlarmThresholdsWrittenAndReadBack) {
+    for (const char *type : {"ZT645", "ZT647"}) {
+        SCOPED_TRACE(type);
+        start(type);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(poll(), 0);
+        std::vector<uint8_t> answer;
+
+        zt645_modem_alarm_t modem{{-50, 300, -100, 250, 200, 900, 9500, 10500},
+                                  {5, 10, 20, 30},
+                                  {1, 0, 1, 0, 0, 1, 1, 0},
+                                  3};
+        ASSERT_EQ(function(22, vqxs_zt645_modem_alarm_serialize, &modem, k_panel_configurer), 0);
+        ASSERT_EQ(function<zt645_modem_alarm_t>(21, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, record_bytes(vqxs_zt645_modem_alarm_serialize, &modem));
+
+        zt645_alarm_t alarm{{-25, 350, -5, 400, 150, 950, 9000, 11000}, {0, 1, 1, 0, 1, 0, 0, 1}, 15};
+        ASSERT_EQ(function(24, vqxs_zt645_alarm_serialize, &alarm, k_panel_configurer), 0);
+        ASSERT_EQ(function<zt645_alarm_t>(23, nullptr, nullptr, k_panel_reader, &answer), 0);
+        EXPECT_EQ(answer, record_bytes(vqxs_zt645_alarm_serialize, &alarm));
+
+        clear_received();
+        zt645_modem_alarm_t low_rh = modem;
+        low_rh.threshold[4] = -1; // the humidity registers hold no sign
+        EXPECT_NE(function(22, vqxs_zt645_modem_alarm_serialize, &low_rh, k_panel_configurer), 0);
+        zt645_alarm_t huge = alarm;
+        huge.threshold[0] = 1 << 24;
+        EXPECT_NE(function(24, vqxs_zt645_alarm_serialize, &huge, k_panel_configurer), 0);
+        EXPECT_NE(function(22, vqxs_zt645_modem_alarm_serialize, &modem, k_panel_reader), 0);
+        EXPECT_NE(function(24, vqxs_zt645_alarm_serialize, &alarm, k_panel_reader), 0);
         EXPECT_TRUE(received().empty());
         finish();
     }

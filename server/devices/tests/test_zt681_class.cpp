@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -163,6 +164,65 @@ TEST_F(Zt681Class, ChannelAlarmsRaiseEventsOnChanges) {
     using ev = std::tuple<int32_t, int32_t, int32_t>;
     EXPECT_EQ(g_zt681_events, (std::vector<ev>{ev{1, 0, 0}, ev{3, 0, 1}, ev{20, 0, 0}}));
     vqxs_device_set_event_sink(nullptr);
+}
+
+// Functions 1002 and 1003: the recording mode read, written and read back equal; a record with
+// an input, mode, period or memory-full mode out of range, and a reader's write, refused with
+// nothing sent.
+TEST_F(Zt681Class, RecordingModeWrittenAndReadBack) {
+    ASSERT_EQ(poll(), 0);
+    auto read = [&](zt681_log_mode_t *out) {
+        return vqx_test::read_function(*device_, 1002, nullptr, nullptr, VQXS_RIGHT_READ,
+                                       vqxs_zt681_log_mode_serialize, out, 34);
+    };
+    zt681_log_mode_t shown{};
+    ASSERT_EQ(read(&shown), 0);
+    EXPECT_EQ(shown.input[15], 15);
+    EXPECT_EQ(shown.mode[15], 0); // 'S'
+    EXPECT_EQ(shown.period, 10);
+    EXPECT_EQ(shown.full_mode, 0);
+
+    zt681_log_mode_t written{};
+    for (uint8_t i = 0; i < 16; ++i) {
+        written.input[i] = i;
+        written.mode[i] = i % 3;
+    }
+    written.period = 15;
+    written.full_mode = 1;
+    auto write = [&](const zt681_log_mode_t &r, uint8_t rights) {
+        zt681_log_mode_t copy = r;
+        return vqx_test::run_function(*device_, 1003, vqxs_zt681_log_mode_serialize, &copy,
+                                      rights);
+    };
+    ASSERT_EQ(write(written, VQXS_RIGHT_CONFIGURE), 0);
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+        EXPECT_EQ(std::string(r.modes.begin(), r.modes.begin() + 4), "SRAS");
+        EXPECT_EQ(r.period, 15u);
+        EXPECT_EQ(r.record_flag, 1u);
+    });
+    zt681_log_mode_t back{};
+    ASSERT_EQ(read(&back), 0);
+    EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
+
+    const struct {
+        const char *what;
+        void (*spoil)(zt681_log_mode_t *);
+    } bad[] = {
+        {"input 17", [](zt681_log_mode_t *r) { r->input[3] = 16; }},
+        {"mode 3", [](zt681_log_mode_t *r) { r->mode[0] = 3; }},
+        {"period 0", [](zt681_log_mode_t *r) { r->period = 0; }},
+        {"period 121", [](zt681_log_mode_t *r) { r->period = 121; }},
+        {"memory-full mode 2", [](zt681_log_mode_t *r) { r->full_mode = 2; }},
+    };
+    const size_t before = received();
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.what);
+        zt681_log_mode_t r = written;
+        b.spoil(&r);
+        EXPECT_NE(write(r, VQXS_RIGHT_CONFIGURE), 0);
+    }
+    EXPECT_NE(write(written, VQXS_RIGHT_READ), 0);
+    EXPECT_EQ(received(), before);
 }
 
 } // namespace

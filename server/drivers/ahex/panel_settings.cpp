@@ -363,7 +363,11 @@ int panel_alarm2_get(panel_ctx_t *ctx, panel_alarm2_settings_t *out) {
         r = panel_exchange(ctx, "0268", data, 21, 11, &a);
         if (r != 0) break;
         const unsigned index = ahex_hex(&a, 7, 2);
-        if (index < 8) s.values[index] = int32_t(ahex_hex(&a, 13, 8));
+        // The temperature thresholds (0-3) are written as signed 24-bit values: one read back
+        // in 24 bits carries its sign in bit 23.
+        uint32_t raw = ahex_hex(&a, 13, 8);
+        if (index < 4 && raw <= 0xFFFFFFu && (raw & 0x800000u) != 0) raw |= 0xFF000000u;
+        if (index < 8) s.values[index] = int32_t(raw);
     }
     if (r == 0) *out = s;
     return r;

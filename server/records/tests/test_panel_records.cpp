@@ -141,6 +141,47 @@ TEST(panel_records, function_records_in_wire_order) {
     zt645_pressure_t pressure{1013};
     EXPECT_EQ(record_test::encode(vqxs_zt645_pressure_serialize, &pressure),
               (std::vector<uint8_t>{0xF5, 0x03}));
+    zt645_byte_t byte{30};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_byte_serialize, &byte), std::vector<uint8_t>{30});
+    zt645_display_t display{1, 2, 0, 3};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_display_serialize, &display),
+              (std::vector<uint8_t>{1, 2, 0, 3}));
+    zt645_history_t history{1, 1, 0, 0, 1}; // automatic, T1, T2, RH, P
+    EXPECT_EQ(record_test::encode(vqxs_zt645_history_serialize, &history),
+              (std::vector<uint8_t>{1, 1, 0, 1, 0})); // automatic, P, RH, T1, T2
+    zt645_modem_alarm_t modem{};
+    modem.hysteresis[3] = 7;
+    modem.enabled[7] = 1;
+    modem.repeat_time = 2;
+    const std::vector<uint8_t> modem_bytes =
+        record_test::encode(vqxs_zt645_modem_alarm_serialize, &modem);
+    ASSERT_EQ(modem_bytes.size(), 58u); // thresholds, hystereses, flags, repeat time
+    EXPECT_EQ(modem_bytes[44], 7);
+    EXPECT_EQ(modem_bytes[55], 1);
+    EXPECT_EQ(modem_bytes[56], 2);
+    zt645_modem_alarm_t modem_back{};
+    ASSERT_EQ(0, record_test::decode(vqxs_zt645_modem_alarm_serialize, modem_bytes, &modem_back));
+    EXPECT_EQ(modem_back.hysteresis[3], 7);
+    EXPECT_EQ(modem_back.repeat_time, 2);
+    zt645_alarm_t alarm{};
+    alarm.threshold[7] = -2;
+    alarm.signal_delay = 9;
+    const std::vector<uint8_t> alarm_bytes = record_test::encode(vqxs_zt645_alarm_serialize, &alarm);
+    ASSERT_EQ(alarm_bytes.size(), 42u);
+    EXPECT_EQ(alarm_bytes[28], 0xFE);
+    EXPECT_EQ(alarm_bytes[40], 9);
+    zt647_power_alarm_t power{1, 0x0102};
+    EXPECT_EQ(record_test::encode(vqxs_zt647_power_alarm_serialize, &power),
+              (std::vector<uint8_t>{1, 2, 1}));
+    zt645_pin_t pin{1234};
+    EXPECT_EQ(record_test::encode(vqxs_zt645_pin_serialize, &pin),
+              (std::vector<uint8_t>{0xD2, 0x04, 0, 0}));
+    zt645_pap_t pap{"ab", "cd", 1};
+    const std::vector<uint8_t> pap_bytes = record_test::encode(vqxs_zt645_pap_serialize, &pap);
+    ASSERT_EQ(pap_bytes.size(), 33u); // user, password, then the byte
+    EXPECT_EQ(pap_bytes[0], 'a');
+    EXPECT_EQ(pap_bytes[16], 'c');
+    EXPECT_EQ(pap_bytes[32], 1);
 
     zt645_log_settings_t log_back{};
     ASSERT_EQ(0, record_test::decode(vqxs_zt645_log_settings_serialize,

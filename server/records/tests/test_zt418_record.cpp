@@ -1,5 +1,5 @@
 // The ZT418 regulator's current-data record through its model-table row, and the single-value
-// record of its functions 14-17.
+// record of its functions 14-17, the two-position parameters and the track byte.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,6 +73,23 @@ TEST(zt418_record, named_fields_round_trip_in_the_per_track_order) {
     EXPECT_EQ(sp_bytes[9], 0x6A); // -150, track B
     zt418_cv_request_t cv{{1, 0}, {42.5, 0}, {1, 0}};
     EXPECT_EQ(record_test::encode(vqxs_zt418_cv_serialize, &cv).size(), 20u);
+
+    // Functions 4 and 5: per track its eleven values, then its eleven flags; function 4's
+    // request is the track byte.
+    zt418_param_b_t param_b{};
+    param_b.value[1][0] = 7;
+    param_b.flag[1][10] = 1;
+    const std::vector<uint8_t> param_b_bytes =
+        record_test::encode(vqxs_zt418_param_b_serialize, &param_b);
+    ASSERT_EQ(param_b_bytes.size(), 110u);
+    EXPECT_EQ(param_b_bytes[55], 7);
+    EXPECT_EQ(param_b_bytes[109], 1);
+    zt418_param_b_t param_b_back{};
+    ASSERT_EQ(0, record_test::decode(vqxs_zt418_param_b_serialize, param_b_bytes, &param_b_back));
+    EXPECT_EQ(param_b_back.value[1][0], 7);
+    EXPECT_EQ(param_b_back.flag[1][10], 1);
+    zt418_track_t track{1};
+    EXPECT_EQ(record_test::encode(vqxs_zt418_track_serialize, &track), std::vector<uint8_t>{1});
 
     zt418_word_t word{1012};
     EXPECT_EQ(record_test::encode(vqxs_zt418_word_serialize, &word),

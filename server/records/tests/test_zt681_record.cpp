@@ -2,6 +2,7 @@
 // flags by record version) and its function records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "record_codec.h"
@@ -43,6 +44,23 @@ TEST(zt681_record, channels_and_configured_flags_by_version) {
 
     zt681_value_t ack{2};
     EXPECT_EQ(record_test::encode(vqxs_zt681_ack_serialize, &ack), (std::vector<uint8_t>{2}));
+
+    // The recording mode: the sixteen {input, mode} pairs, then the period and the memory-full
+    // mode.
+    zt681_log_mode_t mode{};
+    mode.input[15] = 15;
+    mode.mode[15] = 2;
+    mode.period = 120;
+    mode.full_mode = 1;
+    const std::vector<uint8_t> mode_bytes = record_test::encode(vqxs_zt681_log_mode_serialize, &mode);
+    ASSERT_EQ(mode_bytes.size(), 34u);
+    EXPECT_EQ(mode_bytes[30], 15);
+    EXPECT_EQ(mode_bytes[31], 2);
+    EXPECT_EQ(mode_bytes[32], 120);
+    EXPECT_EQ(mode_bytes[33], 1);
+    zt681_log_mode_t mode_back{};
+    ASSERT_EQ(0, record_test::decode(vqxs_zt681_log_mode_serialize, mode_bytes, &mode_back));
+    EXPECT_EQ(std::memcmp(&mode_back, &mode, sizeof mode), 0);
 }
 
 } // namespace

@@ -84,6 +84,10 @@ ssize_t fd_server::read_some(int fd, char *buf, size_t size, int timeout_ms) {
 bool fd_server::send(int fd, const std::string &bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
+        // A peer that stopped reading leaves a full line behind: the write waits for room or
+        // for stop(), never past it.
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        if (stop_ || poll(p, 2, -1) < 0 || (p[1].revents & POLLIN) != 0) return false;
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) return false;
         done += size_t(n);

@@ -41,8 +41,9 @@ class fd_server {
     // size), 0 when the time passed without any, -1 when the serving is over (stop(), end of
     // file or an error).
     ssize_t read_some(int fd, char *buf, size_t size, int timeout_ms = -1);
-    // Writes all the bytes; false when the descriptor would take no more.
-    static bool send(int fd, const std::string &bytes);
+    // Writes all the bytes, waiting for room on the line until stop(); false when the
+    // descriptor would take no more or the serving is over.
+    bool send(int fd, const std::string &bytes);
 
   private:
     std::thread thread_;

@@ -173,7 +173,7 @@ void server::answer(int fd, const frame &request) {
             out += w;
         }
     }
-    emu_serving::fd_server::send(fd, out);
+    serving_.send(fd, out);
 }
 
 } // namespace zt7e_emu
