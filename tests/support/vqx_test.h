@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,10 +23,16 @@
 
 namespace vqx_test {
 
-// Whole contents of a file as bytes; empty when it cannot be read.
+// Whole contents of a file as bytes; empty when it cannot be read. Copied in one piece by the
+// stream's buffer: the tests read the engine's files in their waits, and a copy character by
+// character through stream iterators made a good part of a waiting test's processor time in the
+// sanitized build.
 inline std::string read_file(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (!in) return std::string();
+    std::ostringstream out;
+    out << in.rdbuf();
+    return std::move(out).str();
 }
 
 // The whole fixed-size records of an engine cache file, after its two-byte version.

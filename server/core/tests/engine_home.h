@@ -225,8 +225,7 @@ inline std::vector<std::string> logs_holding(const engine_home &home, const std:
     for (const auto &e : std::filesystem::recursive_directory_iterator(home.root())) {
         if (!e.is_regular_file() || e.path().extension() != ".log") continue;
         ++*files;
-        std::ifstream in(e.path(), std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string all = vqx_test::read_file(e.path());
         if (all.find(text) != std::string::npos) holding.push_back(e.path().string());
     }
     return holding;

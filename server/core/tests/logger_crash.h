@@ -114,26 +114,34 @@ inline void write_logger_config(const engine_dirs &home, const logger_case &c, u
 }
 
 // The newest time of the case's series in the database (0: none); *twice: records stored
-// twice (counted only when the case asks).
+// twice (counted only when the case asks). One run of isql-fb: the series' table is looked up
+// and read in one block.
 inline uint32_t stored_newest(const engine_dirs &home, const fs::path &root, const logger_case &c,
                               int *twice) {
     *twice = 0;
     const std::string db = home.data("cache_fdb.dat").string();
-    std::string out = vqx_test::isql(db,
-                                     std::string("SELECT 'ID=' || id || '|' FROM tables WHERE "
-                                                 "type = 2 AND name = '") +
-                                         c.series + "';",
-                                     root.string(), vqxdb_fdb_default_password());
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) return 0;
-    out = vqx_test::isql(
+    // The statement on the series' table, quoted for the block's EXECUTE STATEMENT.
+    const std::string read =
+        std::string("SELECT ''MAX='' || DATEDIFF(SECOND FROM TIMESTAMP ''1970-01-01 00:00:00'' "
+                    "TO MAX(t)) || ''|") +
+        (c.count_twice ? "TWICE='' || (COUNT(*) - COUNT(DISTINCT t)) || ''|" : "") +
+        "'' FROM table";
+    const std::string out = vqx_test::isql(
         db,
-        std::string("SELECT 'MAX=' || DATEDIFF(SECOND FROM TIMESTAMP "
-                    "'1970-01-01 00:00:00' TO MAX(t)) || '|") +
-            (c.count_twice ? "TWICE=' || (COUNT(*) - COUNT(DISTINCT t)) || '|" : "") +
-            "' FROM table" + m[1].str() + ";",
+        "SET TERM ^ ;\n"
+        "EXECUTE BLOCK RETURNS (answer VARCHAR(200)) AS DECLARE VARIABLE n INTEGER; BEGIN\n"
+        "  SELECT FIRST 1 id FROM tables WHERE type = 2 AND name = '" +
+            std::string(c.series) +
+            "' INTO :n;\n"
+            "  IF (n IS NOT NULL) THEN EXECUTE STATEMENT '" +
+            read +
+            "' || n INTO :answer;\n"
+            "  SUSPEND;\n"
+            "END^\n"
+            "SET TERM ; ^\n",
         root.string(), vqxdb_fdb_default_password());
     // The difference of the counts comes back as a decimal number.
+    std::smatch m;
     if (!std::regex_search(out, m,
                            std::regex(c.count_twice ? "MAX=([0-9]+)\\|TWICE=([0-9]+)[.0-9]*\\|"
                                                     : "MAX=([0-9]+)\\|")))

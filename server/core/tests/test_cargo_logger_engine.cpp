@@ -87,8 +87,7 @@ class CargoLoggerEngine : public logger_engine::fixture {
     }
     // The terminals of the class's cache file with the start of the log last stored.
     std::vector<std::pair<uint32_t, int32_t>> saved_terminals() {
-        std::ifstream in(home_.path(VQXS_PATH_CACHE) / "cargo_logger_5.dat", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = vqx_test::read_file(home_.path(VQXS_PATH_CACHE) / "cargo_logger_5.dat");
         std::vector<std::pair<uint32_t, int32_t>> found;
         if (bytes.size() < 2 || (bytes.size() - 2) % sizeof(cargo_logger_data_t) != 0)
             return found;

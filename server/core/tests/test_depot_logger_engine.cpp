@@ -68,8 +68,7 @@ class DepotLoggerEngine : public logger_engine::fixture {
     }
     // The newest record time stored for input 0, as the class's cache file holds it (0: none).
     uint32_t saved_newest() {
-        std::ifstream in(home_.path(VQXS_PATH_CACHE) / "depot_logger_5.dat", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = vqx_test::read_file(home_.path(VQXS_PATH_CACHE) / "depot_logger_5.dat");
         if (bytes.size() < 2 + DEPOT_LOGGER_DATA_SIZE) return 0;
         const auto *record = reinterpret_cast<const uint8_t *>(bytes.data() + 2);
         if (depoteng_get32(record + DEPOT_D_SERIAL) != 77) return 0;

@@ -78,8 +78,7 @@ class Zt514Engine : public logger_engine::fixture {
     }
     // The loggers the class's cache file holds, with the time of the newest sample taken.
     std::vector<std::pair<uint16_t, int32_t>> saved_loggers() {
-        std::ifstream in(home_.path(VQXS_PATH_CACHE) / "zt514_5.dat", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = vqx_test::read_file(home_.path(VQXS_PATH_CACHE) / "zt514_5.dat");
         std::vector<std::pair<uint16_t, int32_t>> found;
         if (bytes.size() < 2 || (bytes.size() - 2) % sizeof(zt514_data_t) != 0) return found;
         for (size_t at = 2; at < bytes.size(); at += sizeof(zt514_data_t)) {

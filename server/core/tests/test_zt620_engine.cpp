@@ -277,8 +277,7 @@ TEST_F(Zt620Engine, ControllersAreServedEndToEnd) {
     const auto ctl = home_.path(VQXS_PATH_LOG) / "ctl.log";
     std::string ctl_text;
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        std::ifstream in(ctl);
-        ctl_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ctl_text = vqx_test::read_file(ctl);
         return ctl_text.find("set: KlimatA | int ON for 120 sec | ext OFF | OK") != std::string::npos;
     })) << ctl_text;
     EXPECT_NE(ctl_text.find("gas: device KlimatA address 1"), std::string::npos);

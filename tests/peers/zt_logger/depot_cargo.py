@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Storage and shipment logger emulator: DEPOT-LOGGER and CARGO-LOGGER terminals that wake up,
 report to a server over UDP and answer the server's requests until it closes the contact; a
 CARGO-LOGGER also asks the server for its shipment's comments and settings.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Mobile-app logger emulator: VQA loggers (type "VQX-ANDROID", 8 inputs and a position) and
 VOYAGE-LOGGER-B loggers (type "VGB", 60 wireless inputs and a position) that report to a
 receiver over UDP and answer its requests until it sends "set close".

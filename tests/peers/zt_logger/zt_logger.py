@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Battery Wi-Fi logger emulator: ZT512 and ZT527 loggers that wake up, report to a server over UDP (or
 greet and report on a TCP connection) and answer the server's commands until it closes the
 contact.
