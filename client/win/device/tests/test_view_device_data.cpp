@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ public:
         return imposed ? *imposed : CDeviceGeneric::GetState();
     }
     std::optional<CDeviceState> imposed;
+    // The device lock fails (as a lock the system cannot take).
+    bool fail_lock = false;
+    void Lock() override
+    {
+        if (fail_lock)
+            throw std::system_error(EDEADLK, std::generic_category(), "device lock");
+        CDeviceGeneric::Lock();
+    }
 };
 
 // Its view: counts the refreshes, the device state each saw and whether the device lock was
@@ -264,6 +273,17 @@ TEST_F(DeviceViewEngine, ViewFollowsItsDevice)
         EXPECT_EQ(view->refreshes.back(), s.code == DEVICE_STATE_OK) << s.code;
     }
     EXPECT_EQ(view->refreshes.size(), 1u + std::size(states));
+
+    // A lock that fails during a refresh: logged and shown once, nothing leaves the handler.
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        model->fail_lock = true;
+        const size_t before = view->refreshes.size();
+        EXPECT_NO_THROW(vqxw::send_message(view, vqxw::WM_DATA_CHANGED));
+        model->fail_lock = false;
+        EXPECT_EQ(view->refreshes.size(), before);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
 
     // A view that writes its own status line keeps it.
     view->own_status = true;
