@@ -668,6 +668,15 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
                        VQXS_RIGHT_CONFIGURE),
               VQXS_E_VQXC_DATA);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
+    // Its outputs have no relay request: the alarm outputs' relay order is not supported and
+    // nothing reaches the module.
+    vqxs_relay_order_t order{};
+    std::snprintf(order.keyword, sizeof order.keyword, "%s", "relay");
+    order.on = 1;
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
+    EXPECT_EQ(device_->query(VQXS_QUERY_CALL, &request), VQXS_E_NOT_SUPPORTED);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
 }
 
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
