@@ -78,9 +78,10 @@ inline bool closing_record(const std::string &reply, uint32_t id, int32_t versio
 
 // Decodes with codec into *out the record of device id's entry anywhere in a site-data answer
 // (the answer to a request naming several devices): the entry with the device's number, record
-// version `version` and status 0 whose record decodes whole. False when there is none.
+// version `version` and status 0 whose record decodes whole (its bytes in *raw when asked).
+// False when there is none.
 inline bool entry_record(const std::string &reply, uint32_t id, int32_t version,
-                         vqxc_record_codec_t codec, void *out) {
+                         vqxc_record_codec_t codec, void *out, std::string *raw = nullptr) {
     for (size_t at = 0; at + 20 <= reply.size(); ++at) {
         uint32_t head[5];
         std::memcpy(head, reply.data() + at, sizeof head);
@@ -93,7 +94,9 @@ inline bool entry_record(const std::string &reply, uint32_t id, int32_t version,
         if (rc == 0) rc = codec(&pb, PBUF_MODE_DECODE, out, version, nullptr);
         const bool whole = rc == 0 && pb.cursor == pb.length;
         pbuf_free(&pb);
-        if (whole) return true;
+        if (!whole) continue;
+        if (raw != nullptr) *raw = reply.substr(at + 20, head[4] - 4);
+        return true;
     }
     return false;
 }

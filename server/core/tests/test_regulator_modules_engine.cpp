@@ -2,8 +2,8 @@
 // data concentrator end to end: an engine with one device of each class, each on a serial line
 // whose other end its emulator drives. "list" shows them communicating, each device's record in
 // the site data (command 9) decodes with the shared codec of its model to what its emulator
-// holds, the variables carry the emulated readings, and after the stop the logged series are in
-// the main database.
+// holds and encodes again to the engine's bytes, the variables carry the emulated readings,
+// and after the stop the logged series are in the main database.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ahex_emu.h"
+#include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/site.h"
@@ -98,16 +99,24 @@ class RegulatorModulesEngine : public ::testing::Test {
     }
     vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     // The device's record from the site data (command 9, every device of the site watched),
-    // decoded by the model table's codec of its type at the type's version: false until the
-    // device has one.
+    // decoded by the model table's codec of its type at the type's version and encoded again
+    // byte-equal to what the engine wrote: false until the device has one.
     template <class Record> bool decoded(uint32_t id, const char *type, Record *out) {
         const vqxc_device_model_t *model = vqxc_device_model_find(type);
         EXPECT_NE(model, nullptr) << type;
         vqx_test::packet rep;
-        return model != nullptr &&
-               client_->request(9, 0, engine_test::site_data_request(k_ids), &rep) == 0 &&
-               vqxs_packet_code(rep.header.parameter) == 0 &&
-               engine_test::entry_record(rep.data, id, model->version, model->codec, out);
+        std::string raw;
+        if (model == nullptr ||
+            client_->request(9, 0, engine_test::site_data_request(k_ids), &rep) != 0 ||
+            vqxs_packet_code(rep.header.parameter) != 0 ||
+            !engine_test::entry_record(rep.data, id, model->version, model->codec, out, &raw))
+            return false;
+        pbuf_t again;
+        pbuf_init(&again);
+        EXPECT_EQ(model->codec(&again, PBUF_MODE_ENCODE, out, model->version, nullptr), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(again.data), again.length), raw) << type;
+        pbuf_free(&again);
+        return true;
     }
 
     static inline const std::vector<uint32_t> k_ids = {21, 22, 23, 24};
