@@ -107,8 +107,8 @@ TEST(ReceiverRecord, APatchedEncodingIsTheWholeOneOrUntouched) {
         if (r.expected == 0 && r.part_size != 0 && (r.parts & 1) == 0) {
             // Only the listed parts went in: the unit's first byte is the old one.
             EXPECT_EQ(before[unit_at], after[unit_at]);
-            if (r.parts != 0) EXPECT_EQ(0x77, after[unit_at + kUnit - 1]);
-            else EXPECT_EQ(before[unit_at + kUnit - 1], after[unit_at + kUnit - 1]);
+            const uint8_t last = r.parts != 0 ? 0x77 : before[unit_at + kUnit - 1];
+            EXPECT_EQ(last, after[unit_at + kUnit - 1]);
             // The header went in all the same.
             EXPECT_NE(std::vector<uint8_t>(before.begin(), before.begin() + unit_at),
                       std::vector<uint8_t>(after.begin(), after.begin() + unit_at));

@@ -318,8 +318,9 @@ TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
     ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &stale));
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(fresh.loggers[i].serial);
-        if (i != 1) EXPECT_EQ(fresh.loggers[i].record, stale.loggers[i].record);
-        if (i != 1) EXPECT_EQ(~uint64_t(0), stale.loggers[i].parts);
+        if (i == 1) continue; // its block went back from the second list's copy
+        EXPECT_EQ(fresh.loggers[i].record, stale.loggers[i].record);
+        EXPECT_EQ(~uint64_t(0), stale.loggers[i].parts);
     }
 }
 
