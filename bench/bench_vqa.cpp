@@ -2,8 +2,9 @@
 // driver's request 1 merging its loggers' records into the class's list, the class's published
 // record and the serialization of the current data (the snapshot clients get), beside a plain
 // compare-and-copy of the same 2.7 MB of unit records, in the same run. Both when no unit
-// changed since the last poll and when every one did (each logger's record changed, as when all
-// of them reported).
+// changed since the last poll and when every one did: each logger's record changed as when it
+// reported (its current values, device time and last activity, given to the driver with its
+// restore request), and the peer's records in one byte each.
 //
 // The class runs with the real VQA driver on its loggers' records (made without a channel: the
 // driver's open is left out), in a scratch site under TMPDIR (else /tmp). Run with
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench_device_site.h"
+#include "common/byteorder.h"
 #include "devices/vqa.h"
 #include "records/receiver_record.h"
 #include "ztdp/vqa.h"
@@ -56,12 +58,30 @@ struct vqa_bench_rig {
         // The first poll lists every unit and saves them.
         ok = site.poll() == 0;
     }
-    // Every logger's record changes (the driver counts a new revision of each).
-    void change_all() {
-        for (uint32_t serial = 1; serial <= kVqaBenchUnits; ++serial) {
-            dev_driver_request_t r{VQA_REQ_HIDE, &serial, nullptr, nullptr, nullptr, nullptr};
-            dev_vqa_driver.call(ctx, &r);
+    // Every logger's record changes as a report changes it.
+    std::vector<vqa_logger_t> reported;
+    uint16_t mark = 0;
+    bool change_all() {
+        const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+        if (reported.empty()) {
+            reported.resize(kVqaBenchUnits);
+            for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
+                reported[i].serial = i + 1;
+                reported[i].record.assign(L.size, 0);
+                vqx::put_le32(reported[i].record.data(), i + 1);
+            }
         }
+        mark++;
+        for (vqa_logger_t &l : reported) {
+            uint8_t *u = l.record.data();
+            for (uint32_t input = 0; input < vqa_model_vqa.inputs; ++input) {
+                vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
+            }
+            vqx::put_le32(u + L.time, 1000000u + mark);
+            vqx::put_le32(u + L.last_activity, 1000000u + mark);
+        }
+        dev_driver_request_t r{VQA_REQ_RESTORE, &reported, nullptr, nullptr, nullptr, nullptr};
+        return dev_vqa_driver.call(ctx, &r) == 0;
     }
 };
 
@@ -79,8 +99,12 @@ void vqa_bench_poll(benchmark::State &state, bool all_changed) {
     for (auto _ : state) {
         if (all_changed) {
             state.PauseTiming();
-            rig.change_all();
+            const bool changed = rig.change_all();
             state.ResumeTiming();
+            if (!changed) {
+                state.SkipWithError("the records did not change");
+                return;
+            }
         }
         if (rig.site.poll() != 0) {
             state.SkipWithError("the poll failed");

@@ -283,6 +283,10 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
             vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
             for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
             l->class_edits++;
+            const uint64_t block_parts =
+                vqa_unit_parts_of(m, m->unit->class_block, m->unit->class_block_size);
+            l->parts |= block_parts;
+            l->class_parts |= block_parts;
             st->list.changes++;
         }
     }
@@ -410,6 +414,8 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
     const vqa_unit_layout_t &L = *m->unit;
     const uint32_t link_at = L.class_block + vqa_positions_end(m);
     const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
+    const uint32_t part = vqa_unit_part(m);
+    const uint64_t link_parts = vqa_unit_parts_of(m, link_at, 1);
     vqadev_publish_job job{st, false};
     {
         vqadev_lock lock(device);
@@ -426,13 +432,19 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
             if (l.record[link_at] != link) {
                 l.record[link_at] = link;
                 l.class_edits++;
+                l.parts |= link_parts;
+                l.class_parts |= link_parts;
             }
             if (u.shown && u.shown_revision == l.revision && u.shown_edits == l.class_edits)
                 continue;
+            // A unit the snapshot holds takes only the parts written since it went there.
+            vqxc_receiver_unit_ref_t ref{uint32_t(i), l.record.data(), 0, 0};
+            if (u.shown && l.parts != ~uint64_t(0)) ref.part_size = part, ref.parts = l.parts;
+            l.parts = 0;
             u.shown = true;
             u.shown_revision = l.revision;
             u.shown_edits = l.class_edits;
-            st->changed.push_back({uint32_t(i), l.record.data()});
+            st->changed.push_back(ref);
         }
         st->published.list_revision = st->list.visible_changes;
         st->published.revision2 = st->list.changes;
@@ -466,6 +478,8 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         vqadev_lock lock(device);
         vqadev_align(st);
         const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
+        const uint64_t contact_parts = vqa_unit_parts_of(m, contact_at, 4) |
+                                       vqa_unit_parts_of(m, m->unit->last_activity, 4);
         for (size_t i = 0; i < st->list.loggers.size(); ++i) {
             vqa_logger_t &l = st->list.loggers[i];
             vqadev_seen &u = st->seen[i];
@@ -478,9 +492,11 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
                 u.activity = activity;
                 vqx::put_le32(l.record.data() + contact_at, now);
                 l.class_edits++;
+                l.class_parts |= vqa_unit_parts_of(m, contact_at, 4);
                 st->list.changes++;
             }
             vqx::put_le32(activity_at, vqx::get_le32(l.record.data() + contact_at));
+            l.parts |= contact_parts;
         }
     }
     const int result = vqadev_reports(device, st, poll->request);

@@ -24,7 +24,7 @@
 // records (the driver's request 1 merges into them): they are written under it (request 1
 // takes it as its list's guard, inside a client's lock) and read without it on the poll
 // thread, the one that writes them; function 2 reads them under it. Driver requests run on
-// the poll thread without it. The snapshot takes only the units that changed.
+// the poll thread without it. The snapshot takes only the parts of units that changed.
 #pragma once
 
 #include <cstdint>

@@ -84,8 +84,21 @@ int vqxc_receiver_data_patch(pbuf_t *pb, uint32_t at, vqxc_receiver_data_t *d,
         rc = receiver_header_code(pb, PBUF_MODE_ENCODE, d, &count, nullptr);
     }
     for (uint32_t i = 0; rc == 0 && i < changed_count; ++i) {
-        pb->cursor = at + header + changed[i].index * unit_size;
-        rc = pbuf_put_bytes(pb, changed[i].unit, unit_size);
+        const vqxc_receiver_unit_ref_t &c = changed[i];
+        const uint32_t place = at + header + c.index * unit_size;
+        if (c.part_size == 0) {
+            pb->cursor = place;
+            rc = pbuf_put_bytes(pb, c.unit, unit_size);
+            continue;
+        }
+        uint64_t parts = c.parts;
+        for (uint32_t from = 0; rc == 0 && parts != 0 && from < unit_size;
+             from += c.part_size, parts >>= 1) {
+            if ((parts & 1) == 0) continue;
+            pb->cursor = place + from;
+            const uint32_t n = c.part_size < unit_size - from ? c.part_size : unit_size - from;
+            rc = pbuf_put_bytes(pb, static_cast<const uint8_t *>(c.unit) + from, n);
+        }
     }
     pb->cursor = cursor;
     return rc;

@@ -63,10 +63,15 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
 typedef struct vqxc_receiver_unit_ref_t {
     uint32_t index;
     const void *unit; // unit_size bytes
+    // With a part size, only the unit's parts with their bit set changed (bit k: the bytes
+    // from k * part_size on; none, nothing); without (0), the whole unit.
+    uint32_t part_size;
+    uint64_t parts;
 } vqxc_receiver_unit_ref_t;
 // Brings the encoding of d that vqxc_receiver_data_code wrote at `at` in pb up to date when,
-// since it was written, only d's fields before the units and the units listed in `changed`
-// changed (the list the same length): those are written over in place, the cursor stays.
+// since it was written, only d's fields before the units and the units (or their parts)
+// listed in `changed` changed (the list the same length): those are written over in place,
+// the cursor stays.
 // 0; VQXC_RECEIVER_NOT_PATCHED when the bytes from `at` to the end are not an encoding of as
 // many units as d has (the caller encodes d whole); 87 for an index past the list. Nothing is
 // written unless 0.

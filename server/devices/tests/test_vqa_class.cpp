@@ -175,6 +175,13 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
         {"nothing",
          [] { return 0; },
          {{10, 0, "", 0}, {20, 0, "", 0}, {30, 1, "", 0}, {50, 0, "Van 7", kVqaClassNow}}},
+        // Units the snapshot holds take only their changed parts.
+        {"the first one hidden",
+         [&] {
+             uint32_t serial = 10;
+             return call(VQA_REQ_HIDE, &serial);
+         },
+         {{10, 1, "", 0}, {20, 0, "", 0}, {30, 1, "", 0}, {50, 0, "Van 7", kVqaClassNow}}},
     };
     for (const step &s : steps) {
         SCOPED_TRACE(s.what);

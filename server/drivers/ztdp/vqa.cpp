@@ -22,6 +22,11 @@ struct vqa_client_t {
     std::atomic<uint32_t> revision{1};
     uint32_t class_edits_seen = 0;      // the class's edits of the class block taken
     std::vector<uint8_t> unit;          // s encoded (the model's layout)
+    // The parts of unit that changed since request 1 last copied it (written under the lock;
+    // request 1 reads it without only to ask the cache for them), and the revision it copied.
+    std::atomic<uint64_t> dirty{0};
+    uint32_t merged_revision = 0;
+    std::vector<uint8_t> encoding;      // the new encoding, compared with unit part by part
     ztlog_session_t session;
     vqa_state_t s{};
     uint32_t firmware = 0;              // major * 10000 + minor * 100 + patch
@@ -192,11 +197,22 @@ void vqa_unit_code(const vqa_model_t *m, vqa_state_t *s, uint8_t *unit, bool enc
     }
 }
 
-// Under the client's lock: the record changed.
+// Under the client's lock: the record changed. Only the parts whose bytes differ are written
+// and marked dirty.
 void vqa_touch(vqa_ctx_t *ctx, vqa_client_t *c) {
+    const vqa_model_t *m = ctx->model;
     uint32_t next = c->revision.load(std::memory_order_relaxed) + 1;
     if (next == 0) next = 1; // 0 is the class's "never copied"
-    vqa_unit_encode(ctx->model, &c->s, c->unit.data());
+    vqa_unit_encode(m, &c->s, c->encoding.data());
+    const uint32_t size = m->unit->size, part = vqa_unit_part(m);
+    uint64_t dirty = 0;
+    for (uint32_t at = 0, k = 0; at < size; at += part, ++k) {
+        const uint32_t n = std::min(part, size - at);
+        if (std::memcmp(c->unit.data() + at, c->encoding.data() + at, n) == 0) continue;
+        std::memcpy(c->unit.data() + at, c->encoding.data() + at, n);
+        dirty |= uint64_t(1) << k;
+    }
+    c->dirty.store(c->dirty.load(std::memory_order_relaxed) | dirty, std::memory_order_relaxed);
     c->revision.store(next, std::memory_order_release);
 }
 
@@ -816,6 +832,7 @@ int vqa_hook_create(void *driver, ztlog_client_t *link) {
     sys_mutex_clear(&c->lock);
     try {
         c->unit.assign(ctx->model->unit->size, 0);
+        c->encoding.assign(ctx->model->unit->size, 0);
     } catch (const std::bad_alloc &) {
         delete c;
         return 8;
@@ -947,16 +964,43 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                                       : nullptr};
         }
         clients.resize(changed);
-        // Then each of the others under its lock and the list's guard, the next one's record
-        // and copy asked of the cache meanwhile.
+        // Then each of the others under its lock and the list's guard. A copy made at the
+        // revision request 1 last copied differs from the record only in the parts changed
+        // since (and the last activity, which the class writes over): it takes only those, and
+        // only those are compared; any other copy takes the whole record. The records are
+        // mostly out of the cache by now: the cache is asked for a client's own lines a few
+        // clients ahead, and for its changed parts of record and copy, once those lines told
+        // where they are, nearer.
+        const uint32_t part = vqa_unit_part(m);
+        const uint64_t activity_parts = vqa_unit_parts_of(m, L.last_activity, 4);
+        const uint64_t config_parts = vqa_unit_parts_of(m, L.kind, L.valid + 1 - L.kind);
+        const uint64_t version_parts =
+            vqa_unit_parts_of(m, L.firmware, L.version_valid + 1 - L.firmware);
+        const uint64_t hidden_parts = vqa_unit_parts_of(m, L.hidden, 1);
+        constexpr size_t ahead_client = 8, ahead_parts = 4;
+        auto ask_client = [](const vqa_client_ref &r) {
+            __builtin_prefetch(&r.c->lock, 1, 3);
+            __builtin_prefetch(&r.c->unit, 0, 3);
+            __builtin_prefetch(&r.c->merged_revision, 1, 3);
+            __builtin_prefetch(&r.c->s.busy, 0, 3);
+        };
+        auto ask_parts = [&](const vqa_client_ref &r) {
+            uint64_t parts = r.c->dirty.load(std::memory_order_relaxed) | activity_parts;
+            if (r.copy == nullptr) parts = ~uint64_t(0);
+            for (uint32_t at = 0; parts != 0 && at < L.size; at += part, parts >>= 1) {
+                if ((parts & 1) == 0) continue;
+                const uint32_t n = std::min(part, L.size - at);
+                vqa_prefetch(r.c->unit.data() + at, n, false);
+                if (r.copy != nullptr) vqa_prefetch(r.copy + at, n, true);
+            }
+        };
+        for (size_t k = 0; k < clients.size() && k < ahead_client; ++k) ask_client(clients[k]);
+        for (size_t k = 0; k < clients.size() && k < ahead_parts; ++k) ask_parts(clients[k]);
         hint = list->loggers.begin();
         for (size_t k = 0; k < clients.size(); ++k) {
-            if (k + 1 < clients.size()) {
-                const vqa_client_ref &next = clients[k + 1];
-                // A record's bytes stay where they are while the list grows.
-                vqa_prefetch(next.c->unit.data(), L.size, false);
-                if (next.copy != nullptr) vqa_prefetch(next.copy, L.size, true);
-            }
+            // A record's bytes stay where they are while the list grows.
+            if (k + ahead_client < clients.size()) ask_client(clients[k + ahead_client]);
+            if (k + ahead_parts < clients.size()) ask_parts(clients[k + ahead_parts]);
             vqa_client_t *c = clients[k].c;
             const uint32_t serial = clients[k].serial;
             sys::mutex_guard guard(&c->lock);
@@ -980,32 +1024,63 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 it = list->loggers.insert(it, std::move(fresh));
                 list->changes++, list->visible_changes++;
             } else if (it->record.size() == L.size && it->class_edits != c->class_edits_seen) {
-                // The class's block comes back with its copy.
+                // The class's block comes back with its copy: the parts it edited.
                 c->class_edits_seen = it->class_edits;
-                std::memcpy(c->s.class_block, it->record.data() + L.class_block,
-                            L.class_block_size);
-                std::memcpy(c->unit.data() + L.class_block, c->s.class_block,
-                            L.class_block_size);
+                uint64_t parts = it->class_parts != 0
+                                     ? it->class_parts
+                                     : vqa_unit_parts_of(m, L.class_block, L.class_block_size);
+                it->class_parts = 0;
+                const uint32_t block_end = L.class_block + L.class_block_size;
+                for (uint32_t at = 0; parts != 0 && at < block_end; at += part, parts >>= 1) {
+                    if ((parts & 1) == 0) continue;
+                    const uint32_t from = std::max(at, L.class_block);
+                    const uint32_t to = std::min(at + part, block_end);
+                    if (from >= to) continue;
+                    std::memcpy(c->s.class_block + (from - L.class_block),
+                                it->record.data() + from, to - from);
+                    std::memcpy(c->unit.data() + from, it->record.data() + from, to - from);
+                }
             }
             hint = it + 1;
             if (it->revision == c->revision.load(std::memory_order_relaxed) &&
                 it->record.size() == L.size)
                 continue;
+            const uint32_t revision = c->revision.load(std::memory_order_relaxed);
+            const bool in_step = it->revision != 0 && it->revision == c->merged_revision &&
+                                 it->record.size() == L.size;
             if (it->record.size() != L.size) it->record.assign(L.size, 0);
-            if (vqa_range_differs(it->record, c->unit, L.kind, L.valid + 1)) {
+            // A copy in step differs from the record only in the dirty parts.
+            // (Both under the lock: no locked exchange, which would wait for the stores before.)
+            const uint64_t dirty = c->dirty.load(std::memory_order_relaxed);
+            c->dirty.store(0, std::memory_order_relaxed);
+            auto may_differ = [&](uint64_t parts) { return !in_step || (dirty & parts) != 0; };
+            if (may_differ(config_parts) &&
+                vqa_range_differs(it->record, c->unit, L.kind, L.valid + 1)) {
                 VQA_TRACE(m, "hardware config changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
-            if (vqa_range_differs(it->record, c->unit, L.firmware, L.version_valid + 1)) {
+            if (may_differ(version_parts) &&
+                vqa_range_differs(it->record, c->unit, L.firmware, L.version_valid + 1)) {
                 VQA_TRACE(m, "version changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
-            if (it->record[L.hidden] != c->unit[L.hidden]) {
+            if (may_differ(hidden_parts) && it->record[L.hidden] != c->unit[L.hidden]) {
                 VQA_TRACE(m, "hide device %u", unsigned(serial));
                 list->visible_changes++;
             }
-            std::memcpy(it->record.data(), c->unit.data(), L.size);
-            it->revision = c->revision.load(std::memory_order_relaxed);
+            if (in_step) {
+                uint64_t parts = dirty | activity_parts;
+                it->parts |= parts;
+                for (uint32_t at = 0; parts != 0 && at < L.size; at += part, parts >>= 1)
+                    if (parts & 1)
+                        std::memcpy(it->record.data() + at, c->unit.data() + at,
+                                    std::min(part, L.size - at));
+            } else {
+                std::memcpy(it->record.data(), c->unit.data(), L.size);
+                it->parts = ~uint64_t(0);
+            }
+            it->revision = revision;
+            c->merged_revision = revision;
             list->changes++;
         }
     } catch (const std::bad_alloc &) {

@@ -116,12 +116,35 @@ typedef struct vqa_logger_t {
     uint32_t revision = 0;
     uint32_t class_edits = 0;    // the class counts its edits of the record's class block
     std::vector<uint8_t> record; // the model's unit size
+    // The parts of the record written since the class last took them (bit k: the bytes from
+    // k * vqa_unit_part on): request 1 adds those it copied, the class those it edits.
+    uint64_t parts = 0;
+    // The parts of the class block the class edited since request 1 took it back (with its
+    // edits counted and none marked: all of the block).
+    uint64_t class_parts = 0;
 } vqa_logger_t;
+
+// The size of a record's part: at most 64 parts to a record, each a whole number of cache
+// lines (VQA 64 bytes, VGB 192).
+inline uint32_t vqa_unit_part(const vqa_model_t *model) {
+    return ((model->unit->size + 63) / 64 + 63) & ~63u;
+}
+// The parts that hold the bytes [at, at + n) of a record.
+inline uint64_t vqa_unit_parts_of(const vqa_model_t *model, uint32_t at, uint32_t n) {
+    const uint32_t part = vqa_unit_part(model);
+    uint64_t parts = 0;
+    for (uint32_t k = at / part; n != 0 && k <= (at + n - 1) / part && k < 64; ++k)
+        parts |= uint64_t(1) << k;
+    return parts;
+}
 
 // Request 1's output: the loggers by ascending serial, two change counters and a word of the
 // class's own. A class whose list is read by other threads names its lock as the guard:
 // request 1 holds it (inside a client's lock, never around one) while it writes the list,
-// one logger at a time; it never resizes a record of the model's unit size.
+// one logger at a time; it never resizes a record of the model's unit size. A copy it made
+// before is brought up to date part by part (the parts the logger's record changed in since),
+// so the class must change a record's bytes outside its class block only in its last-activity
+// field, which request 1 writes with every copy.
 typedef struct vqa_logger_list_t {
     std::vector<vqa_logger_t> loggers;
     uint32_t visible_changes = 0;

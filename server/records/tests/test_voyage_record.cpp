@@ -51,7 +51,8 @@ TEST(VoyageRecord, UnitsOfTheModelsSizeAndCountsPastTheEndRefused) {
 }
 
 // A snapshot brought up to date in place is the record's whole encoding; bytes that do not
-// encode as many units are left as they are.
+// encode as many units are left as they are. A unit listed by its parts takes those parts and
+// nothing else of it.
 TEST(ReceiverRecord, APatchedEncodingIsTheWholeOneOrUntouched) {
     constexpr uint32_t kUnit = 40;
     constexpr uint32_t kAt = 4; // what the caller keeps before the record
@@ -59,12 +60,20 @@ TEST(ReceiverRecord, APatchedEncodingIsTheWholeOneOrUntouched) {
         const char *name;
         uint32_t index;  // the unit changed
         bool add_unit;   // one more unit than were encoded
+        uint32_t part_size;
+        uint64_t parts;  // with part_size: the parts listed
         int expected;
     } rows[] = {
-        {"header and a unit", 1, false, 0},
-        {"the last unit", 2, false, 0},
-        {"a unit more", 1, true, VQXC_RECEIVER_NOT_PATCHED},
-        {"an index past the list", 3, false, SYS_ERROR_INVALID_PARAMETER},
+        {"header and a unit", 1, false, 0, 0, 0},
+        {"the last unit", 2, false, 0, 0, 0},
+        // The unit changes in its first and last byte: parts 0 and 4 of 8 bytes, or 0 and 2
+        // of 16 (the last one short).
+        {"the changed parts of a unit", 1, false, 8, 0x11, 0},
+        {"a short last part", 2, false, 16, 0x05, 0},
+        {"a part left out stays", 1, false, 8, 0x10, 0},
+        {"no part", 0, false, 8, 0, 0},
+        {"a unit more", 1, true, 0, 0, VQXC_RECEIVER_NOT_PATCHED},
+        {"an index past the list", 3, false, 0, 0, SYS_ERROR_INVALID_PARAMETER},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -88,12 +97,22 @@ TEST(ReceiverRecord, APatchedEncodingIsTheWholeOneOrUntouched) {
 
         a.d.now = 1234567;
         a.d.revision2 = 9;
-        if (r.index < 3) units[r.index][kUnit - 1] = 0x77;
+        if (r.index < 3) units[r.index][0] = 0x66, units[r.index][kUnit - 1] = 0x77;
         if (r.add_unit) list_append(&a.d.units, units[3].data());
-        const vqxc_receiver_unit_ref_t changed[] = {{r.index, units[r.index % 4].data()}};
+        const vqxc_receiver_unit_ref_t changed[] = {
+            {r.index, units[r.index % 4].data(), r.part_size, r.parts}};
         EXPECT_EQ(r.expected, vqxc_receiver_data_patch(&pb, kAt, &a.d, kUnit, changed, 1));
         const std::vector<uint8_t> after(pb.data, pb.data + pb.length);
-        if (r.expected == 0) {
+        const uint32_t unit_at = uint32_t(before.size()) - (3 - r.index) * kUnit;
+        if (r.expected == 0 && r.part_size != 0 && (r.parts & 1) == 0) {
+            // Only the listed parts went in: the unit's first byte is the old one.
+            EXPECT_EQ(before[unit_at], after[unit_at]);
+            const uint8_t last = r.parts != 0 ? 0x77 : before[unit_at + kUnit - 1];
+            EXPECT_EQ(last, after[unit_at + kUnit - 1]);
+            // The header went in all the same.
+            EXPECT_NE(std::vector<uint8_t>(before.begin(), before.begin() + unit_at),
+                      std::vector<uint8_t>(after.begin(), after.begin() + unit_at));
+        } else if (r.expected == 0) {
             pbuf_t whole;
             pbuf_init(&whole);
             ASSERT_EQ(0, pbuf_put_u32(&whole, 0xA1A2A3A4));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,60 @@ TEST_P(VoyageEmulated, RestoredRecordsGoOnWhereTheStoredReportsEnd) {
     EXPECT_EQ(0u, count_of(out, "rx 31 " + std::to_string(m->t_report) + " ")) << out;
     EXPECT_EQ(0u, count_of(out, "rx 31 " + std::to_string(m->t_config) + " ")) << out;
     for (const vqa_report_set_t &set : take()) EXPECT_TRUE(set.reports.empty());
+}
+
+// Request 1 brings a copy it made up to date by the parts the record changed in since (and
+// the last activity the class writes over), taking the class's edits of its block back part by
+// part; the copy is then the whole record, as a new copy is. A copy it did not make at the
+// last revision it copied (a second list) takes the whole record.
+TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
+    const vqa_model_t *m = GetParam().model;
+    auto *ctx = static_cast<vqa_ctx_t *>(device_->ctx());
+    for (uint32_t serial : {5u, 6u, 7u}) ASSERT_NE(nullptr, vqa_test_client(ctx, serial));
+    vqa_logger_list_t kept = loggers(), stale = loggers();
+    ASSERT_EQ(3u, kept.loggers.size());
+    for (const vqa_logger_t &l : kept.loggers) EXPECT_EQ(~uint64_t(0), l.parts);
+    for (vqa_logger_t &l : kept.loggers) l.parts = 0;
+    // Logger 5 gets a name and an activity, 7 is hidden, 6 stays; the class edits a byte of
+    // 6's block and writes over the last activity of the two that changed.
+    std::vector<vqa_logger_t> saved(1);
+    saved[0].serial = 5;
+    saved[0].record = kept.loggers[0].record;
+    std::memcpy(saved[0].record.data() + L().dev_name, "Van", 3);
+    vqx::put_le32(saved[0].record.data() + L().last_activity, 777);
+    ASSERT_EQ(0, device_->call(VQA_REQ_RESTORE, &saved, nullptr));
+    uint32_t hide = 7;
+    ASSERT_EQ(0, device_->call(VQA_REQ_HIDE, &hide, nullptr));
+    const uint32_t edit_at = L().class_block + L().class_block_size - 1;
+    kept.loggers[1].record[edit_at] = 0x5C;
+    kept.loggers[1].class_edits++;
+    kept.loggers[1].class_parts = vqa_unit_parts_of(m, edit_at, 1);
+    for (size_t i : {0u, 2u}) vqx::put_le32(kept.loggers[i].record.data() + L().last_activity, 1);
+    ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &kept));
+    const vqa_logger_list_t fresh = loggers();
+    ASSERT_EQ(3u, fresh.loggers.size());
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(fresh.loggers[i].serial);
+        EXPECT_EQ(fresh.loggers[i].record, kept.loggers[i].record);
+    }
+    EXPECT_EQ(0x5C, fresh.loggers[1].record[edit_at]);
+    EXPECT_EQ(777u, get_le32(kept.loggers[0].record.data() + L().last_activity));
+    // What changed went in by its parts: the name's and the hide flag's, not the first part.
+    const uint64_t name = vqa_unit_parts_of(m, L().dev_name, 3);
+    const uint64_t hidden = vqa_unit_parts_of(m, L().hidden, 1);
+    const uint64_t first = vqa_unit_parts_of(m, 0, 1);
+    EXPECT_EQ(name, kept.loggers[0].parts & name);
+    EXPECT_EQ(hidden, kept.loggers[2].parts & hidden);
+    EXPECT_EQ(0u, kept.loggers[2].parts & name & ~hidden);
+    for (const vqa_logger_t &l : kept.loggers) EXPECT_EQ(0u, l.parts & first);
+    // The second list's copies were made before: they take the whole records.
+    ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &stale));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(fresh.loggers[i].serial);
+        if (i == 1) continue; // its block went back from the second list's copy
+        EXPECT_EQ(fresh.loggers[i].record, stale.loggers[i].record);
+        EXPECT_EQ(~uint64_t(0), stale.loggers[i].parts);
+    }
 }
 
 TEST_P(VoyageEmulated, ALoggerBehindTheRelayIsServedThroughTheTunnel) {
