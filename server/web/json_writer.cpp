@@ -24,6 +24,7 @@ struct escape_table {
     }
 };
 constexpr escape_table kEscape;
+constexpr char kHex[] = "0123456789ABCDEF";
 
 void separator_before_value(std::string &text) {
     if (!text.empty() && (text.back() == '}' || text.back() == ']')) text.push_back(',');
@@ -39,7 +40,6 @@ void member_prefix(std::string &text, std::string_view key) {
 } // namespace
 
 void json_escape_append(std::string &out, std::string_view value) {
-    static const char hex[] = "0123456789ABCDEF";
     const char *p = value.data();
     const char *end = p + value.size();
     const char *run = p;
@@ -52,12 +52,31 @@ void json_escape_append(std::string &out, std::string_view value) {
             const char form[2] = {'\\', kEscape.short_form[c]};
             out.append(form, 2);
         } else {
-            const char form[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
             out.append(form, 6);
         }
         run = p + 1;
     }
     out.append(run, static_cast<size_t>(end - run));
+}
+
+char *json_escape_to(char *out, std::string_view value) {
+    for (const char ch : value) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const uint8_t kind = kEscape.kind[c];
+        if (kind == 0) {
+            *out++ = ch;
+        } else if (kind == 1) {
+            out[0] = '\\';
+            out[1] = kEscape.short_form[c];
+            out += 2;
+        } else {
+            const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            std::memcpy(out, form, 6);
+            out += 6;
+        }
+    }
+    return out;
 }
 
 void json_begin_array(std::string &text) {

@@ -1,6 +1,7 @@
 #include "www2_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <civetweb.h>
@@ -40,29 +41,35 @@ const char kHeadXml[] = "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: tex
                         "<?xml version='1.0' encoding=\"windows-1250\"?>\r\n";
 
 // The answer under construction, bounded to the page buffer's size: an append that would pass
-// it fails with 0x30000002 and the answer then turns into the error form.
+// it fails with 0x30000002 and the answer then turns into the error form. The text grows in
+// steps and is written through a pointer; finish cuts it to what was written.
 class answer {
   public:
-    answer(int format, std::string *text) : format_(format), text_(text) {}
+    answer(int format, std::string *text) : format_(format), text_(text), used_(text->size()) {}
     bool json() const { return format_ == VQXS_WWW2_FORMAT_JSON; }
     int add(const char *s) { return add(s, std::strlen(s)); }
     int add(const std::string &s) { return add(s.data(), s.size()); }
     int add(const char *s, size_t n) {
-        if (text_->size() + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        text_->append(s, n);
+        if (used_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        std::memcpy(room(n), s, n);
+        used_ += n;
         return 0;
     }
-    // A JSON string between double quotes, escaped by the JSON writer.
-    // Escaped in place; an answer that grew past its bound is cut back to where it was.
+    // A JSON string between double quotes, escaped by the JSON writer; nothing is kept of a
+    // string that would pass the bound.
     int add_json_string(const char *s) {
-        const size_t before = text_->size();
-        text_->push_back('"');
-        json_escape_append(*text_, s != nullptr ? s : "");
-        text_->push_back('"');
-        if (text_->size() > VQXS_WWW2_DATA_ANSWER_MAX) {
-            text_->resize(before);
-            return too_much();
-        }
+        if (s == nullptr) s = "";
+        const size_t n = std::strlen(s);
+        // Every byte gives at least one.
+        if (used_ + n + 2 > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        char *start = room(6 * n + 2);
+        char *w = start;
+        *w++ = '"';
+        w = json_escape_to(w, std::string_view(s, n));
+        *w++ = '"';
+        const size_t len = static_cast<size_t>(w - start);
+        if (used_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        used_ += len;
         return 0;
     }
     // An XML text escaped into size bytes.
@@ -75,12 +82,25 @@ class answer {
         message_ = VQXS_WWW2_TEXT_TOO_MUCH;
         return VQXS_E_INTERNAL;
     }
+    // The text holds what was written, and only that.
+    void finish() { text_->resize(used_); }
     const std::string &message() const { return message_; }
     void set_message(const char *m) { message_ = m != nullptr ? m : ""; }
 
   private:
+    // n bytes of room at the end of what was written.
+    char *room(size_t n) {
+        if (text_->size() - used_ < n) {
+            const size_t grown = text_->capacity() > text_->size() ? text_->capacity()
+                                                                   : text_->size() * 2;
+            text_->resize(std::max(grown, used_ + n));
+        }
+        return text_->data() + used_;
+    }
+
     int format_;
     std::string *text_;
+    size_t used_; // bytes of text_ written; the rest is room
     std::string xml_;
     std::string message_;
 };
@@ -368,11 +388,11 @@ void vqxs_www2_data_time_range(const vqxs_www2_data_request_t *req, int64_t now,
 int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
                           const char *refusal, std::string *out) {
     const bool json = req->format != VQXS_WWW2_FORMAT_XML;
-    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out);
     out->clear();
     out->append(json ? kHeadJson : kHeadXml);
     const size_t body = out->size();
     if (json) out->push_back('{');
+    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out);
 
     int rc = 0;
     if (refusal != nullptr) {
@@ -385,6 +405,7 @@ int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_dat
     } else if (req->operation == VQXS_WWW2_DATA_SET) {
         rc = process_set_values(site, req, o);
     }
+    o.finish();
     if (rc != 0) {
         out->resize(body);
         if (json) {
@@ -531,44 +552,51 @@ int view_fail(engine_view &v, int rc, const char *text) {
 struct info_cache {
     std::string text;
     vqxdb_info_t info{};
+    std::string unit; // of the description; empty without one
     bool described = false;
     bool parsed = false;
-    const vqxdb_info_t *get(const char *info_text) {
-        if (info_text == nullptr) info_text = "";
+    const vqxdb_info_t *get(std::string_view info_text) {
         if (!parsed || text != info_text) {
             text = info_text;
-            described = info_text[0] != '\0' && vqxdb_info_parse(&info, info_text) == 0;
+            described = !text.empty() && vqxdb_info_parse(&info, text.c_str()) == 0;
+            unit = described ? std::string(info.unit, strnlen(info.unit, 15)) : std::string();
             parsed = true;
         }
         return described ? &info : nullptr;
     }
 };
 
+// The value of a cell as text (decimal comma) into out, when valid under the description.
+bool value_into(const vqxdb_info_t *info, const uint8_t *cell, bool valid, char (&out)[256]) {
+    if (info == nullptr || !valid || !vqxdb_value_is_valid(cell, info)) return false;
+    vqxdb_value_format(cell, info, out, sizeof out, ',', 0, 0);
+    return true;
+}
+
 // The value of a variable or record as text (decimal comma), when valid under its description.
 bool value_text(info_cache &cache, const char *info_text, const uint8_t *cell, bool valid,
                 std::string *out, std::string *unit) {
-    const vqxdb_info_t *info = cache.get(info_text);
-    if (unit != nullptr)
-        *unit = info != nullptr ? std::string(info->unit, strnlen(info->unit, 15)) : "";
-    if (info == nullptr || !valid || !vqxdb_value_is_valid(cell, info)) return false;
+    const vqxdb_info_t *info = cache.get(info_text != nullptr ? info_text : "");
+    if (unit != nullptr) *unit = cache.unit;
     char buf[256];
-    vqxdb_value_format(cell, info, buf, sizeof buf, ',', 0, 0);
+    if (!value_into(info, cell, valid, buf)) return false;
     *out = buf;
     return true;
 }
 
+// The variables in the table's order under one hold of its lock; the description of a row of
+// variables sharing one is parsed once, and nothing is allocated per variable.
 int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *each_ctx) {
     engine_view &v = view_of(ctx);
     vqxs_vars_t *vars = v.site->vars();
     if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
-    std::string value, unit;
     info_cache cache;
+    char value[256];
     vqxs_var_iter_t it;
     for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
          var = vqxs_var_iter_next(&it)) {
-        const bool valid =
-            value_text(cache, var->info.c_str(), var->value, var->valid, &value, &unit);
-        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value.c_str() : nullptr, unit.c_str()};
+        const bool valid = value_into(cache.get(var->info), var->value, var->valid, value);
+        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value : nullptr, cache.unit.c_str()};
         each(each_ctx, &d);
     }
     vqxs_var_unlock(vars);
@@ -765,9 +793,13 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                         engine_allowed,
                                         engine_now,
                                         engine_message};
+        // Room for as much as the last answer had, so a big answer does not grow in steps.
+        static std::atomic<size_t> last_size{4096};
         std::string answer;
-        answer.reserve(4096);
+        answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed),
+                                        VQXS_WWW2_DATA_ANSWER_MAX + 1));
         int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
+        last_size.store(std::max<size_t>(answer.size(), 4096), std::memory_order_relaxed);
         int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);

@@ -272,6 +272,42 @@ TEST(Www2Data, AFailureOrAnOverflowTurnsTheWholeAnswerIntoTheErrorForm) {
     EXPECT_EQ(out.back(), '}');
 }
 
+// The bound holds to the byte: a document whose text up to its closing brace fills the page
+// buffer's size goes out whole, one byte more turns it into the error form, also when the byte
+// comes from an escape.
+TEST(Www2Data, AnAnswerOfExactlyTheLimitIsWholeAndOneByteMoreIsTooMuch) {
+    data_test_site one;
+    one.vars.push_back({"zmienna", "", "", true});
+    vqxs_www2_data_site_t ops = one.ops();
+    auto req = request("/json/current_data.json");
+    std::string out;
+    ASSERT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0);
+    // The closing brace comes after the bounded text.
+    const size_t missing = VQXS_WWW2_DATA_ANSWER_MAX + 1 - out.size();
+    // Each "/" is escaped into two bytes; an "a" makes up an odd count.
+    const std::string exact = std::string(missing % 2, 'a') + std::string(missing / 2, '/');
+    struct row {
+        std::string value;
+        bool whole;
+    };
+    const row rows[] = {{exact, true}, {exact + "a", false}, {exact + "/", false}};
+    for (const row &r : rows) {
+        one.vars[0].value = r.value;
+        const int rc = vqxs_www2_data_answer(&ops, &req, nullptr, &out);
+        if (r.whole) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(out.size(), VQXS_WWW2_DATA_ANSWER_MAX + 1);
+            const std::string end = "\\/\",\"unit\":\"\",\"valid\":\"1\"}]}";
+            EXPECT_EQ(out.substr(out.size() - end.size()), end);
+        } else {
+            EXPECT_NE(rc, 0) << r.value.size();
+            EXPECT_TRUE(out == std::string(kJsonHead) +
+                                   "{\"error\":\"VQX server error: too much data to send\"}")
+                << out.size();
+        }
+    }
+}
+
 TEST(Www2Data, TimeRangeOfStoredData) {
     struct row {
         const char *m, *h, *d, *from, *to;
