@@ -45,14 +45,17 @@ const char kHeadXml[] = "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: tex
 // steps and is written through a pointer; finish cuts it to what was written.
 class answer {
   public:
-    answer(int format, std::string *text) : format_(format), text_(text), used_(text->size()) {}
+    // convert: the text is written in Windows-1250 as it grows (the bound still counts the
+    // UTF-8 text, so both forms turn into the error form at the same point).
+    answer(int format, std::string *text, bool convert)
+        : format_(format), convert_(convert), text_(text), used_(text->size()),
+          size_(text->size()) {}
     bool json() const { return format_ == VQXS_WWW2_FORMAT_JSON; }
     int add(const char *s) { return add(s, std::strlen(s)); }
     int add(const std::string &s) { return add(s.data(), s.size()); }
     int add(const char *s, size_t n) {
-        if (used_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        std::memcpy(room(n), s, n);
-        used_ += n;
+        if (size_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        put(s, n);
         return 0;
     }
     // A JSON string between double quotes, escaped by the JSON writer; nothing is kept of a
@@ -61,15 +64,23 @@ class answer {
         if (s == nullptr) s = "";
         const size_t n = std::strlen(s);
         // Every byte gives at least one.
-        if (used_ + n + 2 > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        char *start = room(6 * n + 2);
+        if (size_ + n + 2 > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        // Escaped where it goes, or into a scratch text that is then converted (only a text
+        // outside ASCII needs that: the escapes are ASCII).
+        const bool convert = convert_ && !ascii(s, n);
+        char *start = convert ? scratch(6 * n + 2) : room(6 * n + 2);
         char *w = start;
         *w++ = '"';
         w = json_escape_to(w, std::string_view(s, n));
         *w++ = '"';
         const size_t len = static_cast<size_t>(w - start);
-        if (used_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        used_ += len;
+        if (size_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        if (convert) {
+            put(start, len);
+        } else {
+            used_ += len;
+            size_ += len;
+        }
         return 0;
     }
     // An XML text escaped into size bytes.
@@ -88,19 +99,44 @@ class answer {
     void set_message(const char *m) { message_ = m != nullptr ? m : ""; }
 
   private:
+    // Writes n bytes of UTF-8 text, converted when the answer is.
+    void put(const char *s, size_t n) {
+        if (convert_ && !ascii(s, n)) {
+            char *start = room(VQXS_WWW2_CONVERT_ROOM * n);
+            used_ += static_cast<size_t>(vqxs_www2_convert_to(s, n, text_form(), start) - start);
+        } else {
+            std::memcpy(room(n), s, n);
+            used_ += n;
+        }
+        size_ += n;
+    }
+    static bool ascii(const char *s, size_t n) {
+        unsigned char any = 0;
+        for (size_t i = 0; i < n; i++)
+            any |= static_cast<unsigned char>(s[i]);
+        return any < 0x80;
+    }
+    int text_form() const { return json() ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML; }
+    char *scratch(size_t n) {
+        if (scratch_.size() < n) scratch_.resize(n);
+        return scratch_.data();
+    }
     // n bytes of room at the end of what was written.
     char *room(size_t n) {
         if (text_->size() - used_ < n) {
-            const size_t grown = text_->capacity() > text_->size() ? text_->capacity()
-                                                                   : text_->size() * 2;
+            const size_t grown =
+                text_->capacity() > text_->size() ? text_->capacity() : text_->size() * 2;
             text_->resize(std::max(grown, used_ + n));
         }
         return text_->data() + used_;
     }
 
     int format_;
+    bool convert_;
     std::string *text_;
     size_t used_; // bytes of text_ written; the rest is room
+    size_t size_; // bytes of the UTF-8 text written (used_ when not converted)
+    std::string scratch_;
     std::string xml_;
     std::string message_;
 };
@@ -385,14 +421,29 @@ void vqxs_www2_data_time_range(const vqxs_www2_data_request_t *req, int64_t now,
     if (*from <= 0) *from = *to - minutes * 60;
 }
 
-int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
-                          const char *refusal, std::string *out) {
+namespace {
+
+// Appends UTF-8 text to out, in Windows-1250 when convert.
+void append_text(std::string *out, const std::string &text, bool convert, int form) {
+    if (!convert) {
+        out->append(text);
+        return;
+    }
+    const size_t at = out->size();
+    out->resize(at + VQXS_WWW2_CONVERT_ROOM * text.size());
+    char *end = vqxs_www2_convert_to(text.data(), text.size(), form, out->data() + at);
+    out->resize(static_cast<size_t>(end - out->data()));
+}
+
+int build_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
+                 const char *refusal, std::string *out, bool convert) {
     const bool json = req->format != VQXS_WWW2_FORMAT_XML;
+    const int form = json ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML;
     out->clear();
     out->append(json ? kHeadJson : kHeadXml);
     const size_t body = out->size();
     if (json) out->push_back('{');
-    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out);
+    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out, convert);
 
     int rc = 0;
     if (refusal != nullptr) {
@@ -408,29 +459,42 @@ int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_dat
     o.finish();
     if (rc != 0) {
         out->resize(body);
+        std::string error;
         if (json) {
-            out->append("{\"error\":");
-            std::string quoted = "\"";
-            json_escape_append(quoted, o.message());
-            quoted.push_back('"');
-            out->append(quoted);
+            error = "{\"error\":\"";
+            json_escape_append(error, o.message());
+            error.push_back('"');
         } else {
-            out->append("<error>");
             std::string escaped(o.message().size() * 10 + 1, '\0');
             vqxs_www2_xml_escape(o.message().c_str(), escaped.data(), escaped.size());
-            out->append(escaped.c_str());
-            out->append("</error>");
+            error = "<error>" + std::string(escaped.c_str()) + "</error>";
         }
+        append_text(out, error, convert, form);
     }
     if (json) {
         out->push_back('}');
         // JSONP: the callback's name and "(" between the head and the object, ")" after it.
         if (!req->callback.empty()) {
-            out->insert(body, req->callback + "(");
+            std::string open;
+            append_text(&open, req->callback + "(", convert, form);
+            out->insert(body, open);
             out->push_back(')');
         }
     }
     return rc;
+}
+
+} // namespace
+
+int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
+                          const char *refusal, std::string *out) {
+    return build_answer(site, req, refusal, out, false);
+}
+
+int vqxs_www2_data_answer_converted(const vqxs_www2_data_site_t *site,
+                                    const vqxs_www2_data_request_t *req, const char *refusal,
+                                    std::string *out) {
+    return build_answer(site, req, refusal, out, true);
 }
 
 int vqxs_www2_xml_escape(const char *text, char *out, size_t size) {
@@ -793,16 +857,27 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                         engine_allowed,
                                         engine_now,
                                         engine_message};
-        // Room for as much as the last answer had, so a big answer does not grow in steps.
+        // Room for as much as the last answer had and some more (the writer asks room for the
+        // longest form of a text), so a big answer does not grow in steps.
         static std::atomic<size_t> last_size{4096};
         std::string answer;
-        answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed),
-                                        VQXS_WWW2_DATA_ANSWER_MAX + 1));
-        int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
-        last_size.store(std::max<size_t>(answer.size(), 4096), std::memory_order_relaxed);
-        int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
+        answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed) + 65536,
+                                        2 * (VQXS_WWW2_DATA_ANSWER_MAX + 1)));
+        int rc, wrc;
+        if (vqxs_www2_convert_ready()) {
+            // Converted while it is built; it goes out as it is.
+            rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer);
+            wrc = mg_write(conn, answer.data(), answer.size()) == static_cast<int>(answer.size())
+                      ? 0
+                      : VQXS_E_IO;
+        } else {
+            // The writer reports that the conversion is not available.
+            rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
+            wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);
+        }
+        last_size.store(std::max<size_t>(answer.size(), 4096), std::memory_order_relaxed);
         return rc != 0 ? rc : wrc;
     } catch (...) {
         return VQXS_E_NO_MEMORY;

@@ -140,8 +140,8 @@ TEST(JsonWriter, TheBufferFormEscapesAsTheAppendingForm) {
     std::string every_byte;
     for (int c = 0; c < 256; c++)
         every_byte.push_back(static_cast<char>(c));
-    const std::string texts[] = {"", "plain", "Kot\xc5\x82ownia/t1", "a/\"\\b\n\r\t",
-                                 std::string(40, '\x01'), every_byte};
+    const std::string texts[] = {
+        "", "plain", "Kot\xc5\x82ownia/t1", "a/\"\\b\n\r\t", std::string(40, '\x01'), every_byte};
     for (const std::string &text : texts) {
         std::string appended = "x";
         json_escape_append(appended, text);
