@@ -60,8 +60,36 @@ void json_escape_append(std::string &out, std::string_view value) {
     out.append(run, static_cast<size_t>(end - run));
 }
 
+namespace {
+
+// Whether one of the eight bytes of w needs an escape: below 0x20, '"', '\\' or '/'. Exact: a
+// borrow that marks a byte wrongly only starts at a byte that matches.
+bool word_needs_escape(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    const uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+    return (below_space | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
+            zero_byte(w ^ (kOnes * '/'))) != 0;
+}
+
+} // namespace
+
 char *json_escape_to(char *out, std::string_view value) {
-    for (const char ch : value) {
+    const char *p = value.data();
+    const char *end = p + value.size();
+    while (p != end) {
+        // Eight bytes without an escape at a time, else one byte.
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if (!word_needs_escape(w)) {
+                std::memcpy(out, p, sizeof w);
+                out += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const char ch = *p++;
         const unsigned char c = static_cast<unsigned char>(ch);
         const uint8_t kind = kEscape.kind[c];
         if (kind == 0) {

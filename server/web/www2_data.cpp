@@ -87,8 +87,10 @@ class answer {
     int add_xml(const char *s, size_t size) {
         xml_.resize(size);
         if (vqxs_www2_xml_escape(s != nullptr ? s : "", xml_.data(), size) != 0) return too_much();
-        return add(xml_.data());
+        return add_ascii(xml_.data(), std::strlen(xml_.data()));
     }
+    // A constant of the documents (ASCII): copied as it is in either form.
+    template <size_t N> int lit(const char (&s)[N]) { return add_ascii(s, N - 1); }
     int too_much() {
         message_ = VQXS_WWW2_TEXT_TOO_MUCH;
         return VQXS_E_INTERNAL;
@@ -99,6 +101,14 @@ class answer {
     void set_message(const char *m) { message_ = m != nullptr ? m : ""; }
 
   private:
+    // n bytes of ASCII text, the same in both forms.
+    int add_ascii(const char *s, size_t n) {
+        if (size_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        std::memcpy(room(n), s, n);
+        used_ += n;
+        size_ += n;
+        return 0;
+    }
     // Writes n bytes of UTF-8 text, converted when the answer is.
     void put(const char *s, size_t n) {
         if (convert_ && !ascii(s, n)) {
@@ -198,13 +208,13 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
     const char *value = valid ? var->value : "";
     int rc;
     if (o.json()) {
-        rc = o.add(w->first ? "{\"name\":" : ",{\"name\":");
+        rc = w->first ? o.lit("{\"name\":") : o.lit(",{\"name\":");
         if (rc == 0) rc = o.add_json_string(var->name);
-        if (rc == 0) rc = o.add(",\"value\":");
+        if (rc == 0) rc = o.lit(",\"value\":");
         if (rc == 0) rc = o.add_json_string(value);
-        if (rc == 0) rc = o.add(",\"unit\":");
+        if (rc == 0) rc = o.lit(",\"unit\":");
         if (rc == 0) rc = o.add_json_string(var->unit);
-        if (rc == 0) rc = o.add(valid ? ",\"valid\":\"1\"}" : ",\"valid\":\"0\"}");
+        if (rc == 0) rc = valid ? o.lit(",\"valid\":\"1\"}") : o.lit(",\"valid\":\"0\"}");
     } else {
         rc = o.add("<var name=\"");
         if (rc == 0) rc = o.add_xml(var->name, kXmlName);

@@ -142,7 +142,16 @@ TEST(JsonWriter, TheBufferFormEscapesAsTheAppendingForm) {
         every_byte.push_back(static_cast<char>(c));
     const std::string texts[] = {
         "", "plain", "Kot\xc5\x82ownia/t1", "a/\"\\b\n\r\t", std::string(40, '\x01'), every_byte};
-    for (const std::string &text : texts) {
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // Each kind of byte at each place of a text that is read eight bytes at a time.
+    for (const char c :
+         {'\0', '\x1f', ' ', '!', '"', '.', '/', '0', '\\', ']', '\x7f', '\x80', '\xff'})
+        for (size_t at = 0; at < 17; at++) {
+            std::string text(17, 'a');
+            text[at] = c;
+            all.push_back(text);
+        }
+    for (const std::string &text : all) {
         std::string appended = "x";
         json_escape_append(appended, text);
         std::vector<char> room(6 * text.size() + 1);
