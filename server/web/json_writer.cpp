@@ -74,36 +74,45 @@ bool word_needs_escape(uint64_t w) {
 
 } // namespace
 
+namespace {
+
+char *escape_byte(char *out, char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    const uint8_t kind = kEscape.kind[c];
+    if (kind == 0) {
+        *out++ = ch;
+    } else if (kind == 1) {
+        out[0] = '\\';
+        out[1] = kEscape.short_form[c];
+        out += 2;
+    } else {
+        const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        std::memcpy(out, form, 6);
+        out += 6;
+    }
+    return out;
+}
+
+} // namespace
+
 char *json_escape_to(char *out, std::string_view value) {
     const char *p = value.data();
     const char *end = p + value.size();
-    while (p != end) {
-        // Eight bytes without an escape at a time, else one byte.
-        if (end - p >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, sizeof w);
-            if (!word_needs_escape(w)) {
-                std::memcpy(out, p, sizeof w);
-                out += 8;
-                p += 8;
-                continue;
-            }
-        }
-        const char ch = *p++;
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const uint8_t kind = kEscape.kind[c];
-        if (kind == 0) {
-            *out++ = ch;
-        } else if (kind == 1) {
-            out[0] = '\\';
-            out[1] = kEscape.short_form[c];
-            out += 2;
+    // Eight bytes at a time: copied when none needs an escape, else escaped one by one.
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (!word_needs_escape(w)) {
+            std::memcpy(out, p, sizeof w);
+            out += 8;
         } else {
-            const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            std::memcpy(out, form, 6);
-            out += 6;
+            for (int i = 0; i < 8; i++)
+                out = escape_byte(out, p[i]);
         }
+        p += 8;
     }
+    for (; p != end; ++p)
+        out = escape_byte(out, *p);
     return out;
 }
 

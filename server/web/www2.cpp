@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "web/json_writer.h"
 #include "common/convert.h"
 
 namespace {
@@ -422,6 +423,35 @@ int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_
     }
     flush();
     return rc;
+}
+
+char *vqxs_www2_json_converted(const char *text, size_t length, char *out, size_t *escaped) {
+    cp1250_converter converter(VQXS_WWW2_TEXT_JSON);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto *end = p + length;
+    size_t size = 0;
+    while (p < end) {
+        // ASCII is escaped (the escapes are ASCII, so they count as written); the characters
+        // beyond it are converted and count as the UTF-8 bytes they were.
+        const unsigned char *run = ascii_run_end(p, end);
+        if (run != p) {
+            char *from = out;
+            out = json_escape_to(out, std::string_view(reinterpret_cast<const char *>(p),
+                                                       static_cast<size_t>(run - p)));
+            size += static_cast<size_t>(out - from);
+            p = run;
+            continue;
+        }
+        char form_text[cp1250_converter::kConvertedMax];
+        size_t n = 0;
+        const size_t used = converter.one(p, static_cast<size_t>(end - p), form_text, &n);
+        memcpy(out, form_text, n);
+        out += n;
+        size += used;
+        p += used;
+    }
+    *escaped = size;
+    return out;
 }
 
 bool vqxs_www2_convert_ready(void) {

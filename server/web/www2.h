@@ -166,6 +166,10 @@ bool vqxs_www2_convert_ready(void);
 // pieces one after the other gives the whole text's bytes when no piece ends inside a character.
 // Only when vqxs_www2_convert_ready.
 char *vqxs_www2_convert_to(const char *text, size_t length, int form, char *out);
+// A text escaped for a JSON string (json_escape_to) and converted (vqxs_www2_convert_to) in one
+// pass, at out (room for 6 bytes per byte of text); *escaped receives the length of the escaped
+// UTF-8 text. Answers the end of what was written. Only when vqxs_www2_convert_ready.
+char *vqxs_www2_json_converted(const char *text, size_t length, char *out, size_t *escaped);
 // Writes length bytes of UTF-8 text to the connection in Windows-1250, characters without a
 // Windows-1250 form in the given form (VQXS_WWW2_TEXT_*); invalid UTF-8 bytes become '?'.
 // 0, or 0x3000001b when the connection refuses the bytes.

@@ -58,29 +58,28 @@ class answer {
         put(s, n);
         return 0;
     }
-    // A JSON string between double quotes, escaped by the JSON writer; nothing is kept of a
-    // string that would pass the bound.
+    // A JSON string between double quotes, escaped by the JSON writer (and converted in the same
+    // pass when the answer is); nothing is kept of a string that would pass the bound.
     int add_json_string(const char *s) {
         if (s == nullptr) s = "";
         const size_t n = std::strlen(s);
         // Every byte gives at least one.
         if (size_ + n + 2 > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        // Escaped where it goes, or into a scratch text that is then converted (only a text
-        // outside ASCII needs that: the escapes are ASCII).
-        const bool convert = convert_ && !ascii(s, n);
-        char *start = convert ? scratch(6 * n + 2) : room(6 * n + 2);
+        char *start = room(6 * n + 2);
         char *w = start;
         *w++ = '"';
-        w = json_escape_to(w, std::string_view(s, n));
-        *w++ = '"';
-        const size_t len = static_cast<size_t>(w - start);
-        if (size_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        if (convert) {
-            put(start, len);
+        size_t len = n;
+        if (convert_) {
+            w = vqxs_www2_json_converted(s, n, w, &len);
         } else {
-            used_ += len;
-            size_ += len;
+            w = json_escape_to(w, std::string_view(s, n));
+            len = static_cast<size_t>(w - start) - 1;
         }
+        *w++ = '"';
+        len += 2;
+        if (size_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        used_ += static_cast<size_t>(w - start);
+        size_ += len;
         return 0;
     }
     // An XML text escaped into size bytes.
@@ -127,10 +126,6 @@ class answer {
         return any < 0x80;
     }
     int text_form() const { return json() ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML; }
-    char *scratch(size_t n) {
-        if (scratch_.size() < n) scratch_.resize(n);
-        return scratch_.data();
-    }
     // n bytes of room at the end of what was written.
     char *room(size_t n) {
         if (text_->size() - used_ < n) {
@@ -146,7 +141,6 @@ class answer {
     std::string *text_;
     size_t used_; // bytes of text_ written; the rest is room
     size_t size_; // bytes of the UTF-8 text written (used_ when not converted)
-    std::string scratch_;
     std::string xml_;
     std::string message_;
 };
