@@ -1,5 +1,6 @@
 #include "db/infostr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -237,9 +238,12 @@ bool formats_differ(const char *a, const char *b) {
     return true;
 }
 
+// text cut to size - 1 bytes (size is never 0).
 int print_text(char *out, size_t size, const char *text) {
-    std::snprintf(out, size, "%s", text);
-    return int(std::strlen(out));
+    const size_t n = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+    return int(n);
 }
 
 // Writes a number with the given decimals, the first "." replaced by the separator. Printed
@@ -254,8 +258,7 @@ int print_number(char *out, size_t size, double v, int decimals, char separator,
     if (drop_minus_zero && text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1))
         ++start;
     if (char *point = std::strchr(text, '.')) *point = separator;
-    std::snprintf(out, size, "%s", start);
-    return int(std::strlen(out));
+    return print_text(out, size, start);
 }
 
 int format_duration(char *out, size_t size, int32_t v) {

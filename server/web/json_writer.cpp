@@ -24,6 +24,7 @@ struct escape_table {
     }
 };
 constexpr escape_table kEscape;
+constexpr char kHex[] = "0123456789ABCDEF";
 
 void separator_before_value(std::string &text) {
     if (!text.empty() && (text.back() == '}' || text.back() == ']')) text.push_back(',');
@@ -39,7 +40,6 @@ void member_prefix(std::string &text, std::string_view key) {
 } // namespace
 
 void json_escape_append(std::string &out, std::string_view value) {
-    static const char hex[] = "0123456789ABCDEF";
     const char *p = value.data();
     const char *end = p + value.size();
     const char *run = p;
@@ -52,12 +52,68 @@ void json_escape_append(std::string &out, std::string_view value) {
             const char form[2] = {'\\', kEscape.short_form[c]};
             out.append(form, 2);
         } else {
-            const char form[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
             out.append(form, 6);
         }
         run = p + 1;
     }
     out.append(run, static_cast<size_t>(end - run));
+}
+
+namespace {
+
+// Whether one of the eight bytes of w needs an escape: below 0x20, '"', '\\' or '/'. Exact: a
+// borrow that marks a byte wrongly only starts at a byte that matches.
+bool word_needs_escape(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    const uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+    return (below_space | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\')) |
+            zero_byte(w ^ (kOnes * '/'))) != 0;
+}
+
+} // namespace
+
+namespace {
+
+char *escape_byte(char *out, char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    const uint8_t kind = kEscape.kind[c];
+    if (kind == 0) {
+        *out++ = ch;
+    } else if (kind == 1) {
+        out[0] = '\\';
+        out[1] = kEscape.short_form[c];
+        out += 2;
+    } else {
+        const char form[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        std::memcpy(out, form, 6);
+        out += 6;
+    }
+    return out;
+}
+
+} // namespace
+
+char *json_escape_to(char *out, std::string_view value) {
+    const char *p = value.data();
+    const char *end = p + value.size();
+    // Eight bytes at a time: copied when none needs an escape, else escaped one by one.
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (!word_needs_escape(w)) {
+            std::memcpy(out, p, sizeof w);
+            out += 8;
+        } else {
+            for (int i = 0; i < 8; i++)
+                out = escape_byte(out, p[i]);
+        }
+        p += 8;
+    }
+    for (; p != end; ++p)
+        out = escape_byte(out, *p);
+    return out;
 }
 
 void json_begin_array(std::string &text) {

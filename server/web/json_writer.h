@@ -36,3 +36,6 @@ void json_replace_all(std::string &text, std::string_view search, std::string_vi
 // "\/", a double quote "\"", a line feed, carriage return and tab "\n", "\r", "\t", every other
 // byte below 0x20 "\u00XX" (upper-case hex); every other byte is copied.
 void json_escape_append(std::string &out, std::string_view value);
+// The same escaping written at out, which has room for 6 bytes per byte of value (the longest
+// form); answers the end of what was written. For callers that fill a buffer of their own.
+char *json_escape_to(char *out, std::string_view value);

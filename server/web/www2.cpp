@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "web/json_writer.h"
 #include "common/convert.h"
 
 namespace {
@@ -308,10 +309,87 @@ const cp1250_table &cp1250() {
 
 } // namespace
 
+namespace {
+
+// The converter of one text: the table, and the system's converter opened for a character
+// beyond it only.
+class cp1250_converter {
+  public:
+    explicit cp1250_converter(int form) : table_(cp1250()), form_(form) {}
+    ~cp1250_converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    cp1250_converter(const cp1250_converter &) = delete;
+    cp1250_converter &operator=(const cp1250_converter &) = delete;
+    bool ok() const { return table_.ok; }
+
+    // The character at p (p[0] of 128 or more, left bytes of text from p): its Windows-1250
+    // byte, its escape in the form, or '?' for a byte that is not UTF-8, written at out (room
+    // for kConvertedMax). Answers the bytes of text used; *n receives the bytes written.
+    size_t one(const unsigned char *p, size_t left, char *out, size_t *n) {
+        uint32_t cp = 0;
+        const size_t len = utf8_sequence(p, left, &cp);
+        if (len == 0) {
+            out[0] = '?';
+            *n = 1;
+            return 1;
+        }
+        unsigned char byte = 0;
+        if (cp < kCp1250TableEnd) {
+            byte = table_.byte[cp];
+        } else {
+            if (cd_ == reinterpret_cast<iconv_t>(-1)) cd_ = iconv_open("WINDOWS-1250", "UTF-8");
+            if (cd_ != reinterpret_cast<iconv_t>(-1)) byte = cp1250_byte_of(cd_, cp);
+        }
+        if (byte != 0) {
+            out[0] = static_cast<char>(byte);
+            *n = 1;
+            return len;
+        }
+        int w;
+        if (form_ == VQXS_WWW2_TEXT_JSON) {
+            if (cp > 0xFFFF) {
+                uint32_t v = cp - 0x10000;
+                w = snprintf(out, kConvertedMax, "\\u%04x\\u%04x",
+                             static_cast<unsigned>(0xD800 + (v >> 10)),
+                             static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+            } else {
+                w = snprintf(out, kConvertedMax, "\\u%04x", static_cast<unsigned>(cp));
+            }
+        } else {
+            w = snprintf(out, kConvertedMax, "&#%u;", static_cast<unsigned>(cp));
+        }
+        *n = static_cast<size_t>(w);
+        return len;
+    }
+
+    // The longest form of one character, with snprintf's terminator.
+    static constexpr size_t kConvertedMax = 24;
+
+  private:
+    const cp1250_table &table_;
+    int form_;
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+};
+
+// Bytes below 128 from p up to at most end, eight at a time.
+const unsigned char *ascii_run_end(const unsigned char *p, const unsigned char *end) {
+    while (end - p >= 8) {
+        uint64_t word;
+        memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace
+
 int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_t sink, void *ctx) {
-    const cp1250_table &table = cp1250();
-    if (!table.ok) return VQXS_E_SYSTEM;
-    iconv_t cd = reinterpret_cast<iconv_t>(-1); // opened for a character beyond the table only
+    cp1250_converter converter(form);
+    if (!converter.ok()) return VQXS_E_SYSTEM;
     // Pieces of 64 KiB: an answer of some hundred kilobytes leaves in a few writes.
     std::vector<char> buffer(65536);
     char *out = buffer.data();
@@ -330,60 +408,75 @@ int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_
     const auto *p = reinterpret_cast<const unsigned char *>(text);
     size_t i = 0;
     while (i < length && rc == 0) {
-        // ASCII runs need no conversion; they are found eight bytes at a time.
+        // ASCII runs need no conversion.
         if (p[i] < 0x80) {
-            size_t j = i;
-            const size_t limit = std::min(length, i + 4096);
-            while (j + 8 <= limit) {
-                uint64_t word;
-                memcpy(&word, p + j, sizeof word);
-                if ((word & 0x8080808080808080ull) != 0) break;
-                j += 8;
-            }
-            while (j < limit && p[j] < 0x80)
-                ++j;
+            const size_t j =
+                static_cast<size_t>(ascii_run_end(p + i, p + std::min(length, i + 4096)) - p);
             put(text + i, j - i);
             i = j;
             continue;
         }
-        uint32_t cp = 0;
-        size_t len = utf8_sequence(p + i, length - i, &cp);
-        if (len == 0) {
-            put("?", 1);
-            ++i;
-            continue;
-        }
-        unsigned char byte = 0;
-        if (cp < kCp1250TableEnd) {
-            byte = table.byte[cp];
-        } else {
-            if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("WINDOWS-1250", "UTF-8");
-            if (cd != reinterpret_cast<iconv_t>(-1)) byte = cp1250_byte_of(cd, cp);
-        }
-        if (byte != 0) {
-            put(reinterpret_cast<const char *>(&byte), 1);
-        } else {
-            char esc[24];
-            int n;
-            if (form == VQXS_WWW2_TEXT_JSON) {
-                if (cp > 0xFFFF) {
-                    uint32_t v = cp - 0x10000;
-                    n = snprintf(esc, sizeof esc, "\\u%04x\\u%04x",
-                                 static_cast<unsigned>(0xD800 + (v >> 10)),
-                                 static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-                } else {
-                    n = snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
-                }
-            } else {
-                n = snprintf(esc, sizeof esc, "&#%u;", static_cast<unsigned>(cp));
-            }
-            put(esc, static_cast<size_t>(n));
-        }
-        i += len;
+        char form_text[cp1250_converter::kConvertedMax];
+        size_t n = 0;
+        i += converter.one(p + i, length - i, form_text, &n);
+        put(form_text, n);
     }
     flush();
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return rc;
+}
+
+char *vqxs_www2_json_converted(const char *text, size_t length, char *out, size_t *escaped) {
+    cp1250_converter converter(VQXS_WWW2_TEXT_JSON);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto *end = p + length;
+    size_t size = 0;
+    while (p < end) {
+        // ASCII is escaped (the escapes are ASCII, so they count as written); the characters
+        // beyond it are converted and count as the UTF-8 bytes they were.
+        const unsigned char *run = ascii_run_end(p, end);
+        if (run != p) {
+            char *from = out;
+            out = json_escape_to(out, std::string_view(reinterpret_cast<const char *>(p),
+                                                       static_cast<size_t>(run - p)));
+            size += static_cast<size_t>(out - from);
+            p = run;
+            continue;
+        }
+        char form_text[cp1250_converter::kConvertedMax];
+        size_t n = 0;
+        const size_t used = converter.one(p, static_cast<size_t>(end - p), form_text, &n);
+        memcpy(out, form_text, n);
+        out += n;
+        size += used;
+        p += used;
+    }
+    *escaped = size;
+    return out;
+}
+
+bool vqxs_www2_convert_ready(void) {
+    return cp1250().ok;
+}
+
+char *vqxs_www2_convert_to(const char *text, size_t length, int form, char *out) {
+    cp1250_converter converter(form);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const auto *end = p + length;
+    while (p < end) {
+        if (*p < 0x80) {
+            const unsigned char *run = ascii_run_end(p, end);
+            memcpy(out, p, static_cast<size_t>(run - p));
+            out += run - p;
+            p = run;
+            continue;
+        }
+        char form_text[cp1250_converter::kConvertedMax];
+        size_t n = 0;
+        p += converter.one(p, static_cast<size_t>(end - p), form_text, &n);
+        memcpy(out, form_text, n);
+        out += n;
+    }
+    return out;
 }
 
 int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form) {

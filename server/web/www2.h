@@ -156,6 +156,20 @@ typedef int (*vqxs_www2_sink_t)(void *ctx, const char *bytes, size_t length);
 // without a Windows-1250 form in the given form (VQXS_WWW2_TEXT_*), invalid UTF-8 bytes as '?'.
 // 0, the sink's code, or 0x30000003 when the conversion is not available.
 int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_t sink, void *ctx);
+// Whether the conversion is available (the system's converter knows Windows-1250).
+bool vqxs_www2_convert_ready(void);
+// Room vqxs_www2_convert_to needs per byte of text (the longest form of a character, "&#2047;"
+// of two bytes, is 3.5 bytes a byte).
+#define VQXS_WWW2_CONVERT_ROOM 4
+// The bytes vqxs_www2_convert gives of length bytes of text, written at out (room for
+// VQXS_WWW2_CONVERT_ROOM bytes per byte of text); answers the end of what was written. Converting
+// pieces one after the other gives the whole text's bytes when no piece ends inside a character.
+// Only when vqxs_www2_convert_ready.
+char *vqxs_www2_convert_to(const char *text, size_t length, int form, char *out);
+// A text escaped for a JSON string (json_escape_to) and converted (vqxs_www2_convert_to) in one
+// pass, at out (room for 6 bytes per byte of text); *escaped receives the length of the escaped
+// UTF-8 text. Answers the end of what was written. Only when vqxs_www2_convert_ready.
+char *vqxs_www2_json_converted(const char *text, size_t length, char *out, size_t *escaped);
 // Writes length bytes of UTF-8 text to the connection in Windows-1250, characters without a
 // Windows-1250 form in the given form (VQXS_WWW2_TEXT_*); invalid UTF-8 bytes become '?'.
 // 0, or 0x3000001b when the connection refuses the bytes.

@@ -1,6 +1,7 @@
 #include "www2_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <civetweb.h>
@@ -40,47 +41,106 @@ const char kHeadXml[] = "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: tex
                         "<?xml version='1.0' encoding=\"windows-1250\"?>\r\n";
 
 // The answer under construction, bounded to the page buffer's size: an append that would pass
-// it fails with 0x30000002 and the answer then turns into the error form.
+// it fails with 0x30000002 and the answer then turns into the error form. The text grows in
+// steps and is written through a pointer; finish cuts it to what was written.
 class answer {
   public:
-    answer(int format, std::string *text) : format_(format), text_(text) {}
+    // convert: the text is written in Windows-1250 as it grows (the bound still counts the
+    // UTF-8 text, so both forms turn into the error form at the same point).
+    answer(int format, std::string *text, bool convert)
+        : format_(format), convert_(convert), text_(text), used_(text->size()),
+          size_(text->size()) {}
     bool json() const { return format_ == VQXS_WWW2_FORMAT_JSON; }
     int add(const char *s) { return add(s, std::strlen(s)); }
     int add(const std::string &s) { return add(s.data(), s.size()); }
     int add(const char *s, size_t n) {
-        if (text_->size() + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
-        text_->append(s, n);
+        if (size_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        put(s, n);
         return 0;
     }
-    // A JSON string between double quotes, escaped by the JSON writer.
-    // Escaped in place; an answer that grew past its bound is cut back to where it was.
+    // A JSON string between double quotes, escaped by the JSON writer (and converted in the same
+    // pass when the answer is); nothing is kept of a string that would pass the bound.
     int add_json_string(const char *s) {
-        const size_t before = text_->size();
-        text_->push_back('"');
-        json_escape_append(*text_, s != nullptr ? s : "");
-        text_->push_back('"');
-        if (text_->size() > VQXS_WWW2_DATA_ANSWER_MAX) {
-            text_->resize(before);
-            return too_much();
+        if (s == nullptr) s = "";
+        const size_t n = std::strlen(s);
+        // Every byte gives at least one.
+        if (size_ + n + 2 > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        char *start = room(6 * n + 2);
+        char *w = start;
+        *w++ = '"';
+        size_t len = n;
+        if (convert_) {
+            w = vqxs_www2_json_converted(s, n, w, &len);
+        } else {
+            w = json_escape_to(w, std::string_view(s, n));
+            len = static_cast<size_t>(w - start) - 1;
         }
+        *w++ = '"';
+        len += 2;
+        if (size_ + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        used_ += static_cast<size_t>(w - start);
+        size_ += len;
         return 0;
     }
     // An XML text escaped into size bytes.
     int add_xml(const char *s, size_t size) {
         xml_.resize(size);
         if (vqxs_www2_xml_escape(s != nullptr ? s : "", xml_.data(), size) != 0) return too_much();
-        return add(xml_.data());
+        return add_ascii(xml_.data(), std::strlen(xml_.data()));
     }
+    // A constant of the documents (ASCII): copied as it is in either form.
+    template <size_t N> int lit(const char (&s)[N]) { return add_ascii(s, N - 1); }
     int too_much() {
         message_ = VQXS_WWW2_TEXT_TOO_MUCH;
         return VQXS_E_INTERNAL;
     }
+    // The text holds what was written, and only that.
+    void finish() { text_->resize(used_); }
     const std::string &message() const { return message_; }
     void set_message(const char *m) { message_ = m != nullptr ? m : ""; }
 
   private:
+    // n bytes of ASCII text, the same in both forms.
+    int add_ascii(const char *s, size_t n) {
+        if (size_ + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        std::memcpy(room(n), s, n);
+        used_ += n;
+        size_ += n;
+        return 0;
+    }
+    // Writes n bytes of UTF-8 text, converted when the answer is.
+    void put(const char *s, size_t n) {
+        if (convert_ && !ascii(s, n)) {
+            char *start = room(VQXS_WWW2_CONVERT_ROOM * n);
+            used_ += static_cast<size_t>(vqxs_www2_convert_to(s, n, text_form(), start) - start);
+        } else {
+            std::memcpy(room(n), s, n);
+            used_ += n;
+        }
+        size_ += n;
+    }
+    static bool ascii(const char *s, size_t n) {
+        unsigned char any = 0;
+        for (size_t i = 0; i < n; i++)
+            any |= static_cast<unsigned char>(s[i]);
+        return any < 0x80;
+    }
+    int text_form() const { return json() ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML; }
+    // n bytes of room at the end of what was written.
+    char *room(size_t n) {
+        if (text_->size() - used_ < n) {
+            const size_t grown =
+                text_->capacity() > text_->size() ? text_->capacity() : text_->size() * 2;
+            text_->resize(std::max(grown, used_ + n));
+        }
+        return text_->data() + used_;
+    }
+
     int format_;
+    bool convert_;
     std::string *text_;
+    size_t used_; // bytes of text_ written; the rest is room
+    size_t size_; // bytes of the UTF-8 text written (used_ when not converted)
     std::string xml_;
     std::string message_;
 };
@@ -142,13 +202,13 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
     const char *value = valid ? var->value : "";
     int rc;
     if (o.json()) {
-        rc = o.add(w->first ? "{\"name\":" : ",{\"name\":");
+        rc = w->first ? o.lit("{\"name\":") : o.lit(",{\"name\":");
         if (rc == 0) rc = o.add_json_string(var->name);
-        if (rc == 0) rc = o.add(",\"value\":");
+        if (rc == 0) rc = o.lit(",\"value\":");
         if (rc == 0) rc = o.add_json_string(value);
-        if (rc == 0) rc = o.add(",\"unit\":");
+        if (rc == 0) rc = o.lit(",\"unit\":");
         if (rc == 0) rc = o.add_json_string(var->unit);
-        if (rc == 0) rc = o.add(valid ? ",\"valid\":\"1\"}" : ",\"valid\":\"0\"}");
+        if (rc == 0) rc = valid ? o.lit(",\"valid\":\"1\"}") : o.lit(",\"valid\":\"0\"}");
     } else {
         rc = o.add("<var name=\"");
         if (rc == 0) rc = o.add_xml(var->name, kXmlName);
@@ -365,14 +425,29 @@ void vqxs_www2_data_time_range(const vqxs_www2_data_request_t *req, int64_t now,
     if (*from <= 0) *from = *to - minutes * 60;
 }
 
-int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
-                          const char *refusal, std::string *out) {
+namespace {
+
+// Appends UTF-8 text to out, in Windows-1250 when convert.
+void append_text(std::string *out, const std::string &text, bool convert, int form) {
+    if (!convert) {
+        out->append(text);
+        return;
+    }
+    const size_t at = out->size();
+    out->resize(at + VQXS_WWW2_CONVERT_ROOM * text.size());
+    char *end = vqxs_www2_convert_to(text.data(), text.size(), form, out->data() + at);
+    out->resize(static_cast<size_t>(end - out->data()));
+}
+
+int build_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
+                 const char *refusal, std::string *out, bool convert) {
     const bool json = req->format != VQXS_WWW2_FORMAT_XML;
-    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out);
+    const int form = json ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML;
     out->clear();
     out->append(json ? kHeadJson : kHeadXml);
     const size_t body = out->size();
     if (json) out->push_back('{');
+    answer o(json ? VQXS_WWW2_FORMAT_JSON : VQXS_WWW2_FORMAT_XML, out, convert);
 
     int rc = 0;
     if (refusal != nullptr) {
@@ -385,31 +460,45 @@ int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_dat
     } else if (req->operation == VQXS_WWW2_DATA_SET) {
         rc = process_set_values(site, req, o);
     }
+    o.finish();
     if (rc != 0) {
         out->resize(body);
+        std::string error;
         if (json) {
-            out->append("{\"error\":");
-            std::string quoted = "\"";
-            json_escape_append(quoted, o.message());
-            quoted.push_back('"');
-            out->append(quoted);
+            error = "{\"error\":\"";
+            json_escape_append(error, o.message());
+            error.push_back('"');
         } else {
-            out->append("<error>");
             std::string escaped(o.message().size() * 10 + 1, '\0');
             vqxs_www2_xml_escape(o.message().c_str(), escaped.data(), escaped.size());
-            out->append(escaped.c_str());
-            out->append("</error>");
+            error = "<error>" + std::string(escaped.c_str()) + "</error>";
         }
+        append_text(out, error, convert, form);
     }
     if (json) {
         out->push_back('}');
         // JSONP: the callback's name and "(" between the head and the object, ")" after it.
         if (!req->callback.empty()) {
-            out->insert(body, req->callback + "(");
+            std::string open;
+            append_text(&open, req->callback + "(", convert, form);
+            out->insert(body, open);
             out->push_back(')');
         }
     }
     return rc;
+}
+
+} // namespace
+
+int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
+                          const char *refusal, std::string *out) {
+    return build_answer(site, req, refusal, out, false);
+}
+
+int vqxs_www2_data_answer_converted(const vqxs_www2_data_site_t *site,
+                                    const vqxs_www2_data_request_t *req, const char *refusal,
+                                    std::string *out) {
+    return build_answer(site, req, refusal, out, true);
 }
 
 int vqxs_www2_xml_escape(const char *text, char *out, size_t size) {
@@ -531,44 +620,51 @@ int view_fail(engine_view &v, int rc, const char *text) {
 struct info_cache {
     std::string text;
     vqxdb_info_t info{};
+    std::string unit; // of the description; empty without one
     bool described = false;
     bool parsed = false;
-    const vqxdb_info_t *get(const char *info_text) {
-        if (info_text == nullptr) info_text = "";
+    const vqxdb_info_t *get(std::string_view info_text) {
         if (!parsed || text != info_text) {
             text = info_text;
-            described = info_text[0] != '\0' && vqxdb_info_parse(&info, info_text) == 0;
+            described = !text.empty() && vqxdb_info_parse(&info, text.c_str()) == 0;
+            unit = described ? std::string(info.unit, strnlen(info.unit, 15)) : std::string();
             parsed = true;
         }
         return described ? &info : nullptr;
     }
 };
 
+// The value of a cell as text (decimal comma) into out, when valid under the description.
+bool value_into(const vqxdb_info_t *info, const uint8_t *cell, bool valid, char (&out)[256]) {
+    if (info == nullptr || !valid || !vqxdb_value_is_valid(cell, info)) return false;
+    vqxdb_value_format(cell, info, out, sizeof out, ',', 0, 0);
+    return true;
+}
+
 // The value of a variable or record as text (decimal comma), when valid under its description.
 bool value_text(info_cache &cache, const char *info_text, const uint8_t *cell, bool valid,
                 std::string *out, std::string *unit) {
-    const vqxdb_info_t *info = cache.get(info_text);
-    if (unit != nullptr)
-        *unit = info != nullptr ? std::string(info->unit, strnlen(info->unit, 15)) : "";
-    if (info == nullptr || !valid || !vqxdb_value_is_valid(cell, info)) return false;
+    const vqxdb_info_t *info = cache.get(info_text != nullptr ? info_text : "");
+    if (unit != nullptr) *unit = cache.unit;
     char buf[256];
-    vqxdb_value_format(cell, info, buf, sizeof buf, ',', 0, 0);
+    if (!value_into(info, cell, valid, buf)) return false;
     *out = buf;
     return true;
 }
 
+// The variables in the table's order under one hold of its lock; the description of a row of
+// variables sharing one is parsed once, and nothing is allocated per variable.
 int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *each_ctx) {
     engine_view &v = view_of(ctx);
     vqxs_vars_t *vars = v.site->vars();
     if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
-    std::string value, unit;
     info_cache cache;
+    char value[256];
     vqxs_var_iter_t it;
     for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
          var = vqxs_var_iter_next(&it)) {
-        const bool valid =
-            value_text(cache, var->info.c_str(), var->value, var->valid, &value, &unit);
-        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value.c_str() : nullptr, unit.c_str()};
+        const bool valid = value_into(cache.get(var->info), var->value, var->valid, value);
+        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value : nullptr, cache.unit.c_str()};
         each(each_ctx, &d);
     }
     vqxs_var_unlock(vars);
@@ -765,12 +861,27 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                         engine_allowed,
                                         engine_now,
                                         engine_message};
+        // Room for as much as the last answer had and some more (the writer asks room for the
+        // longest form of a text), so a big answer does not grow in steps.
+        static std::atomic<size_t> last_size{4096};
         std::string answer;
-        answer.reserve(4096);
-        int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
-        int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
+        answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed) + 65536,
+                                        2 * (VQXS_WWW2_DATA_ANSWER_MAX + 1)));
+        int rc, wrc;
+        if (vqxs_www2_convert_ready()) {
+            // Converted while it is built; it goes out as it is.
+            rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer);
+            wrc = mg_write(conn, answer.data(), answer.size()) == static_cast<int>(answer.size())
+                      ? 0
+                      : VQXS_E_IO;
+        } else {
+            // The writer reports that the conversion is not available.
+            rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
+            wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);
+        }
+        last_size.store(std::max<size_t>(answer.size(), 4096), std::memory_order_relaxed);
         return rc != 0 ? rc : wrc;
     } catch (...) {
         return VQXS_E_NO_MEMORY;

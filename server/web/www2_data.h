@@ -2,10 +2,11 @@
 // setting of variables under six fixed addresses of "/json/" and "/xml/".
 //
 // The answer is built here as UTF-8 text, HTTP head included, and converted to Windows-1250
-// once when it is written (JSON: "\uXXXX" for a character without a Windows-1250 form; XML
-// escapes every character outside ASCII as a numeric reference by its code point). Texts of the
-// site (names, units, values) go through the JSON writer's escaping or through
-// vqxs_www2_xml_escape, so names holding quotes, backslashes or line feeds give valid documents.
+// (for the web server while it is built, vqxs_www2_data_answer_converted; JSON: "\uXXXX" for a
+// character without a Windows-1250 form; XML escapes every character outside ASCII as a numeric
+// reference by its code point). Texts of the site (names, units, values) go through the JSON
+// writer's escaping or through vqxs_www2_xml_escape, so names holding quotes, backslashes or line
+// feeds give valid documents.
 //
 // The builders reach the site only through a row of functions (vqxs_www2_data_site_t), so
 // tests drive them with a scripted site; vqxs_www2_api fills the row from the engine (the
@@ -112,6 +113,13 @@ void vqxs_www2_data_route(const char *path, int *operation, int *format);
 // vqxs_www2_callback_valid before) wraps the JSON object. Returns 0 or the operation's error.
 int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
                           const char *refusal, std::string *out);
+
+// The same answer in Windows-1250, converted while it is built: the bytes vqxs_www2_convert
+// gives of vqxs_www2_data_answer's text (the bound counts that text), without a second pass.
+// Only when vqxs_www2_convert_ready.
+int vqxs_www2_data_answer_converted(const vqxs_www2_data_site_t *site,
+                                    const vqxs_www2_data_request_t *req, const char *refusal,
+                                    std::string *out);
 
 // The time range of a stored-measurement request: [*from, *to] in seconds.
 void vqxs_www2_data_time_range(const vqxs_www2_data_request_t *req, int64_t now, int64_t *from,

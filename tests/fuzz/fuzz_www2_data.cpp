@@ -1,7 +1,8 @@
 // The data interface's readers of outside text: the browser's origin headers (Sec-Fetch-Site,
 // Origin, Referer, Host) in the set check, the JSONP callback name, and names and values of the
 // site written into the JSON and XML answers. The JSON answer parses and gives every name back;
-// the XML escape writes only its kept characters and numeric references.
+// the XML escape writes only its kept characters and numeric references; the answer converted
+// while it is built is the conversion of the UTF-8 answer.
 //
 // Input: texts separated by NUL: sec-fetch-site, origin, referer, host, callback, then the
 // variable names and values in pairs until the end.
@@ -13,6 +14,7 @@
 #include <rapidjson/document.h>
 
 #include "fuzz.h"
+#include "web/www2.h"
 #include "web/www2_data.h"
 
 namespace {
@@ -93,6 +95,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (rapidjson::SizeType i = 0; i < items.Size(); i++) {
         const auto &name = items[i]["name"];
         FUZZ_CHECK(std::string(name.GetString(), name.GetStringLength()) == site.vars[i].first);
+    }
+
+    // The answer converted while it is built is the conversion of the UTF-8 answer, in both
+    // formats, with the callback when it is a script name.
+    if (vqxs_www2_convert_ready()) {
+        for (const char *path : {"/json/current_data.json", "/xml/current_data.xml"}) {
+            vqxs_www2_data_request_t r;
+            vqxs_www2_data_route(path, &r.operation, &r.format);
+            if (valid && r.format == VQXS_WWW2_FORMAT_JSON) r.callback = callback;
+            std::string text, converted, expected;
+            const int rc = vqxs_www2_data_answer(&ops, &r, nullptr, &text);
+            FUZZ_CHECK(vqxs_www2_data_answer_converted(&ops, &r, nullptr, &converted) == rc);
+            const int form =
+                r.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML : VQXS_WWW2_TEXT_JSON;
+            auto sink = [](void *ctx, const char *bytes, size_t n) {
+                static_cast<std::string *>(ctx)->append(bytes, n);
+                return 0;
+            };
+            FUZZ_CHECK(vqxs_www2_convert(text.data(), text.size(), form, sink, &expected) == 0);
+            FUZZ_CHECK(converted == expected);
+        }
     }
 
     // XML: only letters, digits, the kept punctuation and "&#<digits>;" references.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,34 @@ TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
         std::string text;
         c.write(text);
         EXPECT_EQ(text, c.expected) << c.name;
+    }
+}
+
+// The buffer form writes what the appending form appends, within the room of 6 bytes a byte
+// (a buffer of exactly that size, so the address sanitizer sees any write past it).
+TEST(JsonWriter, TheBufferFormEscapesAsTheAppendingForm) {
+    std::string every_byte;
+    for (int c = 0; c < 256; c++)
+        every_byte.push_back(static_cast<char>(c));
+    const std::string texts[] = {
+        "", "plain", "Kot\xc5\x82ownia/t1", "a/\"\\b\n\r\t", std::string(40, '\x01'), every_byte};
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // Each kind of byte at each place of a text that is read eight bytes at a time.
+    for (const char c :
+         {'\0', '\x1f', ' ', '!', '"', '.', '/', '0', '\\', ']', '\x7f', '\x80', '\xff'})
+        for (size_t at = 0; at < 17; at++) {
+            std::string text(17, 'a');
+            text[at] = c;
+            all.push_back(text);
+        }
+    for (const std::string &text : all) {
+        std::string appended = "x";
+        json_escape_append(appended, text);
+        std::vector<char> room(6 * text.size() + 1);
+        room[0] = 'x';
+        const char *begin = room.data();
+        const char *end = json_escape_to(room.data() + 1, text);
+        EXPECT_EQ(std::string(begin, end), appended) << text;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "web/www2_data.h"
 
+#include "web/www2.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -270,6 +272,126 @@ TEST(Www2Data, AFailureOrAnOverflowTurnsTheWholeAnswerIntoTheErrorForm) {
     auto r = request("/json/current_data.json");
     EXPECT_EQ(vqxs_www2_data_answer(&ops, &r, nullptr, &out), 0);
     EXPECT_EQ(out.back(), '}');
+}
+
+// The bound holds to the byte: a document whose text up to its closing brace fills the page
+// buffer's size goes out whole, one byte more turns it into the error form, also when the byte
+// comes from an escape.
+TEST(Www2Data, AnAnswerOfExactlyTheLimitIsWholeAndOneByteMoreIsTooMuch) {
+    data_test_site one;
+    one.vars.push_back({"zmienna", "", "", true});
+    vqxs_www2_data_site_t ops = one.ops();
+    auto req = request("/json/current_data.json");
+    std::string out;
+    ASSERT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0);
+    // The closing brace comes after the bounded text.
+    const size_t missing = VQXS_WWW2_DATA_ANSWER_MAX + 1 - out.size();
+    // Each "/" is escaped into two bytes; an "a" makes up an odd count.
+    const std::string exact = std::string(missing % 2, 'a') + std::string(missing / 2, '/');
+    struct row {
+        std::string value;
+        bool whole;
+    };
+    const row rows[] = {{exact, true}, {exact + "a", false}, {exact + "/", false}};
+    for (const row &r : rows) {
+        one.vars[0].value = r.value;
+        const int rc = vqxs_www2_data_answer(&ops, &req, nullptr, &out);
+        if (r.whole) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(out.size(), VQXS_WWW2_DATA_ANSWER_MAX + 1);
+            const std::string end = "\\/\",\"unit\":\"\",\"valid\":\"1\"}]}";
+            EXPECT_EQ(out.substr(out.size() - end.size()), end);
+        } else {
+            EXPECT_NE(rc, 0) << r.value.size();
+            EXPECT_TRUE(out == std::string(kJsonHead) +
+                                   "{\"error\":\"VQX server error: too much data to send\"}")
+                << out.size();
+        }
+    }
+}
+
+// The web server sends the answer converted while it is built: byte for byte what converting the
+// UTF-8 answer afterwards gives, for every address, for texts with and without a Windows-1250
+// form, broken UTF-8 (also where a string ends inside a character), the error forms and JSONP.
+TEST(Www2Data, TheAnswerConvertedWhileBuiltIsTheConvertedAnswer) {
+    ASSERT_TRUE(vqxs_www2_convert_ready());
+    data_test_site site = demo_site();
+    site.vars.push_back({"Kotłownia/żółć €", "12,5", "°C", true});
+    site.vars.push_back({"znaki 漢 \xF0\x9F\x98\x80 ∑", "\xC5", "\xE2\x82", true});
+    site.vars.push_back({"zły \xFF\xC3( bajt", "1", "m³", true});
+    site.tables["kotlownia/t1"].records.push_back({1800000000 - 10, "ąę \xE2\x82", true});
+    data_test_site failing = demo_site();
+    failing.fail = 0x30000003;
+    data_test_site big;
+    for (int i = 0; i < 20000; i++)
+        big.vars.push_back({"urządzenie/zmienna_" + std::to_string(i), "123,45", "°C", true});
+    // Past the bound as UTF-8, within it in Windows-1250: the bound counts the UTF-8 text.
+    data_test_site polish;
+    std::string letters;
+    for (int i = 0; i < 100; i++)
+        letters += "ż";
+    for (int i = 0; i < 5000; i++)
+        polish.vars.push_back({letters + std::to_string(i), "1", "", true});
+    auto with = [](vqxs_www2_data_request_t r, auto change) {
+        change(r);
+        return r;
+    };
+    auto set = [](vqxs_www2_data_request_t &r) {
+        r.pairs = {{"kotlownia/t1", "21,5"}, {"brak", "1"}, {"Kotłownia/żółć €", "2"}};
+    };
+    auto db = [](vqxs_www2_data_request_t &r) {
+        r.devices = "kotlownia";
+        r.vars = "x/y;Kotłownia/żółć €";
+    };
+    struct row {
+        const char *name;
+        data_test_site *site;
+        vqxs_www2_data_request_t req;
+        const char *refusal;
+    };
+    const row rows[] = {
+        {"JSON current", &site, request("/json/current_data.json"), nullptr},
+        {"XML current", &site, request("/xml/current_data.xml"), nullptr},
+        {"JSON stored", &site, with(request("/json/db_data.json"), db), nullptr},
+        {"XML stored", &site, with(request("/xml/db_data.xml"), db), nullptr},
+        {"JSON set", &site, with(request("/json/set_values.json"), set), nullptr},
+        {"XML set", &site, with(request("/xml/set_values.xml"), set), nullptr},
+        {"JSONP", &site,
+         with(request("/json/current_data.json"), [](auto &r) { r.callback = "app.cb"; }), nullptr},
+        {"JSON refusal", &site, request("/json/set_values.json"), "zły parametr 漢 \xC5"},
+        {"XML refusal", &site, request("/xml/set_values.xml"), "zły parametr 漢 \xC5"},
+        {"failure", &failing, request("/json/current_data.json"), nullptr},
+        {"JSON too much", &big, request("/json/current_data.json"), nullptr},
+        {"XML too much", &big, request("/xml/current_data.xml"), nullptr},
+        {"too much as UTF-8 only", &polish, request("/json/current_data.json"), nullptr},
+        {"other address", &site, request("/json/nothing.json"), nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        vqxs_www2_data_site_t ops = r.site->ops();
+        std::string text, converted, expected;
+        const int rc = vqxs_www2_data_answer(&ops, &r.req, r.refusal, &text);
+        if (r.site == &polish) {
+            EXPECT_NE(rc, 0);
+        }
+        EXPECT_EQ(vqxs_www2_data_answer_converted(&ops, &r.req, r.refusal, &converted), rc);
+        const int form =
+            r.req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML : VQXS_WWW2_TEXT_JSON;
+        ASSERT_EQ(vqxs_www2_convert(
+                      text.data(), text.size(), form,
+                      [](void *ctx, const char *bytes, size_t n) {
+                          static_cast<std::string *>(ctx)->append(bytes, n);
+                          return 0;
+                      },
+                      &expected),
+                  0);
+        EXPECT_TRUE(converted == expected) << converted.size() << " " << expected.size();
+        // JSON keeps the Windows-1250 bytes ("ł" is 0xB3), XML is ASCII.
+        if (r.req.format == VQXS_WWW2_FORMAT_JSON && r.site == &site &&
+            r.req.operation == VQXS_WWW2_DATA_CURRENT) {
+            EXPECT_NE(converted.find('\xB3'), std::string::npos);
+        }
+    }
 }
 
 TEST(Www2Data, TimeRangeOfStoredData) {
