@@ -14,6 +14,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/k480.h"
+#include "devices/relay_order.h"
 #include "devices/time_source.h"
 #include "devices/ztmod_class.h"
 #include "modbus/modbus.h"
@@ -327,10 +328,41 @@ const vqxs_device_command_entry_t zt432dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-const vqxs_device_class_ops_t zt432_device_class =
-    ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
-                    VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
-                    zt432dev_poll, zt432dev_functions);
+// A relay order of the alarm outputs: "r1a", "r1b", "r2a", "r2b" are the relays 1 and 2 of
+// ports 1 and 2 (relays 0..3 of request 13); state 1 sets the relay, 2 resets it, and the other
+// relays are left as they are (state 0).
+int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    const char *k = order->keyword;
+    const bool known = strnlen(k, sizeof order->keyword) == 3 && k[0] == 'r' &&
+                       (k[1] == '1' || k[1] == '2') && (k[2] == 'a' || k[2] == 'b');
+    if (!known)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT432 <%s>: no relay \"%.*s\"", device->name,
+                                  int(sizeof order->keyword), k);
+    uint8_t states[ZT432_RELAYS] = {};
+    states[(k[1] - '1') * 2 + (k[2] - 'a')] = order->on ? 1 : 2;
+    return ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
+}
+
+int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    auto *request = static_cast<vqxs_device_request_t *>(arg);
+    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
+        return VQXS_E_NOT_SUPPORTED;
+    return zt432dev_relay_order(device, request);
+}
+
+constexpr vqxs_device_class_ops_t zt432dev_row() {
+    vqxs_device_class_ops_t row =
+        ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
+                        VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
+                        zt432dev_poll, zt432dev_functions);
+    row.query = zt432dev_query;
+    return row;
+}
+
+const vqxs_device_class_ops_t zt432_device_class = zt432dev_row();
 
 } // namespace
 
