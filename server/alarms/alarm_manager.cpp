@@ -613,6 +613,34 @@ int mgr_out_record(void *user, int type, const char *table, const void *record, 
     return r->engine.write_record(r->engine.ctx, type, table, record, size);
 }
 
+// One attempt of an output test: a row in the tests' table with the requesting user, the
+// output as its source and the attempt's result as its description.
+void mgr_out_tested(void *user, uint32_t output_id, const char *output_name,
+                    const vqxs_alarm_notice_t *notice, int32_t when, int status) {
+    char source[VQXS_ALARM_DB_SOURCE_FIELD];
+    snprintf(source, sizeof source, "%u %s", output_id, output_name != nullptr ? output_name : "");
+    char result[64];
+    if (status == 0)
+        snprintf(result, sizeof result, "Test wyjscia alarmowego: wykonany");
+    else
+        snprintf(result, sizeof result, "Test wyjscia alarmowego: blad 0x%08x", unsigned(status));
+    vqxs_alarm_db_event_t ev{};
+    ev.time = when;
+    ev.status = VQXS_ALARM_DB_ON;
+    ev.test = true;
+    ev.name = notice->action_name;
+    ev.source = source;
+    ev.description = result;
+    ev.user = notice->user;
+    ev.action_id = notice->action_id;
+    uint8_t rec[VQXS_ALARM_DB_EVENT_SIZE];
+    if (vqxs_alarm_db_event_encode(&ev, rec) != 0) return;
+    int rc = mgr_out_record(user, 8, VQXS_ALARM_DB_TEST_TABLE, rec, sizeof rec);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_ERROR, "alarm %u <%s>: test of output %u not recorded: 0x%x",
+                 notice->action_id, notice->action_name, output_id, unsigned(rc));
+}
+
 void mgr_out_host_event(void *user, int event, uint32_t length, const void *data) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.host_event != nullptr) r->engine.host_event(r->engine.ctx, event, length, data);
@@ -672,6 +700,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.write_record = mgr_out_record;
         hooks.host_event = mgr_out_host_event;
         hooks.sent = mgr_out_sent;
+        hooks.tested = mgr_out_tested;
         hooks.device_call = mgr_out_device_call;
         hooks.general_event = mgr_out_general_event;
         vqxs_alarm_out_options_t options;

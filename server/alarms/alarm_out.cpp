@@ -129,7 +129,10 @@ int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alar
                       int32_t code, uint32_t attempts_left) {
     int status = o->kind->deliver(o, n.get(), code);
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, int32_t(sys_time_now()), status);
+    const int32_t now = int32_t(sys_time_now());
+    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, now, status);
+    if (h.tested && n->kind == VQXS_ALARM_NOTICE_TEST)
+        h.tested(h.user, o->id, o->name.c_str(), n.get(), now, status);
     // A configuration error stays one: retrying cannot help.
     if (status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0) {
         std::lock_guard<std::mutex> g(o->lock);

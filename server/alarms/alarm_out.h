@@ -100,6 +100,11 @@ typedef struct vqxs_alarm_out_hooks_t {
     // (the number, file or program). For the logs and the records of output tests.
     void (*outcome)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
                     int32_t when, int status, const char *what);
+    // Told after every attempt of an output test (a notice of kind VQXS_ALARM_NOTICE_TEST):
+    // the output's id and name, the notice (its action and requesting user), the wall time of
+    // the attempt and its status (0 done). For the records of output tests.
+    void (*tested)(void *user, uint32_t output_id, const char *output_name,
+                   const vqxs_alarm_notice_t *notice, int32_t when, int status);
     // A driver call (VQXS_QUERY_CALL) on the device of device_id, made only when the device is
     // of the type the output drives: the request code and its two records with their sizes.
     // Returns the call's status; 0x30000002 when no device has that id, SYS_E_INVALID_DEVICE

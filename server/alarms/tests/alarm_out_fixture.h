@@ -59,6 +59,13 @@ struct alarm_out_sink {
         std::string what;
     };
     std::vector<outcome_row> outcomes;
+    // Every attempt of an output test the tested hook was told of.
+    struct tested_row {
+        uint32_t output;
+        std::string name, action, user;
+        int status;
+    };
+    std::vector<tested_row> tests;
     // A device call made by an output; answer gives its status (0 when unset).
     struct device_call_row {
         int32_t device_id;
@@ -114,6 +121,12 @@ struct alarm_out_sink {
         auto *s = static_cast<alarm_out_sink *>(user);
         std::lock_guard<std::mutex> g(s->lock);
         s->outcomes.push_back({output, when, status, what});
+    }
+    static void tested(void *user, uint32_t output, const char *name,
+                       const vqxs_alarm_notice_t *n, int32_t, int status) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->tests.push_back({output, name, n->action_name, n->user, status});
     }
     static int device_call(void *user, int32_t device_id, const char *type, uint32_t code,
                            void *param1, uint32_t size1, void *param2, uint32_t) {
@@ -181,6 +194,7 @@ class AlarmOut : public ::testing::Test {
         h.host_event = alarm_out_sink::event;
         h.sent = alarm_out_sink::sent;
         h.outcome = alarm_out_sink::outcome;
+        h.tested = alarm_out_sink::tested;
         h.device_call = alarm_out_sink::device_call;
         h.general_event = alarm_out_sink::general_event;
         vqxs_alarm_out_options_t o;
