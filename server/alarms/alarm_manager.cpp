@@ -582,7 +582,8 @@ void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t wh
 }
 
 int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_t code,
-                        void *param1, uint32_t size1, void *param2, uint32_t size2) {
+                        void *param1, uint32_t size1, void *param2, uint32_t size2,
+                        dev_progress_callback_t progress, void *progress_user) {
     auto *r = static_cast<alarm_manager_run *>(user);
     vqxs_device_t *device = device_id > 0 ? vqxs_device_find(r->devices, uint32_t(device_id))
                                           : nullptr;
@@ -594,6 +595,8 @@ int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_
     vqxs_device_request_init(&request, device, code, param1, param2);
     request.size1 = size1;
     request.size2 = size2;
+    request.callback = progress;
+    request.user = progress_user;
     return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
 }
 

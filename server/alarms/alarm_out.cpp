@@ -85,12 +85,22 @@ std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
     return text;
 }
 
+namespace {
+
+// The output's stop check of its device calls: a closing pool ends a call that waits.
+int alarm_out_stop_check(void *user, int, int, int, int) {
+    return static_cast<const vqxs_alarm_out_t *>(user)->stopping.load() ? SYS_E_CANCELLED : 0;
+}
+
+} // namespace
+
 int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint32_t size1,
                           void *param2, uint32_t size2) {
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     if (!h.device_call) return VQXS_E_INTERNAL;
     const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
-    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2);
+    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2,
+                         alarm_out_stop_check, o);
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {

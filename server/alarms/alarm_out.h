@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "common/cfg.h"
+#include "common/driver_object.h"
 
 // What a notice tells an output.
 #define VQXS_ALARM_NOTICE_ON 1   // the alarm came on: deliver, then repeat while it stays on
@@ -109,8 +110,13 @@ typedef struct vqxs_alarm_out_hooks_t {
     // of the type the output drives: the request code and its two records with their sizes.
     // Returns the call's status; 0x30000002 when no device has that id, SYS_E_INVALID_DEVICE
     // when the device is of another type. NULL: device outputs fail with 0x30000002.
+    // progress(progress_user, ...) is the output's stop check, to be handed to the device as
+    // the request's progress callback: a class that waits on the device (a module's SMS
+    // followed to its final state) asks it between its polls, and it answers SYS_E_CANCELLED
+    // once the pool is closing, which ends the call.
     int (*device_call)(void *user, int32_t device_id, const char *type, uint32_t code,
-                       void *param1, uint32_t size1, void *param2, uint32_t size2);
+                       void *param1, uint32_t size1, void *param2, uint32_t size2,
+                       dev_progress_callback_t progress, void *progress_user);
     // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
     // 12 when a relay output is also driven by the device's own alarm rules.
     void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);

@@ -129,7 +129,8 @@ struct alarm_out_sink {
         s->tests.push_back({output, name, n->action_name, n->user, status});
     }
     static int device_call(void *user, int32_t device_id, const char *type, uint32_t code,
-                           void *param1, uint32_t size1, void *param2, uint32_t) {
+                           void *param1, uint32_t size1, void *param2, uint32_t,
+                           dev_progress_callback_t, void *) {
         auto *s = static_cast<alarm_out_sink *>(user);
         const auto *p = static_cast<const uint8_t *>(param1);
         device_call_row row{device_id, type, code, std::vector<uint8_t>(p, p + size1)};
