@@ -279,6 +279,12 @@ void mgr_notify(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t kind,
         b.alarm_id = alarm != nullptr ? alarm->id : 0;
         b.time = static_cast<int32_t>(rd.now);
         b.last_sent = static_cast<int32_t>(last_sent);
+        if (alarm != nullptr && alarm->type == VQXS_ALARM_TYPE_DEVICE) {
+            b.device_id = alarm->device;
+            b.device_event = alarm->event;
+            b.device_param = int32_t(alarm->parameter);
+            b.device_state = kind == VQXS_ALARM_NOTICE_OFF ? 0 : 1;
+        }
         mgr_copy(b.action_name, sizeof b.action_name, a.name);
         mgr_copy(b.user, sizeof b.user, user);
         char event[256] = "";
@@ -600,6 +606,26 @@ int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_
     return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
 }
 
+// A device event's text for an output kind, as the device's class words it.
+int mgr_out_event_text(void *user, const vqxs_alarm_notice_t *notice, int kind, char *buffer,
+                       size_t size) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    vqxs_device_t *device =
+        notice->device_id != 0 ? vqxs_device_find(r->devices, notice->device_id) : nullptr;
+    if (device == nullptr || size == 0) return VQXS_E_INTERNAL;
+    buffer[0] = '\0';
+    vqxs_device_event_text_t text{};
+    text.kind = kind;
+    text.event = notice->device_event;
+    text.param = notice->device_param;
+    text.state = notice->device_state;
+    text.buffer = buffer;
+    text.size = int32_t(size);
+    int rc = vqxs_device_query(device, VQXS_QUERY_EVENT_TEXT, &text);
+    if (rc != 0) return rc;
+    return buffer[0] != '\0' ? 0 : VQXS_E_NOT_SUPPORTED;
+}
+
 void mgr_out_general_event(void *user, int32_t event, uint32_t device_id, int active) {
     auto *r = static_cast<alarm_manager_run *>(user);
     mgr_general_event_t e{};
@@ -706,6 +732,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.tested = mgr_out_tested;
         hooks.device_call = mgr_out_device_call;
         hooks.general_event = mgr_out_general_event;
+        hooks.event_text = mgr_out_event_text;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;

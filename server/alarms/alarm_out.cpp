@@ -77,11 +77,26 @@ void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int statu
 
 std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
                               const char *add_key, const char *separator) {
+    return alarm_out_message(n, own_key, add_key, separator, n->text);
+}
+
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator,
+                              const std::string &generated) {
     const char *own = alarm_out_own(n, own_key);
-    if (!own) return n->text[0] ? n->text : n->action_name;
+    if (!own) return !generated.empty() ? generated : n->action_name;
     std::string text = own;
     const char *add = vqxs_alarm_notice_key(n, add_key);
-    if (add && atoi(add) > 0 && n->text[0]) text += std::string(separator) + n->text;
+    if (add && atoi(add) > 0 && !generated.empty()) text += std::string(separator) + generated;
+    return text;
+}
+
+std::string alarm_out_event_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int kind) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (n->device_id == 0 || !h.event_text) return "";
+    char text[VQXS_ALARM_NOTICE_TEXT_SIZE] = "";
+    if (h.event_text(h.user, n, kind, text, sizeof text) != 0) return "";
+    text[sizeof text - 1] = '\0';
     return text;
 }
 

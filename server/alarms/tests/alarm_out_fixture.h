@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct alarm_out_sink {
         int status;
     };
     std::vector<tested_row> tests;
+    // The device's event texts by output kind (none: the class has no text); the kinds asked.
+    std::map<int, std::string> event_texts;
+    std::vector<int> text_kinds;
     // A device call made by an output; answer gives its status (0 when unset).
     struct device_call_row {
         int32_t device_id;
@@ -127,6 +131,16 @@ struct alarm_out_sink {
         auto *s = static_cast<alarm_out_sink *>(user);
         std::lock_guard<std::mutex> g(s->lock);
         s->tests.push_back({output, name, n->action_name, n->user, status});
+    }
+    static int event_text(void *user, const vqxs_alarm_notice_t *n, int kind, char *buffer,
+                          size_t size) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->text_kinds.push_back(kind);
+        auto it = s->event_texts.find(kind);
+        if (n->device_id == 0 || it == s->event_texts.end()) return 0x30000025;
+        snprintf(buffer, size, "%s", it->second.c_str());
+        return 0;
     }
     static int device_call(void *user, int32_t device_id, const char *type, uint32_t code,
                            void *param1, uint32_t size1, void *param2, uint32_t,
@@ -196,6 +210,7 @@ class AlarmOut : public ::testing::Test {
         h.sent = alarm_out_sink::sent;
         h.outcome = alarm_out_sink::outcome;
         h.tested = alarm_out_sink::tested;
+        h.event_text = alarm_out_sink::event_text;
         h.device_call = alarm_out_sink::device_call;
         h.general_event = alarm_out_sink::general_event;
         vqxs_alarm_out_options_t o;
