@@ -21,6 +21,7 @@
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
