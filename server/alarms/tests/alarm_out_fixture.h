@@ -183,6 +183,17 @@ vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) 
     return n;
 }
 
+// A notice of a device event's alarm: the communication loss of device 3 (event -1), on
+// unless it is an "off" notice.
+vqxs_alarm_notice_t alarm_out_device_notice(int kind, uint32_t action, uint32_t alarm) {
+    vqxs_alarm_notice_t n = alarm_out_notice(kind, action, alarm);
+    n.alarm_type = 2;
+    n.device_id = 3;
+    n.device_event = -1;
+    n.device_state = kind == VQXS_ALARM_NOTICE_OFF ? 0 : 1;
+    return n;
+}
+
 uint16_t alarm_out_dead_port() {
     uint16_t port = 0;
     int fd = vqx_test::bind_loopback(SOCK_STREAM, false, &port);

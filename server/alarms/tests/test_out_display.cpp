@@ -66,11 +66,8 @@ TEST_F(AlarmOutDisplay, TheMessageStaysWhileTheAlarmIsOnAndATestFor30Seconds) {
 TEST_F(AlarmOutDisplay, ADeviceEventShowsItsClasssText) {
     sink_.event_texts[VQXS_ALARM_TEXT_DISPLAY] = "Piec - zanik komunikacji";
     open("/alarm/out/6\ntype DWK\nid 6\nname tablica\ndevice_id 8\n");
-    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    auto on = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
     snprintf(on.event, sizeof on.event, "Piec");
-    on.device_id = 3;
-    on.device_event = -1;
-    on.device_state = 1;
     ASSERT_EQ(vqxs_alarm_out_notify(pool_, 6, &on), 0);
     step();
     EXPECT_EQ(messages(), (std::vector<message>{{"DWK", 1, "Piec - zanik komunikacji", 21}}));

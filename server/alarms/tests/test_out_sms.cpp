@@ -111,10 +111,7 @@ TEST_F(AlarmOutSms, EveryNumberGetsTheAlarmsTextOrItsOwn) {
 TEST_F(AlarmOutSms, ADeviceEventIsWordedByItsClass) {
     sink_.event_texts[VQXS_ALARM_TEXT_SMS] = "Lab: Piec: zanik komunikacji";
     open(output(""));
-    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
-    n.device_id = 3;
-    n.device_event = -1;
-    n.device_state = 1;
+    auto n = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
     ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
     step();
     auto own = n;

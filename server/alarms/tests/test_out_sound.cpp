@@ -122,10 +122,7 @@ TEST_F(AlarmOutSound, ADeviceEventPlaysItsClasssSoundFile) {
     wave("alarm.wav", 20);
     wave("alarm-comm-lost.wav", 20);
     open_with_outcomes("/alarm/out/1\ntype sound\nid 1\ndevice null\n");
-    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
-    n.device_id = 3;
-    n.device_event = -1;
-    n.device_state = 1;
+    auto n = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
     ASSERT_EQ(vqxs_alarm_out_notify(pool_, 1, &n), 0);
     step();
     vqxs_alarm_out_stop(pool_, 1, 11, 0);
