@@ -167,14 +167,8 @@ class ZT432Class : public vqx_test::transports_test {
         if (out != nullptr) *out = answer.size() >= 4 ? answer.substr(4) : std::string();
         return rc;
     }
-    // The alarm outputs' relay order through the device's call; its result.
     int relay_order(const char *keyword, uint8_t on) {
-        vqxs_relay_order_t order{};
-        snprintf(order.keyword, sizeof order.keyword, "%s", keyword);
-        order.on = on;
-        vqxs_device_request_t request{};
-        vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
-        return device_->query(VQXS_QUERY_CALL, &request);
+        return vqx_test::relay_order(*device_, keyword, on);
     }
     std::vector<zt432cls_event> events() {
         std::lock_guard<std::mutex> g(g_zt432cls_mutex);

@@ -146,12 +146,7 @@ TEST_F(Zt681Class, ClockEraseAndAlarmOutput) {
 TEST_F(Zt681Class, RelayOrderSwitchesTheAlarmOutput) {
     ASSERT_EQ(poll(), 0);
     auto order = [&](const char *keyword, uint8_t on) {
-        vqxs_relay_order_t o{};
-        snprintf(o.keyword, sizeof o.keyword, "%s", keyword);
-        o.on = on;
-        vqxs_device_request_t request{};
-        vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &o, nullptr);
-        return device_->query(VQXS_QUERY_CALL, &request);
+        return vqx_test::relay_order(*device_, keyword, on);
     };
     auto state = [&] {
         unsigned s = 9;
