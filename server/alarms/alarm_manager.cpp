@@ -279,6 +279,12 @@ void mgr_notify(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t kind,
         b.alarm_id = alarm != nullptr ? alarm->id : 0;
         b.time = static_cast<int32_t>(rd.now);
         b.last_sent = static_cast<int32_t>(last_sent);
+        if (alarm != nullptr && alarm->type == VQXS_ALARM_TYPE_DEVICE) {
+            b.device_id = alarm->device;
+            b.device_event = alarm->event;
+            b.device_param = int32_t(alarm->parameter);
+            b.device_state = kind == VQXS_ALARM_NOTICE_OFF ? 0 : 1;
+        }
         mgr_copy(b.action_name, sizeof b.action_name, a.name);
         mgr_copy(b.user, sizeof b.user, user);
         char event[256] = "";
@@ -582,7 +588,8 @@ void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t wh
 }
 
 int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_t code,
-                        void *param1, uint32_t size1, void *param2, uint32_t size2) {
+                        void *param1, uint32_t size1, void *param2, uint32_t size2,
+                        dev_progress_callback_t progress, void *progress_user) {
     auto *r = static_cast<alarm_manager_run *>(user);
     vqxs_device_t *device = device_id > 0 ? vqxs_device_find(r->devices, uint32_t(device_id))
                                           : nullptr;
@@ -594,7 +601,29 @@ int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_
     vqxs_device_request_init(&request, device, code, param1, param2);
     request.size1 = size1;
     request.size2 = size2;
+    request.callback = progress;
+    request.user = progress_user;
     return vqxs_device_query(device, VQXS_QUERY_CALL, &request);
+}
+
+// A device event's text for an output kind, as the device's class words it.
+int mgr_out_event_text(void *user, const vqxs_alarm_notice_t *notice, int kind, char *buffer,
+                       size_t size) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    vqxs_device_t *device =
+        notice->device_id != 0 ? vqxs_device_find(r->devices, notice->device_id) : nullptr;
+    if (device == nullptr || size == 0) return VQXS_E_INTERNAL;
+    buffer[0] = '\0';
+    vqxs_device_event_text_t text{};
+    text.kind = kind;
+    text.event = notice->device_event;
+    text.param = notice->device_param;
+    text.state = notice->device_state;
+    text.buffer = buffer;
+    text.size = int32_t(size);
+    int rc = vqxs_device_query(device, VQXS_QUERY_EVENT_TEXT, &text);
+    if (rc != 0) return rc;
+    return buffer[0] != '\0' ? 0 : VQXS_E_NOT_SUPPORTED;
 }
 
 void mgr_out_general_event(void *user, int32_t event, uint32_t device_id, int active) {
@@ -611,6 +640,34 @@ int mgr_out_record(void *user, int type, const char *table, const void *record, 
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.write_record == nullptr) return 0;
     return r->engine.write_record(r->engine.ctx, type, table, record, size);
+}
+
+// One attempt of an output test: a row in the tests' table with the requesting user, the
+// output as its source and the attempt's result as its description.
+void mgr_out_tested(void *user, uint32_t output_id, const char *output_name,
+                    const vqxs_alarm_notice_t *notice, int32_t when, int status) {
+    char source[VQXS_ALARM_DB_SOURCE_FIELD];
+    snprintf(source, sizeof source, "%u %s", output_id, output_name != nullptr ? output_name : "");
+    char result[64];
+    if (status == 0)
+        snprintf(result, sizeof result, "Test wyjscia alarmowego: wykonany");
+    else
+        snprintf(result, sizeof result, "Test wyjscia alarmowego: blad 0x%08x", unsigned(status));
+    vqxs_alarm_db_event_t ev{};
+    ev.time = when;
+    ev.status = VQXS_ALARM_DB_ON;
+    ev.test = true;
+    ev.name = notice->action_name;
+    ev.source = source;
+    ev.description = result;
+    ev.user = notice->user;
+    ev.action_id = notice->action_id;
+    uint8_t rec[VQXS_ALARM_DB_EVENT_SIZE];
+    if (vqxs_alarm_db_event_encode(&ev, rec) != 0) return;
+    int rc = mgr_out_record(user, 8, VQXS_ALARM_DB_TEST_TABLE, rec, sizeof rec);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_ERROR, "alarm %u <%s>: test of output %u not recorded: 0x%x",
+                 notice->action_id, notice->action_name, output_id, unsigned(rc));
 }
 
 void mgr_out_host_event(void *user, int event, uint32_t length, const void *data) {
@@ -672,8 +729,10 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.write_record = mgr_out_record;
         hooks.host_event = mgr_out_host_event;
         hooks.sent = mgr_out_sent;
+        hooks.tested = mgr_out_tested;
         hooks.device_call = mgr_out_device_call;
         hooks.general_event = mgr_out_general_event;
+        hooks.event_text = mgr_out_event_text;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;

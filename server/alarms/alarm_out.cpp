@@ -77,20 +77,45 @@ void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int statu
 
 std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
                               const char *add_key, const char *separator) {
+    return alarm_out_message(n, own_key, add_key, separator, n->text);
+}
+
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator,
+                              const std::string &generated) {
     const char *own = alarm_out_own(n, own_key);
-    if (!own) return n->text[0] ? n->text : n->action_name;
+    if (!own) return !generated.empty() ? generated : n->action_name;
     std::string text = own;
     const char *add = vqxs_alarm_notice_key(n, add_key);
-    if (add && atoi(add) > 0 && n->text[0]) text += std::string(separator) + n->text;
+    if (add && atoi(add) > 0 && !generated.empty()) text += std::string(separator) + generated;
     return text;
 }
+
+std::string alarm_out_event_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int kind) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (n->device_id == 0 || !h.event_text) return "";
+    char text[VQXS_ALARM_NOTICE_TEXT_SIZE] = "";
+    if (h.event_text(h.user, n, kind, text, sizeof text) != 0) return "";
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+namespace {
+
+// The output's stop check of its device calls: a closing pool ends a call that waits.
+int alarm_out_stop_check(void *user, int, int, int, int) {
+    return static_cast<const vqxs_alarm_out_t *>(user)->stopping.load() ? SYS_E_CANCELLED : 0;
+}
+
+} // namespace
 
 int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint32_t size1,
                           void *param2, uint32_t size2) {
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     if (!h.device_call) return VQXS_E_INTERNAL;
     const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
-    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2);
+    return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2,
+                         alarm_out_stop_check, o);
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {
@@ -129,7 +154,10 @@ int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alar
                       int32_t code, uint32_t attempts_left) {
     int status = o->kind->deliver(o, n.get(), code);
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, int32_t(sys_time_now()), status);
+    const int32_t now = int32_t(sys_time_now());
+    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, now, status);
+    if (h.tested && n->kind == VQXS_ALARM_NOTICE_TEST)
+        h.tested(h.user, o->id, o->name.c_str(), n.get(), now, status);
     // A configuration error stays one: retrying cannot help.
     if (status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0) {
         std::lock_guard<std::mutex> g(o->lock);

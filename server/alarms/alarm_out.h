@@ -33,11 +33,18 @@
 #include <cstdint>
 
 #include "common/cfg.h"
+#include "common/driver_object.h"
 
 // What a notice tells an output.
 #define VQXS_ALARM_NOTICE_ON 1   // the alarm came on: deliver, then repeat while it stays on
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
+
+// The output kinds a device's class words an event's text for.
+#define VQXS_ALARM_TEXT_DESCRIPTION 0
+#define VQXS_ALARM_TEXT_SMS 4
+#define VQXS_ALARM_TEXT_SOUND 5 // sound and telephone: the event's sound file
+#define VQXS_ALARM_TEXT_DISPLAY 13
 
 // The general event of a relay output that the device's own alarm rules also drive.
 #define VQXS_ALARM_OUT_GENERAL_COLLISION 12
@@ -67,6 +74,13 @@ typedef struct vqxs_alarm_notice_t {
     uint8_t alarm_type; // active-alarm type (1 variable, 2 device, 3 database, 4 global, 5 log)
     uint32_t action_id; // the alarm action's id
     uint32_t alarm_id;  // the active alarm's number (0 for a test)
+    // A device event's alarm: the device (0: the alarm is no device event), its event (-1
+    // communication), the event's parameter and state (1 on, 0 ended). The outputs ask the
+    // device's class for the event's text of their kind (the event_text hook).
+    uint32_t device_id;
+    int16_t device_event;
+    int32_t device_param;
+    int32_t device_state;
     int32_t time;       // wall seconds of the event
     // Wall seconds of the last delivery of this notification made before a restart: nonzero
     // resumes its repeats (next one at last_sent + repeat) without delivering it now.
@@ -100,12 +114,28 @@ typedef struct vqxs_alarm_out_hooks_t {
     // (the number, file or program). For the logs and the records of output tests.
     void (*outcome)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
                     int32_t when, int status, const char *what);
+    // Told after every attempt of an output test (a notice of kind VQXS_ALARM_NOTICE_TEST):
+    // the output's id and name, the notice (its action and requesting user), the wall time of
+    // the attempt and its status (0 done). For the records of output tests.
+    void (*tested)(void *user, uint32_t output_id, const char *output_name,
+                   const vqxs_alarm_notice_t *notice, int32_t when, int status);
     // A driver call (VQXS_QUERY_CALL) on the device of device_id, made only when the device is
     // of the type the output drives: the request code and its two records with their sizes.
     // Returns the call's status; 0x30000002 when no device has that id, SYS_E_INVALID_DEVICE
     // when the device is of another type. NULL: device outputs fail with 0x30000002.
+    // progress(progress_user, ...) is the output's stop check, to be handed to the device as
+    // the request's progress callback: a class that waits on the device (a module's SMS
+    // followed to its final state) asks it between its polls, and it answers SYS_E_CANCELLED
+    // once the pool is closing, which ends the call.
     int (*device_call)(void *user, int32_t device_id, const char *type, uint32_t code,
-                       void *param1, uint32_t size1, void *param2, uint32_t size2);
+                       void *param1, uint32_t size1, void *param2, uint32_t size2,
+                       dev_progress_callback_t progress, void *progress_user);
+    // The text of a device event's alarm for an output kind (VQXS_ALARM_TEXT_*), as the
+    // device's class words it (VQXS_QUERY_EVENT_TEXT), into buffer of size bytes. 0 with the
+    // text; nonzero when the device is gone or its class has no text (the output then uses
+    // the notice's own texts).
+    int (*event_text)(void *user, const vqxs_alarm_notice_t *notice, int kind, char *buffer,
+                      size_t size);
     // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
     // 12 when a relay output is also driven by the device's own alarm rules.
     void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);

@@ -172,5 +172,12 @@ void alarm_out_copy(char *dst, size_t size, const char *src);
 // description, else the action's name.
 std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
                               const char *add_key, const char *separator);
+// As above with the generated description given (empty: none).
+std::string alarm_out_message(const vqxs_alarm_notice_t *n, const char *own_key,
+                              const char *add_key, const char *separator,
+                              const std::string &generated);
+// The device's text of a device event's alarm for the output kind (VQXS_ALARM_TEXT_*) through
+// the pool's hook; "" for another alarm, without the hook or when the class has none.
+std::string alarm_out_event_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int kind);
 // s cut to at most max bytes without splitting a UTF-8 character.
 std::string alarm_out_cut(const std::string &s, size_t max);

@@ -62,7 +62,11 @@ int alarm_out_deliver_display(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
     int rc;
     switch (n->kind) {
     case VQXS_ALARM_NOTICE_ON:
-        if (n->event[0]) text += std::string(" - ") + n->event;
+        // A device event's text as its class words it for displays, else the alarm's own.
+        if (std::string own = alarm_out_event_text(o, n, VQXS_ALARM_TEXT_DISPLAY); !own.empty())
+            text = own;
+        else if (n->event[0])
+            text += std::string(" - ") + n->event;
         rc = alarm_out_display_send(o, true, text, n->alarm_id);
         if (rc == 0) s.shown.insert(n->alarm_id);
         break;

@@ -55,8 +55,12 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_sms(const cfg_node_t *tree,
     return settings;
 }
 
-std::string alarm_out_sms_text(const vqxs_alarm_notice_t *n) {
-    return alarm_out_cut(alarm_out_message(n, "text", "add_default_text", "\n"),
+// The SMS of a notice: its own text, or the generated description (a device event's as its
+// class words it for SMS, else the notice's), cut to 160 bytes.
+std::string alarm_out_sms_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n) {
+    std::string generated = alarm_out_event_text(o, n, VQXS_ALARM_TEXT_SMS);
+    if (generated.empty()) generated = n->text;
+    return alarm_out_cut(alarm_out_message(n, "text", "add_default_text", "\n", generated),
                          VQXS_ALARM_SMS_TEXT_MAX);
 }
 
@@ -136,7 +140,7 @@ int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
         alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, action);
         return VQXS_ALARM_OUT_CONFIG_ERROR;
     }
-    std::string text = alarm_out_sms_text(n);
+    std::string text = alarm_out_sms_text(o, n);
     alarm_out_watch watch(code, o->id, o->name.c_str());
     for (const std::string &number : numbers) {
         if (o->stopping.load()) break;

@@ -3,7 +3,8 @@
 //
 // Keys: "device" (the ALSA playback name as command 17's list 0 gives it, such as "null" or
 // "default"; empty: the default playback), "default_sound", "repeat". Per-alarm keys: "sound",
-// "repeat". The file is the alarm's "sound", else "default_sound", else "alarm.wav"; a file
+// "repeat". The file is the alarm's "sound", else "default_sound", else the device event's
+// sound file (its class's text of kind 5), else "alarm.wav"; a file
 // missing from the directory falls back to "alarm.wav". A file longer than the pool's run
 // bound is not played (the play would hold the output's worker past it).
 #include <cstdint>
@@ -41,7 +42,11 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_sound(const cfg_node_t *tree,
 
 int alarm_out_deliver_sound(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
     const alarm_out_sound &s = o->as<alarm_out_sound>();
-    std::string name = alarm_out_sound_file(o, n, "sound", s.default_sound);
+    // Without a default, a device event's own sound file.
+    std::string name = alarm_out_sound_file(
+        o, n, "sound",
+        !s.default_sound.empty() ? s.default_sound
+                                 : alarm_out_event_text(o, n, VQXS_ALARM_TEXT_SOUND));
     if (name.empty()) {
         alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, "");
         return VQXS_ALARM_OUT_CONFIG_ERROR;

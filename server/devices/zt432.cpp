@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/status.h"
@@ -28,8 +27,6 @@ constexpr uint32_t zt432dev_poll_ms = 1000;
 constexpr int zt432dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 constexpr uint16_t zt432dev_no_progress = 0xFFFF;
 constexpr int zt432dev_alarm_bits = 16;
-constexpr uint8_t zt432dev_relay_off = 1; // a relay state of request 13 (0 leaves it)
-constexpr uint8_t zt432dev_relay_on = 2;
 
 struct zt432dev_private_t {
     ztmod_class_state_t state; // first: the skeleton's
@@ -331,27 +328,29 @@ const vqxs_device_command_entry_t zt432dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-// The alarm outputs' relay order: its keyword is the relay's number ("1" .. "4"); that relay
-// alone is switched (request 13 leaves the others as they are).
+// A relay order of the alarm outputs: "r1a", "r1b", "r2a", "r2b" are the relays 1 and 2 of
+// ports 1 and 2 (relays 0..3 of request 13); state 1 sets the relay, 2 resets it, and the other
+// relays are left as they are (state 0).
 int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
-    if (order == nullptr) return ztmod_class_refuse(device, "relay order without its record");
-    char keyword[VQXS_RELAY_KEYWORD_SIZE + 1] = {};
-    std::memcpy(keyword, order->keyword, VQXS_RELAY_KEYWORD_SIZE);
-    char *end = nullptr;
-    const long relay = std::strtol(keyword, &end, 10);
-    if (end == keyword || *end != '\0' || relay < 1 || relay > ZT432_RELAYS)
-        return ztmod_class_refuse(device, "relay order for an output the module does not have");
-    uint8_t states[ZT432_RELAYS] = {}; // 0: left as it is
-    states[relay - 1] = order->on != 0 ? zt432dev_relay_on : zt432dev_relay_off;
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    const char *k = order->keyword;
+    const bool known = strnlen(k, sizeof order->keyword) == 3 && k[0] == 'r' &&
+                       (k[1] == '1' || k[1] == '2') && (k[2] == 'a' || k[2] == 'b');
+    if (!known)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT432 <%s>: no relay \"%.*s\"", device->name,
+                                  int(sizeof order->keyword), k);
+    uint8_t states[ZT432_RELAYS] = {};
+    states[(k[1] - '1') * 2 + (k[2] - 'a')] = order->on ? 1 : 2;
     return ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
 }
 
 int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code == VQXS_QUERY_CALL && request != nullptr && request->code == VQXS_RELAY_ORDER)
-        return zt432dev_relay_order(device, request);
-    return VQXS_E_NOT_SUPPORTED;
+    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
+        return VQXS_E_NOT_SUPPORTED;
+    return zt432dev_relay_order(device, request);
 }
 
 constexpr vqxs_device_class_ops_t zt432dev_row() {

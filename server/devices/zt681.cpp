@@ -15,6 +15,7 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/relay_order.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
 #include "esc/zt681.h"
@@ -349,6 +350,22 @@ const vqxs_device_command_entry_t zt681dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// A relay order of the alarm outputs switches the recorder's alarm output ("relay"): code 25
+// with state 1 (on) or 0 (off).
+int zt681dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    auto *request = static_cast<vqxs_device_request_t *>(arg);
+    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
+        return VQXS_E_NOT_SUPPORTED;
+    const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    if (strncmp(order->keyword, "relay", sizeof order->keyword) != 0)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "ZT681 (%s): no alarm output \"%.*s\"", device->name,
+                                  int(sizeof order->keyword), order->keyword);
+    uint8_t state = order->on ? 1 : 0;
+    return vqxs_device_call_on(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
+}
+
 const vqxs_device_class_ops_t zt681_device_class = {
     .keyword = "ZT681",
     .driver = &dev_zt681_driver,
@@ -362,6 +379,7 @@ const vqxs_device_class_ops_t zt681_device_class = {
     .log = zt681dev_log,
     .publish = zt681dev_publish,
     .functions = zt681dev_functions,
+    .query = zt681dev_query,
 };
 
 } // namespace

@@ -555,6 +555,16 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
                                           ztdm9dev(device)->model->keyword, device->name,
                                           ztdm9_sms_state_name(answer.state),
                                           unsigned(limit_ms / 1000));
+            // The caller may end the wait (an alarm output whose pool closes).
+            if (request != nullptr && request->callback != nullptr) {
+                const int percent = int((sys_tick_ms() - start) * 100 / limit_ms);
+                const int stop = request->callback(request->user, DEV_PROGRESS_KIND, percent, 0, 0);
+                if (stop != 0)
+                    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_CANCELLED, stop,
+                                              "%s (%s): SMS no longer followed (still %s)",
+                                              ztdm9dev(device)->model->keyword, device->name,
+                                              ztdm9_sms_state_name(answer.state));
+            }
             sys_sleep(ztdm9dev_sms_pause_ms);
         }
         uint32_t asked = number;
@@ -574,9 +584,17 @@ int ztdm9dev_sms_call(vqxs_device_t *device, const vqxs_device_request_t *reques
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "%s (%s): SMS call without its request and answer records",
                                   ztdm9dev(device)->model->keyword, device->name);
-    // The driver requests are made afresh: the call's sizes are its own records'.
+    // The driver requests are made afresh (the call's sizes are its own records'), on the
+    // call's queue place and with its progress callback, which may end the wait.
+    vqxs_device_request_t follow{};
+    vqxs_device_request_init(&follow, device, ZTDM9_DEV_SMS, nullptr, nullptr);
+    follow.queue = request->queue;
+    follow.node = request->node;
+    follow.priority = request->priority;
+    follow.callback = request->callback;
+    follow.user = request->user;
     return ztdm9dev_sms(device, *static_cast<const vqxs_ztdm9_sms_t *>(request->param1),
-                        *static_cast<ztdm9_sms_reply_t *>(request->param2), nullptr);
+                        *static_cast<ztdm9_sms_reply_t *>(request->param2), &follow);
 }
 
 // The calls the class answers itself; every other code goes to the driver.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ struct alarm_out_sink {
         std::string what;
     };
     std::vector<outcome_row> outcomes;
+    // Every attempt of an output test the tested hook was told of.
+    struct tested_row {
+        uint32_t output;
+        std::string name, action, user;
+        int status;
+    };
+    std::vector<tested_row> tests;
+    // The device's event texts by output kind (none: the class has no text); the kinds asked.
+    std::map<int, std::string> event_texts;
+    std::vector<int> text_kinds;
     // A device call made by an output; answer gives its status (0 when unset).
     struct device_call_row {
         int32_t device_id;
@@ -115,8 +126,25 @@ struct alarm_out_sink {
         std::lock_guard<std::mutex> g(s->lock);
         s->outcomes.push_back({output, when, status, what});
     }
+    static void tested(void *user, uint32_t output, const char *name,
+                       const vqxs_alarm_notice_t *n, int32_t, int status) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->tests.push_back({output, name, n->action_name, n->user, status});
+    }
+    static int event_text(void *user, const vqxs_alarm_notice_t *n, int kind, char *buffer,
+                          size_t size) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->text_kinds.push_back(kind);
+        auto it = s->event_texts.find(kind);
+        if (n->device_id == 0 || it == s->event_texts.end()) return 0x30000025;
+        snprintf(buffer, size, "%s", it->second.c_str());
+        return 0;
+    }
     static int device_call(void *user, int32_t device_id, const char *type, uint32_t code,
-                           void *param1, uint32_t size1, void *param2, uint32_t) {
+                           void *param1, uint32_t size1, void *param2, uint32_t,
+                           dev_progress_callback_t, void *) {
         auto *s = static_cast<alarm_out_sink *>(user);
         const auto *p = static_cast<const uint8_t *>(param1);
         device_call_row row{device_id, type, code, std::vector<uint8_t>(p, p + size1)};
@@ -155,6 +183,17 @@ vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) 
     return n;
 }
 
+// A notice of a device event's alarm: the communication loss of device 3 (event -1), on
+// unless it is an "off" notice.
+vqxs_alarm_notice_t alarm_out_device_notice(int kind, uint32_t action, uint32_t alarm) {
+    vqxs_alarm_notice_t n = alarm_out_notice(kind, action, alarm);
+    n.alarm_type = 2;
+    n.device_id = 3;
+    n.device_event = -1;
+    n.device_state = kind == VQXS_ALARM_NOTICE_OFF ? 0 : 1;
+    return n;
+}
+
 uint16_t alarm_out_dead_port() {
     uint16_t port = 0;
     int fd = vqx_test::bind_loopback(SOCK_STREAM, false, &port);
@@ -181,6 +220,8 @@ class AlarmOut : public ::testing::Test {
         h.host_event = alarm_out_sink::event;
         h.sent = alarm_out_sink::sent;
         h.outcome = alarm_out_sink::outcome;
+        h.tested = alarm_out_sink::tested;
+        h.event_text = alarm_out_sink::event_text;
         h.device_call = alarm_out_sink::device_call;
         h.general_event = alarm_out_sink::general_event;
         vqxs_alarm_out_options_t o;

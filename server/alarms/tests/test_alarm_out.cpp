@@ -117,6 +117,26 @@ TEST_F(AlarmOut, FailedSendIsRetriedAsConfiguredAndEachAttemptRecorded) {
     EXPECT_EQ(sink_.sent_calls, 3);
 }
 
+// Every attempt of a test notice is told to the tested hook with the output, the action, the
+// requesting user and the real status; notices of alarms are not.
+TEST_F(AlarmOut, TestAttemptsAreToldWithTheUserAndTheirStatus) {
+    open(email_output(2, alarm_out_dead_port()));
+    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &on), 0);
+    step();
+    EXPECT_TRUE(sink_.tests.empty());
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 12, 0);
+    snprintf(n.user, sizeof n.user, "anna");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &n), 0);
+    step();
+    ASSERT_EQ(sink_.tests.size(), 1u);
+    EXPECT_EQ(sink_.tests[0].output, 2u);
+    EXPECT_EQ(sink_.tests[0].action, "T za wysoka");
+    EXPECT_EQ(sink_.tests[0].user, "anna");
+    EXPECT_EQ(sink_.tests[0].status, VQXS_EMAIL_TRANSFER_FAILED);
+    EXPECT_EQ(sink_.tests[0].name, "poczta2");
+}
+
 class AlarmOutCatcher : public AlarmOut {
   protected:
     void SetUp() override {

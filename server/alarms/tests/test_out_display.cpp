@@ -62,6 +62,17 @@ TEST_F(AlarmOutDisplay, TheMessageStaysWhileTheAlarmIsOnAndATestFor30Seconds) {
     EXPECT_EQ(messages(), (std::vector<message>{{"DWK", 1, "T za wysoka - T > 25", 21}}));
 }
 
+// A device event's alarm shows the text its class words for displays (kind 13).
+TEST_F(AlarmOutDisplay, ADeviceEventShowsItsClasssText) {
+    sink_.event_texts[VQXS_ALARM_TEXT_DISPLAY] = "Piec - zanik komunikacji";
+    open("/alarm/out/6\ntype DWK\nid 6\nname tablica\ndevice_id 8\n");
+    auto on = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    snprintf(on.event, sizeof on.event, "Piec");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 6, &on), 0);
+    step();
+    EXPECT_EQ(messages(), (std::vector<message>{{"DWK", 1, "Piec - zanik komunikacji", 21}}));
+}
+
 TEST_F(AlarmOutDisplay, TheClassAnswerIsTheResult) {
     open("/alarm/out/6\ntype DWK\nid 6\ndevice_id 8\n");
     sink_.answer = [](const alarm_out_sink::device_call_row &, void *, void *) {

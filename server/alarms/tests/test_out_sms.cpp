@@ -106,6 +106,31 @@ TEST_F(AlarmOutSms, EveryNumberGetsTheAlarmsTextOrItsOwn) {
     told();
 }
 
+// A device event's alarm is worded by the device's class for SMS (kind 4), behind the own
+// text when "add_default_text" asks; another alarm keeps the notice's description.
+TEST_F(AlarmOutSms, ADeviceEventIsWordedByItsClass) {
+    sink_.event_texts[VQXS_ALARM_TEXT_SMS] = "Lab: Piec: zanik komunikacji";
+    open(output(""));
+    auto n = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    step();
+    auto own = n;
+    vqxs_alarm_notice_set_key(&own, "text", "Piec");
+    vqxs_alarm_notice_set_key(&own, "add_default_text", "1");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &own), 0);
+    step();
+    auto plain = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 12, 22);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &plain), 0);
+    step();
+    auto rows = sent();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].text, "Lab: Piec: zanik komunikacji");
+    EXPECT_EQ(rows[2].text, "Piec\nLab: Piec: zanik komunikacji");
+    EXPECT_EQ(rows[4].text, plain.text);
+    EXPECT_EQ(sink_.text_kinds, (std::vector<int>{VQXS_ALARM_TEXT_SMS, VQXS_ALARM_TEXT_SMS}));
+    told();
+}
+
 TEST_F(AlarmOutSms, SendMaxCountLimitsTheMessagesOfTwoMinutesAndRepeatSendsAgain) {
     open(output("send_max_count 3\nrepeat 1\n"));
     auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);

@@ -50,6 +50,13 @@ class AlarmOutSound : public AlarmOut {
                        int status, const char *what) {
             static_cast<AlarmOutSound *>(user)->outcomes_.push_back({status, what, when});
         };
+        // A device event's sound file, as its class names it (kind 5).
+        h.event_text = [](void *, const vqxs_alarm_notice_t *n, int kind, char *buffer,
+                          size_t size) {
+            if (n->device_id == 0 || kind != VQXS_ALARM_TEXT_SOUND) return 0x30000025;
+            snprintf(buffer, size, "alarm-comm-lost.wav");
+            return 0;
+        };
         vqxs_alarm_out_options_t o;
         vqxs_alarm_out_options_init(&o);
         o.threads = 0;
@@ -106,6 +113,25 @@ TEST_F(AlarmOutSound, PlaysTheChosenFileOnTheNamedDevice) {
         EXPECT_EQ(outcomes_[0].status, c.status);
         EXPECT_EQ(outcomes_[0].what, c.played);
     }
+}
+
+// Without the output's default, a device event plays the sound file its class names; an
+// alarm of another kind plays "alarm.wav".
+TEST_F(AlarmOutSound, ADeviceEventPlaysItsClasssSoundFile) {
+    if (!null_device()) GTEST_SKIP() << "the sound system lists no \"null\" device";
+    wave("alarm.wav", 20);
+    wave("alarm-comm-lost.wav", 20);
+    open_with_outcomes("/alarm/out/1\ntype sound\nid 1\ndevice null\n");
+    auto n = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 1, &n), 0);
+    step();
+    vqxs_alarm_out_stop(pool_, 1, 11, 0);
+    ASSERT_EQ(notify(1), 0);
+    step();
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(outcomes_[0].what, "alarm-comm-lost.wav");
+    EXPECT_EQ(outcomes_[0].status, 0);
+    EXPECT_EQ(outcomes_[1].what, "alarm.wav");
 }
 
 TEST_F(AlarmOutSound, AFileLongerThanTheBoundIsNotPlayed) {

@@ -1,7 +1,8 @@
 // The fixture of the alarm output engine tests: an engine whose configuration holds the user
 // "anna" (administrator), the user variable T and the variable action "Goraco" (T > 25, also
 // notified when it ends) with its output 1, besides the test's own rows (its device and output
-// 1); a logged-in client, T set through command 21 and the action tested through command 24.
+// 1); a logged-in client, T set through command 21, the action tested through command 24, and
+// the rows of a table of the main database after the stop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "core/server.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "engine_site.h"
 #include "records/command_records.h"
 #include "vqx_client.h"
@@ -80,14 +82,35 @@ class alarm_engine : public ::testing::Test {
     }
     // T in tenths of a degree.
     int set_t(uint16_t tenths) { return call(21, set_variable_request("T", tenths)); }
-    // The operator's test of the variable action "Goraco" (command 24).
-    int test_action() {
+    // The operator's test of the variable action "Goraco" (command 24), or of the action of
+    // that name through another alarm-test command (39: with its flag, all of the name).
+    int test_action(uint32_t command = 24, const char *name = "Goraco") {
         pbuf_t pb;
         pbuf_init(&pb);
-        vqx_alarm_test_request_t test{};
-        snprintf(test.name, sizeof test.name, "Goraco");
-        EXPECT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
-        return call(24, taken_bytes(&pb));
+        if (command == 39) {
+            vqx_general_alarm_test_request_t test{};
+            snprintf(test.name, sizeof test.name, "%s", name);
+            test.flag = true;
+            EXPECT_EQ(vqx_record_encode<vqx_general_alarm_test_request>(&pb, &test), 0);
+        } else {
+            vqx_alarm_test_request_t test{};
+            snprintf(test.name, sizeof test.name, "%s", name);
+            EXPECT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
+        }
+        return call(command, taken_bytes(&pb));
+    }
+    // The rows of the main database's table of that type and name (after the stop), each the
+    // columns' SQL expression, in time order; one text naming the fault when the table is not
+    // there once.
+    std::vector<std::string> rows(int type, const char *table, const std::string &columns) {
+        const std::string tables = isql_main(
+            home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
+                       " AND name = '" + table + "';");
+        const std::vector<std::string> ids = matches(tables, "ID=([0-9]+)\\|");
+        if (ids.size() != 1) return {"no table: " + tables};
+        const std::string out = isql_main(
+            home_, "SELECT 'R=' || " + columns + " || '|' FROM table" + ids[0] + " ORDER BY t;");
+        return matches(out, "R=([^|]*)\\|");
     }
 
     engine_home home_;

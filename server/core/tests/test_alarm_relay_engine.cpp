@@ -75,17 +75,10 @@ TEST_F(AlarmRelayEngine, AlarmNumbersStayAboveTheRecordedOnes) {
     ASSERT_EQ(set_t(300), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return slave_.holding(0) == 0x82; }));
     stop();
-    const std::string tables = engine_test::isql_main(
-        home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 8 AND name = "
-               "'Progi dla zmiennych';");
-    const std::vector<std::string> ids = engine_test::matches(tables, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << tables;
-    const std::string rows = engine_test::isql_main(
-        home_, "SELECT 'N=' || alarm_active_id || '|' FROM table" + ids[0] + " ORDER BY t;");
-    const std::vector<std::string> numbers = engine_test::matches(rows, "N=([0-9]+)\\|");
-    ASSERT_GE(numbers.size(), 2u) << rows;
-    EXPECT_EQ(numbers.front(), "10") << rows;
-    EXPECT_EQ(numbers.back(), "11") << rows;
+    const std::vector<std::string> numbers = rows(8, "Progi dla zmiennych", "alarm_active_id");
+    ASSERT_GE(numbers.size(), 2u) << testing::PrintToString(numbers);
+    EXPECT_EQ(numbers.front(), "10") << testing::PrintToString(numbers);
+    EXPECT_EQ(numbers.back(), "11") << testing::PrintToString(numbers);
 }
 
 } // namespace

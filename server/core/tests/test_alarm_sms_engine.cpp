@@ -2,10 +2,12 @@
 // AT responder on the other end), a user variable and a variable action whose GSM output sends
 // the alarm's text to the numbers of its "sms:" action. The modem gets its PIN, then "AT+CMGS"
 // with the alarm's text when the alarm comes on; a number with a letter never reaches it; the
-// variable alarm test (command 24) sends once more and records the test with the asking user;
+// variable alarm test (command 24) sends once more and records the test and its result with the
+// asking user;
 // after the stop "Wyslane SMS" and "Testy wyjsc alarmowych" hold the rows, as isql-fb shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,17 +57,6 @@ class AlarmSmsEngine : public engine_test::alarm_engine {
             ++count;
         return count;
     }
-    std::vector<std::string> rows(int type, const char *table, const std::string &columns) {
-        const std::string tables = engine_test::isql_main(
-            home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
-                       " AND name = '" + table + "';");
-        const std::vector<std::string> ids = engine_test::matches(tables, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return {"no table: " + tables};
-        const std::string out = engine_test::isql_main(
-            home_, "SELECT 'R=' || " + columns + " || '|' FROM table" + ids[0] + " ORDER BY t;");
-        return engine_test::matches(out, "R=([^|]*)\\|");
-    }
-
     vqx_test::pty_pair pty_;
     std::unique_ptr<vqx_test::child_process> modem_;
     std::string path_;
@@ -96,10 +87,13 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     ASSERT_EQ(sent.size(), 2u);
     for (const std::string &row : sent)
         EXPECT_EQ(row, "0;5;+48123;Goraco w hali");
-    const std::vector<std::string> tests =
-        rows(8, "Testy wyjsc alarmowych", "name || ';' || username");
-    ASSERT_EQ(tests.size(), 1u);
-    EXPECT_EQ(tests[0], "Goraco;anna");
+    // The test's request and the output's result, both with the asking user.
+    std::vector<std::string> tests =
+        rows(8, "Testy wyjsc alarmowych", "name || ';' || username || ';' || description");
+    std::sort(tests.begin(), tests.end());
+    ASSERT_EQ(tests.size(), 2u);
+    EXPECT_EQ(tests[0], "Goraco;anna;Test");
+    EXPECT_EQ(tests[1], "Goraco;anna;Test wyjscia alarmowego: wykonany");
 }
 
 } // namespace

@@ -103,6 +103,21 @@ TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) 
     })) << log.peek();
 }
 
+// An SMS the module keeps queued does not hold the engine's stop for its time-out: the closing
+// output ends the class's wait, and the SMS is not taken as sent.
+TEST_F(AlarmZtdm9Engine, AStuckModuleSmsEndsWithTheStop) {
+    engine_test::log_capture log(SYS_LOG_INFO);
+    set_module_state(1); // queued, never sent
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return module_->count(140) >= 1; }));
+    stop();
+    // Cancelled (0x30000021), not timed out after twice the module's time-out.
+    EXPECT_NE(log.peek().find("SMS to +48123 not sent (0x30000021)"), std::string::npos)
+        << log.peek();
+    EXPECT_EQ(log.peek().find("SMS sent to +48123"), std::string::npos);
+    EXPECT_EQ(log.peek().find("after 120 s"), std::string::npos);
+}
+
 TEST_F(AlarmZtdm9Engine, ADigitalOutputOrderIsRefusedOnceAndNeverReachesTheModule) {
     engine_test::log_capture log(SYS_LOG_INFO);
     const char *refused = "ZT424DOUT dout1 of device 5 not switched (0x30000025); said once";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "common/pbuf.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
+#include "devices/relay_order.h"
 
 namespace vqx_test {
 
@@ -112,6 +114,16 @@ inline int read_function(vqxs::device &device, int32_t code, vqxs_record_seriali
     if (rc == 0 && pb.cursor != pb.length) rc = 1;
     pbuf_free(&pb);
     return rc;
+}
+
+// The alarm outputs' relay order {keyword, on} through the device's call; its result.
+inline int relay_order(vqxs::device &device, const char *keyword, uint8_t on) {
+    vqxs_relay_order_t order{};
+    snprintf(order.keyword, sizeof order.keyword, "%s", keyword);
+    order.on = on;
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, &device, VQXS_RELAY_ORDER, &order, nullptr);
+    return device.query(VQXS_QUERY_CALL, &request);
 }
 
 } // namespace vqx_test

@@ -1,7 +1,7 @@
 // The ZT432 I/O module's class against the module emulator over Modbus in UDP datagrams on
 // loopback: the current-data record by data format through the shared codec, the module clock
-// kept, the alarm bits as device events, and the device functions read, written and read back,
-// with the refusals that send nothing.
+// kept, the alarm bits as device events, the device functions read, written and read back,
+// with the refusals that send nothing, and the alarm outputs' relay orders.
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "common/sys/time.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "devices/relay_order.h"
 #include "modbus/modbus.h"
 #include "records/device_records.h"
 #include "records/zt432_record.h"
@@ -165,6 +167,9 @@ class ZT432Class : public vqx_test::transports_test {
                                              rights, &answer);
         if (out != nullptr) *out = answer.size() >= 4 ? answer.substr(4) : std::string();
         return rc;
+    }
+    int relay_order(const char *keyword, uint8_t on) {
+        return vqx_test::relay_order(*device_, keyword, on);
     }
     std::vector<zt432cls_event> events() {
         std::lock_guard<std::mutex> g(g_zt432cls_mutex);
@@ -344,43 +349,6 @@ TEST_F(ZT432Class, AlarmBitsAsEvents) {
     EXPECT_EQ(ev[0].param, 0);
     EXPECT_EQ(ev[0].state, 1);
     EXPECT_EQ(ev[1].id, 9);
-}
-
-// The alarm outputs' relay order switches the numbered relay alone (register 1001: bit 2i off,
-// bit 2i + 1 on); another keyword is refused with nothing sent.
-TEST_F(ZT432Class, RelayOrderSwitchesItsRelay) {
-    start();
-    ASSERT_EQ(poll(), 0);
-    const struct {
-        const char *keyword;
-        uint8_t on;
-        int expected;
-        uint16_t value; // register 1001 after it (0xFFFF: not written)
-    } cases[] = {
-        {"1", 1, 0, 0x02},
-        {"4", 0, 0, 0x40},
-        {"3", 1, 0, 0x20},
-        {"5", 1, VQXS_E_VQXC_DATA, 0xFFFF},
-        {"0", 1, VQXS_E_VQXC_DATA, 0xFFFF},
-        {"relay", 1, VQXS_E_VQXC_DATA, 0xFFFF},
-        {"1x", 1, VQXS_E_VQXC_DATA, 0xFFFF},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.keyword);
-        {
-            std::lock_guard<std::mutex> g(module_.m);
-            module_.registers.erase(1001);
-        }
-        vqxs_relay_order_t order{};
-        std::snprintf(order.keyword, sizeof order.keyword, "%s", c.keyword);
-        order.on = c.on;
-        vqxs_device_request_t request{};
-        vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
-        EXPECT_EQ(device_->query(VQXS_QUERY_CALL, &request), c.expected);
-        std::lock_guard<std::mutex> g(module_.m);
-        const auto it = module_.registers.find(1001);
-        EXPECT_EQ(it == module_.registers.end() ? 0xFFFF : it->second, c.value);
-    }
 }
 
 // Device functions read, written and read back through the module's registers.
@@ -668,15 +636,39 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
                        VQXS_RIGHT_CONFIGURE),
               VQXS_E_VQXC_DATA);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
-    // Its outputs have no relay request: the alarm outputs' relay order is not supported and
-    // nothing reaches the module.
-    vqxs_relay_order_t order{};
-    std::snprintf(order.keyword, sizeof order.keyword, "%s", "relay");
-    order.on = 1;
-    vqxs_device_request_t request{};
-    vqxs_device_request_init(&request, device_.get(), VQXS_RELAY_ORDER, &order, nullptr);
-    EXPECT_EQ(device_->query(VQXS_QUERY_CALL, &request), VQXS_E_NOT_SUPPORTED);
+
+    // The module's relay and buzzer have no request for the alarm outputs: refused unsent.
+    EXPECT_EQ(relay_order("relay", 1), VQXS_E_NOT_SUPPORTED);
+    EXPECT_EQ(relay_order("buzzer", 0), VQXS_E_NOT_SUPPORTED);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
+}
+
+// The alarm outputs' relay order: "r1a" ... "r2b" are relays 0..3 of holding register 1001,
+// on as the relay's set bit (2i), off as its reset bit (2i + 1), the other relays untouched;
+// any other keyword is refused before anything is sent.
+TEST_F(ZT432Class, RelayOrderSetsOrResetsItsRelay) {
+    module_.format = 7;
+    start();
+    ASSERT_EQ(poll(), 0);
+    const struct {
+        const char *keyword;
+        uint8_t on;
+        int rc;
+        uint16_t value; // of register 1001 after the order
+    } cases[] = {
+        {"r1a", 1, 0, 0x01}, {"r1a", 0, 0, 0x02}, {"r1b", 1, 0, 0x04}, {"r2a", 0, 0, 0x20},
+        {"r2b", 1, 0, 0x40}, {"r2b", 0, 0, 0x80}, {"r3a", 1, VQXS_E_VQXC_DATA, 0x80},
+        {"relay", 1, VQXS_E_VQXC_DATA, 0x80}, {"dout1", 1, VQXS_E_VQXC_DATA, 0x80},
+        {"", 1, VQXS_E_VQXC_DATA, 0x80},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + (c.on ? " on" : " off"));
+        const int writes = module_.count(0x06) + module_.count(0x10);
+        EXPECT_EQ(relay_order(c.keyword, c.on), c.rc);
+        EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes + (c.rc == 0 ? 1 : 0));
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[1001], c.value);
+    }
 }
 
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:

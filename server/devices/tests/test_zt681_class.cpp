@@ -1,11 +1,12 @@
 // The ZT681 data concentrator class against the concentrator emulator on a pty pair: the
 // poll's record as clients decode it with the shared codec (channel flags from the inputs'
-// status numbers), the published values by input type, and the clock, erase and alarm-output
-// functions with their refusals.
+// status numbers), the published values by input type, the clock, erase and alarm-output
+// functions with their refusals, and the alarm outputs' relay order on the alarm output.
 #include "devices/zt681.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "devices/relay_order.h"
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/zt681_record.h"
@@ -138,6 +140,29 @@ TEST_F(Zt681Class, ClockEraseAndAlarmOutput) {
     EXPECT_NE(function(3, vqxs_zt681_clock_serialize, &clock, VQXS_RIGHT_READ), 0);
     EXPECT_NE(function(5, nullptr, nullptr, VQXS_RIGHT_OPERATE), 0);
     EXPECT_EQ(received(), before);
+}
+
+// The alarm outputs' relay order "relay" switches the alarm output (state 1 on, 0 off); another
+// keyword is refused before anything is sent.
+TEST_F(Zt681Class, RelayOrderSwitchesTheAlarmOutput) {
+    ASSERT_EQ(poll(), 0);
+    auto order = [&](const char *keyword, uint8_t on) {
+        return vqx_test::relay_order(*device_, keyword, on);
+    };
+    auto state = [&] {
+        unsigned s = 9;
+        emu_.with_recorder([&](zt681_emu::emu_recorder &r) { s = r.alarm_state; });
+        return s;
+    };
+    ASSERT_EQ(order("relay", 0), 0);
+    EXPECT_EQ(state(), 0u);
+    ASSERT_EQ(order("relay", 1), 0);
+    EXPECT_EQ(state(), 1u);
+    const size_t before = received();
+    EXPECT_EQ(order("r1a", 0), VQXS_E_VQXC_DATA);
+    EXPECT_EQ(order("buzzer", 0), VQXS_E_VQXC_DATA);
+    EXPECT_EQ(received(), before);
+    EXPECT_EQ(state(), 1u);
 }
 
 std::vector<std::tuple<int32_t, int32_t, int32_t>> g_zt681_events;
