@@ -168,6 +168,29 @@ void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
     b[ZT516_L_VALID] = 1;
 }
 
+std::vector<uint16_t> radio_device_addresses(vqxs_device_t *device, vqxs_device_config_t *config,
+                                             size_t most) {
+    std::vector<uint16_t> out;
+    cfg_iter_t it;
+    if (!cfg_values_begin(config->tree, config->section, &it)) return out;
+    while (cfg_iter_next(&it) != nullptr) {
+        const char *key = cfg_iter_key(&it);
+        if (key == nullptr || std::strncmp(key, "address", 7) != 0) continue;
+        const char *text = cfg_get_value_at(config->tree, config->section, key);
+        char *end = nullptr;
+        const long a = text != nullptr ? std::strtol(text, &end, 0) : 0;
+        if (text == nullptr || end == text || *end != '\0' || a < 1 || a > 0xFFFF) {
+            vqxs_log(SYS_LOG_WARNING, "%s (%s): key %s: not a logger address", device->type,
+                     device->name, key);
+            continue;
+        }
+        bool known = false;
+        for (uint16_t k : out) known = known || k == uint16_t(a);
+        if (!known && out.size() < most) out.push_back(uint16_t(a));
+    }
+    return out;
+}
+
 namespace {
 
 // ---- configuration --------------------------------------------------------------------------
@@ -182,29 +205,13 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
     }
     zt516dev_state *st = p->state;
     std::vector<zt516dev_logger> loggers;
-    cfg_iter_t it;
-    if (cfg_values_begin(config->tree, config->section, &it)) {
-        while (cfg_iter_next(&it) != nullptr) {
-            const char *key = cfg_iter_key(&it);
-            if (key == nullptr || std::strncmp(key, "address", 7) != 0) continue;
-            const char *text = cfg_get_value_at(config->tree, config->section, key);
-            char *end = nullptr;
-            const long a = text != nullptr ? std::strtol(text, &end, 0) : 0;
-            if (text == nullptr || end == text || *end != '\0' || a < 1 || a > 0xFFFF) {
-                vqxs_log(SYS_LOG_WARNING, "ZT516 (%s): key %s: not a logger address",
-                         device->name, key);
-                continue;
-            }
-            bool known = false;
-            for (const zt516dev_logger &l : loggers) known = known || l.address == uint16_t(a);
-            if (known || int(loggers.size()) >= zt516dev_max_loggers) continue;
-            zt516dev_logger l;
-            l.address = uint16_t(a);
-            vqx::put_le16(l.entry.bytes + ZT516_L_ADDRESS, l.address);
-            vqx::put_le16(l.entry.bytes + ZT516_L_LINK, 0xFFFF);
-            vqx::put_le16(l.entry.bytes + ZT516_L_STATE, 2); // not yet read
-            loggers.push_back(l);
-        }
+    for (uint16_t address : radio_device_addresses(device, config, zt516dev_max_loggers)) {
+        zt516dev_logger l;
+        l.address = address;
+        vqx::put_le16(l.entry.bytes + ZT516_L_ADDRESS, l.address);
+        vqx::put_le16(l.entry.bytes + ZT516_L_LINK, 0xFFFF);
+        vqx::put_le16(l.entry.bytes + ZT516_L_STATE, 2); // not yet read
+        loggers.push_back(l);
     }
     const int period = cfg_get_int_at(config->tree, config->section, "check_period",
                                       int(zt516dev_check_s));
@@ -363,13 +370,16 @@ std::vector<zt516dev_logger> zt516dev_loggers(vqxs_device_t *device) {
 }
 
 int zt516dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    int slot = 0;
+    // Each logger has its slots (temperature, humidity, input), whatever it measures.
+    int first_slot = 0;
     for (const zt516dev_logger &l : zt516dev_loggers(device)) {
+        const int logger_slot = first_slot;
+        first_slot += zt516dev_vars_per_logger;
         for (const zt516dev_value &v : zt516dev_values(l)) {
-            if (slot >= zt516dev_max_loggers * zt516dev_vars_per_logger) return 0;
+            const int slot = logger_slot + (v.name[0] == 'T' ? 0 : v.name[0] == 'R' ? 1 : 2);
             uint8_t cell[5];
             vqxs_device_value_cell(v.value, v.valid, cell);
-            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++),
+            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot),
                                                v.valid, cell, v.name, v.name,
                                                VQXS_DEVICE_VAR_GROUP_DEFAULT,
                                                VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);

@@ -250,4 +250,146 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
     EXPECT_NE(0u, function(olek.get(), 7, vqxc_radio_address_serialize, &first));
 }
 
+// The long-range ZT529 system on a ZT-531 emulator: two loggers, one named by itself with a "/"
+// in its name, the other without a name.
+std::vector<uint8_t> read_all_lr(int16_t t, uint16_t rh) {
+    std::vector<uint8_t> p(30, 0);
+    vqx::put_le16(p.data() + 4, uint16_t(t));
+    vqx::put_le16(p.data() + 6, uint16_t(rh));
+    p[18] = 0x10; // values with humidity
+    return p;
+}
+
+struct zt529_record {
+    vqxc_zt529_data_t data{};
+    zt529_record() { list_init(&data.loggers, true); }
+    ~zt529_record() { vqxc_zt529_data_free(&data); }
+    const uint8_t *entry(uint16_t address) const {
+        for (list_node_t *n = list_first(&data.loggers); n != nullptr;
+             n = list_node_next(&data.loggers, n)) {
+            auto *l = static_cast<const vqxc_zt529_logger_t *>(list_node_data(&data.loggers, n));
+            if (vqx::get_le16(l->bytes + ZT529_L_ADDRESS) == address) return l->bytes;
+        }
+        return nullptr;
+    }
+};
+
+class Zt529Engine : public logger_engine::fixture {
+  protected:
+    std::string device_path() override {
+        if (!pty_.ok()) return "";
+        base_.long_range = true;
+        base_.nodes[k_first].read_all = read_all_lr(185, 612);
+        std::memcpy(base_.nodes[k_first].block.data() + 12, "Komora/1", 8);
+        base_.nodes[k_second].read_all = read_all_lr(-20, 300);
+        emu_ = std::make_unique<radio_base_emu::server>(base_);
+        if (emu_->start_rtu(vqx_test::pty_pair::target(pty_.first()), 115200, 'E') != 0)
+            return "";
+        return "serial:" + vqx_test::pty_pair::target(pty_.second());
+    }
+    void write_config() override {
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "ZT529"},
+            {"device/1", "name", "Daleki"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "address1", "33"},
+            {"device/1", "address7", "52"},
+            {"device/1", "check_period", "1"},
+            {"device/1", "log_run", "1"},
+            {"device/1", "log_period", "1"},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+    }
+    void TearDown() override {
+        fixture::TearDown();
+        emu_.reset();
+    }
+    bool record(zt529_record *out) {
+        return engine_test::site_device_record(*client_, 5, "ZT529", &out->data);
+    }
+    int kinds(int command) {
+        return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT529));
+    }
+
+    vqx_test::pty_pair pty_;
+    radio_base_emu::base base_;
+    std::unique_ptr<radio_base_emu::server> emu_;
+};
+
+TEST_F(Zt529Engine, LoggersByNamePublishedLoggedAlarmedAndTheirFunctions) {
+    int32_t t1 = 0, rh1 = 0, t2 = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return engine_test::var_value(*srv_, "Daleki/Komora_1/T", &t1) &&
+                   engine_test::var_value(*srv_, "Daleki/Komora_1/RH", &rh1) &&
+                   engine_test::var_value(*srv_, "Daleki/52/T", &t2);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(185, t1);
+    EXPECT_EQ(612, rh1);
+    EXPECT_EQ(-20, t2);
+    int32_t by_address = 0;
+    EXPECT_FALSE(engine_test::var_value(*srv_, "Daleki/33/T", &by_address)); // named: by name
+
+    zt529_record r;
+    ASSERT_TRUE(record(&r));
+    ASSERT_EQ(2u, list_count(&r.data.loggers));
+    const uint8_t *first = r.entry(k_first);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1, vqx::get_le16(first + ZT529_L_STATE));
+    EXPECT_EQ(185, int16_t(vqx::get_le16(first + ZT529_L_TEMPERATURE)));
+    EXPECT_EQ(612, vqx::get_le16(first + ZT529_L_HUMIDITY));
+    EXPECT_EQ(1, first[ZT529_L_HAS_HUMIDITY]);
+    EXPECT_STREQ("Komora/1", reinterpret_cast<const char *>(first + ZT529_L_NAME));
+    EXPECT_EQ(1, first[ZT529_L_VALID]);
+
+    // Functions: clock now, erase, error flags, the privileged logger; unlisted addresses and
+    // times before 2000 refused before anything is sent.
+    vqxc_radio_address_t address{k_first};
+    const int set_time = kinds(RADIO_CMD_SET_TIME);
+    vqxc_zt516_set_time_t now{k_first, -1, 0};
+    ASSERT_EQ(0u, function(client_.get(), 1, vqxc_zt516_set_time_serialize, &now));
+    EXPECT_GT(kinds(RADIO_CMD_SET_TIME), set_time);
+    const int clear = kinds(RADIO_CMD_CLEAR_ALARM);
+    ASSERT_EQ(0u, function(client_.get(), 6, vqxc_radio_address_serialize, &address));
+    EXPECT_GT(kinds(RADIO_CMD_CLEAR_ALARM), clear);
+    EXPECT_EQ(0u, function(client_.get(), 32, vqxc_radio_address_serialize, &address));
+    EXPECT_EQ(0u, function(client_.get(), 1003, nullptr, nullptr));
+    vqxc_radio_address_t stranger{0x99};
+    vqxc_zt516_set_time_t old{k_first, 900000000, 0};
+    EXPECT_NE(0u, function(client_.get(), 5, vqxc_radio_address_serialize, &stranger));
+    EXPECT_NE(0u, function(client_.get(), 32, vqxc_radio_address_serialize, &stranger));
+    const int clock_set = kinds(RADIO_CMD_SET_TIME);
+    EXPECT_NE(0u, function(client_.get(), 1, vqxc_zt516_set_time_serialize, &old));
+    EXPECT_EQ(clock_set, kinds(RADIO_CMD_SET_TIME));
+
+    // The unnamed logger falls silent: event 1 with its address; it answers: the event ends.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[k_second].drop = 1000000;
+    }
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(1, k_second, 1); },
+                                     std::chrono::seconds(60)));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[k_second].drop = 0;
+    }
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(1, k_second, 0); },
+                                     std::chrono::seconds(60)));
+    EXPECT_FALSE(logger_engine::event_seen(1, k_first, 1));
+
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device *d = device();
+        return d != nullptr && d->last_log_time != 0;
+    }));
+    stop();
+    EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/T"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/RH"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Daleki/52/T"), 0);
+}
+
 } // namespace
