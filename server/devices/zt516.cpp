@@ -39,6 +39,7 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/radio_class.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ constexpr int zt516dev_vars_per_logger = 3;
 
 constexpr char zt516dev_t_info[] = "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7";
 constexpr char zt516dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7";
-constexpr char zt516dev_in_info[] =
-    "s9.2||888888.88|0|4|80000001|7fffffff|80000000|80000000|7";
+constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000000|80000000|7";
 
 // Offsets of the list entry the class fills.
 #define ZT516_L_STATE 0
@@ -185,7 +185,8 @@ std::vector<uint16_t> radio_device_addresses(vqxs_device_t *device, vqxs_device_
             continue;
         }
         bool known = false;
-        for (uint16_t k : out) known = known || k == uint16_t(a);
+        for (uint16_t k : out)
+            known = known || k == uint16_t(a);
         if (!known && out.size() < most) out.push_back(uint16_t(a));
     }
     return out;
@@ -213,8 +214,8 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         vqx::put_le16(l.entry.bytes + ZT516_L_STATE, 2); // not yet read
         loggers.push_back(l);
     }
-    const int period = cfg_get_int_at(config->tree, config->section, "check_period",
-                                      int(zt516dev_check_s));
+    const int period =
+        cfg_get_int_at(config->tree, config->section, "check_period", int(zt516dev_check_s));
     {
         vqxs_device_guard lock(device);
         st->loggers = loggers;
@@ -229,8 +230,8 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 // One logger's status check: its status, link quality and values into its entry; false when it
 // did not answer (its entry keeps its last values with state 0 and record valid 0).
-bool zt516dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
-                    zt516dev_logger *l, int *error) {
+bool zt516dev_check(vqxs_device_t *device, const vqxs_device_request_t *request, zt516dev_logger *l,
+                    int *error) {
     uint16_t address = l->address;
     zt516_status_t status{};
     radio_read_all_t values{};
@@ -289,45 +290,17 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt516dev_poll_ms;
     zt516dev_state *st = zt516dev(device);
     if (st == nullptr) return 0;
-    const uint32_t now = zt516dev_now();
-    std::vector<zt516dev_logger> work;
-    {
-        vqxs_device_guard lock(device);
-        if (st->next_check != 0 && now < st->next_check && device->status == VQXS_DEVICE_STATUS_OK)
-            return 0;
-        work = st->loggers;
-    }
-    const std::vector<zt516dev_logger> before = work;
-    int error = 0;
-    int answered = 0;
-    for (zt516dev_logger &l : work)
-        if (zt516dev_check(device, &poll->request, &l, &error)) ++answered;
-    if (error == VQXS_E_LOCKED) return error;
-    if (!work.empty() && answered == 0) {
-        // The base station or every logger is out of reach: the device's communication.
-        vqxs_device_guard lock(device);
-        st->next_check = 0;
-        return vqxs_device_comm_error(device, error);
-    }
-    std::vector<std::pair<uint16_t, bool>> events;
-    {
-        vqxs_device_guard lock(device);
-        if (st->loggers.size() == work.size()) {
-            for (zt516dev_logger &l : work)
-                if (l.missing != !l.answered) {
-                    l.missing = !l.answered;
-                    events.emplace_back(l.address, l.missing);
-                }
-            st->loggers = work;
-        }
-        st->next_check = now + st->check_period_s;
-    }
-    vqxs_device_set_comm_time(device, 0, false);
-    const int rc = zt516dev_publish_list(device, st, before, now);
-    for (const auto &[address, missing] : events)
-        vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
-    *read = answered != 0;
-    return rc;
+    return radio_class_round(
+        device, st, zt516dev_now(), read,
+        [&](zt516dev_logger *l, int *error) {
+            return zt516dev_check(device, &poll->request, l, error);
+        },
+        [&](const std::vector<zt516dev_logger> &before, uint32_t now) {
+            return zt516dev_publish_list(device, st, before, now);
+        },
+        [&](uint16_t address, bool missing) {
+            vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
+        });
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -379,9 +352,8 @@ int zt516dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
             const int slot = logger_slot + (v.name[0] == 'T' ? 0 : v.name[0] == 'R' ? 1 : 2);
             uint8_t cell[5];
             vqxs_device_value_cell(v.value, v.valid, cell);
-            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot),
-                                               v.valid, cell, v.name, v.name,
-                                               VQXS_DEVICE_VAR_GROUP_DEFAULT,
+            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot), v.valid,
+                                               cell, v.name, v.name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
                                                VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
             if (rc != 0) return rc;
         }
@@ -497,8 +469,8 @@ int zt516dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
     return vqxs_device_call_code(device, request, ZT516_SET_TIME, &t, nullptr);
 }
 
-int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in,
-                      vqxc_zt516_time_t &out, vqxs_device_request_t *request) {
+int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
+                      vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
     zt516_time_out_t t{};
@@ -555,8 +527,7 @@ int zt516dev_query(vqxs_device_t *, int32_t code, void *arg) {
     auto *text = static_cast<vqxs_device_event_text_t *>(arg);
     if (text == nullptr || text->buffer == nullptr || text->size <= 0 || text->event < 1)
         return VQXS_E_NOT_SUPPORTED;
-    std::snprintf(text->buffer, size_t(text->size), "nr %d: brak rejestratora",
-                  int(text->event));
+    std::snprintf(text->buffer, size_t(text->size), "nr %d: brak rejestratora", int(text->event));
     return 0;
 }
 

@@ -40,6 +40,7 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/radio_class.h"
 #include "devices/zt516.h"
 #include "radio/zt529.h"
 #include "records/radio_logger_records.h"
@@ -151,8 +152,8 @@ int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         vqx::put_le16(l.entry.bytes + ZT529_L_STATE, 2); // not yet read
         loggers.push_back(l);
     }
-    const int period = cfg_get_int_at(config->tree, config->section, "check_period",
-                                      int(zt529dev_check_s));
+    const int period =
+        cfg_get_int_at(config->tree, config->section, "check_period", int(zt529dev_check_s));
     {
         vqxs_device_guard lock(device);
         p->state->loggers = loggers;
@@ -165,8 +166,8 @@ int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 // ---- poll -----------------------------------------------------------------------------------
 
-bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
-                    zt529dev_logger *l, int *error) {
+bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request, zt529dev_logger *l,
+                    int *error) {
     uint16_t address = l->address;
     radio_read_all_lr_t values{};
     int rc = vqxs_device_call_code(device, request, ZT529_READ_ALL, &address, &values);
@@ -233,44 +234,17 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt529dev_poll_ms;
     zt529dev_state *st = zt529dev(device);
     if (st == nullptr) return 0;
-    const uint32_t now = zt529dev_now();
-    std::vector<zt529dev_logger> work;
-    {
-        vqxs_device_guard lock(device);
-        if (st->next_check != 0 && now < st->next_check && device->status == VQXS_DEVICE_STATUS_OK)
-            return 0;
-        work = st->loggers;
-    }
-    const std::vector<zt529dev_logger> before = work;
-    int error = 0;
-    int answered = 0;
-    for (zt529dev_logger &l : work)
-        if (zt529dev_check(device, &poll->request, &l, &error)) ++answered;
-    if (error == VQXS_E_LOCKED) return error;
-    if (!work.empty() && answered == 0) {
-        vqxs_device_guard lock(device);
-        st->next_check = 0;
-        return vqxs_device_comm_error(device, error);
-    }
-    std::vector<std::pair<uint16_t, bool>> events;
-    {
-        vqxs_device_guard lock(device);
-        if (st->loggers.size() == work.size()) {
-            for (zt529dev_logger &l : work)
-                if (l.missing != !l.answered) {
-                    l.missing = !l.answered;
-                    events.emplace_back(l.address, l.missing);
-                }
-            st->loggers = work;
-        }
-        st->next_check = now + st->check_period_s;
-    }
-    vqxs_device_set_comm_time(device, 0, false);
-    const int rc = zt529dev_publish_list(device, st, before, now);
-    for (const auto &[address, missing] : events)
-        vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
-    *read = answered != 0;
-    return rc;
+    return radio_class_round(
+        device, st, zt529dev_now(), read,
+        [&](zt529dev_logger *l, int *error) {
+            return zt529dev_check(device, &poll->request, l, error);
+        },
+        [&](const std::vector<zt529dev_logger> &before, uint32_t now) {
+            return zt529dev_publish_list(device, st, before, now);
+        },
+        [&](uint16_t address, bool missing) {
+            vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
+        });
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -311,10 +285,10 @@ int zt529dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         for (const zt529dev_value &v : zt529dev_values(l)) {
             uint8_t cell[5];
             vqxs_device_value_cell(v.value, v.valid, cell);
-            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++),
-                                               v.valid, cell, v.name.c_str(), v.name.c_str(),
-                                               VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                               VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
+            const int rc =
+                vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), v.valid, cell,
+                                    v.name.c_str(), v.name.c_str(), VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                    VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
             if (rc != 0) return rc;
         }
     }
@@ -396,8 +370,8 @@ int zt529dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
     return vqxs_device_call_code(device, request, ZT529_SET_TIME, &t, nullptr);
 }
 
-int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in,
-                      vqxc_zt516_time_t &out, vqxs_device_request_t *request) {
+int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
+                      vqxs_device_request_t *request) {
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     uint16_t address = in.address;
     zt516_time_out_t t{};
@@ -421,9 +395,11 @@ const vqxs_device_command_entry_t zt529dev_functions[] = {
         ZT529_DEV_POLL_NOW, zt529dev_read_rights, "Wysłanie danych na żądanie", 1),
     vqxs_device_function<zt529dev_address, vqxs_no_record, zt529dev_privileged>(
         ZT529_DEV_PRIVILEGED, zt529dev_read_rights, "Ustawienie uprzywilejowanego adresu", 1),
-    vqxs_device_function<zt529dev_address, vqxs_no_record, zt529dev_logger_call<ZT529_CLEAR_LOGGER>>(
+    vqxs_device_function<zt529dev_address, vqxs_no_record,
+                         zt529dev_logger_call<ZT529_CLEAR_LOGGER>>(
         ZT529_DEV_ERASE, zt529dev_operate_rights, "Kasowanie pamięci rejestracji"),
-    vqxs_device_function<zt529dev_address, vqxs_no_record, zt529dev_logger_call<ZT529_CLEAR_ERRORS>>(
+    vqxs_device_function<zt529dev_address, vqxs_no_record,
+                         zt529dev_logger_call<ZT529_CLEAR_ERRORS>>(
         ZT529_DEV_CLEAR_ERRORS, zt529dev_operate_rights, "Kasowanie ostrzeżeń"),
     vqxs_device_function<zt529dev_set_time_in, vqxs_no_record, zt529dev_set_time>(
         ZT529_DEV_SET_TIME, zt529dev_operate_rights, "Ustawianie czasu"),

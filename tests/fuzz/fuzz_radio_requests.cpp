@@ -11,7 +11,8 @@
 
 namespace {
 
-template <class T> void radio_request_fuzz(fuzz::record_codec codec, const uint8_t *data, size_t size) {
+template <class T>
+void radio_request_fuzz(fuzz::record_codec codec, const uint8_t *data, size_t size) {
     T record{};
     size_t used = 0;
     if (fuzz::decode(codec, data, size, &record, 1, &used) != 0) return;

@@ -140,8 +140,10 @@ TEST_F(Zt516Engine, LoggersListedPublishedLoggedAndASilentOneRaisesItsAlarm) {
     // A changed value changes the list revision.
     set_node(k_second, [](radio_base_emu::node &n) { n.read_all = read_all(-40, 0); });
     ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return record(&r) && r.entry(k_second) != nullptr &&
-                     int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -40; },
+        [&] {
+            return record(&r) && r.entry(k_second) != nullptr &&
+                   int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -40;
+        },
         std::chrono::seconds(60)));
     EXPECT_NE(revision, r.data.revision);
 
@@ -196,8 +198,10 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
     set_node(k_second, [](radio_base_emu::node &n) { n.read_all = read_all(-50, 0); });
     ASSERT_EQ(0u, function(client_.get(), 1003, nullptr, nullptr));
     ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return record(&r) && r.entry(k_second) != nullptr &&
-                     int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -50; },
+        [&] {
+            return record(&r) && r.entry(k_second) != nullptr &&
+                   int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -50;
+        },
         std::chrono::seconds(60)));
 
     // Clock, erase, alarms cleared, current logger: each reaches the logger or the device.
@@ -283,8 +287,7 @@ class Zt529Engine : public logger_engine::fixture {
         std::memcpy(base_.nodes[k_first].block.data() + 12, "Komora/1", 8);
         base_.nodes[k_second].read_all = read_all_lr(-20, 300);
         emu_ = std::make_unique<radio_base_emu::server>(base_);
-        if (emu_->start_rtu(vqx_test::pty_pair::target(pty_.first()), 115200, 'E') != 0)
-            return "";
+        if (emu_->start_rtu(vqx_test::pty_pair::target(pty_.first()), 115200, 'E') != 0) return "";
         return "serial:" + vqx_test::pty_pair::target(pty_.second());
     }
     void write_config() override {
@@ -311,9 +314,7 @@ class Zt529Engine : public logger_engine::fixture {
     bool record(zt529_record *out) {
         return engine_test::site_device_record(*client_, 5, "ZT529", &out->data);
     }
-    int kinds(int command) {
-        return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT529));
-    }
+    int kinds(int command) { return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT529)); }
 
     vqx_test::pty_pair pty_;
     radio_base_emu::base base_;
