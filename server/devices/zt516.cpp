@@ -14,7 +14,8 @@
 //
 // Device functions: 1002 the current logger (0 none), 1003 the next status check at once, 38 one
 // logger read at once, 7 erase its memory, 8 clear its alarm excursions, 3 set its clock (-1 or
-// 0: the server's time), 4 read its clock. Every address must be one of the device's loggers and
+// 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
+// configure right). Every address must be one of the device's loggers and
 // every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
 //
 // Locks: the device lock guards the private state's published part; driver requests run
@@ -87,6 +88,8 @@ constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000
 #define ZT516_DEV_GET_TIME 4
 #define ZT516_DEV_ERASE 7
 #define ZT516_DEV_CLEAR_ALARMS 8
+#define ZT516_DEV_GET_NAME 16
+#define ZT516_DEV_SET_NAME 17
 #define ZT516_DEV_CURRENT 1002
 #define ZT516_DEV_POLL_NOW 1003
 #define ZT516_DEV_READ_NOW 38
@@ -480,6 +483,28 @@ int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     return rc;
 }
 
+int zt516dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                      vqxc_zt516_name_text_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    char text[RADIO_USER_TEXT_SIZE] = {};
+    const int rc = vqxs_device_call_code(device, request, ZT516_GET_USER_TEXT, &address, text);
+    std::snprintf(out.name, sizeof out.name, "%.*s", int(strnlen(text, sizeof text)), text);
+    return rc;
+}
+
+int zt516dev_set_name(vqxs_device_t *device, const vqxc_zt516_name_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (strnlen(in.name, sizeof in.name) >= sizeof in.name) return zt516dev_refused(device, "name");
+    zt516_user_text_t text{};
+    text.node = in.address;
+    std::memcpy(text.text, in.name, strnlen(in.name, sizeof in.name));
+    return vqxs_device_call_code(device, request, ZT516_SET_USER_TEXT, &text, nullptr);
+}
+
+using zt516dev_name_in = vqxs_record<vqxc_zt516_name_t, vqxc_zt516_name_serialize>;
+using zt516dev_name_out = vqxs_record<vqxc_zt516_name_text_t, vqxc_zt516_name_text_serialize>;
 using zt516dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
 using zt516dev_set_time_in = vqxs_record<vqxc_zt516_set_time_t, vqxc_zt516_set_time_serialize>;
 using zt516dev_time_out = vqxs_record<vqxc_zt516_time_t, vqxc_zt516_time_serialize>;
@@ -488,6 +513,7 @@ constexpr uint8_t zt516dev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt516dev_operate_rights =
     VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt516dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
 const vqxs_device_command_entry_t zt516dev_functions[] = {
     vqxs_device_function<zt516dev_address, vqxs_no_record, zt516dev_current>(
@@ -504,6 +530,10 @@ const vqxs_device_command_entry_t zt516dev_functions[] = {
         ZT516_DEV_SET_TIME, zt516dev_operate_rights, "Ustawianie czasu"),
     vqxs_device_function<zt516dev_address, zt516dev_time_out, zt516dev_get_time>(
         ZT516_DEV_GET_TIME, zt516dev_read_rights, "Odczyt czasu", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_name_out, zt516dev_get_name>(
+        ZT516_DEV_GET_NAME, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_name_in, vqxs_no_record, zt516dev_set_name>(
+        ZT516_DEV_SET_NAME, zt516dev_write_rights, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -142,6 +142,22 @@ int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint3
     return rc;
 }
 
+int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_name_t *>(record);
+    uint32_t cap = sizeof r->name;
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_string(pb, mode, r->name, &cap, size);
+    return rc;
+}
+
+int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_name_text_t *>(record);
+    uint32_t cap = sizeof r->name;
+    return pbuf_field_string(pb, mode, r->name, &cap, size);
+}
+
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
                             const char *suffix, char *out, size_t size) {
     if (out == nullptr || size == 0) return;

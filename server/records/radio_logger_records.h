@@ -106,11 +106,25 @@ typedef struct vqxc_zt516_time_t {
     uint16_t minutes;
 } vqxc_zt516_time_t;
 
+// A ZT516 logger's name: its address and the name (a string field that must end inside its
+// 257 bytes); the name read is the string field alone.
+#define VQXC_ZT516_NAME_SIZE 257
+typedef struct vqxc_zt516_name_t {
+    uint16_t address;
+    char name[VQXC_ZT516_NAME_SIZE];
+} vqxc_zt516_name_t;
+typedef struct vqxc_zt516_name_text_t {
+    char name[VQXC_ZT516_NAME_SIZE];
+} vqxc_zt516_name_text_t;
+
 int vqxc_radio_address_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
 int vqxc_zt516_set_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
 int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
 
 // The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
 // <suffix>" with every "/" and control character of the name replaced by "_" (both sides use

@@ -225,6 +225,23 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
         EXPECT_GT(kinds(f.command), sent);
     }
 
+    // The name: written (configure right), read back; the read right alone may not write it.
+    vqxc_zt516_name_t name{k_first, "Komora A"};
+    ASSERT_EQ(0u, function(client_.get(), 17, vqxc_zt516_name_serialize, &name));
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 16, vqxc_radio_address_serialize, &first, &reply));
+    vqxc_zt516_name_text_t read_back{};
+    {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        ASSERT_EQ(0, pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4)));
+        EXPECT_EQ(0, vqxc_zt516_name_text_serialize(&pb, PBUF_MODE_DECODE, &read_back, 1, nullptr));
+        pbuf_free(&pb);
+    }
+    EXPECT_STREQ("Komora A", read_back.name);
+    auto operator_client = engine_test::logged_in(ports_[0], "olek");
+    EXPECT_NE(0u, function(operator_client.get(), 17, vqxc_zt516_name_serialize, &name));
+
     // Refused before anything is sent: addresses not listed, a time before 2000, and the
     // erase without the operating right.
     const int before = kinds(RADIO_CMD_SET_TIME);
