@@ -29,7 +29,9 @@
 #include "devices/vqa.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt516.h"
 #include "devices/zt522.h"
+#include "devices/zt529.h"
 #include "devices/zt505.h"
 #include "devices/zt622.h"
 #include "devices/zt62x_controller.h"
@@ -77,8 +79,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},
     {"ZT514", zt514_device_query},
-    {"ZT516", nullptr},
-    {"ZT529", nullptr},
+    {"ZT516", zt516_device_query},
+    {"ZT529", zt529_device_query},
     {"ZT522", zt522_device_query},
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},

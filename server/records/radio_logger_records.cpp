@@ -120,6 +120,44 @@ void vqxc_zt529_data_free(vqxc_zt529_data_t *data) {
     list_clear(&data->loggers);
 }
 
+int vqxc_radio_address_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return pbuf_field_u16(pb, mode, &static_cast<vqxc_radio_address_t *>(record)->address, size);
+}
+
+int vqxc_zt516_set_time_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_set_time_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_i32(pb, mode, &r->time, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->spare, size);
+    return rc;
+}
+
+int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_time_t *>(record);
+    int rc = pbuf_field_i32(pb, mode, &r->clock, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->minutes, size);
+    return rc;
+}
+
+int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_name_t *>(record);
+    uint32_t cap = sizeof r->name;
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_string(pb, mode, r->name, &cap, size);
+    return rc;
+}
+
+int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_name_text_t *>(record);
+    uint32_t cap = sizeof r->name;
+    return pbuf_field_string(pb, mode, r->name, &cap, size);
+}
+
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,
                             const char *suffix, char *out, size_t size) {
     if (out == nullptr || size == 0) return;

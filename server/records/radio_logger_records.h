@@ -88,6 +88,44 @@ int vqxc_zt529_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 void vqxc_zt516_data_free(vqxc_zt516_data_t *data);
 void vqxc_zt529_data_free(vqxc_zt529_data_t *data);
 
+// Requests and answers of the radio models' device functions.
+// A logger's address (functions taking only the address).
+typedef struct vqxc_radio_address_t {
+    uint16_t address;
+} vqxc_radio_address_t;
+// A logger's clock to set: its address, the time (s since 1970; -1 or 0: the server's time) and
+// a word the client sends as 0.
+typedef struct vqxc_zt516_set_time_t {
+    uint16_t address;
+    int32_t time;
+    uint16_t spare;
+} vqxc_zt516_set_time_t;
+// A logger's clock read: the time (s since 1970) and the minutes since it was last set.
+typedef struct vqxc_zt516_time_t {
+    int32_t clock;
+    uint16_t minutes;
+} vqxc_zt516_time_t;
+
+// A ZT516 logger's name: its address and the name (a string field that must end inside its
+// 257 bytes); the name read is the string field alone.
+#define VQXC_ZT516_NAME_SIZE 257
+typedef struct vqxc_zt516_name_t {
+    uint16_t address;
+    char name[VQXC_ZT516_NAME_SIZE];
+} vqxc_zt516_name_t;
+typedef struct vqxc_zt516_name_text_t {
+    char name[VQXC_ZT516_NAME_SIZE];
+} vqxc_zt516_name_text_t;
+
+int vqxc_radio_address_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+int vqxc_zt516_set_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
+int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
+
 // The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
 // <suffix>" with every "/" and control character of the name replaced by "_" (both sides use
 // it, so that a name the logger supplies can never reach another series).

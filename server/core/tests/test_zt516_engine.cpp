@@ -1,0 +1,413 @@
+// The ZT516 radio logger system end to end: a whole engine polls the base-station emulator
+// (tests/peers/radio_base_emu) on one end of a socat pty pair with two configured loggers; its
+// current-data record (command 9) decodes with the client's codec of the model and lists both
+// loggers with their values; the values are variables and logged rows; a logger that falls
+// silent raises its missing-logger event (id = its address, parameter 0) and clears it when it
+// answers again; the device functions reach the loggers (clock, erase, alarms cleared, one
+// logger read at once, the next check at once) and refuse addresses not in the list.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "engine_site.h"
+#include "logger_engine.h"
+#include "pty_pair.h"
+#include "radio/radio_core.h"
+#include "radio/radio_frame.h"
+#include "radio_base_emu.h"
+#include "records/radio_logger_records.h"
+
+namespace {
+
+constexpr uint16_t k_first = 0x21;  // temperature and humidity
+constexpr uint16_t k_second = 0x34; // temperature only
+
+// A READ_ALL payload (after the kind byte) of a temperature node.
+std::vector<uint8_t> read_all(int16_t t, uint16_t rh) {
+    std::vector<uint8_t> p(36, 0);
+    p[0] = 1;   // a temperature node
+    p[1] = 105; // firmware 1.05
+    vqx::put_le16(p.data() + 4, uint16_t(t));
+    vqx::put_le16(p.data() + 6, rh);
+    return p;
+}
+
+struct zt516_record {
+    vqxc_zt516_data_t data{};
+    zt516_record() { list_init(&data.loggers, true); }
+    ~zt516_record() { vqxc_zt516_data_free(&data); }
+    const uint8_t *entry(uint16_t address) const {
+        for (list_node_t *n = list_first(&data.loggers); n != nullptr;
+             n = list_node_next(&data.loggers, n)) {
+            auto *l = static_cast<const vqxc_zt516_logger_t *>(list_node_data(&data.loggers, n));
+            if (vqx::get_le16(l->bytes + 2) == address) return l->bytes;
+        }
+        return nullptr;
+    }
+};
+
+class Zt516Engine : public logger_engine::fixture {
+  protected:
+    std::string device_path() override {
+        if (!pty_.ok()) return "";
+        base_.long_range = false;
+        base_.nodes[k_first].flags = 0x20; // a humidity sensor
+        base_.nodes[k_first].read_all = read_all(215, 456);
+        base_.nodes[k_second].read_all = read_all(-35, 0);
+        emu_ = std::make_unique<radio_base_emu::server>(base_);
+        if (emu_->start_rtu(vqx_test::pty_pair::target(pty_.first()), 19200, 'E') != 0) return "";
+        return "serial:" + vqx_test::pty_pair::target(pty_.second());
+    }
+    virtual const char *check_period() { return "1"; }
+    void write_config() override {
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"user/2", "login", "olek"},
+            {"user/2", "rights", "r"},
+            {"device/1", "type", "ZT516"},
+            {"device/1", "name", "Radio"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "address1", "33"},
+            {"device/1", "address2", "0x34"},
+            {"device/1", "check_period", check_period()},
+            {"device/1", "log_run", "1"},
+            {"device/1", "log_period", "1"},
+        };
+        engine_test::write_config(home_, rows, {"user/1", "user/2"});
+    }
+    void TearDown() override {
+        fixture::TearDown();
+        emu_.reset();
+    }
+    bool record(zt516_record *out) {
+        return engine_test::site_device_record(*client_, 5, "ZT516", &out->data);
+    }
+    void set_node(uint16_t address, const std::function<void(radio_base_emu::node &)> &f) {
+        std::lock_guard<std::mutex> g(base_.m);
+        f(base_.nodes[address]);
+    }
+
+    // Exchanges of a radio command with the loggers so far.
+    int kinds(int command) { return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT516)); }
+
+    vqx_test::pty_pair pty_;
+    radio_base_emu::base base_;
+    std::unique_ptr<radio_base_emu::server> emu_;
+};
+
+TEST_F(Zt516Engine, LoggersListedPublishedLoggedAndASilentOneRaisesItsAlarm) {
+    int32_t t1 = 0, rh1 = 0, t2 = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return engine_test::var_value(*srv_, "Radio/T33", &t1) &&
+                   engine_test::var_value(*srv_, "Radio/RH33", &rh1) &&
+                   engine_test::var_value(*srv_, "Radio/T52", &t2);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(215, t1);
+    EXPECT_EQ(456, rh1);
+    EXPECT_EQ(-35, t2);
+    int32_t rh2 = 0;
+    EXPECT_FALSE(engine_test::var_value(*srv_, "Radio/RH52", &rh2)); // no humidity sensor
+    EXPECT_NE(std::string::npos, listed().find("Radio"));
+
+    zt516_record r;
+    ASSERT_TRUE(record(&r));
+    ASSERT_EQ(2u, list_count(&r.data.loggers));
+    EXPECT_EQ(1u, r.data.check_period_s);
+    EXPECT_EQ(VQXC_RADIO_PROGRESS_NONE, r.data.progress);
+    const uint8_t *first = r.entry(k_first);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1, vqx::get_le16(first + 0)); // read successfully
+    EXPECT_EQ(1, first[20]);                // has temperature
+    EXPECT_EQ(1, first[22]);                // has humidity
+    EXPECT_EQ(215, int16_t(vqx::get_le16(first + 28)));
+    EXPECT_EQ(456, vqx::get_le16(first + 36));
+    EXPECT_EQ(1, first[8]);
+    EXPECT_EQ(5, first[9]);
+    EXPECT_EQ(1, first[414]);
+    const uint32_t revision = r.data.revision;
+    EXPECT_NE(0u, revision);
+
+    // A changed value changes the list revision.
+    set_node(k_second, [](radio_base_emu::node &n) { n.read_all = read_all(-40, 0); });
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return record(&r) && r.entry(k_second) != nullptr &&
+                   int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -40;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_NE(revision, r.data.revision);
+
+    // The second logger falls silent: its event is raised with its address and parameter 0,
+    // its entry shows no communication; it answers again: the event ends.
+    set_node(k_second, [](radio_base_emu::node &n) { n.drop = 1000000; });
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(k_second, 0, 1); },
+                                     std::chrono::seconds(60)));
+    ASSERT_TRUE(record(&r));
+    ASSERT_NE(nullptr, r.entry(k_second));
+    EXPECT_EQ(0, vqx::get_le16(r.entry(k_second) + 0));
+    EXPECT_EQ(0, r.entry(k_second)[414]);
+    EXPECT_FALSE(logger_engine::event_seen(k_first, 0, 1));
+    set_node(k_second, [](radio_base_emu::node &n) { n.drop = 0; });
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(k_second, 0, 0); },
+                                     std::chrono::seconds(60)));
+
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device *d = device();
+        return d != nullptr && d->last_log_time != 0;
+    }));
+    stop();
+    EXPECT_GT(rows_in(2, "Lab/Radio/T33"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Radio/RH33"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Radio/T52"), 0);
+    EXPECT_EQ(-1, rows_in(2, "Lab/Radio/RH52"));
+}
+
+// A long status-check period: only the functions bring fresh values.
+class Zt516FunctionsEngine : public Zt516Engine {
+  protected:
+    const char *check_period() override { return "3600"; }
+};
+
+TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device() != nullptr && device()->status == VQXS_DEVICE_STATUS_OK; },
+        std::chrono::seconds(60)));
+    zt516_record r;
+    ASSERT_TRUE(record(&r));
+    ASSERT_NE(nullptr, r.entry(k_first));
+    EXPECT_EQ(215, int16_t(vqx::get_le16(r.entry(k_first) + 28)));
+
+    // 38: this logger read at once.
+    set_node(k_first, [](radio_base_emu::node &n) { n.read_all = read_all(230, 456); });
+    vqxc_radio_address_t first{k_first};
+    ASSERT_EQ(0u, function(client_.get(), 38, vqxc_radio_address_serialize, &first));
+    ASSERT_TRUE(record(&r));
+    EXPECT_EQ(230, int16_t(vqx::get_le16(r.entry(k_first) + 28)));
+
+    // 1003: the next status check at the next poll.
+    set_node(k_second, [](radio_base_emu::node &n) { n.read_all = read_all(-50, 0); });
+    ASSERT_EQ(0u, function(client_.get(), 1003, nullptr, nullptr));
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return record(&r) && r.entry(k_second) != nullptr &&
+                   int16_t(vqx::get_le16(r.entry(k_second) + 28)) == -50;
+        },
+        std::chrono::seconds(60)));
+
+    // Clock, erase, alarms cleared, current logger: each reaches the logger or the device.
+    const int set_time = kinds(RADIO_CMD_SET_TIME);
+    vqxc_zt516_set_time_t now{k_first, -1, 0};
+    ASSERT_EQ(0u, function(client_.get(), 3, vqxc_zt516_set_time_serialize, &now));
+    EXPECT_GT(kinds(RADIO_CMD_SET_TIME), set_time);
+    vqxc_zt516_set_time_t at{k_second, 1767225600, 0};
+    ASSERT_EQ(0u, function(client_.get(), 3, vqxc_zt516_set_time_serialize, &at));
+    EXPECT_EQ(0u, function(client_.get(), 1002, vqxc_radio_address_serialize, &first));
+    // Erase reaches the logger; clearing alarms asks the logger's status (and clears only the
+    // alarms the status shows).
+    struct reach {
+        uint32_t code;
+        int command;
+    } reaches[] = {{8, RADIO_CMD_GET_LOGGER_STATUS}, {7, RADIO_CMD_CLEAR_LOGGER}};
+    for (const reach &f : reaches) {
+        SCOPED_TRACE(f.code);
+        const int sent = kinds(f.command);
+        ASSERT_EQ(0u, function(client_.get(), f.code, vqxc_radio_address_serialize, &first));
+        EXPECT_GT(kinds(f.command), sent);
+    }
+
+    // The name: written (configure right), read back; the read right alone may not write it.
+    vqxc_zt516_name_t name{k_first, "Komora A"};
+    ASSERT_EQ(0u, function(client_.get(), 17, vqxc_zt516_name_serialize, &name));
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 16, vqxc_radio_address_serialize, &first, &reply));
+    vqxc_zt516_name_text_t read_back{};
+    {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        ASSERT_EQ(0, pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4)));
+        EXPECT_EQ(0, vqxc_zt516_name_text_serialize(&pb, PBUF_MODE_DECODE, &read_back, 1, nullptr));
+        pbuf_free(&pb);
+    }
+    EXPECT_STREQ("Komora A", read_back.name);
+    auto operator_client = engine_test::logged_in(ports_[0], "olek");
+    EXPECT_NE(0u, function(operator_client.get(), 17, vqxc_zt516_name_serialize, &name));
+
+    // Refused before anything is sent: addresses not listed, a time before 2000, and the
+    // erase without the operating right.
+    const int before = kinds(RADIO_CMD_SET_TIME);
+    vqxc_radio_address_t stranger{0x99};
+    vqxc_zt516_set_time_t old{k_first, 900000000, 0};
+    vqxc_zt516_set_time_t unlisted{0x99, -1, 0};
+    struct refusal {
+        const char *what;
+        uint32_t code;
+        vqxc_record_codec_t codec;
+        void *record;
+    } refusals[] = {
+        {"read now", 38, vqxc_radio_address_serialize, &stranger},
+        {"erase", 7, vqxc_radio_address_serialize, &stranger},
+        {"alarms", 8, vqxc_radio_address_serialize, &stranger},
+        {"current", 1002, vqxc_radio_address_serialize, &stranger},
+        {"clock read", 4, vqxc_radio_address_serialize, &stranger},
+        {"clock unlisted", 3, vqxc_zt516_set_time_serialize, &unlisted},
+        {"clock before 2000", 3, vqxc_zt516_set_time_serialize, &old},
+    };
+    for (const refusal &f : refusals) {
+        SCOPED_TRACE(f.what);
+        EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
+    }
+    EXPECT_EQ(before, kinds(RADIO_CMD_SET_TIME));
+    auto olek = engine_test::logged_in(ports_[0], "olek");
+    EXPECT_NE(0u, function(olek.get(), 7, vqxc_radio_address_serialize, &first));
+}
+
+// The long-range ZT529 system on a ZT-531 emulator: two loggers, one named by itself with a "/"
+// in its name, the other without a name.
+std::vector<uint8_t> read_all_lr(int16_t t, uint16_t rh) {
+    std::vector<uint8_t> p(30, 0);
+    vqx::put_le16(p.data() + 4, uint16_t(t));
+    vqx::put_le16(p.data() + 6, uint16_t(rh));
+    p[18] = 0x10; // values with humidity
+    return p;
+}
+
+struct zt529_record {
+    vqxc_zt529_data_t data{};
+    zt529_record() { list_init(&data.loggers, true); }
+    ~zt529_record() { vqxc_zt529_data_free(&data); }
+    const uint8_t *entry(uint16_t address) const {
+        for (list_node_t *n = list_first(&data.loggers); n != nullptr;
+             n = list_node_next(&data.loggers, n)) {
+            auto *l = static_cast<const vqxc_zt529_logger_t *>(list_node_data(&data.loggers, n));
+            if (vqx::get_le16(l->bytes + ZT529_L_ADDRESS) == address) return l->bytes;
+        }
+        return nullptr;
+    }
+};
+
+class Zt529Engine : public logger_engine::fixture {
+  protected:
+    std::string device_path() override {
+        if (!pty_.ok()) return "";
+        base_.long_range = true;
+        base_.nodes[k_first].read_all = read_all_lr(185, 612);
+        std::memcpy(base_.nodes[k_first].block.data() + 12, "Komora/1", 8);
+        base_.nodes[k_second].read_all = read_all_lr(-20, 300);
+        emu_ = std::make_unique<radio_base_emu::server>(base_);
+        if (emu_->start_rtu(vqx_test::pty_pair::target(pty_.first()), 115200, 'E') != 0) return "";
+        return "serial:" + vqx_test::pty_pair::target(pty_.second());
+    }
+    void write_config() override {
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "ZT529"},
+            {"device/1", "name", "Daleki"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "address1", "33"},
+            {"device/1", "address7", "52"},
+            {"device/1", "check_period", "1"},
+            {"device/1", "log_run", "1"},
+            {"device/1", "log_period", "1"},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+    }
+    void TearDown() override {
+        fixture::TearDown();
+        emu_.reset();
+    }
+    bool record(zt529_record *out) {
+        return engine_test::site_device_record(*client_, 5, "ZT529", &out->data);
+    }
+    int kinds(int command) { return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT529)); }
+
+    vqx_test::pty_pair pty_;
+    radio_base_emu::base base_;
+    std::unique_ptr<radio_base_emu::server> emu_;
+};
+
+TEST_F(Zt529Engine, LoggersByNamePublishedLoggedAlarmedAndTheirFunctions) {
+    int32_t t1 = 0, rh1 = 0, t2 = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return engine_test::var_value(*srv_, "Daleki/Komora_1/T", &t1) &&
+                   engine_test::var_value(*srv_, "Daleki/Komora_1/RH", &rh1) &&
+                   engine_test::var_value(*srv_, "Daleki/52/T", &t2);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(185, t1);
+    EXPECT_EQ(612, rh1);
+    EXPECT_EQ(-20, t2);
+    int32_t by_address = 0;
+    EXPECT_FALSE(engine_test::var_value(*srv_, "Daleki/33/T", &by_address)); // named: by name
+
+    zt529_record r;
+    ASSERT_TRUE(record(&r));
+    ASSERT_EQ(2u, list_count(&r.data.loggers));
+    const uint8_t *first = r.entry(k_first);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1, vqx::get_le16(first + ZT529_L_STATE));
+    EXPECT_EQ(185, int16_t(vqx::get_le16(first + ZT529_L_TEMPERATURE)));
+    EXPECT_EQ(612, vqx::get_le16(first + ZT529_L_HUMIDITY));
+    EXPECT_EQ(1, first[ZT529_L_HAS_HUMIDITY]);
+    EXPECT_STREQ("Komora/1", reinterpret_cast<const char *>(first + ZT529_L_NAME));
+    EXPECT_EQ(1, first[ZT529_L_VALID]);
+
+    // Functions: clock now, erase, error flags, the privileged logger; unlisted addresses and
+    // times before 2000 refused before anything is sent.
+    vqxc_radio_address_t address{k_first};
+    const int set_time = kinds(RADIO_CMD_SET_TIME);
+    vqxc_zt516_set_time_t now{k_first, -1, 0};
+    ASSERT_EQ(0u, function(client_.get(), 1, vqxc_zt516_set_time_serialize, &now));
+    EXPECT_GT(kinds(RADIO_CMD_SET_TIME), set_time);
+    const int clear = kinds(RADIO_CMD_CLEAR_ALARM);
+    ASSERT_EQ(0u, function(client_.get(), 6, vqxc_radio_address_serialize, &address));
+    EXPECT_GT(kinds(RADIO_CMD_CLEAR_ALARM), clear);
+    EXPECT_EQ(0u, function(client_.get(), 32, vqxc_radio_address_serialize, &address));
+    EXPECT_EQ(0u, function(client_.get(), 1003, nullptr, nullptr));
+    vqxc_radio_address_t stranger{0x99};
+    vqxc_zt516_set_time_t old{k_first, 900000000, 0};
+    EXPECT_NE(0u, function(client_.get(), 5, vqxc_radio_address_serialize, &stranger));
+    EXPECT_NE(0u, function(client_.get(), 32, vqxc_radio_address_serialize, &stranger));
+    const int clock_set = kinds(RADIO_CMD_SET_TIME);
+    EXPECT_NE(0u, function(client_.get(), 1, vqxc_zt516_set_time_serialize, &old));
+    EXPECT_EQ(clock_set, kinds(RADIO_CMD_SET_TIME));
+
+    // The unnamed logger falls silent: event 1 with its address; it answers: the event ends.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[k_second].drop = 1000000;
+    }
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(1, k_second, 1); },
+                                     std::chrono::seconds(60)));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[k_second].drop = 0;
+    }
+    ASSERT_TRUE(vqx_test::wait_until([] { return logger_engine::event_seen(1, k_second, 0); },
+                                     std::chrono::seconds(60)));
+    EXPECT_FALSE(logger_engine::event_seen(1, k_first, 1));
+
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device *d = device();
+        return d != nullptr && d->last_log_time != 0;
+    }));
+    stop();
+    EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/T"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/RH"), 0);
+    EXPECT_GT(rows_in(2, "Lab/Daleki/52/T"), 0);
+}
+
+} // namespace

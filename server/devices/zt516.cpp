@@ -1,0 +1,584 @@
+// ZT516: the radio logger system of a DO-519 base station and its loggers (radio/zt516.h).
+//
+// The configured loggers are the values of the device's keys beginning with "address". At
+// every status check (key "check_period", seconds, default 60; function 1003 brings the next
+// one forward to the next poll) each logger is asked its status and its values (READ_ALL) and
+// its entry of the current-data record's list (records/radio_logger_records.h) is made again:
+// state 1 and record valid when it answered, state 0 with its last values otherwise. The list
+// revision changes whenever an entry does. Values of a logger that answered are published and
+// logged as "T<address>" (tenths of °C), "RH<address>" (tenths of %) and "In<address>"
+// (hundredths of the input's unit) under the device's series.
+//
+// A logger that stops answering raises the device event <address> (parameter 0), cleared when
+// it answers again.
+//
+// Device functions: 1002 the current logger (0 none), 1003 the next status check at once, 38 one
+// logger read at once, 7 erase its memory, 8 clear its alarm excursions, 3 set its clock (-1 or
+// 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
+// configure right). Every address must be one of the device's loggers and
+// every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
+//
+// Locks: the device lock guards the private state's published part; driver requests run
+// without it.
+#include "devices/zt516.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/radio_class.h"
+
+namespace {
+
+constexpr uint32_t zt516dev_poll_ms = 1000;
+constexpr uint32_t zt516dev_check_s = 60;
+constexpr int32_t zt516dev_epoch_2000 = 946684800;
+constexpr int zt516dev_max_loggers = 64;
+constexpr int zt516dev_vars_per_logger = 3;
+
+constexpr char zt516dev_t_info[] = "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7";
+constexpr char zt516dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7";
+constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000000|80000000|7";
+
+// Offsets of the list entry the class fills.
+#define ZT516_L_STATE 0
+#define ZT516_L_ADDRESS 2
+#define ZT516_L_LINK 6
+#define ZT516_L_MAJOR 8
+#define ZT516_L_MINOR 9
+#define ZT516_L_SERIAL 10
+#define ZT516_L_SIGNAL 14
+#define ZT516_L_BASE_SIGNAL 16
+#define ZT516_L_HAS_T 20
+#define ZT516_L_HAS_IN 21
+#define ZT516_L_HAS_RH 22
+#define ZT516_L_T 28
+#define ZT516_L_RAW_IN 30
+#define ZT516_L_IN 32
+#define ZT516_L_RH 36
+#define ZT516_L_DEW 40
+#define ZT516_L_MIX 44
+#define ZT516_L_ENTHALPY 48
+#define ZT516_L_CLOCK 56
+#define ZT516_L_MEMORY 92
+#define ZT516_L_OLDEST 96
+#define ZT516_L_NEWEST 100
+#define ZT516_L_EMPTY 105
+#define ZT516_L_T_ERROR 144
+#define ZT516_L_IN_ERROR 145
+#define ZT516_L_RH_ERROR 146
+#define ZT516_L_MODE 152
+#define ZT516_L_VALID 414
+
+#define ZT516_DEV_SET_TIME 3
+#define ZT516_DEV_GET_TIME 4
+#define ZT516_DEV_ERASE 7
+#define ZT516_DEV_CLEAR_ALARMS 8
+#define ZT516_DEV_GET_NAME 16
+#define ZT516_DEV_SET_NAME 17
+#define ZT516_DEV_CURRENT 1002
+#define ZT516_DEV_POLL_NOW 1003
+#define ZT516_DEV_READ_NOW 38
+
+// A logger as the class keeps it.
+struct zt516dev_logger {
+    uint16_t address = 0;
+    bool answered = false; // the last status check reached it
+    bool missing = false;  // its missing-logger event is raised
+    vqxc_zt516_logger_t entry{};
+};
+
+struct zt516dev_state {
+    std::vector<zt516dev_logger> loggers; // configured order (device lock for the published)
+    vqxc_zt516_data_t published{};        // the list the current-data record points to
+    uint32_t revision = 0;
+    uint32_t check_period_s = zt516dev_check_s;
+    uint32_t next_check = 0; // monotonic s; 0: at the next poll
+    uint16_t current = 0;    // the current logger (function 1002)
+};
+
+struct zt516dev_private_t {
+    zt516dev_state *state;
+};
+
+zt516dev_state *zt516dev(vqxs_device_t *device) {
+    auto *p = static_cast<zt516dev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+uint32_t zt516dev_now() {
+    return uint32_t(sys_tick_sec());
+}
+
+int16_t zt516dev_s16(const vqxc_zt516_logger_t &e, size_t at) {
+    return int16_t(vqx::get_le16(e.bytes + at));
+}
+
+} // namespace
+
+void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
+                              const radio_read_all_t &r, uint16_t link_quality,
+                              vqxc_zt516_logger_t *out) {
+    uint8_t *b = out->bytes;
+    std::memset(b, 0, sizeof out->bytes);
+    vqx::put_le16(b + ZT516_L_STATE, 1);
+    vqx::put_le16(b + ZT516_L_ADDRESS, address);
+    vqx::put_le16(b + ZT516_L_LINK, link_quality);
+    b[ZT516_L_MAJOR] = r.major;
+    b[ZT516_L_MINOR] = r.minor;
+    vqx::put_le16(b + ZT516_L_SERIAL, r.identifier);
+    vqx::put_le16(b + ZT516_L_SIGNAL, uint16_t(r.node_signal));
+    vqx::put_le16(b + ZT516_L_BASE_SIGNAL, uint16_t(r.base_signal));
+    const bool humidity = status.humidity_sensor;
+    b[ZT516_L_HAS_T] = r.temperature_node;
+    b[ZT516_L_HAS_IN] = r.analog_node;
+    b[ZT516_L_HAS_RH] = humidity;
+    vqx::put_le16(b + ZT516_L_T, uint16_t(r.temperature));
+    vqx::put_le16(b + ZT516_L_RAW_IN, r.analog_raw);
+    vqx::put_le32(b + ZT516_L_IN, uint32_t(r.analog_value));
+    vqx::put_le16(b + ZT516_L_RH, r.humidity);
+    if (r.temperature_node && humidity && !r.temperature_invalid && !r.humidity_invalid) {
+        int16_t dew = 0;
+        int32_t mix = 0, enthalpy = 0;
+        radio_derived_values(r.temperature, r.humidity, &dew, &mix, &enthalpy);
+        vqx::put_le32(b + ZT516_L_DEW, uint32_t(int32_t(dew)));
+        vqx::put_le32(b + ZT516_L_MIX, uint32_t(mix));
+        vqx::put_le32(b + ZT516_L_ENTHALPY, uint32_t(enthalpy));
+    }
+    vqx::put_le32(b + ZT516_L_CLOCK, r.clock);
+    vqx::put_le16(b + ZT516_L_MEMORY, r.memory_fill);
+    vqx::put_le32(b + ZT516_L_OLDEST, r.first_time);
+    vqx::put_le32(b + ZT516_L_NEWEST, r.last_time);
+    b[ZT516_L_EMPTY] = r.first_time == r.last_time;
+    b[ZT516_L_T_ERROR] = r.temperature_node && r.temperature_invalid;
+    b[ZT516_L_IN_ERROR] = r.analog_node && r.analog_invalid;
+    b[ZT516_L_RH_ERROR] = humidity && r.humidity_invalid;
+    b[ZT516_L_MODE] = r.wake_mode;
+    b[ZT516_L_VALID] = 1;
+}
+
+std::vector<uint16_t> radio_device_addresses(vqxs_device_t *device, vqxs_device_config_t *config,
+                                             size_t most) {
+    std::vector<uint16_t> out;
+    cfg_iter_t it;
+    if (!cfg_values_begin(config->tree, config->section, &it)) return out;
+    while (cfg_iter_next(&it) != nullptr) {
+        const char *key = cfg_iter_key(&it);
+        if (key == nullptr || std::strncmp(key, "address", 7) != 0) continue;
+        const char *text = cfg_get_value_at(config->tree, config->section, key);
+        char *end = nullptr;
+        const long a = text != nullptr ? std::strtol(text, &end, 0) : 0;
+        if (text == nullptr || end == text || *end != '\0' || a < 1 || a > 0xFFFF) {
+            vqxs_log(SYS_LOG_WARNING, "%s (%s): key %s: not a logger address", device->type,
+                     device->name, key);
+            continue;
+        }
+        bool known = false;
+        for (uint16_t k : out)
+            known = known || k == uint16_t(a);
+        if (!known && out.size() < most) out.push_back(uint16_t(a));
+    }
+    return out;
+}
+
+namespace {
+
+// ---- configuration --------------------------------------------------------------------------
+
+int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<zt516dev_private_t *>(device->private_data);
+    device->data_version = VQXC_ZT516_RECORD_VERSION;
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) zt516dev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+        list_init(&p->state->published.loggers, true);
+    }
+    zt516dev_state *st = p->state;
+    std::vector<zt516dev_logger> loggers;
+    for (uint16_t address : radio_device_addresses(device, config, zt516dev_max_loggers)) {
+        zt516dev_logger l;
+        l.address = address;
+        vqx::put_le16(l.entry.bytes + ZT516_L_ADDRESS, l.address);
+        vqx::put_le16(l.entry.bytes + ZT516_L_LINK, 0xFFFF);
+        vqx::put_le16(l.entry.bytes + ZT516_L_STATE, 2); // not yet read
+        loggers.push_back(l);
+    }
+    const int period =
+        cfg_get_int_at(config->tree, config->section, "check_period", int(zt516dev_check_s));
+    {
+        vqxs_device_guard lock(device);
+        st->loggers = loggers;
+        st->check_period_s = period >= 1 ? uint32_t(period) : zt516dev_check_s;
+        st->next_check = 0;
+        st->current = 0;
+    }
+    return vqxs_device_open(device, nullptr);
+}
+
+// ---- poll -----------------------------------------------------------------------------------
+
+// One logger's status check: its status, link quality and values into its entry; false when it
+// did not answer (its entry keeps its last values with state 0 and record valid 0).
+bool zt516dev_check(vqxs_device_t *device, const vqxs_device_request_t *request, zt516dev_logger *l,
+                    int *error) {
+    uint16_t address = l->address;
+    zt516_status_t status{};
+    radio_read_all_t values{};
+    uint16_t quality = 0xFFFF;
+    int rc = vqxs_device_call_code(device, request, ZT516_GET_STATUS, &address, &status);
+    if (rc == 0) rc = vqxs_device_call_code(device, request, ZT516_READ_ALL, &address, &values);
+    if (rc == 0 &&
+        vqxs_device_call_code(device, request, ZT516_LINK_QUALITY, &address, &quality) != 0)
+        quality = 0xFFFF;
+    if (rc != 0) {
+        *error = rc;
+        vqx::put_le16(l->entry.bytes + ZT516_L_STATE, 0);
+        l->entry.bytes[ZT516_L_VALID] = 0;
+        l->answered = false;
+        return false;
+    }
+    zt516_device_fill_logger(address, status, values, quality, &l->entry);
+    l->answered = true;
+    return true;
+}
+
+// The loggers' list into the current-data record and the missing-logger events: `before` the
+// entries as they were published.
+int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
+                          const std::vector<zt516dev_logger> &before, uint32_t now) {
+    bool changed = before.size() != st->loggers.size();
+    for (size_t i = 0; !changed && i < before.size(); ++i)
+        changed = std::memcmp(before[i].entry.bytes, st->loggers[i].entry.bytes,
+                              VQXC_ZT516_LOGGER_SIZE) != 0;
+    if (changed) ++st->revision;
+    vqxc_zt516_data_t record{};
+    list_init(&record.loggers, true);
+    for (const zt516dev_logger &l : st->loggers) {
+        auto *item = static_cast<vqxc_zt516_logger_t *>(std::malloc(sizeof(vqxc_zt516_logger_t)));
+        if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
+            std::free(item);
+            vqxc_zt516_data_free(&record);
+            return vqxs_error_no_memory();
+        }
+        *item = l.entry;
+    }
+    record.revision = st->revision;
+    record.check_period_s = st->check_period_s;
+    record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
+    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    {
+        vqxs_device_guard lock(device);
+        vqxc_zt516_data_free(&st->published);
+        st->published = record; // the list the device's current data now points to
+    }
+    return rc;
+}
+
+int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt516dev_poll_ms;
+    zt516dev_state *st = zt516dev(device);
+    if (st == nullptr) return 0;
+    return radio_class_round(
+        device, st, zt516dev_now(), read,
+        [&](zt516dev_logger *l, int *error) {
+            return zt516dev_check(device, &poll->request, l, error);
+        },
+        [&](const std::vector<zt516dev_logger> &before, uint32_t now) {
+            return zt516dev_publish_list(device, st, before, now);
+        },
+        [&](uint16_t address, bool missing) {
+            vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
+        });
+}
+
+// ---- variables and log ----------------------------------------------------------------------
+
+struct zt516dev_value {
+    char name[16];
+    const char *info;
+    int32_t value;
+    bool valid;
+};
+
+// The values of a logger's entry: temperature, humidity, input.
+std::vector<zt516dev_value> zt516dev_values(const zt516dev_logger &l) {
+    std::vector<zt516dev_value> out;
+    const vqxc_zt516_logger_t &e = l.entry;
+    const bool valid = l.answered && e.bytes[ZT516_L_VALID] != 0;
+    auto add = [&](const char *prefix, const char *info, int32_t value, bool good) {
+        zt516dev_value v{};
+        std::snprintf(v.name, sizeof v.name, "%s%u", prefix, unsigned(l.address));
+        v.info = info;
+        v.value = value;
+        v.valid = valid && good;
+        out.push_back(v);
+    };
+    if (e.bytes[ZT516_L_HAS_T])
+        add("T", zt516dev_t_info, zt516dev_s16(e, ZT516_L_T), e.bytes[ZT516_L_T_ERROR] == 0);
+    if (e.bytes[ZT516_L_HAS_RH])
+        add("RH", zt516dev_rh_info, vqx::get_le16(e.bytes + ZT516_L_RH),
+            e.bytes[ZT516_L_RH_ERROR] == 0);
+    if (e.bytes[ZT516_L_HAS_IN])
+        add("In", zt516dev_in_info, int32_t(vqx::get_le32(e.bytes + ZT516_L_IN)),
+            e.bytes[ZT516_L_IN_ERROR] == 0);
+    return out;
+}
+
+std::vector<zt516dev_logger> zt516dev_loggers(vqxs_device_t *device) {
+    zt516dev_state *st = zt516dev(device);
+    vqxs_device_guard lock(device);
+    return st != nullptr ? st->loggers : std::vector<zt516dev_logger>{};
+}
+
+int zt516dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    // Each logger has its slots (temperature, humidity, input), whatever it measures.
+    int first_slot = 0;
+    for (const zt516dev_logger &l : zt516dev_loggers(device)) {
+        const int logger_slot = first_slot;
+        first_slot += zt516dev_vars_per_logger;
+        for (const zt516dev_value &v : zt516dev_values(l)) {
+            const int slot = logger_slot + (v.name[0] == 'T' ? 0 : v.name[0] == 'R' ? 1 : 2);
+            uint8_t cell[5];
+            vqxs_device_value_cell(v.value, v.valid, cell);
+            const int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot), v.valid,
+                                               cell, v.name, v.name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                               VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
+}
+
+struct zt516dev_log_job {
+    std::vector<zt516dev_logger> loggers;
+    uint32_t time;
+};
+
+int zt516dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<zt516dev_log_job *>(user);
+    for (const zt516dev_logger &l : job->loggers) {
+        for (const zt516dev_value &v : zt516dev_values(l)) {
+            if (!v.valid) continue;
+            uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+            vqx::put_le32(rec, job->time);
+            vqxs_device_value_cell(v.value, true, rec + 4);
+            char table[320];
+            std::snprintf(table, sizeof table, "%s/%s", device->db_name, v.name);
+            const int rc = vqxs_device_data_write(db, table, v.info, rec);
+            if (rc != 0) return rc;
+        }
+    }
+    *time = job->time;
+    return 0;
+}
+
+int zt516dev_log(vqxs_device_t *device, uint32_t time) {
+    zt516dev_log_job job{zt516dev_loggers(device), time};
+    uint32_t t = time;
+    return vqxs_device_write_log_data(device, zt516dev_log_writer, &job, &t, true, nullptr);
+}
+
+// ---- device functions -----------------------------------------------------------------------
+
+int zt516dev_refused(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "ZT516 (%s): invalid %s", device->name, what);
+}
+
+// Whether the address is one of the device's loggers.
+bool zt516dev_listed(vqxs_device_t *device, uint16_t address) {
+    for (const zt516dev_logger &l : zt516dev_loggers(device))
+        if (l.address == address) return true;
+    return false;
+}
+
+int zt516dev_current(vqxs_device_t *device, const vqxc_radio_address_t &in) {
+    if (in.address != 0 && !zt516dev_listed(device, in.address))
+        return zt516dev_refused(device, "logger address");
+    zt516dev_state *st = zt516dev(device);
+    vqxs_device_guard lock(device);
+    st->current = in.address;
+    return 0;
+}
+
+int zt516dev_poll_now(vqxs_device_t *device) {
+    zt516dev_state *st = zt516dev(device);
+    vqxs_device_guard lock(device);
+    st->next_check = 0;
+    return 0;
+}
+
+// Function 38: one logger's status check at once, its entry published.
+int zt516dev_read_now(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    zt516dev_state *st = zt516dev(device);
+    zt516dev_logger l;
+    std::vector<zt516dev_logger> before;
+    {
+        vqxs_device_guard lock(device);
+        before = st->loggers;
+        for (const zt516dev_logger &k : st->loggers)
+            if (k.address == in.address) l = k;
+    }
+    int error = 0;
+    if (!zt516dev_check(device, request, &l, &error)) return error;
+    {
+        vqxs_device_guard lock(device);
+        for (zt516dev_logger &k : st->loggers)
+            if (k.address == in.address) {
+                l.missing = k.missing;
+                k = l;
+            }
+    }
+    return zt516dev_publish_list(device, st, before, zt516dev_now());
+}
+
+int zt516dev_erase(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                   vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return vqxs_device_call_code(device, request, ZT516_CLEAR_LOGGER, &address, nullptr);
+}
+
+int zt516dev_clear_alarms(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return vqxs_device_call_code(device, request, ZT516_CLEAR_ALARM, &address, nullptr);
+}
+
+int zt516dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (in.time != -1 && in.time != 0 && in.time < zt516dev_epoch_2000)
+        return zt516dev_refused(device, "time");
+    zt516_node_time_t t{in.address, uint32_t(in.time)};
+    return vqxs_device_call_code(device, request, ZT516_SET_TIME, &t, nullptr);
+}
+
+int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
+                      vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    zt516_time_out_t t{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_GET_TIME, &address, &t);
+    out.clock = int32_t(t.clock);
+    out.minutes = uint16_t(t.word);
+    return rc;
+}
+
+int zt516dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                      vqxc_zt516_name_text_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    char text[RADIO_USER_TEXT_SIZE] = {};
+    const int rc = vqxs_device_call_code(device, request, ZT516_GET_USER_TEXT, &address, text);
+    std::snprintf(out.name, sizeof out.name, "%.*s", int(strnlen(text, sizeof text)), text);
+    return rc;
+}
+
+int zt516dev_set_name(vqxs_device_t *device, const vqxc_zt516_name_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (strnlen(in.name, sizeof in.name) >= sizeof in.name) return zt516dev_refused(device, "name");
+    zt516_user_text_t text{};
+    text.node = in.address;
+    std::memcpy(text.text, in.name, strnlen(in.name, sizeof in.name));
+    return vqxs_device_call_code(device, request, ZT516_SET_USER_TEXT, &text, nullptr);
+}
+
+using zt516dev_name_in = vqxs_record<vqxc_zt516_name_t, vqxc_zt516_name_serialize>;
+using zt516dev_name_out = vqxs_record<vqxc_zt516_name_text_t, vqxc_zt516_name_text_serialize>;
+using zt516dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
+using zt516dev_set_time_in = vqxs_record<vqxc_zt516_set_time_t, vqxc_zt516_set_time_serialize>;
+using zt516dev_time_out = vqxs_record<vqxc_zt516_time_t, vqxc_zt516_time_serialize>;
+
+constexpr uint8_t zt516dev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt516dev_operate_rights =
+    VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt516dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+
+const vqxs_device_command_entry_t zt516dev_functions[] = {
+    vqxs_device_function<zt516dev_address, vqxs_no_record, zt516dev_current>(
+        ZT516_DEV_CURRENT, zt516dev_read_rights, "Zapis adresu", 1),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt516dev_poll_now>(
+        ZT516_DEV_POLL_NOW, zt516dev_read_rights, "Wysłanie danych na żądanie", 1),
+    vqxs_device_function<zt516dev_address, vqxs_no_record, zt516dev_read_now>(
+        ZT516_DEV_READ_NOW, zt516dev_read_rights, "Wysłanie danych na żądanie", 1),
+    vqxs_device_function<zt516dev_address, vqxs_no_record, zt516dev_erase>(
+        ZT516_DEV_ERASE, zt516dev_operate_rights, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<zt516dev_address, vqxs_no_record, zt516dev_clear_alarms>(
+        ZT516_DEV_CLEAR_ALARMS, zt516dev_operate_rights, "Kasowanie aktywnych alarmów"),
+    vqxs_device_function<zt516dev_set_time_in, vqxs_no_record, zt516dev_set_time>(
+        ZT516_DEV_SET_TIME, zt516dev_operate_rights, "Ustawianie czasu"),
+    vqxs_device_function<zt516dev_address, zt516dev_time_out, zt516dev_get_time>(
+        ZT516_DEV_GET_TIME, zt516dev_read_rights, "Odczyt czasu", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_name_out, zt516dev_get_name>(
+        ZT516_DEV_GET_NAME, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_name_in, vqxs_no_record, zt516dev_set_name>(
+        ZT516_DEV_SET_NAME, zt516dev_write_rights, "Zapis ustawień"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+int zt516dev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<zt516dev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return 0;
+    {
+        vqxs_device_guard lock(device);
+        // The current-data record points into the published list: emptied with it.
+        vqxs::device *d = vqxs::device::from_view(device);
+        if (d->data_record() != nullptr) std::memset(d->data_record(), 0, d->data_size());
+        vqxc_zt516_data_free(&p->state->published);
+    }
+    delete p->state;
+    p->state = nullptr;
+    return 0;
+}
+
+int zt516dev_query(vqxs_device_t *, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    auto *text = static_cast<vqxs_device_event_text_t *>(arg);
+    if (text == nullptr || text->buffer == nullptr || text->size <= 0 || text->event < 1)
+        return VQXS_E_NOT_SUPPORTED;
+    std::snprintf(text->buffer, size_t(text->size), "nr %d: brak rejestratora", int(text->event));
+    return 0;
+}
+
+const vqxs_device_class_ops_t zt516_device_class = {
+    .keyword = "ZT516",
+    .driver = &zt516_driver,
+    .private_size = sizeof(zt516dev_private_t),
+    .data_size = sizeof(vqxc_zt516_data_t),
+    .data_serializer = vqxc_zt516_data_serialize,
+    .var_count = zt516dev_max_loggers * zt516dev_vars_per_logger,
+    .configure = zt516dev_configure,
+    .poll = zt516dev_poll,
+    .log = zt516dev_log,
+    .publish = zt516dev_publish,
+    .stop = zt516dev_stop,
+    .functions = zt516dev_functions,
+    .query = zt516dev_query,
+};
+
+} // namespace
+
+int zt516_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt516_device_class, device, code, arg);
+}

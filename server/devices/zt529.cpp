@@ -1,0 +1,455 @@
+// ZT529: the long-range radio logger system of a ZT-531 base station and its loggers
+// (radio/zt529.h).
+//
+// The configured loggers are the values of the device's keys beginning with "address"
+// (radio_device_addresses). At every status check (key "check_period", seconds, default 60;
+// function 1003 brings the next one forward to the next poll) each logger is asked its values
+// (READ_ALL) and, until it gave it, its name; its 208-byte entry of the current-data record's
+// list (records/radio_logger_records.h) is made again: state 1 and record valid when it
+// answered, state 0 with its last values otherwise. The list revision changes whenever an entry
+// does, the data revision at every check. Values of a logger that answered are published and
+// logged as "<logger name>/T" (tenths of °C) and "<logger name>/RH" (tenths of %) under the
+// device's series, the name made safe by vqxc_radio_series_name (a logger without a name: its
+// address in decimal).
+//
+// A logger that stops answering raises the device event 1 with its address as parameter,
+// cleared when it answers again.
+//
+// Device functions: 1003 the next status check at once, 32 the privileged logger (0 none),
+// 5 erase a logger's memory, 6 clear its error flags, 1 set its clock (-1 or 0: the server's
+// time), 2 read its clock. Every address must be one of the device's loggers and every time
+// other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
+//
+// Locks: the device lock guards the private state; driver requests run without it.
+#include "devices/zt529.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/radio_class.h"
+#include "devices/zt516.h"
+#include "radio/zt529.h"
+#include "records/radio_logger_records.h"
+
+namespace {
+
+constexpr uint32_t zt529dev_poll_ms = 1000;
+constexpr uint32_t zt529dev_check_s = 60;
+constexpr int32_t zt529dev_epoch_2000 = 946684800;
+constexpr int zt529dev_max_loggers = 64;
+constexpr int zt529dev_missing_event = 1;
+
+constexpr char zt529dev_t_info[] = "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7";
+constexpr char zt529dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7";
+
+#define ZT529_DEV_SET_TIME 1
+#define ZT529_DEV_GET_TIME 2
+#define ZT529_DEV_ERASE 5
+#define ZT529_DEV_CLEAR_ERRORS 6
+#define ZT529_DEV_PRIVILEGED 32
+#define ZT529_DEV_POLL_NOW 1003
+
+struct zt529dev_logger {
+    uint16_t address = 0;
+    bool answered = false;
+    bool missing = false;
+    bool named = false;
+    vqxc_zt529_logger_t entry{};
+};
+
+struct zt529dev_state {
+    std::vector<zt529dev_logger> loggers;
+    vqxc_zt529_data_t published{};
+    uint32_t revision = 0;
+    uint32_t data_revision = 0;
+    uint32_t check_period_s = zt529dev_check_s;
+    uint32_t next_check = 0; // monotonic s; 0: at the next poll
+    uint16_t privileged = 0;
+};
+
+struct zt529dev_private_t {
+    zt529dev_state *state;
+};
+
+zt529dev_state *zt529dev(vqxs_device_t *device) {
+    auto *p = static_cast<zt529dev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+uint32_t zt529dev_now() {
+    return uint32_t(sys_tick_sec());
+}
+
+// The logger's name as its series carry it: its own, else its address.
+std::string zt529dev_name(const zt529dev_logger &l) {
+    const char *name = reinterpret_cast<const char *>(l.entry.bytes + ZT529_L_NAME);
+    const size_t n = strnlen(name, ZT529_L_NAME_SIZE);
+    return n != 0 ? std::string(name, n) : std::to_string(l.address);
+}
+
+// A value's name relative to the device ("<logger name>/<suffix>", made safe) and its series.
+std::string zt529dev_var_name(const zt529dev_logger &l, const char *suffix) {
+    char full[400];
+    vqxc_radio_series_name("", "", zt529dev_name(l).c_str(), suffix, full, sizeof full);
+    return std::string(full + 2); // past the empty site and device
+}
+
+void zt529dev_fill(const radio_read_all_lr_t &r, zt529dev_logger *l) {
+    uint8_t *b = l->entry.bytes;
+    char name[ZT529_L_NAME_SIZE];
+    std::memcpy(name, b + ZT529_L_NAME, sizeof name);
+    std::memset(b, 0, VQXC_ZT529_LOGGER_SIZE);
+    std::memcpy(b + ZT529_L_NAME, name, sizeof name);
+    vqx::put_le16(b + ZT529_L_STATE, 1);
+    vqx::put_le16(b + ZT529_L_ADDRESS, l->address);
+    vqx::put_le16(b + ZT529_L_LINK, 0xFFFF);
+    vqx::put_le16(b + ZT529_L_TEMPERATURE, uint16_t(r.temperature));
+    vqx::put_le16(b + ZT529_L_HUMIDITY, r.humidity);
+    b[ZT529_L_TYPE] = 1;
+    vqx::put_le16(b + ZT529_L_SERIAL, r.identifier);
+    vqx::put_le16(b + ZT529_L_SIGNAL, uint16_t(r.node_signal));
+    vqx::put_le16(b + ZT529_L_BASE_SIGNAL, uint16_t(r.base_signal));
+    b[ZT529_L_HAS_HUMIDITY] = r.humidity_values;
+    vqx::put_le16(b + ZT529_L_MEMORY, r.memory_fill);
+    vqx::put_le32(b + ZT529_L_LAST_RECORD, r.newest_time);
+    b[ZT529_L_INTERVAL] = r.interval;
+    vqx::put_le32(b + ZT529_L_CLOCK, r.clock);
+    b[ZT529_L_VALID] = 1;
+    b[100] = r.temperature_invalid; // temperature measurement error
+    b[101] = r.humidity_invalid;    // humidity measurement error
+}
+
+// ---- configuration --------------------------------------------------------------------------
+
+int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<zt529dev_private_t *>(device->private_data);
+    device->data_version = VQXC_ZT529_RECORD_VERSION;
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) zt529dev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+        list_init(&p->state->published.loggers, true);
+    }
+    std::vector<zt529dev_logger> loggers;
+    for (uint16_t address : radio_device_addresses(device, config, zt529dev_max_loggers)) {
+        zt529dev_logger l;
+        l.address = address;
+        vqx::put_le16(l.entry.bytes + ZT529_L_ADDRESS, address);
+        vqx::put_le16(l.entry.bytes + ZT529_L_LINK, 0xFFFF);
+        vqx::put_le16(l.entry.bytes + ZT529_L_STATE, 2); // not yet read
+        loggers.push_back(l);
+    }
+    const int period =
+        cfg_get_int_at(config->tree, config->section, "check_period", int(zt529dev_check_s));
+    {
+        vqxs_device_guard lock(device);
+        p->state->loggers = loggers;
+        p->state->check_period_s = period >= 1 ? uint32_t(period) : zt529dev_check_s;
+        p->state->next_check = 0;
+        p->state->privileged = 0;
+    }
+    return vqxs_device_open(device, nullptr);
+}
+
+// ---- poll -----------------------------------------------------------------------------------
+
+bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request, zt529dev_logger *l,
+                    int *error) {
+    uint16_t address = l->address;
+    radio_read_all_lr_t values{};
+    int rc = vqxs_device_call_code(device, request, ZT529_READ_ALL, &address, &values);
+    if (rc == 0 && !l->named) {
+        radio_lr_text_t text{};
+        if (vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text) == 0 &&
+            text.valid) {
+            std::memset(l->entry.bytes + ZT529_L_NAME, 0, ZT529_L_NAME_SIZE);
+            std::memcpy(l->entry.bytes + ZT529_L_NAME, text.text,
+                        strnlen(text.text, ZT529_TEXT_SIZE));
+            l->named = true;
+        }
+    }
+    if (rc != 0) {
+        *error = rc;
+        vqx::put_le16(l->entry.bytes + ZT529_L_STATE, 0);
+        l->entry.bytes[ZT529_L_VALID] = 0;
+        l->answered = false;
+        return false;
+    }
+    uint16_t quality = 0xFFFF;
+    if (vqxs_device_call_code(device, request, ZT529_LINK_QUALITY, &address, &quality) != 0)
+        quality = 0xFFFF;
+    zt529dev_fill(values, l);
+    vqx::put_le16(l->entry.bytes + ZT529_L_LINK, quality);
+    l->answered = true;
+    return true;
+}
+
+int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
+                          const std::vector<zt529dev_logger> &before, uint32_t now) {
+    bool changed = before.size() != st->loggers.size();
+    for (size_t i = 0; !changed && i < before.size(); ++i)
+        changed = std::memcmp(before[i].entry.bytes, st->loggers[i].entry.bytes,
+                              VQXC_ZT529_LOGGER_SIZE) != 0;
+    if (changed) ++st->revision;
+    ++st->data_revision;
+    vqxc_zt529_data_t record{};
+    list_init(&record.loggers, true);
+    for (const zt529dev_logger &l : st->loggers) {
+        auto *item = static_cast<vqxc_zt529_logger_t *>(std::malloc(sizeof(vqxc_zt529_logger_t)));
+        if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
+            std::free(item);
+            vqxc_zt529_data_free(&record);
+            return vqxs_error_no_memory();
+        }
+        *item = l.entry;
+    }
+    record.revision = st->revision;
+    record.data_revision = st->data_revision;
+    record.check_period_s = st->check_period_s;
+    record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
+    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    {
+        vqxs_device_guard lock(device);
+        vqxc_zt529_data_free(&st->published);
+        st->published = record;
+    }
+    return rc;
+}
+
+int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt529dev_poll_ms;
+    zt529dev_state *st = zt529dev(device);
+    if (st == nullptr) return 0;
+    return radio_class_round(
+        device, st, zt529dev_now(), read,
+        [&](zt529dev_logger *l, int *error) {
+            return zt529dev_check(device, &poll->request, l, error);
+        },
+        [&](const std::vector<zt529dev_logger> &before, uint32_t now) {
+            return zt529dev_publish_list(device, st, before, now);
+        },
+        [&](uint16_t address, bool missing) {
+            vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
+        });
+}
+
+// ---- variables and log ----------------------------------------------------------------------
+
+struct zt529dev_value {
+    std::string name;
+    const char *info;
+    int32_t value;
+    bool valid;
+};
+
+std::vector<zt529dev_value> zt529dev_values(const zt529dev_logger &l) {
+    std::vector<zt529dev_value> out;
+    const uint8_t *b = l.entry.bytes;
+    const bool valid = l.answered && b[ZT529_L_VALID] != 0;
+    out.push_back({zt529dev_var_name(l, "T"), zt529dev_t_info,
+                   int16_t(vqx::get_le16(b + ZT529_L_TEMPERATURE)), valid && b[100] == 0});
+    if (b[ZT529_L_HAS_HUMIDITY])
+        out.push_back({zt529dev_var_name(l, "RH"), zt529dev_rh_info,
+                       vqx::get_le16(b + ZT529_L_HUMIDITY), valid && b[101] == 0});
+    return out;
+}
+
+std::vector<zt529dev_logger> zt529dev_loggers(vqxs_device_t *device) {
+    zt529dev_state *st = zt529dev(device);
+    vqxs_device_guard lock(device);
+    return st != nullptr ? st->loggers : std::vector<zt529dev_logger>{};
+}
+
+int zt529dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    // Each logger has its two slots; its variables are made once its name is known (the
+    // variables' names are its name's).
+    int first_slot = 0;
+    for (const zt529dev_logger &l : zt529dev_loggers(device)) {
+        int slot = first_slot;
+        first_slot += 2;
+        if (!l.named) continue;
+        for (const zt529dev_value &v : zt529dev_values(l)) {
+            uint8_t cell[5];
+            vqxs_device_value_cell(v.value, v.valid, cell);
+            const int rc =
+                vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), v.valid, cell,
+                                    v.name.c_str(), v.name.c_str(), VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                    VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
+}
+
+struct zt529dev_log_job {
+    std::vector<zt529dev_logger> loggers;
+    uint32_t time;
+};
+
+int zt529dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<zt529dev_log_job *>(user);
+    for (const zt529dev_logger &l : job->loggers) {
+        for (const zt529dev_value &v : zt529dev_values(l)) {
+            if (!v.valid) continue;
+            uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+            vqx::put_le32(rec, job->time);
+            vqxs_device_value_cell(v.value, true, rec + 4);
+            const std::string table = std::string(device->db_name) + "/" + v.name;
+            const int rc = vqxs_device_data_write(db, table.c_str(), v.info, rec);
+            if (rc != 0) return rc;
+        }
+    }
+    *time = job->time;
+    return 0;
+}
+
+int zt529dev_log(vqxs_device_t *device, uint32_t time) {
+    zt529dev_log_job job{zt529dev_loggers(device), time};
+    uint32_t t = time;
+    return vqxs_device_write_log_data(device, zt529dev_log_writer, &job, &t, true, nullptr);
+}
+
+// ---- device functions -----------------------------------------------------------------------
+
+int zt529dev_refused(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "ZT529 (%s): invalid %s", device->name, what);
+}
+
+bool zt529dev_listed(vqxs_device_t *device, uint16_t address) {
+    for (const zt529dev_logger &l : zt529dev_loggers(device))
+        if (l.address == address) return true;
+    return false;
+}
+
+int zt529dev_poll_now(vqxs_device_t *device) {
+    zt529dev_state *st = zt529dev(device);
+    vqxs_device_guard lock(device);
+    st->next_check = 0;
+    return 0;
+}
+
+int zt529dev_privileged(vqxs_device_t *device, const vqxc_radio_address_t &in) {
+    if (in.address != 0 && !zt529dev_listed(device, in.address))
+        return zt529dev_refused(device, "logger address");
+    zt529dev_state *st = zt529dev(device);
+    vqxs_device_guard lock(device);
+    st->privileged = in.address;
+    return 0;
+}
+
+template <uint32_t Code>
+int zt529dev_logger_call(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                         vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return vqxs_device_call_code(device, request, Code, &address, nullptr);
+}
+
+int zt529dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    if (in.time != -1 && in.time != 0 && in.time < zt529dev_epoch_2000)
+        return zt529dev_refused(device, "time");
+    // The driver takes only -1 for the server's clock.
+    zt516_node_time_t t{in.address, in.time == 0 ? 0xFFFFFFFFu : uint32_t(in.time)};
+    return vqxs_device_call_code(device, request, ZT529_SET_TIME, &t, nullptr);
+}
+
+int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
+                      vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    zt516_time_out_t t{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_GET_TIME, &address, &t);
+    out.clock = int32_t(t.clock);
+    out.minutes = uint16_t(t.word);
+    return rc;
+}
+
+using zt529dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
+using zt529dev_set_time_in = vqxs_record<vqxc_zt516_set_time_t, vqxc_zt516_set_time_serialize>;
+using zt529dev_time_out = vqxs_record<vqxc_zt516_time_t, vqxc_zt516_time_serialize>;
+
+constexpr uint8_t zt529dev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt529dev_operate_rights =
+    VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+
+const vqxs_device_command_entry_t zt529dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt529dev_poll_now>(
+        ZT529_DEV_POLL_NOW, zt529dev_read_rights, "Wysłanie danych na żądanie", 1),
+    vqxs_device_function<zt529dev_address, vqxs_no_record, zt529dev_privileged>(
+        ZT529_DEV_PRIVILEGED, zt529dev_read_rights, "Ustawienie uprzywilejowanego adresu", 1),
+    vqxs_device_function<zt529dev_address, vqxs_no_record,
+                         zt529dev_logger_call<ZT529_CLEAR_LOGGER>>(
+        ZT529_DEV_ERASE, zt529dev_operate_rights, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<zt529dev_address, vqxs_no_record,
+                         zt529dev_logger_call<ZT529_CLEAR_ERRORS>>(
+        ZT529_DEV_CLEAR_ERRORS, zt529dev_operate_rights, "Kasowanie ostrzeżeń"),
+    vqxs_device_function<zt529dev_set_time_in, vqxs_no_record, zt529dev_set_time>(
+        ZT529_DEV_SET_TIME, zt529dev_operate_rights, "Ustawianie czasu"),
+    vqxs_device_function<zt529dev_address, zt529dev_time_out, zt529dev_get_time>(
+        ZT529_DEV_GET_TIME, zt529dev_read_rights, "Odczyt czasu", 1),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+int zt529dev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<zt529dev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return 0;
+    {
+        vqxs_device_guard lock(device);
+        vqxs::device *d = vqxs::device::from_view(device);
+        if (d->data_record() != nullptr) std::memset(d->data_record(), 0, d->data_size());
+        vqxc_zt529_data_free(&p->state->published);
+    }
+    delete p->state;
+    p->state = nullptr;
+    return 0;
+}
+
+int zt529dev_query(vqxs_device_t *, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    auto *text = static_cast<vqxs_device_event_text_t *>(arg);
+    if (text == nullptr || text->buffer == nullptr || text->size <= 0 ||
+        text->event != zt529dev_missing_event)
+        return VQXS_E_NOT_SUPPORTED;
+    std::snprintf(text->buffer, size_t(text->size), "nr %d: brak rejestratora", int(text->param));
+    return 0;
+}
+
+const vqxs_device_class_ops_t zt529_device_class = {
+    .keyword = "ZT529",
+    .driver = &zt529_driver,
+    .private_size = sizeof(zt529dev_private_t),
+    .data_size = sizeof(vqxc_zt529_data_t),
+    .data_serializer = vqxc_zt529_data_serialize,
+    .var_count = 2 * zt529dev_max_loggers,
+    .configure = zt529dev_configure,
+    .poll = zt529dev_poll,
+    .log = zt529dev_log,
+    .publish = zt529dev_publish,
+    .stop = zt529dev_stop,
+    .functions = zt529dev_functions,
+    .query = zt529dev_query,
+};
+
+} // namespace
+
+int zt529_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt529_device_class, device, code, arg);
+}
