@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/relay_order.h"
@@ -28,9 +29,11 @@ zt821dev_private_t *zt821dev(vqxs_device_t *device) {
     return static_cast<zt821dev_private_t *>(device->private_data);
 }
 
-int zt821dev_call(vqxs_device_t *device, uint32_t code, void *p1, void *p2) {
+// A request of the driver's kind K with its records, on the device.
+template <class K, class... Records> int zt821dev_call(vqxs_device_t *device, Records *...records) {
     vqxs_device_request_t request{};
-    vqxs_device_request_init(&request, device, code, p1, p2);
+    vqxs_device_request_init(&request, device, K::code, nullptr, nullptr);
+    vqxs_device_request_set(&request, dev_request_make<K>(records...));
     return vqxs_device_call(device, &request);
 }
 
@@ -44,8 +47,7 @@ int zt821dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt821dev_poll_ms;
     zt821_status_t status{};
     vqxs_device_request_t request = poll->request;
-    request.code = ZT821_GET_STATUS;
-    request.param2 = &status;
+    vqxs_device_request_set(&request, dev_request_make<zt821_status_request>(&status));
     int rc = vqxs_device_call(device, &request);
     if (rc != 0) {
         vqxs_device_lock(device);
@@ -88,7 +90,7 @@ int zt821dev_get_input(vqxs_device_t *device, vqxs_device_get_input_t *arg) {
     arg->on = 0;
     arg->valid = 0;
     zt821_status_t status{};
-    int rc = zt821dev_call(device, ZT821_GET_STATUS, nullptr, &status);
+    int rc = zt821dev_call<zt821_status_request>(device, &status);
     if (rc != 0) return rc;
     int count = arg->count > ZT821_RELAYS ? ZT821_RELAYS : arg->count;
     int on = 0;
@@ -112,15 +114,17 @@ int zt821dev_set_input(vqxs_device_t *device, vqxs_device_set_input_t *arg) {
         relays.change[i] = 1;
         relays.state[i] = i == output ? 1 : 0;
     }
-    int rc = zt821dev_call(device, ZT821_SET_RELAY, &relays, nullptr);
+    int rc = zt821dev_call<zt821_relay_write_request>(device, &relays);
     if (rc != 0) return rc;
     arg->switched = output;
     return 0;
 }
 
+// The client's relay function is the driver's relay write.
+static_assert(VQXC_ZT821_FUNC_RELAYS == ZT821_SET_RELAY, "the function is the driver's request");
 const vqxs_device_command_entry_t zt821dev_commands[] = {
-    {VQXC_ZT821_FUNC_RELAYS, VQXS_RIGHT_OPERATE, vqxc_zt821_relays_serialize, nullptr, nullptr,
-     "Ustawienie przekaźników", 0},
+    vqxs_device_driver_function<zt821_relay_write_request, vqxc_zt821_relays_serialize, nullptr>(
+        VQXS_RIGHT_OPERATE, "Ustawienie przekaźników", 0),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -137,7 +141,7 @@ int zt821dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     zt821_relay_request_t relays{};
     relays.change[relay - 1] = 1;
     relays.state[relay - 1] = order->on ? 1 : 0;
-    return zt821dev_call(device, ZT821_SET_RELAY, &relays, nullptr);
+    return zt821dev_call<zt821_relay_write_request>(device, &relays);
 }
 
 } // namespace
@@ -164,11 +168,9 @@ int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         return zt821dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
     case VQXS_QUERY_VARS:
         return zt821dev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        zt821_relay_request_t relays{};
+    case VQXS_QUERY_COMMAND:
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt821dev_commands, &relays, nullptr);
-    }
+                                   zt821dev_commands, nullptr, nullptr);
     case VQXS_QUERY_GET_INPUT:
         return zt821dev_get_input(device, static_cast<vqxs_device_get_input_t *>(arg));
     case VQXS_QUERY_SET_INPUT:

@@ -194,6 +194,35 @@ int vqx_site_data_request_fields(pbuf_t *pb, int mode, vqx_site_data_request_t *
     return f.rc;
 }
 
+int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->state);
+    if (f.rc != 0 || r->state != VQX_SITE_DATA_RUNNING) return f.rc;
+    f.i32(r->time);
+    f.i32(r->start);
+    f.u32(r->counter);
+    f.u8(r->database);
+    f.u8(r->broken);
+    f.u8(r->exclusive);
+    f.i32(r->change_time);
+    return f.rc;
+}
+
+int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->revision);
+    if (r->counted) f.u32(r->count);
+    return f.rc;
+}
+
+int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->state);
+    f.u8(r->current);
+    f.record(vqx_site_empty_list_fields, r->plan);
+    return f.rc;
+}
+
 int vqx_config_write_request_fields(pbuf_t *pb, int mode, vqx_config_write_request_t *r,
                                     uint32_t *size) {
     record_fields f{pb, mode, size};
@@ -210,6 +239,27 @@ int vqx_client_list_answer_fields(pbuf_t *pb, int mode, vqx_client_list_answer_t
         g.str(e.host);
         g.i32(e.login_time);
     });
+    return f.rc;
+}
+
+int vqx_cache_index_answer_fields(pbuf_t *pb, int mode, vqx_cache_index_answer_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->changed);
+    if (f.rc != 0 || r->changed == 0) return f.rc;
+    f.u32(r->writes);
+    f.boolean(r->checksums);
+    f.items(r->tables, VQX_CACHE_INDEX_TABLE_MIN_BYTES,
+            [](record_fields &g, vqx_cache_index_table_t &t) {
+                g.u32(t.type);
+                g.str(t.name);
+                g.str(t.info);
+                g.u32(t.records);
+                g.u32(t.oldest);
+                g.u32(t.newest);
+                g.u32(t.id);
+                g.u32(t.update_id);
+            });
     return f.rc;
 }
 
@@ -436,6 +486,15 @@ int vqx_cache_records_request_fields(pbuf_t *pb, int mode, vqx_cache_records_req
     f.u32(r->record_size);
     r->list.item_size = r->record_size;
     f.record(call_data_blob_list, r->list);
+    return f.rc;
+}
+
+int vqx_cache_records_head_fields(pbuf_t *pb, int mode, vqx_cache_records_head_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->total);
+    f.u32(r->record_size);
+    f.u32(r->type);
     return f.rc;
 }
 

@@ -14,8 +14,10 @@
 // before it keep what they read.
 //
 // A command whose request or answer is written and read by a module of its own (the device
-// list and device calls, the site data's lists, the cache index) names no codec here: those
-// records are the device framework's and the site tables' (client/lib/site_tables.h).
+// list and device calls, the site data's lists) names no codec here: those records are the
+// device framework's and the site tables' (client/lib/site_tables.h); the site data's own parts
+// have theirs (vqx_site_data_head, vqx_site_empty_list, vqx_site_watering). The client's cache
+// database reads the cache index answer as its table list.
 //
 // Ownership: a record owns its vectors, strings and lists; the pointers of fields read by
 // reference and of the blocks a sender hands in stay the caller's. Locks: none.
@@ -187,6 +189,48 @@ int vqx_site_data_request_fields(pbuf_t *pb, int mode, vqx_site_data_request_t *
 using vqx_site_data_request =
     vqx_record_codec<vqx_site_data_request_t, vqx_site_data_request_fields, VQX_RECORD_BARE>;
 
+// The head of the site data's answer: its state, and for a running site the server's clock,
+// the site's start, its configuration counter, the database flags and the time of the
+// database's last change (the lease, the site's lists and the devices' inputs follow, each
+// written by its module). A state other than VQX_SITE_DATA_RUNNING is the whole answer: the
+// progress of a database update.
+#define VQX_SITE_DATA_RUNNING 255
+struct vqx_site_data_head_t {
+    uint8_t state = 0;
+    int32_t time = 0;
+    int32_t start = 0;
+    uint32_t counter = 0;
+    uint8_t database = 0;
+    uint8_t broken = 0;
+    uint8_t exclusive = 0;
+    int32_t change_time = 0;
+};
+int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uint32_t *size);
+using vqx_site_data_head =
+    vqx_record_codec<vqx_site_data_head_t, vqx_site_data_head_fields, VQX_RECORD_BARE>;
+
+// A list of the site data without entries: its revision and, for a client that holds another
+// revision (its counter not 0), a count of 0 (the alarm actions of a site without an alarm
+// manager, the watering plan).
+struct vqx_site_empty_list_t {
+    uint32_t revision = 0;
+    bool counted = false; // the count follows (read: as set before reading)
+    uint32_t count = 0;
+};
+int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size);
+using vqx_site_empty_list =
+    vqx_record_codec<vqx_site_empty_list_t, vqx_site_empty_list_fields, VQX_RECORD_BARE>;
+
+// The collective watering: its state byte, the count of current waterings, then its plan.
+struct vqx_site_watering_t {
+    uint8_t state = 0;
+    uint8_t current = 0;
+    vqx_site_empty_list_t plan;
+};
+int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint32_t *size);
+using vqx_site_watering =
+    vqx_record_codec<vqx_site_watering_t, vqx_site_watering_fields, VQX_RECORD_BARE>;
+
 // ---- 12: write configuration ----
 // Modes: 0 store, 1 store and restart the engine in its process, 2 store and restart the
 // service.
@@ -214,6 +258,32 @@ int vqx_client_list_answer_fields(pbuf_t *pb, int mode, vqx_client_list_answer_t
                                   uint32_t *size);
 using vqx_client_list_answer =
     vqx_record_codec<vqx_client_list_answer_t, vqx_client_list_answer_fields, VQX_RECORD_BARE>;
+
+// ---- 14: cache index ----
+// The changed flag (0: the client's counter is the database's write counter, nothing else
+// follows), then the write counter, the checksum flag and every table but the index's own with
+// its type, name, information, record count, oldest and newest time, id and update id.
+#define VQX_CACHE_INDEX_TABLE_MIN_BYTES 34
+struct vqx_cache_index_table_t {
+    uint32_t type = 0;
+    const char *name = nullptr;
+    const char *info = nullptr; // NULL written as ""
+    uint32_t records = 0;
+    uint32_t oldest = 0;
+    uint32_t newest = 0;
+    uint32_t id = 0;
+    uint32_t update_id = 0;
+};
+struct vqx_cache_index_answer_t {
+    uint8_t changed = 0;
+    uint32_t writes = 0;
+    bool checksums = false;
+    std::vector<vqx_cache_index_table_t> tables;
+};
+int vqx_cache_index_answer_fields(pbuf_t *pb, int mode, vqx_cache_index_answer_t *r,
+                                  uint32_t *size);
+using vqx_cache_index_answer =
+    vqx_record_codec<vqx_cache_index_answer_t, vqx_cache_index_answer_fields, VQX_RECORD_BARE>;
 
 // ---- 15 and 36: the cache table requests (records/cache_request.h) ----
 struct vqx_cache_tables_request_t {
@@ -501,6 +571,18 @@ using vqx_cache_records_request =
     vqx_record_codec<vqx_cache_records_request_t, vqx_cache_records_request_fields,
                      VQX_RECORD_FRAMED>;
 
+// The head of a 44 request as the engine checks it before reading the records: the framing's
+// total, the record size and the table type.
+struct vqx_cache_records_head_t {
+    uint32_t total = 0;
+    uint32_t record_size = 0;
+    uint32_t type = 0;
+};
+int vqx_cache_records_head_fields(pbuf_t *pb, int mode, vqx_cache_records_head_t *r,
+                                  uint32_t *size);
+using vqx_cache_records_head =
+    vqx_record_codec<vqx_cache_records_head_t, vqx_cache_records_head_fields, VQX_RECORD_BARE>;
+
 // ---- 45: calibration lists (records/calibration_lists.h) ----
 int vqx_calibration_answer_fields(pbuf_t *pb, int mode, vqx_calibration_lists_t *r, uint32_t *size);
 using vqx_calibration_answer =
@@ -731,7 +813,8 @@ inline constexpr vqx_command_record_t vqx_cmd_config_write{
 inline constexpr vqx_command_record_t vqx_cmd_client_list{
     13, VQX_RIGHT_ADMIN, "client list", nullptr, VQX_CMD_CODEC(vqx_client_list_answer)};
 inline constexpr vqx_command_record_t vqx_cmd_cache_index{
-    14, VQX_RIGHT_READ, "cache index", VQX_CMD_CODEC(vqx_number_request), nullptr};
+    14, VQX_RIGHT_READ, "cache index", VQX_CMD_CODEC(vqx_number_request),
+    VQX_CMD_CODEC(vqx_cache_index_answer)};
 inline constexpr vqx_command_record_t vqx_cmd_cache_data{15, VQX_RIGHT_READ, "cache data",
                                                          VQX_CMD_CODEC(vqx_cache_tables_request),
                                                          VQX_CMD_CODEC(vqx_cache_lists)};

@@ -36,11 +36,9 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     const std::string verb = words[i++];
     if (verb == "id" && i == count) {
-        request->code = ZT821_GET_ID;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt821_id_request>(&rec->identity));
     } else if (verb == "status" && i == count) {
-        request->code = ZT821_GET_STATUS;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt821_status_request>(&rec->status));
     } else if (verb == "relay" && i < count && (count - i) % 2 == 0) {
         for (; i < count; i += 2) {
             int64_t n = 0;
@@ -54,8 +52,7 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
             rec->relays.change[n - 1] = 1;
             rec->relays.state[n - 1] = state == "on" ? 1 : 0;
         }
-        request->code = ZT821_SET_RELAY;
-        request->param1 = &rec->relays;
+        drvprobe_request_set(request, dev_request_make<zt821_relay_write_request>(&rec->relays));
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -19,6 +19,7 @@
 #include "shell/child_frame.h"
 #include "shell/client_config.h"
 #include "ui/command.h"
+#include "ui/dialog.h"
 #include "ui/draw_surface.h"
 #include "ui/strings.h"
 
@@ -200,7 +201,7 @@ void CTableView::PrintTo(QPagedPaintDevice &device) {
 void CTableView::OnFilePrint() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (vqxw::run_modal(dialog) != QDialog::Accepted) return;
     PrintTo(printer);
 }
 
@@ -209,7 +210,7 @@ void CTableView::OnFilePrintPreview() {
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter *target) { PrintTo(*target); });
-    preview.exec();
+    vqxw::run_modal(preview);
 }
 
 #include "moc_table_view.cpp"

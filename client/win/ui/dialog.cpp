@@ -23,6 +23,7 @@ public:
         // was not accepted.
         return d.Ended() ? d.Result() : IDCANCEL;
     }
+    int run_qt(QDialog &d) override { return d.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected; }
 };
 
 exec_runner g_exec_runner;
@@ -90,6 +91,11 @@ void dialog::ConnectButtons()
 dialog_runner *dialog_runner_in_use()
 {
     return g_runner;
+}
+
+int run_modal(QDialog &d)
+{
+    return dialog_runner_in_use()->run_qt(d);
 }
 
 void set_dialog_runner(dialog_runner *runner)
@@ -211,6 +217,38 @@ int dialog_script::script_runner::run(dialog &d)
         d.reject();
     }
     record.result = d.Ended() ? d.Result() : IDCANCEL;
+    done.push_back(record);
+    return record.result;
+}
+
+int dialog_script::script_runner::run_qt(QDialog &d)
+{
+    shown record;
+    record.dialog = QString::fromLatin1(d.metaObject()->className());
+    std::vector<dialog_script::run::step> steps;
+    if (!runs.empty()) {
+        steps = std::move(runs.front().steps_);
+        runs.pop_front();
+    }
+    bool ended = false;
+    for (const auto &s : steps) {
+        if (ended)
+            break;
+        const unsigned id = s.control.mid(2).toUInt();
+        if (s.what == dialog_script::run::step::press_button && (id == IDOK || id == IDCANCEL)) {
+            ended = true;
+            record.result = id == IDOK ? QDialog::Accepted : QDialog::Rejected;
+        } else if (s.what != dialog_script::run::step::look_at) {
+            record.missing << s.control;
+        }
+    }
+    if (!ended) {
+        record.unanswered = true;
+        record.result = QDialog::Rejected;
+        sys_log_print(nullptr, SYS_LOG_INFO, "vqxw", "scripted dialog %s left unanswered: cancelled",
+                      record.dialog.toUtf8().constData());
+    }
+    d.setResult(record.result);
     done.push_back(record);
     return record.result;
 }

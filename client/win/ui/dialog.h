@@ -81,12 +81,17 @@ private:
     int result_ = 0;
 };
 
-// How DoModal runs an initialised dialog until it ends; returns its result.
+// How DoModal runs an initialised dialog until it ends; returns its result. A dialog of Qt's
+// own (the print dialogs) runs through run_qt: QDialog::Accepted or QDialog::Rejected.
 class dialog_runner {
 public:
     virtual ~dialog_runner() = default;
     virtual int run(dialog &d) = 0;
+    virtual int run_qt(QDialog &d) = 0;
 };
+
+// Runs a dialog of Qt's own modally with the runner in use: QDialog::Accepted or Rejected.
+int run_modal(QDialog &d);
 
 // The runner in use: the application's (shows the dialog and waits) unless one was set. Null
 // restores the application's.
@@ -98,7 +103,8 @@ void set_dialog_runner(dialog_runner *runner);
 // dialog stays open (OK refused by a check, a disabled button) is counted, and the steps go on.
 // A dialog still open when its steps have run out, or one with no run left, ends as Cancel
 // and is marked unanswered. Boxes a dialog shows go through message_box (a test that expects
-// them holds a message_box_script).
+// them holds a message_box_script). A dialog of Qt's own takes a run too: press(IDOK) accepts
+// it, press(IDCANCEL) rejects it, and the controls other steps name are counted missing.
 class dialog_script {
 public:
     // What the user does in one dialog.
@@ -150,6 +156,7 @@ private:
     class script_runner : public dialog_runner {
     public:
         int run(dialog &d) override;
+        int run_qt(QDialog &d) override;
         std::deque<dialog_script::run> runs;
         std::vector<shown> done;
     };

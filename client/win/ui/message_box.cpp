@@ -25,6 +25,8 @@ struct message_box_script_state {
     std::vector<message_box_script::shown> boxes;
 };
 
+message_box_runner *g_box_runner = nullptr;
+
 message_box_script_state &script_state()
 {
     static message_box_script_state state;
@@ -117,12 +119,17 @@ int message_box_show(QWidget *parent, const QString &text, const QString &captio
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons.size() == 1)
         box.setEscapeButton(message_box_standard(buttons.front()));
-    const int r = box.exec();
+    const int r = g_box_runner != nullptr ? g_box_runner->run(box) : box.exec();
     if (r == 0 && box.clickedButton() == nullptr) return message_box_default_answer(type);
     return message_box_answer(box.standardButton(box.clickedButton()));
 }
 
 } // namespace
+
+void set_message_box_runner(message_box_runner *runner)
+{
+    g_box_runner = runner;
+}
 
 int message_box_default_answer(unsigned type)
 {

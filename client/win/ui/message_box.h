@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace vqxw {
@@ -43,6 +44,19 @@ int message_box(QWidget *parent, const QString &text, const QString &caption, un
 
 // The answer of the box's default button for `type`.
 int message_box_default_answer(unsigned type);
+
+// How a shown box runs until it is answered: the application's waits in the box's own loop
+// (QMessageBox::exec). A test that must see real boxes on a screen (a picture of one) sets a
+// runner that looks at each box and answers it.
+class message_box_runner {
+public:
+    virtual ~message_box_runner() = default;
+    // The box is set up; returns what QMessageBox::exec returns.
+    virtual int run(QMessageBox &box) = 0;
+};
+
+// The runner of shown boxes; null restores the application's.
+void set_message_box_runner(message_box_runner *runner);
 
 class message_box_script {
 public:

@@ -95,12 +95,6 @@ template <class C> int cmd_cache_answer(const vqxs_dispatch_ctx_t *ctx, typename
     return rc != 0 ? cmd_cache_put_failed(ctx, rc) : 0;
 }
 
-#define CMD_CACHE_PUT(expr)                                                                        \
-    do {                                                                                           \
-        int put_rc_ = (expr);                                                                      \
-        if (put_rc_ != 0) return cmd_cache_put_failed(ctx, put_rc_);                               \
-    } while (0)
-
 vqxdb_t *cmd_cache_db(const vqxs_dispatch_ctx_t *ctx) {
     return ctx->server->db();
 }
@@ -311,21 +305,17 @@ void vqxs_cache_records_destroy(vqxs_cache_records_t *rec) {
 int vqxs_cache_records_read(pbuf_t *pb, vqxs_cache_records_t *out) {
     // The record size and the table type come before the records: a size the type does not
     // have is refused before any record is allocated.
-    uint32_t start = pb->cursor;
-    uint32_t total = 0, size = 0, type = 0;
-    if (pbuf_get_u32(pb, &total) != 0 || pbuf_get_u32(pb, &size) != 0) {
-        pb->cursor = start;
-        return SYS_E_INTERNAL;
-    }
-    if (size == 0) {
-        pb->cursor = start;
-        return VQXS_E_VQXC_DATA;
-    }
-    int rc = pbuf_get_u32(pb, &type);
+    const uint32_t start = pb->cursor;
+    const uint32_t left = pb->length > start ? pb->length - start : 0;
+    vqx_cache_records_head_t head;
+    int rc = vqx_record_decode<vqx_cache_records_head>(pb, &head);
     pb->cursor = start;
+    if (left < 8) return SYS_E_INTERNAL;
+    if (head.record_size == 0) return VQXS_E_VQXC_DATA;
     if (rc != 0) return SYS_E_INTERNAL;
-    const vqxdb_type_row_t *row = vqxdb_type_row(static_cast<int32_t>(type));
-    if (row == nullptr || static_cast<uint32_t>(row->size) != size) return SYS_E_INTERNAL;
+    const vqxdb_type_row_t *row = vqxdb_type_row(static_cast<int32_t>(head.type));
+    if (row == nullptr || static_cast<uint32_t>(row->size) != head.record_size)
+        return SYS_E_INTERNAL;
     rc = vqx_record_decode<vqx_cache_records_request>(pb, out);
     if (rc != 0) return rc;
     if (strlen(out->list.string) > VQXDB_NAME_MAX) return SYS_E_INTERNAL;
@@ -376,10 +366,8 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     if (vqxs_cmd_request<vqx_number_request>(ctx, &counter, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
     const uint32_t known = counter.number;
-    if (!cmd_cache_db_open(db)) {
-        CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
-        return 0;
-    }
+    vqx_cache_index_answer_t answer;
+    if (!cmd_cache_db_open(db)) return cmd_cache_answer<vqx_cache_index_answer>(ctx, &answer);
     // A long operation of the database's owner (an open, a copy) shows its progress; the index
     // waits for it and passes the progress on.
     for (;;) {
@@ -396,26 +384,14 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     if (known == db->writes) {
-        CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
-        return lock.release();
+        int rc = cmd_cache_answer<vqx_cache_index_answer>(ctx, &answer);
+        return rc != 0 ? rc : lock.release();
     }
-    uint64_t size = 1 + 4 + 1 + 4;
-    uint32_t tables = 0;
+    answer.changed = 1;
+    answer.writes = db->writes;
+    answer.checksums = db->checksums != 0;
+    // The tables' names and informations stay the database's while the lock is held.
     vqxdb_iter_t it;
-    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
-         t = vqxdb_table_next(db, &it)) {
-        if (t->type == 1) continue;
-        ++tables;
-        size += 4 + (4 + strlen(t->name) + 1) + (4 + (t->info ? strlen(t->info) : 0) + 1) + 6 * 4;
-    }
-    if (size > UINT32_MAX || pbuf_reserve(reply, static_cast<uint32_t>(size)) != 0)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
-                              "client cache index request: mem size: %lu",
-                              static_cast<unsigned long>(size));
-    CMD_CACHE_PUT(pbuf_put_u8(reply, 1));
-    CMD_CACHE_PUT(pbuf_put_u32(reply, db->writes));
-    CMD_CACHE_PUT(pbuf_put_bool(reply, db->checksums != 0));
-    CMD_CACHE_PUT(pbuf_put_u32(reply, tables));
     for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
          t = vqxdb_table_next(db, &it)) {
         if (t->type == 1) continue;
@@ -427,16 +403,32 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc,
                                       "client cache index request: cannot read cache data file");
         }
-        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->type)));
-        CMD_CACHE_PUT(pbuf_put_string(reply, t->name));
-        CMD_CACHE_PUT(pbuf_put_string(reply, t->info != nullptr ? t->info : ""));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->rec_count)));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(oldest)));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(newest)));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, t->id));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->update_id)));
+        vqx_cache_index_table_t e;
+        e.type = static_cast<uint32_t>(t->type);
+        e.name = t->name;
+        e.info = t->info;
+        e.records = static_cast<uint32_t>(t->rec_count);
+        e.oldest = static_cast<uint32_t>(oldest);
+        e.newest = static_cast<uint32_t>(newest);
+        e.id = t->id;
+        e.update_id = static_cast<uint32_t>(t->update_id);
+        try {
+            answer.tables.push_back(e);
+        } catch (const std::bad_alloc &) {
+            lock.release();
+            return vqxs_error_no_memory_3();
+        }
     }
-    return lock.release();
+    uint32_t size = 0;
+    if (vqx_cache_index_answer_fields(reply, PBUF_MODE_SIZE, &answer, &size) != 0 ||
+        pbuf_reserve(reply, size) != 0) {
+        lock.release();
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                              "client cache index request: mem size: %lu",
+                              static_cast<unsigned long>(size));
+    }
+    int rc = cmd_cache_answer<vqx_cache_index_answer>(ctx, &answer);
+    return rc != 0 ? rc : lock.release();
 }
 
 // ---- 15: records of table ranges --------------------------------------------------------------

@@ -104,14 +104,16 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     int32_t change_time = -1;
     if (db->ops == nullptr || vqxdb_get_change_time(db, &change_time) != 0) change_time = -1;
 
-    CMD_SITE_PUT(pbuf_put_u8(reply, 255), "state");
-    CMD_SITE_PUT(pbuf_put_i32(reply, static_cast<int32_t>(sys_tick_sec())), "time");
-    CMD_SITE_PUT(pbuf_put_i32(reply, static_cast<int32_t>(vqxs_get_site_start_tick())), "start");
-    CMD_SITE_PUT(pbuf_put_u32(reply, vqxs_config_change_counter(site->config())), "counter");
-    CMD_SITE_PUT(pbuf_put_u8(reply, 1), "database flag");
-    CMD_SITE_PUT(pbuf_put_u8(reply, db->broken ? 1 : 0), "broken flag");
-    CMD_SITE_PUT(pbuf_put_u8(reply, db->exclusive_depth > 0 ? 1 : 0), "exclusive flag");
-    CMD_SITE_PUT(pbuf_put_i32(reply, change_time), "change time");
+    vqx_site_data_head_t head;
+    head.state = VQX_SITE_DATA_RUNNING;
+    head.time = static_cast<int32_t>(sys_tick_sec());
+    head.start = static_cast<int32_t>(vqxs_get_site_start_tick());
+    head.counter = vqxs_config_change_counter(site->config());
+    head.database = 1;
+    head.broken = db->broken ? 1 : 0;
+    head.exclusive = db->exclusive_depth > 0 ? 1 : 0;
+    head.change_time = change_time;
+    CMD_SITE_PUT(vqx_record_encode<vqx_site_data_head>(reply, &head), "state");
     CMD_SITE_PUT(vqxs_lease_write(clients, reply, connection), "lease");
 
     vqxs_alarm_active_list_t *active = site->active_alarms();
@@ -125,8 +127,10 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     if (vqxs::alarm_manager *alarms = site->alarm_manager()) {
         CMD_SITE_PUT(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
     } else {
-        CMD_SITE_PUT(pbuf_put_u32(reply, 0), "alarm configuration");
-        if (alarm_config_counter != 0) CMD_SITE_PUT(pbuf_put_u32(reply, 0), "alarm configuration");
+        vqx_site_empty_list_t actions;
+        actions.counted = alarm_config_counter != 0;
+        CMD_SITE_PUT(vqx_record_encode<vqx_site_empty_list>(reply, &actions),
+                     "alarm configuration");
     }
 
     rc = vqxs_warnings_serialize(site->warnings(), reply, warnings_counter);
@@ -134,10 +138,9 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
 
     // The watering group is the climate controllers' (not in this build): its state byte 0, no
     // current watering, revision 0 and, for a client that holds another one, no planned one.
-    CMD_SITE_PUT(pbuf_put_u8(reply, 0), "watering");
-    CMD_SITE_PUT(pbuf_put_u8(reply, 0), "watering");
-    CMD_SITE_PUT(pbuf_put_u32(reply, 0), "watering");
-    if (watering_counter != 0) CMD_SITE_PUT(pbuf_put_u32(reply, 0), "watering");
+    vqx_site_watering_t watering;
+    watering.plan.counted = watering_counter != 0;
+    CMD_SITE_PUT(vqx_record_encode<vqx_site_watering>(reply, &watering), "watering");
 
     // The inputs of every device: its poll snapshot.
     if (manager != nullptr) manager->serialize_poll_data(reply);
@@ -154,14 +157,12 @@ int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply) {
     vqxs_vars_t *vars = site->vars();
     rc = vqxs_var_lock(vars);
     if (rc != 0) return rc;
-    try {
-        rc = vqxs_vars_serialize(vars, counter.number, reply);
-    } catch (...) {
-        vqxs_var_unlock(vars);
-        throw;
-    }
-    vqxs_var_unlock(vars);
-    return rc;
+    // Released however the table's writer ends.
+    struct var_hold {
+        vqxs_vars_t *vars;
+        ~var_hold() { vqxs_var_unlock(vars); }
+    } hold{vars};
+    return vqxs_vars_serialize(vars, counter.number, reply);
 }
 
 int vqxs_cmd_alarm_delete(vqxs::site *site, pbuf_t *request, const char *user) {
@@ -221,7 +222,9 @@ int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
             state = 254;
             db->update_state = state;
         }
-        CMD_SITE_PUT(pbuf_put_u8(cp->reply, state), "update state");
+        vqx_site_data_head_t head;
+        head.state = state;
+        CMD_SITE_PUT(vqx_record_encode<vqx_site_data_head>(cp->reply, &head), "update state");
         return 0;
     }
     vqxs::site *site = nullptr;

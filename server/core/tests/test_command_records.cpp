@@ -120,6 +120,36 @@ std::map<const vqx_record_codec_t *, sample> samples() {
             r.devices = {{7, 1}, {9, 0}};
         }),
         wire().u32(1).u32(0).u32(0).u32(4).u16(7).u32(1).u16(9).u32(0).b};
+    m[codec<vqx_cache_index_answer>()] = {
+        writer<vqx_cache_index_answer>([](auto &r) {
+            r.changed = 1;
+            r.writes = 12;
+            r.checksums = true;
+            r.tables = {{2, "ZT620_7", "info", 40, 1000, 2000, 5, 6},
+                        {3, "ZT505_1", nullptr, 0, 0xFFFFFFFF, 0xFFFFFFFF, 8, 0}};
+        }),
+        wire()
+            .u8(1)
+            .u32(12)
+            .u8(1)
+            .u32(2)
+            .u32(2)
+            .str("ZT620_7")
+            .str("info")
+            .u32(40)
+            .u32(1000)
+            .u32(2000)
+            .u32(5)
+            .u32(6)
+            .u32(3)
+            .str("ZT505_1")
+            .str("")
+            .u32(0)
+            .u32(0xFFFFFFFF)
+            .u32(0xFFFFFFFF)
+            .u32(8)
+            .u32(0)
+            .b};
     m[codec<vqx_config_write_request>()] = {writer<vqx_config_write_request>([](auto &r) {
                                                 r.mode = 2;
                                                 r.text = "/x\n";
@@ -464,6 +494,8 @@ TEST(CommandRecords, CodecsRefuseWhatDoesNotFitTheirFields) {
          SYS_ERROR_INVALID_DATA},
         {"half a device entry", codec<vqx_site_data_request>(),
          wire().u32(0).u32(0).u32(0).u32(0).u16(1).b, SYS_ERROR_INVALID_DATA},
+        {"cache index tables beyond the bytes", codec<vqx_cache_index_answer>(),
+         wire().u8(1).u32(1).u8(0).u32(2).u32(2).str("T").str("").b, SYS_ERROR_INVALID_DATA},
         {"counts with a trailing byte", codec<vqx_cache_counts_answer>(), wire().u32(1).u8(0).b,
          SYS_ERROR_INVALID_DATA},
         {"a chunk over 1000000 bytes", codec<vqx_file_write_request>(),
@@ -479,6 +511,77 @@ TEST(CommandRecords, CodecsRefuseWhatDoesNotFitTheirFields) {
         pbuf_scope in(r.bytes);
         erased_record rec(r.codec);
         EXPECT_EQ(vqx_record_decode_erased(&in.pb, r.codec, rec.get()), r.rc);
+    }
+}
+
+// The parts of answers that name no codec in their row (the site data's head, its empty lists
+// and watering, the head of a 44 request the engine checks first) write their wire form and
+// read it back; what follows a part is not read by it.
+TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
+    struct row {
+        const char *what;
+        const vqx_record_codec_t *codec;
+        std::function<int(pbuf_t *)> write;
+        std::string expected;
+        std::function<void(void *)> prepare = nullptr;
+    };
+    auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->counted = true; };
+    auto counted_plan = [](void *r) {
+        static_cast<vqx_site_watering_t *>(r)->plan.counted = true;
+    };
+    const row rows[] = {
+        {"running site's head", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+             r.state = VQX_SITE_DATA_RUNNING;
+             r.time = 100;
+             r.start = 7;
+             r.counter = 3;
+             r.database = 1;
+             r.exclusive = 1;
+             r.change_time = -1;
+         }),
+         wire().u8(255).u32(100).u32(7).u32(3).u8(1).u8(0).u8(1).u32(0xFFFFFFFF).b},
+        {"database update's progress alone", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
+             r.state = 42;
+             r.time = 100;
+         }),
+         wire().u8(42).b},
+        {"empty list for a client at 0", codec<vqx_site_empty_list>(),
+         writer<vqx_site_empty_list>([](auto &) {}), wire().u32(0).b},
+        {"empty list for a client at another revision", codec<vqx_site_empty_list>(),
+         writer<vqx_site_empty_list>([](auto &r) { r.counted = true; }), wire().u32(0).u32(0).b,
+         counted_list},
+        {"watering for a client at 0", codec<vqx_site_watering>(),
+         writer<vqx_site_watering>([](auto &) {}), wire().u8(0).u8(0).u32(0).b},
+        {"watering with its plan's count", codec<vqx_site_watering>(),
+         writer<vqx_site_watering>([](auto &r) {
+             r.state = 2;
+             r.plan.revision = 9;
+             r.plan.counted = true;
+         }),
+         wire().u8(2).u8(0).u32(9).u32(0).b, counted_plan},
+        {"head of a 44 request", codec<vqx_cache_records_head>(),
+         writer<vqx_cache_records_head>([](auto &r) {
+             r.total = 60;
+             r.record_size = 32;
+             r.type = 2;
+         }),
+         wire().u32(60).u32(32).u32(2).b},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        pbuf_scope written;
+        ASSERT_EQ(r.write(&written.pb), 0);
+        EXPECT_EQ(bytes_of(written.pb), r.expected);
+
+        pbuf_scope in(r.expected + std::string("\x05\x06\x07\x08", 4));
+        erased_record rec(r.codec);
+        if (r.prepare) r.prepare(rec.get());
+        ASSERT_EQ(vqx_record_decode_erased(&in.pb, r.codec, rec.get()), 0);
+        EXPECT_EQ(in.pb.cursor, r.expected.size());
+        pbuf_scope again;
+        ASSERT_EQ(vqx_record_encode_erased(&again.pb, r.codec, rec.get()), 0);
+        EXPECT_EQ(bytes_of(again.pb), r.expected);
     }
 }
 

@@ -117,25 +117,31 @@ int zt821_close(void *context) {
     return modbus_close(zt821_of(context)->modbus);
 }
 
+int zt821_id(zt821_ctx_t *ctx, zt821_identity_t &out) {
+    return zt821_get_id(ctx, &out);
+}
+
+int zt821_relays(zt821_ctx_t *ctx, const zt821_relay_request_t &in) {
+    return zt821_set_relay(ctx, &in);
+}
+
+int zt821_status(zt821_ctx_t *ctx, zt821_status_t &out) {
+    const int rc = zt821_get_status(ctx, out.state);
+    if (rc == 0) out.identity = ctx->identity;
+    return rc;
+}
+
+using zt821_rows = dev_requests<zt821_ctx_t>;
+constexpr dev_request_row_t zt821_request_rows[] = {
+    zt821_rows::row<zt821_id_request, zt821_id>(),
+    zt821_rows::row<zt821_relay_write_request, zt821_relays>(),
+    zt821_rows::row<zt821_status_request, zt821_status>(),
+};
+constexpr dev_request_table_t zt821_requests = dev_request_table("zt821", zt821_request_rows);
+
 int zt821_call(void *context, dev_driver_request_t *request) {
-    zt821_ctx_t *ctx = zt821_of(context);
     if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (request->code) {
-    case ZT821_GET_ID:
-        return zt821_get_id(ctx, static_cast<zt821_identity_t *>(request->param2));
-    case ZT821_SET_RELAY:
-        if (request->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt821_set_relay(ctx, static_cast<const zt821_relay_request_t *>(request->param1));
-    case ZT821_GET_STATUS: {
-        auto *out = static_cast<zt821_status_t *>(request->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        const int rc = zt821_get_status(ctx, out->state);
-        if (rc == 0) out->identity = ctx->identity;
-        return rc;
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&zt821_requests, zt821_of(context), request);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "modbus_instruments/identity.h"
 
 #define ZT821_GET_ID 1
@@ -26,6 +27,11 @@ typedef struct zt821_status_t {
     zt821_identity_t identity;
     uint8_t state[ZT821_RELAYS];
 } zt821_status_t;
+
+// The requests: the identity read, a relay write and the status (the relays with the identity).
+using zt821_id_request = dev_request<ZT821_GET_ID, dev_none, zt821_identity_t>;
+using zt821_relay_write_request = dev_request<ZT821_SET_RELAY, zt821_relay_request_t>;
+using zt821_status_request = dev_request<ZT821_GET_STATUS, dev_none, zt821_status_t>;
 
 struct comm_device_t;
 

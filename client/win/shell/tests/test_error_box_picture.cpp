@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -21,8 +22,43 @@
 #include "shell/error_box.h"
 #include "site/site_texts.h"
 #include "test_guards.h"
+#include "ui/message_box.h"
 
 namespace {
+
+// Runs each box on the screen and, once it is shown there (a bounded number of rounds), hands
+// it to the test's look and answers it: the test is given the box, it never searches for one.
+class picture_runner : public vqxw::message_box_runner {
+public:
+    explicit picture_runner(std::function<void(QMessageBox &)> look) : look_(std::move(look))
+    {
+        vqxw::set_message_box_runner(this);
+    }
+    ~picture_runner() override { vqxw::set_message_box_runner(nullptr); }
+    picture_runner(const picture_runner &) = delete;
+    picture_runner &operator=(const picture_runner &) = delete;
+
+    int run(QMessageBox &box) override
+    {
+        std::function<void(int)> step = [&](int round) {
+            QWindow *window = box.windowHandle();
+            const bool shown = box.isVisible() && window != nullptr && window->isExposed();
+            if (!shown && round < 100) {
+                QTimer::singleShot(20, &box, [&step, round] { step(round + 1); });
+                return;
+            }
+            if (shown)
+                look_(box);
+            box.accept();
+        };
+        // The box places itself first (its own zero timer), then paints.
+        QTimer::singleShot(200, &box, [&step] { step(0); });
+        return box.exec();
+    }
+
+private:
+    std::function<void(QMessageBox &)> look_;
+};
 
 TEST(ErrorBoxPicture, ConnectionErrorBoxesStayInsideTheScreen)
 {
@@ -56,23 +92,14 @@ TEST(ErrorBoxPicture, ConnectionErrorBoxesStayInsideTheScreen)
         SCOPED_TRACE(c.label);
         QRect frame, button, area;
         bool seen = false;
-        // The box is looked at once it shows (a few rounds at most), then answered.
-        std::function<void(int)> look = [&](int round) {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) {
-                if (round < 100)
-                    QTimer::singleShot(20, [&look, round] { look(round + 1); });
-                return;
-            }
+        picture_runner runner([&](QMessageBox &box) {
             seen = true;
-            frame = box->frameGeometry();
-            area = box->screen()->availableGeometry();
-            if (QAbstractButton *b = box->buttons().value(0))
+            frame = box.frameGeometry();
+            area = box.screen()->availableGeometry();
+            if (QAbstractButton *b = box.buttons().value(0))
                 button = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
-            box->screen()->grabWindow(0).toImage().save(png);
-            box->accept();
-        };
-        QTimer::singleShot(200, [&look] { look(0); });
+            box.screen()->grabWindow(0).toImage().save(png);
+        });
         c.show();
         vqxc_error(0, 0, nullptr);
         ASSERT_TRUE(seen);

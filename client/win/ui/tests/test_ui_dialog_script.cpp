@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -156,6 +157,39 @@ TEST(UiDialogScript, DialogsTakeTheRunsInOrderAndTheRunnerComesBack)
         EXPECT_EQ(first.Result(), vqxw::IDCANCEL);
     }
     EXPECT_EQ(vqxw::dialog_runner_in_use(), application);
+}
+
+// A dialog of Qt's own (the print dialogs) takes its run from the script as well: OK accepts
+// it, Cancel rejects it, a run without either leaves it unanswered (rejected), and a control it
+// cannot fill is named missing; nothing is shown.
+TEST(UiDialogScript, QtDialogsTakeTheirRunsFromTheScript)
+{
+    const struct {
+        const char *name;
+        run user;
+        int result;
+        bool unanswered;
+        QStringList missing;
+    } cases[] = {
+        {"OK", run().press(vqxw::IDOK), QDialog::Accepted, false, {}},
+        {"Cancel", run().press(vqxw::IDCANCEL), QDialog::Rejected, false, {}},
+        {"no press", run(), QDialog::Rejected, true, {}},
+        {"a field it has not, then OK", run().fill(1001, "x").press(vqxw::IDOK), QDialog::Accepted,
+         false, {QStringLiteral("id1001")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqxw::dialog_script script{c.user};
+        QDialog dialog;
+        EXPECT_EQ(vqxw::run_modal(dialog), c.result);
+        EXPECT_EQ(dialog.result(), c.result);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].dialog, QStringLiteral("QDialog"));
+        EXPECT_EQ(script.dialogs()[0].unanswered, c.unanswered);
+        EXPECT_EQ(script.dialogs()[0].missing, c.missing);
+        EXPECT_EQ(script.left(), 0u);
+    }
 }
 
 #include "test_ui_dialog_script.moc"

@@ -91,11 +91,14 @@ class EmuLine {
         if (created_) comm_device_destroy(&dev_);
         created_ = false;
     }
-    int call(uint32_t code, void *p1, void *p2) {
+    // size: the bytes of the one record given (a driver with a request table checks them).
+    int call(uint32_t code, void *p1, void *p2, uint32_t size = 0) {
         dev_driver_request_t r{};
         r.code = code;
         r.param1 = p1;
         r.param2 = p2;
+        r.size1 = p1 != nullptr ? size : 0;
+        r.size2 = p2 != nullptr ? size : 0;
         return driver_->call(ctx_, &r);
     }
     vqx_test::modbus_slave &slave() { return slave_; }
@@ -140,13 +143,15 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         const dev_driver_t *driver;
         const void *param;
         std::vector<uint32_t> codes; // the requests the driver reads with
+        uint32_t answer_size = 0;    // of their answer record, for a driver that checks it
     } rows[] = {
         {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
         {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
         {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
         {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
         {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
-        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
+        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS},
+         sizeof(zt821_status_t)},
         {"ZT691",
          &dev_zt691_driver,
          reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
@@ -158,7 +163,8 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         ASSERT_TRUE(line.ok());
         std::vector<uint64_t> answer(8192); // room for the largest answer record
         for (uint32_t code : row.codes)
-            EXPECT_EQ(line.call(code, nullptr, answer.data()), 0) << "request " << code;
+            EXPECT_EQ(line.call(code, nullptr, answer.data(), row.answer_size), 0)
+                << "request " << code;
         line.close_driver();
 
         // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.
@@ -201,7 +207,8 @@ TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
         chmod(key_file.c_str(), 0600);
     }
     const zt672_open_t zt672_param{8, instrument_emu::k_zt672_password, keys.c_str()};
-    using call_t = std::function<int(uint32_t, void *, void *)>;
+    // The request's code, its records and the bytes of the one given.
+    using call_t = std::function<int(uint32_t, void *, void *, uint32_t)>;
     const struct {
         const char *name;
         const dev_driver_t *driver;
@@ -211,23 +218,23 @@ TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
         {"ZT820", &dev_zt820_driver, modbus_open_param(9),
          [](const call_t &call) {
              zt820_config_t cfg{};
-             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg);
+             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg, sizeof cfg);
              cfg.words[0] = static_cast<uint16_t>(cfg.words[0] ^ 0x0100); // the logging flag
-             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr);
+             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr, sizeof cfg);
          }},
         {"ZT824", &dev_zt824_driver, modbus_open_param(9),
          [](const call_t &call) {
              zt820_config_t cfg{};
-             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg);
-             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr);
+             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg, sizeof cfg);
+             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr, sizeof cfg);
          }},
         {"ZT672", &dev_zt672_driver, &zt672_param,
          [](const call_t &call) {
              zt672_config_t cfg{};
-             int rc = call(ZT672_GET_CONFIG, nullptr, &cfg);
+             int rc = call(ZT672_GET_CONFIG, nullptr, &cfg, sizeof cfg);
              cfg.value1 = (cfg.value1 + 1) & 0xFF;
              std::snprintf(cfg.text1, sizeof cfg.text1, "Chlodnia 2");
-             return rc != 0 ? rc : call(ZT672_SET_CONFIG, &cfg, nullptr);
+             return rc != 0 ? rc : call(ZT672_SET_CONFIG, &cfg, nullptr, sizeof cfg);
          }},
         {"ZT821", &dev_zt821_driver, modbus_open_param(3),
          [](const call_t &call) {
@@ -235,7 +242,7 @@ TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
              relays.change[0] = relays.state[0] = 1;
              relays.change[2] = relays.state[2] = 1;
              relays.change[5] = 1; // off
-             return call(ZT821_SET_RELAY, &relays, nullptr);
+             return call(ZT821_SET_RELAY, &relays, nullptr, sizeof relays);
          }},
     };
     for (const auto &row : rows) {
@@ -243,7 +250,9 @@ TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
         EmuLine line(row.name, row.driver, row.param);
         ASSERT_TRUE(line.ok());
         EXPECT_EQ(
-            row.write([&](uint32_t code, void *p1, void *p2) { return line.call(code, p1, p2); }),
+            row.write([&](uint32_t code, void *p1, void *p2, uint32_t size) {
+                return line.call(code, p1, p2, size);
+            }),
             0);
         line.close_driver();
 
@@ -321,11 +330,11 @@ TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
 
         // Settings with the logging flag (the high byte of word 0): off stops it, on starts it.
         zt820_config_t cfg{};
-        ASSERT_EQ(line.call(ZT820_GET_CONFIG, nullptr, &cfg), 0);
-        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+        ASSERT_EQ(line.call(ZT820_GET_CONFIG, nullptr, &cfg, sizeof cfg), 0);
+        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr, sizeof cfg), 0);
         EXPECT_FALSE(logging());
         cfg.words[0] = static_cast<uint16_t>(cfg.words[0] | 0x0100);
-        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr, sizeof cfg), 0);
         EXPECT_TRUE(logging());
     }
 }
@@ -339,18 +348,18 @@ TEST_F(InstrumentEmuLines, Zt827VendorCommandsWriteTheFlashBlock) {
     ASSERT_EQ(line.call(REGBLOCK_GET_STATUS, nullptr, &status), 0);
     EXPECT_EQ(status.identity.firmware, 10203);
     zt827_flash1_t flash{};
-    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash, sizeof flash), 0);
     EXPECT_EQ(flash.words[0], 1005);
 
     const zt827_flash1_t written{{0x0102, 0x0304, 0, 0xFFFF, 7, 0x8000, 42}};
     ASSERT_EQ(line.call(ZT827_SET_FLASH1, const_cast<zt827_flash1_t *>(&written), nullptr), 0);
-    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash, sizeof flash), 0);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(flash.words[i], written.words[i]) << i;
 
     line.slave().clear_requests();
     uint16_t value = 0x1234;
-    ASSERT_EQ(line.call(ZT827_COMMAND, &value, nullptr), 0);
+    ASSERT_EQ(line.call(ZT827_COMMAND, &value, nullptr, sizeof value), 0);
     const std::vector<std::string> sent = line.slave().requests();
     ASSERT_EQ(sent.size(), 1u);
     // Unit, function 67, 130 data bytes, CRC.

@@ -49,11 +49,16 @@ class ZT821 : public ::testing::Test {
         slave_.set_input(2, 77);
         slave_.set_input(3, f);
     }
+    // The request with its records' sizes, as the device class makes it.
     int call(uint32_t code, void *p1, void *p2) {
         dev_driver_request_t r{};
         r.code = code;
         r.param1 = p1;
         r.param2 = p2;
+        r.size1 = p1 != nullptr ? sizeof(zt821_relay_request_t) : 0;
+        r.size2 = p2 == nullptr         ? 0
+                  : code == ZT821_GET_ID ? sizeof(zt821_identity_t)
+                                         : sizeof(zt821_status_t);
         return dev_zt821_driver.call(ctx_, &r);
     }
 
@@ -130,3 +135,35 @@ TEST_F(ZT821, AModbusErrorDropsTheIdentity) {
 }
 
 } // namespace
+
+// A record of another size than the request's is refused with 87 before the module is asked.
+TEST_F(ZT821, RequestsOfAnotherSizeAreRefusedUnsent) {
+    zt821_status_t status{};
+    zt821_relay_request_t set{};
+    set.change[0] = set.state[0] = 1;
+    const struct {
+        const char *what;
+        uint32_t code;
+        void *p1;
+        uint32_t size1;
+        void *p2;
+        uint32_t size2;
+    } cases[] = {
+        {"status one byte short", ZT821_GET_STATUS, nullptr, 0, &status, sizeof status - 1},
+        {"identity as large as the status", ZT821_GET_ID, nullptr, 0, &status, sizeof status},
+        {"relays without their record", ZT821_SET_RELAY, nullptr, 0, nullptr, 0},
+        {"relays one byte long", ZT821_SET_RELAY, &set, sizeof set + 1, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        slave_.clear_requests();
+        dev_driver_request_t r{};
+        r.code = c.code;
+        r.param1 = c.p1;
+        r.size1 = c.size1;
+        r.param2 = c.p2;
+        r.size2 = c.size2;
+        EXPECT_EQ(dev_zt821_driver.call(ctx_, &r), 87) << c.what;
+        EXPECT_TRUE(slave_.requests().empty()) << c.what;
+    }
+    EXPECT_EQ(slave_.holding(0), 0);
+}
