@@ -1,6 +1,7 @@
 // The ZT420 eight-input logger's device class.
 #include "devices/zt420.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -121,6 +122,64 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     return ztmod_class_poll_done(device, data, values, count, read);
 }
 
+// The module's alarm tables as the client's alarm record: threshold A the low and B the high
+// threshold, words C..F the two delays, the hysteresis and the postponement time, the six flag
+// columns in their order.
+void zt420dev_alarms_out(const zt420_alarms_t &m, zt420_alarm_mode_t *out) {
+    out->alarm_enabled = m.on != 0 ? 1 : 0;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_alarm_table_t &t = m.inputs[i];
+        zt420_alarm_input_t &r = out->input[i];
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            r.low_threshold[p] = t.a[p];
+            r.high_threshold[p] = t.b[p];
+            r.internal_delay[p] = uint16_t(t.c[p]);
+            r.external_delay[p] = uint16_t(t.d[p]);
+            r.hysteresis[p] = uint16_t(t.e[p]);
+            r.postpone_time[p] = uint16_t(t.f[p]);
+            uint8_t *flags[6] = {r.latch, r.external_signal, r.internal_signal, r.status_alarm,
+                                 r.high_enabled, r.low_enabled};
+            for (int k = 0; k < 6; ++k) flags[k][p] = t.flags[k][p] != 0 ? 1 : 0;
+        }
+    }
+}
+void zt420dev_alarms_in(const zt420_alarm_mode_t &r, zt420_alarms_t *out) {
+    out->on = r.alarm_enabled;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_alarm_input_t &in = r.input[i];
+        zt420_alarm_table_t &t = out->inputs[i];
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            t.a[p] = in.low_threshold[p];
+            t.b[p] = in.high_threshold[p];
+            t.c[p] = int16_t(in.internal_delay[p]);
+            t.d[p] = int16_t(in.external_delay[p]);
+            t.e[p] = int16_t(in.hysteresis[p]);
+            t.f[p] = int16_t(in.postpone_time[p]);
+            const uint8_t *flags[6] = {in.latch, in.external_signal, in.internal_signal,
+                                       in.status_alarm, in.high_enabled, in.low_enabled};
+            for (int k = 0; k < 6; ++k) t.flags[k][p] = flags[k][p];
+        }
+    }
+}
+
+int zt420dev_get_alarms(vqxs_device_t *device, zt420_alarm_mode_t &out,
+                        vqxs_device_request_t *request) {
+    zt420_alarms_t m{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, &m);
+    if (rc == 0) zt420dev_alarms_out(m, &out);
+    return rc;
+}
+int zt420dev_set_alarms(vqxs_device_t *device, const zt420_alarm_mode_t &in,
+                        vqxs_device_request_t *request) {
+    for (const auto &input : in.input)
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p)
+            if (!std::isfinite(input.low_threshold[p]) || !std::isfinite(input.high_threshold[p]))
+                return ztmod_class_refuse(device, "alarm threshold not a finite number");
+    zt420_alarms_t m{};
+    zt420dev_alarms_in(in, &m);
+    return ztmod_class_call(device, *request, ZT420_REQ_SET_ALARMS, &m, nullptr);
+}
+
 int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_request_t *request) {
     uint32_t t = in;
     return ztmod_class_call(device, *request, ZT420_REQ_SET_CLOCK, &t, nullptr);
@@ -129,7 +188,13 @@ int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_reques
 // The clock record is the 32-bit time the ZT432's clock function takes.
 using zt420dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
 
+using zt420dev_alarms_rec = vqxs_record<zt420_alarm_mode_t, vqxc_zt420_alarm_mode_serialize>;
+
 const vqxs_device_command_entry_t zt420dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, zt420dev_alarms_rec, zt420dev_get_alarms>(
+        VQXC_ZT420_FUNC_GET_ALARMS, VQXS_RIGHT_READ, "Odczyt alarmów", 1),
+    vqxs_device_function<zt420dev_alarms_rec, vqxs_no_record, zt420dev_set_alarms>(
+        VQXC_ZT420_FUNC_SET_ALARMS, VQXS_RIGHT_CONFIGURE, "Zapis alarmów"),
     vqxs_device_function<zt420dev_clock_rec, vqxs_no_record, zt420dev_clock>(
         VQXC_ZT420_FUNC_SET_CLOCK, VQXS_RIGHT_CONFIGURE, "Ustawienie zegara"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},

@@ -10,7 +10,11 @@
 // ("<device>/IN<n>_T", ...) or, for a contact input, its filtered state ("<device>/IN<n>"),
 // logged by the server-side log.
 //
-// Device functions: 9 sets the module clock (32-bit Unix time; configure right).
+// Device functions: 4 reads and 5 writes the alarm tables (records/zt420_record.h: thresholds A
+// and B as the low and high thresholds, words C..F as the delays, hysteresis and postponement,
+// the six flag columns in order, a flag byte set when not 0; a threshold that is not a finite
+// number is 87 with nothing sent; configure right to write); 9 sets the module clock (32-bit Unix
+// time; configure right).
 #pragma once
 
 #include <cstdint>

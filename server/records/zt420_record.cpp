@@ -42,3 +42,26 @@ int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
     return io.rc;
 }
+
+int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_alarm_mode_t *>(record);
+    // Decoded into a zeroed copy: a cut or refused record leaves the caller's as it was.
+    zt420_alarm_mode_t copy{};
+    zt420_alarm_mode_t &a = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.flag(a.alarm_enabled);
+    for (auto &in : a.input)
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            for (float *v : {&in.low_threshold[p], &in.high_threshold[p]})
+                if (io.rc == 0) io.rc = pbuf_field_float(pb, mode, v, size);
+            io.u16(in.internal_delay[p]);
+            io.u16(in.external_delay[p]);
+            io.u16(in.hysteresis[p]);
+            io.u16(in.postpone_time[p]);
+            for (uint8_t *flag : {&in.latch[p], &in.external_signal[p], &in.internal_signal[p],
+                                  &in.status_alarm[p], &in.high_enabled[p], &in.low_enabled[p]})
+                io.flag(*flag);
+        }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}

@@ -1,5 +1,6 @@
 // The records of the ZT420 eight-input logger that engine and desktop client exchange: its
-// current-data record and the clock record of device function 9.
+// current-data record, the alarm record of device functions 4 (read) and 5 (write) and the
+// clock record of device function 9.
 //
 // Current data (880 bytes in memory, version 1), wire order: the head (bus address, version
 // letter, major and minor version, compatible major and minor, serial number 16-bit), the nine
@@ -10,6 +11,11 @@
 // parameter 0..7 the seven alarm flags (low, high, status, buzzer, relay, postponed, latched),
 // the module time (32-bit Unix time) and the logging memory's read progress (per cent, 255
 // while none runs).
+//
+// Alarms: the alarm switch (flag byte), then per input and parameter 0..7 the low and high
+// thresholds (32-bit floats), the internal and external delays, the hysteresis and the
+// postponement time (unsigned 16-bit, tenths) and the flags latch, external signal, internal
+// signal, status alarm, high enabled, low enabled (bytes, read as set when not 0).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,8 @@
 #define VQXC_ZT420_INPUTS 8
 #define VQXC_ZT420_PARAMS 8
 #define VQXC_ZT420_ALARM_FLAGS 7
+#define VQXC_ZT420_FUNC_GET_ALARMS 4
+#define VQXC_ZT420_FUNC_SET_ALARMS 5
 #define VQXC_ZT420_FUNC_SET_CLOCK 9
 #define VQXC_ZT420_NO_LOG_READ 255
 
@@ -57,4 +65,26 @@ typedef struct zt420_data_t {
 static_assert(sizeof(zt420_record_input_t) == 48, "a ZT420 input's 48 bytes");
 static_assert(sizeof(zt420_data_t) == VQXC_ZT420_RECORD_SIZE, "the ZT420 record's size");
 
+typedef struct zt420_alarm_input_t {
+    float low_threshold[VQXC_ZT420_PARAMS];
+    float high_threshold[VQXC_ZT420_PARAMS];
+    uint16_t internal_delay[VQXC_ZT420_PARAMS];
+    uint16_t external_delay[VQXC_ZT420_PARAMS];
+    uint16_t hysteresis[VQXC_ZT420_PARAMS];
+    uint16_t postpone_time[VQXC_ZT420_PARAMS];
+    uint8_t latch[VQXC_ZT420_PARAMS];
+    uint8_t external_signal[VQXC_ZT420_PARAMS];
+    uint8_t internal_signal[VQXC_ZT420_PARAMS];
+    uint8_t status_alarm[VQXC_ZT420_PARAMS];
+    uint8_t high_enabled[VQXC_ZT420_PARAMS];
+    uint8_t low_enabled[VQXC_ZT420_PARAMS];
+} zt420_alarm_input_t;
+
+typedef struct zt420_alarm_mode_t {
+    uint8_t alarm_enabled;
+    zt420_alarm_input_t input[VQXC_ZT420_INPUTS];
+} zt420_alarm_mode_t;
+
+int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
 int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

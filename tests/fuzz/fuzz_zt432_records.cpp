@@ -3,7 +3,7 @@
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 39), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo 40), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -74,9 +74,10 @@ const row rows[] = {
     {vqxc_zt672_data_serialize, sizeof(zt672_data_t)},
     {vqxc_zt672_config_serialize, sizeof(zt672_config_record_t)},
     {vqxc_zt420_data_serialize, sizeof(zt420_data_t)},
+    {vqxc_zt420_alarm_mode_serialize, sizeof(zt420_alarm_mode_t)},
 };
 
-constexpr size_t room = 1024; // above the largest record
+constexpr size_t room = 2048; // above the largest record
 
 } // namespace
 

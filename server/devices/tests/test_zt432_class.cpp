@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -763,9 +764,47 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
     EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_CLOCK, clock, VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
     ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_CLOCK, clock, VQXS_RIGHT_CONFIGURE), 0);
-    std::lock_guard<std::mutex> g(module_.m);
-    EXPECT_EQ((uint32_t(module_.registers[50]) << 16 | module_.registers[51]) + ZT420_CLOCK_EPOCH,
-              t);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ((uint32_t(module_.registers[50]) << 16 | module_.registers[51]) +
+                      ZT420_CLOCK_EPOCH,
+                  t);
+    }
+
+    // The alarm tables: written, read back equal; a threshold that is not a finite number or
+    // the read right is refused with nothing sent.
+    zt420_alarm_mode_t alarms{};
+    alarms.alarm_enabled = 1;
+    alarms.input[2].low_threshold[1] = -4.5f;
+    alarms.input[2].high_threshold[1] = 30.25f;
+    alarms.input[2].internal_delay[1] = 50;
+    alarms.input[2].postpone_time[1] = 40000; // above the module's signed word
+    alarms.input[2].latch[1] = 1;
+    alarms.input[7].low_enabled[7] = 1;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[3004 + 72 * 2 + 9 * 1 + 8], 0x0080); // latch: bit 7
+        EXPECT_EQ(module_.registers[3004 + 72 * 7 + 9 * 7 + 8], 0x0001); // low enabled: bit 0
+    }
+    std::string back;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_ALARMS, "", VQXS_RIGHT_READ, &back), 0);
+    EXPECT_EQ(back, zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1));
+    const int sent = module_.count(0x06) + module_.count(0x10);
+    zt420_alarm_mode_t not_finite = alarms;
+    not_finite.input[5].high_threshold[3] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, not_finite, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1),
+                       VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), sent);
 }
 
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
