@@ -14,6 +14,7 @@
 #include "core/site.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_series.h"
 #include "engine_site.h"
 #include "pty_pair.h"
@@ -66,14 +67,7 @@ TEST(ZT416ZT230Engine, ModulesArePolledEndToEnd) {
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
-    bool closed = false;
-    struct closer {
-        vqxs::main &srv;
-        bool &closed;
-        ~closer() {
-            if (!closed) srv.close(nullptr);
-        }
-    } close_engine{srv, closed};
+    engine_test::close_at_end engine{srv};
     for (uint32_t id : {3u, 4u}) {
         ASSERT_NE(engine_test::site_device(srv, id), nullptr) << id;
         ASSERT_TRUE(
@@ -107,12 +101,9 @@ TEST(ZT416ZT230Engine, ModulesArePolledEndToEnd) {
         [&] { return engine_test::var_value(srv, "Czujniki/IN4_RH", &value); }));
     EXPECT_EQ(value, 485);
 
-    const uint32_t polls = engine_test::site_device(srv, 3)->poll_count;
-    ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return engine_test::site_device(srv, 3)->poll_count >= polls + 2; }));
+    ASSERT_TRUE(engine_test::two_more_polls(srv, 3));
     client.reset();
-    srv.close(nullptr);
-    closed = true;
+    engine.close();
     const auto logged = engine_test::series_values(home, "Lab/Czujniki/IN4_RH");
     ASSERT_FALSE(logged.empty());
     for (const std::string &v : logged) EXPECT_EQ(v, "485");

@@ -16,6 +16,7 @@
 #include "core/site.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_series.h"
 #include "engine_site.h"
 #include "pty_pair.h"
@@ -64,14 +65,7 @@ TEST(ZT420Engine, LoggerIsPolledEndToEnd) {
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
-    bool closed = false;
-    struct closer {
-        vqxs::main &srv;
-        bool &closed;
-        ~closer() {
-            if (!closed) srv.close(nullptr);
-        }
-    } close_engine{srv, closed};
+    engine_test::close_at_end engine{srv};
     ASSERT_NE(engine_test::site_device(srv, 8), nullptr);
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::site_device(srv, 8)->status == 0; }))
         << "status " << engine_test::site_device(srv, 8)->status;
@@ -118,12 +112,9 @@ TEST(ZT420Engine, LoggerIsPolledEndToEnd) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(srv, "Rej/IN5_RH", &value); }));
     EXPECT_EQ(value, 485);
 
-    const uint32_t polls = engine_test::site_device(srv, 8)->poll_count;
-    ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return engine_test::site_device(srv, 8)->poll_count >= polls + 2; }));
+    ASSERT_TRUE(engine_test::two_more_polls(srv, 8));
     client.reset();
-    srv.close(nullptr);
-    closed = true;
+    engine.close();
     const auto logged = engine_test::series_values(home, "Lab/Rej/IN5_RH");
     ASSERT_FALSE(logged.empty());
     for (const std::string &v : logged) EXPECT_EQ(v, "485");
