@@ -47,6 +47,7 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/zt420.h"
 #include "devices/zt310.h"
 #include "devices/zt667.h"
 #include "devices/zt672.h"
@@ -68,7 +69,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT310", zt310_device_query},
     {"ZT416", zt416_device_query},
     {"ZT418", zt418_device_query},
-    {"ZT420", nullptr},
+    {"ZT420", zt420_device_query},
     {"ZT424", zt424_device_query},
     {"ZT426", zt426_device_query},
     {"ZT428", zt428_device_query},

@@ -35,6 +35,7 @@
 #include "records/zt821_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
+#include "records/zt420_record.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt522_record.h"
@@ -248,6 +249,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT436_RECORD_VERSION),
     MODEL_ROW("ZT416", VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize,
               VQXC_ZT416_RECORD_VERSION),
+    MODEL_ROW("ZT420", VQXC_ZT420_RECORD_SIZE, vqxc_zt420_data_serialize,
+              VQXC_ZT420_RECORD_VERSION),
     MODEL_ROW("ZT691", VQXC_ZT691_RECORD_SIZE, vqxc_zt691_data_serialize,
               VQXC_ZT691_RECORD_VERSION),
     MODEL_ROW("ZT230", VQXC_ZT230_RECORD_SIZE, vqxc_zt230_data_serialize,

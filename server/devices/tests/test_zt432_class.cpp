@@ -7,12 +7,14 @@
 #include "devices/zt436.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
+#include "devices/zt420.h"
 #include "devices/relay_order.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +36,7 @@
 #include "records/zt436_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
+#include "records/zt420_record.h"
 #include "records/zt691_record.h"
 #include "devices/instrument_class.h"
 #include "modbus_slave.h"
@@ -45,6 +48,7 @@
 #include "support_class_calls.h"
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
+#include "ztmod/zt420.h"
 
 namespace {
 
@@ -669,6 +673,130 @@ TEST_F(ZT432Class, RelayOrderSetsOrResetsItsRelay) {
         std::lock_guard<std::mutex> g(module_.m);
         EXPECT_EQ(module_.registers[1001], c.value);
     }
+}
+
+// The ZT420 in RTU: identification, inputs, alarm states, logging state and clock into the
+// record through the shared codec, equal when encoded again, a cut one leaving the caller's; the
+// module clock set when it is 30 s or more off, and by function 9, which the read right may not run.
+TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT420", &query), 0);
+    EXPECT_EQ(query, &zt420_device_query);
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT420");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 39u);
+    EXPECT_EQ(row->size, 880u);
+    EXPECT_EQ(row->version, 1);
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77, in[3] = 0x0105; // faults: bits 0, 2, 8
+    in[500] = 1, in[501] = 0x0003, in[502] = 0x0777, in[504] = 1; // input 5: a ZT-652
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t bits = conv_double_to_ieee_single(k == 0 ? 55.5 : 21.5);
+        in[uint16_t(540 + 2 * k)] = uint16_t(bits);
+        in[uint16_t(541 + 2 * k)] = uint16_t(bits >> 16);
+    }
+    in[3800 + 8] = 0x00F5; // input 2, parameter 0: low, status, buzzer, relay, postponed, latched
+    in[2026] = 1;          // logging runs
+    module_.registers[2000] = 15;
+    const uint32_t module_time = 1700000000 - 600;
+    module_.registers[50] = uint16_t((module_time - ZT420_CLOCK_EPOCH) >> 16);
+    module_.registers[51] = uint16_t(module_time - ZT420_CLOCK_EPOCH);
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    ASSERT_EQ(poll(), 0);
+    zt420_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, 1, &d), 0);
+    const std::string bytes = snapshot_bytes();
+    EXPECT_EQ(d.serial, 77);
+    EXPECT_EQ(device_->serial, 77u);
+    EXPECT_EQ(d.address, 1); // the configured unit
+    EXPECT_EQ(d.major, 2);
+    EXPECT_EQ(d.minor, 3);
+    EXPECT_EQ(d.err_config_memory, 1);
+    EXPECT_EQ(d.err_user_config, 0);
+    EXPECT_EQ(d.err_factory_config, 1);
+    EXPECT_EQ(d.line_short, 1);
+    EXPECT_EQ(d.log_interval, 15);
+    EXPECT_EQ(d.log_on, 1);
+    EXPECT_EQ(d.input[0].reading.kind, 0u);
+    ASSERT_EQ(d.input[4].reading.kind, 6u);
+    EXPECT_EQ(d.input[4].reading.k6.value1, 555);
+    EXPECT_EQ(d.input[4].reading.k6.value2, 215);
+    const uint8_t want[VQXC_ZT420_ALARM_FLAGS] = {1, 0, 1, 1, 1, 1, 1};
+    EXPECT_EQ(std::memcmp(d.alarm[1][0], want, sizeof want), 0);
+    EXPECT_EQ(d.alarm[1][1][0], 0);
+    EXPECT_EQ(d.device_time, module_time); // synchronisation off: left as it is
+    EXPECT_EQ(d.log_read_progress, VQXC_ZT420_NO_LOG_READ);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    uint8_t cut[16] = {};
+    zt420_data_t untouched = d;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(pbuf_assign(&pb, cut, sizeof cut), 0);
+    EXPECT_NE(row->codec(&pb, PBUF_MODE_DECODE, &untouched, 1, nullptr), 0);
+    pbuf_free(&pb);
+    EXPECT_EQ(std::memcmp(&untouched, &d, sizeof d), 0) << "a cut record leaves the caller's";
+    EXPECT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &d, 2, nullptr), SYS_ERROR_INVALID_DATA);
+
+    device_->auto_sync_clock = 1;
+    ASSERT_EQ(poll(), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        const uint32_t set = uint32_t(module_.registers[50]) << 16 | module_.registers[51];
+        EXPECT_EQ(set + ZT420_CLOCK_EPOCH, sys_time_now());
+    }
+
+    const uint32_t t = 1700001234;
+    uint32_t copy = t;
+    const std::string clock = zt432cls_encode(vqxc_zt432_clock_serialize, copy, 1);
+    const int writes = module_.count(0x06) + module_.count(0x10);
+    EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_CLOCK, clock, VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_CLOCK, clock, VQXS_RIGHT_CONFIGURE), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ((uint32_t(module_.registers[50]) << 16 | module_.registers[51]) +
+                      ZT420_CLOCK_EPOCH,
+                  t);
+    }
+
+    // The alarm tables: written, read back equal; a threshold that is not a finite number or
+    // the read right is refused with nothing sent.
+    zt420_alarm_mode_t alarms{};
+    alarms.alarm_enabled = 1;
+    alarms.input[2].low_threshold[1] = -4.5f;
+    alarms.input[2].high_threshold[1] = 30.25f;
+    alarms.input[2].internal_delay[1] = 50;
+    alarms.input[2].postpone_time[1] = 40000; // above the module's signed word
+    alarms.input[2].latch[1] = 1;
+    alarms.input[7].low_enabled[7] = 1;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[3004 + 72 * 2 + 9 * 1 + 8], 0x0080); // latch: bit 7
+        EXPECT_EQ(module_.registers[3004 + 72 * 7 + 9 * 7 + 8], 0x0001); // low enabled: bit 0
+    }
+    std::string back;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_ALARMS, "", VQXS_RIGHT_READ, &back), 0);
+    EXPECT_EQ(back, zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1));
+    const int sent = module_.count(0x06) + module_.count(0x10);
+    zt420_alarm_mode_t not_finite = alarms;
+    not_finite.input[5].high_threshold[3] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, not_finite, 1),
+                       VQXS_RIGHT_CONFIGURE),
+              VQXS_E_VQXC_DATA);
+    EXPECT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                       zt432cls_encode(vqxc_zt420_alarm_mode_serialize, alarms, 1),
+                       VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    EXPECT_EQ(module_.count(0x06) + module_.count(0x10), sent);
 }
 
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:

@@ -1,0 +1,212 @@
+// The ZT420 eight-input logger's device class.
+#include "devices/zt420.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/ztmod_class.h"
+#include "records/zt420_record.h"
+#include "records/zt432_record.h"
+#include "ztmod/zt420.h"
+
+namespace {
+
+constexpr uint32_t zt420dev_poll_ms = 1000;
+constexpr int zt420dev_max_values = ZTMOD_CLASS_VALUES_MAX;
+
+using zt420dev_private_t = ztmod_class_private_t<zt420_data_t>;
+
+// The configured unit as the record's bus address, then the module opened with it.
+int zt420dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXC_ZT420_RECORD_VERSION;
+    const int unit = cfg_get_int_at(config->tree, config->section, "modbus_address", 1);
+    vqxs_device_lock(device);
+    static_cast<zt420dev_private_t *>(device->private_data)->data.address = uint8_t(unit);
+    vqxs_device_unlock(device);
+    return ztmod_class_open(device, config);
+}
+
+int zt420dev_values(const zt420_data_t &d, ztmod_value_t *out) {
+    int n = 0;
+    for (int i = 0; i < VQXC_ZT420_INPUTS && n < zt420dev_max_values; ++i) {
+        const zt420_record_input_t &in = d.input[i];
+        char name[16], description[24];
+        std::snprintf(name, sizeof name, "IN%d", i + 1);
+        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        if (in.is_binary)
+            ztmod_class_raw_value(in.state_filtered, true, name, description, &out[n++]);
+        else if (in.reading.kind > K480_KIND_UNKNOWN)
+            n += ztmod_class_k480_values(in.reading, name, description, out + n,
+                                         zt420dev_max_values - n);
+    }
+    return n;
+}
+
+// The identification into the record head: the version bytes (also the compatible ones), the serial word and the fault
+// flags of the status word (bits 0..7, then bit 8 the shorted line).
+int zt420dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
+                      zt420_data_t *data) {
+    zt420_ident_t id{};
+    int rc = ztmod_class_call(device, base, ZT420_REQ_IDENTIFY, nullptr, &id);
+    if (rc == 0 && id.model != ZT420_MODEL)
+        rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA,
+                            "ZT420 (%s): the module names model %04x", device->name,
+                            unsigned(id.model));
+    if (rc != 0) return rc;
+    data->version_letter = 0; // the module reports none
+    data->major = id.version_high;
+    data->minor = id.version_low;
+    data->compat_major = id.version_high;
+    data->compat_minor = id.version_low;
+    data->serial = id.word;
+    uint8_t *faults[] = {&data->err_config_memory, &data->err_user_config,
+                         &data->err_factory_config, &data->err_log_config,
+                         &data->err_alarm_config, &data->err_work_config,
+                         &data->err_rtc, &data->rtc_not_set};
+    for (int i = 0; i < 8; ++i) *faults[i] = id.flags1[i];
+    data->line_short = id.flags2[0];
+    return 0;
+}
+
+int zt420dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
+    const auto *base = static_cast<const vqxs_device_request_t *>(user);
+    return ztmod_class_call(device, *base, ZT420_REQ_SET_CLOCK, &now, nullptr);
+}
+
+int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt420dev_poll_ms;
+    zt420_data_t data = ztmod_class_data<zt420_data_t>(device);
+    int rc = 0;
+    if (!ztmod_class_identified(device)) rc = zt420dev_identify(device, poll->request, &data);
+    for (uint8_t i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
+        zt420_input_t in{};
+        rc = ztmod_class_call(device, poll->request, ZT420_REQ_INPUT, &i, &in);
+        if (rc != 0) break;
+        zt420_record_input_t &r = data.input[i];
+        r.is_binary = in.two_state != 0 ? 1 : 0;
+        r.state_raw = in.state1;
+        r.state_filtered = in.state2;
+        r.has_counter = in.counter_present != 0 ? 1 : 0;
+        r.counter = in.counter;
+        r.reading = in.state != 0 ? in.reading : k480_data_t{};
+    }
+    uint8_t states[ZT420_INPUTS][VQXC_ZT420_PARAMS * VQXC_ZT420_ALARM_FLAGS]{};
+    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_ALARM_STATES, nullptr, states);
+    zt420_log_state_t log{};
+    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_LOG_STATE, nullptr, &log);
+    uint32_t clock = 0;
+    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_GET_CLOCK, nullptr, &clock);
+    bool set = false;
+    if (rc == 0)
+        rc = ztmod_class_clock_check(device, clock, ZTMOD_CLASS_CLOCK_DIFF, zt420dev_set_clock,
+                                     &poll->request, &set);
+    if (rc != 0) return ztmod_class_poll_lost(device, rc);
+    static_assert(sizeof states == sizeof data.alarm, "the alarm states are the record's flags");
+    std::memcpy(data.alarm, states, sizeof states);
+    data.log_interval = log.interval;
+    data.log_on = log.running != 0 ? 1 : 0;
+    data.device_time = clock;
+    data.log_read_progress = VQXC_ZT420_NO_LOG_READ;
+    ztmod_value_t values[zt420dev_max_values];
+    const int count = zt420dev_values(data, values);
+    vqxs_device_lock(device);
+    device->serial = data.serial;
+    vqxs_device_unlock(device);
+    return ztmod_class_poll_done(device, data, values, count, read);
+}
+
+// The module's alarm tables as the client's alarm record: threshold A the low and B the high
+// threshold, words C..F the two delays, the hysteresis and the postponement time, the six flag
+// columns in their order.
+void zt420dev_alarms_out(const zt420_alarms_t &m, zt420_alarm_mode_t *out) {
+    out->alarm_enabled = m.on != 0 ? 1 : 0;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_alarm_table_t &t = m.inputs[i];
+        zt420_alarm_input_t &r = out->input[i];
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            r.low_threshold[p] = t.a[p];
+            r.high_threshold[p] = t.b[p];
+            r.internal_delay[p] = uint16_t(t.c[p]);
+            r.external_delay[p] = uint16_t(t.d[p]);
+            r.hysteresis[p] = uint16_t(t.e[p]);
+            r.postpone_time[p] = uint16_t(t.f[p]);
+            uint8_t *flags[6] = {r.latch, r.external_signal, r.internal_signal, r.status_alarm,
+                                 r.high_enabled, r.low_enabled};
+            for (int k = 0; k < 6; ++k) flags[k][p] = t.flags[k][p] != 0 ? 1 : 0;
+        }
+    }
+}
+void zt420dev_alarms_in(const zt420_alarm_mode_t &r, zt420_alarms_t *out) {
+    out->on = r.alarm_enabled;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_alarm_input_t &in = r.input[i];
+        zt420_alarm_table_t &t = out->inputs[i];
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            t.a[p] = in.low_threshold[p];
+            t.b[p] = in.high_threshold[p];
+            t.c[p] = int16_t(in.internal_delay[p]);
+            t.d[p] = int16_t(in.external_delay[p]);
+            t.e[p] = int16_t(in.hysteresis[p]);
+            t.f[p] = int16_t(in.postpone_time[p]);
+            const uint8_t *flags[6] = {in.latch, in.external_signal, in.internal_signal,
+                                       in.status_alarm, in.high_enabled, in.low_enabled};
+            for (int k = 0; k < 6; ++k) t.flags[k][p] = flags[k][p];
+        }
+    }
+}
+
+int zt420dev_get_alarms(vqxs_device_t *device, zt420_alarm_mode_t &out,
+                        vqxs_device_request_t *request) {
+    zt420_alarms_t m{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, &m);
+    if (rc == 0) zt420dev_alarms_out(m, &out);
+    return rc;
+}
+int zt420dev_set_alarms(vqxs_device_t *device, const zt420_alarm_mode_t &in,
+                        vqxs_device_request_t *request) {
+    for (const auto &input : in.input)
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p)
+            if (!std::isfinite(input.low_threshold[p]) || !std::isfinite(input.high_threshold[p]))
+                return ztmod_class_refuse(device, "alarm threshold not a finite number");
+    zt420_alarms_t m{};
+    zt420dev_alarms_in(in, &m);
+    return ztmod_class_call(device, *request, ZT420_REQ_SET_ALARMS, &m, nullptr);
+}
+
+int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_request_t *request) {
+    uint32_t t = in;
+    return ztmod_class_call(device, *request, ZT420_REQ_SET_CLOCK, &t, nullptr);
+}
+
+// The clock record is the 32-bit time the ZT432's clock function takes.
+using zt420dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
+
+using zt420dev_alarms_rec = vqxs_record<zt420_alarm_mode_t, vqxc_zt420_alarm_mode_serialize>;
+
+const vqxs_device_command_entry_t zt420dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, zt420dev_alarms_rec, zt420dev_get_alarms>(
+        VQXC_ZT420_FUNC_GET_ALARMS, VQXS_RIGHT_READ, "Odczyt alarmów", 1),
+    vqxs_device_function<zt420dev_alarms_rec, vqxs_no_record, zt420dev_set_alarms>(
+        VQXC_ZT420_FUNC_SET_ALARMS, VQXS_RIGHT_CONFIGURE, "Zapis alarmów"),
+    vqxs_device_function<zt420dev_clock_rec, vqxs_no_record, zt420dev_clock>(
+        VQXC_ZT420_FUNC_SET_CLOCK, VQXS_RIGHT_CONFIGURE, "Ustawienie zegara"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t zt420_device_class =
+    ztmod_class_row("ZT420", &dev_zt420_driver, sizeof(zt420dev_private_t),
+                    VQXC_ZT420_RECORD_SIZE, vqxc_zt420_data_serialize, zt420dev_config,
+                    zt420dev_poll, zt420dev_functions);
+
+} // namespace
+
+int zt420_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt420_device_class, device, code, arg);
+}

@@ -1,0 +1,67 @@
+// The ZT420 eight-input logger's records.
+#include "records/zt420_record.h"
+
+#include "common/sys/error.h"
+#include "records/k480_record.h"
+#include "records/record_fields.h"
+
+int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    if (version != VQXC_ZT420_RECORD_VERSION) return SYS_ERROR_INVALID_DATA;
+    auto *out = static_cast<zt420_data_t *>(record);
+    // Decoded into a zeroed copy: a cut record leaves the caller's as it was.
+    zt420_data_t copy{};
+    zt420_data_t &d = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.u8(d.address);
+    io.u8(d.version_letter);
+    io.u8(d.major);
+    io.u8(d.minor);
+    io.u8(d.compat_major);
+    io.u8(d.compat_minor);
+    io.u16(d.serial);
+    for (uint8_t *flag : {&d.err_config_memory, &d.err_user_config, &d.err_factory_config,
+                          &d.err_log_config, &d.err_alarm_config, &d.err_work_config, &d.err_rtc,
+                          &d.rtc_not_set, &d.line_short})
+        io.u8(*flag);
+    io.u16(d.log_interval);
+    io.u8(d.log_on);
+    for (auto &in : d.input) {
+        io.u8(in.is_binary);
+        io.u8(in.state_raw);
+        io.u8(in.state_filtered);
+        io.u8(in.has_counter);
+        io.u32(in.counter);
+        if (io.rc == 0)
+            io.rc = vqxs_k480_data_serialize(pb, mode, &in.reading, VQXS_K480_RECORD_VERSION, size);
+    }
+    for (auto &input : d.alarm)
+        for (auto &param : input)
+            for (uint8_t &flag : param) io.u8(flag);
+    io.u32(d.device_time);
+    io.u8(d.log_read_progress);
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_alarm_mode_t *>(record);
+    // Decoded into a zeroed copy: a cut or refused record leaves the caller's as it was.
+    zt420_alarm_mode_t copy{};
+    zt420_alarm_mode_t &a = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.flag(a.alarm_enabled);
+    for (auto &in : a.input)
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            for (float *v : {&in.low_threshold[p], &in.high_threshold[p]})
+                if (io.rc == 0) io.rc = pbuf_field_float(pb, mode, v, size);
+            io.u16(in.internal_delay[p]);
+            io.u16(in.external_delay[p]);
+            io.u16(in.hysteresis[p]);
+            io.u16(in.postpone_time[p]);
+            for (uint8_t *flag : {&in.latch[p], &in.external_signal[p], &in.internal_signal[p],
+                                  &in.status_alarm[p], &in.high_enabled[p], &in.low_enabled[p]})
+                io.flag(*flag);
+        }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}

@@ -1,0 +1,90 @@
+// The records of the ZT420 eight-input logger that engine and desktop client exchange: its
+// current-data record, the alarm record of device functions 4 (read) and 5 (write) and the
+// clock record of device function 9.
+//
+// Current data (880 bytes in memory, version 1), wire order: the head (bus address, version
+// letter, major and minor version, compatible major and minor, serial number 16-bit), the nine
+// fault flags (configuration memory, user, factory, logging, alarm and working configuration,
+// clock, clock not set, line short), the logging interval (16-bit, minutes) and switch, per
+// input 1..8 its binary flag, raw and filtered contact state, counter flag, counter (32-bit)
+// and reading (the K480 current-data record; kind 0 without a sensor), then per input and
+// parameter 0..7 the seven alarm flags (low, high, status, buzzer, relay, postponed, latched),
+// the module time (32-bit Unix time) and the logging memory's read progress (per cent, 255
+// while none runs).
+//
+// Alarms: the alarm switch (flag byte), then per input and parameter 0..7 the low and high
+// thresholds (32-bit floats), the internal and external delays, the hysteresis and the
+// postponement time (unsigned 16-bit, tenths) and the flags latch, external signal, internal
+// signal, status alarm, high enabled, low enabled (bytes, read as set when not 0).
+#pragma once
+
+#include <cstdint>
+
+#include "common/pbuf.h"
+#include "k480/k480_frame.h"
+
+#define VQXC_ZT420_RECORD_VERSION 1
+#define VQXC_ZT420_RECORD_SIZE 880
+#define VQXC_ZT420_INPUTS 8
+#define VQXC_ZT420_PARAMS 8
+#define VQXC_ZT420_ALARM_FLAGS 7
+#define VQXC_ZT420_FUNC_GET_ALARMS 4
+#define VQXC_ZT420_FUNC_SET_ALARMS 5
+#define VQXC_ZT420_FUNC_SET_CLOCK 9
+#define VQXC_ZT420_NO_LOG_READ 255
+
+typedef struct zt420_record_input_t {
+    uint8_t is_binary;
+    uint8_t state_raw;
+    uint8_t state_filtered;
+    uint8_t has_counter;
+    uint32_t counter;
+    k480_data_t reading;
+    uint8_t reserved[4];
+} zt420_record_input_t;
+
+typedef struct zt420_data_t {
+    uint8_t address;
+    uint8_t version_letter;
+    uint8_t major, minor;
+    uint8_t compat_major, compat_minor;
+    uint16_t serial;
+    uint8_t err_config_memory, err_user_config, err_factory_config, err_log_config;
+    uint8_t err_alarm_config, err_work_config, err_rtc, rtc_not_set, line_short;
+    uint8_t reserved1;
+    uint16_t log_interval;
+    uint8_t log_on;
+    uint8_t reserved2[3];
+    zt420_record_input_t input[VQXC_ZT420_INPUTS];
+    uint8_t alarm[VQXC_ZT420_INPUTS][VQXC_ZT420_PARAMS][VQXC_ZT420_ALARM_FLAGS];
+    uint32_t device_time;
+    uint8_t log_read_progress;
+    uint8_t reserved3[19];
+} zt420_data_t;
+
+static_assert(sizeof(zt420_record_input_t) == 48, "a ZT420 input's 48 bytes");
+static_assert(sizeof(zt420_data_t) == VQXC_ZT420_RECORD_SIZE, "the ZT420 record's size");
+
+typedef struct zt420_alarm_input_t {
+    float low_threshold[VQXC_ZT420_PARAMS];
+    float high_threshold[VQXC_ZT420_PARAMS];
+    uint16_t internal_delay[VQXC_ZT420_PARAMS];
+    uint16_t external_delay[VQXC_ZT420_PARAMS];
+    uint16_t hysteresis[VQXC_ZT420_PARAMS];
+    uint16_t postpone_time[VQXC_ZT420_PARAMS];
+    uint8_t latch[VQXC_ZT420_PARAMS];
+    uint8_t external_signal[VQXC_ZT420_PARAMS];
+    uint8_t internal_signal[VQXC_ZT420_PARAMS];
+    uint8_t status_alarm[VQXC_ZT420_PARAMS];
+    uint8_t high_enabled[VQXC_ZT420_PARAMS];
+    uint8_t low_enabled[VQXC_ZT420_PARAMS];
+} zt420_alarm_input_t;
+
+typedef struct zt420_alarm_mode_t {
+    uint8_t alarm_enabled;
+    zt420_alarm_input_t input[VQXC_ZT420_INPUTS];
+} zt420_alarm_mode_t;
+
+int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
+int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
