@@ -457,7 +457,11 @@ TEST_F(ModbusSlaveServer, StopWithMastersConnectedEndsEveryThread) {
     }
     EXPECT_GT(process_threads(), before + 3);
     vqxs_mbs_stop();
-    EXPECT_EQ(process_threads(), before);
+    // A joined thread can stay listed for a moment while the kernel finishes its exit; one that
+    // still runs would wait on its master's open connection and stay listed past the bound.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return process_threads() == before; },
+                                     std::chrono::seconds(1)))
+        << process_threads() << " threads, " << before << " before the start";
     for (modbus_t *m : masters) {
         modbus_close(m);
         modbus_free(m);
