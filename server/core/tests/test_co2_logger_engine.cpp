@@ -20,6 +20,7 @@
 #include "core/site.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_log.h"
 #include "engine_series.h"
 #include "engine_site.h"
@@ -89,14 +90,7 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
-    bool closed = false;
-    struct closer {
-        vqxs::main &srv;
-        bool &closed;
-        ~closer() {
-            if (!closed) srv.close(nullptr);
-        }
-    } close_engine{srv, closed};
+    engine_test::close_at_end close_engine{srv};
     for (uint32_t id = 1; id <= 5; ++id) {
         SCOPED_TRACE(id);
         ASSERT_NE(engine_test::site_device(srv, id), nullptr);
@@ -187,11 +181,10 @@ TEST(Co2LoggerEngine, TransmittersAndLoggersEndToEnd) {
     EXPECT_EQ(klimat.serial, 7);
 
     client.reset();
-    srv.close(nullptr);
+    close_engine.close();
     const std::string lines = log.text();
     EXPECT_EQ(lines.find(instrument_emu::k_zt672_password), std::string::npos);
     EXPECT_EQ(lines.find("nowehaslo"), std::string::npos);
-    closed = true;
     for (auto &d : devices) d.slave->stop();
     // The engine's own reading of the memory: every sample in the main database, oldest first.
     const auto co2 = engine_test::series_values(home, "Lab/Rej/CO2");

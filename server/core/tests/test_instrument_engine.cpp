@@ -38,6 +38,7 @@
 #include "devices/display_class.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_serial.h"
 #include "engine_series.h"
 #include "engine_site.h"
@@ -313,22 +314,21 @@ class InstrumentEngine : public ::testing::Test {
 };
 
 TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
-    for (uint32_t id : k_ids) {
-        ASSERT_NE(device(id), nullptr) << id;
-        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
-            << id << " status " << device(id)->status;
-    }
+    ASSERT_TRUE(engine_test::devices_answer(srv_, k_ids));
     client_ = engine_test::logged_in(ports_[0], "anna");
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    for (const std::string &line :
-         {"11;0;Inkubator;HERACELL240;" + incubator_.path, "12;0;Pogoda;WXT520;" + weather_.path,
-          "13;0;Hybryda;WSH;" + hybrid_.path, "14;0;Snieg;SR50A;" + snow_.path,
-          "15;0;Studnia;CS450;" + well_.path, "16;0;Gaz;CO2A;" + gas_.path,
-          "17;0;Woda;FLOW;" + water_.path, "18;0;Mikrofon;SEMLDA;" + microphone_.path,
-          "19;0;Tablica;DWK;" + board_.path, "20;0;Odbiornik;GPS;" + gps_path_,
-          std::string("30;0;Komora;MEMMERT;inet:10.0.0.7"), "31;0;Kamera;PLANET_ICA102;" + camera_path_})
-        EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
+    engine_test::expect_listed(*client_, {
+                                          "11;0;Inkubator;HERACELL240;" + incubator_.path,
+                                          "12;0;Pogoda;WXT520;" + weather_.path,
+                                          "13;0;Hybryda;WSH;" + hybrid_.path,
+                                          "14;0;Snieg;SR50A;" + snow_.path,
+                                          "15;0;Studnia;CS450;" + well_.path,
+                                          "16;0;Gaz;CO2A;" + gas_.path,
+                                          "17;0;Woda;FLOW;" + water_.path,
+                                          "18;0;Mikrofon;SEMLDA;" + microphone_.path,
+                                          "19;0;Tablica;DWK;" + board_.path,
+                                          "20;0;Odbiornik;GPS;" + gps_path_,
+                                          std::string("30;0;Komora;MEMMERT;inet:10.0.0.7"),
+                                          "31;0;Kamera;PLANET_ICA102;" + camera_path_});
 
     // The records as clients decode them.
     std::vector<uint8_t> bytes = decoded_record(11, "HERACELL240");

@@ -26,6 +26,7 @@
 #include "devices/device_manager.h"
 #include "devices/display_class.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_serial.h"
 #include "engine_series.h"
 #include "engine_site.h"
@@ -166,21 +167,18 @@ struct mdeng_entry {
 };
 
 TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
-    const uint32_t ids[] = {21, 22, 23, 24, 25, 26, 27, 28};
-    for (uint32_t id : ids) {
-        ASSERT_NE(device(id), nullptr) << id;
-        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
-            << id << " status " << device(id)->status;
-    }
+    const std::vector<uint32_t> ids = {21, 22, 23, 24, 25, 26, 27, 28};
+    ASSERT_TRUE(engine_test::devices_answer(srv_, ids));
     client_ = engine_test::logged_in(ports_[0], "anna");
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    for (const std::string &line :
-         {"21;0;Analog;ADAM4017;" + analog_path_, "22;0;Przeplyw;MPP04;" + flow_path_,
-          "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path,
-          "25;0;Mano;MA500;" + mano_.path, "26;0;Kamera;CAMERA;" + camera_path_,
-          "27;0;Wentylator;ODE2;" + inverter_path_, "28;0;Napis;MML16R;" + letters_.path})
-        EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
+    engine_test::expect_listed(*client_, {
+                                          "21;0;Analog;ADAM4017;" + analog_path_,
+                                          "22;0;Przeplyw;MPP04;" + flow_path_,
+                                          "23;0;Cisnienie;PCC50;" + meter_.path,
+                                          "24;0;Tablica;ASC105;" + display_.path,
+                                          "25;0;Mano;MA500;" + mano_.path,
+                                          "26;0;Kamera;CAMERA;" + camera_path_,
+                                          "27;0;Wentylator;ODE2;" + inverter_path_,
+                                          "28;0;Napis;MML16R;" + letters_.path});
 
     // The site data: every device watched; the device entries close it, in the site's order,
     // each record of the fixed size its codec gives.

@@ -18,6 +18,7 @@
 #include "devices/device_manager.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_series.h"
 #include "engine_site.h"
 #include "pty_pair.h"
@@ -135,18 +136,13 @@ class RegulatorModulesEngine : public ::testing::Test {
 };
 
 TEST_F(RegulatorModulesEngine, PolledPublishedAndLogged) {
-    for (uint32_t id : k_ids) {
-        ASSERT_NE(device(id), nullptr) << id;
-        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
-            << id << " status " << device(id)->status;
-    }
+    ASSERT_TRUE(engine_test::devices_answer(srv_, k_ids));
     client_ = engine_test::logged_in(ports_[0], "anna");
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    for (const std::string &line :
-         {"21;0;Regulator;ZT418;" + paths_[0], "22;0;Modul;ZT426;" + paths_[1],
-          "23;0;Deszcz;ZT428;" + paths_[2], "24;0;Koncentrator;ZT681;" + paths_[3]})
-        EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
+    engine_test::expect_listed(*client_, {
+                                          "21;0;Regulator;ZT418;" + paths_[0],
+                                          "22;0;Modul;ZT426;" + paths_[1],
+                                          "23;0;Deszcz;ZT428;" + paths_[2],
+                                          "24;0;Koncentrator;ZT681;" + paths_[3]});
 
     // The records as clients decode them (the regulator's own lines fill its record over a
     // few polls).

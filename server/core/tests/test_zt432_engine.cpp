@@ -17,6 +17,7 @@
 #include "core/site.h"
 #include "engine_calls.h"
 #include "engine_home.h"
+#include "engine_run.h"
 #include "engine_series.h"
 #include "engine_site.h"
 #include "records/device_records.h"
@@ -92,14 +93,7 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
-    bool closed = false;
-    struct closer {
-        vqxs::main &srv;
-        bool &closed;
-        ~closer() {
-            if (!closed) srv.close(nullptr);
-        }
-    } close_engine{srv, closed};
+    engine_test::close_at_end close_engine{srv};
     ASSERT_NE(engine_test::site_device(srv, 6), nullptr);
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::site_device(srv, 6)->status == 0; }))
         << "status " << engine_test::site_device(srv, 6)->status;
@@ -185,12 +179,9 @@ TEST(ZT432Engine, ModuleIsPolledEndToEnd) {
         [&] { return engine_test::var_value(srv, "Analog/K480_RH", &value); }));
     EXPECT_EQ(value, 611);
 
-    const uint32_t polls = engine_test::site_device(srv, 6)->poll_count;
-    ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return engine_test::site_device(srv, 6)->poll_count >= polls + 2; }));
+    ASSERT_TRUE(engine_test::two_more_polls(srv, 6));
     client.reset();
-    srv.close(nullptr);
-    closed = true;
+    close_engine.close();
     const auto logged = engine_test::series_values(home, "Lab/Konc/IN1");
     ASSERT_FALSE(logged.empty());
     for (const std::string &v : logged) EXPECT_EQ(v, "300");
