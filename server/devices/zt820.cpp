@@ -120,7 +120,11 @@ int zt820dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
             vqx::put_le32(record, s.time);
             std::memcpy(record + 4, values[k].cell, 5);
             char table[320];
-            std::snprintf(table, sizeof table, "%s/%s", device->db_name, values[k].name);
+            const int length =
+                std::snprintf(table, sizeof table, "%s/%s", device->db_name, values[k].name);
+            if (length < 0 || size_t(length) >= sizeof table)
+                return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER,
+                                          "%s: series name too long", device->name);
             const int rc = job->to_file
                                ? vqxdb_data_append(db, table, values[k].info, record, false)
                                : vqxs_device_data_write(db, table, values[k].info, record);
