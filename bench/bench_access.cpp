@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
@@ -112,7 +113,7 @@ struct channel {
 void init_channels() {
     static bool done = false;
     if (done) return;
-    comm_device_library_init();
+    bench_comm::library_once();
     comm_register_standard_transports();
     done = true;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_comm.h"
 #include "ahex/panel.h"
 #include "ahex/zt645.h"
 #include "ahex_emu.h"
@@ -34,7 +35,7 @@ ahex_emu::emu_server &bench_ahex_emulator() {
             std::copy(std::begin(page0), std::end(page0), p.pages[0].begin());
         });
         server.start_tcp();
-        comm_device_library_init();
+        bench_comm::library_once();
         (void)inet_path_kind("tcp/", nullptr);
         comm_device_register_transport(&comm_transport_inet);
     });

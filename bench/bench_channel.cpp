@@ -1,6 +1,7 @@
 // TCP round trips over loopback: 64 bytes out, the same 64 bytes back from an echo server,
 // through an "inet:" channel beside a bare socket on the same echo server in the same run.
 // The ratio of the two times is the cost of the channel layer (waits, abort event, codes).
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
 
@@ -80,7 +81,7 @@ echo_server &server() {
 void channel_library() {
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         // Naming the module's function links it in, so the row below is present.
         (void)inet_path_kind("tcp/", nullptr);
         comm_device_register_transport(&comm_transport_inet);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "flow/flow.h"
@@ -133,7 +134,7 @@ void BM_FlowFkExchange_Driver(benchmark::State &state) {
         return;
     }
     std::thread peer(bench_flow_responder, sv[1], bench_flow_fk_answer());
-    comm_device_library_init();
+    bench_comm::library_once();
     comm_device_register_transport(&bench_sockpair_transport);
     const std::string path = "sockpair:" + std::to_string(sv[0]);
     comm_device_t ch;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "zt7e/frame7e.h"
@@ -109,7 +110,7 @@ line7e &bench7e_line() {
     static line7e line;
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         comm_device_register_transport(&bench7e_transport);
     });
     return line;

@@ -5,6 +5,7 @@
 // registers (eight requests) through the Modbus driver and the path's access queue, converts,
 // stores and publishes every value; libmodbus's own client reads the same eight blocks. The
 // ratio is the cost of the class, the driver and the channel layer per poll.
+#include "bench_comm.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
@@ -40,7 +41,7 @@ vqx_test::modbus_slave &bench_mbu_slave() {
 void bench_mbu_library() {
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         (void)inet_path_kind("tcp/", nullptr); // links the module in, so its row is present
         comm_device_register_transport(&comm_transport_inet);
     });

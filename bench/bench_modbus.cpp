@@ -10,6 +10,7 @@
 // - RTU master at 115200 baud on a socat pseudo-terminal pair: reads of 10 holding registers
 //   from the libmodbus slave on the other end, through the driver (with its 3.5-character gap
 //   after each answer) and through libmodbus's RTU client.
+#include "bench_comm.h"
 #include "base/config.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
@@ -65,7 +66,7 @@ vqx_test::modbus_slave &bench_modbus_slave() {
 void bench_modbus_library() {
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         (void)inet_path_kind("tcp/", nullptr); // links the module in, so its row is present
         comm_device_register_transport(&comm_transport_inet);
     });

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_comm.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "base/config.h"
@@ -121,7 +122,7 @@ size_t poll_heap_in_use() {
 }
 
 void BM_PollLoop(benchmark::State &state) {
-    comm_device_library_init();
+    bench_comm::library_once();
     comm_register_standard_transports();
     vqxs_device_class_register_test(&k_poll_class_row);
 
@@ -209,7 +210,7 @@ void BM_PollLoop(benchmark::State &state) {
     devices.clear();
     config.reset();
     vqxs_device_class_unregister_test(&k_poll_class_row);
-    comm_device_library_cleanup();
+    // The channel layer stays for the benchmarks that run after this one.
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }

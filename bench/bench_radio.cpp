@@ -9,6 +9,7 @@
 //   bench_radio_receive).
 // Each side opens its own line and emulator; the emulator ends a function-68 request when the
 // line has been silent for 20 ms on both sides alike.
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
@@ -54,7 +55,7 @@ struct bench_radio_line {
 void bench_radio_library() {
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         comm_device_register_transport(&comm_transport_serial);
     });
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_comm.h"
 #include "bench_snmp_netsnmp.h"
 #include "camera/snmp.h"
 #include "camera_peers.h"
@@ -51,7 +52,7 @@ void BM_SnmpCameraGet_Codec(benchmark::State &state) {
     }
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         (void)inet_path_kind("udp/", nullptr);
         comm_device_register_transport(&comm_transport_inet);
     });

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
 
@@ -44,7 +45,7 @@ inline int bound_socket(uint16_t *port) {
 inline void inet_channels() {
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         (void)inet_path_kind("udp/", nullptr); // links the module in, so its row is present
         comm_device_register_transport(&comm_transport_inet);
     });

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_comm.h"
 #include "common/comm/comm.h"
 #include "zt620/zt620a.h"
 
@@ -102,7 +103,7 @@ responder &bench_zt620_peer() {
     static responder peer;
     static std::once_flag once;
     std::call_once(once, [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         comm_device_register_transport(&bench_zt620_transport);
     });
     return peer;

@@ -8,6 +8,7 @@
 // taken the group before (or 200 ms passed). The ratio of the two "items_per_second" rates is
 // the cost of the channel layer and the verify. "lost" counts what never reached a receiver:
 // for the logger server, what no client took out of its queue (waited for after the run).
+#include "bench_comm.h"
 #include "ztdp/zt512.h"
 #include "ztdp/zt512_wire.h"
 #include "ztdp/ztdp_packet.h"
@@ -139,7 +140,7 @@ struct bench_ztlog_counting {
 
 void BM_ztlog_udps_verify(benchmark::State &state) {
     static const bool channels = [] {
-        comm_device_library_init();
+        bench_comm::library_once();
         comm_device_register_transport(&comm_transport_inet);
         comm_device_register_transport(&comm_transport_udps);
         return true;
