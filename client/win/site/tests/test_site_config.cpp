@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "client/commands.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
@@ -60,6 +61,17 @@ protected:
         site_->channel()->restart_wait_ms = 0;
         return site_.get();
     }
+    // The server drops a closed session when it sees the connection end, a moment after the
+    // client closed it: waits (bounded) until only the site's own session is left, so that a
+    // write that needs exclusive access does not meet a session that is on its way out.
+    bool only_the_site()
+    {
+        return vqx_test::wait_until([&] {
+            uint16_t count = 0;
+            return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 &&
+                   count == 1;
+        });
+    }
     std::vector<std::string> device_names()
     {
         std::vector<std::string> out;
@@ -88,6 +100,7 @@ TEST_F(SiteConfigEngine, ReadEditWriteWithRestart)
     alone();
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(only_the_site());
 
     // Without a revision change the cached copy stays (no second read); a cleared revision
     // reads again.
@@ -143,6 +156,7 @@ TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
     // "Yes" took the edit lease (command 37), which the other clients answer by logging out,
     // as this one does now.
     logout(&reader_);
+    ASSERT_TRUE(only_the_site());
     {
         vqxw::message_box_script boxes;
         EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr))
