@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "fuzz.h"
+#include "zt624/zt624.h"
 #include "zt624/zt624_records.h"
 
 namespace {
@@ -145,8 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         });
         break;
     }
-    default:
+    default: {
+        const uint32_t least = level % 40;
+        const int rc = zt626_answer_check(bytes.data(), uint32_t(bytes.size()), level, least,
+                                          (level & 1) != 0);
+        if (rc != SYS_ERROR_INVALID_DATA) {
+            FUZZ_CHECK(bytes.size() >= 2 && bytes.size() >= least);
+            FUZZ_CHECK(bytes[0] + 1u == bytes.size() && bytes[1] == level);
+        }
+        if (rc == 0 && (level & 1) != 0) FUZZ_CHECK(bytes.size() >= 3 && bytes[2] == 0);
         break;
+    }
     }
     return 0;
 }
