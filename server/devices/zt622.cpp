@@ -660,57 +660,6 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
 
 // ---- client log reads --------------------------------------------------------------------------
 
-// The progress a client's log read tells: each record's read passes through the path's queue,
-// whose start notice goes on once; its done notice becomes the share of the log read so far (by
-// the record's time between the first and the last one the controller holds) when that share
-// changed, and 100 % goes on once as the done notice itself; the driver's own notices pass
-// unchanged; the end of the read is the work-done notice.
-class zt622dev_log_progress {
-  public:
-    zt622dev_log_progress(const vqxs_device_request_t *command, uint32_t first, uint32_t last)
-        : callback_(command->callback), user_(command->user), first_(first), last_(last) {}
-    ~zt622dev_log_progress() { tell(VQXS_EVENT_WORK_DONE); }
-    zt622dev_log_progress(const zt622dev_log_progress &) = delete;
-    zt622dev_log_progress &operator=(const zt622dev_log_progress &) = delete;
-
-    // Makes a record's driver call report here; `entry` is the record it reads.
-    void relay(vqxs_device_request_t *call, const zt622_log_entry_t *entry) {
-        entry_ = entry;
-        call->callback = callback_ != nullptr ? &zt622dev_log_progress::notice : nullptr;
-        call->user = this;
-    }
-
-  private:
-    static int notice(void *user, int kind, int value, int reserved1, int reserved2) {
-        auto *self = static_cast<zt622dev_log_progress *>(user);
-        if (kind != ACCESS_EVENT_KIND || (value != ACCESS_EVENT_START && value != ACCESS_EVENT_DONE))
-            return self->callback_(self->user_, kind, value, reserved1, reserved2);
-        if (value == ACCESS_EVENT_START) {
-            if (self->started_) return 0;
-            self->started_ = true;
-            return self->tell(ACCESS_EVENT_START);
-        }
-        const int64_t span = int64_t(self->last_) - int64_t(self->first_);
-        int64_t percent =
-            span > 0 ? 100 * (int64_t(self->entry_->time) - int64_t(self->first_)) / span : 100;
-        if (percent < 0) percent = 0;
-        if (percent > 100) percent = 100;
-        if (int(percent) == self->shown_ || self->shown_ == 100) return 0;
-        self->shown_ = int(percent);
-        return self->tell(self->shown_ == 100 ? ACCESS_EVENT_DONE : self->shown_);
-    }
-    int tell(int value) const {
-        return callback_ != nullptr ? callback_(user_, ACCESS_EVENT_KIND, value, 0, 0) : 0;
-    }
-
-    dev_progress_callback_t callback_;
-    void *user_;
-    uint32_t first_, last_;
-    const zt622_log_entry_t *entry_ = nullptr;
-    bool started_ = false;
-    int shown_ = -1;
-};
-
 // The records from `index` on, as many as the controller holds; the gathering stops at the end
 // of the log or at a record whose time does not advance.
 int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint32_t index,
@@ -721,13 +670,13 @@ int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint3
         first = zt622dev(device)->current.status.log_first;
         last = zt622dev(device)->current.status.log_last;
     }
-    zt622dev_log_progress progress(command, first, last);
+    zt62x::log_progress progress(command, first, last);
     for (;;) {
         zt622_log_entry_t e{};
         vqxs_device_request_t call = *command;
         call.param3 = call.param4 = call.param5 = nullptr;
         vqxs_device_request_set(&call, dev_request_make<zt622_log_read_request>(&index, &e));
-        progress.relay(&call, &e);
+        progress.relay(&call, &e.time);
         int rc = vqxs_device_call(device, &call);
         if (rc != 0) return rc;
         if (e.type == ZT622_LOG_NONE || e.time == 0xFFFFFFFFu) return 0;

@@ -239,6 +239,7 @@ bool zt624_emu::handle_626(uint8_t function, const uint8_t *data, int length,
     case 103:
         if (length != 10) return refuse();
         clock_ = get_be32(data + 2);
+        std::memcpy(blocks_[2].data(), data + 2, 4); // the state's clock
         reply(std::vector<uint8_t>(19, 0));
         return true;
     case 104: {
