@@ -332,6 +332,8 @@ int col_gas_measurement::set(vqxs::device *device, data *d, const vqxs_zt62x_gas
     vqxs_zt62x_gas_set_t sent = record;
     vqxs_device_request_t request;
     vqxs_device_request_init(&request, device, request_gas_set, &sent, nullptr);
+    // The record's size: the typed request tables of the controller drivers check it.
+    request.size1 = sizeof sent;
     request.node = &node_;
     int r = 0;
     try {

@@ -834,14 +834,9 @@ int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
     zt622dev_hold h(device);
     switch (code) {
     case VQXS_QUERY_BUS_ADDRESS:
-        *static_cast<uint8_t *>(arg) = p->address;
-        return 0;
     case VQXS_QUERY_GAS_DATA:
-        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
-        return 0;
     case VQXS_QUERY_GAS_TIME:
-        p->gas_time = *static_cast<const uint32_t *>(arg);
-        return 0;
+        return zt62x::gas_member_query(p->address, p->gas, p->gas_time, code, arg);
     case VQXS_QUERY_HEAT_PUMP:
         p->heat_pump_value = *static_cast<const uint8_t *>(arg);
         return 0;

@@ -88,6 +88,13 @@ struct zt624_model {
     using firmware_all_request = zt624_firmware_all_request;
     using outside_air_request = zt624_outside_air_request;
     using log_read_request = zt624_log_read_request;
+    using setup_read_request = zt624_setup_read_request;
+    using setup_write_request = zt624_setup_write_request;
+    using settings_read_request = zt624_settings_read_request;
+    using settings_write_request = zt624_settings_write_request;
+    static constexpr vqxs_record_serializer_t setup_codec = vqxs_zt624_setup_serialize;
+    static constexpr vqxs_record_serializer_t settings_codec = vqxs_zt624_settings_serialize;
+    static constexpr vqxs_record_serializer_t data_codec = vqxs_zt624_data_serialize;
     static const dev_driver_t *driver() { return &dev_zt624_driver; }
     static uint32_t support(const identity_t &id) { return id.bytes[31]; }
     static uint8_t mask(uint32_t demand) {
@@ -126,6 +133,13 @@ struct zt626_model {
     using firmware_all_request = zt626_firmware_all_request;
     using outside_air_request = zt626_outside_air_request;
     using log_read_request = zt626_log_read_request;
+    using setup_read_request = zt626_setup_read_request;
+    using setup_write_request = zt626_setup_write_request;
+    using settings_read_request = zt626_settings_read_request;
+    using settings_write_request = zt626_settings_write_request;
+    static constexpr vqxs_record_serializer_t setup_codec = vqxs_zt626_setup_serialize;
+    static constexpr vqxs_record_serializer_t settings_codec = vqxs_zt626_settings_serialize;
+    static constexpr vqxs_record_serializer_t data_codec = vqxs_zt626_data_serialize;
     static const dev_driver_t *driver() { return &dev_zt626_driver; }
     static uint32_t support(const identity_t &id) { return zt62x_rec_u32(id.bytes, ZT626_ID_SUPPORT); }
     static uint8_t mask(uint32_t demand) {
@@ -556,19 +570,7 @@ template <class M> struct zt624dev {
         if (p == nullptr) return VQXS_E_NOT_SUPPORTED;
         if (arg == nullptr) return VQXS_E_INTERNAL;
         zt62x::device_hold hold(device);
-        switch (code) {
-        case VQXS_QUERY_BUS_ADDRESS:
-            *static_cast<uint8_t *>(arg) = p->address;
-            return 0;
-        case VQXS_QUERY_GAS_DATA:
-            *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
-            return 0;
-        case VQXS_QUERY_GAS_TIME:
-            p->gas_seconds = *static_cast<const uint32_t *>(arg);
-            return 0;
-        default:
-            return VQXS_E_NOT_SUPPORTED;
-        }
+        return zt62x::gas_member_query(p->address, p->gas, p->gas_seconds, code, arg);
     }
 
     static int vars(vqxs_device_t *device) {
@@ -577,56 +579,33 @@ template <class M> struct zt624dev {
     }
 };
 
-using zt624_class = zt624dev<zt624_model>;
-using zt626_class = zt624dev<zt626_model>;
-
-const vqxs_device_command_entry_t zt624_commands[] = {
-    {2, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624_class::firmware_command,
+// The commands of a model's table.
+template <class M>
+const vqxs_device_command_entry_t zt624dev_commands[] = {
+    {2, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624dev<M>::firmware_command,
      "Aktualizacja firmware", 0},
-    {3, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624_class::firmware_all_command,
+    {3, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624dev<M>::firmware_all_command,
      "Aktualizacja firmware wszystkich urządzeń", 0},
-    vqxs_device_driver_function<zt624_setup_read_request, nullptr, vqxs_zt624_setup_serialize>(
+    vqxs_device_driver_function<typename M::setup_read_request, nullptr, M::setup_codec>(
         VQXS_RIGHT_READ, "Odczyt ustawień sprzętowych", 1),
-    vqxs_device_driver_function<zt624_setup_write_request, vqxs_zt624_setup_serialize, nullptr>(
+    vqxs_device_driver_function<typename M::setup_write_request, M::setup_codec, nullptr>(
         VQXS_RIGHT_OPERATE, "Zapis ustawień sprzętowych"),
-    vqxs_device_driver_function<zt624_settings_read_request, nullptr, vqxs_zt624_settings_serialize>(
+    vqxs_device_driver_function<typename M::settings_read_request, nullptr, M::settings_codec>(
         VQXS_RIGHT_READ, "Odczyt ustawień", 1),
-    vqxs_device_driver_function<zt624_settings_write_request, vqxs_zt624_settings_serialize, nullptr>(
+    vqxs_device_driver_function<typename M::settings_write_request, M::settings_codec, nullptr>(
         VQXS_RIGHT_OPERATE, "Zapis ustawień"),
-    {5, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624_class::time_command, "Ustawianie czasu", 0},
+    {5, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt624dev<M>::time_command, "Ustawianie czasu", 0},
     vqxs_device_driver_function<zt624_log_clear_request, nullptr, nullptr>(
         VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
-    {11, VQXS_RIGHT_READ, nullptr, nullptr, zt624_class::log_command, "Odczyt pamięci rejestracji", 1},
-    {1001, VQXS_RIGHT_READ, nullptr, nullptr, zt624_class::direct_log_command,
-     "Bezpośredni odczyt pamięci rejestracji", 1},
-    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
-};
-
-const vqxs_device_command_entry_t zt626_commands[] = {
-    {2, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt626_class::firmware_command,
-     "Aktualizacja firmware", 0},
-    {3, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt626_class::firmware_all_command,
-     "Aktualizacja firmware wszystkich urządzeń", 0},
-    vqxs_device_driver_function<zt626_setup_read_request, nullptr, vqxs_zt626_setup_serialize>(
-        VQXS_RIGHT_READ, "Odczyt ustawień sprzętowych", 1),
-    vqxs_device_driver_function<zt626_setup_write_request, vqxs_zt626_setup_serialize, nullptr>(
-        VQXS_RIGHT_OPERATE, "Zapis ustawień sprzętowych"),
-    vqxs_device_driver_function<zt626_settings_read_request, nullptr, vqxs_zt626_settings_serialize>(
-        VQXS_RIGHT_READ, "Odczyt ustawień", 1),
-    vqxs_device_driver_function<zt626_settings_write_request, vqxs_zt626_settings_serialize, nullptr>(
-        VQXS_RIGHT_OPERATE, "Zapis ustawień"),
-    {5, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt626_class::time_command, "Ustawianie czasu", 0},
-    vqxs_device_driver_function<zt626_log_clear_request, nullptr, nullptr>(
-        VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
-    {11, VQXS_RIGHT_READ, nullptr, nullptr, zt626_class::log_command, "Odczyt pamięci rejestracji", 1},
-    {1001, VQXS_RIGHT_READ, nullptr, nullptr, zt626_class::direct_log_command,
+    {11, VQXS_RIGHT_READ, nullptr, nullptr, zt624dev<M>::log_command, "Odczyt pamięci rejestracji",
+     1},
+    {1001, VQXS_RIGHT_READ, nullptr, nullptr, zt624dev<M>::direct_log_command,
      "Bezpośredni odczyt pamięci rejestracji", 1},
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 template <class M>
-int zt624dev_query(vqxs_device_t *device, int32_t code, void *arg,
-                 const vqxs_device_command_entry_t *commands) {
+int zt624dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     using C = zt624dev<M>;
     switch (code) {
     case VQXS_QUERY_MATCH: {
@@ -640,8 +619,7 @@ int zt624dev_query(vqxs_device_t *device, int32_t code, void *arg,
         info->driver = M::driver();
         info->private_size = sizeof(typename C::priv);
         info->data_size = M::data_size;
-        info->data_serializer =
-            M::has_log ? vqxs_zt626_data_serialize : vqxs_zt624_data_serialize;
+        info->data_serializer = M::data_codec;
         info->var_count = M::var_slots;
         return 0;
     }
@@ -652,8 +630,8 @@ int zt624dev_query(vqxs_device_t *device, int32_t code, void *arg,
     case VQXS_QUERY_VARS:
         return C::vars(device);
     case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), commands,
-                                   nullptr, nullptr);
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   zt624dev_commands<M>, nullptr, nullptr);
     case VQXS_QUERY_BUS_ADDRESS:
     case VQXS_QUERY_GAS_DATA:
     case VQXS_QUERY_GAS_TIME:
@@ -669,9 +647,9 @@ int zt624dev_query(vqxs_device_t *device, int32_t code, void *arg,
 } // namespace
 
 int zt624_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt624dev_query<zt624_model>(device, code, arg, zt624_commands);
+    return zt624dev_query<zt624_model>(device, code, arg);
 }
 
 int zt626_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt624dev_query<zt626_model>(device, code, arg, zt626_commands);
+    return zt624dev_query<zt626_model>(device, code, arg);
 }

@@ -291,24 +291,32 @@ void log_time_range(const char *model, uint32_t first, uint32_t last);
 
 // The collectives' queries 17-19 of a group member: the bus address, the gas block (copied
 // under the device lock) and the group's remaining measuring time (stored under it).
+// The gas collective's queries of every controller family (the ZT620s, ZT622, ZT624 and ZT626):
+// the bus address, a copy of the gas block, the remaining seconds stored. The caller holds the
+// device lock; 0x30000025 for any other code.
+inline int gas_member_query(uint8_t address, const vqxs_zt62x_gas_state_t &gas, uint32_t &seconds,
+                            int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_BUS_ADDRESS:
+        *static_cast<uint8_t *>(arg) = address;
+        return 0;
+    case VQXS_QUERY_GAS_DATA:
+        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = gas;
+        return 0;
+    case VQXS_QUERY_GAS_TIME:
+        seconds = *static_cast<const uint32_t *>(arg);
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
 template <typename Model>
 int group_query(vqxs_device_t *device, int32_t code, void *arg) {
     private_of<Model> *p = private_record<Model>(device);
     if (arg == nullptr || p == nullptr) return VQXS_E_INTERNAL;
     device_hold hold(device);
-    switch (code) {
-    case VQXS_QUERY_BUS_ADDRESS:
-        *static_cast<uint8_t *>(arg) = p->address;
-        return 0;
-    case VQXS_QUERY_GAS_DATA:
-        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
-        return 0;
-    case VQXS_QUERY_GAS_TIME:
-        p->group_value = *static_cast<const uint32_t *>(arg);
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return gas_member_query(p->address, p->gas, p->group_value, code, arg);
 }
 
 // ---- the model template ----

@@ -2,7 +2,7 @@
 // emulator over loopback UDP. Both run; their current data (468 and 608 bytes) reaches a client
 // through the site data with its tail fields (remaining gas-phase seconds, the automatic flags,
 // the log position, the ZT626's address); the gas collective's queries 17-19 answer from the
-// state the polls read; both clocks are set; setup and settings commands run with the session's
+// state the polls read and the loop runs the ZT624's measurement on the ZT626's meter; both clocks are set; setup and settings commands run with the session's
 // rights; the ZT626's log is read into the data cache and, after the stop, its records are the
 // main database's series; its direct log read answers a database file; the ZT624's log
 // commands answer 50.
@@ -46,10 +46,10 @@ class Zt624Engine : public ::testing::Test {
         now_ = uint32_t(std::time(nullptr));
         t0_ = now_ - 900;
         t1_ = now_ - 600;
-        // The ZT624: two hours behind, asking for a gas measurement with its internal valve
-        // open, CO2 meter of address 4, measuring phase 120 s.
+        // The ZT624: two hours behind, asking for a gas measurement (its valves closed) on the
+        // CO2 meter of address 4, measuring phase 120 s.
         zt624_.put32(1, 4, now_ - 7200);
-        zt624_.put8(1, 112, 0x03);  // record 120: the gas flags
+        zt624_.put8(1, 112, 0x01);  // record 120: the gas flags
         zt624_.put8(1, 111, 4);     // record 121: co2 source
         // Record bytes 124..127 are block bytes 115..118 as they stand: the measure time and
         // the CO2 reading low byte first.
@@ -156,7 +156,7 @@ TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
     vqxs_zt62x_gas_state_t g4{}, g6{};
     ASSERT_EQ(0, zt624_device_query(device(1), VQXS_QUERY_GAS_DATA, &g4));
     EXPECT_EQ(1, g4.request);
-    EXPECT_EQ(1u, g4.valve_state);
+    EXPECT_EQ(0u, g4.valve_state);
     EXPECT_EQ(4, g4.co2_source);
     EXPECT_EQ(120u, g4.measure_time);
     EXPECT_EQ(850, g4.co2);
@@ -166,17 +166,17 @@ TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
     EXPECT_EQ(2u, g6.valve_state);
     EXPECT_EQ(640, g6.co2);
     EXPECT_EQ(-32768, g6.o2);
-    const uint32_t seconds = 75;
-    ASSERT_EQ(0, zt624_device_query(device(1), VQXS_QUERY_GAS_TIME, const_cast<uint32_t *>(&seconds)));
-    ASSERT_EQ(0, zt626_device_query(device(2), VQXS_QUERY_GAS_TIME, const_cast<uint32_t *>(&seconds)));
 
-    // The records as a client decodes them, with their tails.
+    // The loop lets the ZT624 measure room air on the ZT626's meter: the internal valve word
+    // reaches the ZT624 (registers 11 and 7, request 100) and its remaining measuring seconds
+    // (query 19) its record's tail.
     zt624_current c4{};
-    ASSERT_TRUE(engine_test::site_record_among(*ola_, {1, 2}, 1, "ZT624", &c4));
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        return engine_test::site_record_among(*ola_, {1, 2}, 1, "ZT624", &c4) &&
-               vqx::get_le16(c4.b + ZT624_CUR_TAIL + ZT62X_TAIL_GAS_SECONDS) == 75;
-    }));
+        if (!engine_test::site_record_among(*ola_, {1, 2}, 1, "ZT624", &c4)) return false;
+        const uint16_t left = vqx::get_le16(c4.b + ZT624_CUR_TAIL + ZT62X_TAIL_GAS_SECONDS);
+        return left > 0 && left <= 120 && zt624_.slave().holding(11) == 1 &&
+               zt624_.slave().holding(7) == 1;
+    }, std::chrono::seconds(60)));
     EXPECT_EQ(2, c4.b[30]) << "the level";
     EXPECT_EQ(0, c4.b[31]) << "supported";
     EXPECT_EQ(1, c4.b[ZT624_CUR_STATE]) << "block 1 present";
@@ -191,8 +191,7 @@ TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
     zt626_current c6{};
     ASSERT_TRUE(vqx_test::wait_until([&] {
         return engine_test::site_record_among(*ola_, {1, 2}, 2, "ZT626", &c6) &&
-               vqx::get_le16(c6.b + ZT626_CUR_TAIL + ZT62X_TAIL_POSITION) == 1000 &&
-               vqx::get_le16(c6.b + ZT626_CUR_TAIL + ZT62X_TAIL_GAS_SECONDS) == 75;
+               vqx::get_le16(c6.b + ZT626_CUR_TAIL + ZT62X_TAIL_POSITION) == 1000;
     }));
     EXPECT_EQ(7u, zt62x_rec_u32(c6.b, ZT626_ID_LEVEL_USED));
     EXPECT_EQ(0u, zt62x_rec_u32(c6.b, ZT626_ID_SUPPORT));
