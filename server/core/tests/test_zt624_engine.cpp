@@ -5,7 +5,7 @@
 // state the polls read and the loop runs the ZT624's measurement on the ZT626's meter; both clocks are set; setup and settings commands run with the session's
 // rights; the ZT626's log is read into the data cache and, after the stop, its records are the
 // main database's series; its direct log read answers a database file; the ZT624's log
-// commands answer 50.
+// commands answer 50. A ZT652 behind the ZT626 reads its external sensor.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,17 +71,28 @@ class Zt624Engine : public ::testing::Test {
         ASSERT_EQ(0, zt626_.start_udp()) << zt626_.slave().error();
         path624_ = zt624_.inet_path();
         path626_ = zt626_.inet_path();
-        const char *rows[][3] = {
-            {"site", "name", "Lab"},         {"user/1", "login", "anna"},
-            {"user/1", "rights", "s"},       {"user/2", "login", "ola"},
-            {"user/2", "rights", "r"},       {"device/1", "type", "ZT624"},
-            {"device/1", "name", "Komora"},  {"device/1", "id", "1"},
-            {"device/1", "path", path624_.c_str()}, {"device/1", "address", "3"},
-            {"device/1", "auto_sync_clock", "1"},   {"device/2", "type", "ZT626"},
-            {"device/2", "name", "Dojrzewalnia"},   {"device/2", "id", "2"},
-            {"device/2", "path", path626_.c_str()}, {"device/2", "address", "4"},
-            {"device/2", "auto_log_read", "1"},     {"device/2", "auto_sync_clock", "1"}};
-        engine_test::write_config(home_, rows, {"user/1", "user/2"});
+#define ZT624_ENGINE_ROWS                                                                  \
+    {"site", "name", "Lab"}, {"user/1", "login", "anna"}, {"user/1", "rights", "s"},           \
+        {"user/2", "login", "ola"}, {"user/2", "rights", "r"}, {"device/1", "type", "ZT624"},  \
+        {"device/1", "name", "Komora"}, {"device/1", "id", "1"},                               \
+        {"device/1", "path", path624_.c_str()}, {"device/1", "address", "3"},                  \
+        {"device/1", "auto_sync_clock", "1"}, {"device/2", "type", "ZT626"},                   \
+        {"device/2", "name", "Dojrzewalnia"}, {"device/2", "id", "2"},                         \
+        {"device/2", "path", path626_.c_str()}, {"device/2", "address", "4"},                  \
+        {"device/2", "auto_log_read", "1"}, {"device/2", "auto_sync_clock", "1"}
+        if (with_zt652_) {
+            // A ZT652 behind the ZT626: its path names the controller's first external sensor.
+            const char *rows[][3] = {ZT624_ENGINE_ROWS,
+                                     {"device/3", "type", "ZT652"},
+                                     {"device/3", "name", "Czujnik"},
+                                     {"device/3", "id", "3"},
+                                     {"device/3", "path", "device:Dojrzewalnia/K480-1"}};
+            engine_test::write_config(home_, rows, {"user/1", "user/2"});
+        } else {
+            const char *rows[][3] = {ZT624_ENGINE_ROWS};
+            engine_test::write_config(home_, rows, {"user/1", "user/2"});
+        }
+#undef ZT624_ENGINE_ROWS
         srv_ = std::make_unique<vqxs::main>();
         ports_ = engine_test::open_service(*srv_, home_);
         ASSERT_FALSE(ports_.empty());
@@ -131,6 +142,7 @@ class Zt624Engine : public ::testing::Test {
     std::vector<uint16_t> ports_;
     std::unique_ptr<vqx_test::vqx_client> anna_, ola_;
     uint32_t now_ = 0, t0_ = 0, t1_ = 0;
+    bool with_zt652_ = false;
 };
 
 TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
@@ -242,6 +254,32 @@ TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
               (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(engine_test::series_values(home_, "Lab/Dojrzewalnia/wentylacja"),
               (std::vector<std::string>{"40", "40"}));
+}
+
+// A ZT652 on "device:Dojrzewalnia/K480-1" reads the ZT626's first external sensor, whose
+// entry the controller's state reads bring (block 8).
+class Zt624EngineSensor : public Zt624Engine {
+  protected:
+    void SetUp() override {
+        zt626_.put8(8, 0, 1);       // kind 1: humidity and temperature
+        zt626_.put16(8, 1, 0x1234); // serial number
+        zt626_.put16(8, 5, 655);    // 65.5 %
+        zt626_.put16(8, 7, 0xFF38); // -20.0 °C
+        with_zt652_ = true;
+        Zt624Engine::SetUp();
+    }
+};
+
+TEST_F(Zt624EngineSensor, TheExternalSensorServesAZt652) {
+    int32_t rh = 0, t = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return engine_test::var_value(*srv_, "Czujnik/RH", &rh) &&
+                   engine_test::var_value(*srv_, "Czujnik/T", &t);
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(655, rh);
+    EXPECT_EQ(-200, t);
 }
 
 } // namespace
