@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -59,8 +60,12 @@ TEST(ZT624Records, IdentityLevelsAndSupport) {
 TEST(ZT624Records, SettingsAndSetupRoundTrips) {
     const std::vector<uint8_t> s = counting(ZT624_SETTINGS_BLOCK);
     zt624_settings_t rec{};
+    std::memset(rec.bytes, 0xEE, sizeof rec.bytes); // stale bytes of an earlier record
     zt624_settings_decode(s.data(), 3, &rec);
     EXPECT_EQ(3, rec.bytes[0]);
+    for (size_t unlisted : {1u, 2u, 3u, 10u, 11u, 81u, 91u, 101u, 137u, 149u}) {
+        EXPECT_EQ(0, rec.bytes[unlisted]) << unlisted;
+    }
     EXPECT_EQ(vqx::get_be32(s.data() + 6), zt62x_rec_u32(rec.bytes, 12));
     EXPECT_EQ(vqx::get_be16(s.data() + 101), zt62x_rec_u16(rec.bytes, 102));
     std::vector<uint8_t> back(ZT624_SETTINGS_BLOCK, 0xEE);
