@@ -22,7 +22,6 @@ sys_debug_category_t g_zt624_debug;
 [[maybe_unused]] const int g_zt624_category = sys_debug_trace_register(&g_zt624_debug, "zt624");
 #define ZT624_TRACE(...) SYS_LOG_TRACE(g_zt624_debug.number, "zt624", __VA_ARGS__)
 
-constexpr uint8_t k_fn_firmware = 65;
 constexpr uint8_t k_fn_state = 100;
 constexpr uint8_t k_fn_block_read = 101;
 constexpr uint8_t k_fn_block_write = 102;
@@ -30,9 +29,6 @@ constexpr uint8_t k_fn_103 = 103;
 constexpr uint8_t k_fn_104 = 104;
 constexpr uint8_t k_fn_105 = 105;
 constexpr uint8_t k_object_identity = 128;
-constexpr uint32_t k_fw_start = 0x4000;
-constexpr uint32_t k_fw_piece = 128;
-constexpr uint32_t k_broadcast_pause_ms = 200;
 constexpr uint32_t k_zt626_read_chunk = 245;
 constexpr uint32_t k_zt626_write_chunk = 241;
 constexpr uint8_t k_zt624_setup_block = 2, k_zt624_settings_block = 3;
@@ -455,64 +451,15 @@ int zt626_gas_set(zt624_ctx_t *ctx, const vqxs_zt62x_gas_set_t &g) {
 
 // ---- firmware --------------------------------------------------------------------------------
 
-// One frame of function 65: its length byte, the sub-function and its data; broadcast frames
-// go without an answer and are followed by the pause the controllers need.
-int fw_frame(zt624_ctx_t *ctx, bool broadcast, uint8_t sub, const uint8_t *data,
-             uint32_t length) {
-    std::vector<uint8_t> f = {uint8_t(length + 1), sub};
-    f.insert(f.end(), data, data + length);
-    if (!broadcast) return exchange(ctx, k_fn_firmware, f.data(), uint32_t(f.size()), nullptr,
-                                    nullptr, 0);
-    uint32_t got = 0;
-    modbus_raw_t raw{};
-    raw.function = k_fn_firmware;
-    raw.data = f.data();
-    raw.length = uint32_t(f.size());
-    raw.answer_length = &got;
-    raw.expected = MODBUS_EXPECT_NONE;
-    const int rc = run_modbus<modbus_broadcast_request>(ctx, &raw);
-    sys_sleep(k_broadcast_pause_ms);
-    return rc;
-}
-
+// The family's main-image upload (the ZT622's), with one-byte length prefixes and 128-byte
+// pieces; a failure drops the identity.
 int firmware(zt624_ctx_t *ctx, const model &m, const ztmod_firmware_t &fw,
              dev_driver_request_t *request) {
-    if (fw.image == nullptr || fw.keys == nullptr || fw.size < 32) return SYS_ERROR_FILE_INVALID;
     const bool broadcast = request != nullptr && request->code == ZT624_REQ_FIRMWARE_ALL;
-    uint8_t key_bytes[16], signature[4], finish[92];
-    int rc = ztmod_key_read(fw.keys, ZT622_KEY_FIRMWARE, key_bytes, sizeof key_bytes);
-    if (rc == 0) rc = ztmod_key_read(fw.keys, m.signature_file, signature, sizeof signature);
-    if (rc == 0) rc = ztmod_key_read(fw.keys, ZT622_KEY_FINISH, finish, sizeof finish);
-    if (rc != 0) return rc;
-    uint32_t key[4];
-    fw_key_words(key_bytes, key);
-    uint32_t length = 0;
-    rc = zt622_main_image_check(fw.image, fw.size, key, signature, &length);
-    if (rc != 0) return rc;
-    const uint8_t start[1] = {0};
-    rc = fw_frame(ctx, broadcast, 0, start, 0);
-    if (rc != 0) return rc;
-    rc = dev_driver_progress(request, 0);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> piece;
-    for (uint32_t at = 0; at < fw.size; at += k_fw_piece) {
-        const uint32_t n = fw.size - at < k_fw_piece ? fw.size - at : k_fw_piece;
-        const uint32_t address = k_fw_start + at;
-        piece.assign(16, 0xFF);
-        const uint8_t head[6] = {uint8_t(address >> 24), uint8_t(address >> 16),
-                                 uint8_t(address >> 8),  uint8_t(address),
-                                 uint8_t(n >> 8),        uint8_t(n)};
-        piece.insert(piece.end(), head, head + 6);
-        piece.insert(piece.end(), fw.image + at, fw.image + at + n);
-        rc = fw_frame(ctx, broadcast, 2, piece.data(), uint32_t(piece.size()));
-        if (rc != 0) return rc;
-        const uint32_t share = at >= length ? 100u : uint32_t(uint64_t(100) * at / length);
-        rc = dev_driver_progress(request, int(share));
-        if (rc != 0) return rc;
-    }
-    rc = dev_driver_progress(request, 100);
-    if (rc != 0) return rc;
-    return fw_frame(ctx, broadcast, 3, finish, sizeof finish);
+    const int rc =
+        zt62x_main_image_upload(ctx->modbus, true, fw, m.signature_file, request, broadcast);
+    if (rc != 0) forget_identity(ctx);
+    return rc;
 }
 
 int zt624_firmware(zt624_ctx_t *ctx, const ztmod_firmware_t &fw, dev_driver_request_t *request) {
