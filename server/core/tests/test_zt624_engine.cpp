@@ -257,7 +257,7 @@ TEST_F(Zt624Engine, ControllersAreServedEndToEnd) {
 }
 
 // A ZT652 on "device:Dojrzewalnia/K480-1" reads the ZT626's first external sensor, whose
-// entry the controller's state reads bring (block 8).
+// entry the controller's state reads bring (block 8); the controllers take it as outside air.
 class Zt624EngineSensor : public Zt624Engine {
   protected:
     void SetUp() override {
@@ -280,6 +280,19 @@ TEST_F(Zt624EngineSensor, TheExternalSensorServesAZt652) {
         std::chrono::seconds(60)));
     EXPECT_EQ(655, rh);
     EXPECT_EQ(-200, t);
+    // The site's ZT652 is the ZT624's outside air: registers 2 and 3 and its record's tail.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return zt624_.slave().holding(2) == 655 && zt624_.slave().holding(3) == 0xFF38;
+        },
+        std::chrono::seconds(60)));
+    anna_ = engine_test::logged_in(ports_[0], "anna");
+    zt624_current c4{};
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return engine_test::site_record_among(*anna_, {1, 2, 3}, 1, "ZT624", &c4) &&
+               vqx::get_le16(c4.b + ZT624_CUR_TAIL + ZT62X_TAIL_EXT_RH) == 655;
+    }));
+    EXPECT_EQ(0xFF38, vqx::get_le16(c4.b + ZT624_CUR_TAIL + ZT62X_TAIL_EXT_T));
 }
 
 } // namespace
