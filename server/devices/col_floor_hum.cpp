@@ -44,9 +44,7 @@ std::unique_ptr<device_group::device_data> col_floor_hum::make_device_data() {
 
 const col_floor_hum::floor_hum_device_data *
 col_floor_hum::member_data(const vqxs::device *device) const {
-    for (const member &m : members_)
-        if (m.device == device) return floor_of(m);
-    return nullptr;
+    return static_cast<const floor_hum_device_data *>(find_member_data(device));
 }
 
 bool col_floor_hum::thread_start() {

@@ -36,9 +36,7 @@ std::unique_ptr<device_group::device_data> col_heat_pump::make_device_data() {
 
 const col_heat_pump::heat_pump_device_data *
 col_heat_pump::member_data(const vqxs::device *device) const {
-    for (const member &m : members_)
-        if (m.device == device) return pump_of(m);
-    return nullptr;
+    return static_cast<const heat_pump_device_data *>(find_member_data(device));
 }
 
 bool col_heat_pump::thread_start() {

@@ -1,5 +1,6 @@
 #include "devices/col_water.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/time_source.h"
+#include "instruments/simple.h"
 
 namespace {
 
@@ -122,7 +124,11 @@ std::unique_ptr<device_group::device_data> manager::make_device_data() {
 }
 
 bool manager::thread_start() {
-    meter_ = lookup_ ? lookup_(0, "FLOW") : nullptr;
+    {
+        // The controllers' callbacks may start a watering (and read the meter) meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        meter_ = lookup_ ? lookup_(0, "FLOW") : nullptr;
+    }
     reload_.store(1);
     WATER_LOG(SYS_LOG_INFO, "watering: start");
     return true;
@@ -392,13 +398,27 @@ bool manager::read_flow(uint32_t *total) {
     if (meter_ == nullptr) return false;
     vqxs_device_lock(meter_);
     const void *record = meter_->data_record();
-    bool ok = record != nullptr && meter_->data_size() >= 12 && meter_->status == 0;
+    // The FLOW class's current data is its reading (flow_values_t).
+    constexpr size_t at = offsetof(flow_values_t, total);
+    bool ok = record != nullptr && meter_->data_size() >= at + 4 && meter_->status == 0;
     int32_t value = 0;
-    if (ok) value = static_cast<int32_t>(vqx::get_le32(static_cast<const uint8_t *>(record) + 8));
+    if (ok) value = static_cast<int32_t>(vqx::get_le32(static_cast<const uint8_t *>(record) + at));
     vqxs_device_unlock(meter_);
     if (!ok || value == meter_none || value == -meter_none) return false;
     *total = static_cast<uint32_t>(value);
     return true;
+}
+
+void manager::show_progress(uint64_t reached, uint64_t requested) {
+    if (requested == 0) {
+        state_.progress = 100;
+    } else if (reached >= requested) {
+        state_.done = state_.amount;
+        state_.progress = 100;
+    } else {
+        state_.done = static_cast<uint16_t>(reached);
+        state_.progress = water_percent(reached, requested);
+    }
 }
 
 void manager::time_step() {
@@ -408,15 +428,7 @@ void manager::time_step() {
         const uint64_t pause = elapsed_s(pause_began_ms_);
         elapsed = elapsed > pause ? elapsed - pause : 0;
     }
-    if (requested_s_ == 0) {
-        state_.progress = 100;
-    } else if (elapsed >= requested_s_) {
-        state_.done = state_.amount;
-        state_.progress = 100;
-    } else {
-        state_.done = static_cast<uint16_t>(elapsed);
-        state_.progress = water_percent(elapsed, requested_s_);
-    }
+    show_progress(elapsed, requested_s_);
     uint32_t reading = 0;
     if (flow_valid_ && state_.area != 0 && read_flow(&reading))
         (void)water_volume(water_counter_diff(reading, start_reading_), state_.area);
@@ -457,15 +469,7 @@ void manager::volume_step() {
         last_reading_ = reading;
     }
     const uint32_t volume = water_volume(water_counter_diff(reading, start_reading_), state_.area);
-    if (requested_volume_ == 0) {
-        state_.progress = 100;
-    } else if (volume >= requested_volume_) {
-        state_.done = state_.amount;
-        state_.progress = 100;
-    } else {
-        state_.done = static_cast<uint16_t>(volume);
-        state_.progress = water_percent(volume, requested_volume_);
-    }
+    show_progress(volume, requested_volume_);
     if (volume >= requested_volume_) {
         WATER_TRACE("done: flow %u requested_flow %u", volume, requested_volume_);
         finish(status_finished);

@@ -151,6 +151,8 @@ class manager : public zt62x_group {
     bool read_flow(uint32_t *total);
     void volume_step();
     void time_step();
+    // Amount done and progress of `reached` out of `requested` (seconds or volume units).
+    void show_progress(uint64_t reached, uint64_t requested);
     void drive_pumps(bool on);
     bool running() const { return running_device_ != nullptr; }
     vqx_water_plan_entry_t wire_entry(const vqxs_col_water_plan_t &e) const;

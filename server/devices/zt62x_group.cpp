@@ -46,6 +46,13 @@ zt62x_group::~zt62x_group() {
     access_request_destroy(&node_);
 }
 
+const zt62x_group::zt62x_device_data *
+zt62x_group::find_member_data(const vqxs::device *device) const {
+    for (const member &m : members_)
+        if (m.device == device) return data_of(m);
+    return nullptr;
+}
+
 int zt62x_group::call_member(vqxs::device *device, const dev_driver_request_t &made) {
     vqxs_device_request_t request;
     vqxs_device_request_init(&request, device, 0, nullptr, nullptr);

@@ -99,6 +99,8 @@ class zt62x_group : public device_group {
     static zt62x_device_data *data_of(const member &m) {
         return static_cast<zt62x_device_data *>(m.data.get());
     }
+    // The member record of a device, NULL when it is no member.
+    const zt62x_device_data *find_member_data(const vqxs::device *device) const;
     // A driver request to a member through the group's own place in the access queues (used on
     // the group's thread); a thrown error becomes its code.
     int call_member(vqxs::device *device, const dev_driver_request_t &made);

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -137,6 +141,7 @@ class WaterManager : public ::testing::Test {
             });
         for (const auto &d : devices_)
             if (std::strcmp(d->type, "ZT622") == 0) manager_->add_device(d.get());
+        manager_->open_control_log();
         ASSERT_TRUE(manager_->prepare());
     }
     vqxs::device *device(uint32_t id, const std::string &name, const char *type, uint8_t address) {
@@ -252,6 +257,11 @@ class WaterManager : public ::testing::Test {
         EXPECT_EQ(vqx_record_decode<vqx_site_watering>(&pb, &w), 0);
         pbuf_free(&pb);
         return w;
+    }
+
+    std::string control_log() const {
+        std::ifstream in(std::filesystem::path(home_->cfg()->settings.dir_log) / "ctl.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     std::unique_ptr<vqx_test::config_home> home_;
@@ -564,6 +574,44 @@ TEST_F(WaterManager, ControllerStartedWateringRunsThroughTheCallbacks) {
     EXPECT_EQ(d[0].section_nr, 2);
     EXPECT_EQ(cb->get_state(cb->context, &state), 0);
     EXPECT_EQ(state.start, -1);
+}
+
+// The running check is the running device, not the section owner: a controller at bus address 0
+// waters as any other, and an entry due meanwhile waits.
+TEST_F(WaterManager, WateringOfAControllerAtAddress0KeepsTheNextEntryWaiting) {
+    device(1, "R1", "ZT622", 0);
+    device(4, "R2", "ZT622", 8);
+    make_manager();
+    command({sub(VQX_WATER_ADD, int32_t(k_cw_now), 1, 0, 0, 5, 0),
+             sub(VQX_WATER_ADD, int32_t(k_cw_now), 4, 0, 0, 5, 1)});
+    step();
+    EXPECT_EQ(manager_->state().owner, 0);
+    EXPECT_EQ(manager_->state().phase, 2u);
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_TRUE(starts("R2").empty());
+    step();
+    ASSERT_EQ(done().size(), 1u);
+    step();
+    EXPECT_EQ(starts("R2").size(), 1u);
+}
+
+// A done record the database does not take is in the control log with its fields.
+TEST_F(WaterManager, DoneRecordThatCannotBeWrittenIsLogged) {
+    device(1, "R1", "ZT622", 7);
+    make_manager();
+    vqxs_db_reset(vqxs_db_main());
+    const vqxs_col_water_callbacks_t *cb = manager_->callbacks();
+    zt622_group_data_t asked{};
+    asked.owner = 7;
+    asked.section = 2;
+    asked.amount = 30;
+    zt622_group_data_t state{};
+    EXPECT_EQ(cb->start(cb->context, devices_[0].get(), &asked, &state), 0);
+    EXPECT_EQ(cb->stop(cb->context, nullptr, &state), 0);
+    const std::string log = control_log();
+    EXPECT_NE(log.find("watering: done record not written"), std::string::npos) << log;
+    EXPECT_NE(log.find("device R1 section 2 amount type 0 amount 30 status 3"), std::string::npos)
+        << log;
 }
 
 } // namespace
