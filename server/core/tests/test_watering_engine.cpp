@@ -116,8 +116,9 @@ TEST_F(WateringEngine, PlannedAndControllerStartedWateringsEndInTheDoneTable) {
         std::chrono::seconds(60)));
     anna_ = engine_test::logged_in(ports_[0], "anna");
 
-    // A watering of 5 s on section 0, due now; a sub-command list without its end is refused.
-    const std::string entry = plan_entry(now_, 1, 0, 0, 5);
+    // A watering of 8 s on section 0, due now; a sub-command list without its end is refused (the
+    // pause it holds is not applied: the watering runs to its end).
+    const std::string entry = plan_entry(now_, 1, 0, 0, 8);
     EXPECT_NE(command68(std::string(1, '\x05')), 0u);
     EXPECT_EQ(command68("\x01" + entry + std::string(1, '\0')), 0u);
 
@@ -128,7 +129,7 @@ TEST_F(WateringEngine, PlannedAndControllerStartedWateringsEndInTheDoneTable) {
                                      std::chrono::seconds(30)));
     const uint32_t version = water()->plan_version();
     const std::string running = site_data(0);
-    const std::string shown = le32(1) + le32(now_) + le32(1) + std::string("\0\0\x05\0\x02\0", 6);
+    const std::string shown = le32(1) + le32(now_) + le32(1) + std::string("\0\0\x08\0\x02\0", 6);
     EXPECT_NE(running.find(shown), std::string::npos) << "entry 1 running on device 1";
     // A client at the current version gets the version alone after the state block.
     const std::string current = site_data(version);
@@ -165,7 +166,7 @@ TEST_F(WateringEngine, PlannedAndControllerStartedWateringsEndInTheDoneTable) {
         home_, "SELECT 'R=' || device_name || ',' || section_nr || ',' || amount_type || ',' || "
                "amount || ',' || status || '|' FROM table" + id[0] + " ORDER BY time_to;");
     EXPECT_EQ(engine_test::matches(done, "R=([^|]*)\\|"),
-              (std::vector<std::string>{"Hala,0,0,5,1", "Hala,2,0,2,1"}))
+              (std::vector<std::string>{"Hala,0,0,8,1", "Hala,2,0,2,1"}))
         << done;
 }
 
