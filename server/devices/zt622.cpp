@@ -1069,3 +1069,21 @@ int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         return VQXS_E_NOT_SUPPORTED;
     }
 }
+
+bool vqxs_zt622_loop_view(vqxs::device *device, zt622_loop_view_t *out) {
+    if (device == nullptr || out == nullptr) return false;
+    zt622dev_hold hold(device);
+    const auto *cur = static_cast<const zt622_current_t *>(device->data_record());
+    if (cur == nullptr || device->data_size() != sizeof(zt622_current_t)) return false;
+    out->status = device->status;
+    out->level = zt622_identity_level(&cur->identity);
+    out->second_flags = cur->status.second_flags;
+    out->floor_share = cur->status.floor_share;
+    out->heat_pump_flags = cur->status.heat_pump_flags;
+    out->heat_pump_demand = cur->status.outputs[7];
+    out->heat_pump_target = cur->status.heat_pump_target;
+    out->heat_pump_held = cur->status.heat_pump_held;
+    out->watering_output = (cur->status.status_flags & k_zt622dev_watering_output_bit) != 0 ? 1 : 0;
+    out->pump_output = (cur->status.second_flags & k_zt622dev_pump_bit) != 0 ? 1 : 0;
+    return true;
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
 #include "k480/k480_frame.h"

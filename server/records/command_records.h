@@ -221,15 +221,62 @@ int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, u
 using vqx_site_empty_list =
     vqx_record_codec<vqx_site_empty_list_t, vqx_site_empty_list_fields, VQX_RECORD_BARE>;
 
-// The collective watering: its state byte, the count of current waterings, then its plan.
+// A watering plan entry as command 68 and the site data carry it (18 bytes).
+#define VQX_WATER_PLAN_ENTRY_BYTES 18
+struct vqx_water_plan_entry_t {
+    uint32_t id = 0; // the server's number of the entry (0: none)
+    int32_t t = 0;   // planned start
+    uint32_t device_id = 0;
+    uint8_t section_nr = 0;
+    uint8_t amount_type = 0; // 0 seconds, 1 volume
+    uint16_t amount = 0;
+    uint8_t status = 0; // 0 planned, 2 running
+    uint8_t start_order = 0;
+};
+int vqx_water_plan_entry_fields(pbuf_t *pb, int mode, vqx_water_plan_entry_t *r, uint32_t *size);
+using vqx_water_plan_entry =
+    vqx_record_codec<vqx_water_plan_entry_t, vqx_water_plan_entry_fields, VQX_RECORD_BARE>;
+
+// The watering state block (the controllers' 36-byte watering record) as the site data carries
+// it.
+#define VQX_WATER_STATE_BYTES 36
+
+// The collective watering: its state byte, whether a watering runs (then its entry and its
+// state block), then its plan: the revision and, for a client that holds another revision, the
+// entries that do not run. Writing sets plan.count from the entries.
 struct vqx_site_watering_t {
     uint8_t state = 0;
     uint8_t current = 0;
+    vqx_water_plan_entry_t entry;
+    uint8_t block[VQX_WATER_STATE_BYTES] = {};
     vqx_site_empty_list_t plan;
+    std::vector<vqx_water_plan_entry_t> entries;
 };
 int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint32_t *size);
 using vqx_site_watering =
     vqx_record_codec<vqx_site_watering_t, vqx_site_watering_fields, VQX_RECORD_BARE>;
+
+// ---- 68: watering group ----
+// Sub-commands, each a code byte (1 add, 2 change, 3 delete: a plan entry follows; 4 resume,
+// 5 pause; any other code is carried and ignored by the server), ended by a 0 byte. A request
+// without its end byte or with a short entry does not decode (13).
+#define VQX_WATER_ADD 1
+#define VQX_WATER_CHANGE 2
+#define VQX_WATER_DELETE 3
+#define VQX_WATER_RESUME 4
+#define VQX_WATER_PAUSE 5
+struct vqx_water_command_t {
+    uint8_t code = 0;
+    vqx_water_plan_entry_t entry; // codes 1..3
+};
+struct vqx_water_command_request_t {
+    std::vector<vqx_water_command_t> commands;
+};
+int vqx_water_command_request_fields(pbuf_t *pb, int mode, vqx_water_command_request_t *r,
+                                     uint32_t *size);
+using vqx_water_command_request =
+    vqx_record_codec<vqx_water_command_request_t, vqx_water_command_request_fields,
+                     VQX_RECORD_BARE>;
 
 // ---- 12: write configuration ----
 // Modes: 0 store, 1 store and restart the engine in its process, 2 store and restart the
@@ -929,8 +976,8 @@ inline constexpr vqx_command_record_t vqx_cmd_lease_take_short{
 inline constexpr vqx_command_record_t vqx_cmd_cache_device_sn{
     67, VQX_RIGHT_READ, "cache device names", VQX_CMD_CODEC(vqx_device_sn_request),
     VQX_CMD_CODEC(vqx_device_sn_answer)};
-inline constexpr vqx_command_record_t vqx_cmd_watering_group{68, VQX_RIGHT_OPERATE,
-                                                             "watering group", nullptr, nullptr};
+inline constexpr vqx_command_record_t vqx_cmd_watering_group{
+    68, VQX_RIGHT_OPERATE, "watering group", VQX_CMD_CODEC(vqx_water_command_request), nullptr};
 inline constexpr vqx_command_record_t vqx_cmd_screen_save{
     69, VQX_RIGHT_OPERATE, "save user screen", VQX_CMD_CODEC(vqx_screen_save_request), nullptr};
 inline constexpr vqx_command_record_t vqx_cmd_screen_delete{
