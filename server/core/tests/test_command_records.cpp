@@ -526,11 +526,10 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
         std::function<void(void *)> prepare = nullptr;
     };
     auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->held = 1; };
-    auto counted_plan = [](void *r) {
-        static_cast<vqx_site_watering_t *>(r)->plan.held = 1;
-    };
+    auto counted_plan = [](void *r) { static_cast<vqx_site_watering_t *>(r)->plan.held = 1; };
     const row rows[] = {
-        {"running site's head", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+        {"running site's head", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
              r.state = VQX_SITE_DATA_RUNNING;
              r.time = 100;
              r.start = 7;

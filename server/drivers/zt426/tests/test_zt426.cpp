@@ -131,7 +131,8 @@ TEST_F(Zt426, RecordsOfOtherSizesAreRefusedUnsent) {
         uint32_t size2;
         bool drop;
     } cases[] = {
-        {"version one byte short", dev_request_make<zt426_version_request>(&v), sizeof v - 1, false},
+        {"version one byte short", dev_request_make<zt426_version_request>(&v), sizeof v - 1,
+         false},
         {"reading without its record", dev_request_make<zt426_reading_request>(&r), 0, true},
         {"serial as four bytes", dev_request_make<zt426_serial_request>(&serial), 4, false},
         {"transmit with an answer record", dev_request_make<zt426_transmit_request>(),
