@@ -49,11 +49,21 @@ int fuzz_sg_i7188e(comm_device_t *dev, uint8_t request) {
     i7188e_mac_t mac{};
     dev_driver_request_t r{};
     switch (request) {
-    case 0: r = dev_request_make<i7188e_test_request>(); break;
-    case 1: r = dev_request_make<i7188e_info_request>(&info.record); break;
-    case 2: r = dev_request_make<i7188e_read_port_request>(&port, &settings); break;
-    case 3: r = dev_request_make<i7188e_write_port_request>(&write); break;
-    default: r = dev_request_make<i7188e_ethernet_request>(&mac); break;
+    case 0:
+        r = dev_request_make<i7188e_test_request>();
+        break;
+    case 1:
+        r = dev_request_make<i7188e_info_request>(&info.record);
+        break;
+    case 2:
+        r = dev_request_make<i7188e_read_port_request>(&port, &settings);
+        break;
+    case 3:
+        r = dev_request_make<i7188e_write_port_request>(&write);
+        break;
+    default:
+        r = dev_request_make<i7188e_ethernet_request>(&mac);
+        break;
     }
     const int rc = dev_i7188e_driver.call(ctx, &r);
     FUZZ_CHECK(rc == 0 || rc == 13 || rc == 1460);

@@ -92,7 +92,9 @@ void probe_i7188e_print(const drvprobe_request_t *request, FILE *out) {
                 drvprobe_hex(rec->info.bytes + I7188E_INFO_BYTES, 6).c_str(),
                 reinterpret_cast<const char *>(rec->info.bytes + I7188E_INFO_TEXT2));
         break;
-    case I7188E_REQ_ETHERNET: fprintf(out, "%s\n", drvprobe_hex(rec->mac.bytes, 6).c_str()); break;
+    case I7188E_REQ_ETHERNET:
+        fprintf(out, "%s\n", drvprobe_hex(rec->mac.bytes, 6).c_str());
+        break;
     case I7188E_REQ_READ_PORT:
         fprintf(out, "%u %u%c%u\n", unsigned(rec->read.baud), unsigned(rec->read.data_bits + 5),
                 "NEO"[rec->read.parity % 3], unsigned(rec->read.stop_bits + 1));

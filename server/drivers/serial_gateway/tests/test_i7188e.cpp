@@ -93,7 +93,8 @@ TEST_F(I7188eTest, WritesPortSettings) {
     // Codes outside the record's ranges are refused before anything is sent.
     i7188e_port_settings_t bad[] = {
         {2, {9600, 4, 0, 0, 0}}, {2, {9600, 3, 3, 0, 0}}, {2, {9600, 3, 0, 2, 0}}, {5, {9600, 3, 0, 0, 0}}};
-    for (auto &b : bad) EXPECT_EQ(87, call<i7188e_write_port_request>(&b));
+    for (auto &b : bad)
+        EXPECT_EQ(87, call<i7188e_write_port_request>(&b));
     EXPECT_TRUE(script_->done());
 }
 
@@ -169,8 +170,7 @@ TEST_F(I7188eTest, RecordsOfOtherSizesAreRefusedUnsent) {
         {"information one byte long", I7188E_REQ_INFO, nullptr, 0, bytes, sizeof info + 1},
         {"port number without its answer", I7188E_REQ_READ_PORT, &port, sizeof port, nullptr, 0},
         {"settings as a bare number", I7188E_REQ_WRITE_PORT, &port, sizeof port, nullptr, 0},
-        {"power-on settings without a record", I7188E_REQ_WRITE_POWER_ON, nullptr, 0, nullptr,
-         0},
+        {"power-on settings without a record", I7188E_REQ_WRITE_POWER_ON, nullptr, 0, nullptr, 0},
         {"an option as whole settings", I7188E_REQ_PORT_OPTION, &write, sizeof write, nullptr, 0},
         {"address as the information", I7188E_REQ_ETHERNET, nullptr, 0, &info, sizeof info},
         {"test with a record", I7188E_REQ_TEST, &settings, sizeof settings, nullptr, 0},
