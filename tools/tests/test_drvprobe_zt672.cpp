@@ -111,6 +111,8 @@ p672_run p672_set(const std::string &password, const std::vector<std::string> &c
             r.code = request.code;
             r.param1 = request.param1;
             r.param2 = request.param2;
+            r.size1 = request.size1;
+            r.size2 = request.size2;
             run.result = dev_zt672_driver.call(ctx, &r);
         }
     }
