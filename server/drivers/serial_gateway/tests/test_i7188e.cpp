@@ -9,6 +9,7 @@
 #include "common/sys/time.h"
 #include "fake_channel.h"
 #include "fake_channel_test.h"
+#include "request_case.h"
 #include "serial_gateway/i7188e.h"
 
 namespace {
@@ -158,14 +159,7 @@ TEST_F(I7188eTest, RecordsOfOtherSizesAreRefusedUnsent) {
     i7188e_port_settings_t write{2, {9600, 3, 0, 0, 0}};
     i7188e_info_t info{};
     uint8_t bytes[sizeof info + 8] = {};
-    const struct {
-        const char *what;
-        uint32_t code;
-        void *p1;
-        uint32_t size1;
-        void *p2;
-        uint32_t size2;
-    } cases[] = {
+    const vqx_test::request_case cases[] = {
         {"information of 6 bytes", I7188E_REQ_INFO, nullptr, 0, bytes, 6},
         {"information one byte long", I7188E_REQ_INFO, nullptr, 0, bytes, sizeof info + 1},
         {"port number without its answer", I7188E_REQ_READ_PORT, &port, sizeof port, nullptr, 0},
@@ -176,12 +170,7 @@ TEST_F(I7188eTest, RecordsOfOtherSizesAreRefusedUnsent) {
         {"test with a record", I7188E_REQ_TEST, &settings, sizeof settings, nullptr, 0},
     };
     for (const auto &c : cases) {
-        dev_driver_request_t r{};
-        r.code = c.code;
-        r.param1 = c.p1;
-        r.size1 = c.size1;
-        r.param2 = c.p2;
-        r.size2 = c.size2;
+        dev_driver_request_t r = c.request();
         EXPECT_EQ(dev_i7188e_driver.call(ctx_, &r), 87) << c.what;
     }
     EXPECT_EQ(script_->written(), "");
