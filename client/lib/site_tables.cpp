@@ -7,6 +7,7 @@
 #include "client/last_error.h"
 #include "common/convert.h"
 #include "common/sys/error.h"
+#include "records/command_records.h"
 #include "records/var_value.h"
 
 bool vqxc::var_name_less::operator()(const std::string &a, const std::string &b) const {
@@ -406,32 +407,17 @@ int vqxc_col_water_decode(vqxc_col_water_t *t, pbuf_t *pb) {
     if (!t->ready || sys_mutex_lock(&t->mutex) != 0)
         return vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock collective watering access");
     int rc = site_tables_run("collective watering", [&]() -> int {
-        auto entry = [pb](vqx_water_plan_entry_t *e, const char *what) {
-            site_tables_need(vqx_record_decode<vqx_water_plan_entry>(pb, e), what);
-        };
-        uint8_t state = 0, current = 0;
-        site_tables_need(pbuf_get_u8(pb, &state), "state");
-        site_tables_need(pbuf_get_u8(pb, &current), "running");
-        vqx_water_plan_entry_t running;
-        uint8_t block[VQX_WATER_STATE_BYTES] = {};
-        if (current != 0) {
-            entry(&running, "running watering");
-            for (uint8_t &b : block) site_tables_need(pbuf_get_u8(pb, &b), "state block");
-        }
-        t->state = state;
-        t->current_count = current != 0 ? 1 : 0;
-        t->running = running;
-        std::memcpy(t->block, block, sizeof block);
-        uint32_t revision = 0;
-        site_tables_need(pbuf_get_u32(pb, &revision), "revision");
-        if (revision == t->revision) return 0;
-        uint32_t planned = 0;
-        site_tables_count(pb, &planned, VQX_WATER_PLAN_ENTRY_BYTES, "count");
-        std::vector<vqx_water_plan_entry_t> entries(planned);
-        for (vqx_water_plan_entry_t &e : entries) entry(&e, "planned watering");
-        t->planned.swap(entries);
-        t->planned_count = planned;
-        t->revision = revision;
+        vqx_site_watering_t watering;
+        watering.plan.held = t->revision;
+        site_tables_need(vqx_record_decode<vqx_site_watering>(pb, &watering), "section");
+        t->state = watering.state;
+        t->current_count = watering.current != 0 ? 1 : 0;
+        t->running = watering.entry;
+        std::memcpy(t->block, watering.block, sizeof t->block);
+        if (watering.plan.revision == t->revision) return 0;
+        t->planned.swap(watering.entries);
+        t->planned_count = watering.plan.count;
+        t->revision = watering.plan.revision;
         return 0;
     });
     sys_mutex_unlock(&t->mutex);

@@ -658,8 +658,8 @@ int manager::site_poll(pbuf_t *reply, uint32_t version) {
         std::memcpy(w.block, &state_, sizeof w.block);
     }
     w.plan.revision = version_.load();
-    w.plan.counted = w.plan.revision != version;
-    if (w.plan.counted) {
+    w.plan.held = version;
+    if (w.plan.revision != version) {
         for (const vqxs_col_water_plan_t &e : plan_)
             if (e.status != status_running) w.entries.push_back(wire_entry(e));
     }

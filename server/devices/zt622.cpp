@@ -436,7 +436,7 @@ int zt622dev_log_step(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622_cur
     return rc;
 }
 
-int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     zt622dev_private *p = zt622dev(device);
     const uint32_t period = device->poll_period != 0 ? device->poll_period : k_zt622dev_poll_ms;
     poll->interval_ms = period;
@@ -987,6 +987,41 @@ bool zt622dev_name_matches(const std::string &rest, const std::string &old) {
     return !old.empty() && (rest == old || rest == zt622dev_cp1250(old));
 }
 
+bool zt622dev_match(const char *type) {
+    return std::strcmp(type, "ZT622") == 0 || std::strcmp(type, "ZT622S") == 0;
+}
+
+// The climate collectives' queries.
+int zt622dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_BUS_ADDRESS:
+    case VQXS_QUERY_GAS_DATA:
+    case VQXS_QUERY_GAS_TIME:
+    case VQXS_QUERY_HEAT_PUMP:
+    case VQXS_QUERY_FLOOR_HUM:
+    case VQXS_QUERY_WATER_LINK:
+        return zt622dev_group_query(device, code, arg);
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+const vqxs_device_class_ops_t zt622_device_class = {
+    .keyword = "ZT622",
+    .match = zt622dev_match,
+    .driver = &dev_zt622_driver,
+    .private_size = sizeof(zt622dev_private),
+    .data_size = VQXS_ZT622_RECORD_SIZE,
+    .data_serializer = vqxs_zt622_data_serialize,
+    .var_count = k_zt622dev_var_count,
+    .configure = zt622dev_config,
+    .poll = zt622dev_poll,
+    .publish = zt622dev_vars,
+    .write_value = zt622dev_write_value,
+    .functions = zt622dev_commands,
+    .query = zt622dev_query,
+};
+
 } // namespace
 
 int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix) {
@@ -1026,48 +1061,7 @@ int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix) {
 }
 
 int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       (std::strcmp(match->type, "ZT622") == 0 ||
-                        std::strcmp(match->type, "ZT622S") == 0)
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_zt622_driver;
-        info->private_size = sizeof(zt622dev_private);
-        info->data_size = VQXS_ZT622_RECORD_SIZE;
-        info->data_serializer = vqxs_zt622_data_serialize;
-        info->var_count = k_zt622dev_var_count;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return zt622dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return zt622dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return zt622dev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt622dev_commands, nullptr, nullptr);
-    case VQXS_QUERY_WRITE_VALUE:
-        return zt622dev_write_value(device, static_cast<vqxs_device_write_value_t *>(arg));
-    case VQXS_QUERY_BUS_ADDRESS:
-    case VQXS_QUERY_GAS_DATA:
-    case VQXS_QUERY_GAS_TIME:
-    case VQXS_QUERY_HEAT_PUMP:
-    case VQXS_QUERY_FLOOR_HUM:
-    case VQXS_QUERY_WATER_LINK:
-        return zt622dev_group_query(device, code, arg);
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&zt622_device_class, device, code, arg);
 }
 
 bool vqxs_zt622_loop_view(vqxs::device *device, zt622_loop_view_t *out) {

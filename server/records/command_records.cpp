@@ -197,7 +197,7 @@ int vqx_site_data_request_fields(pbuf_t *pb, int mode, vqx_site_data_request_t *
 int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.u8(r->state);
-    if (f.rc != 0 || r->state != VQX_SITE_DATA_RUNNING) return f.rc;
+    if (f.rc != 0 || !vqx_site_data_is_full(r->state)) return f.rc;
     f.i32(r->time);
     f.i32(r->start);
     f.u32(r->counter);
@@ -211,7 +211,7 @@ int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uin
 int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.u32(r->revision);
-    if (r->counted) f.u32(r->count);
+    if (f.rc == 0 && r->revision != r->held) f.u32(r->count);
     return f.rc;
 }
 
@@ -238,7 +238,7 @@ int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint3
     }
     if (mode != PBUF_MODE_DECODE) r->plan.count = static_cast<uint32_t>(r->entries.size());
     f.record(vqx_site_empty_list_fields, r->plan);
-    if (f.rc != 0 || !r->plan.counted) return f.rc;
+    if (f.rc != 0 || r->plan.revision == r->plan.held) return f.rc;
     if (mode == PBUF_MODE_DECODE) {
         if (r->plan.count > f.left() / VQX_WATER_PLAN_ENTRY_BYTES) return SYS_ERROR_INVALID_DATA;
         r->entries.assign(r->plan.count, vqx_water_plan_entry_t{});

@@ -16,8 +16,9 @@
 // A command whose request or answer is written and read by a module of its own (the device
 // list and device calls, the site data's lists) names no codec here: those records are the
 // device framework's and the site tables' (client/lib/site_tables.h); the site data's own parts
-// have theirs (vqx_site_data_head, vqx_site_empty_list, vqx_site_watering). The client's cache
-// database reads the cache index answer as its table list.
+// have theirs (vqx_site_data_head, vqx_site_empty_list, vqx_site_watering), which the engine
+// writes and the client's site-data reader reads. The client's cache database reads the cache
+// index answer as its table list.
 //
 // Ownership: a record owns its vectors, strings and lists; the pointers of fields read by
 // reference and of the blocks a sender hands in stay the caller's. Locks: none.
@@ -192,9 +193,18 @@ using vqx_site_data_request =
 // The head of the site data's answer: its state, and for a running site the server's clock,
 // the site's start, its configuration counter, the database flags and the time of the
 // database's last change (the lease, the site's lists and the devices' inputs follow, each
-// written by its module). A state other than VQX_SITE_DATA_RUNNING is the whole answer: the
-// progress of a database update.
+// written by its module). A state below VQX_SITE_DATA_FULL is the whole answer: the progress
+// of a database update; so is VQX_SITE_DATA_SHUTDOWN (the update ended, or the server is
+// shutting down). Every other state is followed by the fields: the engine sends
+// VQX_SITE_DATA_RUNNING for a running site and a reader takes any state from VQX_SITE_DATA_FULL
+// on as full data.
+#define VQX_SITE_DATA_FULL 0x80
+#define VQX_SITE_DATA_SHUTDOWN 254
 #define VQX_SITE_DATA_RUNNING 255
+// True when the head's fields follow its state.
+constexpr bool vqx_site_data_is_full(uint8_t state) {
+    return state >= VQX_SITE_DATA_FULL && state != VQX_SITE_DATA_SHUTDOWN;
+}
 struct vqx_site_data_head_t {
     uint8_t state = 0;
     int32_t time = 0;
@@ -210,11 +220,11 @@ using vqx_site_data_head =
     vqx_record_codec<vqx_site_data_head_t, vqx_site_data_head_fields, VQX_RECORD_BARE>;
 
 // A list of the site data without entries: its revision and, for a client that holds another
-// revision (its counter not 0), a count of 0 (the alarm actions of a site without an alarm
+// revision (the counter it sent), a count of 0 (the alarm actions of a site without an alarm
 // manager, the watering plan).
 struct vqx_site_empty_list_t {
     uint32_t revision = 0;
-    bool counted = false; // the count follows (read: as set before reading)
+    uint32_t held = 0; // the client's revision: the count follows when revision is another
     uint32_t count = 0;
 };
 int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size);

@@ -2,7 +2,7 @@
 // the 18-byte plan entry, and the watering section of the site data (command 9).
 //
 // Input: a mode byte (mode % 3: 0 command-68 request, 1 one plan entry, 2 the site data's
-// watering section, counted when bit 2 of the mode is set), then the bytes.
+// watering section, for a client holding plan version 0 when bit 2 of the mode is set, else 1), then the bytes.
 //
 // Checked: a request is taken (0) or refused with 13 only; the cursor stays inside the input;
 // what is taken, written again, gives the bytes it was read from (the sub-command list up to
@@ -78,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check<vqx_water_plan_entry>(data, size, [](auto &) {}, same);
         break;
     default: {
-        const bool counted = (mode & 4) != 0;
+        // The client's plan version: the count follows when the section's differs.
+        const uint32_t held = (mode & 4) != 0 ? 0 : 1;
         check<vqx_site_watering>(
-            data, size, [counted](vqx_site_watering_t &r) { r.plan.counted = counted; },
+            data, size, [held](vqx_site_watering_t &r) { r.plan.held = held; },
             [](const vqx_site_watering_t &a, const vqx_site_watering_t &b) {
                 if (a.state != b.state || a.current != b.current ||
                     a.plan.revision != b.plan.revision || a.entries.size() != b.entries.size())

@@ -306,6 +306,35 @@ TEST_F(SiteDataTest, NoDataShutdownAndRestart) {
     EXPECT_EQ(decode(site_data_answer(255, 41, 7, false)), VQXC_E_SHUTDOWN);
 }
 
+// Every state from 0x80 on but the shutdown's carries the whole answer; the watering section
+// is read by the revision the reader holds.
+TEST_F(SiteDataTest, StatesFrom0x80AreFullDataAndTheWateringPlanIsReadByRevision) {
+    ASSERT_EQ(decode(site_data_answer(0x80, 40, 7)), 0);
+    EXPECT_EQ(d.status, 0x80);
+    EXPECT_EQ(d.config_revision, 3u);
+    EXPECT_EQ(t.warnings.entries.size(), 1u);
+
+    // The watering at revision 6 with its plan's count (the reader held 0): taken.
+    answer a = site_data_answer(253, 40, 7, false);
+    a.b.resize(a.b.size() - 6);
+    a.u8(1).u8(0).u32(6).u32(0);
+    ASSERT_EQ(decode(a), 0);
+    EXPECT_EQ(t.water.state, 1);
+    EXPECT_EQ(t.water.revision, 6u);
+    // The same revision again carries no count.
+    answer same = site_data_answer(255, 40, 7, false);
+    same.b.resize(same.b.size() - 6);
+    same.u8(2).u8(0).u32(6);
+    ASSERT_EQ(decode(same), 0);
+    EXPECT_EQ(t.water.state, 2);
+    // A planned watering cannot be stepped over.
+    answer planned = site_data_answer(255, 40, 7, false);
+    planned.b.resize(planned.b.size() - 6);
+    planned.u8(0).u8(0).u32(7).u32(1);
+    EXPECT_EQ(decode(planned), VQXC_E_INVALID_DATA);
+    EXPECT_EQ(t.water.revision, 6u);
+}
+
 TEST_F(SiteDataTest, SameCacheChangeForcesTheIndexAgainAfterThirtySeconds) {
     ASSERT_EQ(decode(site_data_answer(255, 40, 7)), 0);
     d.forced_index = 0;

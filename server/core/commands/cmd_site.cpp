@@ -129,7 +129,7 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
         CMD_SITE_PUT(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
     } else {
         vqx_site_empty_list_t actions;
-        actions.counted = alarm_config_counter != 0;
+        actions.held = alarm_config_counter;
         CMD_SITE_PUT(vqx_record_encode<vqx_site_empty_list>(reply, &actions),
                      "alarm configuration");
     }
@@ -142,7 +142,7 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
         CMD_SITE_PUT(manager->watering()->site_poll(reply, watering_counter), "watering");
     } else {
         vqx_site_watering_t watering;
-        watering.plan.counted = watering_counter != 0;
+        watering.plan.held = watering_counter;
         CMD_SITE_PUT(vqx_record_encode<vqx_site_watering>(reply, &watering), "watering");
     }
 
@@ -222,8 +222,8 @@ int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
         // The main database is being migrated: its progress is all a client gets.
         vqxdb_t *db = vqxs_db_main();
         uint8_t state = db->update_state;
-        if (state >= 128) {
-            state = 254;
+        if (state >= VQX_SITE_DATA_FULL) {
+            state = VQX_SITE_DATA_SHUTDOWN;
             db->update_state = state;
         }
         vqx_site_data_head_t head;

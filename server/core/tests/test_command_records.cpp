@@ -539,12 +539,11 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
         std::string expected;
         std::function<void(void *)> prepare = nullptr;
     };
-    auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->counted = true; };
-    auto counted_plan = [](void *r) {
-        static_cast<vqx_site_watering_t *>(r)->plan.counted = true;
-    };
+    auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->held = 1; };
+    auto counted_plan = [](void *r) { static_cast<vqx_site_watering_t *>(r)->plan.held = 1; };
     const row rows[] = {
-        {"running site's head", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+        {"running site's head", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
              r.state = VQX_SITE_DATA_RUNNING;
              r.time = 100;
              r.start = 7;
@@ -560,10 +559,22 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
              r.time = 100;
          }),
          wire().u8(42).b},
+        // One rule on both sides: from 0x80 on the fields follow, except the shutdown state.
+        {"the lowest state of full data", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
+             r.state = VQX_SITE_DATA_FULL;
+             r.counter = 5;
+         }),
+         wire().u8(0x80).u32(0).u32(0).u32(5).u8(0).u8(0).u8(0).u32(0).b},
+        {"shutdown alone", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+             r.state = VQX_SITE_DATA_SHUTDOWN;
+             r.time = 100;
+         }),
+         wire().u8(254).b},
         {"empty list for a client at 0", codec<vqx_site_empty_list>(),
          writer<vqx_site_empty_list>([](auto &) {}), wire().u32(0).b},
         {"empty list for a client at another revision", codec<vqx_site_empty_list>(),
-         writer<vqx_site_empty_list>([](auto &r) { r.counted = true; }), wire().u32(0).u32(0).b,
+         writer<vqx_site_empty_list>([](auto &r) { r.held = 1; }), wire().u32(0).u32(0).b,
          counted_list},
         {"watering for a client at 0", codec<vqx_site_watering>(),
          writer<vqx_site_watering>([](auto &) {}), wire().u8(0).u8(0).u32(0).b},
@@ -571,7 +582,7 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
          writer<vqx_site_watering>([](auto &r) {
              r.state = 2;
              r.plan.revision = 9;
-             r.plan.counted = true;
+             r.plan.held = 1;
          }),
          wire().u8(2).u8(0).u32(9).u32(0).b, counted_plan},
         {"running watering with its entry, state block and plan", codec<vqx_site_watering>(),
@@ -581,7 +592,7 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
              r.entry = {5, 100, 3, 1, 0, 60, 2, 0};
              r.block[0] = 2;
              r.plan.revision = 4;
-             r.plan.counted = true;
+             r.plan.held = 1;
              r.entries = {{6, 200, 3, 0, 1, 70, 0, 1}};
          }),
          wire().u8(1).u8(1).u32(5).u32(100).u32(3).u8(1).u8(0).u16(60).u8(2).u8(0).u8(2)

@@ -247,13 +247,14 @@ class WaterManager : public ::testing::Test {
         }
         return out;
     }
-    vqx_site_watering_t site(uint32_t version, bool counted) {
+    // The watering section for a client that holds the plan's version `version`.
+    vqx_site_watering_t site(uint32_t version) {
         pbuf_t pb;
         pbuf_init(&pb);
         EXPECT_EQ(manager_->site_poll(&pb, version), 0);
         pb.cursor = 0;
         vqx_site_watering_t w;
-        w.plan.counted = counted;
+        w.plan.held = version;
         EXPECT_EQ(vqx_record_decode<vqx_site_watering>(&pb, &w), 0);
         pbuf_free(&pb);
         return w;
@@ -526,7 +527,7 @@ TEST_F(WaterManager, SiteDataCarriesTheStateAndThePlanForAnOlderVersionOnly) {
              sub(VQX_WATER_ADD, int32_t(k_cw_now + 500), 1, 1, 0, 30, 0)});
     step();
     const uint32_t version = manager_->plan_version();
-    vqx_site_watering_t w = site(0, true);
+    vqx_site_watering_t w = site(0);
     EXPECT_EQ(w.state, 1);
     ASSERT_EQ(w.current, 1);
     EXPECT_EQ(w.entry.id, 1u);
@@ -535,7 +536,7 @@ TEST_F(WaterManager, SiteDataCarriesTheStateAndThePlanForAnOlderVersionOnly) {
     EXPECT_EQ(w.plan.revision, version);
     ASSERT_EQ(w.entries.size(), 1u) << "the running one is not listed";
     EXPECT_EQ(w.entries[0].section_nr, 1);
-    w = site(version, false);
+    w = site(version);
     EXPECT_TRUE(w.entries.empty());
     EXPECT_EQ(w.plan.revision, version);
 }
@@ -562,7 +563,7 @@ TEST_F(WaterManager, ControllerStartedWateringRunsThroughTheCallbacks) {
     EXPECT_EQ(cb->start(cb->context, devices_[0].get(), &asked, &state), 0);
     EXPECT_EQ(state.section, 2);
     step();
-    vqx_site_watering_t w = site(manager_->plan_version() + 1, true);
+    vqx_site_watering_t w = site(manager_->plan_version() + 1);
     ASSERT_EQ(w.current, 1);
     EXPECT_EQ(w.entry.id, 0u);
     EXPECT_EQ(w.entry.device_id, 1u);
