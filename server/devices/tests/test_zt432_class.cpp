@@ -5,6 +5,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt826.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
 #include "devices/zt420.h"
@@ -34,6 +35,7 @@
 #include "records/device_records.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
+#include "records/zt826_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
 #include "records/zt420_record.h"
@@ -576,6 +578,133 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     EXPECT_EQ(d.firmware.major, 1);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
     EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
+}
+
+// The ZT826: status and channels into its raw record with the fields at their offsets, equal
+// when encoded again; the settings read with the password naming the module's area (none in
+// the answer), written and read back, a wrong password answered 0 with nothing written, and
+// the refusals that send nothing.
+TEST_F(ZT432Class, ZT826RecordAndSettings) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT826");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 74u);
+    EXPECT_EQ(row->size, 528u);
+    EXPECT_EQ(row->version, 1);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT826", &query), 0);
+    EXPECT_EQ(query, &zt826_device_query);
+    module_.model = 826;
+    module_.program_a = 1;
+    // CO2 850 ppm, O2 21.0 %, no temperature sensor, 5.000 V, a ZT-652 on the K480 input.
+    module_.channel_data = {1, 2, 3, 4, 5, 0x03, 0x52, 0x00, 0xD2, 0x80, 0x00, 0x13, 0x88};
+    const auto k480 = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0826, 455, 213));
+    module_.channel_data.insert(module_.channel_data.end(), k480.begin(), k480.end());
+    const char name[] = "ANALIZATOR";
+    std::memcpy(module_.block.data() + 8, name, sizeof name);
+    const uint8_t address[4] = {192, 168, 1, 5};
+    std::memcpy(module_.block.data() + 127, address, 4);
+    module_.block[2] = 0x01, module_.block[5] = 0x04; // a big-endian 32-bit number
+    start(zt826_device_query, "ZT826");
+    ASSERT_EQ(poll(), 0);
+    zt826_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    const std::string bytes = snapshot_bytes();
+    ASSERT_EQ(bytes.size(), 528u);
+    EXPECT_EQ(bytes.substr(121, 14), "EMULATED-ZT432"); // the first channel's name
+    EXPECT_EQ(uint8_t(bytes[42]), 1);                   // target
+    EXPECT_EQ(uint8_t(bytes[324]), 1);
+    EXPECT_EQ(d.inputs[0].level.value, 850);
+    EXPECT_EQ(d.inputs[1].level.value, 210);
+    EXPECT_EQ(d.inputs[2].level.value, -32768);
+    EXPECT_EQ(d.inputs[3].level.value, 5000);
+    EXPECT_EQ(uint8_t(bytes[324 + 4 * 40]), 5);
+    EXPECT_EQ(d.inputs[4].k480.kind, 6u);
+    EXPECT_EQ(d.inputs[4].k480.k6.serial, 0x0826u);
+    EXPECT_EQ(d.log_read_progress, 0xFFFF);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+
+    auto sent = [this](uint8_t function) { return module_.count(function); };
+    zt826_settings_t request{};
+    std::string out;
+    // A zeroed block names no area the module knows: refused by the module.
+    EXPECT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    std::strcpy(request.password, "main");
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ,
+                       &out),
+              0);
+    ASSERT_EQ(out.size(), 856u);
+    EXPECT_EQ(out.substr(0, 64), std::string(64, '\0')); // no password in the answer
+    EXPECT_EQ(out.substr(73, sizeof name - 1), name);
+    EXPECT_EQ(out.substr(195, 4), std::string(reinterpret_cast<const char *>(address), 4));
+    EXPECT_EQ(out.substr(67, 4), std::string("\x04\0\0\x01", 4)); // little-endian
+    zt826_settings_t settings{};
+    ASSERT_EQ(zt432cls_decode(vqxc_zt826_settings_serialize, out, &settings, 1), 0);
+    std::strcpy(settings.name, "HALA-2");
+    settings.enable[2] = 3;
+    std::strcpy(settings.password, "main");
+    std::strcpy(settings.new_password, "main");
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, settings, 1),
+                       VQXS_RIGHT_CONFIGURE, &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(module_.block.data() + 8)), "HALA-2");
+        EXPECT_EQ(module_.block[42], 3);
+        EXPECT_EQ(std::memcmp(module_.block.data() + 127, address, 4), 0); // sent back as read
+        EXPECT_EQ(module_.block[2], 0x01);
+        EXPECT_EQ(module_.block[5], 0x04);
+    }
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ,
+                       &out),
+              0);
+    EXPECT_EQ(out.substr(73, 7), std::string("HALA-2\0", 7));
+    EXPECT_EQ(uint8_t(out[107]), 3);
+
+    // A wrong password: answer 0, nothing written.
+    std::strcpy(settings.password, "zle");
+    std::strcpy(settings.name, "INNA");
+    const int writes = sent(0x69);
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, settings, 1),
+                       VQXS_RIGHT_CONFIGURE, &out),
+              0);
+    EXPECT_EQ(out, std::string("\0", 1));
+    EXPECT_EQ(sent(0x69), writes);
+    // Refusals that send nothing: an enable byte out of range, a text without its end, rights.
+    std::strcpy(settings.password, "main");
+    struct bad_case {
+        const char *what;
+        void (*spoil)(zt826_settings_t &);
+        uint8_t rights;
+        int rc;
+    };
+    const bad_case cases[] = {
+        {"enable", [](zt826_settings_t &s) { s.enable[1] = 4; }, VQXS_RIGHT_CONFIGURE,
+         VQXS_E_VQXC_DATA},
+        {"name", [](zt826_settings_t &s) { std::memset(s.input_name[4], 'x', 16); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"password", [](zt826_settings_t &s) { std::memset(s.new_password, 'x', 32); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"rights", [](zt826_settings_t &) {}, VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
+    };
+    for (const bad_case &c : cases) {
+        zt826_settings_t s = settings;
+        c.spoil(s);
+        const int reads = sent(0x68);
+        EXPECT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                           zt432cls_encode(vqxc_zt826_settings_serialize, s, 1), c.rights),
+                  c.rc)
+            << c.what;
+        EXPECT_EQ(sent(0x68), reads) << c.what;
+        EXPECT_EQ(sent(0x69), writes) << c.what;
+    }
+    EXPECT_EQ(function(VQXC_ZT826_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
 }
 
 // The ZT416 in RTU: its inputs into the record through the shared codec, equal when encoded
