@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -185,6 +186,118 @@ int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_reques
     return ztmod_class_call(device, *request, ZT420_REQ_SET_CLOCK, &t, nullptr);
 }
 
+// ---- input types, logging settings, erase, acknowledgements ----
+
+// The reading kinds an input takes (0: none).
+bool zt420dev_kind_known(uint8_t kind) {
+    switch (kind) {
+    case 0: case 6: case 7: case 9: case 10: case 11: case 12: return true;
+    default: return false;
+    }
+}
+bool zt420dev_flag(uint8_t v) { return v == 0 || v == 1; }
+
+int zt420dev_get_types(vqxs_device_t *device, zt420_input_types_t &out,
+                       vqxs_device_request_t *request) {
+    zt420_types_t t{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_TYPES, nullptr, &t);
+    if (rc != 0) return rc;
+    std::memcpy(out.kind, t.kinds, sizeof out.kind);
+    std::memcpy(out.binary, t.two_state, sizeof out.binary);
+    std::memcpy(out.pa_unit, t.variant, sizeof out.pa_unit);
+    return 0;
+}
+int zt420dev_set_types(vqxs_device_t *device, const zt420_input_types_t &in,
+                       vqxs_device_request_t *request) {
+    for (int i = 0; i < ZT420_INPUTS; ++i)
+        if (!zt420dev_kind_known(in.kind[i]) || !zt420dev_flag(in.binary[i]) ||
+            !zt420dev_flag(in.pa_unit[i]))
+            return ztmod_class_refuse(device, "input type out of range");
+    zt420_types_t t{};
+    std::memcpy(t.kinds, in.kind, sizeof t.kinds);
+    std::memcpy(t.two_state, in.binary, sizeof t.two_state);
+    std::memcpy(t.variant, in.pa_unit, sizeof t.variant);
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_SET_TYPES, &t, nullptr);
+    if (rc == 0) ztmod_class_forget(device); // the inputs are read by their new kinds
+    return rc;
+}
+
+// The module's kind word of a logging input: its reading kind, 0x100 for a contact input.
+constexpr uint16_t zt420dev_two_state_kind = 0x100;
+
+int zt420dev_get_logging(vqxs_device_t *device, zt420_log_settings_t &out,
+                         vqxs_device_request_t *request) {
+    zt420_log_config_t c{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_LOG_CONFIG, nullptr, &c);
+    if (rc != 0) return rc;
+    out.interval = c.interval;
+    out.block_when_full = c.on;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_log_input_config_t &m = c.inputs[i];
+        zt420_log_settings_input_t &r = out.input[i];
+        r.res_zt652 = m.option6;
+        r.res_zt652t = m.option7;
+        std::memcpy(r.res_zt654, m.options9, sizeof r.res_zt654);
+        r.res_zt661 = m.option10;
+        for (int n = 0; n < VQXC_ZT420_LOG_CHANNELS; ++n) {
+            r.channel[n].mode = m.modes[n];
+            r.channel[n].enabled = m.enabled[n];
+        }
+        r.binary = m.kind == zt420dev_two_state_kind ? 1 : 0;
+        r.kind = r.binary != 0 ? 0 : uint8_t(m.kind);
+    }
+    return 0;
+}
+int zt420dev_set_logging(vqxs_device_t *device, const zt420_log_settings_t &in,
+                         vqxs_device_request_t *request) {
+    if (in.interval > 1440) return ztmod_class_refuse(device, "logging interval above a day");
+    if (!zt420dev_flag(in.block_when_full))
+        return ztmod_class_refuse(device, "logging flag other than 0 and 1");
+    zt420_log_config_t c{};
+    c.interval = in.interval;
+    c.on = in.block_when_full;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_log_settings_input_t &r = in.input[i];
+        zt420_log_input_config_t &m = c.inputs[i];
+        // A logging input may also carry the kind-21 reading of a converter type.
+        if (!zt420dev_kind_known(r.kind) && r.kind != 21)
+            return ztmod_class_refuse(device, "logging input kind out of range");
+        m.option6 = r.res_zt652;
+        m.option7 = r.res_zt652t;
+        std::memcpy(m.options9, r.res_zt654, sizeof m.options9);
+        m.option10 = r.res_zt661;
+        for (int n = 0; n < VQXC_ZT420_LOG_CHANNELS; ++n) {
+            if (r.channel[n].mode > 7)
+                return ztmod_class_refuse(device, "logging channel mode out of range");
+            m.modes[n] = r.channel[n].mode;
+            m.enabled[n] = r.channel[n].enabled;
+        }
+        m.kind = r.binary != 0 ? zt420dev_two_state_kind : r.kind;
+    }
+    return ztmod_class_call(device, *request, ZT420_REQ_SET_LOG_CONFIG, &c, nullptr);
+}
+
+int zt420dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const std::string keys = ztmod_class_keys_dir(device);
+    return ztmod_class_call(device, *request, ZT420_REQ_COMMAND,
+                            const_cast<char *>(keys.c_str()), nullptr);
+}
+
+int zt420dev_ack_all(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_OFF, nullptr, nullptr);
+}
+int zt420dev_ack_one(vqxs_device_t *device, const zt420_alarm_ack_t &in,
+                     vqxs_device_request_t *request) {
+    if (in.group >= ZT420_INPUTS || in.bit >= VQXC_ZT420_PARAMS)
+        return ztmod_class_refuse(device, "alarm acknowledgement out of range");
+    uint8_t ab[2] = {in.group, in.bit};
+    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_CMD, ab, nullptr);
+}
+
+using zt420dev_types_rec = vqxs_record<zt420_input_types_t, vqxc_zt420_input_types_serialize>;
+using zt420dev_logging_rec = vqxs_record<zt420_log_settings_t, vqxc_zt420_log_settings_serialize>;
+using zt420dev_ack_rec = vqxs_record<zt420_alarm_ack_t, vqxc_zt420_alarm_ack_serialize>;
+
 // The clock record is the 32-bit time the ZT432's clock function takes.
 using zt420dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
 
@@ -197,6 +310,20 @@ const vqxs_device_command_entry_t zt420dev_functions[] = {
         VQXC_ZT420_FUNC_SET_ALARMS, VQXS_RIGHT_CONFIGURE, "Zapis alarmów"),
     vqxs_device_function<zt420dev_clock_rec, vqxs_no_record, zt420dev_clock>(
         VQXC_ZT420_FUNC_SET_CLOCK, VQXS_RIGHT_CONFIGURE, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, zt420dev_types_rec, zt420dev_get_types>(
+        VQXC_ZT420_FUNC_GET_TYPES, VQXS_RIGHT_READ, "Odczyt ustawień", 1),
+    vqxs_device_function<zt420dev_types_rec, vqxs_no_record, zt420dev_set_types>(
+        VQXC_ZT420_FUNC_SET_TYPES, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, zt420dev_logging_rec, zt420dev_get_logging>(
+        VQXC_ZT420_FUNC_GET_LOGGING, VQXS_RIGHT_READ, "Odczyt informacji", 1),
+    vqxs_device_function<zt420dev_logging_rec, vqxs_no_record, zt420dev_set_logging>(
+        VQXC_ZT420_FUNC_SET_LOGGING, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt420dev_erase>(
+        VQXC_ZT420_FUNC_ERASE, VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt420dev_ack_all>(
+        VQXC_ZT420_FUNC_ACK_ALL, VQXS_RIGHT_OPERATE, "Kasowanie wszystkich alarmów"),
+    vqxs_device_function<zt420dev_ack_rec, vqxs_no_record, zt420dev_ack_one>(
+        VQXC_ZT420_FUNC_ACK_ONE, VQXS_RIGHT_OPERATE, "Kasowanie alarmu"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

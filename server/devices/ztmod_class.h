@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "devices/device.h"
 #include "devices/device_class.h"
@@ -90,6 +91,9 @@ template <size_t N> bool ztmod_class_text_ends(const char (&field)[N]) {
 // An IPv4 address of a record (first octet first) as the settings words the module drivers
 // send low byte first.
 uint32_t ztmod_class_address_word(const uint8_t address[4]);
+
+// The engine's keys directory ("" when the device has no configuration).
+std::string ztmod_class_keys_dir(vqxs_device_t *device);
 
 // Device function 2 of the modules that take firmware: the client's bytes (the firmware file,
 // no record around it) with the engine's keys directory go to the driver's firmware request

@@ -65,3 +65,52 @@ int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t,
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
     return io.rc;
 }
+
+int vqxc_zt420_input_types_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_input_types_t *>(record);
+    zt420_input_types_t copy{};
+    zt420_input_types_t &t = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    for (int i = 0; i < VQXC_ZT420_INPUTS; ++i) {
+        io.u8(t.kind[i]);
+        io.u8(t.binary[i]);
+        io.u8(t.pa_unit[i]);
+    }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    auto *out = static_cast<zt420_log_settings_t *>(record);
+    zt420_log_settings_t copy{};
+    zt420_log_settings_t &s = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.u16(s.interval);
+    io.u8(s.block_when_full);
+    for (auto &in : s.input) {
+        io.u8(in.kind);
+        io.flag(in.binary);
+        io.flag(in.res_zt652);
+        io.flag(in.res_zt652t);
+        io.flag(in.res_zt661);
+        for (int c = 0; c < VQXC_ZT420_LOG_CHANNELS; ++c) {
+            io.flag(in.res_zt654[c]);
+            io.u8(in.channel[c].mode);
+            io.flag(in.channel[c].enabled);
+        }
+    }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_alarm_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_alarm_ack_t *>(record);
+    zt420_alarm_ack_t copy{};
+    zt420_alarm_ack_t &a = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.u8(a.group);
+    io.u8(a.bit);
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}

@@ -78,6 +78,9 @@ const row rows[] = {
     {vqxc_zt420_alarm_mode_serialize, sizeof(zt420_alarm_mode_t)},
     {vqxc_zt826_data_serialize, sizeof(zt826_data_t)},
     {vqxc_zt826_settings_serialize, sizeof(zt826_settings_t)},
+    {vqxc_zt420_input_types_serialize, sizeof(zt420_input_types_t)},
+    {vqxc_zt420_log_settings_serialize, sizeof(zt420_log_settings_t)},
+    {vqxc_zt420_alarm_ack_serialize, sizeof(zt420_alarm_ack_t)},
 };
 
 constexpr size_t room = 2048; // above the largest record

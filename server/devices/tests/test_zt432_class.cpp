@@ -928,6 +928,114 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), sent);
 }
 
+// The ZT420's input types and logging settings written, read back equal, and refused out of
+// range with nothing sent; the alarm acknowledgements as the module's output command words,
+// an acknowledgement out of range and the erase without the family's command sequence
+// refused unsent.
+TEST_F(ZT432Class, ZT420TypesLoggingAndAcknowledgements) {
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    ASSERT_EQ(poll(), 0);
+    const uint8_t w = VQXS_RIGHT_CONFIGURE, op = VQXS_RIGHT_OPERATE;
+    auto writes = [this] { return module_.count(0x06) + module_.count(0x10); };
+
+    zt420_input_types_t types{};
+    types.kind[0] = 6;
+    types.kind[1] = 11, types.pa_unit[1] = 1;
+    types.binary[2] = 1;
+    types.kind[3] = 12;
+    const std::string types_bytes = zt432cls_encode(vqxc_zt420_input_types_serialize, types, 1);
+    ASSERT_EQ(types_bytes.size(), 24u);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_TYPES, types_bytes, w), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[4001], 4); // kind 11 in pascals
+        EXPECT_EQ(module_.registers[4002], 8); // contact input
+    }
+    std::string back;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_TYPES, "", VQXS_RIGHT_READ, &back), 0);
+    EXPECT_EQ(back, types_bytes);
+
+    zt420_log_settings_t log{};
+    log.interval = 10;
+    log.block_when_full = 1;
+    log.input[1].channel[2] = {5, 1};
+    log.input[7].channel[7] = {2, 0};
+    const std::string log_bytes = zt432cls_encode(vqxc_zt420_log_settings_serialize, log, 1);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_LOGGING, log_bytes, w), 0);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_LOGGING, "", VQXS_RIGHT_READ, &back), 0);
+    zt420_log_settings_t read{};
+    ASSERT_EQ(zt432cls_decode(vqxc_zt420_log_settings_serialize, back, &read, 1), 0);
+    EXPECT_EQ(read.interval, 10);
+    EXPECT_EQ(read.block_when_full, 1);
+    EXPECT_EQ(read.input[1].channel[2].mode, 5);
+    EXPECT_EQ(read.input[1].channel[2].enabled, 1);
+    EXPECT_EQ(read.input[7].channel[7].mode, 2);
+
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_ACK_ALL, "", op), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[94], 0x0200);
+    }
+    zt420_alarm_ack_t ack{3, 5};
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_ACK_ONE,
+                       zt432cls_encode(vqxc_zt420_alarm_ack_serialize, ack, 1), op),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[94], 3 * 8 + 5);
+    }
+
+    // Refusals: nothing reaches the module.
+    zt420_input_types_t bad_kind = types;
+    bad_kind.kind[5] = 8;
+    zt420_input_types_t bad_flag = types;
+    bad_flag.binary[6] = 2;
+    zt420_log_settings_t long_interval = log;
+    long_interval.interval = 1441;
+    zt420_log_settings_t bad_mode = log;
+    bad_mode.input[0].channel[0].mode = 8;
+    zt420_alarm_ack_t acks[] = {{8, 0}, {0, 8}};
+    struct refusal {
+        const char *what;
+        int32_t function;
+        std::string request;
+        uint8_t rights;
+        int rc;
+    };
+    const refusal cases[] = {
+        {"type kind", VQXC_ZT420_FUNC_SET_TYPES,
+         zt432cls_encode(vqxc_zt420_input_types_serialize, bad_kind, 1), w, VQXS_E_VQXC_DATA},
+        {"type flag", VQXC_ZT420_FUNC_SET_TYPES,
+         zt432cls_encode(vqxc_zt420_input_types_serialize, bad_flag, 1), w, VQXS_E_VQXC_DATA},
+        {"interval", VQXC_ZT420_FUNC_SET_LOGGING,
+         zt432cls_encode(vqxc_zt420_log_settings_serialize, long_interval, 1), w,
+         VQXS_E_VQXC_DATA},
+        {"mode", VQXC_ZT420_FUNC_SET_LOGGING,
+         zt432cls_encode(vqxc_zt420_log_settings_serialize, bad_mode, 1), w, VQXS_E_VQXC_DATA},
+        {"input", VQXC_ZT420_FUNC_ACK_ONE,
+         zt432cls_encode(vqxc_zt420_alarm_ack_serialize, acks[0], 1), op, VQXS_E_VQXC_DATA},
+        {"parameter", VQXC_ZT420_FUNC_ACK_ONE,
+         zt432cls_encode(vqxc_zt420_alarm_ack_serialize, acks[1], 1), op, VQXS_E_VQXC_DATA},
+        {"rights", VQXC_ZT420_FUNC_ACK_ALL, "", VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
+        {"types rights", VQXC_ZT420_FUNC_SET_TYPES, types_bytes, op, VQXS_E_ACCESS_DENIED},
+    };
+    for (const refusal &c : cases) {
+        const int before = writes();
+        EXPECT_EQ(function(c.function, c.request, c.rights), c.rc) << c.what;
+        EXPECT_EQ(writes(), before) << c.what;
+    }
+    // No keys directory: the erase has no command sequence and sends nothing.
+    const int before = writes();
+    EXPECT_NE(function(VQXC_ZT420_FUNC_ERASE, "", w), 0);
+    EXPECT_EQ(writes(), before);
+}
+
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
 // its reading is the record, equal through the shared codec; another model's code is refused.
 TEST_F(ZT432Class, ZT691ReadingIsTheRecord) {
