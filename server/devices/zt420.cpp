@@ -22,7 +22,16 @@ namespace {
 constexpr uint32_t zt420dev_poll_ms = 1000;
 constexpr int zt420dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-using zt420dev_private_t = ztmod_class_private_t<zt420_data_t>;
+// The skeleton's private record with the inputs that had a sensor and the missing-sensor
+// events raised (under the device lock).
+struct zt420dev_private_t : ztmod_class_private_t<zt420_data_t> {
+    uint32_t seen;
+    ztmod_alarm_bits_t missing;
+};
+
+// A sensor missing on input n is the client's alarm n, parameter 0.
+int32_t zt420dev_event(int bit) { return bit; }
+int32_t zt420dev_param(int) { return 0; }
 
 // The configured unit as the record's bus address, then the module opened with it.
 int zt420dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -86,6 +95,7 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt420_data_t data = ztmod_class_data<zt420_data_t>(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) rc = zt420dev_identify(device, poll->request, &data);
+    uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
         zt420_input_t in{};
         rc = ztmod_class_call(device, poll->request, ZT420_REQ_INPUT, &i, &in);
@@ -97,6 +107,7 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         r.has_counter = in.counter_present != 0 ? 1 : 0;
         r.counter = in.counter;
         r.reading = in.state != 0 ? in.reading : k480_data_t{};
+        if (in.state != 0 || in.two_state != 0) present |= 1u << i;
     }
     uint8_t states[ZT420_INPUTS][VQXC_ZT420_PARAMS * VQXC_ZT420_ALARM_FLAGS]{};
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_ALARM_STATES, nullptr, states);
@@ -117,9 +128,13 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.log_read_progress = VQXC_ZT420_NO_LOG_READ;
     ztmod_value_t values[zt420dev_max_values];
     const int count = zt420dev_values(data, values);
+    auto *p = static_cast<zt420dev_private_t *>(device->private_data);
     vqxs_device_lock(device);
     device->serial = data.serial;
+    const uint32_t missing = ztmod_class_missing_sensors(&p->seen, present, ZT420_INPUTS);
     vqxs_device_unlock(device);
+    ztmod_class_alarm_events(device, &p->missing, missing, ZT420_INPUTS, zt420dev_event,
+                             zt420dev_param);
     return ztmod_class_poll_done(device, data, values, count, read);
 }
 

@@ -75,6 +75,13 @@ void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, u
     }
 }
 
+uint32_t ztmod_class_missing_sensors(uint32_t *seen, uint32_t present, int count) {
+    const uint32_t all = count >= 32 ? ~0u : (1u << count) - 1u;
+    present &= all;
+    *seen |= present;
+    return *seen & ~present & all;
+}
+
 namespace {
 
 struct ztmod_log_job {

@@ -46,6 +46,11 @@ struct ztmod_alarm_bits_t {
 void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, uint32_t bits,
                               int count, int32_t (*id_of)(int), int32_t (*param_of)(int));
 
+// The inputs whose sensor went missing (bit n for input n): bit n of `present` tells that input
+// n has a sensor now; an input counts as missing only once it has had one (*seen, bit n, kept
+// by the class across polls).
+uint32_t ztmod_class_missing_sensors(uint32_t *seen, uint32_t present, int count);
+
 // One published value of a module: its variable name under the device, the value cell and the
 // variable's description and display information.
 struct ztmod_value_t {

@@ -1036,6 +1036,47 @@ TEST_F(ZT432Class, ZT420TypesLoggingAndAcknowledgements) {
     EXPECT_EQ(writes(), before);
 }
 
+// A ZT420 input whose sensor goes missing raises its input's event (id n, parameter 0), and
+// clears it when the sensor answers again; an input that never had a sensor raises nothing.
+TEST_F(ZT432Class, ZT420MissingSensorRaisesItsInputsEvent) {
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    in[500] = 1, in[501] = 0x0003, in[502] = 0x0777, in[504] = 1; // input 5: a ZT-652
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    ASSERT_EQ(poll(), 0);
+    // Only the module's events after the first poll (which reports the communication).
+    const size_t base = events().size();
+    auto since = [this, base] {
+        auto all = events();
+        return std::vector<zt432cls_event>(all.begin() + long(base), all.end());
+    };
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[500] = 0; // the sensor no longer answers
+    }
+    ASSERT_EQ(poll(), 0);
+    auto raised = since();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].id, 4);
+    EXPECT_EQ(raised[0].param, 0);
+    EXPECT_EQ(raised[0].state, 1);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(since().size(), 1u); // no change, no event
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[500] = 1;
+    }
+    ASSERT_EQ(poll(), 0);
+    raised = since();
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[1].id, 4);
+    EXPECT_EQ(raised[1].state, 0);
+}
+
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
 // its reading is the record, equal through the shared codec; another model's code is refused.
 TEST_F(ZT432Class, ZT691ReadingIsTheRecord) {
