@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/status.h"
@@ -309,6 +310,26 @@ int zt420dev_ack_one(vqxs_device_t *device, const zt420_alarm_ack_t &in,
     return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_CMD, ab, nullptr);
 }
 
+// The module's whole memory, its alarm tables and its logging registers as the diagnostic
+// record (the alarm words at their holding registers' places from 3000).
+int zt420dev_diagnostic(vqxs_device_t *device, zt420_diagnostic_t &out,
+                        vqxs_device_request_t *request) {
+    static_assert(VQXC_ZT420_DIAG_ALARM_WORDS == 4 + ZT420_INPUTS * ZT420_ALARM_REGISTERS &&
+                      VQXC_ZT420_DIAG_REGULATION_WORDS == ZT420_LOGGING_REGISTERS &&
+                      VQXC_ZT420_IMAGE_BYTES == 124 * 4096,
+                  "the diagnostic record holds what the driver reads");
+    out.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+    auto memory = std::make_unique<zt420_image_t>();
+    memory->image = out.image.get();
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_IMAGE, memory.get(), nullptr);
+    if (rc != 0) return rc;
+    out.alarm_words[0] = memory->alarm_switch;
+    std::memcpy(out.alarm_words + 4, memory->alarms, sizeof memory->alarms);
+    std::memcpy(out.regulation_words, memory->logging, sizeof memory->logging);
+    return 0;
+}
+
+using zt420dev_diagnostic_rec = vqxs_record<zt420_diagnostic_t, vqxc_zt420_diagnostic_serialize>;
 using zt420dev_types_rec = vqxs_record<zt420_input_types_t, vqxc_zt420_input_types_serialize>;
 using zt420dev_logging_rec = vqxs_record<zt420_log_settings_t, vqxc_zt420_log_settings_serialize>;
 using zt420dev_ack_rec = vqxs_record<zt420_alarm_ack_t, vqxc_zt420_alarm_ack_serialize>;
@@ -339,6 +360,8 @@ const vqxs_device_command_entry_t zt420dev_functions[] = {
         VQXC_ZT420_FUNC_ACK_ALL, VQXS_RIGHT_OPERATE, "Kasowanie wszystkich alarmów"),
     vqxs_device_function<zt420dev_ack_rec, vqxs_no_record, zt420dev_ack_one>(
         VQXC_ZT420_FUNC_ACK_ONE, VQXS_RIGHT_OPERATE, "Kasowanie alarmu"),
+    vqxs_device_function<vqxs_no_record, zt420dev_diagnostic_rec, zt420dev_diagnostic>(
+        VQXC_ZT420_FUNC_DIAGNOSTIC, VQXS_RIGHT_READ, "Odczyt danych diagnostycznych", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -19,7 +19,8 @@
 // kinds); 13 reads and 14 writes the logging settings (interval above 1440 minutes, a channel
 // mode above 7 or an unknown kind is 87 unsent); 15 erases the logging memory (the module
 // family's command sequence from the engine's keys directory); 16 acknowledges all alarms and
-// 17 one alarm {input 0..7, parameter 0..7} (operate right; out of range is 87 unsent).
+// 17 one alarm {input 0..7, parameter 0..7} (operate right; out of range is 87 unsent); 18
+// answers the diagnostic data (the whole memory image, the alarm and regulation words).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The ZT420 eight-input logger's records.
 #include "records/zt420_record.h"
 
+#include <cstring>
+
 #include "common/sys/error.h"
 #include "records/k480_record.h"
 #include "records/record_fields.h"
@@ -112,5 +114,29 @@ int vqxc_zt420_alarm_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t, 
     io.u8(a.group);
     io.u8(a.bit);
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_diagnostic_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *d = static_cast<zt420_diagnostic_t *>(record);
+    if (d->image == nullptr) return SYS_ERROR_INVALID_DATA;
+    if (mode == PBUF_MODE_DECODE) {
+        // Into copies: a cut record leaves the caller's as it was.
+        auto image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+        uint16_t alarm[VQXC_ZT420_DIAG_ALARM_WORDS], regulation[VQXC_ZT420_DIAG_REGULATION_WORDS];
+        record_fields io{pb, mode, size};
+        io.bytes(image.get(), VQXC_ZT420_IMAGE_BYTES);
+        for (uint16_t &w : alarm) io.u16(w);
+        for (uint16_t &w : regulation) io.u16(w);
+        if (io.rc != 0) return io.rc;
+        std::memcpy(d->image.get(), image.get(), VQXC_ZT420_IMAGE_BYTES);
+        std::memcpy(d->alarm_words, alarm, sizeof alarm);
+        std::memcpy(d->regulation_words, regulation, sizeof regulation);
+        return 0;
+    }
+    record_fields io{pb, mode, size};
+    io.bytes(d->image.get(), VQXC_ZT420_IMAGE_BYTES);
+    for (uint16_t &w : d->alarm_words) io.u16(w);
+    for (uint16_t &w : d->regulation_words) io.u16(w);
     return io.rc;
 }

@@ -1,7 +1,7 @@
 // The records of the ZT420 eight-input logger that engine and desktop client exchange: its
 // current-data record, the alarm record of device functions 4 (read) and 5 (write), the
-// clock record of device function 9, the input types of 6/7, the logging settings of 13/14
-// and the alarm acknowledgement of 17.
+// clock record of device function 9, the input types of 6/7, the logging settings of 13/14,
+// the alarm acknowledgement of 17 and the diagnostic data of 18.
 //
 // Current data (880 bytes in memory, version 1), wire order: the head (bus address, version
 // letter, major and minor version, compatible major and minor, serial number 16-bit), the nine
@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/pbuf.h"
 #include "k480/k480_frame.h"
@@ -40,6 +41,10 @@
 #define VQXC_ZT420_FUNC_ACK_ALL 16
 #define VQXC_ZT420_FUNC_ACK_ONE 17
 #define VQXC_ZT420_LOG_CHANNELS 8
+#define VQXC_ZT420_FUNC_DIAGNOSTIC 18
+#define VQXC_ZT420_IMAGE_BYTES 507904 // 124 pages of 4096 bytes
+#define VQXC_ZT420_DIAG_ALARM_WORDS 580
+#define VQXC_ZT420_DIAG_REGULATION_WORDS 26
 #define VQXC_ZT420_NO_LOG_READ 255
 
 typedef struct zt420_record_input_t {
@@ -136,6 +141,18 @@ typedef struct zt420_alarm_ack_t {
     uint8_t bit;
 } zt420_alarm_ack_t;
 
+// Diagnostic data of device function 18 (answer only): the module's whole memory image, then
+// its alarm-configuration words (holding 3000..3579: the alarm switch, three words the module
+// does not give, the eight inputs' tables) and its 26 regulation-configuration words
+// (holding 2000..2025), 16-bit each. The image is the caller's: encoding and decoding need it.
+typedef struct zt420_diagnostic_t {
+    std::unique_ptr<uint8_t[]> image; // VQXC_ZT420_IMAGE_BYTES
+    uint16_t alarm_words[VQXC_ZT420_DIAG_ALARM_WORDS];
+    uint16_t regulation_words[VQXC_ZT420_DIAG_REGULATION_WORDS];
+} zt420_diagnostic_t;
+
+int vqxc_zt420_diagnostic_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
 int vqxc_zt420_input_types_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                      uint32_t *size);
 int vqxc_zt420_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,

@@ -1077,6 +1077,49 @@ TEST_F(ZT432Class, ZT420MissingSensorRaisesItsInputsEvent) {
     EXPECT_EQ(raised[1].state, 0);
 }
 
+// The ZT420's diagnostic data: the whole memory image, the alarm
+// switch and tables at their holding registers' places and the regulation words, through the
+// shared codec into a caller's image.
+TEST_F(ZT432Class, ZT420DiagnosticData) {
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    module_.registers[3000] = 1;
+    module_.registers[3004 + 7 * ZT420_ALARM_REGISTERS + 71] = 0x3171;
+    module_.registers[2025] = 0x2025;
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    // Page 5 holds bytes 0x01, k mod 256 (its first byte 1: a page in use); the others zeros.
+    for (uint16_t p = 0; p < 124; ++p)
+        for (uint16_t reg = 0; reg < 2048; reg += 124) {
+            std::vector<uint16_t> regs;
+            for (uint16_t k = reg; k < reg + 124 && k < 2048; ++k)
+                regs.push_back(p == 5 ? uint16_t(0x0100 | (k & 0xFF)) : 0);
+            server_->slave().set_file_record(p, reg, regs);
+        }
+    ASSERT_EQ(poll(), 0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_DIAGNOSTIC, "", VQXS_RIGHT_READ, &out), 0);
+    ASSERT_EQ(out.size(), size_t(VQXC_ZT420_IMAGE_BYTES) + 2 * (580 + 26));
+    zt420_diagnostic_t d;
+    d.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+    ASSERT_EQ(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out, &d, 1), 0);
+    EXPECT_EQ(d.image[5 * 4096 + 0], 0x01);
+    EXPECT_EQ(d.image[5 * 4096 + 3], 0x01);
+    EXPECT_EQ(d.image[5 * 4096 + 2 * 2047 + 1], 0xFF);
+    EXPECT_EQ(d.alarm_words[0], 1);
+    EXPECT_EQ(d.alarm_words[1], 0);
+    EXPECT_EQ(d.alarm_words[4 + 7 * ZT420_ALARM_REGISTERS + 71], 0x3171);
+    EXPECT_EQ(d.regulation_words[25], 0x2025);
+    // A cut answer leaves the caller's record as it was; no image to decode into is refused.
+    EXPECT_NE(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out.substr(0, 1000), &d, 1), 0);
+    EXPECT_EQ(d.alarm_words[0], 1);
+    zt420_diagnostic_t none;
+    EXPECT_NE(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out, &none, 1), 0);
+}
+
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:
 // its reading is the record, equal through the shared codec; another model's code is refused.
 TEST_F(ZT432Class, ZT691ReadingIsTheRecord) {
