@@ -1,0 +1,82 @@
+// A ZT140 display board showing a module's value end to end: an engine started by the test with
+// a ZT826 gas analyser on the module emulator (Modbus in UDP datagrams on a free loopback port)
+// and a ZT140 on the board emulator (a pty pair) whose list names the analyser's CO2 input.
+// "list" shows both running, the ZT140's record (the list's revision) decodes with the shared
+// codec of its model row, the board shows the value, and at the engine's stop it shows the
+// lost-data notice.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/server.h"
+#include "core/site.h"
+#include "engine_calls.h"
+#include "engine_home.h"
+#include "engine_run.h"
+#include "engine_serial.h"
+#include "engine_site.h"
+#include "serial_emu.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+#include "zt432_emu.h"
+
+namespace {
+
+TEST(ModuleDisplayEngine, BoardShowsTheModulesValueThenTheNotice) {
+    zt432_emu::module module826;
+    module826.model = 826;
+    module826.program_a = 1;
+    module826.channel_data = {1, 0, 0, 0, 0, 0x03, 0x52}; // CO2 850 ppm
+    zt432_emu::server emulator826(module826);
+    ASSERT_EQ(0, emulator826.start_udp()) << emulator826.slave().error();
+    const std::string path826 = "inet:127.0.0.1/" + std::to_string(emulator826.port());
+    engine_test::serial_line board;
+    ASSERT_TRUE(board.start(serial_emu::zt140, ""));
+
+    engine_test::engine_home home;
+    const char *rows[][3] = {
+        {"site", "name", "Lab"},          {"user/1", "login", "anna"},
+        {"user/1", "rights", "s"},        {"device/1", "type", "ZT826"},
+        {"device/1", "name", "Analizator"}, {"device/1", "id", "5"},
+        {"device/1", "path", path826.c_str()}, {"device/2", "type", "ZT140"},
+        {"device/2", "name", "Tablica"},  {"device/2", "id", "6"},
+        {"device/2", "path", board.path.c_str()}, {"device/2", "var1", "Analizator/IN1"},
+    };
+    engine_test::write_config(home, rows, {"user/1"});
+    vqxs::main srv;
+    const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
+    ASSERT_FALSE(ports.empty());
+    engine_test::close_at_end engine{srv};
+    for (uint32_t id : {5u, 6u}) {
+        ASSERT_NE(engine_test::site_device(srv, id), nullptr) << id;
+        ASSERT_TRUE(
+            vqx_test::wait_until([&] { return engine_test::site_device(srv, id)->status == 0; }))
+            << id << ": status " << engine_test::site_device(srv, id)->status;
+    }
+    auto client = engine_test::logged_in(ports[0], "anna");
+    vqx_test::text_reply list;
+    ASSERT_EQ(client->text("list", &list), 0);
+    EXPECT_NE(list.data.find("5;0;Analizator;ZT826;" + path826 + "\n"), std::string::npos)
+        << list.data;
+    EXPECT_NE(list.data.find("6;0;Tablica;ZT140;" + board.path + "\n"), std::string::npos)
+        << list.data;
+    uint16_t revision = 0xFFFF;
+    ASSERT_TRUE(engine_test::site_record_among(*client, {5, 6}, 6, "ZT140", &revision));
+    EXPECT_EQ(revision, 0);
+
+    // The board's first step may come before the analyser's first reading; the next one, a
+    // display step later, shows the value.
+    auto shows_value = [&] { return board.heard_text("=850"); };
+    ASSERT_TRUE(vqx_test::wait_until(shows_value) || vqx_test::wait_until(shows_value)) << [&] {
+        std::string all;
+        for (const serial_emu::heard_t &h : board.emu->heard())
+            all += (h.good ? "+ " : "- ") + h.bytes.substr(0, 80) + "\n";
+        return all;
+    }();
+    client.reset();
+    engine.close();
+    EXPECT_TRUE(board.heard_text("Brak komunikacji z VQX"));
+}
+
+} // namespace
