@@ -127,6 +127,9 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.log_on = log.running != 0 ? 1 : 0;
     data.device_time = clock;
     data.log_read_progress = VQXC_ZT420_NO_LOG_READ;
+    data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
+    data.log_auto = 0; // the memory is read by hand
+    data.log_position = VQXC_ZT420_NO_LOG_POSITION;
     ztmod_value_t values[zt420dev_max_values];
     const int count = zt420dev_values(data, values);
     auto *p = static_cast<zt420dev_private_t *>(device->private_data);

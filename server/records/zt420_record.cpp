@@ -41,6 +41,9 @@ int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
             for (uint8_t &flag : param) io.u8(flag);
     io.u32(d.device_time);
     io.u8(d.log_read_progress);
+    io.u8(d.clock_sync);
+    io.u8(d.log_auto);
+    io.u16(d.log_position);
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
     return io.rc;
 }

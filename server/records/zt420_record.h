@@ -10,8 +10,9 @@
 // input 1..8 its binary flag, raw and filtered contact state, counter flag, counter (32-bit)
 // and reading (the K480 current-data record; kind 0 without a sensor), then per input and
 // parameter 0..7 the seven alarm flags (low, high, status, buzzer, relay, postponed, latched),
-// the module time (32-bit Unix time) and the logging memory's read progress (per cent, 255
-// while none runs).
+// the module time (32-bit Unix time), the logging memory's read progress (per cent, 255
+// while none runs), the clock synchronisation flag, the server's memory-reading flag and the
+// page its reading goes on from (16-bit, 0xFFFF none).
 //
 // Alarms: the alarm switch (flag byte), then per input and parameter 0..7 the low and high
 // thresholds (32-bit floats), the internal and external delays, the hysteresis and the
@@ -46,6 +47,7 @@
 #define VQXC_ZT420_DIAG_ALARM_WORDS 580
 #define VQXC_ZT420_DIAG_REGULATION_WORDS 26
 #define VQXC_ZT420_NO_LOG_READ 255
+#define VQXC_ZT420_NO_LOG_POSITION 0xFFFF
 
 typedef struct zt420_record_input_t {
     uint8_t is_binary;
@@ -73,7 +75,11 @@ typedef struct zt420_data_t {
     uint8_t alarm[VQXC_ZT420_INPUTS][VQXC_ZT420_PARAMS][VQXC_ZT420_ALARM_FLAGS];
     uint32_t device_time;
     uint8_t log_read_progress;
-    uint8_t reserved3[19];
+    uint8_t clock_sync;      // automatic clock synchronisation on
+    uint8_t log_auto;        // the server reads the logging memory itself
+    uint8_t reserved3;
+    uint16_t log_position;   // the page the server's reading goes on from (0xFFFF none)
+    uint8_t reserved4[14];
 } zt420_data_t;
 
 static_assert(sizeof(zt420_record_input_t) == 48, "a ZT420 input's 48 bytes");

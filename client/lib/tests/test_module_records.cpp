@@ -67,6 +67,8 @@ TEST(ClientModuleRecords, DecodedByModelAndEncodedAgainEqual) {
     zt420.input[4].reading.kind = 6;
     zt420.alarm[1][0][0] = 1;
     zt420.log_read_progress = VQXC_ZT420_NO_LOG_READ;
+    zt420.clock_sync = 1;
+    zt420.log_position = VQXC_ZT420_NO_LOG_POSITION;
     zt667_data_t zt667{};
     zt667.serial = 667;
     zt667.t = -55;

@@ -859,6 +859,9 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
     EXPECT_EQ(d.alarm[1][1][0], 0);
     EXPECT_EQ(d.device_time, module_time); // synchronisation off: left as it is
     EXPECT_EQ(d.log_read_progress, VQXC_ZT420_NO_LOG_READ);
+    EXPECT_EQ(d.clock_sync, 0);
+    EXPECT_EQ(d.log_auto, 0);
+    EXPECT_EQ(d.log_position, VQXC_ZT420_NO_LOG_POSITION);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
     uint8_t cut[16] = {};
     zt420_data_t untouched = d;
