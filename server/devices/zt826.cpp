@@ -216,6 +216,10 @@ int zt826dev_set_settings(vqxs_device_t *device, const zt826_settings_t &in, uin
                  ztmod_class_text_ends(in.name);
     for (const auto &n : in.input_name) texts = texts && ztmod_class_text_ends(n);
     if (!texts) return ztmod_class_refuse(device, "settings with an unterminated text");
+    // The settings block carries no password of its own: a new password could not be written,
+    // and a write that took it would report a change that never happened.
+    if (std::strcmp(in.new_password, in.password) != 0)
+        return ztmod_class_refuse(device, "settings asking a password change");
     for (int i = 0; i < VQXC_ZT826_INPUTS; ++i)
         if (in.enable[i] != 0 && in.enable[i] != i + 1)
             return ztmod_class_refuse(device, "settings with an input enable byte out of range");

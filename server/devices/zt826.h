@@ -11,8 +11,9 @@
 // Device functions: 2 firmware (configure right); 6 reads the 856-byte settings (the request
 // block's password names the settings area to the module; the answer carries no password), 7
 // writes them (configure right; the settings read first with the block's password, whose
-// refusal is the answer 0 with nothing written; a text without its end inside its field or an
-// enable byte other than 0 and its input's number is 87 with nothing sent). The passwords are
+// refusal is the answer 0 with nothing written; a text without its end inside its field, an
+// enable byte other than 0 and its input's number, or a new password other than the password
+// (the settings block carries none to change) is 87 with nothing sent). The passwords are
 // never logged and go no further than the driver's request.
 #pragma once
 

@@ -668,6 +668,7 @@ TEST_F(ZT432Class, ZT826RecordAndSettings) {
 
     // A wrong password: answer 0, nothing written.
     std::strcpy(settings.password, "zle");
+    std::strcpy(settings.new_password, "zle");
     std::strcpy(settings.name, "INNA");
     const int writes = sent(0x69);
     ASSERT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
@@ -676,8 +677,10 @@ TEST_F(ZT432Class, ZT826RecordAndSettings) {
               0);
     EXPECT_EQ(out, std::string("\0", 1));
     EXPECT_EQ(sent(0x69), writes);
-    // Refusals that send nothing: an enable byte out of range, a text without its end, rights.
+    // Refusals that send nothing: an enable byte out of range, a text without its end, a
+    // password change, rights.
     std::strcpy(settings.password, "main");
+    std::strcpy(settings.new_password, "main");
     struct bad_case {
         const char *what;
         void (*spoil)(zt826_settings_t &);
@@ -690,6 +693,8 @@ TEST_F(ZT432Class, ZT826RecordAndSettings) {
         {"name", [](zt826_settings_t &s) { std::memset(s.input_name[4], 'x', 16); },
          VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
         {"password", [](zt826_settings_t &s) { std::memset(s.new_password, 'x', 32); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"password change", [](zt826_settings_t &s) { std::strcpy(s.new_password, "inne"); },
          VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
         {"rights", [](zt826_settings_t &) {}, VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
     };
