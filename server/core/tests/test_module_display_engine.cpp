@@ -72,20 +72,11 @@ TEST(ModuleDisplayEngine, BoardShowsTheModulesValueThenTheNotice) {
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
     engine_test::close_at_end engine{srv};
-    for (uint32_t id : {5u, 6u, 7u}) {
-        ASSERT_NE(engine_test::site_device(srv, id), nullptr) << id;
-        ASSERT_TRUE(
-            vqx_test::wait_until([&] { return engine_test::site_device(srv, id)->status == 0; }))
-            << id << ": status " << engine_test::site_device(srv, id)->status;
-    }
+    ASSERT_TRUE(engine_test::devices_answer(srv, {5, 6, 7}));
     auto client = engine_test::logged_in(ports[0], "anna");
-    vqx_test::text_reply list;
-    ASSERT_EQ(client->text("list", &list), 0);
-    EXPECT_NE(list.data.find("5;0;Analizator;ZT826;" + path826 + "\n"), std::string::npos)
-        << list.data;
-    EXPECT_NE(list.data.find("6;0;Tablica;ZT140;" + board.path + "\n"), std::string::npos)
-        << list.data;
-    EXPECT_NE(list.data.find("7;0;Ekran;ZT145;inet:10.0.0.9\n"), std::string::npos) << list.data;
+    engine_test::expect_listed(*client, {"5;0;Analizator;ZT826;" + path826,
+                                         "6;0;Tablica;ZT140;" + board.path,
+                                         "7;0;Ekran;ZT145;inet:10.0.0.9"});
     for (uint32_t id : {6u, 7u}) {
         uint16_t revision = 0xFFFF;
         ASSERT_TRUE(engine_test::site_record_among(*client, {5, 6, 7}, id,

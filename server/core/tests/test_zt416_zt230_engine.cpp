@@ -80,21 +80,11 @@ TEST(ZT416ZT230Engine, ModulesArePolledEndToEnd) {
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
     ASSERT_FALSE(ports.empty());
     engine_test::close_at_end engine{srv};
-    for (uint32_t id : {3u, 4u, 5u}) {
-        ASSERT_NE(engine_test::site_device(srv, id), nullptr) << id;
-        ASSERT_TRUE(
-            vqx_test::wait_until([&] { return engine_test::site_device(srv, id)->status == 0; }))
-            << id << ": status " << engine_test::site_device(srv, id)->status;
-    }
-
+    ASSERT_TRUE(engine_test::devices_answer(srv, {3, 4, 5}));
     auto client = engine_test::logged_in(ports[0], "anna");
-    vqx_test::text_reply list;
-    ASSERT_EQ(client->text("list", &list), 0);
-    EXPECT_NE(list.data.find("3;0;Czujniki;ZT416;" + path416 + "\n"), std::string::npos)
-        << list.data;
-    EXPECT_NE(list.data.find("4;0;Brama;ZT230;" + path230 + "\n"), std::string::npos) << list.data;
-    EXPECT_NE(list.data.find("5;0;Analizator;ZT826;" + path826 + "\n"), std::string::npos)
-        << list.data;
+    engine_test::expect_listed(*client, {"3;0;Czujniki;ZT416;" + path416,
+                                         "4;0;Brama;ZT230;" + path230,
+                                         "5;0;Analizator;ZT826;" + path826});
 
     zt416_data_t sensors{};
     ASSERT_TRUE(engine_test::site_record_among(*client, {3, 4, 5}, 3, "ZT416", &sensors));
