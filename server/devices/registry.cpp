@@ -46,6 +46,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt826.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
 #include "devices/zt420.h"
@@ -109,7 +110,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT820", zt820_device_query},
     {"ZT821", zt821_device_query},
     {"ZT824", zt824_device_query},
-    {"ZT826", nullptr},
+    {"ZT826", zt826_device_query},
     {"ZT827", zt827_device_query},
     {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},

@@ -39,6 +39,7 @@
 #include "records/zt420_record.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
+#include "records/zt826_record.h"
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt691_record.h"
@@ -275,6 +276,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT820_RECORD_VERSION),
     MODEL_ROW("ZT824", VQXC_ZT820_RECORD_SIZE, vqxc_zt824_data_serialize,
               VQXC_ZT820_RECORD_VERSION),
+    MODEL_ROW("ZT826", VQXC_ZT826_RECORD_SIZE, vqxc_zt826_data_serialize,
+              VQXC_ZT826_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

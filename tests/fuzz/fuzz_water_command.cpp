@@ -2,7 +2,8 @@
 // the 18-byte plan entry, and the watering section of the site data (command 9).
 //
 // Input: a mode byte (mode % 3: 0 command-68 request, 1 one plan entry, 2 the site data's
-// watering section, for a client holding plan version 0 when bit 2 of the mode is set, else 1), then the bytes.
+// watering section, for a client holding plan version 0 when bit 2 of the mode is set, else
+// 1), then the bytes.
 //
 // Checked: a request is taken (0) or refused with 13 only; the cursor stays inside the input;
 // what is taken, written again, gives the bytes it was read from (the sub-command list up to
