@@ -271,20 +271,7 @@ int zt681_data_write(vqxdb_t *, const char *name, const char *, const void *reco
 // A memory block of 14.11.2023 at 10:mm whose input 1 holds humidity 45.5 % and the temperature
 // t (tenths), the other inputs empty.
 std::array<uint8_t, 135> zt681_block(unsigned minute, int t) {
-    std::array<uint8_t, 135> b{};
-    b[0] = 10;
-    b[1] = uint8_t(minute);
-    b[2] = 14;
-    b[3] = 11;
-    b[4] = uint8_t(2023 - 1950);
-    for (unsigned j = 0; j < 16; j++)
-        b[5 + 8 * j + 1] = 0x08; // bit 11: an empty entry
-    const unsigned tw = unsigned(t) & 0x3FF;
-    const uint8_t g0[8] = {0x65, 0x00, 0xC7, 0x00, 0x01, uint8_t(tw & 0xFF), 0x00,
-                           uint8_t((tw >> 8) | (t < 0 ? 4 : 0))};
-    std::memcpy(&b[5], g0, 8);
-    zt681_emu::seal_block(b);
-    return b;
+    return zt681_emu::rh_t_block(2023, 11, 14, 10, minute, 455, t);
 }
 
 class Zt681Memory : public Zt681Class {
