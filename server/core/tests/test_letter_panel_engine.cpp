@@ -8,8 +8,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,16 +92,6 @@ class LetterPanelEngine : public logger_engine::fixture,
     void TearDown() override {
         logger_engine::fixture::TearDown();
         emu_.stop();
-    }
-    // The rows of the series in the image the function answered (after its total length).
-    int image_rows(const std::string &reply, const std::string &series) {
-        const std::string bytes = reply.substr(4);
-        const std::filesystem::path image = home_.root() / "panel_image.fdb";
-        {
-            std::ofstream out(image, std::ios::binary);
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-        }
-        return rows_in(2, series, "", image.string());
     }
     // Function 5 asking for the memory: as the image (ZT674: the direct byte; ZT643: with its
     // reading off) or into the server's database.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine_site.h"
@@ -57,15 +55,6 @@ class Zt681MemoryEngine : public logger_engine::fixture {
     void TearDown() override {
         logger_engine::fixture::TearDown();
         emu_.stop();
-    }
-    int image_rows(const std::string &reply, const std::string &series) {
-        const std::string bytes = reply.substr(4);
-        const std::filesystem::path image = home_.root() / "zt681_image.fdb";
-        {
-            std::ofstream out(image, std::ios::binary);
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-        }
-        return rows_in(2, series, "", image.string());
     }
 
     vqx_test::pty_pair pair_;
