@@ -17,6 +17,7 @@
 #include "devices/device_status.h"
 #include "devices/log_image.h"
 #include "devices/receiver_class.h"
+#include "devices/recorder_values.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
 #include "letter/zt643.h"
@@ -78,39 +79,12 @@ uint32_t lpanel_log_free(const vqxs_device_t *device) {
 
 // ---- series and variables ----
 
-struct lpanel_series {
-    const char *name;
-    const char *info;
-};
-const lpanel_series lpanel_t = {"T", "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
-const lpanel_series lpanel_rh = {"RH", "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
-const lpanel_series lpanel_dp = {"DP",
-                                 "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
-
-struct lpanel_value {
-    uint32_t time;
-    const lpanel_series *series;
-    int32_t value;
-};
-
-struct lpanel_job {
-    const std::vector<lpanel_value> *values;
-    bool all; // a server-side log or an image: every value, whatever the last stored time
-};
-
-int lpanel_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
-    const auto *job = static_cast<const lpanel_job *>(user);
-    const uint32_t after = *time;
-    for (const lpanel_value &v : *job->values) {
-        if (!job->all && v.time <= after) continue;
-        int rc = zt62x::write_series(device, db, v.time, v.series->name, v.series->info, v.value);
-        if (rc != 0)
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                      "cannot write cache data file");
-        if (v.time > *time) *time = v.time;
-    }
-    return 0;
-}
+using lpanel_value = recorder::value;
+const recorder::series lpanel_t = {"T", "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series lpanel_rh = {"RH",
+                                    "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series lpanel_dp = {"DP",
+                                    "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
 
 // The memory's records (temperature in tenths, humidity in tenths) as measurements.
 std::vector<lpanel_value> lpanel_memory_values(const zt643_log_t &list) {
@@ -122,12 +96,6 @@ std::vector<lpanel_value> lpanel_memory_values(const zt643_log_t &list) {
         out.push_back({r.time, &lpanel_rh, r.value2});
     }
     return out;
-}
-
-int lpanel_store(vqxs_device_t *device, const std::vector<lpanel_value> &values) {
-    if (values.empty()) return 0;
-    lpanel_job job{&values, false};
-    return vqxs_device_write_log_data(device, lpanel_writer, &job, nullptr, true, nullptr);
 }
 
 // The temperature of a record in hundredths of a degree.
@@ -193,21 +161,13 @@ int lpanel_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
 }
 
 int lpanel_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, zt643_data_t *r) {
-    const int8_t source = zt62x::effective_auto_sync_clock(device);
-    r->auto_clock = source != 0;
-    if (source == 0) return 0;
     uint32_t tolerance;
     {
         zt62x::device_hold hold(device);
         tolerance = lpanel(device)->clock_tolerance;
     }
-    const int64_t device_time = r->panel_time > 0 ? int64_t(r->panel_time) : 0;
-    const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
-    if (sync == -1) return 0;
-    uint32_t when = uint32_t(sync);
-    int rc = vqxs_device_call_on(device, base, ZT643_REQ_CLOCK_SET, &when, nullptr);
-    if (rc == 0) r->panel_time = int32_t(when);
-    return rc;
+    return recorder::sync_clock(device, base, ZT643_REQ_CLOCK_SET, tolerance, &r->panel_time,
+                                &r->auto_clock);
 }
 
 // One read of the logging memory from page `position`, `pages` pages (0: to the end); *complete
@@ -274,7 +234,7 @@ int lpanel_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base, z
     std::vector<lpanel_value> values;
     rc = lpanel_log_read(device, base, start, lpanel_sweep_pages, &complete, &next, &fill, &values);
     int store_rc = 0;
-    if (rc == 0 && complete) store_rc = lpanel_store(device, values);
+    if (rc == 0 && complete) store_rc = recorder::store(device, values);
     vqxs_device_log_read_unlock(device);
     if (rc != 0) return rc;
     if (fill >= 0) r->memory_use = fill;
@@ -354,11 +314,7 @@ int lpanel_log(vqxs_device_t *device, uint32_t time) {
         ok = device->status == VQXS_DEVICE_STATUS_OK;
     }
     if (!ok) return 0;
-    const std::vector<lpanel_value> values = lpanel_current_values(device, record, time);
-    if (values.empty()) return 0;
-    lpanel_job job{&values, true};
-    uint32_t t = time;
-    return vqxs_device_write_log_data(device, lpanel_writer, &job, &t, true, nullptr);
+    return recorder::log_now(device, lpanel_current_values(device, record, time), time);
 }
 
 int lpanel_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
@@ -431,10 +387,10 @@ int lpanel_memory(vqxs_device_t *device, const zt643_memory_read_t &in, receiver
     std::vector<lpanel_value> values;
     rc = lpanel_log_read(device, *request, 0, 0, &complete, &next, &fill, &values);
     if (rc == 0 && !direct) {
-        rc = lpanel_store(device, values);
+        rc = recorder::store(device, values);
     } else if (rc == 0 && !values.empty()) {
-        lpanel_job job{&values, true};
-        rc = log_image_make_with(device, device->type, lpanel_writer, &job, &out.bytes);
+        recorder::job job{&values, true};
+        rc = log_image_make_with(device, device->type, recorder::writer, &job, &out.bytes);
     }
     vqxs_device_log_read_unlock(device);
     // The driver's image now holds this read: the automatic reading starts its sweep again.
