@@ -1,10 +1,14 @@
 // The air-flow probe and transmitter classes.
 #include "devices/flow_transmitter.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "flow/transmitter.h"
@@ -20,20 +24,6 @@ static_assert(FLOW_TX_REQ_POLL == flowdev_read && ZT548SER_REQ_POLL == flowdev_r
 
 constexpr const char *flowdev_t_info = "s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7fffffff|7";
 constexpr const char *flowdev_v_info = "s3.2|m/s|888.88|8|4|00000000|0000ffff|7fffffff|7fffffff|7";
-
-struct flowdev_row {
-    const char *keyword;
-    const dev_driver_t *driver;
-    uint32_t data_size;
-    vqxs_record_serializer_t serializer;
-};
-
-const flowdev_row flowdev_zt548ser = {"ZT548SER", &dev_zt548ser_driver, VQXS_ZT548SER_DATA_SIZE,
-                                      vqxs_zt548ser_data_serialize};
-const flowdev_row flowdev_zt702ser = {"ZT702SER", &dev_zt702ser_driver, VQXS_ZT702SER_DATA_SIZE,
-                                      vqxs_zt702ser_data_serialize};
-const flowdev_row flowdev_zt704ser = {"ZT704SER", &dev_zt704ser_driver, VQXS_ZT702SER_DATA_SIZE,
-                                      vqxs_zt702ser_data_serialize};
 
 struct flowdev_private_t {
     zt702ser_data_t transmitter; // the ZT702SER / ZT704SER record
@@ -54,6 +44,136 @@ class flowdev_lock {
   private:
     vqxs_device_t *device_;
 };
+
+// ---- the transmitters' service functions ----
+
+int flowdev_refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "%s (%s): %s", device->type, device->name, what);
+}
+
+template <unsigned P> bool flowdev_finite(const flow_memory_t<P> &m) {
+    for (float f : {m.TempCalFlow, m.b_Flow, m.a_Flow, m.a_R1, m.OPT2, m.KPT2, m.OPT1, m.KPT1,
+                    m.n_Flow})
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+// Function 2: the version bytes and the calibration memory.
+template <unsigned P>
+int flowdev_service_get(vqxs_device_t *device, flow_service_t<P> &out,
+                        vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SERVICE_READ, nullptr, &out);
+}
+
+// Function 3: the version characters, a_R1, Flow_10V when flagged and the serial number.
+template <unsigned P>
+int flowdev_service_set(vqxs_device_t *device, const flow_service_t<P> &in,
+                        vqxs_device_request_t *request) {
+    if (!std::isfinite(in.a_R1)) return flowdev_refuse(device, "a_R1 not a finite number");
+    flow_service_t<P> s = in;
+    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SERVICE_WRITE, &s, nullptr);
+}
+
+// Function 4: the service settings (the transmitter keeps the flow-on flag).
+int flowdev_settings(vqxs_device_t *device, const zt702ser_status_t &in,
+                     vqxs_device_request_t *request) {
+    zt702ser_status_t s = in;
+    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SETTINGS, &s, nullptr);
+}
+
+// Function 5: the calibration memory with its checksum-valid mark.
+template <unsigned P>
+int flowdev_memory_get(vqxs_device_t *device, flow_memory_t<P> &out,
+                       vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_READ, nullptr, &out);
+}
+
+// Function 6: the calibration memory written byte by byte (header 0xCC), then read back; a
+// memory that does not hold what was written is 13, never success. Its floats must be finite
+// before anything is written.
+template <unsigned P>
+int flowdev_memory_set(vqxs_device_t *device, const flow_memory_t<P> &in,
+                       vqxs_device_request_t *request) {
+    if (!flowdev_finite(in)) return flowdev_refuse(device, "calibration value not a finite number");
+    flow_memory_t<P> m = in;
+    int rc = vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_WRITE, &m, nullptr);
+    if (rc != 0) return rc;
+    flow_memory_t<P> back{};
+    rc = vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_READ, nullptr, &back);
+    if (rc != 0) return rc;
+    uint16_t protocol;
+    {
+        flowdev_lock lock(device);
+        protocol = flowdev(device)->transmitter.protocol;
+    }
+    // What the memory holds at this protocol version, as written and as read back.
+    const bool zt704 = P == 12;
+    const unsigned n = flow_tx_memory_size(zt704, protocol);
+    zt704ser_memory_t wide_in, wide_back;
+    flow_memory_widen(m, &wide_in);
+    flow_memory_widen(back, &wide_back);
+    uint8_t written[96], read[96];
+    flow_memory_encode(&wide_in, n, zt704 ? 99 : protocol, written);
+    flow_memory_encode(&wide_back, n, zt704 ? 99 : protocol, read);
+    if (std::memcmp(written, read, n) != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_DATA,
+                                  "%s (%s): the calibration memory does not hold what was written",
+                                  device->type, device->name);
+    return 0;
+}
+
+// Function 7: the memory's checksum computed and stored.
+int flowdev_checksum(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_CHECKSUM_WRITE, nullptr, nullptr);
+}
+
+constexpr uint8_t flowdev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t flowdev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t flowdev_service_rights = VQXS_RIGHT_ADMIN;
+
+using flowdev_settings_rec = vqxs_record<zt702ser_status_t, vqxs_flow_service_settings_serialize>;
+
+template <unsigned P, vqxs_record_serializer_t Service, vqxs_record_serializer_t Memory>
+struct flowdev_functions {
+    using service_rec = vqxs_record<flow_service_t<P>, Service>;
+    using memory_rec = vqxs_record<flow_memory_t<P>, Memory>;
+    static constexpr vqxs_device_command_entry_t table[] = {
+        vqxs_device_function<vqxs_no_record, service_rec, flowdev_service_get<P>>(
+            FLOW_TX_REQ_SERVICE_READ, flowdev_read_rights, "Odczyt danych serwisowych", 1),
+        vqxs_device_function<service_rec, vqxs_no_record, flowdev_service_set<P>>(
+            FLOW_TX_REQ_SERVICE_WRITE, flowdev_service_rights, "Zapis danych serwisowych"),
+        vqxs_device_function<flowdev_settings_rec, vqxs_no_record, flowdev_settings>(
+            FLOW_TX_REQ_SETTINGS, flowdev_write_rights, "Zapis ustawień serwisowych"),
+        vqxs_device_function<vqxs_no_record, memory_rec, flowdev_memory_get<P>>(
+            FLOW_TX_REQ_MEMORY_READ, flowdev_read_rights, "Odczyt danych kalibracyjnych", 1),
+        vqxs_device_function<memory_rec, vqxs_no_record, flowdev_memory_set<P>>(
+            FLOW_TX_REQ_MEMORY_WRITE, flowdev_service_rights, "Zapis danych kalibracyjnych"),
+        vqxs_device_function<vqxs_no_record, vqxs_no_record, flowdev_checksum>(
+            FLOW_TX_REQ_CHECKSUM_WRITE, flowdev_service_rights, "Zapis sumy kontrolnej"),
+        {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+    };
+};
+using flowdev_zt702_functions =
+    flowdev_functions<4, vqxs_zt702ser_service_serialize, vqxs_zt702ser_calibration_serialize>;
+using flowdev_zt704_functions =
+    flowdev_functions<12, vqxs_zt704ser_service_serialize, vqxs_zt704ser_calibration_serialize>;
+
+struct flowdev_row {
+    const char *keyword;
+    const dev_driver_t *driver;
+    uint32_t data_size;
+    vqxs_record_serializer_t serializer;
+    const vqxs_device_command_entry_t *functions; // NULL: none
+};
+
+const flowdev_row flowdev_zt548ser = {"ZT548SER", &dev_zt548ser_driver, VQXS_ZT548SER_DATA_SIZE,
+                                      vqxs_zt548ser_data_serialize, nullptr};
+const flowdev_row flowdev_zt702ser = {"ZT702SER", &dev_zt702ser_driver, VQXS_ZT702SER_DATA_SIZE,
+                                      vqxs_zt702ser_data_serialize, flowdev_zt702_functions::table};
+const flowdev_row flowdev_zt704ser = {"ZT704SER", &dev_zt704ser_driver, VQXS_ZT702SER_DATA_SIZE,
+                                      vqxs_zt702ser_data_serialize, flowdev_zt704_functions::table};
 
 int flowdev_poll(const flowdev_row &row, vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : flowdev_poll_ms;
@@ -141,6 +261,10 @@ int flowdev_query(const flowdev_row &row, vqxs_device_t *device, int32_t code, v
         return flowdev_poll(row, device, static_cast<vqxs_device_poll_t *>(arg));
     case VQXS_QUERY_VARS:
         return flowdev_vars(row, device, static_cast<vqxs_vars_t *>(arg));
+    case VQXS_QUERY_COMMAND:
+        if (row.functions == nullptr) return VQXS_E_NOT_SUPPORTED;
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), row.functions,
+                                   nullptr, nullptr);
     default:
         return VQXS_E_NOT_SUPPORTED;
     }

@@ -39,6 +39,7 @@
 #include "devices/zt418.h"
 #include "devices/zt426.h"
 #include "devices/zt428.h"
+#include "devices/zt643.h"
 #include "devices/zt645.h"
 #include "devices/zt647gprs.h"
 #include "devices/zt681.h"
@@ -87,14 +88,14 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT522", zt522_device_query},
     {"ZT527", zt527_device_query},
     {"ZT548SER", zt548ser_device_query},
-    {"ZT643", nullptr},
+    {"ZT643", zt643_device_query},
     {"ZT643v3", zt643v3_device_query},
     {"ZT645", zt645_device_query},
     {"ZT647", zt647_device_query},
     {"ZT647GPRS", zt647gprs_device_query},
     {"ZT667", zt667_device_query},
     {"ZT672", zt672_device_query},
-    {"ZT674", nullptr},
+    {"ZT674", zt674_device_query},
     {"ZT681", zt681_device_query},
     {"ZT684", nullptr},
     {"ZT691", zt691_device_query},

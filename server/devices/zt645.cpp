@@ -23,6 +23,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/receiver_class.h"
+#include "devices/recorder_values.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
 #include "records/panel_records.h"
@@ -122,46 +123,17 @@ const paneldev_row &paneldev_row_of(const vqxs_device_t *device) {
 
 // ---- series and variables ----
 
-struct paneldev_series {
-    const char *name;
-    const char *info;
-};
-const paneldev_series paneldev_t1 = {"T1",
-                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_t2 = {"T2",
-                                     "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_rh = {"RH",
-                                     "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_dp = {"DP",
-                                     "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
-const paneldev_series paneldev_p = {"P",
-                                    "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7"};
-
-// One measurement to write.
-struct paneldev_value {
-    uint32_t time;
-    const paneldev_series *series;
-    int32_t value;
-};
-
-struct paneldev_job {
-    const std::vector<paneldev_value> *values;
-    bool all; // a server-side log: every value, whatever the last stored time
-};
-
-int paneldev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
-    const auto *job = static_cast<const paneldev_job *>(user);
-    const uint32_t after = *time;
-    for (const paneldev_value &v : *job->values) {
-        if (!job->all && v.time <= after) continue;
-        int rc = zt62x::write_series(device, db, v.time, v.series->name, v.series->info, v.value);
-        if (rc != 0)
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                      "cannot write cache data file");
-        if (v.time > *time) *time = v.time;
-    }
-    return 0;
-}
+using paneldev_value = recorder::value;
+const recorder::series paneldev_t1 = {"T1",
+                                      "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series paneldev_t2 = {"T2",
+                                      "s9.2|°C|888888.88|6|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series paneldev_rh = {"RH",
+                                      "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series paneldev_dp = {"DP",
+                                      "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7"};
+const recorder::series paneldev_p = {"P",
+                                     "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7"};
 
 // The measurements of the memory's records.
 std::vector<paneldev_value> paneldev_memory_values(const panel_log_list_t &list) {
@@ -197,13 +169,6 @@ std::vector<paneldev_value> paneldev_current_values(const zt645_data_t &r, uint3
     if (r.dp_present) out.push_back({time, &paneldev_dp, r.dew_point});
     if (!r.pressure_absent) out.push_back({time, &paneldev_p, int32_t(r.pressure)});
     return out;
-}
-
-// Writes the memory's measurements after the last stored one into the data cache.
-int paneldev_store(vqxs_device_t *device, const std::vector<paneldev_value> &values) {
-    if (values.empty()) return 0;
-    paneldev_job job{&values, false};
-    return vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, true, nullptr);
 }
 
 // One read of the logging memory (the driver's request `in`) as measurements; the driver's
@@ -314,22 +279,13 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
 }
 
 int paneldev_sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, zt645_data_t *r) {
-    const int8_t source = zt62x::effective_auto_sync_clock(device);
-    r->auto_clock = source != 0;
-    if (source == 0) return 0;
     uint32_t tolerance;
     {
         zt62x::device_hold hold(device);
         tolerance = paneldev(device)->clock_tolerance;
     }
-    // A panel without a valid clock reads 0: always set.
-    const int64_t device_time = r->panel_time > 0 ? int64_t(r->panel_time) : 0;
-    const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
-    if (sync == -1) return 0;
-    uint32_t when = uint32_t(sync);
-    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).clock_set, &when, nullptr);
-    if (rc == 0) r->panel_time = int32_t(when);
-    return rc;
+    return recorder::sync_clock(device, base, paneldev_row_of(device).clock_set, tolerance,
+                                &r->panel_time, &r->auto_clock);
 }
 
 // One step of the automatic reading.
@@ -370,7 +326,7 @@ int paneldev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     const uint32_t next = uint32_t(start) + paneldev_sweep_pages;
     const bool complete = next >= pages;
     int store_rc = 0;
-    if (complete) store_rc = paneldev_store(device, values);
+    if (complete) store_rc = recorder::store(device, values);
     vqxs_device_log_read_unlock(device);
     {
         zt62x::device_hold hold(device);
@@ -439,11 +395,7 @@ int paneldev_log(vqxs_device_t *device, uint32_t time) {
         record = paneldev(device)->record;
         ok = device->status == VQXS_DEVICE_STATUS_OK;
     }
-    const std::vector<paneldev_value> values = paneldev_current_values(record, time, ok);
-    if (values.empty()) return 0;
-    paneldev_job job{&values, true};
-    uint32_t t = time;
-    return vqxs_device_write_log_data(device, paneldev_writer, &job, &t, true, nullptr);
+    return recorder::log_now(device, paneldev_current_values(record, time, ok), time);
 }
 
 int paneldev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
@@ -508,14 +460,14 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
     std::vector<paneldev_value> values;
     rc = paneldev_log_read(device, *request, &window, &values);
     if (rc == 0 && in.direct == 0) {
-        rc = paneldev_store(device, values);
+        rc = recorder::store(device, values);
     } else if (rc == 0 && !values.empty()) {
         // The records as a database file of their own, its bytes the answer.
         char path[SYS_PATH_MAX + 1];
         rc = zt62x::temp_log_file(path, sizeof path, device->type);
         if (rc == 0) {
-            paneldev_job job{&values, true};
-            rc = vqxs_device_write_log_data(device, paneldev_writer, &job, nullptr, false, path);
+            recorder::job job{&values, true};
+            rc = vqxs_device_write_log_data(device, recorder::writer, &job, nullptr, false, path);
             pbuf_t file;
             pbuf_init(&file);
             if (rc == 0) {

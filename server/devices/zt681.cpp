@@ -11,10 +11,13 @@
 #include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/sys/error.h"
+#include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/log_image.h"
+#include "devices/receiver_class.h"
 #include "devices/relay_order.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
@@ -35,11 +38,36 @@ constexpr uint8_t zt681dev_ack_on = 2;
 // its sensor event 16 + n.
 constexpr int32_t zt681dev_event_missing = ZT681_INPUTS;
 
+// The recording memory: a ring of records, the newest just before the write position. A
+// reading walks back from there, a few records a poll, until the record stored last, an invalid
+// record or the whole ring; then the records read go into the data cache oldest first.
+constexpr uint16_t zt681dev_sweep_records = 16;
+constexpr uint64_t zt681dev_sweep_pause_s = 60;
+
+// One input's values of a memory record as they are stored.
+struct zt681dev_memory_entry {
+    uint8_t kind; // 0 none, 1 a value input, 3 humidity and temperature, 4 temperature
+    uint8_t one_decimal; // a pressure value with one decimal (the input's current reading)
+    int16_t t;
+    uint16_t rh;
+    uint16_t value;
+};
+struct zt681dev_memory_record {
+    uint32_t time;
+    zt681dev_memory_entry entry[ZT681_INPUTS];
+};
+
 struct zt681dev_private_t {
     zt681_data_t record;
     uint8_t rest[VQXS_ZT681_DATA_SIZE - sizeof(zt681_data_t)]; // the record's size in the table
     uint32_t clock_tolerance;
     uint8_t events[2 * ZT681_INPUTS]; // the events' states the last good poll raised
+    // The automatic reading (the memory-read lock held while it walks).
+    uint8_t sweeping;
+    uint16_t sweep_next;  // the record to read next
+    uint16_t sweep_count; // records read in this sweep
+    uint64_t sweep_done;  // tick seconds when the last sweep ended (0: none yet)
+    zt681dev_memory_record sweep[ZT681_RECORDS];
 };
 
 zt681dev_private_t *zt681dev(vqxs_device_t *device) {
@@ -148,21 +176,41 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
     return 0;
 }
 
+int zt681dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                       zt681_data_t *r);
+
 int zt681dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt681dev_poll_ms;
-    zt681dev_private_t shown{};
+    // The record at the model table's size (the framework copies that many bytes).
+    struct {
+        zt681_data_t record;
+        uint8_t rest[VQXS_ZT681_DATA_SIZE - sizeof(zt681_data_t)];
+    } shown{};
     int rc = zt681dev_read(device, poll->request, &shown.record);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     bool armed;
     {
         zt62x::device_hold hold(device);
         armed = device->status == VQXS_DEVICE_STATUS_OK;
+        // Until this poll's step of the reading, its count stays as it was shown.
+        shown.record.read_count = zt681dev(device)->record.read_count;
         zt681dev(device)->record = shown.record;
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
     rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
     zt681dev_raise_events(device, shown.record, armed);
+    // The memory is read after the values are shown; its count goes out with the record.
+    const int read_rc = zt681dev_auto_read(device, poll->request, &shown.record);
+    if (read_rc != 0 && read_rc != VQXS_E_LOCKED)
+        vqxs_log(SYS_LOG_WARNING, "ZT681 <%s> recording memory read failed: 0x%x", device->name,
+                 unsigned(read_rc));
+    {
+        zt62x::device_hold hold(device);
+        zt681dev(device)->record = shown.record;
+    }
+    if (device->status == VQXS_DEVICE_STATUS_OK)
+        vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
     return rc;
 }
 
@@ -243,6 +291,152 @@ int zt681dev_log(vqxs_device_t *device, uint32_t time) {
     zt681dev_log_job job{zt681dev_values(r, ok), time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt681dev_log_writer, &job, &t, true, nullptr);
+}
+
+// ---- the recording memory ----
+
+// A memory record's values for the data cache, from the inputs' types as the record has them.
+void zt681dev_memory_values(const zt681dev_memory_record &r, std::vector<zt681dev_value> *out) {
+    for (int i = 0; i < ZT681_INPUTS; ++i) {
+        const zt681dev_memory_entry &e = r.entry[i];
+        const std::string n = std::to_string(i + 1);
+        if (e.kind == 1) {
+            out->push_back({"P" + n, e.one_decimal ? zt681dev_p1_info : zt681dev_p0_info, true,
+                            int32_t(int16_t(e.value)), 0});
+        } else if (e.kind == 3 || e.kind == 4) {
+            out->push_back({"T" + n, zt681dev_t_info, true, e.t, 0});
+            if (e.kind == 3) out->push_back({"RH" + n, zt681dev_rh_info, true, e.rh, 0});
+        }
+    }
+}
+
+struct zt681dev_memory_job {
+    const zt681dev_memory_record *records; // newest first
+    uint32_t count;
+    bool all; // an image: every record, whatever the last stored time
+};
+
+int zt681dev_memory_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    const auto *job = static_cast<const zt681dev_memory_job *>(user);
+    const uint32_t after = *time;
+    std::vector<zt681dev_value> values;
+    for (uint32_t k = job->count; k-- > 0;) {
+        const zt681dev_memory_record &r = job->records[k];
+        if (!job->all && r.time <= after) continue;
+        values.clear();
+        zt681dev_memory_values(r, &values);
+        for (const zt681dev_value &v : values) {
+            int rc = zt62x::write_series(device, db, r.time, v.name.c_str(), v.info, v.value);
+            if (rc != 0)
+                return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                          "cannot write cache data file");
+        }
+        if (r.time > *time) *time = r.time;
+    }
+    return 0;
+}
+
+// Reads records back from `next` into `out` (from out[*count] on) until `limit` more are read,
+// an invalid record, one not after `after` (0: none) or the whole ring: *done then.
+int zt681dev_memory_walk(vqxs_device_t *device, const vqxs_device_request_t &base,
+                         const zt681_data_t &shown, uint32_t after, uint16_t limit,
+                         uint16_t *next, uint16_t *count, zt681dev_memory_record *out,
+                         bool *done) {
+    *done = false;
+    for (uint16_t n = 0; n < limit; ++n) {
+        if (*count >= ZT681_RECORDS) {
+            *done = true;
+            return 0;
+        }
+        zt681_log_record_t rec{};
+        uint16_t number = *next;
+        int rc = vqxs_device_call_on(device, base, ZT681_REQ_RECORD, &number, &rec);
+        if (rc != 0) return rc;
+        if (!rec.valid || rec.time == 0xFFFFFFFFu || (after != 0 && rec.time <= after)) {
+            *done = true;
+            return 0;
+        }
+        zt681dev_memory_record &m = out[*count];
+        m = zt681dev_memory_record{};
+        m.time = rec.time;
+        for (int i = 0; i < ZT681_INPUTS; ++i) {
+            const zt681_log_entry_t &e = rec.entries[i];
+            if (!e.valid) continue;
+            m.entry[i] = {e.kind, shown.channel[i].pressure_one_decimal, e.temperature1,
+                          e.humidity1, e.value1};
+        }
+        ++*count;
+        *next = uint16_t((*next + ZT681_RECORDS - 1) % ZT681_RECORDS);
+    }
+    return 0;
+}
+
+// The record before the write position: the newest.
+uint16_t zt681dev_newest(const zt681_data_t &r) {
+    return uint16_t((r.record_count % ZT681_RECORDS + ZT681_RECORDS - 1) % ZT681_RECORDS);
+}
+
+// One step of the automatic reading; the record's count shows it.
+int zt681dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                       zt681_data_t *r) {
+    zt681dev_private_t *p = zt681dev(device);
+    r->read_count = VQXS_ZT681_NO_READ;
+    if (zt62x::effective_auto_log_read(device) == 0) {
+        zt62x::device_hold hold(device);
+        p->sweeping = 0;
+        return 0;
+    }
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    if (!p->sweeping) {
+        if (p->sweep_done != 0 && sys_tick_sec() - p->sweep_done < zt681dev_sweep_pause_s) {
+            vqxs_device_log_read_unlock(device);
+            return 0;
+        }
+        p->sweeping = 1;
+        p->sweep_next = zt681dev_newest(*r);
+        p->sweep_count = 0;
+    }
+    bool done = false;
+    rc = zt681dev_memory_walk(device, base, *r, device->last_log_time, zt681dev_sweep_records,
+                              &p->sweep_next, &p->sweep_count, p->sweep, &done);
+    if (rc == 0 && done) {
+        zt681dev_memory_job job{p->sweep, p->sweep_count, false};
+        if (p->sweep_count != 0)
+            rc = vqxs_device_write_log_data(device, zt681dev_memory_writer, &job, nullptr, true,
+                                            nullptr);
+        p->sweeping = 0;
+        p->sweep_done = std::max<uint64_t>(sys_tick_sec(), 1);
+    }
+    if (rc == 0 && !done) r->read_count = p->sweep_count;
+    if (rc != 0) p->sweeping = 0;
+    vqxs_device_log_read_unlock(device);
+    return rc;
+}
+
+// Functions 1004 (into the data cache, no answer) and 1005 (the memory's records as the image of
+// a database file, empty when it holds none): the whole walk at once.
+template <bool Direct>
+int zt681dev_memory(vqxs_device_t *device, receiver_image_t &out,
+                    vqxs_device_request_t *request) {
+    bool ok;
+    const zt681_data_t shown = zt681dev_shown(device, &ok);
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    zt681dev_private_t *p = zt681dev(device);
+    p->sweeping = 0; // the buffer serves this read
+    uint16_t next = zt681dev_newest(shown), count = 0;
+    bool done = false;
+    rc = zt681dev_memory_walk(device, *request, shown, Direct ? 0 : device->last_log_time,
+                              ZT681_RECORDS + 1, &next, &count, p->sweep, &done);
+    zt681dev_memory_job job{p->sweep, count, Direct};
+    if (rc == 0 && count != 0) {
+        rc = Direct ? log_image_make_with(device, "zt681", zt681dev_memory_writer, &job, &out.bytes)
+                    : vqxs_device_write_log_data(device, zt681dev_memory_writer, &job, nullptr,
+                                                 true, nullptr);
+    }
+    vqxs_device_log_read_unlock(device);
+    return rc;
 }
 
 int zt681dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -329,6 +523,9 @@ int zt681dev_log_mode_set(vqxs_device_t *device, const zt681_log_mode_t &in,
 using zt681dev_clock_rec = vqxs_record<zt681_value_t, vqxs_zt681_clock_serialize>;
 using zt681dev_ack_rec = vqxs_record<zt681_value_t, vqxs_zt681_ack_serialize>;
 using zt681dev_log_mode_rec = vqxs_record<zt681_log_mode_t, vqxs_zt681_log_mode_serialize>;
+using zt681dev_image_rec = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
+constexpr int32_t zt681dev_fn_memory_read = 1004;
+constexpr int32_t zt681dev_fn_memory_direct = 1005;
 
 constexpr uint8_t zt681dev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
@@ -347,6 +544,10 @@ const vqxs_device_command_entry_t zt681dev_functions[] = {
         zt681dev_fn_log_mode_get, zt681dev_read_rights, "Odczyt trybu rejestracji", 1),
     vqxs_device_function<zt681dev_log_mode_rec, vqxs_no_record, zt681dev_log_mode_set>(
         zt681dev_fn_log_mode_set, zt681dev_write_rights, "Zapis trybu rejestracji"),
+    vqxs_device_function<vqxs_no_record, zt681dev_image_rec, zt681dev_memory<false>>(
+        zt681dev_fn_memory_read, zt681dev_read_rights, "Odczyt pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, zt681dev_image_rec, zt681dev_memory<true>>(
+        zt681dev_fn_memory_direct, zt681dev_read_rights, "Bezpośredni odczyt pamięci"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -40,6 +40,7 @@
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt826_record.h"
+#include "records/zt643_record.h"
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt691_record.h"
@@ -235,6 +236,12 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXS_PANEL_RECORD_VERSION),
     MODEL_ROW("ZT643v3", VQXS_ZT643V3_DATA_SIZE, vqxs_zt643v3_data_serialize,
               VQXS_PANEL_RECORD_VERSION),
+    // The letter-command panel recorders: one record for both, the ZT674's with its
+    // regulation state.
+    MODEL_ROW("ZT643", VQXS_ZT643_DATA_SIZE, vqxs_zt643_data_serialize,
+              VQXS_ZT643_RECORD_VERSION),
+    MODEL_ROW("ZT674", VQXS_ZT674_DATA_SIZE, vqxs_zt674_data_serialize,
+              VQXS_ZT643_RECORD_VERSION),
     // The regulator: its identification, readings, track parameters, drive and PID state.
     MODEL_ROW("ZT418", VQXS_ZT418_DATA_SIZE, vqxs_zt418_data_serialize,
               VQXS_ZT418_RECORD_VERSION),

@@ -178,3 +178,104 @@ int vqxs_zt702ser_data_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
                                            io.f32(d.rr_value);
                                        });
 }
+
+namespace {
+
+// Spare bytes of a raw layout: written 0, read and dropped.
+void flow_spare(flow_fields &io, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) {
+        uint8_t zero = 0;
+        io.u8(zero);
+    }
+}
+
+void flow_char(flow_fields &io, char &c) {
+    uint8_t b = uint8_t(c);
+    io.u8(b);
+    c = char(b);
+}
+
+template <unsigned P> void flow_memory_fields(flow_fields &io, flow_memory_t<P> &m) {
+    io.u16(m.checksum);
+    io.u16(m.serial_number);
+    io.u8(m.temp_cal_year);
+    io.u8(m.temp_cal_month);
+    io.u8(m.flow_cal_year);
+    io.u8(m.flow_cal_month);
+    io.u16(m.flags);
+    flow_spare(io, 2);
+    for (float *f : {&m.TempCalFlow, &m.b_Flow, &m.a_Flow, &m.a_R1, &m.OPT2, &m.KPT2, &m.OPT1})
+        io.f32(*f);
+    io.u8(m.has_OPT1);
+    flow_spare(io, 3);
+    io.f32(m.KPT1);
+    io.u8(m.has_KPT1);
+    flow_spare(io, 3);
+    io.u32(m.raw_word);
+    io.u8(m.has_raw_word);
+    flow_char(io, m.version_letter);
+    flow_char(io, m.subversion_letter);
+    io.u8(m.has_subversion);
+    io.f32(m.n_Flow);
+    io.u8(m.has_n_Flow);
+    flow_spare(io, 1);
+    io.u16(m.Flow_10V);
+    io.u8(m.has_Flow_10V);
+    flow_spare(io, 1);
+    io.u16(m.Pressure_Cal);
+    io.u8(m.has_Pressure_Cal);
+    flow_spare(io, 1);
+    for (uint16_t &v : m.Vm)
+        io.u16(v);
+    for (uint16_t &v : m.Vw)
+        io.u16(v);
+    io.u8(m.table_present);
+    io.u8(m.header);
+    io.u8(m.checksum_ok);
+    flow_spare(io, 3);
+}
+
+template <unsigned P> void flow_service_fields(flow_fields &io, flow_service_t<P> &s) {
+    io.u16(s.serial_number);
+    flow_spare(io, 2);
+    io.f32(s.a_R1);
+    io.u16(s.Flow_10V);
+    io.u8(s.has_Flow_10V);
+    for (uint8_t &b : s.version)
+        io.u8(b);
+    flow_spare(io, 1);
+    flow_memory_fields(io, s.memory);
+}
+
+} // namespace
+
+int vqxs_zt702ser_calibration_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    return flow_codec<zt702ser_memory_t>(pb, mode, record, size, flow_memory_fields<4>);
+}
+
+int vqxs_zt704ser_calibration_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    return flow_codec<zt704ser_memory_t>(pb, mode, record, size, flow_memory_fields<12>);
+}
+
+int vqxs_zt702ser_service_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return flow_codec<zt702ser_service_t>(pb, mode, record, size, flow_service_fields<4>);
+}
+
+int vqxs_zt704ser_service_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return flow_codec<zt704ser_service_t>(pb, mode, record, size, flow_service_fields<12>);
+}
+
+int vqxs_flow_service_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                         uint32_t *size) {
+    return flow_codec<zt702ser_status_t>(pb, mode, record, size,
+                                         [](flow_fields &io, zt702ser_status_t &s) {
+                                             io.flag(s.flow_error);
+                                             io.flag(s.flow_active);
+                                             io.flag(s.calibration_error);
+                                             io.flag(s.power_error);
+                                             io.flag(s.temperature_error);
+                                             io.flag(s.valid);
+                                         });
+}

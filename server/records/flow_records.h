@@ -22,6 +22,7 @@
 
 #include "common/pbuf.h"
 #include "flow/flow.h"
+#include "flow/transmitter.h"
 
 #define VQXS_FLOW_RECORD_VERSION 2
 #define VQXS_ZT548SER_DATA_SIZE 184
@@ -82,3 +83,31 @@ int vqxs_zt548ser_data_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
                                  uint32_t *size);
 int vqxs_zt702ser_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
+
+// The ZT702SER and ZT704SER service records (the byte layout of the client's raw blocks,
+// little-endian, spare bytes 0):
+// - calibration memory (functions 5 / 6; 96 bytes with 4 table points, 128 with 12): checksum
+//   u16 at 0, serial number u16 at 2, temperature and flow calibration year - 2000 and month
+//   (bytes 4-7), flags u16 at 8, TempCalFlow, b_Flow, a_Flow, a_R1, OPT2, KPT2 (floats from 12),
+//   OPT1 and its mark (36 / 40), KPT1 and its mark (44 / 48), the 32-bit word and its mark
+//   (52 / 56), version character (57), subversion character and mark (58 / 59), n_Flow and its
+//   mark (60 / 64), Flow_10V and its mark (66 / 68), Pressure_Cal and its mark (70 / 72), the n
+//   points Vm at 74 and Vw at 74 + 2n, the points-present mark (74 + 4n), the header byte
+//   (75 + 4n) and the checksum-valid mark (76 + 4n);
+// - service record (functions 2 / 3; 112 / 144 bytes): serial number u16 at 0, a_R1 float at 4,
+//   Flow_10V u16 at 8 and its to-be-written flag at 10, the four version bytes at 11-14, the
+//   calibration memory at 16;
+// - service settings (function 4; 6 bytes): the status flags in the order flow error, flow on,
+//   calibration error, power error, temperature error, valid.
+#define VQXS_ZT702SER_CALIBRATION_SIZE 96
+#define VQXS_ZT704SER_CALIBRATION_SIZE 128
+int vqxs_zt702ser_calibration_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxs_zt704ser_calibration_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxs_zt702ser_service_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
+int vqxs_zt704ser_service_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
+int vqxs_flow_service_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                         uint32_t *size);

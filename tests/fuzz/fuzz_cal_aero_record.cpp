@@ -1,6 +1,6 @@
 // The current data of the air-flow calibration stand and of the air-flow probe and
 // transmitters as a client receives them in the site data, and the stand's variable blocks and
-// the transmitter's calibration table alone.
+// the transmitter's calibration table alone, and the transmitters' service records.
 //
 // Input: byte 0 picks the codec and the record version (see rows), the rest is the record. A
 // refused record leaves the destination as it was; a record that decodes is encoded, decoded
@@ -37,6 +37,12 @@ const row rows[] = {
     {vqxs_zt702ser_data_serialize, sizeof(zt702ser_data_t), 2},
     {vqxs_zt702ser_data_serialize, sizeof(zt702ser_data_t), 1},
     {flow_table_serialize, sizeof(flow_cal_table_t), 2},
+    // The transmitters' service records (functions 2 to 6).
+    {vqxs_zt702ser_calibration_serialize, sizeof(zt702ser_memory_t), 2},
+    {vqxs_zt704ser_calibration_serialize, sizeof(zt704ser_memory_t), 2},
+    {vqxs_zt702ser_service_serialize, sizeof(zt702ser_service_t), 2},
+    {vqxs_zt704ser_service_serialize, sizeof(zt704ser_service_t), 2},
+    {vqxs_flow_service_settings_serialize, sizeof(zt702ser_status_t), 2},
 };
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -187,6 +189,18 @@ class fixture : public ::testing::Test {
                               file),
                          "N=([0-9]+)\\|");
         return n.size() == 1 ? std::stoi(n[0]) : -1;
+    }
+
+    // The rows of a series in the database image a device function answered (the answer's
+    // bytes after its total length), written to a file of the home first.
+    int image_rows(const std::string &reply, const std::string &series) {
+        const std::string bytes = reply.size() > 4 ? reply.substr(4) : std::string();
+        const std::filesystem::path image = home_.root() / "answered_image.fdb";
+        {
+            std::ofstream out(image, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return rows_in(2, series, "", image.string());
     }
 
     engine_test::engine_home home_;

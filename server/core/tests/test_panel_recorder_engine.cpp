@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,16 +54,6 @@ class PanelRecorderEngine : public logger_engine::fixture {
     void TearDown() override {
         logger_engine::fixture::TearDown();
         emu_.stop();
-    }
-    // The rows of the series in the image the function answered (after its total length).
-    int image_rows(const std::string &reply, const std::string &series) {
-        const std::string bytes = reply.substr(4);
-        const std::filesystem::path image = home_.root() / "panel_image.fdb";
-        {
-            std::ofstream out(image, std::ios::binary);
-            out.write(bytes.data(), std::streamsize(bytes.size()));
-        }
-        return rows_in(2, series, "", image.string());
     }
 
     vqx_test::pty_pair pair_;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/flow_records.h"
+#include "support_class_calls.h"
 #include "support_serial_class.h"
 
 namespace {
@@ -137,6 +141,142 @@ TEST_F(FlowTransmitter, PollPublishesTheReadingAndLosesItWithTheInstrument) {
         ASSERT_EQ(device_->update_vars(nullptr), 0);
         EXPECT_FALSE(g_flow_vars["Rura/T"].valid);
         EXPECT_FALSE(g_flow_vars["Rura/V"].valid);
+        finish();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A calibration memory record of P table points as the client fills it.
+template <unsigned P> flow_memory_t<P> flow_test_memory() {
+    flow_memory_t<P> m{};
+    m.serial_number = 0x2345;
+    m.temp_cal_year = 24;
+    m.temp_cal_month = 3;
+    m.flow_cal_year = 24;
+    m.flow_cal_month = 4;
+    m.TempCalFlow = 21.5f;
+    m.b_Flow = 0.25f;
+    m.a_Flow = 1.75f;
+    m.a_R1 = 0.0039f;
+    m.OPT2 = 1.5f;
+    m.KPT2 = -2.25f;
+    m.version_letter = 'A';
+    for (unsigned i = 0; i < P; ++i) {
+        m.Vm[i] = uint16_t(100 * (i + 1));
+        m.Vw[i] = uint16_t(105 * (i + 1));
+    }
+    m.table_present = 1;
+    m.header = 0xCC;
+    return m;
+}
+
+// The transmitters' service functions on the emulator: the calibration memory written, read
+// back equal and its checksum stored; the service record and the settings written; a memory that
+// does not keep the bytes is an error; non-finite values, short records and missing rights are
+// refused with nothing sent.
+class FlowService : public FlowTransmitter {
+  protected:
+    template <unsigned P>
+    void service_case(vqxs_record_serializer_t memory_codec, vqxs_record_serializer_t service_codec) {
+    vqxs::device &d = *device_;
+    flow_emu::emu_server &emu = *emu_;
+    ASSERT_EQ(poll(), 0);
+    flow_memory_t<P> m = flow_test_memory<P>();
+    ASSERT_EQ(vqx_test::run_function(d, 6, memory_codec, &m, VQXS_RIGHT_ADMIN), 0);
+    flow_memory_t<P> back{};
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(vqx_test::run_function(d, 5, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, answer.data(), uint32_t(answer.size()));
+    ASSERT_EQ(memory_codec(&pb, PBUF_MODE_DECODE, &back, 2, nullptr), 0);
+    EXPECT_EQ(pb.cursor, pb.length);
+    pbuf_free(&pb);
+    EXPECT_EQ(answer.size(), P == 4 ? 96u : 128u);
+    EXPECT_EQ(back.serial_number, 0x2345);
+    EXPECT_FLOAT_EQ(back.KPT2, -2.25f);
+    EXPECT_EQ(back.Vw[P - 1], 105 * P);
+    EXPECT_EQ(back.header, 0xCC);
+    ASSERT_EQ(vqx_test::run_function(d, 7, nullptr, nullptr, VQXS_RIGHT_ADMIN), 0);
+    ASSERT_EQ(vqx_test::run_function(d, 5, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    pbuf_init(&pb);
+    pbuf_assign(&pb, answer.data(), uint32_t(answer.size()));
+    ASSERT_EQ(memory_codec(&pb, PBUF_MODE_DECODE, &back, 2, nullptr), 0);
+    pbuf_free(&pb);
+    EXPECT_EQ(back.checksum_ok, 1);
+
+    flow_service_t<P> s{};
+    s.serial_number = 0x4321;
+    s.a_R1 = 1.5f;
+    s.version[0] = 'A';
+    s.version[1] = 13;
+    s.version[2] = 'B';
+    s.version[3] = 1;
+    ASSERT_EQ(vqx_test::run_function(d, 3, service_codec, &s, VQXS_RIGHT_ADMIN), 0);
+    ASSERT_EQ(vqx_test::run_function(d, 2, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    EXPECT_EQ(answer.size(), P == 4 ? 112u : 144u);
+    zt702ser_status_t settings{0, 0, 0, 0, 0, 1}; // the flow off
+    ASSERT_EQ(vqx_test::run_function(d, 4, vqxs_flow_service_settings_serialize, &settings,
+                                     VQXS_RIGHT_CONFIGURE),
+              0);
+    emu.with_device([](flow_emu::emu_flow &f) {
+        EXPECT_EQ(f.serial, 0x4321);
+        float r1 = 0;
+        std::memcpy(&r1, &f.rw_bits, sizeof r1);
+        EXPECT_FLOAT_EQ(r1, 1.5f);
+        EXPECT_EQ(f.sa, 0x8000);
+    });
+
+    // A memory that acknowledges but does not keep the bytes.
+    emu.with_device([](flow_emu::emu_flow &f) { f.drop_memory_writes = true; });
+    flow_memory_t<P> other = m;
+    other.serial_number = 0x1111;
+    EXPECT_NE(vqx_test::run_function(d, 6, memory_codec, &other, VQXS_RIGHT_ADMIN), 0);
+    emu.with_device([](flow_emu::emu_flow &f) {
+        f.drop_memory_writes = false;
+        f.received.clear();
+    });
+
+    flow_memory_t<P> nan = m;
+    nan.a_Flow = std::nanf("");
+    EXPECT_NE(vqx_test::run_function(d, 6, memory_codec, &nan, VQXS_RIGHT_ADMIN), 0);
+    flow_memory_t<P> inf = m;
+    inf.TempCalFlow = HUGE_VALF;
+    EXPECT_NE(vqx_test::run_function(d, 6, memory_codec, &inf, VQXS_RIGHT_ADMIN), 0);
+    EXPECT_NE(vqx_test::run_function(d, 6, memory_codec, &m, VQXS_RIGHT_ADMIN, nullptr, 1), 0);
+    EXPECT_NE(vqx_test::run_function(d, 6, memory_codec, &m, VQXS_RIGHT_CONFIGURE), 0);
+    EXPECT_NE(vqx_test::run_function(d, 7, nullptr, nullptr, VQXS_RIGHT_CONFIGURE), 0);
+    EXPECT_NE(vqx_test::run_function(d, 3, service_codec, &s, VQXS_RIGHT_CONFIGURE), 0);
+    flow_service_t<P> bad = s;
+    bad.a_R1 = std::nanf("");
+    EXPECT_NE(vqx_test::run_function(d, 3, service_codec, &bad, VQXS_RIGHT_ADMIN), 0);
+    EXPECT_NE(vqx_test::run_function(d, 4, vqxs_flow_service_settings_serialize, &settings,
+                                     VQXS_RIGHT_READ),
+              0);
+    emu.with_device([](flow_emu::emu_flow &f) { EXPECT_TRUE(f.received.empty()); });
+}
+
+};
+
+
+TEST_F(FlowService, ServiceFunctionsOnBothTransmitters) {
+    {
+        SCOPED_TRACE("ZT702SER");
+        start(flow_emu::model::zt702, 21, "ZT702SER");
+        if (HasFatalFailure()) return;
+        service_case<4>(vqxs_zt702ser_calibration_serialize,
+                             vqxs_zt702ser_service_serialize);
+        finish();
+    }
+    {
+        SCOPED_TRACE("ZT704SER");
+        start(flow_emu::model::zt704, 21, "ZT704SER");
+        if (HasFatalFailure()) return;
+        service_case<12>(vqxs_zt704ser_calibration_serialize,
+                              vqxs_zt704ser_service_serialize);
         finish();
     }
 }

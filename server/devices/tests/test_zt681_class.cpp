@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
@@ -248,6 +250,116 @@ TEST_F(Zt681Class, RecordingModeWrittenAndReadBack) {
     }
     EXPECT_NE(write(written, VQXS_RIGHT_READ), 0);
     EXPECT_EQ(received(), before);
+}
+
+} // namespace
+
+namespace {
+
+struct zt681_logged {
+    std::string table;
+    uint32_t time;
+    int32_t value;
+};
+std::vector<zt681_logged> g_zt681_logged;
+int zt681_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    g_zt681_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
+    return 0;
+}
+
+// A memory block of 14.11.2023 at 10:mm whose input 1 holds humidity 45.5 % and the temperature
+// t (tenths), the other inputs empty.
+std::array<uint8_t, 135> zt681_block(unsigned minute, int t) {
+    return zt681_emu::rh_t_block(2023, 11, 14, 10, minute, 455, t);
+}
+
+class Zt681Memory : public Zt681Class {
+  protected:
+    void SetUp() override {
+        Zt681Class::SetUp();
+        g_zt681_logged.clear();
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+        vqxs_device_set_data_writer(zt681_data_write);
+        // Records 0 to 19 of 10:00 to 10:19, the write position after them; no input kinds
+        // reported, so the records' entries are humidity and temperature.
+        emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+            r.bracket = "1;0";
+            for (unsigned i = 0; i < 20; ++i)
+                r.memory[i] = zt681_block(i, 200 + int(i));
+            r.position = 21;
+        });
+    }
+    void TearDown() override {
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+        Zt681Class::TearDown();
+    }
+    std::vector<zt681_logged> logged(const std::string &series) {
+        std::vector<zt681_logged> out;
+        const std::string table = std::string(device_->db_name) + "/" + series;
+        for (const auto &l : g_zt681_logged)
+            if (l.table == table) out.push_back(l);
+        return out;
+    }
+};
+
+// The automatic reading walks the memory back over two polls (16 records a poll), its count in
+// the record, then stores the records oldest first; a minute later only the new one.
+TEST_F(Zt681Memory, AutomaticReadingOverPolls) {
+    device_->auto_log_read = 1;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(record().read_count, 16);
+    EXPECT_TRUE(g_zt681_logged.empty());
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(record().read_count, VQXS_ZT681_NO_READ);
+    const auto t = logged("T1");
+    ASSERT_EQ(t.size(), 20u);
+    EXPECT_EQ(t.front().value, 200);
+    EXPECT_EQ(t.back().value, 219);
+    for (size_t i = 1; i < t.size(); ++i)
+        EXPECT_EQ(t[i].time, t[i - 1].time + 60);
+    EXPECT_EQ(logged("RH1").size(), 20u);
+    EXPECT_EQ(logged("RH1").front().value, 455);
+    EXPECT_EQ(device_->last_log_time, t.back().time);
+
+    // Within the pause nothing is read; after it the new record alone.
+    size_t before = 0;
+    emu_.with_recorder([&](zt681_emu::emu_recorder &r) { before = size_t(r.count['U']); });
+    ASSERT_EQ(poll(), 0);
+    emu_.with_recorder([&](zt681_emu::emu_recorder &r) {
+        EXPECT_EQ(size_t(r.count['U']), before);
+        r.memory[20] = zt681_block(20, -15);
+        r.position = 22;
+    });
+    sys_fake_clock_advance(61000);
+    g_zt681_logged.clear();
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(logged("T1").size(), 1u);
+    EXPECT_EQ(logged("T1")[0].value, -15);
+}
+
+// Function 1004 stores what is not stored yet and answers nothing; 1005 answers nothing for an
+// erased memory; a reader may not erase.
+TEST_F(Zt681Memory, MemoryReadFunctions) {
+    ASSERT_EQ(poll(), 0);
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(vqx_test::run_function(*device_, 1004, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_EQ(logged("T1").size(), 20u);
+    g_zt681_logged.clear();
+    ASSERT_EQ(vqx_test::run_function(*device_, 1004, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    EXPECT_TRUE(g_zt681_logged.empty());
+    EXPECT_NE(vqx_test::run_function(*device_, 5, nullptr, nullptr, VQXS_RIGHT_READ), 0);
+    emu_.with_recorder([](zt681_emu::emu_recorder &r) {
+        for (auto &b : r.memory)
+            b = {};
+    });
+    ASSERT_EQ(vqx_test::run_function(*device_, 1005, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
+    EXPECT_TRUE(answer.empty());
 }
 
 } // namespace

@@ -53,10 +53,7 @@ bool extended(const flow_tx_ctx_t *c) {
     return c->model->zt704 || c->protocol >= k_protocol_extended;
 }
 
-unsigned memory_size(const flow_tx_ctx_t *c) {
-    if (c->model->zt704) return 96;
-    return c->protocol >= k_protocol_table ? 64 : 48;
-}
+unsigned memory_size(const flow_tx_ctx_t *c) { return flow_tx_memory_size(c->model->zt704, c->protocol); }
 
 size_t fk_length(const flow_tx_ctx_t *c) {
     return extended(c) ? FLOW_LEN_FK_EXTENDED : FLOW_LEN_FK_SHORT;
@@ -317,16 +314,6 @@ int write_checksum(flow_tx_ctx_t *c) {
     return r;
 }
 
-template <unsigned P> void widen(const flow_memory_t<P> &in, zt704ser_memory_t *out) {
-    static_assert(P <= 12);
-    *out = zt704ser_memory_t{};
-    memcpy(out, &in, offsetof(flow_memory_t<P>, Vm));
-    memcpy(out->Vm, in.Vm, sizeof in.Vm);
-    memcpy(out->Vw, in.Vw, sizeof in.Vw);
-    out->table_present = in.table_present;
-    out->header = in.header;
-    out->checksum_ok = in.checksum_ok;
-}
 
 template <unsigned P> void narrow(const zt704ser_memory_t &in, flow_memory_t<P> *out) {
     *out = flow_memory_t<P>{};
@@ -408,7 +395,7 @@ template <unsigned P> int dispatch_records(flow_tx_ctx_t *c, dev_driver_request_
         const auto *m = static_cast<const flow_memory_t<P> *>(request->param1);
         if (m == nullptr) return SYS_E_INTERNAL;
         zt704ser_memory_t wide;
-        widen(*m, &wide);
+        flow_memory_widen(*m, &wide);
         return write_memory(c, &wide);
     }
     default: return SYS_ERROR_INVALID_PARAMETER;
@@ -416,6 +403,11 @@ template <unsigned P> int dispatch_records(flow_tx_ctx_t *c, dev_driver_request_
 }
 
 } // namespace
+
+unsigned flow_tx_memory_size(bool zt704, uint16_t protocol) {
+    if (zt704) return 96;
+    return protocol >= k_protocol_table ? 64 : 48;
+}
 
 void flow_tx_decode_status(const char *answer, zt702ser_status_t *out) {
     // Error bits 0-3 in the last digit of the status word; bit 15 set while the flow is off.

@@ -6,7 +6,9 @@
 // written and verified. The drivers' differences are the rows of flow_tx_model_t.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/driver_object.h"
 #include "flow/flow.h"
@@ -102,6 +104,21 @@ typedef struct flow_tx_model_t {
 
 extern const flow_tx_model_t zt702ser_model;
 extern const flow_tx_model_t zt704ser_model;
+
+// The calibration memory's size in bytes: 96 on the ZT704, on the ZT702 64 from the protocol
+// version that keeps the table, else 48.
+unsigned flow_tx_memory_size(bool zt704, uint16_t protocol);
+// A memory record of either table size as the wide (12-point) record the encoder takes.
+template <unsigned P> void flow_memory_widen(const flow_memory_t<P> &in, zt704ser_memory_t *out) {
+    static_assert(P <= 12);
+    *out = zt704ser_memory_t{};
+    memcpy(out, &in, offsetof(flow_memory_t<P>, Vm));
+    memcpy(out->Vm, in.Vm, sizeof in.Vm);
+    memcpy(out->Vw, in.Vw, sizeof in.Vw);
+    out->table_present = in.table_present;
+    out->header = in.header;
+    out->checksum_ok = in.checksum_ok;
+}
 
 // The calibration memory's checksum: CRC-16/MODBUS of the bytes in increasing address order.
 uint16_t flow_memory_crc(const uint8_t *bytes, size_t length);

@@ -117,7 +117,9 @@ int log_read(zt643_ctx_t *c, dev_driver_request_t *request, zt674_log_options_t 
         uint8_t *bytes = c->image + page * ZT643_PAGE_SIZE;
         if ((r = zt643_panel_read_page(c, unsigned(page), bytes)) != 0) return r;
         if (page == last) {
-            if (w < 0x8000) memset(bytes + (w % 256), 0, ZT643_PAGE_SIZE - size_t(w % 256));
+            // The bytes past the write pointer are not records yet; a pointer at a page's
+            // start leaves the last page whole.
+            if (w < 0x8000 && w % 256 != 0) memset(bytes + (w % 256), 0, ZT643_PAGE_SIZE - size_t(w % 256));
             const int divisor = (int(pages) - first) * 256;
             int fill = divisor > 0 ? (w - 256 * first) * 1000 / divisor : 0;
             fill = std::clamp(fill, 0, 1000);

@@ -101,7 +101,7 @@ std::string emu_flow::answer(const std::string &request) {
     if (transmitter && letters == "M2") {
         if (args.size() != 4) return {};
         const size_t address = hex(args, 0, 2);
-        if (address < memory_size()) memory[address] = uint8_t(hex(args, 2, 2));
+        if (address < memory_size() && !drop_memory_writes) memory[address] = uint8_t(hex(args, 2, 2));
         return "M20000";
     }
     if (transmitter && letters == "VW") {

@@ -76,6 +76,7 @@ struct emu_flow {
     uint32_t rw_bits = 0; // RW
     uint16_t rv = 0, sa = 0xFFFF;
     std::vector<uint8_t> memory = std::vector<uint8_t>(96, 0);
+    bool drop_memory_writes = false; // M2 acknowledged but not stored
 
     // Bytes of the memory by the model and protocol version.
     size_t memory_size() const;

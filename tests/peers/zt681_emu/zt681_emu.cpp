@@ -59,6 +59,23 @@ void seal_block(std::array<uint8_t, 135> &block) {
     block[134] = uint8_t(stored >> 8);
 }
 
+std::array<uint8_t, 135> rh_t_block(unsigned year, unsigned month, unsigned day, unsigned hour,
+                                    unsigned minute, unsigned humidity, int temperature) {
+    std::array<uint8_t, 135> b{};
+    b[0] = uint8_t(hour);
+    b[1] = uint8_t(minute);
+    b[2] = uint8_t(day);
+    b[3] = uint8_t(month);
+    b[4] = uint8_t(year - 1950);
+    for (unsigned j = 0; j < 16; j++) b[5 + 8 * j + 1] = 0x08; // bit 11: an empty entry
+    const unsigned t = unsigned(temperature) & 0x3FF;
+    const uint8_t entry[8] = {0x65, 0x00, uint8_t(humidity & 0xFF), 0x00, uint8_t((humidity >> 8) & 3),
+                              uint8_t(t & 0xFF), 0x00, uint8_t((t >> 8) | (temperature < 0 ? 4 : 0))};
+    for (unsigned i = 0; i < 8; i++) b[5 + i] = entry[i];
+    seal_block(b);
+    return b;
+}
+
 emu_recorder::emu_recorder() {
     modes.fill('S');
     for (unsigned i = 0; i < 16; i++) {

@@ -28,6 +28,10 @@ std::string answer_frame(char letter, const std::string &argument);
 std::string request_frame(char letter, const std::string &argument);
 // A memory block's checksum bytes 133-134: the complement of the 16-bit sum of bytes 0-132.
 void seal_block(std::array<uint8_t, 135> &block);
+// A sealed memory block of the given time (year 1950-2077) whose first input holds a humidity
+// (tenths, 0-1023) and a temperature (tenths, -512..511), the other inputs empty.
+std::array<uint8_t, 135> rh_t_block(unsigned year, unsigned month, unsigned day, unsigned hour,
+                                    unsigned minute, unsigned humidity, int temperature);
 
 struct emu_input {
     char letter = 'Y'; // 'W' single value, 'Y' humidity and temperature

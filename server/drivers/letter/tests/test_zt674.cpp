@@ -157,6 +157,8 @@ TEST_F(Zt674Emu, LogRead) {
     } rows[] = {
         // 16 records on page 2 up to the write pointer; capacity 640: pages 2-7 left.
         {"from below the first page", 0x16, 2, 0x0280, 0, 0, 16, (0x280 - 0x200) * 1000 / (6 * 256), 2},
+        // The write pointer at the next page's start: page 2 is full and read whole.
+        {"a full last page", 0x16, 2, 0x0300, 0, 0, 16, 256 * 1000 / (6 * 256), 2},
         {"first page beyond the image", 0x16, 200, 0xC900, 0, 13, 0, 0, 0},
         {"last page beyond the image", 0x16, 2, 0x9000, 0, 13, 0, 0, 0},
         // Unknown capacity and the last page 0: the fill level and progress divisors are 0.
