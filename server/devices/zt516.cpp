@@ -15,7 +15,9 @@
 // Device functions: 1002 the current logger (0 none), 1003 the next status check at once, 38 one
 // logger read at once, 7 erase its memory, 8 clear its alarm excursions, 3 set its clock (-1 or
 // 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
-// configure right). Every address must be one of the device's loggers and
+// configure right), 9 its memory of a time range and 36 its whole memory (read after a power
+// loss) as the image of a temporary database file with the series the class logs (no bytes when
+// the logger holds no records). Every address must be one of the device's loggers and
 // every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
 //
 // Locks: the device lock guards the private state's published part; driver requests run
@@ -36,11 +38,13 @@
 #include "common/cfg.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/radio_class.h"
+#include "devices/receiver_class.h"
 
 namespace {
 
@@ -93,6 +97,8 @@ constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000
 #define ZT516_DEV_CURRENT 1002
 #define ZT516_DEV_POLL_NOW 1003
 #define ZT516_DEV_READ_NOW 38
+#define ZT516_DEV_MEMORY 9
+#define ZT516_DEV_WHOLE_MEMORY 36
 
 // A logger as the class keeps it.
 struct zt516dev_logger {
@@ -503,6 +509,68 @@ int zt516dev_set_name(vqxs_device_t *device, const vqxc_zt516_name_t &in,
     return vqxs_device_call_code(device, request, ZT516_SET_USER_TEXT, &text, nullptr);
 }
 
+// One memory record's rows in the image file: its temperature, humidity or input, under the
+// names the class logs.
+int zt516dev_image_rows(vqxs_device_t *device, uint16_t address, const radio_log_item_t &item,
+                        vqxdb_t *file) {
+    struct row {
+        bool present;
+        const char *prefix;
+        const char *info;
+        int32_t value;
+    } rows[] = {
+        {!item.analog && item.temperature != RADIO_INVALID16, "T", zt516dev_t_info,
+         item.temperature},
+        {item.humidity_present && item.humidity != RADIO_INVALID16, "RH", zt516dev_rh_info,
+         item.humidity},
+        {item.analog && item.analog_value != RADIO_INVALID32, "In", zt516dev_in_info,
+         item.analog_value},
+    };
+    for (const row &r : rows) {
+        if (!r.present) continue;
+        uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+        vqx::put_le32(rec, item.time);
+        vqxs_device_value_cell(r.value, true, rec + 4);
+        char table[320];
+        std::snprintf(table, sizeof table, "%s/%s%u", device->db_name, r.prefix,
+                      unsigned(address));
+        const int rc = vqxdb_data_append(file, table, r.info, rec, false);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                          void *in, uint16_t address, receiver_image_t &out) {
+    return radio_class_memory_image<radio_log_t>(
+        device, request, code, in, ZT516_FREE_LOG, "zt516",
+        [&](const radio_log_item_t &item, vqxdb_t *file) {
+            return zt516dev_image_rows(device, address, item, file);
+        },
+        &out.bytes);
+}
+
+// Function 9: the records of a time range (start after end refused unless the range is the
+// logger's own).
+int zt516dev_memory(vqxs_device_t *device, const vqxc_zt516_memory_request_t &in,
+                    receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (in.flag == 0 && in.start > in.end) return zt516dev_refused(device, "time range");
+    zt516_range_t range{in.address, in.start, in.end, in.flag != 0};
+    return zt516dev_memory_image(device, request, ZT516_LOG_RANGE, &range, in.address, out);
+}
+
+// Function 36: the whole memory.
+int zt516dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return zt516dev_memory_image(device, request, ZT516_WHOLE_LOG, &address, in.address, out);
+}
+
+using zt516dev_memory_in =
+    vqxs_record<vqxc_zt516_memory_request_t, vqxc_zt516_memory_request_serialize>;
+using zt516dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using zt516dev_name_in = vqxs_record<vqxc_zt516_name_t, vqxc_zt516_name_serialize>;
 using zt516dev_name_out = vqxs_record<vqxc_zt516_name_text_t, vqxc_zt516_name_text_serialize>;
 using zt516dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
@@ -534,6 +602,10 @@ const vqxs_device_command_entry_t zt516dev_functions[] = {
         ZT516_DEV_GET_NAME, zt516dev_read_rights, "Odczyt ustawień", 1),
     vqxs_device_function<zt516dev_name_in, vqxs_no_record, zt516dev_set_name>(
         ZT516_DEV_SET_NAME, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_memory_in, zt516dev_image, zt516dev_memory>(
+        ZT516_DEV_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_image, zt516dev_whole_memory>(
+        ZT516_DEV_WHOLE_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -17,7 +17,9 @@
 //
 // Device functions: 1003 the next status check at once, 32 the privileged logger (0 none),
 // 5 erase a logger's memory, 6 clear its error flags, 1 set its clock (-1 or 0: the server's
-// time), 2 read its clock. Every address must be one of the device's loggers and every time
+// time), 2 read its clock, 7 its memory of a time range and 30 its whole memory (read after a
+// power loss) as the image of a temporary database file with the series the class logs (no
+// bytes when the logger holds no records). Every address must be one of the device's loggers and every time
 // other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
 //
 // Locks: the device lock guards the private state; driver requests run without it.
@@ -36,11 +38,13 @@
 #include "common/cfg.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/radio_class.h"
+#include "devices/receiver_class.h"
 #include "devices/zt516.h"
 #include "radio/zt529.h"
 #include "records/radio_logger_records.h"
@@ -62,6 +66,8 @@ constexpr char zt529dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|8000
 #define ZT529_DEV_CLEAR_ERRORS 6
 #define ZT529_DEV_PRIVILEGED 32
 #define ZT529_DEV_POLL_NOW 1003
+#define ZT529_DEV_MEMORY 7
+#define ZT529_DEV_WHOLE_MEMORY 30
 
 struct zt529dev_logger {
     uint16_t address = 0;
@@ -381,6 +387,53 @@ int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     return rc;
 }
 
+// A logger's memory as an image with the series the class logs ("<logger name>/T", "/RH").
+int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                          void *in, uint16_t address, receiver_image_t &out) {
+    zt529dev_logger logger;
+    for (const zt529dev_logger &l : zt529dev_loggers(device))
+        if (l.address == address) logger = l;
+    const std::string t = std::string(device->db_name) + "/" + zt529dev_var_name(logger, "T");
+    const std::string rh = std::string(device->db_name) + "/" + zt529dev_var_name(logger, "RH");
+    return radio_class_memory_image<zt529_log_t>(
+        device, request, code, in, ZT529_FREE_LOG, "zt529",
+        [&](const radio_lr_log_item_t &item, vqxdb_t *file) {
+            uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+            vqx::put_le32(rec, item.time);
+            int rc = 0;
+            if (item.temperature != RADIO_INVALID16) {
+                vqxs_device_value_cell(item.temperature, true, rec + 4);
+                rc = vqxdb_data_append(file, t.c_str(), zt529dev_t_info, rec, false);
+            }
+            if (rc == 0 && item.humidity_present && item.humidity != RADIO_INVALID16) {
+                vqxs_device_value_cell(item.humidity, true, rec + 4);
+                rc = vqxdb_data_append(file, rh.c_str(), zt529dev_rh_info, rec, false);
+            }
+            return rc;
+        },
+        &out.bytes);
+}
+
+// Function 7: the records of a time range (start after end refused).
+int zt529dev_memory(vqxs_device_t *device, const vqxc_zt529_memory_request_t &in,
+                    receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    if (in.start > in.end) return zt529dev_refused(device, "time range");
+    zt529_range_t range{in.address, in.start, in.end};
+    return zt529dev_memory_image(device, request, ZT529_LOG_RANGE, &range, in.address, out);
+}
+
+// Function 30: the whole memory.
+int zt529dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return zt529dev_memory_image(device, request, ZT529_WHOLE_LOG, &address, in.address, out);
+}
+
+using zt529dev_memory_in =
+    vqxs_record<vqxc_zt529_memory_request_t, vqxc_zt529_memory_request_serialize>;
+using zt529dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using zt529dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
 using zt529dev_set_time_in = vqxs_record<vqxc_zt516_set_time_t, vqxc_zt516_set_time_serialize>;
 using zt529dev_time_out = vqxs_record<vqxc_zt516_time_t, vqxc_zt516_time_serialize>;
@@ -405,6 +458,10 @@ const vqxs_device_command_entry_t zt529dev_functions[] = {
         ZT529_DEV_SET_TIME, zt529dev_operate_rights, "Ustawianie czasu"),
     vqxs_device_function<zt529dev_address, zt529dev_time_out, zt529dev_get_time>(
         ZT529_DEV_GET_TIME, zt529dev_read_rights, "Odczyt czasu", 1),
+    vqxs_device_function<zt529dev_memory_in, zt529dev_image, zt529dev_memory>(
+        ZT529_DEV_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_image, zt529dev_whole_memory>(
+        ZT529_DEV_WHOLE_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/sys/error.h"
 
 namespace {
@@ -156,6 +157,35 @@ int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t, 
     auto *r = static_cast<vqxc_zt516_name_text_t *>(record);
     uint32_t cap = sizeof r->name;
     return pbuf_field_string(pb, mode, r->name, &cap, size);
+}
+
+int vqxc_zt516_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_memory_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->start, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->end, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->flag, size);
+    // The flag is a boolean byte: anything but 0 and 1 is refused.
+    if (rc == 0 && mode == PBUF_MODE_DECODE && r->flag > 1) rc = SYS_ERROR_INVALID_DATA;
+    return rc;
+}
+
+int vqxc_zt529_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt529_memory_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    uint8_t times[8];
+    vqx::put_le32(times, r->start);
+    vqx::put_le32(times + 4, r->end);
+    if (rc == 0) rc = pbuf_field_bytes(pb, mode, times, sizeof times, size);
+    if (rc == 0 && mode == PBUF_MODE_DECODE) {
+        r->start = vqx::get_le32(times);
+        r->end = vqx::get_le32(times + 4);
+    }
+    return rc;
 }
 
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,

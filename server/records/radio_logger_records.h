@@ -117,6 +117,22 @@ typedef struct vqxc_zt516_name_text_t {
     char name[VQXC_ZT516_NAME_SIZE];
 } vqxc_zt516_name_text_t;
 
+// A logger's memory to read (ZT516 function 9): its address, the time range (s since 1970; the
+// client sends 0 and 0xFFFFFFFF, all of it) and a flag (the range taken from the logger's own
+// times, no end). The ZT529's (function 7) is the address and an 8-byte raw block of the two
+// times (little-endian), without the flag.
+typedef struct vqxc_zt516_memory_request_t {
+    uint16_t address;
+    uint32_t start;
+    uint32_t end;
+    uint8_t flag;
+} vqxc_zt516_memory_request_t;
+typedef struct vqxc_zt529_memory_request_t {
+    uint16_t address;
+    uint32_t start;
+    uint32_t end;
+} vqxc_zt529_memory_request_t;
+
 int vqxc_radio_address_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
 int vqxc_zt516_set_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
@@ -125,6 +141,10 @@ int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                    uint32_t *size);
+int vqxc_zt516_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxc_zt529_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
 
 // The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
 // <suffix>" with every "/" and control character of the name replaced by "_" (both sides use

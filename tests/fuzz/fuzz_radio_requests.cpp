@@ -1,6 +1,6 @@
 // The records of the radio models' device functions as the engine reads them from a client:
-// the first byte picks the codec (address, clock to set, clock read, name to write, name read),
-// the rest is the record.
+// the first byte picks the codec (address, clock to set, clock read, name to write, name read,
+// the ZT516 and ZT529 memory ranges), the rest is the record.
 //
 // Checked: a decode either fails or what it took encodes back to the same bytes.
 #include <cstdint>
@@ -25,7 +25,7 @@ void radio_request_fuzz(fuzz::record_codec codec, const uint8_t *data, size_t si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
     case 0:
         radio_request_fuzz<vqxc_radio_address_t>(vqxc_radio_address_serialize, data + 1, size - 1);
         break;
@@ -39,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 4:
         radio_request_fuzz<vqxc_zt516_name_text_t>(vqxc_zt516_name_text_serialize, data + 1,
                                                    size - 1);
+        break;
+    case 5:
+        radio_request_fuzz<vqxc_zt516_memory_request_t>(vqxc_zt516_memory_request_serialize,
+                                                        data + 1, size - 1);
+        break;
+    case 6:
+        radio_request_fuzz<vqxc_zt529_memory_request_t>(vqxc_zt529_memory_request_serialize,
+                                                        data + 1, size - 1);
         break;
     default:
         radio_request_fuzz<vqxc_zt516_time_t>(vqxc_zt516_time_serialize, data + 1, size - 1);

@@ -4,8 +4,14 @@
 // loggers with their values; the values are variables and logged rows; a logger that falls
 // silent raises its missing-logger event (id = its address, parameter 0) and clears it when it
 // answers again; the device functions reach the loggers (clock, erase, alarms cleared, one
-// logger read at once, the next check at once) and refuse addresses not in the list.
+// logger read at once, the next check at once) and refuse addresses not in the list; a
+// logger's memory comes back as a database image that isql-fb opens, with the series the class
+// logs (ZT516 function 9, ZT529 function 7), and no temporary file is left.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
 
 #include <cstring>
 #include <functional>
@@ -271,6 +277,79 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
     EXPECT_NE(0u, function(olek.get(), 7, vqxc_radio_address_serialize, &first));
 }
 
+// A memory page of the emulator: `count` records 10 minutes apart from `minute` (after 2000),
+// temperature 100 + 10 k and, with humidity, 500 + k; with the page checksum of new firmware.
+std::array<uint8_t, radio_base_emu::k_page_size> memory_page(uint32_t minute, uint8_t count,
+                                                            bool humidity, bool checksum) {
+    std::array<uint8_t, radio_base_emu::k_page_size> p{};
+    p[0] = humidity ? 0x81 : 0x80;
+    p[1] = 10;
+    p[2] = uint8_t(minute);
+    p[3] = uint8_t(minute >> 8);
+    p[4] = uint8_t(minute >> 16);
+    p[5] = p[6] = p[7] = count; // old firmware: the count repeated
+    const size_t record = humidity ? 4 : 2;
+    for (uint32_t k = 0; k < count; ++k) {
+        vqx::put_le16(p.data() + 8 + record * k, uint16_t(100 + 10 * k));
+        if (humidity) vqx::put_le16(p.data() + 10 + record * k, uint16_t(500 + k));
+    }
+    if (checksum) vqx::put_le16(p.data() + 6, radio_page_sum(p.data(), count, humidity));
+    return p;
+}
+
+// The image of a memory-read answer written to a file of the test's home.
+std::string image_file(const engine_test::engine_home &home, const std::string &reply) {
+    const auto image = home.root() / "image.fdb";
+    std::ofstream out(image, std::ios::binary);
+    out.write(reply.data() + 4, std::streamsize(reply.size() - 4));
+    return image.string();
+}
+
+// No temporary image file or folder left in the home.
+void no_image_left(const engine_test::engine_home &home, const char *prefix) {
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(home.root()))
+        EXPECT_EQ(std::string::npos, entry.path().string().find(prefix)) << entry.path();
+}
+
+TEST_F(Zt516FunctionsEngine, MemoryOfARangeAsADatabaseImageAndRefusals) {
+    // The first logger holds two pages (three and two records with humidity), the second an
+    // empty memory.
+    set_node(k_first, [](radio_base_emu::node &n) {
+        n.pages[0] = memory_page(100, 3, true, false);
+        n.pages[1] = memory_page(130, 2, true, false);
+        n.logger_status.assign(22, 0); // the answer's length
+        n.logger_status[0] = 4; // the command echoed
+        n.logger_status[1] = 2; // write page 2
+    });
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device() != nullptr && device()->status == VQXS_DEVICE_STATUS_OK; },
+        std::chrono::seconds(60)));
+
+    vqxc_zt516_memory_request_t all{k_first, 0, 0xFFFFFFFFu, 0};
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 9, vqxc_zt516_memory_request_serialize, &all, &reply));
+    ASSERT_GT(reply.size(), 4u);
+    const std::string image = image_file(home_, reply);
+    EXPECT_EQ(5, rows_in(2, "Lab/Radio/T33", "", image));
+    EXPECT_EQ(5, rows_in(2, "Lab/Radio/RH33", "", image));
+    no_image_left(home_, "zt516_image_");
+
+    // A logger with nothing stored: no bytes.
+    vqxc_zt516_memory_request_t second{k_second, 0, 0xFFFFFFFFu, 0};
+    ASSERT_EQ(0u, function(client_.get(), 9, vqxc_zt516_memory_request_serialize, &second, &reply));
+    EXPECT_EQ(4u, reply.size());
+
+    // Refused before anything is sent: an unlisted logger, a range ending before its start.
+    const int pages = kinds(RADIO_CMD_GET_LOGGER_STATUS);
+    vqxc_zt516_memory_request_t stranger{0x99, 0, 0xFFFFFFFFu, 0};
+    vqxc_zt516_memory_request_t backwards{k_first, 2000000000u, 1000000000u, 0};
+    vqxc_radio_address_t unlisted{0x99};
+    EXPECT_NE(0u, function(client_.get(), 9, vqxc_zt516_memory_request_serialize, &stranger));
+    EXPECT_NE(0u, function(client_.get(), 9, vqxc_zt516_memory_request_serialize, &backwards));
+    EXPECT_NE(0u, function(client_.get(), 36, vqxc_radio_address_serialize, &unlisted));
+    EXPECT_EQ(pages, kinds(RADIO_CMD_GET_LOGGER_STATUS));
+}
+
 // The long-range ZT529 system on a ZT-531 emulator: two loggers, one named by itself with a "/"
 // in its name, the other without a name.
 std::vector<uint8_t> read_all_lr(int16_t t, uint16_t rh) {
@@ -408,6 +487,41 @@ TEST_F(Zt529Engine, LoggersByNamePublishedLoggedAlarmedAndTheirFunctions) {
     EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/T"), 0);
     EXPECT_GT(rows_in(2, "Lab/Daleki/Komora_1/RH"), 0);
     EXPECT_GT(rows_in(2, "Lab/Daleki/52/T"), 0);
+}
+
+TEST_F(Zt529Engine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
+    // The named logger's ring: two pages with humidity, the write page 2.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        auto &n = base_.nodes[k_first];
+        n.pages[0] = memory_page(100, 4, true, true);
+        n.pages[1] = memory_page(140, 4, true, true);
+        n.read_all[8] = 2; // write page (payload byte 9)
+        n.read_all[9] = 0;
+    }
+    int32_t t = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return engine_test::var_value(*srv_, "Daleki/Komora_1/T", &t); },
+        std::chrono::seconds(60)));
+
+    // Records from minute 110 to 150: the last three of the first page, the first two of the
+    // second.
+    const uint32_t epoch = 946684800u;
+    vqxc_zt529_memory_request_t range{k_first, epoch + 110u * 60u, epoch + 150u * 60u};
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &range, &reply));
+    ASSERT_GT(reply.size(), 4u);
+    const std::string image = image_file(home_, reply);
+    EXPECT_EQ(5, rows_in(2, "Lab/Daleki/Komora_1/T", "", image));
+    EXPECT_EQ(5, rows_in(2, "Lab/Daleki/Komora_1/RH", "", image));
+    no_image_left(home_, "zt529_image_");
+
+    vqxc_zt529_memory_request_t stranger{0x99, 0, 0xFFFFFFFFu};
+    vqxc_zt529_memory_request_t backwards{k_first, 2000000000u, 1000000000u};
+    vqxc_radio_address_t unlisted{0x99};
+    EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &stranger));
+    EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &backwards));
+    EXPECT_NE(0u, function(client_.get(), 30, vqxc_radio_address_serialize, &unlisted));
 }
 
 } // namespace
