@@ -10,20 +10,25 @@
 // missing)). *read: some logger answered.
 //
 // radio_class_memory_image: a logger's memory read by one driver request into the image of a
-// temporary database file (log_image.h), the answer of both classes' memory-read functions.
+// temporary database file (log_image.h), the answer of both classes' memory-read functions; the
+// dialogs' functions both models share (signal table, channel change, broadcast search) by the
+// model's driver request codes.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
-#include "db/vqxdb.h"
-
 #include "base/status.h"
+#include "common/byteorder.h"
+#include "db/vqxdb.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/log_image.h"
+#include "radio/zt516.h"
+#include "records/radio_logger_records.h"
 
 template <class State, class Check, class Publish, class Raise>
 int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read, Check check,
@@ -97,5 +102,45 @@ int radio_class_memory_image(vqxs_device_t *device, vqxs_device_request_t *reque
             &job, bytes);
     }
     if (log.items != nullptr) vqxs_device_call_code(device, request, free_code, nullptr, &log);
+    return rc;
+}
+
+// The signal table of a logger, or of the interface alone (the logger's address is then not
+// used).
+inline int radio_class_signal(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                       const vqxc_radio_signal_request_t &in, vqxc_radio_signal_table_t &out) {
+    zt516_noise_request_t r{in.address, in.interface_only != 0};
+    radio_noise_scan_t scan{};
+    const int rc = vqxs_device_call_code(device, request, code, &r, &scan);
+    if (rc != 0) return rc;
+    uint8_t *b = out.bytes;
+    std::memset(b, 0, sizeof out.bytes);
+    b[0] = scan.channel;
+    for (int c = 0; c < 16; ++c) {
+        vqx::put_le16(b + 2 + 2 * c, uint16_t(scan.node[c]));
+        vqx::put_le16(b + 34 + 2 * c, uint16_t(scan.base[c]));
+    }
+    return 0;
+}
+
+// A channel change: the channel and the logger's channel 0..15, the logger one of the list
+// unless the interface itself moves.
+inline bool radio_class_channel_change(const vqxc_radio_channel_request_t &in, bool listed,
+                                zt516_channel_change_t *out) {
+    if (in.channel > 15 || in.logger_channel > 15 || (in.interface_itself == 0 && !listed))
+        return false;
+    *out = zt516_channel_change_t{in.channel, in.address, in.interface_itself != 0,
+                                  in.logger_elsewhere != 0, in.logger_channel};
+    return true;
+}
+
+// The next logger answering the broadcast search.
+inline int radio_class_search(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                       vqxc_radio_search_reply_t &out) {
+    zt516_found_t f{};
+    const int rc = vqxs_device_call_code(device, request, code, nullptr, &f);
+    vqx::put_le16(out.bytes, f.node);
+    vqx::put_le16(out.bytes + 2, uint16_t(f.node_signal));
+    vqx::put_le16(out.bytes + 4, uint16_t(f.base_signal));
     return rc;
 }

@@ -17,8 +17,13 @@
 // 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
 // configure right), 9 its memory of a time range and 36 its whole memory (read after a power
 // loss) as the image of a temporary database file with the series the class logs (no bytes when
-// the logger holds no records). Every address must be one of the device's loggers and
-// every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
+// the logger holds no records); the dialogs' functions: 1 / 2 a logger's settings (the write
+// needs the configure right; flags 0 or 1, a unit code up to 34), 6 its logging, 18 the signal
+// table, 20 find a logger's channel, 21 change a channel (0..15), 22 the interface's settings,
+// 23 / 24 a logger's or the interface's transmit power (the five codes the radio knows), 33 / 34
+// the broadcast search, 37 the simulator order. Every address must be one of the device's
+// loggers and every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is
+// sent.
 //
 // Locks: the device lock guards the private state's published part; driver requests run
 // without it.
@@ -99,6 +104,30 @@ constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000
 #define ZT516_DEV_READ_NOW 38
 #define ZT516_DEV_MEMORY 9
 #define ZT516_DEV_WHOLE_MEMORY 36
+#define ZT516_DEV_GET_SETTINGS 1
+#define ZT516_DEV_SET_SETTINGS 2
+#define ZT516_DEV_LOG_SETTINGS 6
+#define ZT516_DEV_SIGNAL 18
+#define ZT516_DEV_FIND_CHANNEL 20
+#define ZT516_DEV_SET_CHANNEL 21
+#define ZT516_DEV_INTERFACE 22
+#define ZT516_DEV_LOGGER_POWER 23
+#define ZT516_DEV_INTERFACE_POWER 24
+#define ZT516_DEV_SEARCH 33
+#define ZT516_DEV_SEARCH_END 34
+#define ZT516_DEV_SIMULATOR 37
+
+// Offsets of the settings block.
+#define ZT516_S_WORDS 0
+#define ZT516_S_LOCK 8
+#define ZT516_S_PERIOD 9
+#define ZT516_S_LOW 12
+#define ZT516_S_HIGH 16
+#define ZT516_S_UNIT 20
+#define ZT516_S_SCALING 21
+#define ZT516_S_UNIT_NAME 22
+#define ZT516_S_ANALOG 30
+#define ZT516_UNIT_MAX 34
 
 // A logger as the class keeps it.
 struct zt516dev_logger {
@@ -568,6 +597,172 @@ int zt516dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
     return zt516dev_memory_image(device, request, ZT516_WHOLE_LOG, &address, in.address, out);
 }
 
+// ---- the dialogs' functions ----
+
+void zt516dev_settings_from(const radio_eeprom_cfg_t &c, vqxc_zt516_settings_t *out) {
+    uint8_t *b = out->bytes;
+    std::memset(b, 0, sizeof out->bytes);
+    for (int i = 0; i < 4; ++i)
+        vqx::put_le16(b + ZT516_S_WORDS + 2 * i, c.words[i]);
+    b[ZT516_S_LOCK] = c.flag ? 1 : 0;
+    b[ZT516_S_PERIOD] = c.byte10;
+    vqx::put_le32(b + ZT516_S_LOW, uint32_t(c.scale_low));
+    vqx::put_le32(b + ZT516_S_HIGH, uint32_t(c.scale_high));
+    b[ZT516_S_UNIT] = c.unit;
+    b[ZT516_S_SCALING] = c.scaling ? 1 : 0;
+    std::memcpy(b + ZT516_S_UNIT_NAME, c.unit_text, sizeof c.unit_text);
+    b[ZT516_S_UNIT_NAME + sizeof c.unit_text - 1] = 0;
+    b[ZT516_S_ANALOG] = c.analog ? 1 : 0;
+}
+
+// The block into the driver's record; false when a flag is not 0 or 1 or the unit code is
+// above the last one.
+bool zt516dev_settings_to(const vqxc_zt516_settings_t &in, radio_eeprom_cfg_t *c) {
+    const uint8_t *b = in.bytes;
+    if (b[ZT516_S_LOCK] > 1 || b[ZT516_S_SCALING] > 1 || b[ZT516_S_ANALOG] > 1 ||
+        b[ZT516_S_UNIT] > ZT516_UNIT_MAX)
+        return false;
+    *c = radio_eeprom_cfg_t{};
+    for (int i = 0; i < 4; ++i)
+        c->words[i] = vqx::get_le16(b + ZT516_S_WORDS + 2 * i);
+    c->flag = b[ZT516_S_LOCK] != 0;
+    c->byte10 = b[ZT516_S_PERIOD];
+    c->scale_low = int32_t(vqx::get_le32(b + ZT516_S_LOW));
+    c->scale_high = int32_t(vqx::get_le32(b + ZT516_S_HIGH));
+    c->unit = b[ZT516_S_UNIT];
+    c->scaling = b[ZT516_S_SCALING] != 0;
+    c->analog = b[ZT516_S_ANALOG] != 0;
+    return true;
+}
+
+int zt516dev_get_settings(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_zt516_settings_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    radio_eeprom_cfg_t c{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_GET_CFG, &address, &c);
+    if (rc == 0) zt516dev_settings_from(c, &out);
+    return rc;
+}
+
+int zt516dev_set_settings(vqxs_device_t *device, const vqxc_zt516_settings_request_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    zt516_node_cfg_t cfg{};
+    cfg.node = in.address;
+    if (!zt516dev_settings_to(in.settings, &cfg.cfg)) return zt516dev_refused(device, "settings");
+    return vqxs_device_call_code(device, request, ZT516_SET_CFG, &cfg, nullptr);
+}
+
+int zt516dev_log_settings(vqxs_device_t *device, const vqxc_zt516_log_settings_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    zt516_logger_settings_t s{in.address, in.on != 0, in.period};
+    return vqxs_device_call_code(device, request, ZT516_LOGGER_SETTINGS, &s, nullptr);
+}
+
+int zt516dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
+                    vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
+    if (in.interface_only == 0 && !zt516dev_listed(device, in.address))
+        return zt516dev_refused(device, "logger address");
+    return radio_class_signal(device, request, ZT516_NOISE_SCAN, in, out);
+}
+
+int zt516dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    zt516_channel_found_t f{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_FIND_CHANNEL, &address, &f);
+    out.channel = f.channel;
+    out.found = f.found ? 1 : 0;
+    return rc;
+}
+
+int zt516dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
+                         vqxs_device_request_t *request) {
+    zt516_channel_change_t change{};
+    if (!radio_class_channel_change(in, zt516dev_listed(device, in.address), &change))
+        return zt516dev_refused(device, "channel change");
+    return vqxs_device_call_code(device, request, ZT516_SET_CHANNEL, &change, nullptr);
+}
+
+int zt516dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
+                       vqxs_device_request_t *request) {
+    radio_iface_cfg_t cfg{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_IFACE_CONFIG, nullptr, &cfg);
+    out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, cfg.power};
+    return rc;
+}
+
+// The transmit power codes of the radio: -5, 0, +5, +7 and +10 dBm.
+bool zt516dev_power_known(uint8_t code) {
+    for (uint8_t known : {104, 96, 132, 200, 192})
+        if (code == known) return true;
+    return false;
+}
+
+int zt516dev_logger_power(vqxs_device_t *device, const vqxc_zt516_power_request_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
+    zt516_node_power_t p{in.address, in.power};
+    return vqxs_device_call_code(device, request, ZT516_SET_NODE_POWER, &p, nullptr);
+}
+
+int zt516dev_interface_power(vqxs_device_t *device, const vqxc_zt516_interface_power_t &in,
+                             vqxs_device_request_t *request) {
+    if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
+    uint8_t power = in.power;
+    return vqxs_device_call_code(device, request, ZT516_SET_IFACE_POWER, &power, nullptr);
+}
+
+int zt516dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
+                    vqxs_device_request_t *request) {
+    return radio_class_search(device, request, ZT516_DISCOVER, out);
+}
+
+int zt516dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZT516_DISCOVER_END, nullptr, nullptr);
+}
+
+int zt516dev_simulator(vqxs_device_t *device, const vqxc_zt516_simulator_t &in,
+                       vqxs_device_request_t *request) {
+    const uint8_t *b = in.bytes;
+    zt516_simulator_t s{};
+    s.node = vqx::get_le16(b + 10);
+    if (!zt516dev_listed(device, s.node)) return zt516dev_refused(device, "logger address");
+    s.select = b[0] != 0;
+    s.a = int16_t(vqx::get_le16(b + 2)); // temperature
+    s.b = int16_t(vqx::get_le16(b + 4)); // voltage
+    s.c = int16_t(vqx::get_le16(b + 6)); // humidity
+    s.d = int16_t(vqx::get_le16(b + 8)); // simulation time
+    return vqxs_device_call_code(device, request, ZT516_SIMULATOR, &s, nullptr);
+}
+
+using zt516dev_settings_out = vqxs_record<vqxc_zt516_settings_t, vqxc_zt516_settings_serialize>;
+using zt516dev_settings_in =
+    vqxs_record<vqxc_zt516_settings_request_t, vqxc_zt516_settings_request_serialize>;
+using zt516dev_log_settings_in =
+    vqxs_record<vqxc_zt516_log_settings_t, vqxc_zt516_log_settings_serialize>;
+using zt516dev_signal_in =
+    vqxs_record<vqxc_radio_signal_request_t, vqxc_radio_signal_request_serialize>;
+using zt516dev_signal_out =
+    vqxs_record<vqxc_radio_signal_table_t, vqxc_radio_signal_table_serialize>;
+using zt516dev_found_out =
+    vqxs_record<vqxc_radio_channel_found_t, vqxc_radio_channel_found_serialize>;
+using zt516dev_channel_in =
+    vqxs_record<vqxc_radio_channel_request_t, vqxc_radio_channel_request_serialize>;
+using zt516dev_interface_out =
+    vqxs_record<vqxc_radio_interface_settings_t, vqxc_zt516_interface_settings_serialize>;
+using zt516dev_power_in =
+    vqxs_record<vqxc_zt516_power_request_t, vqxc_zt516_power_request_serialize>;
+using zt516dev_interface_power_in =
+    vqxs_record<vqxc_zt516_interface_power_t, vqxc_zt516_interface_power_serialize>;
+using zt516dev_search_out =
+    vqxs_record<vqxc_radio_search_reply_t, vqxc_radio_search_reply_serialize>;
+using zt516dev_simulator_in = vqxs_record<vqxc_zt516_simulator_t, vqxc_zt516_simulator_serialize>;
+
 using zt516dev_memory_in =
     vqxs_record<vqxc_zt516_memory_request_t, vqxc_zt516_memory_request_serialize>;
 using zt516dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
@@ -606,6 +801,31 @@ const vqxs_device_command_entry_t zt516dev_functions[] = {
         ZT516_DEV_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji", 1),
     vqxs_device_function<zt516dev_address, zt516dev_image, zt516dev_whole_memory>(
         ZT516_DEV_WHOLE_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_settings_out, zt516dev_get_settings>(
+        ZT516_DEV_GET_SETTINGS, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_settings_in, vqxs_no_record, zt516dev_set_settings>(
+        ZT516_DEV_SET_SETTINGS, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_log_settings_in, vqxs_no_record, zt516dev_log_settings>(
+        ZT516_DEV_LOG_SETTINGS, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_signal_in, zt516dev_signal_out, zt516dev_signal>(
+        ZT516_DEV_SIGNAL, zt516dev_read_rights, "Odczyt siły sygnału", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_found_out, zt516dev_find_channel>(
+        ZT516_DEV_FIND_CHANNEL, zt516dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<zt516dev_channel_in, vqxs_no_record, zt516dev_set_channel>(
+        ZT516_DEV_SET_CHANNEL, zt516dev_write_rights, "Ustawianie kanału"),
+    vqxs_device_function<vqxs_no_record, zt516dev_interface_out, zt516dev_interface>(
+        ZT516_DEV_INTERFACE, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_power_in, vqxs_no_record, zt516dev_logger_power>(
+        ZT516_DEV_LOGGER_POWER, zt516dev_write_rights, "Ustawienie konfiguracji zasilania"),
+    vqxs_device_function<zt516dev_interface_power_in, vqxs_no_record, zt516dev_interface_power>(
+        ZT516_DEV_INTERFACE_POWER, zt516dev_write_rights,
+        "Ustawienie konfiguracji zasilania interfejsu"),
+    vqxs_device_function<vqxs_no_record, zt516dev_search_out, zt516dev_search>(
+        ZT516_DEV_SEARCH, zt516dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt516dev_search_end>(
+        ZT516_DEV_SEARCH_END, zt516dev_read_rights, "Anulowanie wyszukiwania urządzeń", 1),
+    vqxs_device_function<zt516dev_simulator_in, vqxs_no_record, zt516dev_simulator>(
+        ZT516_DEV_SIMULATOR, zt516dev_operate_rights, "Ustawienie trybu symulatora"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -4,13 +4,14 @@
 // The configured loggers are the values of the device's keys beginning with "address"
 // (radio_device_addresses). At every status check (key "check_period", seconds, default 60;
 // function 1003 brings the next one forward to the next poll) each logger is asked its values
-// (READ_ALL) and, until it gave it, its name; its 208-byte entry of the current-data record's
-// list (records/radio_logger_records.h) is made again: state 1 and record valid when it
-// answered, state 0 with its last values otherwise. The list revision changes whenever an entry
-// does, the data revision at every check. Values of a logger that answered are published and
-// logged as "<logger name>/T" (tenths of °C) and "<logger name>/RH" (tenths of %) under the
-// device's series, the name made safe by vqxc_radio_series_name (a logger without a name: its
-// address in decimal).
+// (READ_ALL) and its name (kept by the driver until it is written); its 208-byte entry of the
+// current-data record's list (records/radio_logger_records.h) is made again: state 1 and
+// record valid when it answered, state 0 with its last values otherwise. The list revision
+// changes whenever an entry does, the data revision at every check. Values of a logger that
+// answered are published and logged as "<logger name>/T" (tenths of °C) and "<logger name>/RH"
+// (tenths of %) under the device's series, the name made safe by vqxc_radio_series_name (a
+// logger without a name: its address in decimal). A variable keeps the name its slot was first
+// published with; the logged series follow a new name at once.
 //
 // A logger that stops answering raises the device event 1 with its address as parameter,
 // cleared when it answers again.
@@ -19,7 +20,11 @@
 // 5 erase a logger's memory, 6 clear its error flags, 1 set its clock (-1 or 0: the server's
 // time), 2 read its clock, 7 its memory of a time range and 30 its whole memory (read after a
 // power loss) as the image of a temporary database file with the series the class logs (no
-// bytes when the logger holds no records). Every address must be one of the device's loggers and every time
+// bytes when the logger holds no records); the dialogs' functions: 13 / 14 a logger's name (the
+// write needs the configure right, at most 20 characters ending inside its 22 bytes; the name
+// is read again from the logger at the next check), 15 the signal table, 17 find a logger's
+// channel, 18 change a channel (0..15), 19 the interface's settings, 28 / 29 the broadcast
+// search, 31 the simulator order. Every address must be one of the device's loggers and every time
 // other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
 //
 // Locks: the device lock guards the private state; driver requests run without it.
@@ -68,6 +73,15 @@ constexpr char zt529dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|8000
 #define ZT529_DEV_POLL_NOW 1003
 #define ZT529_DEV_MEMORY 7
 #define ZT529_DEV_WHOLE_MEMORY 30
+#define ZT529_DEV_GET_NAME 13
+#define ZT529_DEV_SET_NAME 14
+#define ZT529_DEV_SIGNAL 15
+#define ZT529_DEV_FIND_CHANNEL 17
+#define ZT529_DEV_SET_CHANNEL 18
+#define ZT529_DEV_INTERFACE 19
+#define ZT529_DEV_SEARCH 28
+#define ZT529_DEV_SEARCH_END 29
+#define ZT529_DEV_SIMULATOR 31
 
 struct zt529dev_logger {
     uint16_t address = 0;
@@ -177,7 +191,8 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
     uint16_t address = l->address;
     radio_read_all_lr_t values{};
     int rc = vqxs_device_call_code(device, request, ZT529_READ_ALL, &address, &values);
-    if (rc == 0 && !l->named) {
+    // The driver keeps the name until it is written: asked at every check, a new name is seen.
+    if (rc == 0) {
         radio_lr_text_t text{};
         if (vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text) == 0 &&
             text.valid) {
@@ -431,6 +446,103 @@ int zt529dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
     return zt529dev_memory_image(device, request, ZT529_WHOLE_LOG, &address, in.address, out);
 }
 
+// ---- the dialogs' functions ----
+
+int zt529dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                      vqxc_zt529_name_block_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    radio_lr_text_t text{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text);
+    std::memset(out.bytes, 0, sizeof out.bytes);
+    std::memcpy(out.bytes, text.text, strnlen(text.text, ZT529_TEXT_SIZE));
+    return rc;
+}
+
+int zt529dev_set_name(vqxs_device_t *device, const vqxc_zt529_name_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    const char *name = reinterpret_cast<const char *>(in.name.bytes);
+    const size_t n = strnlen(name, sizeof in.name.bytes);
+    if (n > ZT529_TEXT_SIZE) return zt529dev_refused(device, "name");
+    zt529_text_in_t text{};
+    text.node = in.address;
+    std::memcpy(text.text, name, n);
+    // The logger took it: its entry and series follow at the next check.
+    return vqxs_device_call_code(device, request, ZT529_SET_USER_TEXT, &text, nullptr);
+}
+
+int zt529dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
+                    vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
+    if (in.interface_only == 0 && !zt529dev_listed(device, in.address))
+        return zt529dev_refused(device, "logger address");
+    return radio_class_signal(device, request, ZT529_NOISE_SCAN, in, out);
+}
+
+int zt529dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    zt516_channel_found_t f{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_FIND_CHANNEL, &address, &f);
+    out.channel = f.channel;
+    out.found = f.found ? 1 : 0;
+    return rc;
+}
+
+int zt529dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
+                         vqxs_device_request_t *request) {
+    zt516_channel_change_t change{};
+    if (!radio_class_channel_change(in, zt529dev_listed(device, in.address), &change))
+        return zt529dev_refused(device, "channel change");
+    return vqxs_device_call_code(device, request, ZT529_SET_CHANNEL, &change, nullptr);
+}
+
+int zt529dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
+                       vqxs_device_request_t *request) {
+    radio_iface_cfg_t cfg{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_IFACE_CONFIG, nullptr, &cfg);
+    out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, 0};
+    return rc;
+}
+
+int zt529dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
+                    vqxs_device_request_t *request) {
+    return radio_class_search(device, request, ZT529_DISCOVER, out);
+}
+
+int zt529dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZT529_DISCOVER_END, nullptr, nullptr);
+}
+
+int zt529dev_simulator(vqxs_device_t *device, const vqxc_zt529_simulator_t &in,
+                       vqxs_device_request_t *request) {
+    const uint8_t *b = in.bytes;
+    zt516_simulator_t s{};
+    s.node = vqx::get_le16(b + 6);
+    if (!zt529dev_listed(device, s.node)) return zt529dev_refused(device, "logger address");
+    s.a = int16_t(vqx::get_le16(b));     // temperature
+    s.b = int16_t(vqx::get_le16(b + 2)); // humidity
+    s.c = int16_t(vqx::get_le16(b + 4)); // simulation time
+    return vqxs_device_call_code(device, request, ZT529_SIMULATOR, &s, nullptr);
+}
+
+using zt529dev_name_out = vqxs_record<vqxc_zt529_name_block_t, vqxc_zt529_name_block_serialize>;
+using zt529dev_name_in = vqxs_record<vqxc_zt529_name_t, vqxc_zt529_name_serialize>;
+using zt529dev_signal_in =
+    vqxs_record<vqxc_radio_signal_request_t, vqxc_radio_signal_request_serialize>;
+using zt529dev_signal_out =
+    vqxs_record<vqxc_radio_signal_table_t, vqxc_radio_signal_table_serialize>;
+using zt529dev_found_out =
+    vqxs_record<vqxc_radio_channel_found_t, vqxc_radio_channel_found_serialize>;
+using zt529dev_channel_in =
+    vqxs_record<vqxc_radio_channel_request_t, vqxc_radio_channel_request_serialize>;
+using zt529dev_interface_out =
+    vqxs_record<vqxc_radio_interface_settings_t, vqxc_zt529_interface_settings_serialize>;
+using zt529dev_search_out =
+    vqxs_record<vqxc_radio_search_reply_t, vqxc_radio_search_reply_serialize>;
+using zt529dev_simulator_in = vqxs_record<vqxc_zt529_simulator_t, vqxc_zt529_simulator_serialize>;
+
 using zt529dev_memory_in =
     vqxs_record<vqxc_zt529_memory_request_t, vqxc_zt529_memory_request_serialize>;
 using zt529dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
@@ -442,6 +554,7 @@ constexpr uint8_t zt529dev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt529dev_operate_rights =
     VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt529dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
 const vqxs_device_command_entry_t zt529dev_functions[] = {
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt529dev_poll_now>(
@@ -462,6 +575,24 @@ const vqxs_device_command_entry_t zt529dev_functions[] = {
         ZT529_DEV_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji", 1),
     vqxs_device_function<zt529dev_address, zt529dev_image, zt529dev_whole_memory>(
         ZT529_DEV_WHOLE_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_name_out, zt529dev_get_name>(
+        ZT529_DEV_GET_NAME, zt529dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt529dev_name_in, vqxs_no_record, zt529dev_set_name>(
+        ZT529_DEV_SET_NAME, zt529dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt529dev_signal_in, zt529dev_signal_out, zt529dev_signal>(
+        ZT529_DEV_SIGNAL, zt529dev_read_rights, "Odczyt siły sygnału", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_found_out, zt529dev_find_channel>(
+        ZT529_DEV_FIND_CHANNEL, zt529dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<zt529dev_channel_in, vqxs_no_record, zt529dev_set_channel>(
+        ZT529_DEV_SET_CHANNEL, zt529dev_write_rights, "Ustawianie kanału"),
+    vqxs_device_function<vqxs_no_record, zt529dev_interface_out, zt529dev_interface>(
+        ZT529_DEV_INTERFACE, zt529dev_read_rights, "Odczyt pamięci FLASH", 1),
+    vqxs_device_function<vqxs_no_record, zt529dev_search_out, zt529dev_search>(
+        ZT529_DEV_SEARCH, zt529dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt529dev_search_end>(
+        ZT529_DEV_SEARCH_END, zt529dev_read_rights, "Anulowanie wyszukiwania urządzeń", 1),
+    vqxs_device_function<zt529dev_simulator_in, vqxs_no_record, zt529dev_simulator>(
+        ZT529_DEV_SIMULATOR, zt529dev_operate_rights, "Ustawienie trybu symulatora"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

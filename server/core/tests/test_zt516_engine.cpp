@@ -350,6 +350,175 @@ TEST_F(Zt516FunctionsEngine, MemoryOfARangeAsADatabaseImageAndRefusals) {
     EXPECT_EQ(pages, kinds(RADIO_CMD_GET_LOGGER_STATUS));
 }
 
+// A record answered by a function, decoded by the client's codec (after the length word).
+template <class T> bool decoded(const std::string &reply, vqxc_record_codec_t codec, T *out) {
+    if (reply.size() < 4) return false;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    bool ok = pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4)) == 0 &&
+              codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr) == 0;
+    pbuf_free(&pb);
+    return ok;
+}
+
+TEST_F(Zt516FunctionsEngine, DialogFunctionsReachTheRadioAndRefuseWhatItCannotTake) {
+    // The first logger's configuration block: thresholds -100/300, 200/800, lock, period 30.
+    set_node(k_first, [](radio_base_emu::node &n) {
+        const uint16_t words[4] = {uint16_t(-100), 300, 200, 800};
+        for (int i = 0; i < 4; ++i)
+            vqx::put_le16(n.block.data() + 1 + 2 * i, words[i]);
+        n.block[9] = 1;
+        n.block[10] = 30;
+    });
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device() != nullptr && device()->status == VQXS_DEVICE_STATUS_OK; },
+        std::chrono::seconds(60)));
+    vqxc_radio_address_t first{k_first};
+
+    // 1: the settings block as the dialogs read it.
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 1, vqxc_radio_address_serialize, &first, &reply));
+    vqxc_zt516_settings_t settings{};
+    ASSERT_TRUE(decoded(reply, vqxc_zt516_settings_serialize, &settings));
+    EXPECT_EQ(-100, int16_t(vqx::get_le16(settings.bytes + 0)));
+    EXPECT_EQ(300, vqx::get_le16(settings.bytes + 2));
+    EXPECT_EQ(200, vqx::get_le16(settings.bytes + 4));
+    EXPECT_EQ(800, vqx::get_le16(settings.bytes + 6));
+    EXPECT_EQ(1, settings.bytes[8]);
+    EXPECT_EQ(30, settings.bytes[9]);
+
+    // 2: a new upper threshold written to the logger's block and read back.
+    vqxc_zt516_settings_request_t write{k_first, settings};
+    vqx::put_le16(write.settings.bytes + 2, 350);
+    ASSERT_EQ(0u, function(client_.get(), 2, vqxc_zt516_settings_request_serialize, &write));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(350, vqx::get_le16(base_.nodes[k_first].block.data() + 3));
+    }
+    ASSERT_EQ(0u, function(client_.get(), 1, vqxc_radio_address_serialize, &first, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_zt516_settings_serialize, &settings));
+    EXPECT_EQ(350, vqx::get_le16(settings.bytes + 2));
+
+    // 6: logging switched on.
+    vqxc_zt516_log_settings_t logging{k_first, 1, 15};
+    ASSERT_EQ(0u, function(client_.get(), 6, vqxc_zt516_log_settings_serialize, &logging));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_TRUE(base_.nodes[k_first].logging);
+    }
+
+    // 22: the interface's settings; 21: the interface moved to channel 4 (the loggers listen
+    // on every channel); 24: its transmit power.
+    vqxc_radio_interface_settings_t iface{};
+    ASSERT_EQ(0u, function(client_.get(), 22, nullptr, nullptr, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_zt516_interface_settings_serialize, &iface));
+    EXPECT_EQ(3, iface.channel);
+    EXPECT_EQ(0x0519, iface.address);
+    vqxc_radio_channel_request_t move{4, 0, 1, 0, 0};
+    ASSERT_EQ(0u, function(client_.get(), 21, vqxc_radio_channel_request_serialize, &move));
+    vqxc_zt516_interface_power_t iface_power{192, 0};
+    ASSERT_EQ(0u, function(client_.get(), 24, vqxc_zt516_interface_power_serialize, &iface_power));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(4, base_.channel);
+        EXPECT_NE(2, base_.power);
+    }
+
+    // Functions that reach a logger by radio: the command kind each sends.
+    vqxc_radio_signal_request_t signal{k_first, 0};
+    vqxc_zt516_power_request_t power{k_first, 96};
+    vqxc_zt516_simulator_t simulator{};
+    vqx::put_le16(simulator.bytes + 2, 250);
+    vqx::put_le16(simulator.bytes + 8, 60);
+    vqx::put_le16(simulator.bytes + 10, k_first);
+    struct reach {
+        const char *what;
+        uint32_t code;
+        vqxc_record_codec_t codec;
+        void *record;
+        int command;
+    } reaches[] = {
+        {"signal table", 18, vqxc_radio_signal_request_serialize, &signal, RADIO_CMD_GET_NOISE},
+        {"logger power", 23, vqxc_zt516_power_request_serialize, &power,
+         RADIO_CMD_SET_POWER_SETTINGS},
+        {"simulator", 37, vqxc_zt516_simulator_serialize, &simulator,
+         RADIO_CMD_SET_SIMULATOR_DATA},
+    };
+    for (const reach &f : reaches) {
+        SCOPED_TRACE(f.what);
+        const int sent = kinds(f.command);
+        ASSERT_EQ(0u, function(client_.get(), f.code, f.codec, f.record, &reply));
+        EXPECT_GT(kinds(f.command), sent);
+    }
+    vqxc_radio_signal_table_t table{};
+    ASSERT_EQ(0u,
+              function(client_.get(), 18, vqxc_radio_signal_request_serialize, &signal, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_radio_signal_table_serialize, &table));
+    EXPECT_EQ(4, table.bytes[0]); // the interface's channel
+
+    // 20: the channel the logger answers on; 33 / 34: the broadcast search finds a logger.
+    vqxc_radio_channel_found_t found{};
+    ASSERT_EQ(0u, function(client_.get(), 20, vqxc_radio_address_serialize, &first, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_radio_channel_found_serialize, &found));
+    EXPECT_EQ(1, found.found);
+    vqxc_radio_search_reply_t search{};
+    ASSERT_EQ(0u, function(client_.get(), 33, nullptr, nullptr, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_radio_search_reply_serialize, &search));
+    const uint16_t answered = vqx::get_le16(search.bytes);
+    EXPECT_TRUE(answered == k_first || answered == k_second) << answered;
+    EXPECT_EQ(0u, function(client_.get(), 34, nullptr, nullptr));
+
+    // Refused before anything is sent: unlisted loggers, flags outside 0/1, a unit code past
+    // the last, channels past 15, power codes the radio does not know; the settings write
+    // without the configure right.
+    vqxc_zt516_settings_request_t bad_lock{k_first, settings};
+    bad_lock.settings.bytes[8] = 2;
+    vqxc_zt516_settings_request_t bad_unit{k_first, settings};
+    bad_unit.settings.bytes[20] = 35;
+    vqxc_zt516_settings_request_t unlisted_settings{0x99, settings};
+    vqxc_radio_channel_request_t bad_channel{16, 0, 1, 0, 0};
+    vqxc_radio_channel_request_t unlisted_channel{5, 0x99, 0, 0, 0};
+    vqxc_zt516_power_request_t bad_power{k_first, 97};
+    vqxc_zt516_interface_power_t bad_iface_power{97, 0};
+    vqxc_radio_signal_request_t unlisted_signal{0x99, 0};
+    vqxc_zt516_simulator_t unlisted_simulator = simulator;
+    vqx::put_le16(unlisted_simulator.bytes + 10, 0x99);
+    struct refusal {
+        const char *what;
+        uint32_t code;
+        vqxc_record_codec_t codec;
+        void *record;
+    } refusals[] = {
+        {"lock flag", 2, vqxc_zt516_settings_request_serialize, &bad_lock},
+        {"unit code", 2, vqxc_zt516_settings_request_serialize, &bad_unit},
+        {"settings unlisted", 2, vqxc_zt516_settings_request_serialize, &unlisted_settings},
+        {"channel 16", 21, vqxc_radio_channel_request_serialize, &bad_channel},
+        {"channel unlisted", 21, vqxc_radio_channel_request_serialize, &unlisted_channel},
+        {"power code", 23, vqxc_zt516_power_request_serialize, &bad_power},
+        {"interface power code", 24, vqxc_zt516_interface_power_serialize, &bad_iface_power},
+        {"signal unlisted", 18, vqxc_radio_signal_request_serialize, &unlisted_signal},
+        {"simulator unlisted", 37, vqxc_zt516_simulator_serialize, &unlisted_simulator},
+    };
+    int writes = 0;
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        writes = base_.nodes[k_first].block_writes;
+    }
+    const int power_sent = kinds(RADIO_CMD_SET_POWER_SETTINGS);
+    for (const refusal &f : refusals) {
+        SCOPED_TRACE(f.what);
+        EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
+    }
+    auto olek = engine_test::logged_in(ports_[0], "olek");
+    EXPECT_NE(0u, function(olek.get(), 2, vqxc_zt516_settings_request_serialize, &write));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(writes, base_.nodes[k_first].block_writes);
+        EXPECT_EQ(4, base_.channel);
+    }
+    EXPECT_EQ(power_sent, kinds(RADIO_CMD_SET_POWER_SETTINGS));
+}
+
 // The long-range ZT529 system on a ZT-531 emulator: two loggers, one named by itself with a "/"
 // in its name, the other without a name.
 std::vector<uint8_t> read_all_lr(int16_t t, uint16_t rh) {
@@ -522,6 +691,76 @@ TEST_F(Zt529Engine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
     EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &stranger));
     EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &backwards));
     EXPECT_NE(0u, function(client_.get(), 30, vqxc_radio_address_serialize, &unlisted));
+}
+
+TEST_F(Zt529Engine, DialogFunctionsNameSignalSearchAndRefusals) {
+    int32_t t = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return engine_test::var_value(*srv_, "Daleki/Komora_1/T", &t); },
+        std::chrono::seconds(60)));
+    vqxc_radio_address_t second{k_second};
+
+    // 14 then 13: the unnamed logger named, read back; its entry follows at the next check.
+    vqxc_zt529_name_t name{k_second, {}};
+    std::memcpy(name.name.bytes, "Hala2", 5);
+    ASSERT_EQ(0u, function(client_.get(), 14, vqxc_zt529_name_serialize, &name));
+    std::string reply;
+    ASSERT_EQ(0u, function(client_.get(), 13, vqxc_radio_address_serialize, &second, &reply));
+    vqxc_zt529_name_block_t read_back{};
+    ASSERT_TRUE(decoded(reply, vqxc_zt529_name_block_serialize, &read_back));
+    EXPECT_STREQ("Hala2", reinterpret_cast<const char *>(read_back.bytes));
+    zt529_record r;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return record(&r) && r.entry(k_second) != nullptr &&
+                   std::strcmp(reinterpret_cast<const char *>(r.entry(k_second) + ZT529_L_NAME),
+                               "Hala2") == 0;
+        },
+        std::chrono::seconds(60)));
+
+    // 19: the interface; 15: the signal table; 28 / 29: the search; 31: the simulator.
+    vqxc_radio_interface_settings_t iface{};
+    ASSERT_EQ(0u, function(client_.get(), 19, nullptr, nullptr, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_zt529_interface_settings_serialize, &iface));
+    EXPECT_EQ(3, iface.channel);
+    const int noise = kinds(RADIO_CMD_GET_NOISE);
+    vqxc_radio_signal_request_t signal{k_second, 0};
+    ASSERT_EQ(0u, function(client_.get(), 15, vqxc_radio_signal_request_serialize, &signal));
+    EXPECT_GT(kinds(RADIO_CMD_GET_NOISE), noise);
+    vqxc_radio_search_reply_t search{};
+    ASSERT_EQ(0u, function(client_.get(), 28, nullptr, nullptr, &reply));
+    ASSERT_TRUE(decoded(reply, vqxc_radio_search_reply_serialize, &search));
+    EXPECT_EQ(0u, function(client_.get(), 29, nullptr, nullptr));
+    vqxc_zt529_simulator_t simulator{};
+    vqx::put_le16(simulator.bytes + 0, 250);
+    vqx::put_le16(simulator.bytes + 4, 60);
+    vqx::put_le16(simulator.bytes + 6, k_second);
+    const int simulated = kinds(RADIO_CMD_SET_SIMULATOR_DATA);
+    ASSERT_EQ(0u, function(client_.get(), 31, vqxc_zt529_simulator_serialize, &simulator));
+    EXPECT_GT(kinds(RADIO_CMD_SET_SIMULATOR_DATA), simulated);
+
+    // A name of 21 characters, or one without its end inside the block, and unlisted loggers
+    // are refused before anything is sent.
+    vqxc_zt529_name_t too_long{k_second, {}};
+    std::memset(too_long.name.bytes, 'x', 21);
+    vqxc_zt529_name_t unterminated{k_second, {}};
+    std::memset(unterminated.name.bytes, 'x', sizeof unterminated.name.bytes);
+    vqxc_zt529_name_t unlisted{0x99, name.name};
+    vqxc_radio_address_t stranger{0x99};
+    int writes = 0;
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        writes = base_.nodes[k_second].block_writes;
+    }
+    EXPECT_NE(0u, function(client_.get(), 14, vqxc_zt529_name_serialize, &too_long));
+    EXPECT_NE(0u, function(client_.get(), 14, vqxc_zt529_name_serialize, &unterminated));
+    EXPECT_NE(0u, function(client_.get(), 14, vqxc_zt529_name_serialize, &unlisted));
+    EXPECT_NE(0u, function(client_.get(), 13, vqxc_radio_address_serialize, &stranger));
+    EXPECT_NE(0u, function(client_.get(), 17, vqxc_radio_address_serialize, &stranger));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(writes, base_.nodes[k_second].block_writes);
+    }
 }
 
 } // namespace
