@@ -12,16 +12,25 @@
 // radio_class_memory_image: a logger's memory read by one driver request into the image of a
 // temporary database file (log_image.h), the answer of both classes' memory-read functions; the
 // dialogs' functions both models share (signal table, channel change, broadcast search) by the
-// model's driver request codes.
+// model's driver request codes; radio_class_stored_load / _save: each logger's last stored
+// record time in the class's cache data file, so that the automatic memory reading resumes
+// after a restart without storing a record twice.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/cache_file.h"
+#include "base/config.h"
 #include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
+#include "common/sys/file.h"
 #include "db/vqxdb.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
@@ -143,4 +152,67 @@ inline int radio_class_search(vqxs_device_t *device, vqxs_device_request_t *requ
     vqx::put_le16(out.bytes + 2, uint16_t(f.node_signal));
     vqx::put_le16(out.bytes + 4, uint16_t(f.base_signal));
     return rc;
+}
+
+// ---- the loggers' last stored record times ----
+
+// One record of the file: the logger's address and the time of its newest stored record.
+struct radio_stored_record_t {
+    uint16_t address;
+    uint16_t spare;
+    uint32_t time;
+};
+constexpr uint16_t radio_stored_version = 1;
+
+inline std::string radio_class_stored_name(const vqxs_device_t *device, const char *prefix) {
+    return std::string(prefix) + "_" + std::to_string(device->id) + ".dat";
+}
+
+// The times of the last run (none: every logger's memory is read from its start).
+inline std::map<uint16_t, uint32_t> radio_class_stored_load(vqxs_device_t *device,
+                                                            const char *prefix) {
+    std::map<uint16_t, uint32_t> out;
+    if (device->config == nullptr) return out;
+    void *buffer = nullptr;
+    uint32_t size = sizeof(radio_stored_record_t);
+    const std::string name = radio_class_stored_name(device, prefix);
+    const int rc =
+        vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size, radio_stored_version);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING, "%s (%s): cache file %s not read (%08x), memories read afresh",
+                 device->type, device->name, name.c_str(), unsigned(rc));
+    for (uint32_t at = 0; buffer != nullptr && at + sizeof(radio_stored_record_t) <= size;
+         at += sizeof(radio_stored_record_t)) {
+        radio_stored_record_t r{};
+        std::memcpy(&r, static_cast<const uint8_t *>(buffer) + at, sizeof r);
+        out[r.address] = r.time;
+    }
+    std::free(buffer);
+    return out;
+}
+
+// The times written through a temporary file: the file on disk is the old or the new one.
+inline int radio_class_stored_save(vqxs_device_t *device, const char *prefix,
+                                   const std::map<uint16_t, uint32_t> &stored) {
+    if (device->config == nullptr) return 0;
+    std::vector<uint8_t> bytes(VQXS_CACHE_FILE_HEADER);
+    vqx::put_be16(bytes.data(), radio_stored_version);
+    for (const auto &[address, time] : stored) {
+        const radio_stored_record_t r{address, 0, time};
+        const auto *b = reinterpret_cast<const uint8_t *>(&r);
+        bytes.insert(bytes.end(), b, b + sizeof r);
+    }
+    std::string path;
+    {
+        const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
+        path = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
+        vqxs_config_unlock_paths(device->config);
+    }
+    path += "/" + radio_class_stored_name(device, prefix);
+    const int w = sys_file_write_atomic(path.c_str(), bytes.data(), bytes.size(), 0600);
+    if (w != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
+                                  "%s (%s): cannot write cache file %s", device->type,
+                                  device->name, path.c_str());
+    return 0;
 }

@@ -12,6 +12,15 @@
 // A logger that stops answering raises the device event <address> (parameter 0), cleared when
 // it answers again.
 //
+// Automatic memory reading (the device's "auto_log_read", else the site's): after each status
+// check every logger that answered is asked the records of its memory newer than the last one
+// stored, which go into the data cache under the series above; each logger's last stored
+// record time is kept in the cache data file "zt516_<id>.dat", so a restart resumes where it
+// stood. The series of a logger whose memory holds records then hold its own records: its
+// polled values are logged only once its memory has been found empty (none before its first
+// reading, which would put later rows ahead of its records). The record's memory-reading flag is set, its progress in per mille of the loggers (1000 when
+// every memory is read) and the address being read while it runs.
+//
 // Device functions: 1002 the current logger (0 none), 1003 the next status check at once, 38 one
 // logger read at once, 7 erase its memory, 8 clear its alarm excursions, 3 set its clock (-1 or
 // 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
@@ -144,6 +153,11 @@ struct zt516dev_state {
     uint32_t check_period_s = zt516dev_check_s;
     uint32_t next_check = 0; // monotonic s; 0: at the next poll
     uint16_t current = 0;    // the current logger (function 1002)
+    bool auto_read = false;  // automatic memory reading on
+    uint16_t progress = VQXC_RADIO_PROGRESS_NONE;
+    uint16_t reading = 0;                 // the logger whose memory is being read
+    std::map<uint16_t, uint32_t> stored; // logger -> its newest stored record (poll thread)
+    std::map<uint16_t, bool> memory_empty; // logger -> its memory read and found without records
 };
 
 struct zt516dev_private_t {
@@ -261,6 +275,7 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         st->next_check = 0;
         st->current = 0;
     }
+    st->stored = radio_class_stored_load(device, "zt516");
     return vqxs_device_open(device, nullptr);
 }
 
@@ -314,7 +329,12 @@ int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
     record.revision = st->revision;
     record.check_period_s = st->check_period_s;
     record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
-    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    {
+        vqxs_device_guard lock(device);
+        record.reading = st->auto_read ? 1 : 0;
+        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        record.reading_address = st->reading;
+    }
     const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         vqxs_device_guard lock(device);
@@ -324,11 +344,20 @@ int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
     return rc;
 }
 
+int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
+                           const vqxs_device_request_t *request);
+std::vector<zt516dev_logger> zt516dev_loggers(vqxs_device_t *device);
+
 int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt516dev_poll_ms;
     zt516dev_state *st = zt516dev(device);
     if (st == nullptr) return 0;
-    return radio_class_round(
+    const bool auto_read = vqxs_device_get_auto_log_read(device);
+    {
+        vqxs_device_guard lock(device);
+        st->auto_read = auto_read;
+    }
+    const int rc = radio_class_round(
         device, st, zt516dev_now(), read,
         [&](zt516dev_logger *l, int *error) {
             return zt516dev_check(device, &poll->request, l, error);
@@ -339,6 +368,12 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
         });
+    if (rc != 0 || !*read || !auto_read) return rc;
+    const int read_rc = zt516dev_read_memories(device, st, &poll->request);
+    // The record shows where the reading stands (its list as it was).
+    const int publish_rc = zt516dev_publish_list(device, st, zt516dev_loggers(device),
+                                                 zt516dev_now());
+    return read_rc != 0 ? read_rc : publish_rc;
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -424,6 +459,17 @@ int zt516dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 
 int zt516dev_log(vqxs_device_t *device, uint32_t time) {
     zt516dev_log_job job{zt516dev_loggers(device), time};
+    zt516dev_state *st = zt516dev(device);
+    if (st != nullptr && vqxs_device_get_auto_log_read(device)) {
+        // With the memories read automatically a logger's series hold its own records.
+        vqxs_device_guard lock(device);
+        std::vector<zt516dev_logger> polled;
+        for (const zt516dev_logger &l : job.loggers) {
+            const auto empty = st->memory_empty.find(l.address);
+            if (empty != st->memory_empty.end() && empty->second) polled.push_back(l);
+        }
+        job.loggers = polled;
+    }
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt516dev_log_writer, &job, &t, true, nullptr);
 }
@@ -577,6 +623,73 @@ int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
             return zt516dev_image_rows(device, address, item, file);
         },
         &out.bytes);
+}
+
+// ---- automatic memory reading ----
+
+struct zt516dev_memory_job {
+    uint16_t address;
+    const radio_log_t *log;
+    uint32_t after; // only records after this time
+    uint32_t newest;
+};
+
+int zt516dev_memory_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<zt516dev_memory_job *>(user);
+    for (uint32_t i = 0; i < job->log->count; ++i) {
+        const radio_log_item_t &item = job->log->items[i];
+        if (item.time <= job->after) continue; // stored before
+        const int rc = zt516dev_image_rows(device, job->address, item, db);
+        if (rc != 0) return rc;
+        if (item.time > job->newest) job->newest = item.time;
+    }
+    if (job->newest > *time) *time = job->newest;
+    return 0;
+}
+
+// The memories of the loggers that answered the last check, each from its last stored record
+// on, into the data cache; the times kept in the cache file after each logger.
+int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
+                           const vqxs_device_request_t *request) {
+    std::vector<uint16_t> answered;
+    for (const zt516dev_logger &l : zt516dev_loggers(device))
+        if (l.answered) answered.push_back(l.address);
+    int rc = 0;
+    for (size_t i = 0; i < answered.size() && rc == 0; ++i) {
+        const uint16_t address = answered[i];
+        {
+            vqxs_device_guard lock(device);
+            st->reading = address;
+            st->progress = uint16_t(1000 * i / answered.size());
+        }
+        const auto known = st->stored.find(address);
+        const uint32_t after = known != st->stored.end() ? known->second : 0;
+        zt516_range_t range{address, after != 0 ? after + 1 : 0, 0xFFFFFFFFu, false};
+        radio_log_t log{};
+        rc = vqxs_device_call_code(device, request, ZT516_LOG_RANGE, &range, &log);
+        if (rc == 0 && log.count != 0) {
+            zt516dev_memory_job job{address, &log, after, after};
+            uint32_t t = after;
+            rc = vqxs_device_write_log_data(device, zt516dev_memory_writer, &job, &t, true,
+                                            nullptr);
+            if (rc == 0 && job.newest > after) {
+                st->stored[address] = job.newest;
+                rc = radio_class_stored_save(device, "zt516", st->stored);
+            }
+        }
+        if (rc == 0) {
+            vqxs_device_guard lock(device);
+            st->memory_empty[address] = st->stored.count(address) == 0;
+        }
+        if (log.items != nullptr)
+            vqxs_device_call_code(device, request, ZT516_FREE_LOG, nullptr, &log);
+    }
+    {
+        vqxs_device_guard lock(device);
+        st->reading = 0;
+        if (rc == 0) st->progress = 1000;
+    }
+    return rc;
 }
 
 // Function 9: the records of a time range (start after end refused unless the range is the

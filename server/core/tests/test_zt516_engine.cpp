@@ -43,6 +43,14 @@ std::vector<uint8_t> read_all(int16_t t, uint16_t rh) {
     return p;
 }
 
+// A device function of a table of cases: what it is, its code and its request record.
+struct radio_call {
+    const char *what;
+    uint32_t code;
+    vqxc_record_codec_t codec;
+    void *record;
+};
+
 struct zt516_record {
     vqxc_zt516_data_t data{};
     zt516_record() { list_init(&data.loggers, true); }
@@ -70,6 +78,7 @@ class Zt516Engine : public logger_engine::fixture {
         return "serial:" + vqx_test::pty_pair::target(pty_.second());
     }
     virtual const char *check_period() { return "1"; }
+    virtual const char *auto_read() { return "0"; }
     void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
@@ -84,6 +93,7 @@ class Zt516Engine : public logger_engine::fixture {
             {"device/1", "address1", "33"},
             {"device/1", "address2", "0x34"},
             {"device/1", "check_period", check_period()},
+            {"device/1", "auto_log_read", auto_read()},
             {"device/1", "log_run", "1"},
             {"device/1", "log_period", "1"},
         };
@@ -254,12 +264,7 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
     vqxc_radio_address_t stranger{0x99};
     vqxc_zt516_set_time_t old{k_first, 900000000, 0};
     vqxc_zt516_set_time_t unlisted{0x99, -1, 0};
-    struct refusal {
-        const char *what;
-        uint32_t code;
-        vqxc_record_codec_t codec;
-        void *record;
-    } refusals[] = {
+    const radio_call refusals[] = {
         {"read now", 38, vqxc_radio_address_serialize, &stranger},
         {"erase", 7, vqxc_radio_address_serialize, &stranger},
         {"alarms", 8, vqxc_radio_address_serialize, &stranger},
@@ -268,7 +273,7 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
         {"clock unlisted", 3, vqxc_zt516_set_time_serialize, &unlisted},
         {"clock before 2000", 3, vqxc_zt516_set_time_serialize, &old},
     };
-    for (const refusal &f : refusals) {
+    for (const radio_call &f : refusals) {
         SCOPED_TRACE(f.what);
         EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
     }
@@ -483,12 +488,7 @@ TEST_F(Zt516FunctionsEngine, DialogFunctionsReachTheRadioAndRefuseWhatItCannotTa
     vqxc_radio_signal_request_t unlisted_signal{0x99, 0};
     vqxc_zt516_simulator_t unlisted_simulator = simulator;
     vqx::put_le16(unlisted_simulator.bytes + 10, 0x99);
-    struct refusal {
-        const char *what;
-        uint32_t code;
-        vqxc_record_codec_t codec;
-        void *record;
-    } refusals[] = {
+    const radio_call refusals[] = {
         {"lock flag", 2, vqxc_zt516_settings_request_serialize, &bad_lock},
         {"unit code", 2, vqxc_zt516_settings_request_serialize, &bad_unit},
         {"settings unlisted", 2, vqxc_zt516_settings_request_serialize, &unlisted_settings},
@@ -505,7 +505,7 @@ TEST_F(Zt516FunctionsEngine, DialogFunctionsReachTheRadioAndRefuseWhatItCannotTa
         writes = base_.nodes[k_first].block_writes;
     }
     const int power_sent = kinds(RADIO_CMD_SET_POWER_SETTINGS);
-    for (const refusal &f : refusals) {
+    for (const radio_call &f : refusals) {
         SCOPED_TRACE(f.what);
         EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
     }
@@ -517,6 +517,82 @@ TEST_F(Zt516FunctionsEngine, DialogFunctionsReachTheRadioAndRefuseWhatItCannotTa
         EXPECT_EQ(4, base_.channel);
     }
     EXPECT_EQ(power_sent, kinds(RADIO_CMD_SET_POWER_SETTINGS));
+}
+
+// The memories read automatically: one status check per engine start.
+class Zt516AutoReadEngine : public Zt516FunctionsEngine {
+  protected:
+    const char *auto_read() override { return "1"; }
+    std::string device_path() override {
+        std::string path = Zt516FunctionsEngine::device_path();
+        // The first logger's memory: two pages (three and two records with humidity).
+        set_node(k_first, [](radio_base_emu::node &n) {
+            n.pages[0] = memory_page(100, 3, true, false);
+            n.pages[1] = memory_page(130, 2, true, false);
+            n.logger_status.assign(22, 0); // the answer's length
+            n.logger_status[0] = 4;        // the command echoed
+            n.logger_status[1] = 2;        // write page 2
+        });
+        return path;
+    }
+    // The class's file of where each logger stands: the version, then per logger its address
+    // and the time of its newest stored record.
+    std::string stored_file() {
+        return vqx_test::read_file(home_.path(VQXS_PATH_CACHE) / "zt516_5.dat");
+    }
+    // Waits until the first logger's newest stored record is the one of minute `minute` after
+    // 2000.
+    bool stored_up_to(uint32_t minute) {
+        const uint32_t t = 946684800u + minute * 60u;
+        return vqx_test::wait_until(
+            [&] {
+                const std::string f = stored_file();
+                const auto *b = reinterpret_cast<const uint8_t *>(f.data());
+                return f.size() == 2u + 8u && vqx::get_le16(b + 2) == k_first &&
+                       vqx::get_le32(b + 6) == t;
+            },
+            std::chrono::seconds(60));
+    }
+};
+
+TEST_F(Zt516AutoReadEngine, MemoriesGoIntoTheDataCacheAndARestartResumesWithoutDuplicates) {
+    ASSERT_TRUE(stored_up_to(140));
+    const int first_pages = kinds(RADIO_CMD_READ_PAGE);
+    zt516_record r;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return record(&r) && r.data.progress == 1000; }));
+    EXPECT_EQ(1, r.data.reading);
+    EXPECT_EQ(0, r.data.reading_address);
+    // The second logger's polled values logged once its empty memory has been seen.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device *d = device();
+        return d != nullptr && d->last_log_time > 946684800u + 160u * 60u;
+    }));
+    stop();
+    EXPECT_EQ(5, rows_in(2, "Lab/Radio/T33"));
+    EXPECT_EQ(5, rows_in(2, "Lab/Radio/RH33"));
+    // The second logger's memory is empty: its polled values are logged.
+    EXPECT_GT(rows_in(2, "Lab/Radio/T52"), 0);
+
+    EXPECT_EQ(2, rows_in(2, "Lab/Radio/T33", "v = 100")); // the first record of each page
+
+    // Two more records on a third page, and the first page's records changed: after the restart
+    // only the new records are stored (the first page's stored values stay).
+    set_node(k_first, [](radio_base_emu::node &n) {
+        for (int k = 0; k < 3; ++k)
+            vqx::put_le16(n.pages[0].data() + 8 + 4 * k, 999);
+        n.pages[2] = memory_page(150, 2, true, false);
+        n.logger_status[1] = 3;
+    });
+    start();
+    ASSERT_TRUE(stored_up_to(160));
+    const int second_pages = kinds(RADIO_CMD_READ_PAGE) - first_pages;
+    // Resumed after the last stored record: though the memory grew by a page, no more of it is
+    // read than at the first start (read from its start: all three pages again).
+    EXPECT_LE(second_pages, first_pages);
+    stop();
+    EXPECT_EQ(7, rows_in(2, "Lab/Radio/T33"));
+    EXPECT_EQ(7, rows_in(2, "Lab/Radio/RH33"));
+    EXPECT_EQ(0, rows_in(2, "Lab/Radio/T33", "v = 999"));
 }
 
 // The long-range ZT529 system on a ZT-531 emulator: two loggers, one named by itself with a "/"
