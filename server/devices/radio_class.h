@@ -13,8 +13,8 @@
 // temporary database file (log_image.h), the answer of both classes' memory-read functions; the
 // dialogs' functions both models share (signal table, channel change, broadcast search) by the
 // model's driver request codes; radio_class_stored_load / _save: each logger's last stored
-// record time in the class's cache data file, so that the automatic memory reading resumes
-// after a restart without storing a record twice.
+// record time in the class's cache data file, so that the automatic memory reading
+// (radio_class_read_memories) resumes after a restart without reading a memory again.
 #pragma once
 
 #include <cstdint>
@@ -215,4 +215,94 @@ inline int radio_class_stored_save(vqxs_device_t *device, const char *prefix,
                                   "%s (%s): cannot write cache file %s", device->type,
                                   device->name, path.c_str());
     return 0;
+}
+
+// ---- automatic memory reading ----
+
+// After a status check: the memory of every logger that answered, from its last stored record
+// on (range(address, from): the driver request record of request `range_code`), into the data
+// cache (rows(address, item, db) writes one record's rows); the driver's records handed back
+// with request `free_code`, each logger's newest time kept in the cache file (`prefix`) after
+// it. State has `loggers` (with `address` and `answered`), and under the device lock `reading`
+// (the address being read), `progress` (per mille of the loggers, 1000 when done) and
+// `memory_empty` (address -> its memory read and no record ever stored); `stored` belongs to
+// the poll thread.
+template <class Log, class State, class Range, class Rows>
+int radio_class_read_memories(vqxs_device_t *device, State *st,
+                              const vqxs_device_request_t *request, uint32_t range_code,
+                              uint32_t free_code, const char *prefix, Range range, Rows rows) {
+    std::vector<uint16_t> answered;
+    {
+        vqxs_device_guard lock(device);
+        for (const auto &l : st->loggers)
+            if (l.answered) answered.push_back(l.address);
+    }
+    struct job_t {
+        uint16_t address;
+        const Log *log;
+        uint32_t after; // only records after this time
+        uint32_t newest;
+        Rows *rows;
+    };
+    int rc = 0;
+    for (size_t i = 0; i < answered.size() && rc == 0; ++i) {
+        const uint16_t address = answered[i];
+        {
+            vqxs_device_guard lock(device);
+            st->reading = address;
+            st->progress = uint16_t(1000 * i / answered.size());
+        }
+        const auto known = st->stored.find(address);
+        const uint32_t after = known != st->stored.end() ? known->second : 0;
+        auto request_record = range(address, after != 0 ? after + 1 : 0);
+        Log log{};
+        rc = vqxs_device_call_code(device, request, range_code, &request_record, &log);
+        if (rc == 0 && log.count != 0) {
+            job_t job{address, &log, after, after, &rows};
+            uint32_t t = after;
+            rc = vqxs_device_write_log_data(
+                device,
+                [](vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *time) {
+                    auto *j = static_cast<job_t *>(user);
+                    for (uint32_t k = 0; k < j->log->count; ++k) {
+                        const auto &item = j->log->items[k];
+                        if (item.time <= j->after) continue; // stored before
+                        const int r = (*j->rows)(j->address, item, db);
+                        if (r != 0) return r;
+                        if (item.time > j->newest) j->newest = item.time;
+                    }
+                    if (j->newest > *time) *time = j->newest;
+                    return 0;
+                },
+                &job, &t, true, nullptr);
+            if (rc == 0 && job.newest > after) {
+                st->stored[address] = job.newest;
+                rc = radio_class_stored_save(device, prefix, st->stored);
+            }
+        }
+        if (log.items != nullptr) vqxs_device_call_code(device, request, free_code, nullptr, &log);
+        if (rc == 0) {
+            vqxs_device_guard lock(device);
+            st->memory_empty[address] = st->stored.count(address) == 0;
+        }
+    }
+    vqxs_device_guard lock(device);
+    st->reading = 0;
+    if (rc == 0) st->progress = 1000;
+    return rc;
+}
+
+// The loggers whose polled values are logged: all of them without the automatic reading, else
+// those whose memory has been read and found without records.
+template <class State, class Logger>
+std::vector<Logger> radio_class_polled_loggers(vqxs_device_t *device, State *st, bool auto_read,
+                                               const std::vector<Logger> &loggers) {
+    if (!auto_read || st == nullptr) return loggers;
+    std::vector<Logger> out;
+    vqxs_device_guard lock(device);
+    for (const Logger &l : loggers) {
+        const auto empty = st->memory_empty.find(l.address);
+        if (empty != st->memory_empty.end() && empty->second) out.push_back(l);
+    }
+    return out;
 }

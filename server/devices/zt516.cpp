@@ -458,18 +458,11 @@ int zt516dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 }
 
 int zt516dev_log(vqxs_device_t *device, uint32_t time) {
-    zt516dev_log_job job{zt516dev_loggers(device), time};
-    zt516dev_state *st = zt516dev(device);
-    if (st != nullptr && vqxs_device_get_auto_log_read(device)) {
-        // With the memories read automatically a logger's series hold its own records.
-        vqxs_device_guard lock(device);
-        std::vector<zt516dev_logger> polled;
-        for (const zt516dev_logger &l : job.loggers) {
-            const auto empty = st->memory_empty.find(l.address);
-            if (empty != st->memory_empty.end() && empty->second) polled.push_back(l);
-        }
-        job.loggers = polled;
-    }
+    // With the memories read automatically a logger's series hold its own records.
+    zt516dev_log_job job{radio_class_polled_loggers(device, zt516dev(device),
+                                                    vqxs_device_get_auto_log_read(device),
+                                                    zt516dev_loggers(device)),
+                         time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt516dev_log_writer, &job, &t, true, nullptr);
 }
@@ -627,69 +620,16 @@ int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
 
 // ---- automatic memory reading ----
 
-struct zt516dev_memory_job {
-    uint16_t address;
-    const radio_log_t *log;
-    uint32_t after; // only records after this time
-    uint32_t newest;
-};
-
-int zt516dev_memory_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
-    auto *job = static_cast<zt516dev_memory_job *>(user);
-    for (uint32_t i = 0; i < job->log->count; ++i) {
-        const radio_log_item_t &item = job->log->items[i];
-        if (item.time <= job->after) continue; // stored before
-        const int rc = zt516dev_image_rows(device, job->address, item, db);
-        if (rc != 0) return rc;
-        if (item.time > job->newest) job->newest = item.time;
-    }
-    if (job->newest > *time) *time = job->newest;
-    return 0;
-}
-
-// The memories of the loggers that answered the last check, each from its last stored record
-// on, into the data cache; the times kept in the cache file after each logger.
 int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
                            const vqxs_device_request_t *request) {
-    std::vector<uint16_t> answered;
-    for (const zt516dev_logger &l : zt516dev_loggers(device))
-        if (l.answered) answered.push_back(l.address);
-    int rc = 0;
-    for (size_t i = 0; i < answered.size() && rc == 0; ++i) {
-        const uint16_t address = answered[i];
-        {
-            vqxs_device_guard lock(device);
-            st->reading = address;
-            st->progress = uint16_t(1000 * i / answered.size());
-        }
-        const auto known = st->stored.find(address);
-        const uint32_t after = known != st->stored.end() ? known->second : 0;
-        zt516_range_t range{address, after != 0 ? after + 1 : 0, 0xFFFFFFFFu, false};
-        radio_log_t log{};
-        rc = vqxs_device_call_code(device, request, ZT516_LOG_RANGE, &range, &log);
-        if (rc == 0 && log.count != 0) {
-            zt516dev_memory_job job{address, &log, after, after};
-            uint32_t t = after;
-            rc = vqxs_device_write_log_data(device, zt516dev_memory_writer, &job, &t, true,
-                                            nullptr);
-            if (rc == 0 && job.newest > after) {
-                st->stored[address] = job.newest;
-                rc = radio_class_stored_save(device, "zt516", st->stored);
-            }
-        }
-        if (rc == 0) {
-            vqxs_device_guard lock(device);
-            st->memory_empty[address] = st->stored.count(address) == 0;
-        }
-        if (log.items != nullptr)
-            vqxs_device_call_code(device, request, ZT516_FREE_LOG, nullptr, &log);
-    }
-    {
-        vqxs_device_guard lock(device);
-        st->reading = 0;
-        if (rc == 0) st->progress = 1000;
-    }
-    return rc;
+    return radio_class_read_memories<radio_log_t>(
+        device, st, request, ZT516_LOG_RANGE, ZT516_FREE_LOG, "zt516",
+        [](uint16_t address, uint32_t from) {
+            return zt516_range_t{address, from, 0xFFFFFFFFu, false};
+        },
+        [&](uint16_t address, const radio_log_item_t &item, vqxdb_t *db) {
+            return zt516dev_image_rows(device, address, item, db);
+        });
 }
 
 // Function 9: the records of a time range (start after end refused unless the range is the

@@ -16,6 +16,12 @@
 // A logger that stops answering raises the device event 1 with its address as parameter,
 // cleared when it answers again.
 //
+// Automatic memory reading (the device's "auto_log_read", else the site's), as the ZT516's
+// (radio_class_read_memories): after each status check the records newer than the last one
+// stored of every logger that answered go into the data cache under its series, the times kept
+// in "zt529_<id>.dat"; a logger's polled values are logged only once its memory has been found
+// empty.
+//
 // Device functions: 1003 the next status check at once, 32 the privileged logger (0 none),
 // 5 erase a logger's memory, 6 clear its error flags, 1 set its clock (-1 or 0: the server's
 // time), 2 read its clock, 7 its memory of a time range and 30 its whole memory (read after a
@@ -33,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -99,6 +106,11 @@ struct zt529dev_state {
     uint32_t check_period_s = zt529dev_check_s;
     uint32_t next_check = 0; // monotonic s; 0: at the next poll
     uint16_t privileged = 0;
+    bool auto_read = false; // automatic memory reading on
+    uint16_t progress = VQXC_RADIO_PROGRESS_NONE;
+    uint16_t reading = 0;                  // the logger whose memory is being read
+    std::map<uint16_t, uint32_t> stored;   // logger -> its newest stored record (poll thread)
+    std::map<uint16_t, bool> memory_empty; // logger -> its memory read and found without records
 };
 
 struct zt529dev_private_t {
@@ -181,6 +193,7 @@ int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         p->state->next_check = 0;
         p->state->privileged = 0;
     }
+    p->state->stored = radio_class_stored_load(device, "zt529");
     return vqxs_device_open(device, nullptr);
 }
 
@@ -241,7 +254,12 @@ int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
     record.data_revision = st->data_revision;
     record.check_period_s = st->check_period_s;
     record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
-    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    {
+        vqxs_device_guard lock(device);
+        record.reading = st->auto_read ? 1 : 0;
+        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        record.reading_address = st->reading;
+    }
     const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         vqxs_device_guard lock(device);
@@ -251,11 +269,20 @@ int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
     return rc;
 }
 
+int zt529dev_read_memories(vqxs_device_t *device, zt529dev_state *st,
+                           const vqxs_device_request_t *request);
+std::vector<zt529dev_logger> zt529dev_loggers(vqxs_device_t *device);
+
 int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt529dev_poll_ms;
     zt529dev_state *st = zt529dev(device);
     if (st == nullptr) return 0;
-    return radio_class_round(
+    const bool auto_read = vqxs_device_get_auto_log_read(device);
+    {
+        vqxs_device_guard lock(device);
+        st->auto_read = auto_read;
+    }
+    const int rc = radio_class_round(
         device, st, zt529dev_now(), read,
         [&](zt529dev_logger *l, int *error) {
             return zt529dev_check(device, &poll->request, l, error);
@@ -266,6 +293,12 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
         });
+    if (rc != 0 || !*read || !auto_read) return rc;
+    const int read_rc = zt529dev_read_memories(device, st, &poll->request);
+    // The record shows where the reading stands (its list as it was).
+    const int publish_rc =
+        zt529dev_publish_list(device, st, zt529dev_loggers(device), zt529dev_now());
+    return read_rc != 0 ? read_rc : publish_rc;
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -339,7 +372,11 @@ int zt529dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 }
 
 int zt529dev_log(vqxs_device_t *device, uint32_t time) {
-    zt529dev_log_job job{zt529dev_loggers(device), time};
+    // With the memories read automatically a logger's series hold its own records.
+    zt529dev_log_job job{radio_class_polled_loggers(device, zt529dev(device),
+                                                    vqxs_device_get_auto_log_read(device),
+                                                    zt529dev_loggers(device)),
+                         time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt529dev_log_writer, &job, &t, true, nullptr);
 }
@@ -402,31 +439,62 @@ int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     return rc;
 }
 
-// A logger's memory as an image with the series the class logs ("<logger name>/T", "/RH").
-int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
-                          void *in, uint16_t address, receiver_image_t &out) {
+// The series of a logger's values ("<device>/<logger name>/T", "/RH") as the class logs them.
+struct zt529dev_series {
+    std::string t, rh;
+};
+zt529dev_series zt529dev_series_of(vqxs_device_t *device, uint16_t address) {
     zt529dev_logger logger;
+    logger.address = address;
     for (const zt529dev_logger &l : zt529dev_loggers(device))
         if (l.address == address) logger = l;
-    const std::string t = std::string(device->db_name) + "/" + zt529dev_var_name(logger, "T");
-    const std::string rh = std::string(device->db_name) + "/" + zt529dev_var_name(logger, "RH");
+    return {std::string(device->db_name) + "/" + zt529dev_var_name(logger, "T"),
+            std::string(device->db_name) + "/" + zt529dev_var_name(logger, "RH")};
+}
+
+// One memory record's rows: its temperature and, with humidity, its humidity.
+int zt529dev_memory_rows(const zt529dev_series &series, const radio_lr_log_item_t &item,
+                         vqxdb_t *db) {
+    uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+    vqx::put_le32(rec, item.time);
+    int rc = 0;
+    if (item.temperature != RADIO_INVALID16) {
+        vqxs_device_value_cell(item.temperature, true, rec + 4);
+        rc = vqxdb_data_append(db, series.t.c_str(), zt529dev_t_info, rec, false);
+    }
+    if (rc == 0 && item.humidity_present && item.humidity != RADIO_INVALID16) {
+        vqxs_device_value_cell(item.humidity, true, rec + 4);
+        rc = vqxdb_data_append(db, series.rh.c_str(), zt529dev_rh_info, rec, false);
+    }
+    return rc;
+}
+
+// A logger's memory as an image with the series the class logs.
+int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                          void *in, uint16_t address, receiver_image_t &out) {
+    const zt529dev_series series = zt529dev_series_of(device, address);
     return radio_class_memory_image<zt529_log_t>(
         device, request, code, in, ZT529_FREE_LOG, "zt529",
         [&](const radio_lr_log_item_t &item, vqxdb_t *file) {
-            uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
-            vqx::put_le32(rec, item.time);
-            int rc = 0;
-            if (item.temperature != RADIO_INVALID16) {
-                vqxs_device_value_cell(item.temperature, true, rec + 4);
-                rc = vqxdb_data_append(file, t.c_str(), zt529dev_t_info, rec, false);
-            }
-            if (rc == 0 && item.humidity_present && item.humidity != RADIO_INVALID16) {
-                vqxs_device_value_cell(item.humidity, true, rec + 4);
-                rc = vqxdb_data_append(file, rh.c_str(), zt529dev_rh_info, rec, false);
-            }
-            return rc;
+            return zt529dev_memory_rows(series, item, file);
         },
         &out.bytes);
+}
+
+int zt529dev_read_memories(vqxs_device_t *device, zt529dev_state *st,
+                           const vqxs_device_request_t *request) {
+    zt529dev_series series; // of the logger being read
+    uint16_t series_of = 0;
+    return radio_class_read_memories<zt529_log_t>(
+        device, st, request, ZT529_LOG_RANGE, ZT529_FREE_LOG, "zt529",
+        [](uint16_t address, uint32_t from) { return zt529_range_t{address, from, 0xFFFFFFFFu}; },
+        [&](uint16_t address, const radio_lr_log_item_t &item, vqxdb_t *db) {
+            if (address != series_of) {
+                series = zt529dev_series_of(device, address);
+                series_of = address;
+            }
+            return zt529dev_memory_rows(series, item, db);
+        });
 }
 
 // Function 7: the records of a time range (start after end refused).

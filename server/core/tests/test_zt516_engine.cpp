@@ -643,6 +643,7 @@ class Zt529Engine : public logger_engine::fixture {
             {"device/1", "address1", "33"},
             {"device/1", "address7", "52"},
             {"device/1", "check_period", "1"},
+            {"device/1", "auto_log_read", auto_read()},
             {"device/1", "log_run", "1"},
             {"device/1", "log_period", "1"},
         };
@@ -652,6 +653,7 @@ class Zt529Engine : public logger_engine::fixture {
         fixture::TearDown();
         emu_.reset();
     }
+    virtual const char *auto_read() { return "0"; }
     bool record(zt529_record *out) {
         return engine_test::site_device_record(*client_, 5, "ZT529", &out->data);
     }
@@ -767,6 +769,39 @@ TEST_F(Zt529Engine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
     EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &stranger));
     EXPECT_NE(0u, function(client_.get(), 7, vqxc_zt529_memory_request_serialize, &backwards));
     EXPECT_NE(0u, function(client_.get(), 30, vqxc_radio_address_serialize, &unlisted));
+}
+
+// The long-range memories read automatically into the data cache under the logger's name.
+class Zt529AutoReadEngine : public Zt529Engine {
+  protected:
+    std::string device_path() override {
+        std::string path = Zt529Engine::device_path();
+        std::lock_guard<std::mutex> g(base_.m);
+        auto &n = base_.nodes[k_first];
+        n.pages[0] = memory_page(100, 4, true, true);
+        n.pages[1] = memory_page(140, 4, true, true);
+        n.read_all[8] = 2; // write page (payload byte 9)
+        return path;
+    }
+    const char *auto_read() override { return "1"; }
+};
+
+TEST_F(Zt529AutoReadEngine, MemoriesGoIntoTheDataCacheUnderTheLoggersName) {
+    const uint32_t newest = 946684800u + 170u * 60u;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            const std::string f = vqx_test::read_file(home_.path(VQXS_PATH_CACHE) / "zt529_5.dat");
+            const auto *b = reinterpret_cast<const uint8_t *>(f.data());
+            return f.size() == 2u + 8u && vqx::get_le16(b + 2) == k_first &&
+                   vqx::get_le32(b + 6) == newest;
+        },
+        std::chrono::seconds(60)));
+    zt529_record r;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return record(&r) && r.data.progress == 1000; }));
+    EXPECT_EQ(1, r.data.reading);
+    stop();
+    EXPECT_EQ(8, rows_in(2, "Lab/Daleki/Komora_1/T"));
+    EXPECT_EQ(8, rows_in(2, "Lab/Daleki/Komora_1/RH"));
 }
 
 TEST_F(Zt529Engine, DialogFunctionsNameSignalSearchAndRefusals) {
