@@ -132,6 +132,17 @@ inline int radio_class_signal(vqxs_device_t *device, vqxs_device_request_t *requ
     return 0;
 }
 
+// The channel a logger answers on.
+inline int radio_class_find_channel(vqxs_device_t *device, vqxs_device_request_t *request,
+                                    uint32_t code, uint16_t address,
+                                    vqxc_radio_channel_found_t &out) {
+    zt516_channel_found_t f{};
+    const int rc = vqxs_device_call_code(device, request, code, &address, &f);
+    out.channel = f.channel;
+    out.found = f.found ? 1 : 0;
+    return rc;
+}
+
 // A channel change: the channel and the logger's channel 0..15, the logger one of the list
 // unless the interface itself moves.
 inline bool radio_class_channel_change(const vqxc_radio_channel_request_t &in, bool listed,
@@ -226,7 +237,8 @@ inline int radio_class_stored_save(vqxs_device_t *device, const char *prefix,
 // it. State has `loggers` (with `address` and `answered`), and under the device lock `reading`
 // (the address being read), `progress` (per mille of the loggers, 1000 when done) and
 // `memory_empty` (address -> its memory read and no record ever stored); `stored` belongs to
-// the poll thread.
+// the poll thread. A logger whose reading fails is left for the next check; the others are
+// read all the same (the first error is the answer).
 template <class Log, class State, class Range, class Rows>
 int radio_class_read_memories(vqxs_device_t *device, State *st,
                               const vqxs_device_request_t *request, uint32_t range_code,
@@ -244,8 +256,8 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
         uint32_t newest;
         Rows *rows;
     };
-    int rc = 0;
-    for (size_t i = 0; i < answered.size() && rc == 0; ++i) {
+    int first_error = 0;
+    for (size_t i = 0; i < answered.size(); ++i) {
         const uint16_t address = answered[i];
         {
             vqxs_device_guard lock(device);
@@ -256,13 +268,14 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
         const uint32_t after = known != st->stored.end() ? known->second : 0;
         auto request_record = range(address, after != 0 ? after + 1 : 0);
         Log log{};
-        rc = vqxs_device_call_code(device, request, range_code, &request_record, &log);
+        int rc = vqxs_device_call_code(device, request, range_code, &request_record, &log);
         if (rc == 0 && log.count != 0) {
             job_t job{address, &log, after, after, &rows};
-            uint32_t t = after;
+            // The device's last log time stays the polled values' (the records are older).
+            uint32_t t = 0;
             rc = vqxs_device_write_log_data(
                 device,
-                [](vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *time) {
+                [](vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *) {
                     auto *j = static_cast<job_t *>(user);
                     for (uint32_t k = 0; k < j->log->count; ++k) {
                         const auto &item = j->log->items[k];
@@ -271,7 +284,6 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
                         if (r != 0) return r;
                         if (item.time > j->newest) j->newest = item.time;
                     }
-                    if (j->newest > *time) *time = j->newest;
                     return 0;
                 },
                 &job, &t, true, nullptr);
@@ -284,12 +296,14 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
         if (rc == 0) {
             vqxs_device_guard lock(device);
             st->memory_empty[address] = st->stored.count(address) == 0;
+        } else if (first_error == 0) {
+            first_error = rc;
         }
     }
     vqxs_device_guard lock(device);
     st->reading = 0;
-    if (rc == 0) st->progress = 1000;
-    return rc;
+    if (first_error == 0) st->progress = 1000;
+    return first_error;
 }
 
 // The loggers whose polled values are logged: all of them without the automatic reading, else

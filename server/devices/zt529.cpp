@@ -550,12 +550,7 @@ int zt529dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in
 int zt529dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
-    uint16_t address = in.address;
-    zt516_channel_found_t f{};
-    const int rc = vqxs_device_call_code(device, request, ZT529_FIND_CHANNEL, &address, &f);
-    out.channel = f.channel;
-    out.found = f.found ? 1 : 0;
-    return rc;
+    return radio_class_find_channel(device, request, ZT529_FIND_CHANNEL, in.address, out);
 }
 
 int zt529dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,

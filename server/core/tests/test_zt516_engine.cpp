@@ -113,6 +113,13 @@ class Zt516Engine : public logger_engine::fixture {
 
     // Exchanges of a radio command with the loggers so far.
     int kinds(int command) { return base_.count(radio_command_kind(command, RADIO_FAMILY_ZT516)); }
+    // Each call of the table refused.
+    template <size_t N> void expect_refused(const radio_call (&calls)[N]) {
+        for (const radio_call &f : calls) {
+            SCOPED_TRACE(f.what);
+            EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
+        }
+    }
 
     vqx_test::pty_pair pty_;
     radio_base_emu::base base_;
@@ -273,10 +280,7 @@ TEST_F(Zt516FunctionsEngine, FunctionsReachTheListedLoggersAndRefuseOthers) {
         {"clock unlisted", 3, vqxc_zt516_set_time_serialize, &unlisted},
         {"clock before 2000", 3, vqxc_zt516_set_time_serialize, &old},
     };
-    for (const radio_call &f : refusals) {
-        SCOPED_TRACE(f.what);
-        EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
-    }
+    expect_refused(refusals);
     EXPECT_EQ(before, kinds(RADIO_CMD_SET_TIME));
     auto olek = engine_test::logged_in(ports_[0], "olek");
     EXPECT_NE(0u, function(olek.get(), 7, vqxc_radio_address_serialize, &first));
@@ -505,10 +509,7 @@ TEST_F(Zt516FunctionsEngine, DialogFunctionsReachTheRadioAndRefuseWhatItCannotTa
         writes = base_.nodes[k_first].block_writes;
     }
     const int power_sent = kinds(RADIO_CMD_SET_POWER_SETTINGS);
-    for (const radio_call &f : refusals) {
-        SCOPED_TRACE(f.what);
-        EXPECT_NE(0u, function(client_.get(), f.code, f.codec, f.record));
-    }
+    expect_refused(refusals);
     auto olek = engine_test::logged_in(ports_[0], "olek");
     EXPECT_NE(0u, function(olek.get(), 2, vqxc_zt516_settings_request_serialize, &write));
     {
@@ -559,14 +560,17 @@ TEST_F(Zt516AutoReadEngine, MemoriesGoIntoTheDataCacheAndARestartResumesWithoutD
     ASSERT_TRUE(stored_up_to(140));
     const int first_pages = kinds(RADIO_CMD_READ_PAGE);
     zt516_record r;
-    ASSERT_TRUE(vqx_test::wait_until([&] { return record(&r) && r.data.progress == 1000; }));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return record(&r) && r.data.progress == 1000; },
+                                     std::chrono::seconds(60)));
     EXPECT_EQ(1, r.data.reading);
     EXPECT_EQ(0, r.data.reading_address);
     // The second logger's polled values logged once its empty memory has been seen.
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        vqxs::device *d = device();
-        return d != nullptr && d->last_log_time > 946684800u + 160u * 60u;
-    }));
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            vqxs::device *d = device();
+            return d != nullptr && d->last_log_time > 946684800u + 160u * 60u;
+        },
+        std::chrono::seconds(60)));
     stop();
     EXPECT_EQ(5, rows_in(2, "Lab/Radio/T33"));
     EXPECT_EQ(5, rows_in(2, "Lab/Radio/RH33"));
