@@ -12,11 +12,27 @@
 // A logger that stops answering raises the device event <address> (parameter 0), cleared when
 // it answers again.
 //
+// Automatic memory reading (the device's "auto_log_read", else the site's): after each status
+// check every logger that answered is asked the records of its memory newer than the last one
+// stored, which go into the data cache under the series above; each logger's last stored
+// record time is kept in the cache data file "zt516_<id>.dat", so a restart resumes where it
+// stood. The series of a logger whose memory holds records then hold its own records: its
+// polled values are logged only once its memory has been found empty (none before its first
+// reading, which would put later rows ahead of its records). The record's memory-reading flag is set, its progress in per mille of the loggers (1000 when
+// every memory is read) and the address being read while it runs.
+//
 // Device functions: 1002 the current logger (0 none), 1003 the next status check at once, 38 one
 // logger read at once, 7 erase its memory, 8 clear its alarm excursions, 3 set its clock (-1 or
 // 0: the server's time), 4 read its clock, 16 / 17 read and write its name (the write needs the
-// configure right). Every address must be one of the device's loggers and
-// every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
+// configure right), 9 its memory of a time range and 36 its whole memory (read after a power
+// loss) as the image of a temporary database file with the series the class logs (no bytes when
+// the logger holds no records); the dialogs' functions: 1 / 2 a logger's settings (the write
+// needs the configure right; flags 0 or 1, a unit code up to 34), 6 its logging, 18 the signal
+// table, 20 find a logger's channel, 21 change a channel (0..15), 22 the interface's settings,
+// 23 / 24 a logger's or the interface's transmit power (the five codes the radio knows), 33 / 34
+// the broadcast search, 37 the simulator order. Every address must be one of the device's
+// loggers and every time other than -1 and 0 at or after 2000-01-01, else 87 before anything is
+// sent.
 //
 // Locks: the device lock guards the private state's published part; driver requests run
 // without it.
@@ -36,11 +52,13 @@
 #include "common/cfg.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/radio_class.h"
+#include "devices/receiver_class.h"
 
 namespace {
 
@@ -93,6 +111,32 @@ constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000
 #define ZT516_DEV_CURRENT 1002
 #define ZT516_DEV_POLL_NOW 1003
 #define ZT516_DEV_READ_NOW 38
+#define ZT516_DEV_MEMORY 9
+#define ZT516_DEV_WHOLE_MEMORY 36
+#define ZT516_DEV_GET_SETTINGS 1
+#define ZT516_DEV_SET_SETTINGS 2
+#define ZT516_DEV_LOG_SETTINGS 6
+#define ZT516_DEV_SIGNAL 18
+#define ZT516_DEV_FIND_CHANNEL 20
+#define ZT516_DEV_SET_CHANNEL 21
+#define ZT516_DEV_INTERFACE 22
+#define ZT516_DEV_LOGGER_POWER 23
+#define ZT516_DEV_INTERFACE_POWER 24
+#define ZT516_DEV_SEARCH 33
+#define ZT516_DEV_SEARCH_END 34
+#define ZT516_DEV_SIMULATOR 37
+
+// Offsets of the settings block.
+#define ZT516_S_WORDS 0
+#define ZT516_S_LOCK 8
+#define ZT516_S_PERIOD 9
+#define ZT516_S_LOW 12
+#define ZT516_S_HIGH 16
+#define ZT516_S_UNIT 20
+#define ZT516_S_SCALING 21
+#define ZT516_S_UNIT_NAME 22
+#define ZT516_S_ANALOG 30
+#define ZT516_UNIT_MAX 34
 
 // A logger as the class keeps it.
 struct zt516dev_logger {
@@ -109,6 +153,11 @@ struct zt516dev_state {
     uint32_t check_period_s = zt516dev_check_s;
     uint32_t next_check = 0; // monotonic s; 0: at the next poll
     uint16_t current = 0;    // the current logger (function 1002)
+    bool auto_read = false;  // automatic memory reading on
+    uint16_t progress = VQXC_RADIO_PROGRESS_NONE;
+    uint16_t reading = 0;                 // the logger whose memory is being read
+    std::map<uint16_t, uint32_t> stored; // logger -> its newest stored record (poll thread)
+    std::map<uint16_t, bool> memory_empty; // logger -> its memory read and found without records
 };
 
 struct zt516dev_private_t {
@@ -226,6 +275,7 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         st->next_check = 0;
         st->current = 0;
     }
+    st->stored = radio_class_stored_load(device, "zt516");
     return vqxs_device_open(device, nullptr);
 }
 
@@ -279,7 +329,12 @@ int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
     record.revision = st->revision;
     record.check_period_s = st->check_period_s;
     record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
-    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    {
+        vqxs_device_guard lock(device);
+        record.reading = st->auto_read ? 1 : 0;
+        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        record.reading_address = st->reading;
+    }
     const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         vqxs_device_guard lock(device);
@@ -289,11 +344,20 @@ int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
     return rc;
 }
 
+int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
+                           const vqxs_device_request_t *request);
+std::vector<zt516dev_logger> zt516dev_loggers(vqxs_device_t *device);
+
 int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt516dev_poll_ms;
     zt516dev_state *st = zt516dev(device);
     if (st == nullptr) return 0;
-    return radio_class_round(
+    const bool auto_read = vqxs_device_get_auto_log_read(device);
+    {
+        vqxs_device_guard lock(device);
+        st->auto_read = auto_read;
+    }
+    const int rc = radio_class_round(
         device, st, zt516dev_now(), read,
         [&](zt516dev_logger *l, int *error) {
             return zt516dev_check(device, &poll->request, l, error);
@@ -304,6 +368,12 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
         });
+    if (rc != 0 || !*read || !auto_read) return rc;
+    const int read_rc = zt516dev_read_memories(device, st, &poll->request);
+    // The record shows where the reading stands (its list as it was).
+    const int publish_rc = zt516dev_publish_list(device, st, zt516dev_loggers(device),
+                                                 zt516dev_now());
+    return read_rc != 0 ? read_rc : publish_rc;
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -388,7 +458,11 @@ int zt516dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 }
 
 int zt516dev_log(vqxs_device_t *device, uint32_t time) {
-    zt516dev_log_job job{zt516dev_loggers(device), time};
+    // With the memories read automatically a logger's series hold its own records.
+    zt516dev_log_job job{radio_class_polled_loggers(device, zt516dev(device),
+                                                    vqxs_device_get_auto_log_read(device),
+                                                    zt516dev_loggers(device)),
+                         time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt516dev_log_writer, &job, &t, true, nullptr);
 }
@@ -503,6 +577,243 @@ int zt516dev_set_name(vqxs_device_t *device, const vqxc_zt516_name_t &in,
     return vqxs_device_call_code(device, request, ZT516_SET_USER_TEXT, &text, nullptr);
 }
 
+// One memory record's rows in the image file: its temperature, humidity or input, under the
+// names the class logs.
+int zt516dev_image_rows(vqxs_device_t *device, uint16_t address, const radio_log_item_t &item,
+                        vqxdb_t *file) {
+    struct row {
+        bool present;
+        const char *prefix;
+        const char *info;
+        int32_t value;
+    } rows[] = {
+        {!item.analog && item.temperature != RADIO_INVALID16, "T", zt516dev_t_info,
+         item.temperature},
+        {item.humidity_present && item.humidity != RADIO_INVALID16, "RH", zt516dev_rh_info,
+         item.humidity},
+        {item.analog && item.analog_value != RADIO_INVALID32, "In", zt516dev_in_info,
+         item.analog_value},
+    };
+    for (const row &r : rows) {
+        if (!r.present) continue;
+        uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+        vqx::put_le32(rec, item.time);
+        vqxs_device_value_cell(r.value, true, rec + 4);
+        char table[320];
+        std::snprintf(table, sizeof table, "%s/%s%u", device->db_name, r.prefix,
+                      unsigned(address));
+        const int rc = vqxdb_data_append(file, table, r.info, rec, false);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                          void *in, uint16_t address, receiver_image_t &out) {
+    return radio_class_memory_image<radio_log_t>(
+        device, request, code, in, ZT516_FREE_LOG, "zt516",
+        [&](const radio_log_item_t &item, vqxdb_t *file) {
+            return zt516dev_image_rows(device, address, item, file);
+        },
+        &out.bytes);
+}
+
+// ---- automatic memory reading ----
+
+int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
+                           const vqxs_device_request_t *request) {
+    return radio_class_read_memories<radio_log_t>(
+        device, st, request, ZT516_LOG_RANGE, ZT516_FREE_LOG, "zt516",
+        [](uint16_t address, uint32_t from) {
+            return zt516_range_t{address, from, 0xFFFFFFFFu, false};
+        },
+        [&](uint16_t address, const radio_log_item_t &item, vqxdb_t *db) {
+            return zt516dev_image_rows(device, address, item, db);
+        });
+}
+
+// Function 9: the records of a time range (start after end refused unless the range is the
+// logger's own).
+int zt516dev_memory(vqxs_device_t *device, const vqxc_zt516_memory_request_t &in,
+                    receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (in.flag == 0 && in.start > in.end) return zt516dev_refused(device, "time range");
+    zt516_range_t range{in.address, in.start, in.end, in.flag != 0};
+    return zt516dev_memory_image(device, request, ZT516_LOG_RANGE, &range, in.address, out);
+}
+
+// Function 36: the whole memory.
+int zt516dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return zt516dev_memory_image(device, request, ZT516_WHOLE_LOG, &address, in.address, out);
+}
+
+// ---- the dialogs' functions ----
+
+void zt516dev_settings_from(const radio_eeprom_cfg_t &c, vqxc_zt516_settings_t *out) {
+    uint8_t *b = out->bytes;
+    std::memset(b, 0, sizeof out->bytes);
+    for (int i = 0; i < 4; ++i)
+        vqx::put_le16(b + ZT516_S_WORDS + 2 * i, c.words[i]);
+    b[ZT516_S_LOCK] = c.flag ? 1 : 0;
+    b[ZT516_S_PERIOD] = c.byte10;
+    vqx::put_le32(b + ZT516_S_LOW, uint32_t(c.scale_low));
+    vqx::put_le32(b + ZT516_S_HIGH, uint32_t(c.scale_high));
+    b[ZT516_S_UNIT] = c.unit;
+    b[ZT516_S_SCALING] = c.scaling ? 1 : 0;
+    std::memcpy(b + ZT516_S_UNIT_NAME, c.unit_text, sizeof c.unit_text);
+    b[ZT516_S_UNIT_NAME + sizeof c.unit_text - 1] = 0;
+    b[ZT516_S_ANALOG] = c.analog ? 1 : 0;
+}
+
+// The block into the driver's record; false when a flag is not 0 or 1 or the unit code is
+// above the last one.
+bool zt516dev_settings_to(const vqxc_zt516_settings_t &in, radio_eeprom_cfg_t *c) {
+    const uint8_t *b = in.bytes;
+    if (b[ZT516_S_LOCK] > 1 || b[ZT516_S_SCALING] > 1 || b[ZT516_S_ANALOG] > 1 ||
+        b[ZT516_S_UNIT] > ZT516_UNIT_MAX)
+        return false;
+    *c = radio_eeprom_cfg_t{};
+    for (int i = 0; i < 4; ++i)
+        c->words[i] = vqx::get_le16(b + ZT516_S_WORDS + 2 * i);
+    c->flag = b[ZT516_S_LOCK] != 0;
+    c->byte10 = b[ZT516_S_PERIOD];
+    c->scale_low = int32_t(vqx::get_le32(b + ZT516_S_LOW));
+    c->scale_high = int32_t(vqx::get_le32(b + ZT516_S_HIGH));
+    c->unit = b[ZT516_S_UNIT];
+    c->scaling = b[ZT516_S_SCALING] != 0;
+    c->analog = b[ZT516_S_ANALOG] != 0;
+    return true;
+}
+
+int zt516dev_get_settings(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_zt516_settings_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    radio_eeprom_cfg_t c{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_GET_CFG, &address, &c);
+    if (rc == 0) zt516dev_settings_from(c, &out);
+    return rc;
+}
+
+int zt516dev_set_settings(vqxs_device_t *device, const vqxc_zt516_settings_request_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    zt516_node_cfg_t cfg{};
+    cfg.node = in.address;
+    if (!zt516dev_settings_to(in.settings, &cfg.cfg)) return zt516dev_refused(device, "settings");
+    return vqxs_device_call_code(device, request, ZT516_SET_CFG, &cfg, nullptr);
+}
+
+int zt516dev_log_settings(vqxs_device_t *device, const vqxc_zt516_log_settings_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    zt516_logger_settings_t s{in.address, in.on != 0, in.period};
+    return vqxs_device_call_code(device, request, ZT516_LOGGER_SETTINGS, &s, nullptr);
+}
+
+int zt516dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
+                    vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
+    if (in.interface_only == 0 && !zt516dev_listed(device, in.address))
+        return zt516dev_refused(device, "logger address");
+    return radio_class_signal(device, request, ZT516_NOISE_SCAN, in, out);
+}
+
+int zt516dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    return radio_class_find_channel(device, request, ZT516_FIND_CHANNEL, in.address, out);
+}
+
+int zt516dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
+                         vqxs_device_request_t *request) {
+    zt516_channel_change_t change{};
+    if (!radio_class_channel_change(in, zt516dev_listed(device, in.address), &change))
+        return zt516dev_refused(device, "channel change");
+    return vqxs_device_call_code(device, request, ZT516_SET_CHANNEL, &change, nullptr);
+}
+
+int zt516dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
+                       vqxs_device_request_t *request) {
+    radio_iface_cfg_t cfg{};
+    const int rc = vqxs_device_call_code(device, request, ZT516_IFACE_CONFIG, nullptr, &cfg);
+    out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, cfg.power};
+    return rc;
+}
+
+// The transmit power codes of the radio: -5, 0, +5, +7 and +10 dBm.
+bool zt516dev_power_known(uint8_t code) {
+    for (uint8_t known : {104, 96, 132, 200, 192})
+        if (code == known) return true;
+    return false;
+}
+
+int zt516dev_logger_power(vqxs_device_t *device, const vqxc_zt516_power_request_t &in,
+                          vqxs_device_request_t *request) {
+    if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
+    if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
+    zt516_node_power_t p{in.address, in.power};
+    return vqxs_device_call_code(device, request, ZT516_SET_NODE_POWER, &p, nullptr);
+}
+
+int zt516dev_interface_power(vqxs_device_t *device, const vqxc_zt516_interface_power_t &in,
+                             vqxs_device_request_t *request) {
+    if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
+    uint8_t power = in.power;
+    return vqxs_device_call_code(device, request, ZT516_SET_IFACE_POWER, &power, nullptr);
+}
+
+int zt516dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
+                    vqxs_device_request_t *request) {
+    return radio_class_search(device, request, ZT516_DISCOVER, out);
+}
+
+int zt516dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZT516_DISCOVER_END, nullptr, nullptr);
+}
+
+int zt516dev_simulator(vqxs_device_t *device, const vqxc_zt516_simulator_t &in,
+                       vqxs_device_request_t *request) {
+    const uint8_t *b = in.bytes;
+    zt516_simulator_t s{};
+    s.node = vqx::get_le16(b + 10);
+    if (!zt516dev_listed(device, s.node)) return zt516dev_refused(device, "logger address");
+    s.select = b[0] != 0;
+    s.a = int16_t(vqx::get_le16(b + 2)); // temperature
+    s.b = int16_t(vqx::get_le16(b + 4)); // voltage
+    s.c = int16_t(vqx::get_le16(b + 6)); // humidity
+    s.d = int16_t(vqx::get_le16(b + 8)); // simulation time
+    return vqxs_device_call_code(device, request, ZT516_SIMULATOR, &s, nullptr);
+}
+
+using zt516dev_settings_out = vqxs_record<vqxc_zt516_settings_t, vqxc_zt516_settings_serialize>;
+using zt516dev_settings_in =
+    vqxs_record<vqxc_zt516_settings_request_t, vqxc_zt516_settings_request_serialize>;
+using zt516dev_log_settings_in =
+    vqxs_record<vqxc_zt516_log_settings_t, vqxc_zt516_log_settings_serialize>;
+using zt516dev_signal_in =
+    vqxs_record<vqxc_radio_signal_request_t, vqxc_radio_signal_request_serialize>;
+using zt516dev_signal_out =
+    vqxs_record<vqxc_radio_signal_table_t, vqxc_radio_signal_table_serialize>;
+using zt516dev_found_out =
+    vqxs_record<vqxc_radio_channel_found_t, vqxc_radio_channel_found_serialize>;
+using zt516dev_channel_in =
+    vqxs_record<vqxc_radio_channel_request_t, vqxc_radio_channel_request_serialize>;
+using zt516dev_interface_out =
+    vqxs_record<vqxc_radio_interface_settings_t, vqxc_zt516_interface_settings_serialize>;
+using zt516dev_power_in =
+    vqxs_record<vqxc_zt516_power_request_t, vqxc_zt516_power_request_serialize>;
+using zt516dev_interface_power_in =
+    vqxs_record<vqxc_zt516_interface_power_t, vqxc_zt516_interface_power_serialize>;
+using zt516dev_search_out =
+    vqxs_record<vqxc_radio_search_reply_t, vqxc_radio_search_reply_serialize>;
+using zt516dev_simulator_in = vqxs_record<vqxc_zt516_simulator_t, vqxc_zt516_simulator_serialize>;
+
+using zt516dev_memory_in =
+    vqxs_record<vqxc_zt516_memory_request_t, vqxc_zt516_memory_request_serialize>;
+using zt516dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using zt516dev_name_in = vqxs_record<vqxc_zt516_name_t, vqxc_zt516_name_serialize>;
 using zt516dev_name_out = vqxs_record<vqxc_zt516_name_text_t, vqxc_zt516_name_text_serialize>;
 using zt516dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
@@ -534,6 +845,35 @@ const vqxs_device_command_entry_t zt516dev_functions[] = {
         ZT516_DEV_GET_NAME, zt516dev_read_rights, "Odczyt ustawień", 1),
     vqxs_device_function<zt516dev_name_in, vqxs_no_record, zt516dev_set_name>(
         ZT516_DEV_SET_NAME, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_memory_in, zt516dev_image, zt516dev_memory>(
+        ZT516_DEV_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_image, zt516dev_whole_memory>(
+        ZT516_DEV_WHOLE_MEMORY, zt516dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_settings_out, zt516dev_get_settings>(
+        ZT516_DEV_GET_SETTINGS, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_settings_in, vqxs_no_record, zt516dev_set_settings>(
+        ZT516_DEV_SET_SETTINGS, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_log_settings_in, vqxs_no_record, zt516dev_log_settings>(
+        ZT516_DEV_LOG_SETTINGS, zt516dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt516dev_signal_in, zt516dev_signal_out, zt516dev_signal>(
+        ZT516_DEV_SIGNAL, zt516dev_read_rights, "Odczyt siły sygnału", 1),
+    vqxs_device_function<zt516dev_address, zt516dev_found_out, zt516dev_find_channel>(
+        ZT516_DEV_FIND_CHANNEL, zt516dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<zt516dev_channel_in, vqxs_no_record, zt516dev_set_channel>(
+        ZT516_DEV_SET_CHANNEL, zt516dev_write_rights, "Ustawianie kanału"),
+    vqxs_device_function<vqxs_no_record, zt516dev_interface_out, zt516dev_interface>(
+        ZT516_DEV_INTERFACE, zt516dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt516dev_power_in, vqxs_no_record, zt516dev_logger_power>(
+        ZT516_DEV_LOGGER_POWER, zt516dev_write_rights, "Ustawienie konfiguracji zasilania"),
+    vqxs_device_function<zt516dev_interface_power_in, vqxs_no_record, zt516dev_interface_power>(
+        ZT516_DEV_INTERFACE_POWER, zt516dev_write_rights,
+        "Ustawienie konfiguracji zasilania interfejsu"),
+    vqxs_device_function<vqxs_no_record, zt516dev_search_out, zt516dev_search>(
+        ZT516_DEV_SEARCH, zt516dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt516dev_search_end>(
+        ZT516_DEV_SEARCH_END, zt516dev_read_rights, "Anulowanie wyszukiwania urządzeń", 1),
+    vqxs_device_function<zt516dev_simulator_in, vqxs_no_record, zt516dev_simulator>(
+        ZT516_DEV_SIMULATOR, zt516dev_operate_rights, "Ustawienie trybu symulatora"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -4,20 +4,33 @@
 // The configured loggers are the values of the device's keys beginning with "address"
 // (radio_device_addresses). At every status check (key "check_period", seconds, default 60;
 // function 1003 brings the next one forward to the next poll) each logger is asked its values
-// (READ_ALL) and, until it gave it, its name; its 208-byte entry of the current-data record's
-// list (records/radio_logger_records.h) is made again: state 1 and record valid when it
-// answered, state 0 with its last values otherwise. The list revision changes whenever an entry
-// does, the data revision at every check. Values of a logger that answered are published and
-// logged as "<logger name>/T" (tenths of °C) and "<logger name>/RH" (tenths of %) under the
-// device's series, the name made safe by vqxc_radio_series_name (a logger without a name: its
-// address in decimal).
+// (READ_ALL) and its name (kept by the driver until it is written); its 208-byte entry of the
+// current-data record's list (records/radio_logger_records.h) is made again: state 1 and
+// record valid when it answered, state 0 with its last values otherwise. The list revision
+// changes whenever an entry does, the data revision at every check. Values of a logger that
+// answered are published and logged as "<logger name>/T" (tenths of °C) and "<logger name>/RH"
+// (tenths of %) under the device's series, the name made safe by vqxc_radio_series_name (a
+// logger without a name: its address in decimal). A variable keeps the name its slot was first
+// published with; the logged series follow a new name at once.
 //
 // A logger that stops answering raises the device event 1 with its address as parameter,
 // cleared when it answers again.
 //
+// Automatic memory reading (the device's "auto_log_read", else the site's), as the ZT516's
+// (radio_class_read_memories): after each status check the records newer than the last one
+// stored of every logger that answered go into the data cache under its series, the times kept
+// in "zt529_<id>.dat"; a logger's polled values are logged only once its memory has been found
+// empty.
+//
 // Device functions: 1003 the next status check at once, 32 the privileged logger (0 none),
 // 5 erase a logger's memory, 6 clear its error flags, 1 set its clock (-1 or 0: the server's
-// time), 2 read its clock. Every address must be one of the device's loggers and every time
+// time), 2 read its clock, 7 its memory of a time range and 30 its whole memory (read after a
+// power loss) as the image of a temporary database file with the series the class logs (no
+// bytes when the logger holds no records); the dialogs' functions: 13 / 14 a logger's name (the
+// write needs the configure right, at most 20 characters ending inside its 22 bytes; the name
+// is read again from the logger at the next check), 15 the signal table, 17 find a logger's
+// channel, 18 change a channel (0..15), 19 the interface's settings, 28 / 29 the broadcast
+// search, 31 the simulator order. Every address must be one of the device's loggers and every time
 // other than -1 and 0 at or after 2000-01-01, else 87 before anything is sent.
 //
 // Locks: the device lock guards the private state; driver requests run without it.
@@ -26,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,11 +50,13 @@
 #include "common/cfg.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/radio_class.h"
+#include "devices/receiver_class.h"
 #include "devices/zt516.h"
 #include "radio/zt529.h"
 #include "records/radio_logger_records.h"
@@ -62,6 +78,17 @@ constexpr char zt529dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|8000
 #define ZT529_DEV_CLEAR_ERRORS 6
 #define ZT529_DEV_PRIVILEGED 32
 #define ZT529_DEV_POLL_NOW 1003
+#define ZT529_DEV_MEMORY 7
+#define ZT529_DEV_WHOLE_MEMORY 30
+#define ZT529_DEV_GET_NAME 13
+#define ZT529_DEV_SET_NAME 14
+#define ZT529_DEV_SIGNAL 15
+#define ZT529_DEV_FIND_CHANNEL 17
+#define ZT529_DEV_SET_CHANNEL 18
+#define ZT529_DEV_INTERFACE 19
+#define ZT529_DEV_SEARCH 28
+#define ZT529_DEV_SEARCH_END 29
+#define ZT529_DEV_SIMULATOR 31
 
 struct zt529dev_logger {
     uint16_t address = 0;
@@ -79,6 +106,11 @@ struct zt529dev_state {
     uint32_t check_period_s = zt529dev_check_s;
     uint32_t next_check = 0; // monotonic s; 0: at the next poll
     uint16_t privileged = 0;
+    bool auto_read = false; // automatic memory reading on
+    uint16_t progress = VQXC_RADIO_PROGRESS_NONE;
+    uint16_t reading = 0;                  // the logger whose memory is being read
+    std::map<uint16_t, uint32_t> stored;   // logger -> its newest stored record (poll thread)
+    std::map<uint16_t, bool> memory_empty; // logger -> its memory read and found without records
 };
 
 struct zt529dev_private_t {
@@ -161,6 +193,7 @@ int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         p->state->next_check = 0;
         p->state->privileged = 0;
     }
+    p->state->stored = radio_class_stored_load(device, "zt529");
     return vqxs_device_open(device, nullptr);
 }
 
@@ -171,7 +204,8 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
     uint16_t address = l->address;
     radio_read_all_lr_t values{};
     int rc = vqxs_device_call_code(device, request, ZT529_READ_ALL, &address, &values);
-    if (rc == 0 && !l->named) {
+    // The driver keeps the name until it is written: asked at every check, a new name is seen.
+    if (rc == 0) {
         radio_lr_text_t text{};
         if (vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text) == 0 &&
             text.valid) {
@@ -220,7 +254,12 @@ int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
     record.data_revision = st->data_revision;
     record.check_period_s = st->check_period_s;
     record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
-    record.progress = VQXC_RADIO_PROGRESS_NONE;
+    {
+        vqxs_device_guard lock(device);
+        record.reading = st->auto_read ? 1 : 0;
+        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        record.reading_address = st->reading;
+    }
     const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         vqxs_device_guard lock(device);
@@ -230,11 +269,20 @@ int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
     return rc;
 }
 
+int zt529dev_read_memories(vqxs_device_t *device, zt529dev_state *st,
+                           const vqxs_device_request_t *request);
+std::vector<zt529dev_logger> zt529dev_loggers(vqxs_device_t *device);
+
 int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt529dev_poll_ms;
     zt529dev_state *st = zt529dev(device);
     if (st == nullptr) return 0;
-    return radio_class_round(
+    const bool auto_read = vqxs_device_get_auto_log_read(device);
+    {
+        vqxs_device_guard lock(device);
+        st->auto_read = auto_read;
+    }
+    const int rc = radio_class_round(
         device, st, zt529dev_now(), read,
         [&](zt529dev_logger *l, int *error) {
             return zt529dev_check(device, &poll->request, l, error);
@@ -245,6 +293,12 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
         });
+    if (rc != 0 || !*read || !auto_read) return rc;
+    const int read_rc = zt529dev_read_memories(device, st, &poll->request);
+    // The record shows where the reading stands (its list as it was).
+    const int publish_rc =
+        zt529dev_publish_list(device, st, zt529dev_loggers(device), zt529dev_now());
+    return read_rc != 0 ? read_rc : publish_rc;
 }
 
 // ---- variables and log ----------------------------------------------------------------------
@@ -318,7 +372,11 @@ int zt529dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 }
 
 int zt529dev_log(vqxs_device_t *device, uint32_t time) {
-    zt529dev_log_job job{zt529dev_loggers(device), time};
+    // With the memories read automatically a logger's series hold its own records.
+    zt529dev_log_job job{radio_class_polled_loggers(device, zt529dev(device),
+                                                    vqxs_device_get_auto_log_read(device),
+                                                    zt529dev_loggers(device)),
+                         time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, zt529dev_log_writer, &job, &t, true, nullptr);
 }
@@ -381,6 +439,176 @@ int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     return rc;
 }
 
+// The series of a logger's values ("<device>/<logger name>/T", "/RH") as the class logs them.
+struct zt529dev_series {
+    std::string t, rh;
+};
+zt529dev_series zt529dev_series_of(vqxs_device_t *device, uint16_t address) {
+    zt529dev_logger logger;
+    logger.address = address;
+    for (const zt529dev_logger &l : zt529dev_loggers(device))
+        if (l.address == address) logger = l;
+    return {std::string(device->db_name) + "/" + zt529dev_var_name(logger, "T"),
+            std::string(device->db_name) + "/" + zt529dev_var_name(logger, "RH")};
+}
+
+// One memory record's rows: its temperature and, with humidity, its humidity.
+int zt529dev_memory_rows(const zt529dev_series &series, const radio_lr_log_item_t &item,
+                         vqxdb_t *db) {
+    uint8_t rec[VQXDB_DATA_RECORD_SIZE] = {};
+    vqx::put_le32(rec, item.time);
+    int rc = 0;
+    if (item.temperature != RADIO_INVALID16) {
+        vqxs_device_value_cell(item.temperature, true, rec + 4);
+        rc = vqxdb_data_append(db, series.t.c_str(), zt529dev_t_info, rec, false);
+    }
+    if (rc == 0 && item.humidity_present && item.humidity != RADIO_INVALID16) {
+        vqxs_device_value_cell(item.humidity, true, rec + 4);
+        rc = vqxdb_data_append(db, series.rh.c_str(), zt529dev_rh_info, rec, false);
+    }
+    return rc;
+}
+
+// A logger's memory as an image with the series the class logs.
+int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+                          void *in, uint16_t address, receiver_image_t &out) {
+    const zt529dev_series series = zt529dev_series_of(device, address);
+    return radio_class_memory_image<zt529_log_t>(
+        device, request, code, in, ZT529_FREE_LOG, "zt529",
+        [&](const radio_lr_log_item_t &item, vqxdb_t *file) {
+            return zt529dev_memory_rows(series, item, file);
+        },
+        &out.bytes);
+}
+
+int zt529dev_read_memories(vqxs_device_t *device, zt529dev_state *st,
+                           const vqxs_device_request_t *request) {
+    zt529dev_series series; // of the logger being read
+    uint16_t series_of = 0;
+    return radio_class_read_memories<zt529_log_t>(
+        device, st, request, ZT529_LOG_RANGE, ZT529_FREE_LOG, "zt529",
+        [](uint16_t address, uint32_t from) { return zt529_range_t{address, from, 0xFFFFFFFFu}; },
+        [&](uint16_t address, const radio_lr_log_item_t &item, vqxdb_t *db) {
+            if (address != series_of) {
+                series = zt529dev_series_of(device, address);
+                series_of = address;
+            }
+            return zt529dev_memory_rows(series, item, db);
+        });
+}
+
+// Function 7: the records of a time range (start after end refused).
+int zt529dev_memory(vqxs_device_t *device, const vqxc_zt529_memory_request_t &in,
+                    receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    if (in.start > in.end) return zt529dev_refused(device, "time range");
+    zt529_range_t range{in.address, in.start, in.end};
+    return zt529dev_memory_image(device, request, ZT529_LOG_RANGE, &range, in.address, out);
+}
+
+// Function 30: the whole memory.
+int zt529dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          receiver_image_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    return zt529dev_memory_image(device, request, ZT529_WHOLE_LOG, &address, in.address, out);
+}
+
+// ---- the dialogs' functions ----
+
+int zt529dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                      vqxc_zt529_name_block_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    uint16_t address = in.address;
+    radio_lr_text_t text{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text);
+    std::memset(out.bytes, 0, sizeof out.bytes);
+    std::memcpy(out.bytes, text.text, strnlen(text.text, ZT529_TEXT_SIZE));
+    return rc;
+}
+
+int zt529dev_set_name(vqxs_device_t *device, const vqxc_zt529_name_t &in,
+                      vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    const char *name = reinterpret_cast<const char *>(in.name.bytes);
+    const size_t n = strnlen(name, sizeof in.name.bytes);
+    if (n > ZT529_TEXT_SIZE) return zt529dev_refused(device, "name");
+    zt529_text_in_t text{};
+    text.node = in.address;
+    std::memcpy(text.text, name, n);
+    // The logger took it: its entry and series follow at the next check.
+    return vqxs_device_call_code(device, request, ZT529_SET_USER_TEXT, &text, nullptr);
+}
+
+int zt529dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
+                    vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
+    if (in.interface_only == 0 && !zt529dev_listed(device, in.address))
+        return zt529dev_refused(device, "logger address");
+    return radio_class_signal(device, request, ZT529_NOISE_SCAN, in, out);
+}
+
+int zt529dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
+                          vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
+    if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
+    return radio_class_find_channel(device, request, ZT529_FIND_CHANNEL, in.address, out);
+}
+
+int zt529dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
+                         vqxs_device_request_t *request) {
+    zt516_channel_change_t change{};
+    if (!radio_class_channel_change(in, zt529dev_listed(device, in.address), &change))
+        return zt529dev_refused(device, "channel change");
+    return vqxs_device_call_code(device, request, ZT529_SET_CHANNEL, &change, nullptr);
+}
+
+int zt529dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
+                       vqxs_device_request_t *request) {
+    radio_iface_cfg_t cfg{};
+    const int rc = vqxs_device_call_code(device, request, ZT529_IFACE_CONFIG, nullptr, &cfg);
+    out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, 0};
+    return rc;
+}
+
+int zt529dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
+                    vqxs_device_request_t *request) {
+    return radio_class_search(device, request, ZT529_DISCOVER, out);
+}
+
+int zt529dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_code(device, request, ZT529_DISCOVER_END, nullptr, nullptr);
+}
+
+int zt529dev_simulator(vqxs_device_t *device, const vqxc_zt529_simulator_t &in,
+                       vqxs_device_request_t *request) {
+    const uint8_t *b = in.bytes;
+    zt516_simulator_t s{};
+    s.node = vqx::get_le16(b + 6);
+    if (!zt529dev_listed(device, s.node)) return zt529dev_refused(device, "logger address");
+    s.a = int16_t(vqx::get_le16(b));     // temperature
+    s.b = int16_t(vqx::get_le16(b + 2)); // humidity
+    s.c = int16_t(vqx::get_le16(b + 4)); // simulation time
+    return vqxs_device_call_code(device, request, ZT529_SIMULATOR, &s, nullptr);
+}
+
+using zt529dev_name_out = vqxs_record<vqxc_zt529_name_block_t, vqxc_zt529_name_block_serialize>;
+using zt529dev_name_in = vqxs_record<vqxc_zt529_name_t, vqxc_zt529_name_serialize>;
+using zt529dev_signal_in =
+    vqxs_record<vqxc_radio_signal_request_t, vqxc_radio_signal_request_serialize>;
+using zt529dev_signal_out =
+    vqxs_record<vqxc_radio_signal_table_t, vqxc_radio_signal_table_serialize>;
+using zt529dev_found_out =
+    vqxs_record<vqxc_radio_channel_found_t, vqxc_radio_channel_found_serialize>;
+using zt529dev_channel_in =
+    vqxs_record<vqxc_radio_channel_request_t, vqxc_radio_channel_request_serialize>;
+using zt529dev_interface_out =
+    vqxs_record<vqxc_radio_interface_settings_t, vqxc_zt529_interface_settings_serialize>;
+using zt529dev_search_out =
+    vqxs_record<vqxc_radio_search_reply_t, vqxc_radio_search_reply_serialize>;
+using zt529dev_simulator_in = vqxs_record<vqxc_zt529_simulator_t, vqxc_zt529_simulator_serialize>;
+
+using zt529dev_memory_in =
+    vqxs_record<vqxc_zt529_memory_request_t, vqxc_zt529_memory_request_serialize>;
+using zt529dev_image = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
 using zt529dev_address = vqxs_record<vqxc_radio_address_t, vqxc_radio_address_serialize>;
 using zt529dev_set_time_in = vqxs_record<vqxc_zt516_set_time_t, vqxc_zt516_set_time_serialize>;
 using zt529dev_time_out = vqxs_record<vqxc_zt516_time_t, vqxc_zt516_time_serialize>;
@@ -389,6 +617,7 @@ constexpr uint8_t zt529dev_read_rights =
     VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 constexpr uint8_t zt529dev_operate_rights =
     VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt529dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
 
 const vqxs_device_command_entry_t zt529dev_functions[] = {
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt529dev_poll_now>(
@@ -405,6 +634,28 @@ const vqxs_device_command_entry_t zt529dev_functions[] = {
         ZT529_DEV_SET_TIME, zt529dev_operate_rights, "Ustawianie czasu"),
     vqxs_device_function<zt529dev_address, zt529dev_time_out, zt529dev_get_time>(
         ZT529_DEV_GET_TIME, zt529dev_read_rights, "Odczyt czasu", 1),
+    vqxs_device_function<zt529dev_memory_in, zt529dev_image, zt529dev_memory>(
+        ZT529_DEV_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_image, zt529dev_whole_memory>(
+        ZT529_DEV_WHOLE_MEMORY, zt529dev_read_rights, "Odczyt pamięci rejestracji po awarii", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_name_out, zt529dev_get_name>(
+        ZT529_DEV_GET_NAME, zt529dev_read_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt529dev_name_in, vqxs_no_record, zt529dev_set_name>(
+        ZT529_DEV_SET_NAME, zt529dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<zt529dev_signal_in, zt529dev_signal_out, zt529dev_signal>(
+        ZT529_DEV_SIGNAL, zt529dev_read_rights, "Odczyt siły sygnału", 1),
+    vqxs_device_function<zt529dev_address, zt529dev_found_out, zt529dev_find_channel>(
+        ZT529_DEV_FIND_CHANNEL, zt529dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<zt529dev_channel_in, vqxs_no_record, zt529dev_set_channel>(
+        ZT529_DEV_SET_CHANNEL, zt529dev_write_rights, "Ustawianie kanału"),
+    vqxs_device_function<vqxs_no_record, zt529dev_interface_out, zt529dev_interface>(
+        ZT529_DEV_INTERFACE, zt529dev_read_rights, "Odczyt pamięci FLASH", 1),
+    vqxs_device_function<vqxs_no_record, zt529dev_search_out, zt529dev_search>(
+        ZT529_DEV_SEARCH, zt529dev_read_rights, "Wyszukiwanie urządzeń", 1),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt529dev_search_end>(
+        ZT529_DEV_SEARCH_END, zt529dev_read_rights, "Anulowanie wyszukiwania urządzeń", 1),
+    vqxs_device_function<zt529dev_simulator_in, vqxs_no_record, zt529dev_simulator>(
+        ZT529_DEV_SIMULATOR, zt529dev_operate_rights, "Ustawienie trybu symulatora"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/sys/error.h"
 
 namespace {
@@ -156,6 +157,169 @@ int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t, 
     auto *r = static_cast<vqxc_zt516_name_text_t *>(record);
     uint32_t cap = sizeof r->name;
     return pbuf_field_string(pb, mode, r->name, &cap, size);
+}
+
+namespace {
+
+// A boolean byte: anything but 0 and 1 is refused when decoded.
+int radio_bool_field(pbuf_t *pb, int mode, uint8_t *v, uint32_t *size) {
+    const int rc = pbuf_field_u8b(pb, mode, v, size);
+    return rc == 0 && mode == PBUF_MODE_DECODE && *v > 1 ? SYS_ERROR_INVALID_DATA : rc;
+}
+
+template <class T> int radio_raw_field(pbuf_t *pb, int mode, void *record, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<T *>(record);
+    return pbuf_field_bytes(pb, mode, r->bytes, sizeof r->bytes, size);
+}
+
+} // namespace
+
+int vqxc_zt516_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_memory_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->start, size);
+    if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->end, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->flag, size);
+    return rc;
+}
+
+int vqxc_zt529_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt529_memory_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    uint8_t times[8];
+    vqx::put_le32(times, r->start);
+    vqx::put_le32(times + 4, r->end);
+    if (rc == 0) rc = pbuf_field_bytes(pb, mode, times, sizeof times, size);
+    if (rc == 0 && mode == PBUF_MODE_DECODE) {
+        r->start = vqx::get_le32(times);
+        r->end = vqx::get_le32(times + 4);
+    }
+    return rc;
+}
+
+int vqxc_zt516_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return radio_raw_field<vqxc_zt516_settings_t>(pb, mode, record, size);
+}
+
+int vqxc_zt516_settings_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                          uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_settings_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = vqxc_zt516_settings_serialize(pb, mode, &r->settings, version, size);
+    return rc;
+}
+
+int vqxc_zt516_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_log_settings_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->on, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->period, size);
+    return rc;
+}
+
+int vqxc_radio_signal_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_radio_signal_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->interface_only, size);
+    return rc;
+}
+
+int vqxc_radio_signal_table_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    return radio_raw_field<vqxc_radio_signal_table_t>(pb, mode, record, size);
+}
+
+int vqxc_radio_channel_found_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                       uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_radio_channel_found_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->channel, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->found, size);
+    return rc;
+}
+
+int vqxc_radio_channel_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                         uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_radio_channel_request_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->channel, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->interface_itself, size);
+    if (rc == 0) rc = radio_bool_field(pb, mode, &r->logger_elsewhere, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->logger_channel, size);
+    return rc;
+}
+
+int vqxc_zt516_interface_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                            uint32_t *size) {
+    int rc = vqxc_zt529_interface_settings_serialize(pb, mode, record, version, size);
+    auto *r = static_cast<vqxc_radio_interface_settings_t *>(record);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->power, size);
+    return rc;
+}
+
+int vqxc_zt529_interface_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                            uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_radio_interface_settings_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->channel, size);
+    if (rc == 0) rc = pbuf_field_u16(pb, mode, &r->address, size);
+    return rc;
+}
+
+int vqxc_zt516_power_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                       uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_power_request_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->power, size);
+    return rc;
+}
+
+int vqxc_zt516_interface_power_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                         uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt516_interface_power_t *>(record);
+    int rc = pbuf_field_u8b(pb, mode, &r->power, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->spare, size);
+    return rc;
+}
+
+int vqxc_radio_search_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    return radio_raw_field<vqxc_radio_search_reply_t>(pb, mode, record, size);
+}
+
+int vqxc_zt516_simulator_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return radio_raw_field<vqxc_zt516_simulator_t>(pb, mode, record, size);
+}
+
+int vqxc_zt529_simulator_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return radio_raw_field<vqxc_zt529_simulator_t>(pb, mode, record, size);
+}
+
+int vqxc_zt529_name_block_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                    uint32_t *size) {
+    return radio_raw_field<vqxc_zt529_name_block_t>(pb, mode, record, size);
+}
+
+int vqxc_zt529_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<vqxc_zt529_name_t *>(record);
+    int rc = pbuf_field_u16(pb, mode, &r->address, size);
+    if (rc == 0) rc = vqxc_zt529_name_block_serialize(pb, mode, &r->name, version, size);
+    return rc;
 }
 
 void vqxc_radio_series_name(const char *site, const char *device, const char *logger_name,

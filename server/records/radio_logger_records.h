@@ -117,6 +117,22 @@ typedef struct vqxc_zt516_name_text_t {
     char name[VQXC_ZT516_NAME_SIZE];
 } vqxc_zt516_name_text_t;
 
+// A logger's memory to read (ZT516 function 9): its address, the time range (s since 1970; the
+// client sends 0 and 0xFFFFFFFF, all of it) and a flag (the range taken from the logger's own
+// times, no end). The ZT529's (function 7) is the address and an 8-byte raw block of the two
+// times (little-endian), without the flag.
+typedef struct vqxc_zt516_memory_request_t {
+    uint16_t address;
+    uint32_t start;
+    uint32_t end;
+    uint8_t flag;
+} vqxc_zt516_memory_request_t;
+typedef struct vqxc_zt529_memory_request_t {
+    uint16_t address;
+    uint32_t start;
+    uint32_t end;
+} vqxc_zt529_memory_request_t;
+
 int vqxc_radio_address_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size);
 int vqxc_zt516_set_time_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
@@ -125,6 +141,132 @@ int vqxc_zt516_time_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 int vqxc_zt516_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxc_zt516_name_text_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                    uint32_t *size);
+int vqxc_zt516_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxc_zt529_memory_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+
+// The dialogs' records of the radio models. Raw blocks are carried as their bytes (numbers
+// little-endian at the offsets given).
+// A ZT516 logger's settings (functions 1 and 2): 0 int16 lower, 2 upper temperature threshold,
+// 4 uint16 lower, 6 upper humidity threshold, 8 battery-signalling lock, 9 measurement period,
+// 12 int32 value at 0 V, 16 at 10 V, 20 unit code, 21 input scaling on, 22 char[8] unit name,
+// 30 scaling valid (an input logger).
+#define VQXC_ZT516_SETTINGS_SIZE 32
+typedef struct vqxc_zt516_settings_t {
+    uint8_t bytes[VQXC_ZT516_SETTINGS_SIZE];
+} vqxc_zt516_settings_t;
+typedef struct vqxc_zt516_settings_request_t {
+    uint16_t address;
+    vqxc_zt516_settings_t settings;
+} vqxc_zt516_settings_request_t;
+// Function 6: logging on (boolean byte) and its period (minutes).
+typedef struct vqxc_zt516_log_settings_t {
+    uint16_t address;
+    uint8_t on;
+    uint8_t period;
+} vqxc_zt516_log_settings_t;
+// Functions 18 / 15: the signal table of a logger, or of the interface alone (boolean byte).
+typedef struct vqxc_radio_signal_request_t {
+    uint16_t address;
+    uint8_t interface_only;
+} vqxc_radio_signal_request_t;
+// Its answer: 0 the interface's channel, 2 int16[16] levels at the logger, 34 int16[16] noise at
+// the interface (dBm, -1000 none).
+#define VQXC_RADIO_SIGNAL_TABLE_SIZE 66
+typedef struct vqxc_radio_signal_table_t {
+    uint8_t bytes[VQXC_RADIO_SIGNAL_TABLE_SIZE];
+} vqxc_radio_signal_table_t;
+// Functions 20 / 17: the channel a logger answers on.
+typedef struct vqxc_radio_channel_found_t {
+    uint8_t channel;
+    uint8_t found;
+} vqxc_radio_channel_found_t;
+// Functions 21 / 18: a channel change (of the interface, or of a logger, or a logger found on
+// another channel brought to the interface's).
+typedef struct vqxc_radio_channel_request_t {
+    uint8_t channel;
+    uint16_t address;
+    uint8_t interface_itself;
+    uint8_t logger_elsewhere;
+    uint8_t logger_channel;
+} vqxc_radio_channel_request_t;
+// Functions 22 / 19: the interface's channel, address and (ZT516) transmit power code.
+typedef struct vqxc_radio_interface_settings_t {
+    uint8_t channel;
+    uint16_t address;
+    uint8_t power;
+} vqxc_radio_interface_settings_t;
+// Function 23: a logger's transmit power; 24: the interface's (and a byte sent as 0).
+typedef struct vqxc_zt516_power_request_t {
+    uint16_t address;
+    uint8_t power;
+} vqxc_zt516_power_request_t;
+typedef struct vqxc_zt516_interface_power_t {
+    uint8_t power;
+    uint8_t spare;
+} vqxc_zt516_interface_power_t;
+// Functions 33 / 28: the next logger answering the broadcast search: 0 uint16 address (0 none),
+// 2 int16 level at the logger, 4 int16 level at the base (dBm).
+#define VQXC_RADIO_SEARCH_REPLY_SIZE 6
+typedef struct vqxc_radio_search_reply_t {
+    uint8_t bytes[VQXC_RADIO_SEARCH_REPLY_SIZE];
+} vqxc_radio_search_reply_t;
+// Function 37 (ZT516): 0 voltage mode, 2 int16 temperature, 4 uint16 voltage, 6 uint16 humidity,
+// 8 uint16 simulation time (s), 10 uint16 address. Function 31 (ZT529): 0 int16 temperature,
+// 2 uint16 humidity, 4 uint16 time, 6 uint16 address.
+#define VQXC_ZT516_SIMULATOR_SIZE 12
+#define VQXC_ZT529_SIMULATOR_SIZE 8
+typedef struct vqxc_zt516_simulator_t {
+    uint8_t bytes[VQXC_ZT516_SIMULATOR_SIZE];
+} vqxc_zt516_simulator_t;
+typedef struct vqxc_zt529_simulator_t {
+    uint8_t bytes[VQXC_ZT529_SIMULATOR_SIZE];
+} vqxc_zt529_simulator_t;
+// ZT529 functions 13 and 14: a logger's name as a 22-byte raw block (zero-terminated, at most
+// 20 characters); the write carries the address first.
+#define VQXC_ZT529_NAME_SIZE 22
+typedef struct vqxc_zt529_name_block_t {
+    uint8_t bytes[VQXC_ZT529_NAME_SIZE];
+} vqxc_zt529_name_block_t;
+typedef struct vqxc_zt529_name_t {
+    uint16_t address;
+    vqxc_zt529_name_block_t name;
+} vqxc_zt529_name_t;
+
+int vqxc_zt516_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
+int vqxc_zt516_settings_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                          uint32_t *size);
+int vqxc_zt516_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
+int vqxc_radio_signal_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxc_radio_signal_table_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
+int vqxc_radio_channel_found_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                       uint32_t *size);
+int vqxc_radio_channel_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                         uint32_t *size);
+// ZT516 (with the power code) and ZT529 (without).
+int vqxc_zt516_interface_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                            uint32_t *size);
+int vqxc_zt529_interface_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                            uint32_t *size);
+int vqxc_zt516_power_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                       uint32_t *size);
+int vqxc_zt516_interface_power_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                         uint32_t *size);
+int vqxc_radio_search_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
+int vqxc_zt516_simulator_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
+int vqxc_zt529_simulator_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
+int vqxc_zt529_name_block_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                    uint32_t *size);
+int vqxc_zt529_name_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size);
 
 // The series name of a value of a logger named by the logger itself: "<site>/<device>/<name>/
 // <suffix>" with every "/" and control character of the name replaced by "_" (both sides use

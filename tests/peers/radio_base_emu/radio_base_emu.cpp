@@ -300,6 +300,8 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         f.insert(f.end(), {3});
         const auto &p = n.pages[page];
         f.insert(f.end(), p.begin() + 32 * part, p.begin() + 32 * (part + 1));
+    } else if (kind == 4 && sub == 4 && !n.logger_status.empty()) {
+        f.insert(f.end(), n.logger_status.begin(), n.logger_status.end());
     } else if (kind == 4 && sub == 2 && payload_length >= 3) {
         // Block read: start and length echoed, then the block; addresses past 255 read 0.
         f.insert(f.end(), payload, payload + 3);

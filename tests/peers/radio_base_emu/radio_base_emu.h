@@ -90,6 +90,10 @@ struct node {
     // the logger-running flag (bit 1 of payload byte 19), which follows `logging`.
     std::vector<uint8_t> read_all;
     bool logging = false; // started and stopped by START_LOGGER and STOP_LOGGER
+    // GET_LOGGER_STATUS answer: the bytes after the kind byte (the echoed command byte first,
+    // then the write page at 1-2, the flags at 5 with bit 7 the wrapped ring); empty: the
+    // command echoed and zeros (an empty memory).
+    std::vector<uint8_t> logger_status;
     // The node's block memory (logger setting at 0, configuration, user text), read and
     // written with block reads and writes.
     std::array<uint8_t, 256> block{};
