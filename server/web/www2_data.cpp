@@ -774,6 +774,13 @@ struct current_order {
     }
 };
 
+// Asks for the memory of a variable's name, value and valid flag before they are read.
+inline void prefetch_value(const vqxs_var_t *var) {
+    __builtin_prefetch(&var->name);
+    __builtin_prefetch(var->value);
+    __builtin_prefetch(&var->valid);
+}
+
 current_order &the_current_order() {
     static current_order order;
     return order;
@@ -798,7 +805,14 @@ int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *)
         }
     }
     if (kept.owns_lock() && order.revision == revision) {
-        for (size_t i = 0; i < order.vars.size(); i++) {
+        // The variables lie apart in memory and each item takes long enough for the next
+        // variable's read to wait for memory: they are asked for some items ahead.
+        constexpr size_t kAhead = 16;
+        const size_t count = order.vars.size();
+        for (size_t i = 0; i < std::min(count, kAhead); i++)
+            prefetch_value(order.vars[i].var);
+        for (size_t i = 0; i < count; i++) {
+            if (i + kAhead < count) prefetch_value(order.vars[i + kAhead].var);
             const vqxs_var_t *var = order.vars[i].var;
             const current_order::described &d = order.infos[order.vars[i].info];
             const bool valid = value_into(d.ok ? &d.info : nullptr, var->value, var->valid, value);
