@@ -2,6 +2,7 @@
 #include "core/vars.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -304,6 +305,9 @@ int vqxs_vars_init(vqxs_vars_t *t, vqxs::config *config) {
     t->modified.clear();
     t->aliases.clear();
     t->change_counter = 0;
+    // A cache kept outside the table tells a new table from an old one at the same address.
+    static std::atomic<uint32_t> generations{0};
+    t->generation = ++generations;
     t->last_sequence = 0;
     t->next_number = 1;
     t->config = config;

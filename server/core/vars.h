@@ -139,6 +139,7 @@ struct vqxs_vars_t {
     std::vector<vqxs_var_modified_t> modified;
     std::vector<vqxs_var_alias_t> aliases;
     uint32_t change_counter = 0; // the description changed (not the values)
+    uint32_t generation = 0;     // this table's life among the process's tables (from 1)
     uint32_t last_sequence = 0;
     uint32_t next_number = 1;
     vqxs::config *config = nullptr; // for "modified_var"; may be NULL

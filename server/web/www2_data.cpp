@@ -11,6 +11,8 @@
 #include <ctime>
 #include <mutex>
 #include <strings.h>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/status.h"
 #include "common/byteorder.h"
@@ -82,6 +84,41 @@ class answer {
         size_ += len;
         return 0;
     }
+    // One variable of a JSON current-values answer from its kept texts: the separator when
+    // comma, the head, the value as add_json_string writes it, the tail and the valid flag with
+    // the closing brace. Nothing is kept of an item that would pass the bound.
+    int add_item(bool comma, const vqxs_www2_data_cache_t &cache,
+                 const vqxs_www2_data_cache_t::item &item, const char *value, bool valid) {
+        const size_t n = std::strlen(value);
+        const size_t fixed = (comma ? 1 : 0) + item.head_size + item.tail_size + 3;
+        if (size_ + fixed + n > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        char *start = room((comma ? 1 : 0) + item.head + 6 * n + item.tail + 3);
+        char *w = start;
+        if (comma) *w++ = ',';
+        const char *kept = cache.text.data() + item.at;
+        std::memcpy(w, kept, item.head);
+        w += item.head;
+        size_t len = n;
+        if (convert_) {
+            w = vqxs_www2_json_converted(value, n, w, &len);
+        } else {
+            char *from = w;
+            w = json_escape_to(w, std::string_view(value, n));
+            len = static_cast<size_t>(w - from);
+        }
+        std::memcpy(w, kept + item.head, item.tail);
+        w += item.tail;
+        std::memcpy(w, valid ? "1\"}" : "0\"}", 3);
+        w += 3;
+        if (size_ + fixed + len > VQXS_WWW2_DATA_ANSWER_MAX) return too_much();
+        used_ += static_cast<size_t>(w - start);
+        size_ += fixed + len;
+        return 0;
+    }
+    // Bytes written, and what they count for the bound.
+    size_t used() const { return used_; }
+    size_t counted() const { return size_; }
+    bool converted() const { return convert_; }
     // An XML text escaped into size bytes.
     int add_xml(const char *s, size_t size) {
         xml_.resize(size);
@@ -190,9 +227,47 @@ std::vector<std::string> split_names(const std::string &list) {
 struct current_walk {
     const vqxs_www2_data_site_t *site;
     answer *out;
+    vqxs_www2_data_cache_t *cache;
     int rc = 0;
     bool first = true;
 };
+
+// The kept texts of a variable of a JSON answer, written into the cache at the first answer of
+// its revision: the same bytes the item-by-item form writes around the value. NULL when there is
+// nothing to keep (no revision, or texts beyond the answer's bound, which the item-by-item form
+// then reports).
+const vqxs_www2_data_cache_t::item *kept_item(vqxs_www2_data_cache_t *cache, const answer &o,
+                                              const vqxs_www2_data_var_t *var) {
+    if (cache == nullptr || var->revision == 0) return nullptr;
+    if (cache->revision != var->revision || cache->converted != o.converted()) {
+        cache->revision = var->revision;
+        cache->converted = o.converted();
+        cache->items.clear();
+        cache->text.clear();
+    }
+    if (var->index >= cache->items.size()) cache->items.resize(var->index + 1);
+    vqxs_www2_data_cache_t::item &item = cache->items[var->index];
+    if (item.written) return &item;
+    std::string piece;
+    answer a(VQXS_WWW2_FORMAT_JSON, &piece, o.converted());
+    int rc = a.lit("{\"name\":");
+    if (rc == 0) rc = a.add_json_string(var->name);
+    if (rc == 0) rc = a.lit(",\"value\":\"");
+    const size_t head = a.used(), head_size = a.counted();
+    if (rc == 0) rc = a.lit("\",\"unit\":");
+    if (rc == 0) rc = a.add_json_string(var->unit);
+    if (rc == 0) rc = a.lit(",\"valid\":\"");
+    if (rc != 0) return nullptr;
+    a.finish();
+    item.at = static_cast<uint32_t>(cache->text.size());
+    item.head = static_cast<uint32_t>(head);
+    item.tail = static_cast<uint32_t>(piece.size() - head);
+    item.head_size = static_cast<uint32_t>(head_size);
+    item.tail_size = static_cast<uint32_t>(a.counted() - head_size);
+    cache->text += piece;
+    item.written = true;
+    return &item;
+}
 
 void current_item(void *p, const vqxs_www2_data_var_t *var) {
     auto *w = static_cast<current_walk *>(p);
@@ -201,7 +276,10 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
     const bool valid = var->value != nullptr;
     const char *value = valid ? var->value : "";
     int rc;
-    if (o.json()) {
+    const vqxs_www2_data_cache_t::item *item = o.json() ? kept_item(w->cache, o, var) : nullptr;
+    if (item != nullptr) {
+        rc = o.add_item(!w->first, *w->cache, *item, value, valid);
+    } else if (o.json()) {
         rc = w->first ? o.lit("{\"name\":") : o.lit(",{\"name\":");
         if (rc == 0) rc = o.add_json_string(var->name);
         if (rc == 0) rc = o.lit(",\"value\":");
@@ -224,10 +302,11 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
     w->rc = rc;
 }
 
-int process_get_current_data(const vqxs_www2_data_site_t *site, answer &o) {
+int process_get_current_data(const vqxs_www2_data_site_t *site, answer &o,
+                             vqxs_www2_data_cache_t *cache) {
     int rc = o.add(o.json() ? "\"current_data\":[" : "<current_data>\r\n");
     if (rc != 0) return rc;
-    current_walk walk{site, &o};
+    current_walk walk{site, &o, cache};
     rc = site->current(site->ctx, current_item, &walk);
     if (rc != 0) {
         o.set_message(site->message(site->ctx));
@@ -440,7 +519,8 @@ void append_text(std::string *out, const std::string &text, bool convert, int fo
 }
 
 int build_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
-                 const char *refusal, std::string *out, bool convert) {
+                 const char *refusal, std::string *out, bool convert,
+                 vqxs_www2_data_cache_t *cache) {
     const bool json = req->format != VQXS_WWW2_FORMAT_XML;
     const int form = json ? VQXS_WWW2_TEXT_JSON : VQXS_WWW2_TEXT_XML;
     out->clear();
@@ -454,7 +534,7 @@ int build_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request
         o.set_message(refusal);
         rc = VQXS_E_ACCESS_DENIED;
     } else if (req->operation == VQXS_WWW2_DATA_CURRENT) {
-        rc = process_get_current_data(site, o);
+        rc = process_get_current_data(site, o, cache);
     } else if (req->operation == VQXS_WWW2_DATA_DB) {
         rc = process_db_data(site, req, o);
     } else if (req->operation == VQXS_WWW2_DATA_SET) {
@@ -491,14 +571,14 @@ int build_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request
 } // namespace
 
 int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
-                          const char *refusal, std::string *out) {
-    return build_answer(site, req, refusal, out, false);
+                          const char *refusal, std::string *out, vqxs_www2_data_cache_t *cache) {
+    return build_answer(site, req, refusal, out, false, cache);
 }
 
 int vqxs_www2_data_answer_converted(const vqxs_www2_data_site_t *site,
                                     const vqxs_www2_data_request_t *req, const char *refusal,
-                                    std::string *out) {
-    return build_answer(site, req, refusal, out, true);
+                                    std::string *out, vqxs_www2_data_cache_t *cache) {
+    return build_answer(site, req, refusal, out, true, cache);
 }
 
 int vqxs_www2_xml_escape(const char *text, char *out, size_t size) {
@@ -652,20 +732,105 @@ bool value_text(info_cache &cache, const char *info_text, const uint8_t *cell, b
     return true;
 }
 
+// The variables of one revision of the table's descriptions in the table's order, each with its
+// parsed description: while the table's change counter stays (no variable made or freed, no
+// description changed), a walk reads neither the table's map nor the description texts. The
+// values and valid flags are read from the variables at every walk.
+struct current_order {
+    struct described {
+        vqxdb_info_t info{};
+        std::string unit;
+        bool ok = false;
+    };
+    struct entry {
+        vqxs_var_t *var;
+        uint32_t info; // in infos
+    };
+    std::mutex mutex;
+    uint64_t revision = 0;
+    std::vector<entry> vars;
+    std::vector<described> infos;
+
+    // Under the table's lock.
+    void rebuild(vqxs_vars_t *table, uint64_t rev) {
+        revision = 0;
+        vars.clear();
+        infos.clear();
+        std::unordered_map<std::string_view, uint32_t> known;
+        vars.reserve(vqxs_vars_count(table));
+        vqxs_var_iter_t it;
+        for (vqxs_var_t *var = vqxs_var_first(table, &it); var != nullptr;
+             var = vqxs_var_iter_next(&it)) {
+            auto [at, added] = known.emplace(var->info, static_cast<uint32_t>(infos.size()));
+            if (added) {
+                described d;
+                d.ok = !var->info.empty() && vqxdb_info_parse(&d.info, var->info.c_str()) == 0;
+                if (d.ok) d.unit.assign(d.info.unit, strnlen(d.info.unit, 15));
+                infos.push_back(std::move(d));
+            }
+            vars.push_back({var, at->second});
+        }
+        revision = rev;
+    }
+};
+
+// Asks for the memory of a variable's name, value and valid flag before they are read.
+inline void prefetch_value(const vqxs_var_t *var) {
+    __builtin_prefetch(&var->name);
+    __builtin_prefetch(var->value);
+    __builtin_prefetch(&var->valid);
+}
+
+current_order &the_current_order() {
+    static current_order order;
+    return order;
+}
+
 // The variables in the table's order under one hold of its lock; the description of a row of
-// variables sharing one is parsed once, and nothing is allocated per variable.
+// variables sharing one is parsed once, and nothing is allocated per variable. The walk names
+// the table's revision (its life and change counter) when it runs over the kept order.
 int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *each_ctx) {
     engine_view &v = view_of(ctx);
     vqxs_vars_t *vars = v.site->vars();
     if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
-    info_cache cache;
     char value[256];
-    vqxs_var_iter_t it;
-    for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
-         var = vqxs_var_iter_next(&it)) {
-        const bool valid = value_into(cache.get(var->info), var->value, var->valid, value);
-        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value : nullptr, cache.unit.c_str()};
-        each(each_ctx, &d);
+    current_order &order = the_current_order();
+    std::unique_lock<std::mutex> kept(order.mutex, std::try_to_lock);
+    const uint64_t revision = (static_cast<uint64_t>(vars->generation) << 32) | vars->change_counter;
+    if (kept.owns_lock() && order.revision != revision) {
+        try {
+            order.rebuild(vars, revision);
+        } catch (const std::bad_alloc &) {
+            order.revision = 0;
+        }
+    }
+    if (kept.owns_lock() && order.revision == revision) {
+        // The variables lie apart in memory and each item takes long enough for the next
+        // variable's read to wait for memory: they are asked for some items ahead.
+        constexpr size_t kAhead = 16;
+        const size_t count = order.vars.size();
+        for (size_t i = 0; i < std::min(count, kAhead); i++)
+            prefetch_value(order.vars[i].var);
+        for (size_t i = 0; i < count; i++) {
+            if (i + kAhead < count) prefetch_value(order.vars[i + kAhead].var);
+            const vqxs_var_t *var = order.vars[i].var;
+            const current_order::described &d = order.infos[order.vars[i].info];
+            const bool valid = value_into(d.ok ? &d.info : nullptr, var->value, var->valid, value);
+            vqxs_www2_data_var_t item{var->name.c_str(), valid ? value : nullptr, d.unit.c_str(),
+                                      revision, static_cast<uint32_t>(i)};
+            each(each_ctx, &item);
+        }
+    } else {
+        // Another request holds the kept order: the table itself, without a revision.
+        info_cache cache;
+        vqxs_var_iter_t it;
+        for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
+             var = vqxs_var_iter_next(&it)) {
+            const bool valid = value_into(cache.get(var->info), var->value, var->valid, value);
+            vqxs_www2_data_var_t item{var->name.c_str(), valid ? value : nullptr,
+                                      cache.unit.c_str()};
+            each(each_ctx, &item);
+        }
     }
     vqxs_var_unlock(vars);
     return 0;
@@ -864,19 +1029,24 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
         // Room for as much as the last answer had and some more (the writer asks room for the
         // longest form of a text), so a big answer does not grow in steps.
         static std::atomic<size_t> last_size{4096};
+        // The kept texts of the current values, for one answer at a time.
+        static std::mutex cache_mutex;
+        static vqxs_www2_data_cache_t cache;
+        std::unique_lock<std::mutex> cache_held(cache_mutex, std::try_to_lock);
+        vqxs_www2_data_cache_t *kept = cache_held.owns_lock() ? &cache : nullptr;
         std::string answer;
         answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed) + 65536,
                                         2 * (VQXS_WWW2_DATA_ANSWER_MAX + 1)));
         int rc, wrc;
         if (vqxs_www2_convert_ready()) {
             // Converted while it is built; it goes out as it is.
-            rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer);
+            rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer, kept);
             wrc = mg_write(conn, answer.data(), answer.size()) == static_cast<int>(answer.size())
                       ? 0
                       : VQXS_E_IO;
         } else {
             // The writer reports that the conversion is not available.
-            rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
+            rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer, kept);
             wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);

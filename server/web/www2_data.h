@@ -46,6 +46,29 @@ struct vqxs_www2_data_var_t {
     const char *name;
     const char *value; // formatted value (decimal comma); NULL without a valid value
     const char *unit;  // empty without a type description
+    // The walk's revision of the variables' descriptions, 0 for none: while it stays the same,
+    // the variable at place index of the walk keeps its name and unit (see
+    // vqxs_www2_data_cache_t).
+    uint64_t revision = 0;
+    uint32_t index = 0;
+};
+
+// What a JSON current-values answer keeps for the next one: the texts around each variable's
+// value (its name and unit with the constants between them), escaped and converted as the answer
+// was, by place in the walk, for one revision of the descriptions in one form. A walk of another
+// revision, or an answer of the other form, starts it again. One answer at a time uses it.
+struct vqxs_www2_data_cache_t {
+    struct item {
+        uint32_t at = 0;             // first byte in text
+        uint32_t head = 0, tail = 0; // bytes before and after the value
+        // What they count for the answer's bound (the UTF-8 text).
+        uint32_t head_size = 0, tail_size = 0;
+        bool written = false;
+    };
+    uint64_t revision = 0;
+    bool converted = false;
+    std::vector<item> items;
+    std::string text;
 };
 
 // One stored record.
@@ -111,15 +134,18 @@ void vqxs_www2_data_route(const char *path, int *operation, int *format);
 // not NULL, is answered in the error form without running the operation (a set request that
 // may not set, a JSONP name that is not a script name). A non-empty req->callback (checked with
 // vqxs_www2_callback_valid before) wraps the JSON object. Returns 0 or the operation's error.
+// cache, when not NULL, keeps the current-values texts between answers (only for walks that name
+// a revision).
 int vqxs_www2_data_answer(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
-                          const char *refusal, std::string *out);
+                          const char *refusal, std::string *out,
+                          vqxs_www2_data_cache_t *cache = nullptr);
 
 // The same answer in Windows-1250, converted while it is built: the bytes vqxs_www2_convert
 // gives of vqxs_www2_data_answer's text (the bound counts that text), without a second pass.
 // Only when vqxs_www2_convert_ready.
 int vqxs_www2_data_answer_converted(const vqxs_www2_data_site_t *site,
                                     const vqxs_www2_data_request_t *req, const char *refusal,
-                                    std::string *out);
+                                    std::string *out, vqxs_www2_data_cache_t *cache = nullptr);
 
 // The time range of a stored-measurement request: [*from, *to] in seconds.
 void vqxs_www2_data_time_range(const vqxs_www2_data_request_t *req, int64_t now, int64_t *from,

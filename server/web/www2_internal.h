@@ -9,6 +9,13 @@
 struct mg_connection;
 struct mg_request_info;
 
+// The stack every request is routed on (bytes): the size of a thread's default stack.
+#define VQXS_WWW2_REQUEST_STACK (8u << 20)
+// Runs fn(arg) on the calling thread's request stack (mapped at its first use, kept until the
+// thread ends; anything fn throws ends there). false when fn did not run: no memory for the
+// stack, or called from a function already running on it.
+bool vqxs_www2_run_on_request_stack(void (*fn)(void *), void *arg);
+
 // Sets the object the civetweb callbacks reach.
 void vqxs_www2_set_current(vqxs_www2_t *www);
 

@@ -295,7 +295,8 @@ void route(struct mg_connection *conn) {
 
 // civetweb's worker threads have small stacks (the library's build fixes their size), too small
 // for the measurement database's engine that pages, logins and the data interface reach: each
-// request is routed on a thread of the process's default stack size, which the worker waits for.
+// request is routed on the worker's request stack, or, without one, on a thread of the
+// process's default stack size, which the worker waits for.
 int begin_request(struct mg_connection *conn) {
     pthread_attr_t attr;
     size_t stack = 0;
@@ -307,6 +308,9 @@ int begin_request(struct mg_connection *conn) {
         route(conn);
         return 1;
     }
+    if (vqxs_www2_run_on_request_stack([](void *c) { route(static_cast<mg_connection *>(c)); },
+                                       conn))
+        return 1;
     try {
         std::thread t(route, conn);
         t.join();

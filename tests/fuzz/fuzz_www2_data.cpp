@@ -2,7 +2,8 @@
 // Origin, Referer, Host) in the set check, the JSONP callback name, and names and values of the
 // site written into the JSON and XML answers. The JSON answer parses and gives every name back;
 // the XML escape writes only its kept characters and numeric references; the answer converted
-// while it is built is the conversion of the UTF-8 answer.
+// while it is built is the conversion of the UTF-8 answer; the current values from texts kept
+// between answers are the answer built item by item.
 //
 // Input: texts separated by NUL: sec-fetch-site, origin, referer, host, callback, then the
 // variable names and values in pairs until the end.
@@ -21,10 +22,14 @@ namespace {
 
 struct fuzz_site {
     std::vector<std::pair<std::string, std::string>> vars;
+    uint64_t revision = 0;
     static fuzz_site &of(void *ctx) { return *static_cast<fuzz_site *>(ctx); }
     static int current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *e) {
-        for (const auto &v : of(ctx).vars) {
-            vqxs_www2_data_var_t d{v.first.c_str(), v.second.c_str(), v.second.c_str()};
+        const fuzz_site &s = of(ctx);
+        for (size_t i = 0; i < s.vars.size(); i++) {
+            const auto &v = s.vars[i];
+            vqxs_www2_data_var_t d{v.first.c_str(), v.second.c_str(), v.second.c_str(),
+                                   s.revision, static_cast<uint32_t>(i)};
             each(e, &d);
         }
         return 0;
@@ -115,6 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             };
             FUZZ_CHECK(vqxs_www2_convert(text.data(), text.size(), form, sink, &expected) == 0);
             FUZZ_CHECK(converted == expected);
+        }
+    }
+
+    // The current values from texts kept between answers (written, then used) are the answer
+    // built item by item, UTF-8 and converted, one cache serving both in turn.
+    vqxs_www2_data_cache_t cache;
+    for (const bool convert : {false, true, false}) {
+        if (convert && !vqxs_www2_convert_ready()) continue;
+        auto answer = convert ? vqxs_www2_data_answer_converted : vqxs_www2_data_answer;
+        std::string expected, kept;
+        site.revision = 0;
+        const int rc = answer(&ops, &req, nullptr, &expected, nullptr);
+        site.revision = 1;
+        for (int i = 0; i < 2; i++) {
+            FUZZ_CHECK(answer(&ops, &req, nullptr, &kept, &cache) == rc);
+            FUZZ_CHECK(kept == expected);
         }
     }
 

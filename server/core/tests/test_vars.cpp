@@ -132,6 +132,20 @@ TEST_F(VarsTable, CreationCountsInTheTableStoresOnlyInTheVariable) {
     EXPECT_EQ(vqxs_var_set_log_period(&t_, "none", 10), VQXS_E_INTERNAL);
 }
 
+// A table made again in the same place, with the same variables and the same change counter,
+// has another life number, so what is kept outside it (the web answer's texts) is made again.
+TEST_F(VarsTable, ATableMadeAgainInThePlaceOfAnotherHasANewLife) {
+    make("dev/t1", "x3.1|C|888.8|6|4|f830|157c|7fff|7fff|7", 215, 0);
+    const uint32_t life = t_.generation, counter = t_.change_counter;
+    EXPECT_NE(life, 0u);
+    vqxs_vars_destroy(&t_);
+    init(nullptr);
+    make("dev/t1", "x3.1|C|888.8|6|4|f830|157c|7fff|7fff|7", 215, 0);
+    EXPECT_EQ(t_.change_counter, counter);
+    EXPECT_NE(t_.generation, life);
+    EXPECT_NE(t_.generation, 0u);
+}
+
 TEST_F(VarsTable, NamesAreInNaturalOrderAndFoundByPrefixAndFromOutside) {
     for (const char *n : {"a10", "a2", "b/x", "site/a1", "a1"})
         make(n, "b", 1, 1);

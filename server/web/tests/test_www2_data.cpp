@@ -28,16 +28,18 @@ struct data_test_site {
     std::vector<std::string> refused;
     std::vector<std::pair<std::string, double>> sets;
     int64_t now_s = 1800000000;
-    int fail = 0; // an error code every call answers
+    uint64_t revision = 0; // the walks' revision of the descriptions (0: none)
+    int fail = 0;          // an error code every call answers
     int64_t read_from = -1, read_to = -1;
 
     static data_test_site &of(void *ctx) { return *static_cast<data_test_site *>(ctx); }
     static int current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *e) {
         auto &s = of(ctx);
         if (s.fail) return s.fail;
-        for (const auto &v : s.vars) {
+        for (size_t i = 0; i < s.vars.size(); i++) {
+            const var &v = s.vars[i];
             vqxs_www2_data_var_t d{v.name.c_str(), v.valid ? v.value.c_str() : nullptr,
-                                   v.unit.c_str()};
+                                   v.unit.c_str(), s.revision, static_cast<uint32_t>(i)};
             each(e, &d);
         }
         return 0;
@@ -390,6 +392,90 @@ TEST(Www2Data, TheAnswerConvertedWhileBuiltIsTheConvertedAnswer) {
         if (r.req.format == VQXS_WWW2_FORMAT_JSON && r.site == &site &&
             r.req.operation == VQXS_WWW2_DATA_CURRENT) {
             EXPECT_NE(converted.find('\xB3'), std::string::npos);
+        }
+    }
+}
+
+// The current values' texts kept between answers: an answer from them is byte for byte the
+// answer built item by item, in both forms (one cache serving them in turn), with filtered
+// variables and values read anew; a new revision shows its names, units and variables in the
+// next answer; at the bound and one byte past it the kept form gives what the other gives.
+TEST(Www2Data, KeptTextsGiveTheItemByItemAnswerAndFollowANewRevision) {
+    ASSERT_TRUE(vqxs_www2_convert_ready());
+    const auto req = request("/json/current_data.json");
+    vqxs_www2_data_cache_t cache;
+    // The answer with the cache, twice (texts written, then used), against the one without.
+    auto same_answers = [&](data_test_site &site) {
+        vqxs_www2_data_site_t ops = site.ops();
+        for (const bool convert : {false, true, false}) {
+            SCOPED_TRACE(convert ? "converted" : "UTF-8");
+            auto answer = convert ? vqxs_www2_data_answer_converted : vqxs_www2_data_answer;
+            std::string expected, kept;
+            const int rc = answer(&ops, &req, nullptr, &expected, nullptr);
+            for (int i = 0; i < 2; i++) {
+                EXPECT_EQ(answer(&ops, &req, nullptr, &kept, &cache), rc);
+                EXPECT_TRUE(kept == expected) << kept.size() << " " << expected.size();
+            }
+        }
+    };
+    data_test_site site = demo_site();
+    site.vars.push_back({"Kotłownia/żółć €", "12,5", "°C", true});
+    site.vars.push_back({"zły \xFF\xC3( bajt", "\xC5", "m\xC2", true});
+    site.revision = 7;
+    struct step {
+        const char *name;
+        void (*change)(data_test_site &);
+        const char *shows; // a text of the UTF-8 answer after the step
+    };
+    const step steps[] = {
+        {"first answers", [](data_test_site &) {}, "\"name\":\"a&b\""},
+        {"same revision: values, valid flags and the filter read anew",
+         [](data_test_site &s) {
+             s.vars[0].value = "22,0";
+             s.vars[1] = {s.vars[1].name, "1", s.vars[1].unit, true};
+             s.refused.clear();
+         },
+         "\"name\":\"ukryta\\/t1\",\"value\":\"1\""},
+        {"new revision: a name and a unit changed",
+         [](data_test_site &s) {
+             s.vars[0].name = "kotlownia/t1 nowa";
+             s.vars[0].unit = "K";
+             s.revision = 8;
+         },
+         "{\"name\":\"kotlownia\\/t1 nowa\",\"value\":\"22,0\",\"unit\":\"K\""},
+        {"new revision: a variable fewer and one more",
+         [](data_test_site &s) {
+             s.vars.erase(s.vars.begin());
+             s.vars.push_back({"nowa/zmienna", "5", "%", true});
+             s.revision = 9;
+         },
+         ",{\"name\":\"nowa\\/zmienna\",\"value\":\"5\",\"unit\":\"%\",\"valid\":\"1\"}]}"},
+    };
+    for (const step &st : steps) {
+        SCOPED_TRACE(st.name);
+        st.change(site);
+        same_answers(site);
+        vqxs_www2_data_site_t ops = site.ops();
+        std::string out;
+        ASSERT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out, &cache), 0);
+        EXPECT_NE(out.find(st.shows), std::string::npos) << out;
+    }
+
+    // At the bound: a value or a name that fills the answer exactly, then one byte more.
+    data_test_site one;
+    one.revision = 1;
+    one.vars.push_back({"zmienna", "", "", true});
+    vqxs_www2_data_site_t ops = one.ops();
+    std::string out;
+    ASSERT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0);
+    const size_t missing = VQXS_WWW2_DATA_ANSWER_MAX + 1 - out.size();
+    const std::string exact = std::string(missing % 2, 'a') + std::string(missing / 2, '/');
+    for (const std::string &text : {exact, exact + "a", exact + "/"}) {
+        for (const bool in_name : {false, true}) {
+            SCOPED_TRACE(std::to_string(text.size()) + (in_name ? " name" : " value"));
+            one.vars[0] = {in_name ? "zmienna" + text : "zmienna", in_name ? "" : text, "", true};
+            one.revision++;
+            same_answers(one);
         }
     }
 }

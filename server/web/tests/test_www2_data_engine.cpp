@@ -258,3 +258,41 @@ TEST_F(Www2DataEngine, RestrictedUsersSeeNoTablesOfDevicesThatNoLongerExist) {
 }
 
 } // namespace
+
+// The current values' order and texts are kept between answers while the variables' descriptions
+// stay: each change shows in the next answer, in both formats, whether or not it moves the
+// table's change counter.
+TEST_F(Www2DataEngine, TheNextAnswerShowsEveryChangeOfTheVariables) {
+    vqxs_vars_t *vars = srv_.site()->vars();
+    const std::string zadana = ".current_data[]|select(.name==\"zadana\")|[.value,.unit,.valid]";
+    auto change = [&](auto what) {
+        ASSERT_EQ(vqxs_var_lock(vars), 0);
+        what();
+        vqxs_var_unlock(vars);
+    };
+    uint8_t cell[VQXS_VAR_VALUE_SIZE] = {0x2C, 0x01};
+    ASSERT_EQ(jq("/json/current_data.json", zadana), "[\"21,5\",\"°C\",\"1\"]\n");
+    ASSERT_EQ(jq("/json/current_data.json", zadana), "[\"21,5\",\"°C\",\"1\"]\n");
+
+    // A new description (another unit) and a new variable.
+    change([&] {
+        EXPECT_EQ(vqxs_var_set(vars, nullptr, 0, "zadana", nullptr, 0,
+                               "x3.1|%|888.8|6|4|f830|157c|7fff|7fff|7", nullptr, true,
+                               VQXS_VAR_KIND_USER),
+                  0);
+        EXPECT_EQ(vqxs_var_set(vars, nullptr, 0, "nowa", nullptr, 0, kInfo, cell, true,
+                               VQXS_VAR_KIND_USER),
+                  0);
+    });
+    EXPECT_EQ(jq("/json/current_data.json", zadana), "[\"21,5\",\"%\",\"1\"]\n");
+    EXPECT_EQ(jq("/json/current_data.json", ".current_data[]|select(.name==\"nowa\")|.value"),
+              "\"30,0\"\n");
+    EXPECT_EQ(xpath("/xml/current_data.xml", "string(//var[@name=\"zadana\"]/unit)"), "%\n");
+
+    // A value stored, then the valid flag dropped without the table's counters (as the refresh
+    // of device values does).
+    change([&] { EXPECT_EQ(vqxs_var_set_value(vars, nullptr, "zadana", cell, true), 0); });
+    EXPECT_EQ(jq("/json/current_data.json", zadana), "[\"30,0\",\"%\",\"1\"]\n");
+    change([&] { vqxs_var_find(vars, "zadana")->valid = false; });
+    EXPECT_EQ(jq("/json/current_data.json", zadana), "[\"\",\"%\",\"0\"]\n");
+}
