@@ -69,6 +69,7 @@ extern const alarm_out_kind_t alarm_out_kind_asc105;
 extern const alarm_out_kind_t alarm_out_kind_zt821;
 extern const alarm_out_kind_t alarm_out_kind_zt432;
 extern const alarm_out_kind_t alarm_out_kind_zt416;
+extern const alarm_out_kind_t alarm_out_kind_zt420;
 extern const alarm_out_kind_t alarm_out_kind_zt424dout;
 extern const alarm_out_kind_t alarm_out_kind_zt438dout;
 extern const alarm_out_kind_t alarm_out_kind_zt681;

@@ -160,6 +160,53 @@ TEST_F(AlarmOutRelay, EachKindOrdersADeviceOfItsClass) {
     }
 }
 
+// A ZT420 output orders its buzzer and its relay, each when its key is 1 (the default), with
+// its postponement; one switching neither is a configuration error. The class's refusal is
+// told for the output as one result.
+TEST_F(AlarmOutRelay, AZT420OrdersItsBuzzerAndRelayWithTheirPostponements) {
+    open(output(1, "ZT420", "buzzer 1\nbuzzer_postpone 3\nrelay 1\nrelay_postpone 0\n") +
+         output(2, "ZT420", "buzzer 0\nrelay_postpone 7\n") +
+         output(3, "ZT420", "buzzer 0\nrelay 0\n"));
+    struct postponed {
+        std::string keyword;
+        int on;
+        uint32_t postpone;
+        bool operator==(const postponed &) const = default;
+    };
+    auto got = [&] {
+        return device_calls<vqxs_relay_order_t, postponed>(
+            9, uint32_t(VQXS_RELAY_ORDER),
+            [](const alarm_out_sink::device_call_row &c, const vqxs_relay_order_t &o) {
+                EXPECT_EQ(c.type, "ZT420");
+                return postponed{std::string(o.keyword, strnlen(o.keyword, sizeof o.keyword)),
+                                 o.on, o.postpone};
+            });
+    };
+    notify(1, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    notify(1, VQXS_ALARM_NOTICE_OFF, 21);
+    step();
+    EXPECT_EQ(got(), (std::vector<postponed>{
+                         {"buzzer", 1, 3}, {"relay", 1, 0}, {"buzzer", 0, 3}, {"relay", 0, 0}}));
+    notify(2, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    EXPECT_EQ(got(), (std::vector<postponed>{{"relay", 1, 7}}));
+    notify(3, VQXS_ALARM_NOTICE_ON, 21);
+    step();
+    EXPECT_TRUE(got().empty());
+
+    sink_.outcomes.clear();
+    sink_.answer = [](const alarm_out_sink::device_call_row &, void *, void *) {
+        return 0x30000025; // the module's driver has no request for them
+    };
+    notify(1, VQXS_ALARM_NOTICE_ON, 22);
+    step();
+    EXPECT_EQ(got().size(), 2u); // both tried
+    ASSERT_EQ(sink_.outcomes.size(), 1u);
+    EXPECT_EQ(sink_.outcomes[0].status, 0x30000025);
+    EXPECT_EQ(sink_.outcomes[0].what, "buzzer,relay");
+}
+
 TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
     open(output(1, "ZT432", "action r1a:on\n"));
     bool own_rules = true;
