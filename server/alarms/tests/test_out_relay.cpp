@@ -338,4 +338,37 @@ TEST_F(AlarmOutRelayZT432, APulsingOutputTogglesItsRelayAtTheInterval) {
     EXPECT_EQ(relays(), 0x02);
 }
 
+// An enabled alarm rule of the module whose output is the output's relay (code 1: relay 1 of
+// port 1) drives it too: general event 12 for the module while the rule stays, cleared at the
+// first order after the rule is gone; a rule of another relay (code 2) is no collision.
+TEST_F(AlarmOutRelayZT432, AModuleRuleOnTheSameRelayRaisesGeneralEvent12) {
+    open(output(1, "ZT432", "action r1a:on\n"));
+    const struct {
+        uint16_t rule5; // register 3020: rule 5's first word
+        std::vector<int64_t> events;
+    } cases[] = {
+        {0x8002, {}},   // enabled, relay 2 of port 1
+        {0x0001, {}},   // relay 1 of port 1, not enabled
+        {0x8001, {9}},  // enabled, relay 1 of port 1
+        {0x8001, {}},   // still: raised once
+        {0x0000, {-9}}, // gone
+    };
+    uint32_t alarm = 21;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule5);
+        {
+            std::lock_guard<std::mutex> g(module_.m);
+            module_.registers[3020] = c.rule5;
+        }
+        notify(1, VQXS_ALARM_NOTICE_ON, alarm);
+        step();
+        notify(1, VQXS_ALARM_NOTICE_OFF, alarm++);
+        step();
+        std::lock_guard<std::mutex> g(sink_.lock);
+        EXPECT_EQ(sink_.general_events, c.events);
+        sink_.general_events.clear();
+    }
+    EXPECT_EQ(relays(), 0x02);
+}
+
 } // namespace
