@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "alarm_engine.h"
-#include "core/site.h"
-#include "core/vars.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "instrument_emu.h"
 #include "modbus_slave.h"
@@ -115,13 +114,10 @@ class AlarmZT432CollisionEngine : public engine_test::alarm_engine {
         std::lock_guard<std::mutex> g(module_.m);
         return module_.registers[1001];
     }
+    // The general action's alarm variable (a byte), -1 while it is not there.
     int collision() {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        const vqxs_var_t *v = vqxs_var_find(vars, "alarm/Kolizja");
-        int value = v != nullptr ? v->value[0] : -1;
-        vqxs_var_unlock(vars);
-        return value;
+        uint32_t word = 0;
+        return engine_test::var_word(srv_, "alarm/Kolizja", &word) ? int(word & 0xFF) : -1;
     }
 
     zt432_emu::module module_;
