@@ -37,6 +37,7 @@ const alarm_out_kind_t *const kAlarmOutKinds[] = {
     &alarm_out_kind_zt821,
     &alarm_out_kind_zt432,
     &alarm_out_kind_zt416,
+    &alarm_out_kind_zt420,
     &alarm_out_kind_zt424dout,
     &alarm_out_kind_zt438dout,
     &alarm_out_kind_zt681,

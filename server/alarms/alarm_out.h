@@ -42,6 +42,7 @@
 
 // The output kinds a device's class words an event's text for.
 #define VQXS_ALARM_TEXT_DESCRIPTION 0
+#define VQXS_ALARM_TEXT_EMAIL 1 // the e-mail body
 #define VQXS_ALARM_TEXT_SMS 4
 #define VQXS_ALARM_TEXT_SOUND 5 // sound and telephone: the event's sound file
 #define VQXS_ALARM_TEXT_DISPLAY 13

@@ -69,6 +69,7 @@ extern const alarm_out_kind_t alarm_out_kind_asc105;
 extern const alarm_out_kind_t alarm_out_kind_zt821;
 extern const alarm_out_kind_t alarm_out_kind_zt432;
 extern const alarm_out_kind_t alarm_out_kind_zt416;
+extern const alarm_out_kind_t alarm_out_kind_zt420;
 extern const alarm_out_kind_t alarm_out_kind_zt424dout;
 extern const alarm_out_kind_t alarm_out_kind_zt438dout;
 extern const alarm_out_kind_t alarm_out_kind_zt681;
@@ -149,8 +150,9 @@ class alarm_out_watch {
 void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
                     const std::string &what);
 // The wave file name to play for a notice: the alarm's own key own_key, else the output's
-// default, else "alarm.wav". A name that is not a plain file name of the sounds directory
-// ("/", "\" or "..") gives "" and a log line.
+// default, else a device event's sound file as its class names it, else "alarm.wav". A name
+// that is not a plain file name of the sounds directory ("/", "\" or "..") gives "" and a log
+// line.
 std::string alarm_out_sound_file(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
                                  const char *own_key, const std::string &fallback);
 // Plays the file name of the sounds directory on the playback device (empty: the default), if

@@ -89,7 +89,10 @@ int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
     const char *own_subject = alarm_out_own(n, "email_subject");
     std::string recipient = own_rcpt ? own_rcpt : e.recipient;
     std::string subject = own_subject ? own_subject : e.subject;
-    std::string body = alarm_out_message(n, "email_body", "email_add_default_body", "\n\n");
+    // A device event's body as its class words it; another alarm's its active alarm's text.
+    std::string generated = alarm_out_event_text(o, n, VQXS_ALARM_TEXT_EMAIL);
+    std::string body = alarm_out_message(n, "email_body", "email_add_default_body", "\n\n",
+                                         !generated.empty() ? generated : n->text);
     int32_t now = int32_t(sys_time_now());
     if (!o->error.empty()) {
         vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),

@@ -1,6 +1,7 @@
 // The telephone output kind ("phone"): calls each number of the alarm's "number", else of
 // "default_number" (split at blanks), 2 s apart, on the telephony line "modem", and plays the
-// wave file ("sound", else "default_sound", else "alarm.wav") once the callee answers.
+// wave file ("sound", else "default_sound", else a device event's sound file as its class names
+// it, else "alarm.wav") once the callee answers.
 //
 // This system has no telephony lines on Linux: the line does not open and every number is told
 // as failed with 0x20000005; "repeat" still repeats the calls. The play after an answer is

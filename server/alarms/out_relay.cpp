@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "alarms/alarm_out_kind.h"
 #include "base/status.h"
@@ -40,8 +41,15 @@ namespace {
 
 constexpr uint64_t kAlarmOutRelayTestMs = 10000;
 
-struct alarm_out_relay : alarm_out_settings {
+// One relay or output the output orders, with the device's postponement (tens of seconds).
+struct alarm_out_relay_target {
     std::string keyword;
+    uint32_t postpone = 0;
+};
+
+struct alarm_out_relay : alarm_out_settings {
+    std::vector<alarm_out_relay_target> targets; // one, or a ZT420's buzzer and relay
+    std::string keywords;                        // the targets' keywords, for the log and tell
     bool on_when_alarm = true;
     uint32_t pulse_ms = 0; // 0: steady
     // Worker only.
@@ -65,19 +73,29 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
         if (output < 1 || output > 8)
             *error = "\"output\" is not a relay 1 to 8";
         else
-            s->keyword = std::to_string(output);
+            s->targets.push_back({std::to_string(output)});
     } else if (type == "ZT681") {
-        s->keyword = "relay";
+        s->targets.push_back({"relay"});
+    } else if (type == "ZT420") {
+        // Its buzzer and relay, each switched on when its key is 1 (the default).
+        for (const char *keyword : {"buzzer", "relay"}) {
+            if (cfg_get_int(tree, node, keyword, 1) <= 0) continue;
+            long postpone = cfg_get_int(tree, node, (std::string(keyword) + "_postpone").c_str(), 0);
+            s->targets.push_back({keyword, uint32_t(std::clamp(postpone, 0L, 255L))});
+        }
+        if (s->targets.empty()) *error = "switches neither its buzzer nor its relay";
     } else {
         vqxs_alarm_relay_action_t a;
         const char *action = alarm_out_value(tree, node, "action");
         if (vqxs_alarm_relay_action(action, &a) != 0) {
             *error = std::string("action \"") + action + "\" is no relay action";
         } else {
-            s->keyword = a.keyword;
+            s->targets.push_back({a.keyword});
             s->on_when_alarm = a.on_when_alarm;
         }
     }
+    for (const auto &t : s->targets)
+        s->keywords += (s->keywords.empty() ? "" : ",") + t.keyword;
     if (cfg_get_int(tree, node, "pulse_mode", 0) > 0) {
         long interval = cfg_get_int(tree, node, "pulse_interval", 1);
         interval = interval < 1 ? 1 : interval > 120 ? 120 : interval;
@@ -86,40 +104,49 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
     return s;
 }
 
-// Orders the output's level; its status.
+// Orders the output's level to each of its targets; its status (the first failure).
 int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
     auto &s = o->as<alarm_out_relay>();
-    vqxs_relay_order_t order{};
-    alarm_out_copy(order.keyword, sizeof order.keyword, s.keyword.c_str());
-    order.on = on ? 1 : 0;
-    order.pulse_interval = s.pulse_ms / 1000;
-    order.alarm_id = alarm_id;
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
-    if (rc == 0) {
-        s.level = on;
-        s.ordered = true;
-        // The device's own alarm rules drive the output too: general event 12 while they do.
-        bool collision = order.own_rules != 0;
-        if (collision != s.collision && h.general_event) {
-            if (collision)
-                vqxs_log(SYS_LOG_WARNING,
-                         "alarm output %u <%s>: %s %s of device %d is also driven by the "
-                         "device's own alarm rules",
-                         o->id, o->name.c_str(), o->type.c_str(), s.keyword.c_str(), o->device_id);
-            h.general_event(h.user, VQXS_ALARM_OUT_GENERAL_COLLISION, uint32_t(o->device_id),
-                            collision ? 1 : 0);
+    int first = 0;
+    bool collision = false;
+    for (const auto &t : s.targets) {
+        vqxs_relay_order_t order{};
+        alarm_out_copy(order.keyword, sizeof order.keyword, t.keyword.c_str());
+        order.on = on ? 1 : 0;
+        order.pulse_interval = s.pulse_ms / 1000;
+        order.postpone = t.postpone;
+        order.alarm_id = alarm_id;
+        int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
+        if (rc == 0) {
+            collision = collision || order.own_rules != 0;
+            continue;
         }
-        s.collision = collision;
-        return 0;
+        bool quiet =
+            rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
+        if (!quiet || !s.flagged)
+            vqxs_log(SYS_LOG_ERROR,
+                     "alarm output %u <%s>: %s %s of device %d not switched (0x%x)%s", o->id,
+                     o->name.c_str(), o->type.c_str(), t.keyword.c_str(), o->device_id,
+                     unsigned(rc), quiet ? "; said once" : "");
+        if (quiet) s.flagged = true;
+        if (first == 0) first = rc;
     }
-    bool quiet = rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
-    if (!quiet || !s.flagged)
-        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s %s of device %d not switched (0x%x)%s",
-                 o->id, o->name.c_str(), o->type.c_str(), s.keyword.c_str(), o->device_id,
-                 unsigned(rc), quiet ? "; said once" : "");
-    if (quiet) s.flagged = true;
-    return rc;
+    if (first != 0) return first;
+    s.level = on;
+    s.ordered = true;
+    // The device's own alarm rules drive the output too: general event 12 while they do.
+    if (collision != s.collision && h.general_event) {
+        if (collision)
+            vqxs_log(SYS_LOG_WARNING,
+                     "alarm output %u <%s>: %s %s of device %d is also driven by the "
+                     "device's own alarm rules",
+                     o->id, o->name.c_str(), o->type.c_str(), s.keywords.c_str(), o->device_id);
+        h.general_event(h.user, VQXS_ALARM_OUT_GENERAL_COLLISION, uint32_t(o->device_id),
+                        collision ? 1 : 0);
+    }
+    s.collision = collision;
+    return 0;
 }
 
 // Makes the output follow what is wanted now; its status (0 when nothing had to change).
@@ -151,7 +178,7 @@ int alarm_out_deliver_relay(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
         s.test_until = sys_tick_ms() + kAlarmOutRelayTestMs;
     }
     int rc = alarm_out_relay_apply(o, n->alarm_id);
-    alarm_out_tell(o, n, rc, s.keyword);
+    alarm_out_tell(o, n, rc, s.keywords);
     return rc;
 }
 
@@ -179,6 +206,8 @@ const alarm_out_kind_t alarm_out_kind_zt821 = {"ZT821", alarm_out_read_relay,
 const alarm_out_kind_t alarm_out_kind_zt432 = {"ZT432", alarm_out_read_relay,
                                                alarm_out_deliver_relay, true, alarm_out_relay_due};
 const alarm_out_kind_t alarm_out_kind_zt416 = {"ZT416", alarm_out_read_relay,
+                                               alarm_out_deliver_relay, true, alarm_out_relay_due};
+const alarm_out_kind_t alarm_out_kind_zt420 = {"ZT420", alarm_out_read_relay,
                                                alarm_out_deliver_relay, true, alarm_out_relay_due};
 const alarm_out_kind_t alarm_out_kind_zt424dout = {
     "ZT424DOUT", alarm_out_read_relay, alarm_out_deliver_relay, true, alarm_out_relay_due,

@@ -4,6 +4,8 @@
 //   "ZT821"      relay "output" (1..8), on while an alarm using the output is on
 //   "ZT432"      "action" r1a/r1b/r2a/r2b with ":on" or ":off"
 //   "ZT416"      "action" relay or buzzer with ":on" or ":off" (":on:c" as ":on")
+//   "ZT420"      its buzzer and its relay, each when "buzzer" / "relay" is 1 (the default),
+//                with "buzzer_postpone" / "relay_postpone" (tens of seconds) handed to the device
 //   "ZT424DOUT", "ZT438DOUT"  "action" dout1/dout2 or r1a ... r6b with ":on" or ":off"
 //   "ZT681"      its alarm output, on while an alarm is on
 // ":on" switches on when an alarm using the output starts and off when none is on any more;

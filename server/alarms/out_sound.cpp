@@ -42,11 +42,7 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_sound(const cfg_node_t *tree,
 
 int alarm_out_deliver_sound(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
     const alarm_out_sound &s = o->as<alarm_out_sound>();
-    // Without a default, a device event's own sound file.
-    std::string name = alarm_out_sound_file(
-        o, n, "sound",
-        !s.default_sound.empty() ? s.default_sound
-                                 : alarm_out_event_text(o, n, VQXS_ALARM_TEXT_SOUND));
+    std::string name = alarm_out_sound_file(o, n, "sound", s.default_sound);
     if (name.empty()) {
         alarm_out_tell(o, n, VQXS_ALARM_OUT_CONFIG_ERROR, "");
         return VQXS_ALARM_OUT_CONFIG_ERROR;
@@ -95,7 +91,13 @@ int alarm_out_play(vqxs_alarm_out_t *o, const std::string &device, const std::st
 std::string alarm_out_sound_file(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
                                  const char *own_key, const std::string &fallback) {
     const char *own = alarm_out_own(n, own_key);
-    std::string name = own ? own : !fallback.empty() ? fallback : kAlarmOutSoundLastResort;
+    // Without a default, a device event's own sound file.
+    std::string event =
+        own || !fallback.empty() ? "" : alarm_out_event_text(o, n, VQXS_ALARM_TEXT_SOUND);
+    std::string name = own                 ? std::string(own)
+                       : !fallback.empty() ? fallback
+                       : !event.empty()    ? event
+                                           : std::string(kAlarmOutSoundLastResort);
     if (!alarm_out_sound_name_ok(name)) {
         vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: sound \"%s\" is not a file name of the "
                  "sounds directory; refused", o->id, o->name.c_str(), name.c_str());

@@ -330,9 +330,10 @@ const vqxs_device_command_entry_t zt432dev_functions[] = {
 
 // A relay order of the alarm outputs: "r1a", "r1b", "r2a", "r2b" are the relays 1 and 2 of
 // ports 1 and 2 (relays 0..3 of request 13); state 1 sets the relay, 2 resets it, and the other
-// relays are left as they are (state 0).
+// relays are left as they are (state 0). Once switched, the module's alarm rules are read: an
+// enabled rule whose output code is that relay (1, 2, 4, 8) drives it too, told as own_rules.
 int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *order = static_cast<const vqxs_relay_order_t *>(request->param1);
+    auto *order = static_cast<vqxs_relay_order_t *>(request->param1);
     if (order == nullptr) return VQXS_E_VQXC_DATA;
     const char *k = order->keyword;
     const bool known = strnlen(k, sizeof order->keyword) == 3 && k[0] == 'r' &&
@@ -342,8 +343,16 @@ int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
                                   "ZT432 <%s>: no relay \"%.*s\"", device->name,
                                   int(sizeof order->keyword), k);
     uint8_t states[ZT432_RELAYS] = {};
-    states[(k[1] - '1') * 2 + (k[2] - 'a')] = order->on ? 1 : 2;
-    return ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
+    const int relay = (k[1] - '1') * 2 + (k[2] - 'a');
+    states[relay] = order->on ? 1 : 2;
+    int rc = ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
+    if (rc != 0) return rc;
+    zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
+    order->own_rules = 0;
+    if (ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, rules) == 0)
+        for (const auto &r : rules)
+            if (r.enabled != 0 && r.output == (1u << relay)) order->own_rules = 1;
+    return 0;
 }
 
 int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {

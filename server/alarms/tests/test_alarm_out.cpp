@@ -205,6 +205,30 @@ TEST_F(AlarmOutCatcher, PerAlarmKeysOverrideTheOutputsDefaults) {
     EXPECT_EQ(sink_.rows[1].subject, "Domyślny");
 }
 
+// A device event's body is the text its class words for e-mail; the alarm's own body goes
+// before it when the alarm asks for the default body too.
+TEST_F(AlarmOutCatcher, ADeviceEventsBodyIsItsClasssText) {
+    sink_.event_texts[VQXS_ALARM_TEXT_EMAIL] =
+        "Serwer: demo\nUrzadzenie: ZT-416\nZdarzenie: zanik komunikacji";
+    open(email_output(2, catcher_->port()));
+    auto plain = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    auto own = alarm_out_device_notice(VQXS_ALARM_NOTICE_ON, 12, 22);
+    vqxs_alarm_notice_set_key(&own, "email_body", "Sprawdź kabel.");
+    vqxs_alarm_notice_set_key(&own, "email_add_default_body", "1");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &plain), 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &own), 0);
+    step();
+    ASSERT_TRUE(catcher_->wait_messages(2));
+    auto msgs = catcher_->messages();
+    EXPECT_EQ(vqx_test::smtp_body(msgs[0]).rfind("Serwer: demo\nUrzadzenie: ZT-416\n", 0), 0u)
+        << vqx_test::smtp_body(msgs[0]);
+    EXPECT_EQ(vqx_test::smtp_body(msgs[1]).rfind("Sprawdź kabel.\n\nSerwer: demo\nUrzadzenie", 0),
+              0u)
+        << vqx_test::smtp_body(msgs[1]);
+    ASSERT_EQ(sink_.rows.size(), 2u);
+    EXPECT_EQ(sink_.rows[0].body.find("Zmienna: T"), std::string::npos);
+}
+
 TEST_F(AlarmOutCatcher, ResumedNotificationOnlyRepeatsAndStopEndsIt) {
     open(email_output(2, catcher_->port(), "repeat 10\n"));
     auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "alarm_engine.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "instrument_emu.h"
 #include "modbus_slave.h"
 #include "vqx_test.h"
+#include "zt432_emu.h"
 
 namespace {
 
@@ -79,6 +81,65 @@ TEST_F(AlarmRelayEngine, AlarmNumbersStayAboveTheRecordedOnes) {
     ASSERT_GE(numbers.size(), 2u) << testing::PrintToString(numbers);
     EXPECT_EQ(numbers.front(), "10") << testing::PrintToString(numbers);
     EXPECT_EQ(numbers.back(), "11") << testing::PrintToString(numbers);
+}
+
+// A ZT432 output (relay 1 of port 1) on the ZT432 class against the module emulator over
+// Modbus in UDP datagrams, while one of the module's own alarm rules drives the same relay:
+// the general action "Kolizja" is on (general event 12 for the module) from the first order
+// until an order after the rule is gone.
+class AlarmZT432CollisionEngine : public engine_test::alarm_engine {
+  protected:
+    void SetUp() override {
+        module_.format = 9;
+        module_.inputs.assign(8, 0);
+        module_.registers[3000] = 0x8001; // rule 1: enabled, relay code 1
+        ASSERT_EQ(0, emulator_.start_udp()) << emulator_.slave().error();
+        path_ = "inet:127.0.0.1/" + std::to_string(emulator_.port());
+        const char *rows[][3] = {
+            {"device/1", "type", "ZT432"},
+            {"device/1", "name", "Panel"},
+            {"device/1", "id", "9"},
+            {"device/1", "path", path_.c_str()},
+            {"alarm/out/1", "type", "ZT432"},
+            {"alarm/out/1", "id", "1"},
+            {"alarm/out/1", "name", "lampa"},
+            {"alarm/out/1", "device_id", "9"},
+            {"alarm/out/1", "action", "r1a:on"},
+            {"alarm/action/2", "type", "general"},
+            {"alarm/action/2", "alarm_name", "Kolizja"},
+        };
+        open(rows);
+    }
+    uint16_t relays() {
+        std::lock_guard<std::mutex> g(module_.m);
+        return module_.registers[1001];
+    }
+    // The general action's alarm variable (a byte), -1 while it is not there.
+    int collision() {
+        uint32_t word = 0;
+        return engine_test::var_word(srv_, "alarm/Kolizja", &word) ? int(word & 0xFF) : -1;
+    }
+
+    zt432_emu::module module_;
+    zt432_emu::server emulator_{module_};
+    std::string path_;
+};
+
+TEST_F(AlarmZT432CollisionEngine, AModuleRuleOnTheRelayRaisesGeneralEvent12UntilItIsGone) {
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return relays() == 0x01; })) << relays();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 1; })) << collision();
+    ASSERT_EQ(set_t(200), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return relays() == 0x02; })) << relays();
+    EXPECT_EQ(collision(), 1); // the rule still drives the relay
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.registers[3000] = 0; // the module's rule taken away
+    }
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return relays() == 0x01; })) << relays();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
 }
 
 } // namespace
