@@ -263,14 +263,21 @@ int zt432dev_get_alarms(vqxs_device_t *device, zt432_alarm_t &out, vqxs_device_r
                         int16_t(r[i].params[0]), int16_t(r[i].params[1]), r[i].params[2]};
     return rc;
 }
+// A rule's output code: 0 none, one bit 1, 2, 4 or 8 for an internal relay, or a ZT821 relay
+// as low nibble 0xF with (port - 1) x 8 + (relay - 1) in the high nibble.
+bool zt432dev_rule_output_valid(uint8_t output) {
+    return output == 0 || output == 1 || output == 2 || output == 4 || output == 8 ||
+           (output & 0x0F) == 0x0F;
+}
 int zt432dev_set_alarms(vqxs_device_t *device, const zt432_alarm_t &in,
                         vqxs_device_request_t *request) {
     zt432_alarm_rule_t r[ZT432_ALARM_RULES]{};
     for (int i = 0; i < ZT432_ALARM_RULES; ++i) {
         const zt432_alarm_entry_t &e = in.entry[i];
-        if (e.input >= ZT432_INPUTS || (e.measurement >= ZT432_INPUTS && e.measurement != 0xFF) ||
-            e.output >= ZT432_RELAYS)
+        if (e.input >= ZT432_INPUTS || (e.measurement >= ZT432_INPUTS && e.measurement != 0xFF))
             return ztmod_class_refuse(device, "alarm rule with an index out of range");
+        if (!zt432dev_rule_output_valid(e.output))
+            return ztmod_class_refuse(device, "alarm rule with an unknown output code");
         r[i] = {e.enabled, e.input, e.measurement, e.output,
                 {uint16_t(e.low), uint16_t(e.high), e.min_time}};
     }

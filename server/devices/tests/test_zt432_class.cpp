@@ -375,7 +375,8 @@ TEST_F(ZT432Class, FunctionsReadWriteReadBack) {
     EXPECT_EQ(out, bytes);
 
     zt432_alarm_t alarms{};
-    alarms.entry[0] = {1, 2, 5, 3, -100, 250, 60};
+    alarms.entry[0] = {1, 2, 5, 8, -100, 250, 60};   // internal relay 4
+    alarms.entry[1] = {1, 3, 0xFF, 0xAF, 1, 2, 3};   // relay 3 of the ZT821 on port 2
     alarms.entry[15] = {1, 7, 6, 0, 5, 6, 7};
     bytes = zt432cls_encode(vqxc_zt432_alarm_serialize, alarms, 7);
     EXPECT_EQ(bytes.size(), 160u);
@@ -1186,6 +1187,11 @@ TEST_F(ZT432Class, RefusalsSendNothing) {
     bad_input.entry[4].input = 8;
     zt432_alarm_t bad_measure = alarms;
     bad_measure.entry[0].measurement = 8;
+    // Output codes are single relay bits or ZT821 relays, never relay numbers.
+    zt432_alarm_t bad_output = alarms;
+    bad_output.entry[2].output = 3;
+    zt432_alarm_t bad_output2 = alarms;
+    bad_output2.entry[9].output = 0x10;
     zt432_scaling_record_t bad_decimals = scaling;
     bad_decimals.entry[3].decimals = 4;
     zt432_config_write_t open_password = config;
@@ -1198,6 +1204,10 @@ TEST_F(ZT432Class, RefusalsSendNothing) {
          zt432cls_encode(vqxc_zt432_alarm_serialize, bad_input, 7), w, VQXS_E_VQXC_DATA},
         {"alarm measurement 8", VQXC_ZT432_FUNC_SET_ALARMS,
          zt432cls_encode(vqxc_zt432_alarm_serialize, bad_measure, 7), w, VQXS_E_VQXC_DATA},
+        {"alarm output code 3", VQXC_ZT432_FUNC_SET_ALARMS,
+         zt432cls_encode(vqxc_zt432_alarm_serialize, bad_output, 7), w, VQXS_E_VQXC_DATA},
+        {"alarm output code 0x10", VQXC_ZT432_FUNC_SET_ALARMS,
+         zt432cls_encode(vqxc_zt432_alarm_serialize, bad_output2, 7), w, VQXS_E_VQXC_DATA},
         {"decimals 4", VQXC_ZT432_FUNC_SET_SCALING,
          zt432cls_encode(vqxc_zt432_scaling_serialize, bad_decimals, 7), w, VQXS_E_VQXC_DATA},
         {"password without its end", VQXC_ZT432_FUNC_CONFIG,
