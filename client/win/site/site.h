@@ -54,6 +54,7 @@ enum : uint8_t {
     SITE_RIGHT_OPERATE = 0x02,
     SITE_RIGHT_SCREENS = 0x04,
     SITE_RIGHT_ADMIN = 0x08,
+    SITE_RIGHT_WEB = 0x10,
 };
 
 // Client codes the connect loop reacts to.
@@ -66,6 +67,12 @@ uint32_t site_now_sec();
 
 // The users of a server configuration that may log in (rights other than "e").
 int site_count_users(const cfg_node_t *config);
+// The login of a server configuration's file: 0 when the first user of that login has another
+// password (its salted form or an older plain digest) or no rights letter, else 1 with his
+// rights byte in *rights (0 when no user has that login; 255 when the file has no users and
+// login and digest are empty).
+int site_check_login(const cfg_node_t *config, const std::string &login,
+                     const std::string &digest, uint8_t *rights);
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
@@ -201,6 +208,12 @@ private:
         std::string password; // digest
     };
 
+    // A disconnected local site whose server does not run reads and writes the server's own
+    // configuration file (unless the caller asked for the server): the file, and its read after
+    // the question and, when it holds accounts, an administrator's login.
+    bool UsesLocalFile(bool no_local_file);
+    std::string LocalConfigFile();
+    bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
     // The site connected again after the server restarted with a new configuration.

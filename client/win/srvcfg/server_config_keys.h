@@ -15,6 +15,8 @@ constexpr vqxw::text_setting kUserId{"user", "id", ""};
 constexpr vqxw::text_setting kUserLogin{"user", "login", ""};
 constexpr vqxw::text_setting kUserName{"user", "name", ""};
 constexpr vqxw::text_setting kUserRights{"user", "rights", ""};
+// The stored password: the salted form or an older plain digest.
+constexpr vqxw::text_setting kUserPassword{"user", "password", ""};
 // A user whom the inactivity rule leaves connected (> 0), and one the general alarms do not
 // concern (> 0).
 constexpr vqxw::int_setting kUserIgnoreActivityInterval{"user", "ignore_activity_interval", 0};
