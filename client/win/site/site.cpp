@@ -665,6 +665,7 @@ bool CSite::LoadServerConfig(bool force, bool with_dialog)
     std::lock_guard<std::mutex> hold(config_lock_);
     config_ = std::move(tree);
     cached_revision_ = revision;
+    config_values_ = site_config_values(config_.get());
     // The logged user's own settings.
     ignore_inactivity_ = 0;
     ignore_general_alarms_ = 0;

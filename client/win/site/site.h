@@ -74,6 +74,32 @@ int site_count_users(const cfg_node_t *config);
 int site_check_login(const cfg_node_t *config, const std::string &login,
                      const std::string &digest, uint8_t *rights);
 
+// What the client keeps of a cached server configuration besides the tree: the mean kinetic
+// temperature constants and the map server. Before any configuration was read, valid is false
+// and the port 0.
+struct site_config_values_t {
+    double gas_constant = 8.3144621;
+    double activation_energy = 83.144621;
+    bool map_server_enabled = false;
+    std::string map_server_address;
+    uint16_t map_server_port = 0;
+    bool valid = false;
+};
+// The values of a configuration (missing keys give the defaults; a port out of range 80).
+site_config_values_t site_config_values(const cfg_node_t *config);
+
+// The server configuration sheets, opened by the parts that build them (tests give scripted
+// ones). Each edits the copy in place from the page given, and answers OK (true) or Cancel; the
+// alarm sheet also tells whether it or one of its pages changed the copy. While one is missing
+// its operation does nothing and answers false.
+struct site_config_sheets_t {
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> basic;
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> advanced;
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page, bool *changed)> alarms;
+};
+void SiteSetConfigSheets(site_config_sheets_t sheets);
+const site_config_sheets_t &SiteConfigSheets();
+
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
     CSite();
@@ -140,6 +166,16 @@ public:
     bool WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
                            QWidget *parent);
     bool ResendServerConfig();
+    // The values kept of the cached configuration (a copy).
+    site_config_values_t GetConfigValues();
+    // The configuration sheets on a fresh copy of the server's configuration (the local file
+    // of a stopped local server allowed), opened at page: OK writes the copy with restart and
+    // answers the write; Cancel, and an alarm sheet that changed nothing, answer true without a
+    // write. False while the server runs scheduled database work, when the copy cannot be
+    // read, or when the sheet has not been registered.
+    bool ConfigureBasic(int page);
+    bool ConfigureAdvanced(int page);
+    bool ConfigureAlarms(int page);
     // Runs walk over the cached configuration under the configuration lock; false (walk not
     // run) when none is cached. walk must not reload the configuration.
     bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
@@ -214,6 +250,10 @@ private:
     bool UsesLocalFile(bool no_local_file);
     std::string LocalConfigFile();
     bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
+    // The server reports scheduled database work: message 164 shown, true.
+    bool ShowMaintenanceBusy(QWidget *parent);
+    // A sheet on a fresh copy: run answers OK and whether to write.
+    bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
     // The site connected again after the server restarted with a new configuration.
@@ -256,6 +296,7 @@ private:
     std::mutex config_lock_;
     std::unique_ptr<cfg_node_t, void (*)(cfg_node_t *)> config_{nullptr, nullptr};
     uint32_t cached_revision_ = 0;
+    site_config_values_t config_values_;
 
     uint32_t last_activity_ = 0;
     int inactivity_limit_ = 0;

@@ -59,6 +59,44 @@ uint8_t site_rights_of_letter(const char *rights)
 
 } // namespace
 
+site_config_values_t site_config_values(const cfg_node_t *config)
+{
+    site_config_values_t v;
+    if (config == nullptr)
+        return v;
+    using namespace server_cfg;
+    const cfg_node_t *mkt = cfg_find_node(config, nullptr, kMktGasConstant.section);
+    if (mkt != nullptr) {
+        v.gas_constant = cfg_get_double(config, mkt, kMktGasConstant.key, v.gas_constant);
+        v.activation_energy =
+            cfg_get_double(config, mkt, kMktActivationEnergy.key, v.activation_energy);
+    }
+    v.map_server_enabled = cfg_get_int_at(config, kMapServerEnable.section, kMapServerEnable.key,
+                                          kMapServerEnable.def) != 0;
+    const char *address =
+        cfg_get_value_at(config, kMapServerAddress.section, kMapServerAddress.key);
+    v.map_server_address = address != nullptr ? address : kMapServerAddress.def;
+    const int port =
+        cfg_get_int_at(config, kMapServerPort.section, kMapServerPort.key, kMapServerPort.def);
+    v.map_server_port = static_cast<uint16_t>(port >= 0 && port <= 0xffff ? port : kMapServerPort.def);
+    v.valid = true;
+    return v;
+}
+
+namespace {
+
+site_config_sheets_t &site_sheets()
+{
+    static site_config_sheets_t sheets;
+    return sheets;
+}
+
+} // namespace
+
+void SiteSetConfigSheets(site_config_sheets_t sheets) { site_sheets() = std::move(sheets); }
+
+const site_config_sheets_t &SiteConfigSheets() { return site_sheets(); }
+
 int site_check_login(const cfg_node_t *config, const std::string &login,
                      const std::string &digest, uint8_t *rights)
 {
@@ -139,6 +177,82 @@ bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
     return false;
 }
 
+site_config_values_t CSite::GetConfigValues()
+{
+    std::lock_guard<std::mutex> hold(config_lock_);
+    return config_values_;
+}
+
+bool CSite::ShowMaintenanceBusy(QWidget *parent)
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
+    if (exchange == nullptr)
+        return false;
+    uint8_t maintenance = 0;
+    {
+        sys::mutex_guard hold(&exchange->data().mutex);
+        maintenance = exchange->data().maintenance;
+    }
+    if (maintenance == 0)
+        return false;
+    vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
+}
+
+bool CSite::ConfigureWith(
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run)
+{
+    QWidget *parent = main_window();
+    if (ShowMaintenanceBusy(parent))
+        return false;
+    cfg_node_t copy;
+    cfg_init(&copy);
+    bool result = false;
+    if (ReadServerConfig(&copy, true, false, parent)) {
+        bool write = true;
+        if (!run(parent, &copy, &write))
+            result = true; // cancelled: nothing to write
+        else
+            result = !write || WriteServerConfig(&copy, true, false, parent);
+    }
+    cfg_destroy(&copy);
+    return result;
+}
+
+bool CSite::ConfigureBasic(int page)
+{
+    const auto sheet = SiteConfigSheets().basic;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
+        return sheet(parent, copy, page);
+    });
+}
+
+bool CSite::ConfigureAdvanced(int page)
+{
+    const auto sheet = SiteConfigSheets().advanced;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
+        return sheet(parent, copy, page);
+    });
+}
+
+bool CSite::ConfigureAlarms(int page)
+{
+    const auto sheet = SiteConfigSheets().alarms;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *write) {
+        bool changed = false;
+        const bool ok = sheet(parent, copy, page, &changed);
+        *write = changed;
+        return ok;
+    });
+}
+
 bool CSite::GetServerConfig(QWidget *, uint32_t *revision)
 {
     if (!LoadServerConfig(false))
@@ -184,6 +298,8 @@ bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_lo
         return false;
     if (parent == nullptr)
         parent = main_window();
+    if (ShowMaintenanceBusy(parent))
+        return false;
     if (UsesLocalFile(no_local_file)) {
         // A stopped local server: its file, replaced whole (mode and owner kept) or not at all.
         const std::string file = LocalConfigFile();
@@ -198,18 +314,6 @@ bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_lo
         if (parts_ != nullptr && !parts_->BuildRightsTable(*this))
             return false;
         return saved;
-    }
-    if (auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange())) {
-        uint8_t maintenance = 0;
-        {
-            sys::mutex_guard hold(&exchange->data().mutex);
-            maintenance = exchange->data().maintenance;
-        }
-        if (maintenance != 0) {
-            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE), QString(),
-                              vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
-            return false;
-        }
     }
 
     // The devices hold the client library's devices, which a restart makes anew.

@@ -320,6 +320,28 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
             sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteMenuLog, "no note editor for site %u",
                           site_.GetId());
         return;
+    case SITE_CMD_CONFIG_BASIC:
+        if (SiteConfigSheets().basic) {
+            site_.ConfigureBasic(0);
+            return;
+        }
+        break;
+    case SITE_CMD_CONFIG_ADVANCED:
+        if (SiteConfigSheets().advanced) {
+            site_.ConfigureAdvanced(0);
+            return;
+        }
+        break;
+    case SITE_CMD_ALARMS:
+        if (SiteConfigSheets().alarms) {
+            site_.ConfigureAlarms(0);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (item.command) {
     case SITE_CMD_INFO:
     case SITE_CMD_CONFIG_BASIC:
     case SITE_CMD_CONFIG_ADVANCED:
