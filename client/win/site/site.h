@@ -99,6 +99,17 @@ struct site_config_sheets_t {
 };
 void SiteSetConfigSheets(site_config_sheets_t sheets);
 const site_config_sheets_t &SiteConfigSheets();
+// The readable report of a configuration, given by the configuration helpers that build it
+// (false: none); while missing the configuration report does nothing.
+using site_config_report_builder_t = std::function<bool(const cfg_node_t *config, std::string *text)>;
+void SiteSetConfigReportBuilder(site_config_report_builder_t builder);
+bool SiteConfigReportAvailable();
+// The file a save-file dialog gives (filter in the dialog's own form, the suffix a name without
+// one gets; the dialog asks before an existing file is replaced), empty when cancelled. Tests
+// give their own; null: the file dialog.
+using site_save_file_chooser_t =
+    std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
+void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
@@ -176,6 +187,11 @@ public:
     bool ConfigureBasic(int page);
     bool ConfigureAdvanced(int page);
     bool ConfigureAlarms(int page);
+    // The readable report of the server's configuration (the local file of a stopped local
+    // server allowed) into a text file the user chooses, written whole as the report's bytes or
+    // not at all: true when written; false when cancelled, unreadable, not written (message
+    // 1191) or while no report builder is registered.
+    bool ConfigReport();
     // Runs walk over the cached configuration under the configuration lock; false (walk not
     // run) when none is cached. walk must not reload the configuration.
     bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);

@@ -1,5 +1,7 @@
 // The server configuration held by the client: the cached copy kept at the server's revision,
 // reads into a caller's tree, and writes back to the server.
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdlib>
@@ -94,6 +96,44 @@ site_config_sheets_t &site_sheets()
 } // namespace
 
 void SiteSetConfigSheets(site_config_sheets_t sheets) { site_sheets() = std::move(sheets); }
+
+namespace {
+
+site_config_report_builder_t &site_report_builder()
+{
+    static site_config_report_builder_t builder;
+    return builder;
+}
+
+site_save_file_chooser_t &site_save_chooser()
+{
+    static site_save_file_chooser_t chooser;
+    return chooser;
+}
+
+QString site_choose_save_file(QWidget *parent, const QString &filter, const QString &suffix)
+{
+    if (site_save_chooser())
+        return site_save_chooser()(parent, filter, suffix);
+    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".") + suffix;
+    return path;
+}
+
+} // namespace
+
+void SiteSetConfigReportBuilder(site_config_report_builder_t builder)
+{
+    site_report_builder() = std::move(builder);
+}
+
+bool SiteConfigReportAvailable() { return static_cast<bool>(site_report_builder()); }
+
+void SiteSetSaveFileChooser(site_save_file_chooser_t chooser)
+{
+    site_save_chooser() = std::move(chooser);
+}
 
 const site_config_sheets_t &SiteConfigSheets() { return site_sheets(); }
 
@@ -251,6 +291,37 @@ bool CSite::ConfigureAlarms(int page)
         *write = changed;
         return ok;
     });
+}
+
+bool CSite::ConfigReport()
+{
+    const site_config_report_builder_t builder = site_report_builder();
+    if (!builder)
+        return false;
+    QWidget *parent = main_window();
+    cfg_node_t copy;
+    cfg_init(&copy);
+    std::string text;
+    const bool built = ReadServerConfig(&copy, true, false, parent) && builder(&copy, &text);
+    cfg_destroy(&copy);
+    if (!built)
+        return false;
+    const QString path = site_choose_save_file(
+        parent, QStringLiteral("TXT (*.txt);;All Files (*)"), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return false;
+    // The report's bytes as they are, replacing the chosen file only when all were written.
+    const int rc = sys_file_write_atomic(path.toStdString().c_str(), text.data(), text.size(),
+                                         SYS_FILE_MODE_KEEP);
+    if (rc != 0) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
+                      "configuration report of %s not written: 0x%08x", name().c_str(),
+                      static_cast<unsigned>(rc));
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 bool CSite::GetServerConfig(QWidget *, uint32_t *revision)

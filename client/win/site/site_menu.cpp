@@ -338,6 +338,12 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
             return;
         }
         break;
+    case SITE_CMD_CONFIG_REPORT:
+        if (SiteConfigReportAvailable()) {
+            site_.ConfigReport();
+            return;
+        }
+        break;
     default:
         break;
     }

@@ -615,3 +615,57 @@ TEST_F(CsiteLocalFile, WriteReplacesTheFileAndKeepsItsMode)
     EXPECT_TRUE(std::filesystem::is_empty(file()));
     cfg_destroy(&tree);
 }
+
+// The configuration report goes to the chosen file as the builder's bytes, or not at all.
+TEST_F(CsiteLocalFile, ConfigReportWritesTheChosenFileWhole)
+{
+    write_file({});
+    CSite *site = make_site("local:");
+    const std::string report = "Serwer\r\nUrządzenie: Piec\r\n";
+    QString chosen;
+    QStringList suffixes;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &suffix) {
+        suffixes << suffix;
+        return chosen;
+    });
+    SiteSetConfigReportBuilder({});
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_FALSE(site->ConfigReport()); // no builder yet: nothing asked
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    SiteSetConfigReportBuilder([&](const cfg_node_t *config, std::string *text) {
+        const char *name = cfg_get_value_at(config, "device/1", "name");
+        *text = report.substr(0, report.find(':') + 2) + (name != nullptr ? name : "") + "\r\n";
+        return true;
+    });
+    const std::string target = (host_.dir.path() / "raport.txt").string();
+    struct row {
+        const char *what;
+        QString path;
+        bool written;
+        size_t boxes; // after the local file's question
+    };
+    const row rows[] = {
+        {"cancelled", QString(), false, 0},
+        {"written", QString::fromStdString(target), true, 0},
+        {"missing folder", QString::fromStdString(target + ".d/raport.txt"), false, 1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        chosen = r.path;
+        vqxw::message_box_script boxes{vqxw::IDYES, vqxw::IDOK};
+        EXPECT_EQ(site->ConfigReport(), r.written);
+        ASSERT_EQ(boxes.boxes().size(), 1 + r.boxes);
+        if (r.boxes > 0) {
+            EXPECT_EQ(boxes.boxes()[1].text,
+                      vqxw::load_string(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR));
+        }
+    }
+    std::ifstream in(target, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, report);
+    EXPECT_EQ(suffixes, QStringList({"txt", "txt", "txt"}));
+    SiteSetConfigReportBuilder({});
+    SiteSetSaveFileChooser({});
+}
