@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
 #include "shell/app.h"
@@ -373,6 +375,28 @@ bool CDeviceGeneric::FindAlarmParam(const char *, int *) { return false; }
 bool CDeviceGeneric::ParseAlarmParam(const char *, int *) { return false; }
 bool CDeviceGeneric::GetAlarmParamList(std::vector<device_alarm_param_t> *) { return false; }
 bool CDeviceGeneric::MapAlarmParam(int, int, int *) { return false; }
+
+bool DeviceDataIsRecent(int64_t newest, int64_t now)
+{
+    return newest > 0 && newest >= now - DEVICE_RECENT_DATA_SECONDS;
+}
+
+int CDeviceGeneric::GetNewestDataTime()
+{
+    if (site_ == nullptr)
+        return 0;
+    const std::string prefix = site_->name() + "/" + GetDeviceName() + "/";
+    return site_->GetNewestTableTime(VQXDB_TYPE_DATA, prefix);
+}
+
+bool CDeviceGeneric::HasRecentData()
+{
+    if (device_ == nullptr || site_ == nullptr)
+        return false;
+    if (!site_->CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0))
+        return false;
+    return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
+}
 
 bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
 {

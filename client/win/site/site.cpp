@@ -12,6 +12,7 @@
 #include "client/site_exchange.h"
 #include "common/log.h"
 #include "common/sys/time.h"
+#include "db/tablelist.h"
 #include "shell/app.h"
 #include "shell/app_warning.h"
 #include "site/site_texts.h"
@@ -623,6 +624,34 @@ bool CSite::ShowUserList(QWidget *parent)
 }
 
 // ---- cached configuration ----
+
+bool CSite::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
+{
+    return parts_ == nullptr || parts_->CheckDeviceRights(*this, device, input, kind);
+}
+
+int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
+{
+    auto *tables = dynamic_cast<vqxc::table_exchange *>(&exchange());
+    if (tables == nullptr)
+        return 0;
+    vqxc_site_data_t &data = tables->data();
+    if (!vqxc_site_cache_is_open(&data) || vqxdb_lock(&data.cache, false) != 0)
+        return 0;
+    // The catalogue's own times: nothing is asked of the cache file here.
+    int32_t newest = 0;
+    vqxdb_iter_t it;
+    for (vqxdb_table_t *t = vqxdb_table_find_prefix(&data.cache, type, prefix.c_str(), &it);
+         t != nullptr; t = vqxdb_table_next(&data.cache, &it)) {
+        if (t->type != type || t->name == nullptr ||
+            std::strncmp(t->name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        if (t->rec_count > 0 && t->t_max > newest)
+            newest = t->t_max;
+    }
+    vqxdb_unlock(&data.cache);
+    return newest;
+}
 
 bool CSite::LoadServerConfig(bool force, bool with_dialog)
 {

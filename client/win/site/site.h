@@ -196,6 +196,13 @@ public:
     // run) when none is cached. walk must not reload the configuration.
     bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
 
+    // The logged user's device rights (site_parts.h; without parts everything is allowed).
+    bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
+    // The newest record time of the tables of a type whose names begin with prefix, by the
+    // site's cache catalogue (the server's table index): 0 when none is known, when no cache
+    // is open or its lock cannot be had.
+    int32_t GetNewestTableTime(int type, const std::string &prefix);
+
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
     QString GetCaption(bool with_address) const;

@@ -30,6 +30,12 @@ bool CDeviceSiteParts::BuildRightsTable(CSite &site)
 
 void CDeviceSiteParts::FreeRightsTable(CSite &site) { Rights(site).Free(); }
 
+bool CDeviceSiteParts::CheckDeviceRights(CSite &site, uint32_t device, uint32_t input,
+                                         uint8_t kind)
+{
+    return Rights(site).CheckDeviceRights(device, input, kind);
+}
+
 bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
 {
     CAlarmActionIndex &index = AlarmActions(site);
