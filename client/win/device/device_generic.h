@@ -272,8 +272,13 @@ public:
     int GetNewestDataTime();
     // The device has data of the last 48 hours that the user may read (the whole device).
     bool HasRecentData();
-    // The cached alarm-parameter number of a name.
+    // The cached alarm-parameter number of a name; a name found by FindAlarmParam is kept and
+    // the cache filled again.
     bool FindAlarmParamCached(const char *name, int *param);
+    // For a model with alarm parameters: the names of the device's measurement tables (the
+    // site's cache catalogue, without the site's name) and of the site's variables of the
+    // device ("<device>/...") that ParseAlarmParam gives a number, each kept with it.
+    void RefreshAlarmParamCache();
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
 
     vqxc::device *LibraryDevice() const { return device_; }
@@ -292,6 +297,9 @@ private:
     // The firmware file the user chooses, read whole; false (the message shown) when there is
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
+
+    // Keeps a name with its number when ParseAlarmParam gives one.
+    void CacheAlarmParamName(const std::string &name);
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

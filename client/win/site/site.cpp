@@ -630,27 +630,42 @@ bool CSite::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
     return parts_ == nullptr || parts_->CheckDeviceRights(*this, device, input, kind);
 }
 
-int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
+bool CSite::ForEachCatalogueTable(int type, const std::string &prefix,
+                                  const std::function<void(const vqxdb_table_t &)> &each)
 {
     auto *tables = dynamic_cast<vqxc::table_exchange *>(&exchange());
     if (tables == nullptr)
-        return 0;
+        return false;
     vqxc_site_data_t &data = tables->data();
     if (!vqxc_site_cache_is_open(&data) || vqxdb_lock(&data.cache, false) != 0)
-        return 0;
-    // The catalogue's own times: nothing is asked of the cache file here.
-    int32_t newest = 0;
+        return false;
     vqxdb_iter_t it;
     for (vqxdb_table_t *t = vqxdb_table_find_prefix(&data.cache, type, prefix.c_str(), &it);
          t != nullptr; t = vqxdb_table_next(&data.cache, &it)) {
-        if (t->type != type || t->name == nullptr ||
-            std::strncmp(t->name, prefix.c_str(), prefix.size()) != 0)
-            continue;
-        if (t->rec_count > 0 && t->t_max > newest)
-            newest = t->t_max;
+        if (t->type == type && t->name != nullptr &&
+            std::strncmp(t->name, prefix.c_str(), prefix.size()) == 0)
+            each(*t);
     }
     vqxdb_unlock(&data.cache);
+    return true;
+}
+
+int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
+{
+    // The catalogue's own times: nothing is asked of the cache file here.
+    int32_t newest = 0;
+    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) {
+        if (t.rec_count > 0 && t.t_max > newest)
+            newest = t.t_max;
+    });
     return newest;
+}
+
+std::vector<std::string> CSite::GetTableNames(int type, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) { names.emplace_back(t.name); });
+    return names;
 }
 
 bool CSite::LoadServerConfig(bool force, bool with_dialog)

@@ -202,6 +202,8 @@ public:
     // site's cache catalogue (the server's table index): 0 when none is known, when no cache
     // is open or its lock cannot be had.
     int32_t GetNewestTableTime(int type, const std::string &prefix);
+    // The names of the catalogue's tables of a type that begin with prefix, in its order.
+    std::vector<std::string> GetTableNames(int type, const std::string &prefix);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
@@ -275,6 +277,10 @@ private:
     bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
     // The server reports scheduled database work: message 164 shown, true.
     bool ShowMaintenanceBusy(QWidget *parent);
+    // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
+    // lock; false when no cache is open or the lock cannot be had.
+    bool ForEachCatalogueTable(int type, const std::string &prefix,
+                               const std::function<void(const struct vqxdb_table_t &)> &each);
     // A sheet on a fresh copy: run answers OK and whether to write.
     bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
     site_text_info_t text_info() const;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -707,9 +708,9 @@ TEST(DeviceRecentData, FortyEightHoursIsTheBound)
         EXPECT_EQ(DeviceDataIsRecent(c.newest, now), c.recent) << c.newest;
 }
 
-// The newest time of a device's measurement tables comes from the site's cache catalogue; a
-// device the user may not read has no recent data to show.
-TEST_F(DeviceEngine, RecentDataFromTheCacheCatalogue)
+// The newest time of a device's measurement tables and its alarm-parameter names come from the
+// site's cache catalogue; a device the user may not read has no recent data to show.
+TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
 {
     struct rights_parts : CSiteMenuParts {
         using CSiteMenuParts::CSiteMenuParts;
@@ -743,5 +744,37 @@ TEST_F(DeviceEngine, RecentDataFromTheCacheCatalogue)
     EXPECT_EQ(parts.asked.back(), (std::array<uint32_t, 3>{5, 0, 0}));
     parts.hidden = 5;
     EXPECT_FALSE(sensor->HasRecentData());
+
+    // A model with alarm parameters: a name found once fills the cache from the device's
+    // tables and variables, so the others are answered without asking the model again.
+    struct param_model : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        bool HasAlarmParams() const override { return true; }
+        bool FindAlarmParam(const char *name, int *param) override
+        {
+            found.push_back(name);
+            return ParseAlarmParam(name, param);
+        }
+        bool ParseAlarmParam(const char *text, int *param) override
+        {
+            static const std::map<std::string, int> numbers = {
+                {"Czujnik 10/T", 1}, {"Czujnik 10/RH", 2}, {"Czujnik 10/X", 9}};
+            auto it = numbers.find(text);
+            if (it == numbers.end())
+                return false;
+            *param = it->second;
+            return true;
+        }
+        std::vector<std::string> found;
+    } model(sensor->LibraryDevice(), site.get());
+    int param = 0;
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/X", &param));
+    EXPECT_EQ(param, 9);
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/RH", &param));
+    EXPECT_EQ(param, 2);
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/T", &param));
+    EXPECT_EQ(param, 1);
+    EXPECT_FALSE(model.FindAlarmParamCached("Czujnik 10/Y", &param));
+    EXPECT_EQ(model.found, (std::vector<std::string>{"Czujnik 10/X", "Czujnik 10/Y"}));
     engine_site_release(site, parts);
 }
