@@ -661,6 +661,17 @@ int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
     return newest;
 }
 
+bool CSite::HasCatalogueTable(int type, const char *name)
+{
+    if (name == nullptr)
+        return false;
+    bool found = false;
+    ForEachCatalogueTable(type, name, [&](const vqxdb_table_t &t) {
+        found = found || std::strcmp(t.name, name) == 0;
+    });
+    return found;
+}
+
 std::vector<std::string> CSite::GetTableNames(int type, const std::string &prefix)
 {
     std::vector<std::string> names;

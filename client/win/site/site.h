@@ -204,6 +204,8 @@ public:
     int32_t GetNewestTableTime(int type, const std::string &prefix);
     // The names of the catalogue's tables of a type that begin with prefix, in its order.
     std::vector<std::string> GetTableNames(int type, const std::string &prefix);
+    // Whether the catalogue holds the table of that type and name.
+    bool HasCatalogueTable(int type, const char *name);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);

@@ -66,8 +66,15 @@ public:
     // A database table by type and name ("<site>/<device>/<rest>").
     bool CheckTableRights(CSite &site, int type, const char *name) const;
 
+    // A report sheet of config ("sheet" sections): ids up to 0xFFFF name a device, which must
+    // be visible; every variable of the sheet and of its graphs names a table that must be in
+    // the site's table catalogue and allowed by CheckTableRights. No such sheet: allowed.
+    bool CheckSheetRights(CSite &site, const cfg_node_t *config, uint32_t sheet) const;
+
     // The type of a variable of the site's table (-1 when unknown); the checks above ask it.
     std::function<int(CSite &site, const char *name)> variable_type;
+    // Whether the site's table catalogue holds a table (null: the site's cache catalogue).
+    std::function<bool(CSite &site, int type, const char *name)> table_exists;
 
 private:
     bool has_table_ = false;

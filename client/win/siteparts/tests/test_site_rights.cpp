@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -192,6 +193,55 @@ TEST_F(SiteRights, InputsVariablesAndTables)
     for (const auto &c : tables)
         EXPECT_EQ(r.CheckTableRights(site_, c.type, c.name), c.allowed) << c.type << " " << c.name;
     EXPECT_TRUE(r.CheckTableRights(site_, 2, nullptr));
+}
+
+// A report sheet: an id up to 0xFFFF is a device that must be visible; every variable of the
+// sheet and of its graphs names a table that must be catalogued and allowed.
+TEST_F(SiteRights, ReportSheets)
+{
+    rights_tree &t = config_;
+    // Sheet 0x10005: one allowed table and a graph whose variable is of type 4.
+    t.set("sheet/1", "id", "65541");
+    t.set("sheet/1/var/1", "var_name", "Zaklad/Piec/in2");
+    t.set("sheet/1/graph/1/graph_var/1", "graph_var_name", "Zaklad/Hala/in1");
+    t.set("sheet/1/graph/1/graph_var/1", "graph_var_type", "4");
+    // Sheet 0x10006: a graph variable of a device the user may not see.
+    t.set("sheet/2", "id", "65542");
+    t.set("sheet/2/graph/1/graph_var/1", "graph_var_name", "Zaklad/Hala/in1");
+    // Sheet 0x10007: a table missing from the catalogue.
+    t.set("sheet/3", "id", "65543");
+    t.set("sheet/3/var/1", "var_name", "Zaklad/Piec/in9");
+    // Sheet 7 (a device's own) with nothing in it; a sheet without an id is 0x10000.
+    t.set("sheet/4", "id", "7");
+    t.set("sheet/5", "name", "bez id");
+    t.set("sheet/5/var/1", "var_name", "Zaklad/Hala/in1");
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&t.tree, "ola"));
+    std::vector<std::string> looked_up;
+    r.table_exists = [&](CSite &, int type, const char *name) {
+        looked_up.push_back(std::to_string(type) + ":" + name);
+        return std::strcmp(name, "Zaklad/Piec/in9") != 0;
+    };
+    const struct {
+        uint32_t sheet;
+        bool allowed;
+    } cases[] = {
+        {0x10005, true},  {0x10006, false}, {0x10007, false},
+        {7, false},       {5, true},        {8, true}, // devices: 7 hidden, 5 and 8 visible
+        {0x10000, false}, {0x10009, true},             // no id; no such sheet
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(r.CheckSheetRights(site_, &t.tree, c.sheet), c.allowed) << std::hex << c.sheet;
+    EXPECT_EQ(looked_up.front(), "2:Zaklad/Piec/in2");
+    EXPECT_NE(std::find(looked_up.begin(), looked_up.end(), "4:Zaklad/Hala/in1"),
+              looked_up.end());
+    // Without a table everything is allowed, and nothing is looked up.
+    CSiteRights none;
+    ASSERT_TRUE(none.Build(&t.tree, "adm"));
+    none.table_exists = r.table_exists;
+    looked_up.clear();
+    EXPECT_TRUE(none.CheckSheetRights(site_, &t.tree, 0x10006));
+    EXPECT_TRUE(looked_up.empty());
 }
 
 // "ignore_alarm_general" hides the general entries of the active-alarm list even without a
