@@ -22,6 +22,7 @@
 #include "client/last_error.h"
 #include "client/site_exchange.h"
 #include "common/sys/time.h"
+#include "db/vqxdb.h"
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
@@ -740,6 +741,10 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
                        static_cast<int64_t>(sys_time_now())),
               3600);
     EXPECT_TRUE(sensor->HasRecentData());
+    const std::string table = site->name() + "/Czujnik 10/T";
+    EXPECT_TRUE(site->HasCatalogueTable(VQXDB_TYPE_DATA, table.c_str()));
+    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA, (table + "X").c_str()));
+    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA + 1, table.c_str()));
     ASSERT_FALSE(parts.asked.empty());
     EXPECT_EQ(parts.asked.back(), (std::array<uint32_t, 3>{5, 0, 0}));
     parts.hidden = 5;
