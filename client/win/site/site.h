@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "client/commands.h"
 #include "client/site.h"
+#include "client/site_data.h"
 #include "client/site_tables.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
@@ -206,6 +208,31 @@ public:
     std::vector<std::string> GetTableNames(int type, const std::string &prefix);
     // Whether the catalogue holds the table of that type and name.
     bool HasCatalogueTable(int type, const char *name);
+
+    // Queries of the server's logged data for the windows, without a wait dialog (each the
+    // client library's command of the same number; its result code): records and values of one
+    // table for a time range (15), info-pack entities by identifier and key (47), info-pack
+    // records of a time range with filters (48), one note record and its entries (62), note
+    // records and short note records of a time range (64, 65), device serial-number records of
+    // a table-name prefix (67), the catalogue record (73).
+    int GetCacheTableData(int32_t type, const char *table, int32_t from, int32_t to,
+                          uint32_t record_size, vqxc_cache_result_t *out);
+    int GetCacheInfoEntity(const char *table, uint32_t id, const char *key,
+                           vqxc_cache_result_t *out);
+    int GetCacheInfoPack(const char *table, uint32_t id, int32_t from, int32_t to,
+                         const void *filters, uint32_t filter_count, bool *more,
+                         vqxc_cache_result_t *out);
+    int GetCacheNote(const char *table, uint32_t id, const char *key, bool *complete,
+                     vqxc_cache_result_t *out);
+    int GetCacheNotesByTime(const char *table, int32_t from, int32_t to, vqxc_cache_result_t *out);
+    int GetCacheNoteInfoByTime(const char *table, int32_t from, int32_t to,
+                               vqxc_cache_result_t *out);
+    int GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out);
+    int GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE]);
+    // The cached records of [from, to] copied into target, an open database (the client
+    // library's cache copy; its result code).
+    int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
+                  const vqxc_copy_progress_t *progress);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
