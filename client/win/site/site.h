@@ -312,6 +312,9 @@ private:
                                const std::function<void(const struct vqxdb_table_t &)> &each);
     // A sheet on a fresh copy: run answers OK and whether to write.
     bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
+    // The basic or advanced sheet (a copy of the registered one) at page; always written on OK.
+    bool ConfigureSheet(const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet,
+                        int page);
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
     // The site connected again after the server restarted with a new configuration.

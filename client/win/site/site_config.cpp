@@ -260,9 +260,9 @@ bool CSite::ConfigureWith(
     return result;
 }
 
-bool CSite::ConfigureBasic(int page)
+bool CSite::ConfigureSheet(
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
 {
-    const auto sheet = SiteConfigSheets().basic;
     if (!sheet)
         return false;
     return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
@@ -270,14 +270,14 @@ bool CSite::ConfigureBasic(int page)
     });
 }
 
+bool CSite::ConfigureBasic(int page)
+{
+    return ConfigureSheet(SiteConfigSheets().basic, page);
+}
+
 bool CSite::ConfigureAdvanced(int page)
 {
-    const auto sheet = SiteConfigSheets().advanced;
-    if (!sheet)
-        return false;
-    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
-        return sheet(parent, copy, page);
-    });
+    return ConfigureSheet(SiteConfigSheets().advanced, page);
 }
 
 bool CSite::ConfigureAlarms(int page)
