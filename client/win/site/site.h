@@ -45,6 +45,9 @@ class QWidget;
 class CSiteMenu;
 namespace vqxw {
 class command_ui;
+class doc_template;
+class doc_template_registry;
+class document;
 }
 
 // Connect modes of the "connect" key.
@@ -234,6 +237,17 @@ public:
     int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
                   const vqxc_copy_progress_t *progress);
 
+    // The site-wide windows on the logged data (templates found by view class in the menus'
+    // document registry; null or nothing when the template is not registered): the site's
+    // logged-data document ("CViewLogData", the open one activated, else a new one of
+    // "<id>:"; *created, when given, tells which), and a new alarm-and-event log
+    // ("CViewLogDataAlarmEvent") or camera-picture window ("CViewLogDataCameraImage"). None
+    // while the server runs scheduled database work (message 164 unless the main frame rotates
+    // its views) or before the site's cache exists (message 1616 with report_missing).
+    vqxw::document *OpenLogData(int *created, bool report_missing);
+    vqxw::document *OpenAlarmEventLog(bool report_missing);
+    vqxw::document *OpenCameraImages(bool report_missing);
+
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
     QString GetCaption(bool with_address) const;
@@ -306,6 +320,11 @@ private:
     bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
     // The server reports scheduled database work: message 164 shown, true.
     bool ShowMaintenanceBusy(QWidget *parent);
+    bool MaintenanceRunning();
+    // Steps before a logged-data window opens; the registry and template of view_class when
+    // it may open.
+    vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
+                                        vqxw::doc_template_registry **docs);
     // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
     // lock; false when no cache is open or the lock cannot be had.
     bool ForEachCatalogueTable(int type, const std::string &prefix,

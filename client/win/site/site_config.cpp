@@ -223,17 +223,18 @@ site_config_values_t CSite::GetConfigValues()
     return config_values_;
 }
 
-bool CSite::ShowMaintenanceBusy(QWidget *parent)
+bool CSite::MaintenanceRunning()
 {
     auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
     if (exchange == nullptr)
         return false;
-    uint8_t maintenance = 0;
-    {
-        sys::mutex_guard hold(&exchange->data().mutex);
-        maintenance = exchange->data().maintenance;
-    }
-    if (maintenance == 0)
+    sys::mutex_guard hold(&exchange->data().mutex);
+    return exchange->data().maintenance != 0;
+}
+
+bool CSite::ShowMaintenanceBusy(QWidget *parent)
+{
+    if (!MaintenanceRunning())
         return false;
     vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE), QString(),
                       vqxw::MB_OK | vqxw::MB_ICONINFORMATION);

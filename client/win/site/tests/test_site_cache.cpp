@@ -1,7 +1,10 @@
 // The site's queries of the server's logged data against a vqxdnt child whose demo sensor logs
 // every 2 s: a table's records for a time range, the empty note and info-pack answers, the
-// catalogue record, and the copy of the (still empty) cache into a new database.
+// catalogue record, the copy of the (still empty) cache into a new database, and the site-wide
+// windows on the logged data.
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -11,6 +14,10 @@
 #include "db/vqxdb.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -71,4 +78,71 @@ TEST_F(SiteCacheEngine, QueriesOfTheLoggedData)
     ASSERT_EQ(vqxdb_open(&target, file.c_str(), 0, nullptr, 0), 0);
     EXPECT_EQ(site_->CopyCache(&target, now - 3600, now + 3600, true, nullptr), 0);
     EXPECT_EQ(vqxdb_close(&target), 0);
+}
+
+// The site-wide logged-data windows: the logged-data document is opened once and activated
+// afterwards, the alarm-and-event log and the camera pictures open anew each time; a template
+// not registered opens nothing, and a site without its cache says so when asked to.
+TEST_F(SiteCacheEngine, LoggedDataWindows)
+{
+    vqxw::doc_template_registry docs;
+    struct documents_host : engine_site_ids {
+        vqxw::doc_template_registry *Documents() override { return docs; }
+        vqxw::doc_template_registry *docs = nullptr;
+    } menu_host;
+    menu_host.docs = &docs;
+    CSiteMenuParts parts{menu_host};
+    auto tpl = [&](const char *view_class) {
+        vqxw::doc_template t;
+        t.document_class = QStringLiteral("CDocLogDataCache");
+        t.view_class = QString::fromLatin1(view_class);
+        t.make_document = [] { return std::make_unique<vqxw::document>(); };
+        t.make_view = [](vqxw::document &) { return new QWidget; };
+        t.make_frame = [](vqxw::document &, QWidget *view) { return view; };
+        return docs.add(std::move(t));
+    };
+    vqxw::doc_template *log_tpl = tpl("CViewLogData");
+    vqxw::doc_template *events_tpl = tpl("CViewLogDataAlarmEvent");
+
+    std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    const QString path = QStringLiteral("%1:").arg(site->GetId());
+    int created = -1;
+    vqxw::document *first = site->OpenLogData(&created, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(first->path_name(), path);
+    EXPECT_EQ(site->OpenLogData(&created, true), first);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(log_tpl->documents().size(), 1u);
+
+    EXPECT_NE(site->OpenAlarmEventLog(true), nullptr);
+    EXPECT_NE(site->OpenAlarmEventLog(true), nullptr);
+    EXPECT_EQ(events_tpl->documents().size(), 2u);
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(site->OpenCameraImages(true), nullptr); // no camera template yet
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    docs.close_all_documents(false);
+    engine_site_release(site, parts);
+
+    // Not connected: no cache yet.
+    CSite offline;
+    offline.SetHost(&host_);
+    ASSERT_TRUE(offline.Init("Zaklad", "Hala", server_->local_path().c_str(), "", "",
+                             SITE_CONNECT_MANUAL, false));
+    struct row {
+        bool report;
+        size_t boxes;
+    };
+    for (const row r : {row{true, 1}, row{false, 0}}) {
+        vqxw::message_box_script boxes{vqxw::IDOK};
+        EXPECT_EQ(offline.OpenLogData(&created, r.report), nullptr);
+        EXPECT_EQ(created, 0);
+        ASSERT_EQ(boxes.boxes().size(), r.boxes);
+        if (r.boxes > 0) {
+            EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_NO_CACHE_YET));
+        }
+    }
 }
