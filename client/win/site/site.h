@@ -247,6 +247,9 @@ public:
     vqxw::document *OpenLogData(int *created, bool report_missing);
     vqxw::document *OpenAlarmEventLog(bool report_missing);
     vqxw::document *OpenCameraImages(bool report_missing);
+    // The site's active-alarm window ("CDocActiveAlarms"): its new-alarm warning removed, the
+    // open one activated, else a new one of "<id>:" (null when the template is not registered).
+    vqxw::document *OpenActiveAlarms();
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);

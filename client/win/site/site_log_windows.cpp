@@ -4,6 +4,7 @@
 
 #include "client/site_exchange.h"
 #include "common/log.h"
+#include "shell/app_warning.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
@@ -14,6 +15,8 @@
 namespace {
 
 const char kSiteWindowsLog[] = "site";
+// The sub-type of the site's alarm warning that a new alarm was detected.
+constexpr int kNewAlarmWarning = 1;
 
 // Shows the first view's frame of a document.
 void site_activate(vqxw::document *doc)
@@ -93,3 +96,29 @@ vqxw::document *CSite::OpenCameraImages(bool report_missing)
     vqxw::doc_template *tpl = LogDataTemplate("CViewLogDataCameraImage", report_missing, &docs);
     return tpl != nullptr ? docs->open_document(tpl, QStringLiteral("%1:").arg(GetId())) : nullptr;
 }
+
+vqxw::document *CSite::OpenActiveAlarms()
+{
+    // The warning of newly detected alarms has been seen.
+    remove_warnings(APP_WARNING_ALARMS, kNewAlarmWarning);
+    vqxw::doc_template_registry *docs = menu_ != nullptr ? menu_->Documents() : nullptr;
+    if (docs == nullptr)
+        return nullptr;
+    const QString path = QStringLiteral("%1:").arg(GetId());
+    vqxw::doc_template *first = nullptr;
+    for (const auto &tpl : docs->templates()) {
+        if (tpl->document_class != QLatin1String("CDocActiveAlarms"))
+            continue;
+        if (first == nullptr)
+            first = tpl.get();
+        for (vqxw::document *doc : tpl->documents()) {
+            if (doc->path_name().startsWith(path) && !doc->views().empty()) {
+                site_activate(doc);
+                return doc;
+            }
+        }
+    }
+    return first != nullptr ? docs->open_document(first, path) : nullptr;
+}
+
+void CSiteMenuParts::ShowActiveAlarms(CSite &site) { site.OpenActiveAlarms(); }

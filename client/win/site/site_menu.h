@@ -255,7 +255,8 @@ public:
     void OpenStartViews(CSite &) override {}
     bool IsPasswordExpired(CSite &) override { return false; }
     bool ChangePassword(CSite &) override { return true; }
-    void ShowActiveAlarms(CSite &) override {}
+    // The site's active-alarm window (its registered template), opened or activated.
+    void ShowActiveAlarms(CSite &site) override;
     void OfferDisconnect(CSite &) override {}
 
 private:

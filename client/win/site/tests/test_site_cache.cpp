@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/sys/time.h"
+#include "shell/app_warning.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "site/site.h"
@@ -124,6 +125,27 @@ TEST_F(SiteCacheEngine, LoggedDataWindows)
         EXPECT_EQ(site->OpenCameraImages(true), nullptr); // no camera template yet
         EXPECT_TRUE(boxes.boxes().empty());
     }
+    // The active alarms: without their template nothing opens; with it one window, activated
+    // when asked again, and the site's new-alarm warning goes.
+    EXPECT_EQ(site->OpenActiveAlarms(), nullptr);
+    vqxw::doc_template *alarms_tpl = tpl("CViewActiveAlarms");
+    alarms_tpl->document_class = QStringLiteral("CDocActiveAlarms");
+    host_.warnings.Set(site.get(), APP_WARNING_WARNING, APP_WARNING_ALARMS, 1, "", false);
+    host_.warnings.Set(site.get(), APP_WARNING_WARNING, APP_WARNING_ALARMS, 2, "", false);
+    vqxw::document *alarms = site->OpenActiveAlarms();
+    ASSERT_NE(alarms, nullptr);
+    EXPECT_EQ(alarms->path_name(), path);
+    EXPECT_EQ(site->OpenActiveAlarms(), alarms);
+    EXPECT_EQ(alarms_tpl->documents().size(), 1u);
+    size_t alarm_warnings = 0, new_alarm_warnings = 0;
+    for (const auto &w : host_.warnings.Snapshot()) {
+        if (w.site == site.get() && w.category == APP_WARNING_ALARMS) {
+            ++alarm_warnings;
+            new_alarm_warnings += w.subType == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(alarm_warnings, 1u);
+    EXPECT_EQ(new_alarm_warnings, 0u);
     docs.close_all_documents(false);
     engine_site_release(site, parts);
 
