@@ -163,6 +163,52 @@ bool CSiteRights::CheckGeneralAlarmRights(uint32_t device, bool from_active_list
     return device == 0 || CheckDeviceRights(device, 0, RIGHTS_KIND_VISIBLE);
 }
 
+namespace {
+
+// A text field of a record, up to its terminator or its end.
+template <size_t N> std::string rights_field(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
+
+} // namespace
+
+bool CSiteRights::CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) const
+{
+    if (entry == nullptr)
+        return false;
+    if (!has_table_)
+        return true;
+    switch (entry->kind) {
+    case 0:
+        return CheckDeviceAlarmRights(site, entry->device, entry->event, entry->parameter);
+    case 1:
+    case 2:
+    case 3:
+        return CheckVariableNameRights(site, rights_field(entry->source).c_str(), true);
+    case 4:
+        return CheckGeneralAlarmRights(entry->device, false);
+    default:
+        return true;
+    }
+}
+
+bool CSiteRights::CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) const
+{
+    switch (entry.type) {
+    case 1:
+    case 3:
+    case 5:
+        return CheckVariableNameRights(site, rights_field(entry.source).c_str(), true);
+    case 2:
+        return CheckDeviceAlarmRights(site, entry.device, entry.event, entry.parameter);
+    case 4:
+        return CheckGeneralAlarmRights(entry.device, true);
+    default:
+        return true;
+    }
+}
+
 bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) const
 {
     if (!has_table_ || name == nullptr)

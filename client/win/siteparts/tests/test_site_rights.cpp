@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -193,6 +194,70 @@ TEST_F(SiteRights, InputsVariablesAndTables)
     for (const auto &c : tables)
         EXPECT_EQ(r.CheckTableRights(site_, c.type, c.name), c.allowed) << c.type << " " << c.name;
     EXPECT_TRUE(r.CheckTableRights(site_, 2, nullptr));
+}
+
+// The entries of the site's alarm-action table and of its active-alarm list, by their kinds
+// and types; "ignore_alarm_general" hides general active alarms even without a rights table.
+TEST_F(SiteRights, AlarmEntries)
+{
+    auto action = [](uint8_t kind, uint16_t device, int16_t event, const char *source) {
+        vqx_alarm_action_rec_t e{};
+        e.kind = kind;
+        e.device = device;
+        e.event = event;
+        std::snprintf(e.source, sizeof e.source, "%s", source);
+        return e;
+    };
+    auto active = [](uint8_t type, uint16_t device, int16_t event, const char *source) {
+        vqx_alarm_active_rec_t e{};
+        e.type = type;
+        e.device = device;
+        e.event = event;
+        std::snprintf(e.source, sizeof e.source, "%s", source);
+        return e;
+    };
+    struct row {
+        const char *login;
+        uint8_t kind; // action kind or active type
+        uint16_t device;
+        int16_t event;
+        const char *source;
+        bool action_allowed, active_allowed;
+    };
+    // Action kinds: 0 device, 1-3 variable/database/log, 4 general; active types: 2 device,
+    // 1, 3, 5 variable/log/database, 4 general. Rows give both where the kind means the same.
+    const row rows[] = {
+        {"ola", 0, 5, 102, "", true, true},          // action: device alarm of input 2
+        {"ola", 0, 5, 103, "", false, true},         // input 3 refused; active type 0: other
+        {"ola", 0, 7, 102, "", false, true},
+        {"ola", 0, 8, 1, "", true, true},            // the whole device 8
+        {"ola", 1, 0, 0, "Piec/in2", true, true},
+        {"ola", 1, 0, 0, "Hala/in1", false, false},
+        {"ola", 1, 0, 0, "zmienna", true, true},     // a plain name is allowed
+        {"ola", 2, 0, 0, "Hala/in1", false, false},  // active type 2: a device alarm, no device 0
+        {"ola", 2, 5, 102, "Hala/in1", false, true},
+        {"ola", 3, 0, 0, "Suszarnia/in7", true, true},
+        {"ola", 5, 0, 0, "Hala/in1", true, false},   // no action kind 5 condition; active: db
+        {"ola", 4, 0, 0, "", true, true},            // general alarm of the server
+        {"ola", 4, 7, 0, "", false, false},
+        {"ola", 4, 8, 0, "", true, true},
+        {"ola", 9, 7, 0, "Hala/in1", true, true},
+        {"adm", 4, 7, 0, "", true, false},           // no table, general alarms ignored
+        {"adm", 1, 0, 0, "Hala/in1", true, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.login) + " " + std::to_string(r.kind) + " " +
+                     std::to_string(r.device) + " " + std::to_string(r.event) + " " + r.source);
+        CSiteRights rights;
+        ASSERT_TRUE(rights.Build(&config_.tree, r.login));
+        const vqx_alarm_action_rec_t a = action(r.kind, r.device, r.event, r.source);
+        EXPECT_EQ(rights.CheckEventRights(site_, &a), r.action_allowed);
+        EXPECT_EQ(rights.CheckActiveAlarmRights(site_, active(r.kind, r.device, r.event, r.source)),
+                  r.active_allowed);
+    }
+    CSiteRights rights;
+    ASSERT_TRUE(rights.Build(&config_.tree, "ola"));
+    EXPECT_FALSE(rights.CheckEventRights(site_, nullptr));
 }
 
 // A report sheet: an id up to 0xFFFF is a device that must be visible; every variable of the
