@@ -650,6 +650,11 @@ bool CSite::ForEachCatalogueTable(int type, const std::string &prefix,
     return true;
 }
 
+bool CSite::CheckSheetRights(uint32_t sheet)
+{
+    return parts_ == nullptr || parts_->CheckSheetRights(*this, sheet);
+}
+
 int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
 {
     // The catalogue's own times: nothing is asked of the cache file here.

@@ -203,6 +203,8 @@ public:
 
     // The logged user's device rights (site_parts.h; without parts everything is allowed).
     bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
+    // The logged user may see the report sheet of that id (by the cached configuration).
+    bool CheckSheetRights(uint32_t sheet);
     // The newest record time of the tables of a type whose names begin with prefix, by the
     // site's cache catalogue (the server's table index): 0 when none is known, when no cache
     // is open or its lock cannot be had.

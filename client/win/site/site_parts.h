@@ -36,6 +36,8 @@ public:
     {
         return true;
     }
+    // Whether the logged user may see the report sheet of that id (no table: yes).
+    virtual bool CheckSheetRights(CSite &, uint32_t /*sheet*/) { return true; }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.
     virtual bool BuildAlarmActionIndex(CSite &site) = 0;

@@ -410,7 +410,8 @@ public:
                   {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"},
                   {"user/1", "id", "11"},        {"dev_rights/1", "user", "11"},
                   {"dev_rights/1", "device", "5"}, {"dev_rights/1", "input", "1"},
-                  {"dev_rights/1", "type", "1"}};
+                  {"dev_rights/1", "type", "1"},   {"sheet/1", "id", "65541"},
+                  {"sheet/1/var/1", "var_name", "Zaklad/Hala/T"}};
         return o;
     }
 
@@ -460,6 +461,11 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         CSite *site = connect(c.login);
         ASSERT_TRUE(site->IsConnected()) << c.login;
         EXPECT_EQ(parts_.Rights(*site).HasTable(), c.table) << c.login;
+        // Report sheets: the device's own (7 "Hala" hidden from "ola"), and one naming a table
+        // of the hidden device that the catalogue does not hold either.
+        EXPECT_EQ(site->CheckSheetRights(7), !c.table) << c.login;
+        EXPECT_EQ(site->CheckSheetRights(0x10005), !c.table) << c.login;
+        EXPECT_TRUE(site->CheckSheetRights(5)) << c.login;
         QMenu menu;
         site->Menu()->FillDevicesMenu(&menu);
         EXPECT_EQ(menu_titles(menu), c.devices) << c.login;
