@@ -1,13 +1,21 @@
-// Device requests of the desktop client: one read of the logging settings (device function
-// 102) of a demo sensor on the engine loaded into this process ("local_internal:"), through
-// CDeviceGeneric::Request (the wait dialog, the call on its worker, the reply decoded) beside
-// the client library's vqxc::device::call of the same request on the same device, in the same
-// run. Goal: the request function reaches at least 0.9x the calls per second of the plain call.
+// Device objects of the desktop client on the engine loaded into this process
+// ("local_internal:") with 200 demo sensors:
+//  - one read of the logging settings (device function 102) of the first sensor through
+//    CDeviceGeneric::Request (the wait dialog, the call on its worker, the reply decoded) beside
+//    the client library's vqxc::device::call of the same request on the same device, in the
+//    same run. Goal: the request function reaches at least 0.9x the calls per second of the
+//    plain call.
+//  - the data-change pass: the site's notification of all 200 device objects and the refresh
+//    of 20 open device views (each under its device's lock), its CPU time as a share of the
+//    one-second poll. Goal: below 1% of one core.
 // The widgets run offscreen; no box or dialog waits for an answer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QWidget>
+
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +28,10 @@
 #include "common/cfg.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/view_device_data.h"
+#include "shell/site_documents.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
 #include "records/device_settings.h"
 #include "shell/app_warning.h"
 #include "site/progress_dialog.h"
@@ -103,7 +115,7 @@ struct devreq_site {
     CDeviceGeneric *device = nullptr;
     std::string why;
 
-    bool open()
+    bool open(int devices)
     {
         char pattern[] = "/tmp/vqx_bench_devreq_XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
@@ -117,10 +129,14 @@ struct devreq_site {
         cfg_set_int_at(&tree, "access", "local_port", 0);
         cfg_set_string_at(&tree, "log", "level", "error");
         cfg_set_int_at(&tree, "rlog", "enable", 0);
-        cfg_set_string_at(&tree, "device/1", "type", "ZT652");
-        cfg_set_string_at(&tree, "device/1", "name", "Czujnik");
-        cfg_set_int_at(&tree, "device/1", "id", 5);
-        cfg_set_string_at(&tree, "device/1", "path", "demo:k480");
+        for (int i = 1; i <= devices; ++i) {
+            const std::string section = "device/" + std::to_string(i);
+            cfg_set_string_at(&tree, section.c_str(), "type", "ZT652");
+            cfg_set_string_at(&tree, section.c_str(), "name",
+                              ("Czujnik " + std::to_string(i)).c_str());
+            cfg_set_int_at(&tree, section.c_str(), "id", 4 + i);
+            cfg_set_string_at(&tree, section.c_str(), "path", "demo:k480");
+        }
         const int saved = cfg_save(&tree, host->paths[VQXS_PATH_CONFIG].c_str());
         cfg_destroy(&tree);
         if (saved != 0) {
@@ -163,6 +179,10 @@ struct devreq_site {
     }
 };
 
+// The site's devices: the requests go to the first; the data-change pass runs over all.
+constexpr int devreq_devices = 200;
+constexpr int devreq_views = 20;
+
 devreq_site *g_devreq_shared = nullptr;
 
 void devreq_close() { delete g_devreq_shared; }
@@ -174,7 +194,7 @@ devreq_site *devreq_shared(benchmark::State &state)
     devreq_app();
     if (g_devreq_shared == nullptr) {
         g_devreq_shared = new devreq_site;
-        const bool opened = g_devreq_shared->open();
+        const bool opened = g_devreq_shared->open(devreq_devices);
         std::atexit(devreq_close);
         if (!opened) {
             state.SkipWithError(g_devreq_shared->why.c_str());
@@ -224,5 +244,52 @@ void BM_DeviceCallPlain(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DeviceCallPlain)->UseRealTime();
+
+// The data-change pass with devreq_views device views open (made on first use).
+void BM_DataChangePassWithOpenViews(benchmark::State &state)
+{
+    devreq_site *s = devreq_shared(state);
+    if (s == nullptr)
+        return;
+    static vqxw::doc_template_registry docs;
+    static QMdiArea *area = nullptr;
+    static std::vector<QWidget *> views;
+    if (area == nullptr) {
+        area = new QMdiArea;
+        SiteDocumentsSetSites([] { return std::vector<CSite *>{g_devreq_shared->site.get()}; });
+        vqxw::doc_template tpl;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QStringLiteral("CViewDeviceData");
+        DeviceViewSetTemplate(
+            tpl, [](CDocDevice &doc) { return new CViewDeviceData(doc, 0); },
+            [] { return area; });
+        vqxw::doc_template *added = docs.add(std::move(tpl));
+        for (int i = 0; i < devreq_views; ++i) {
+            const QString path = QStringLiteral("1:%1").arg(5 + i);
+            if (vqxw::document *doc = docs.open_document(added, path))
+                for (QWidget *v : doc->views())
+                    views.push_back(v);
+        }
+    }
+    if (views.size() != static_cast<size_t>(devreq_views)) {
+        state.SkipWithError("device views not opened");
+        return;
+    }
+    CSiteParts *parts = s->parts.get();
+    double cpu_seconds = 0;
+    for (auto _ : state) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        parts->NotifyDevicesDataChanged(*s->site);
+        for (QWidget *v : views)
+            static_cast<CViewDeviceData *>(v)->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        cpu_seconds += double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
+    }
+    // The pass's CPU time per second of polling, in percent of one core.
+    state.counters["share_of_poll_pct"] =
+        state.iterations() > 0 ? 100.0 * cpu_seconds / double(state.iterations()) : 0.0;
+}
+BENCHMARK(BM_DataChangePassWithOpenViews);
 
 } // namespace
