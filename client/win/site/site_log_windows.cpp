@@ -18,22 +18,6 @@ const char kSiteWindowsLog[] = "site";
 // The sub-type of the site's alarm warning that a new alarm was detected.
 constexpr int kNewAlarmWarning = 1;
 
-// Shows the first view's frame of a document.
-void site_activate(vqxw::document *doc)
-{
-    const auto views = doc->views();
-    if (views.empty())
-        return;
-    QWidget *frame = doc->frame_of(views.front());
-    if (frame == nullptr)
-        frame = views.front();
-    if (frame->isMinimized())
-        frame->showNormal();
-    frame->show();
-    frame->activateWindow();
-    frame->raise();
-}
-
 } // namespace
 
 vqxw::doc_template *CSite::LogDataTemplate(const char *view_class, bool report_missing,
@@ -73,7 +57,7 @@ vqxw::document *CSite::OpenLogData(int *created, bool report_missing)
     const QString path = QStringLiteral("%1:").arg(GetId());
     for (vqxw::document *doc : tpl->documents()) {
         if (doc->path_name().startsWith(path) && !doc->views().empty()) {
-            site_activate(doc);
+            SiteActivateDocument(doc);
             return doc;
         }
     }
@@ -113,7 +97,7 @@ vqxw::document *CSite::OpenActiveAlarms()
             first = tpl.get();
         for (vqxw::document *doc : tpl->documents()) {
             if (doc->path_name().startsWith(path) && !doc->views().empty()) {
-                site_activate(doc);
+                SiteActivateDocument(doc);
                 return doc;
             }
         }

@@ -569,19 +569,24 @@ bool CSiteMenu::OpenDeviceWindow(CSiteMenuDevice *device, int command, vqxw::doc
         if (vqxw::document *doc = docs->open_document(tpl, path))
             item.window = doc;
     } else {
-        const auto views = item.window->views();
-        if (!views.empty()) {
-            QWidget *frame = item.window->frame_of(views.front());
-            if (frame == nullptr)
-                frame = views.front();
-            if (frame->isMinimized())
-                frame->showNormal();
-            frame->show();
-            frame->activateWindow();
-            frame->raise();
-        }
+        SiteActivateDocument(item.window);
     }
     return true;
+}
+
+void SiteActivateDocument(vqxw::document *doc)
+{
+    const auto views = doc->views();
+    if (views.empty())
+        return;
+    QWidget *frame = doc->frame_of(views.front());
+    if (frame == nullptr)
+        frame = views.front();
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->show();
+    frame->activateWindow();
+    frame->raise();
 }
 
 bool CSiteMenu::ForgetDocument(vqxw::document *document)

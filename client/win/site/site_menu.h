@@ -155,6 +155,9 @@ public:
     virtual vqxw::doc_template_registry *Documents();
 };
 
+// Shows the frame of a document's first view in front (restored when minimised).
+void SiteActivateDocument(vqxw::document *doc);
+
 class CSiteMenu {
 public:
     CSiteMenu(CSite &site, CSiteMenuHost &host);
