@@ -14,11 +14,10 @@
 #include "client/last_error.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "records/command_records.h"
 
 namespace {
 
-constexpr uint8_t site_data_full = 0x80;
-constexpr uint8_t site_data_shutdown = 254;
 // A cache-change value older than this is taken again (and the index forced).
 constexpr int64_t site_data_change_age = 29;
 
@@ -57,23 +56,17 @@ int site_data_name(pbuf_t *pb, char *field, size_t size) {
     return 0;
 }
 
-// The fixed part of the answer and the lease, under the site-data lock.
-int site_data_head(vqxc_site_data_t *d, pbuf_t *pb) {
-    int32_t time = 0, start = 0, change = 0;
-    uint32_t revision = 0;
-    uint8_t flags[3] = {};
-    if (pbuf_get_i32(pb, &time) != 0 || pbuf_get_i32(pb, &start) != 0 ||
-        pbuf_get_u32(pb, &revision) != 0 || pbuf_get_bytes(pb, flags, 3) != 0 ||
-        pbuf_get_i32(pb, &change) != 0)
-        return site_data_invalid("state");
-    if (d->start_mark > 0 && start != d->start_mark)
+// The fixed part of the answer (read with its codec) and the lease, under the site-data lock.
+int site_data_head(vqxc_site_data_t *d, const vqx_site_data_head_t &head, pbuf_t *pb) {
+    if (d->start_mark > 0 && head.start != d->start_mark)
         return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server was restarted");
-    d->server_time = time;
-    d->start_mark = start;
-    d->config_revision = revision;
-    d->new_cache_data = flags[0];
-    d->cache_transfer = flags[1];
-    d->maintenance = flags[2];
+    d->server_time = head.time;
+    d->start_mark = head.start;
+    d->config_revision = head.counter;
+    d->new_cache_data = head.database;
+    d->cache_transfer = head.broken;
+    d->maintenance = head.exclusive;
+    const int32_t change = head.change_time;
     const int64_t now = static_cast<int64_t>(sys_tick_sec());
     if (change == -1 || d->cache_change == -1 || change != d->cache_change ||
         d->cache_change_time == -1 || now - d->cache_change_time > site_data_change_age) {
@@ -133,11 +126,13 @@ int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *
 }
 
 int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *reply) {
-    uint8_t status = 0;
-    if (pbuf_get_u8(reply, &status) != 0) return site_data_invalid("status");
-    if (status == site_data_shutdown)
+    if (pbuf_cursor(reply) >= reply->length) return site_data_invalid("status");
+    vqx_site_data_head_t head;
+    int rc = vqx_record_decode<vqx_site_data_head>(reply, &head);
+    const uint8_t status = head.state;
+    if (status == VQX_SITE_DATA_SHUTDOWN)
         return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server is shutting down");
-    if (status < site_data_full) {
+    if (!vqx_site_data_is_full(status)) {
         // The server's database is being updated: its progress, nothing else.
         d->status = status;
         return 0;
@@ -145,7 +140,7 @@ int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *re
     if (!d->ready || sys_mutex_lock(&d->mutex) != 0)
         return vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock site data access");
     d->status = status;
-    int rc = site_data_head(d, reply);
+    rc = rc != 0 ? site_data_invalid("state") : site_data_head(d, head, reply);
     sys_mutex_unlock(&d->mutex);
     if (rc != 0) return rc;
 
@@ -255,7 +250,7 @@ int vqxc_site_poll_data(vqxc_site_data_t *d, vqxc_site_tables_t *t, vqxc_server_
                         const vqxs_host_sink_t *host) {
     int rc = vqxc_site_get_data(d, t, ch, host);
     if (rc != 0) return rc;
-    if (d->status >= site_data_full && d->new_cache_data && !d->cache_transfer)
+    if (vqx_site_data_is_full(d->status) && d->new_cache_data && !d->cache_transfer)
         rc = vqxc_site_get_cache_index(d, ch, host);
     return rc;
 }

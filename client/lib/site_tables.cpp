@@ -7,6 +7,7 @@
 #include "client/last_error.h"
 #include "common/convert.h"
 #include "common/sys/error.h"
+#include "records/command_records.h"
 #include "records/var_value.h"
 
 bool vqxc::var_name_less::operator()(const std::string &a, const std::string &b) const {
@@ -406,20 +407,17 @@ int vqxc_col_water_decode(vqxc_col_water_t *t, pbuf_t *pb) {
     if (!t->ready || sys_mutex_lock(&t->mutex) != 0)
         return vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock collective watering access");
     int rc = site_tables_run("collective watering", [&]() -> int {
-        uint8_t state = 0, current = 0;
-        site_tables_need(pbuf_get_u8(pb, &state), "state");
-        site_tables_need(pbuf_get_u8(pb, &current), "count");
-        // Entries of a watering plan are the climate controllers', which this build does not
-        // have: an answer that carries some cannot be stepped over.
-        if (current != 0) throw site_tables_bad{"current waterings"};
-        t->state = state;
-        uint32_t revision = 0;
-        site_tables_need(pbuf_get_u32(pb, &revision), "revision");
-        if (revision == t->revision) return 0;
-        uint32_t planned = 0;
-        site_tables_need(pbuf_get_u32(pb, &planned), "count");
-        if (planned != 0) throw site_tables_bad{"planned waterings"};
-        t->revision = revision;
+        vqx_site_watering_t watering;
+        watering.plan.held = t->revision;
+        site_tables_need(vqx_record_decode<vqx_site_watering>(pb, &watering), "section");
+        t->state = watering.state;
+        t->current_count = watering.current != 0 ? 1 : 0;
+        t->running = watering.entry;
+        std::memcpy(t->block, watering.block, sizeof t->block);
+        if (watering.plan.revision == t->revision) return 0;
+        t->planned.swap(watering.entries);
+        t->planned_count = watering.plan.count;
+        t->revision = watering.plan.revision;
         return 0;
     });
     sys_mutex_unlock(&t->mutex);

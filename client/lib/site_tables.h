@@ -24,6 +24,7 @@
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
 #include "records/alarm_records.h"
+#include "records/command_records.h"
 
 namespace vqxc {
 
@@ -123,10 +124,13 @@ typedef struct vqxc_col_water_t {
     bool ready = false;
     uint8_t state = 0;
     uint32_t revision = 0;
-    // The engine serves no planned-watering entries in this build: both lists stay empty and
-    // an answer that carries entries is refused.
+    // The running watering (current_count 1) with its entry and the controllers' state block,
+    // and the plan's entries that do not run (planned_count of them) as of `revision`.
     uint32_t current_count = 0;
+    vqx_water_plan_entry_t running;
+    uint8_t block[VQX_WATER_STATE_BYTES] = {};
     uint32_t planned_count = 0;
+    std::vector<vqx_water_plan_entry_t> planned;
 } vqxc_col_water_t;
 
 // All tables of a site.

@@ -110,7 +110,7 @@ constexpr row_def rows[] = {
     {&vqx_cmd_cache_notes_by_time, shared, 0, vqxs_cmd_cache_notes_by_time},
     {&vqx_cmd_lease_take_short, shared, 0, vqxs_cmd_lease_take_short},
     {&vqx_cmd_cache_device_sn, shared, 0, vqxs_cmd_cache_device_sn},
-    {&vqx_cmd_watering_group, shared, 0, nullptr},
+    {&vqx_cmd_watering_group, shared, 0, vqxs_cmd_watering},
     {&vqx_cmd_screen_save, shared, 0, vqxs_cmd_screen_save},
     {&vqx_cmd_screen_delete, shared, 0, vqxs_cmd_screen_delete},
     {&vqx_cmd_file_write, shared, 0, vqxs_cmd_file_write},

@@ -26,7 +26,9 @@
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "core/commands/cmd_cache.h"
 #include "devices/calibration.h"
+#include "devices/col_water.h"
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
@@ -406,6 +408,15 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         vqxs_throw_if_error(site_warning(&warnings_,
                                          debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
                                          VQXS_WARNING_DEBUG_LOG));
+        // Plan records a client writes (command 44) are read again at the next step.
+        if (vqxs::col_water::manager *water = devices_->watering()) {
+            vqxs_cmd_cache_set_watering_hook(
+                [](void *user) {
+                    static_cast<vqxs::col_water::manager *>(user)->plan_changed();
+                    return 0;
+                },
+                water);
+        }
         devices_->start();
     } catch (...) {
         stop();
@@ -417,6 +428,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
 // The device manager's stop first and its clear last; the alarm manager's close after the
 // variable manager.
 void site::stop() noexcept {
+    vqxs_cmd_cache_set_watering_hook(nullptr, nullptr);
     if (devices_loaded_) devices_->stop();
     if (var_manager_started_) {
         vqxs_var_manager_stop(&var_manager_);

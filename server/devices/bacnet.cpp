@@ -25,6 +25,7 @@
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
+#include "devices/device_class.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -390,7 +391,7 @@ void bacdev_log(vqxs_device_t *device, bacdev_state *st, uint32_t started) {
     vqxs_device_write_log_data(device, bacdev_log_writer, &job, &t32, true, nullptr);
 }
 
-int bacdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int bacdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     bacdev_state *st = bacdev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     const uint32_t started = vqxs_time_now();
@@ -543,14 +544,23 @@ int bacdev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *a
     return bacdev_write(device, item, nullptr, nullptr);
 }
 
-int bacdev_cmd_write(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *item = static_cast<const vqxc_bacnet_value_t *>(request->param1);
+int bacdev_cmd_write(vqxs_device_t *device, const vqxc_bacnet_value_t &item,
+                     vqxs_device_request_t *request) {
     auto *event = static_cast<vqxs_device_user_event_t *>(request->param5);
-    return bacdev_write(device, *item, request, event != nullptr ? &event->list : nullptr);
+    return bacdev_write(device, item, request, event != nullptr ? &event->list : nullptr);
 }
 
-int bacdev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *in = static_cast<vqxc_bacnet_logging_t *>(request->param1);
+// Device function 1002's record: its item list made empty and freed with the record.
+struct bacdev_logging_record : vqxc_bacnet_logging_t {
+    bacdev_logging_record() : vqxc_bacnet_logging_t{} { list_init(&items, true); }
+    ~bacdev_logging_record() { vqxc_bacnet_logging_free(this); }
+    bacdev_logging_record(const bacdev_logging_record &) = delete;
+    bacdev_logging_record &operator=(const bacdev_logging_record &) = delete;
+};
+
+int bacdev_cmd_logging(vqxs_device_t *device, const bacdev_logging_record &record,
+                       vqxs_device_request_t *request) {
+    const vqxc_bacnet_logging_t *in = &record;
     bacdev_state *st = bacdev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     // Every item names a configured object, or nothing is stored.
@@ -584,8 +594,16 @@ int bacdev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
     return 0;
 }
 
-int bacdev_cmd_objects(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<vqxc_bacnet_objects_t *>(request->param2);
+// The object list's record: its list made empty and freed with the record.
+struct bacdev_objects_record : vqxc_bacnet_objects_t {
+    bacdev_objects_record() : vqxc_bacnet_objects_t{} { list_init(&objects, true); }
+    ~bacdev_objects_record() { vqxc_bacnet_objects_free(this); }
+    bacdev_objects_record(const bacdev_objects_record &) = delete;
+    bacdev_objects_record &operator=(const bacdev_objects_record &) = delete;
+};
+
+int bacdev_cmd_objects(vqxs_device_t *device, bacdev_objects_record &record) {
+    vqxc_bacnet_objects_t *out = &record;
     bacdev_state *st = bacdev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     bacdev_lock lock(device);
@@ -605,34 +623,18 @@ int bacdev_cmd_objects(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 const vqxs_device_command_entry_t bacdev_commands[] = {
-    {VQXC_BACNET_FUNC_WRITE, VQXS_RIGHT_OPERATE, vqxc_bacnet_value_serialize, nullptr,
-     bacdev_cmd_write, "Zapis rejestru", 0},
-    {VQXC_BACNET_FUNC_LOGGING, VQXS_RIGHT_OPERATE, vqxc_bacnet_logging_serialize, nullptr,
-     bacdev_cmd_logging, "Zapis ustawień rejestracji", 0},
-    {VQXC_BACNET_FUNC_OBJECTS, VQXS_RIGHT_READ, nullptr, vqxc_bacnet_objects_serialize,
-     bacdev_cmd_objects, "Odczyt listy zmiennych", 1},
+    vqxs_device_function<vqxs_record<vqxc_bacnet_value_t, vqxc_bacnet_value_serialize>,
+                         vqxs_no_record, bacdev_cmd_write>(VQXC_BACNET_FUNC_WRITE,
+                                                           VQXS_RIGHT_OPERATE, "Zapis rejestru"),
+    vqxs_device_function<vqxs_record<bacdev_logging_record, vqxc_bacnet_logging_serialize>,
+                         vqxs_no_record, bacdev_cmd_logging>(
+        VQXC_BACNET_FUNC_LOGGING, VQXS_RIGHT_OPERATE, "Zapis ustawień rejestracji"),
+    vqxs_device_function<vqxs_no_record,
+                         vqxs_record<bacdev_objects_record, vqxc_bacnet_objects_serialize>,
+                         bacdev_cmd_objects>(VQXC_BACNET_FUNC_OBJECTS, VQXS_RIGHT_READ,
+                                             "Odczyt listy zmiennych", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
-
-int bacdev_command(vqxs_device_t *device, vqxs_device_command_t *command) {
-    if (command == nullptr) return VQXS_E_INTERNAL;
-    if (command->code == VQXC_BACNET_FUNC_LOGGING) {
-        vqxc_bacnet_logging_t in{};
-        list_init(&in.items, true);
-        int rc = vqxs_device_command(device, command, bacdev_commands, &in, nullptr);
-        vqxc_bacnet_logging_free(&in);
-        return rc;
-    }
-    if (command->code == VQXC_BACNET_FUNC_OBJECTS) {
-        vqxc_bacnet_objects_t out{};
-        list_init(&out.objects, true);
-        int rc = vqxs_device_command(device, command, bacdev_commands, nullptr, &out);
-        vqxc_bacnet_objects_free(&out);
-        return rc;
-    }
-    vqxc_bacnet_value_t item{};
-    return vqxs_device_command(device, command, bacdev_commands, &item, nullptr);
-}
 
 int bacdev_comm_stop(vqxs_device_t *device) {
     // Straight to the driver, past the path's queue: the abort is to end an exchange that a
@@ -688,6 +690,26 @@ void bacdev_apply_present_value(const bacdev_object_t &o, vqxc_bacnet_value_t &v
 const char *bacdev_result_text(const bacnet_value_t &r) {
     return r.kind == VQXC_BACNET_KIND_TEXT && r.text != nullptr ? r.text : "";
 }
+
+int bacdev_stop_query(vqxs_device_t *device) {
+    bacdev_stop(device);
+    return 0;
+}
+
+const vqxs_device_class_ops_t bacdev_class = {
+    .keyword = "BACNET",
+    .driver = &dev_bacnet_driver,
+    .private_size = sizeof(bacdev_private_t),
+    .data_size = sizeof(vqxc_bacnet_data_t),
+    .data_serializer = vqxc_bacnet_data_serialize,
+    .configure = bacdev_config,
+    .poll = bacdev_poll,
+    .publish = bacdev_vars,
+    .write_value = bacdev_write_value,
+    .stop = bacdev_stop_query,
+    .comm_stop = bacdev_comm_stop,
+    .functions = bacdev_commands,
+};
 
 } // namespace
 
@@ -961,30 +983,5 @@ int vqxs_bacnet_list_objects(vqxs::device_manager *manager, dev_progress_callbac
 }
 
 int bacnet_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "BACNET") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_bacnet_driver;
-        info->private_size = sizeof(bacdev_private_t);
-        info->data_size = sizeof(vqxc_bacnet_data_t);
-        info->data_serializer = vqxc_bacnet_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG: return bacdev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP: bacdev_stop(device); return 0;
-    case VQXS_QUERY_COMMAND:
-        return bacdev_command(device, static_cast<vqxs_device_command_t *>(arg));
-    case VQXS_QUERY_POLL: return bacdev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS: return bacdev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_WRITE_VALUE:
-        return bacdev_write_value(device, static_cast<const vqxs_device_write_value_t *>(arg));
-    case VQXS_QUERY_COMM_STOP: return bacdev_comm_stop(device);
-    default: return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&bacdev_class, device, code, arg);
 }

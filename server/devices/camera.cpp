@@ -13,6 +13,7 @@
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "devices/db_cache.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"
@@ -93,7 +94,7 @@ bool cameradev_inside(const char *folder, const char *path) {
            std::strstr(path + n, "/../") == nullptr && std::strchr(path + n + 1, '/') == nullptr;
 }
 
-int cameradev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int cameradev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     cameradev_private_t *p = cameradev(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : camera_poll_ms;
     camera_info_t info{};
@@ -137,30 +138,18 @@ int cameradev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &info);
 }
 
+const vqxs_device_class_ops_t camera_device_class = {
+    .keyword = "CAMERA",
+    .driver = &dev_camera_driver,
+    .private_size = sizeof(cameradev_private_t),
+    .data_size = sizeof(camera_info_t),
+    .data_serializer = vqxs_camera_data_serialize,
+    .configure = cameradev_config,
+    .poll = cameradev_poll,
+};
+
 } // namespace
 
 int camera_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-               std::strcmp(match->type, "CAMERA") == 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_camera_driver;
-        info->private_size = sizeof(cameradev_private_t);
-        info->data_size = sizeof(camera_info_t);
-        info->data_serializer = vqxs_camera_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return cameradev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    case VQXS_QUERY_POLL:
-        return cameradev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&camera_device_class, device, code, arg);
 }

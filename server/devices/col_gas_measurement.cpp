@@ -60,17 +60,10 @@ vqxs_zt62x_gas_set_t gas_closed_record() {
 namespace vqxs {
 
 col_gas_measurement::col_gas_measurement(vqxs::config *config, void *site)
-    : zt62x_group(config, site, "col_gas_measurement") {
-    access_request_zero(&node_);
-    int r = access_request_init(&node_);
-    if (r != 0)
-        throw std::system_error(r, sys::error_category(), "cannot create the access request");
-}
+    : zt62x_group(config, site, "col_gas_measurement") {}
 
 col_gas_measurement::~col_gas_measurement() {
-    // The thread uses the access request: it ends before the request goes.
-    device_group::stop();
-    access_request_destroy(&node_);
+    device_group::stop(); // the thread ends before the members' records go
 }
 
 std::unique_ptr<device_group::device_data> col_gas_measurement::make_device_data() {
@@ -79,9 +72,7 @@ std::unique_ptr<device_group::device_data> col_gas_measurement::make_device_data
 
 const col_gas_measurement::device_gas_measurement_data *
 col_gas_measurement::member_data(const vqxs::device *device) const {
-    for (const member &m : members_)
-        if (m.device == device) return gas_of(m);
-    return nullptr;
+    return static_cast<const device_gas_measurement_data *>(find_member_data(device));
 }
 
 bool col_gas_measurement::thread_start() {
@@ -330,15 +321,12 @@ int col_gas_measurement::set(vqxs::device *device, data *d, const vqxs_zt62x_gas
         static_cast<int>(record.internal), gas_shown(record.int_co2), gas_shown(record.int_o2),
         static_cast<int>(record.external), gas_shown(record.ext_co2), gas_shown(record.ext_o2));
     vqxs_zt62x_gas_set_t sent = record;
-    vqxs_device_request_t request;
-    vqxs_device_request_init(&request, device, request_gas_set, &sent, nullptr);
-    request.node = &node_;
-    int r = 0;
-    try {
-        r = device->query(VQXS_QUERY_CALL, &request);
-    } catch (...) {
-        r = vqxs_exception_to_status();
-    }
+    dev_driver_request_t made{};
+    made.code = request_gas_set;
+    made.param1 = &sent;
+    // The record's size: the typed request tables of the controller drivers check it.
+    made.size1 = sizeof sent;
+    const int r = call_member(device, made);
     gas_valve_text in;
     gas_valve_text out;
     gas_valve_text_fill(&in, record.internal, d->gas.measure_time, record.int_co2, record.int_o2);

@@ -79,8 +79,6 @@ class col_gas_measurement : public zt62x_group {
     int set(vqxs::device *device, data *d, const vqxs_zt62x_gas_set_t &record);
     void set_time(vqxs::device *device, data *d, uint32_t seconds);
     data *find_member(uint8_t address) const;
-
-    access_request_t node_; // the loop's place in the members' access queues
 };
 
 } // namespace vqxs

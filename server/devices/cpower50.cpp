@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -12,6 +11,7 @@
 #include "common/sys/time.h"
 #include "cpower/cpower50.h"
 #include "db/infostr.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/cpower50_record.h"
@@ -81,7 +81,7 @@ void cp50dev_flag(const char *name, uint8_t *flag, uint8_t *valid) {
     *flag = *valid != 0 && number > 0 ? 1 : 0;
 }
 
-int cp50dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int cp50dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     cp50dev_private_t *p = cp50dev(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : cp50dev_poll_ms;
     vqxc_cpower50_settings_t names;
@@ -135,26 +135,22 @@ int cp50dev_comm_stop(vqxs_device_t *device) {
     return rc == 0 || rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
 }
 
-int cp50dev_read_names(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<vqxc_cpower50_settings_t *>(request->param2);
-    if (out == nullptr) return VQXS_E_INTERNAL;
+int cp50dev_read_names(vqxs_device_t *device, vqxc_cpower50_settings_t &out) {
     vqxs_device_lock(device);
-    *out = cp50dev(device)->names;
+    out = cp50dev(device)->names;
     vqxs_device_unlock(device);
     return 0;
 }
 
 // The request was checked whole by its decoder before this runs.
-int cp50dev_write_names(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_cpower50_settings_t *>(request->param1);
-    if (in == nullptr) return VQXS_E_INTERNAL;
+int cp50dev_write_names(vqxs_device_t *device, const vqxc_cpower50_settings_t &in) {
     if (device->config == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "CPOWER50 (%s): no configuration",
                               device->name);
     cfg_node_t *tree = vqxs_config_lock(device->config);
     int rc = 0;
     for (int i = 0; i < VQXC_CPOWER50_NAMES && rc == 0; ++i)
-        rc = cfg_set_string_at(tree, device->section, vqxc_cpower50_keys[i], in->names[i]);
+        rc = cfg_set_string_at(tree, device->section, vqxc_cpower50_keys[i], in.names[i]);
     if (rc == 0) cp50dev_load(device, tree, device->section);
     vqxs_config_unlock(device->config);
     if (rc != 0)
@@ -163,48 +159,30 @@ int cp50dev_write_names(vqxs_device_t *device, vqxs_device_request_t *request) {
     return 0;
 }
 
+using cp50dev_settings = vqxs_record<vqxc_cpower50_settings_t, vqxc_cpower50_settings_serialize>;
+
 const vqxs_device_command_entry_t cp50dev_commands[] = {
-    {VQXC_CPOWER50_FUNC_READ, VQXS_RIGHT_READ, nullptr, vqxc_cpower50_settings_serialize,
-     cp50dev_read_names, "Odczyt ustawień", 0},
-    {VQXC_CPOWER50_FUNC_WRITE, VQXS_RIGHT_CONFIGURE, vqxc_cpower50_settings_serialize, nullptr,
-     cp50dev_write_names, "Zapis ustawień", 0},
+    vqxs_device_function<vqxs_no_record, cp50dev_settings, cp50dev_read_names>(
+        VQXC_CPOWER50_FUNC_READ, VQXS_RIGHT_READ, "Odczyt ustawień"),
+    vqxs_device_function<cp50dev_settings, vqxs_no_record, cp50dev_write_names>(
+        VQXC_CPOWER50_FUNC_WRITE, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t cpower50_device_class = {
+    .keyword = "CPOWER50",
+    .driver = &dev_cpower50_driver,
+    .private_size = sizeof(cp50dev_private_t),
+    .data_size = VQXC_CPOWER50_RECORD_SIZE,
+    .data_serializer = vqxc_cpower50_data_serialize,
+    .configure = cp50dev_config,
+    .poll = cp50dev_poll,
+    .comm_stop = cp50dev_comm_stop,
+    .functions = cp50dev_commands,
 };
 
 } // namespace
 
 int cpower50_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "CPOWER50") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_cpower50_driver;
-        info->private_size = sizeof(cp50dev_private_t);
-        info->data_size = VQXC_CPOWER50_RECORD_SIZE;
-        info->data_serializer = vqxc_cpower50_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return cp50dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    case VQXS_QUERY_COMMAND: {
-        auto in = std::make_unique<vqxc_cpower50_settings_t>();
-        auto out = std::make_unique<vqxc_cpower50_settings_t>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   cp50dev_commands, in.get(), out.get());
-    }
-    case VQXS_QUERY_POLL:
-        return cp50dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMM_STOP:
-        return cp50dev_comm_stop(device);
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&cpower50_device_class, device, code, arg);
 }

@@ -13,6 +13,7 @@
 #include "common/sys/time.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
+#include "devices/device_class.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -125,7 +126,7 @@ void cumdev_log(vqxs_device_t *device, const vqxc_cumulative_data_t &work) {
     if (!job.rows.empty()) vqxs_device_write_log_data(device, cumdev_log_writer, &job, &t, true, nullptr);
 }
 
-int cumdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int cumdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     cumdev_private_t *p = cumdev(device);
     if (p == nullptr) return VQXS_E_INTERNAL;
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : 1000;
@@ -222,6 +223,20 @@ int cumdev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     return 0;
 }
 
+// No driver: the class switches another device's inputs and reads a variable. Its functions
+// are the built-in ones.
+const vqxs_device_class_ops_t cumulative_device_class = {
+    .keyword = "CUMULATIVE",
+    .private_size = sizeof(cumdev_private_t),
+    .data_size = sizeof(vqxc_cumulative_data_t),
+    .data_serializer = vqxc_cumulative_data_serialize,
+    .input_count = VQXC_CUMULATIVE_MAX_INPUTS,
+    .var_count = VQXC_CUMULATIVE_MAX_INPUTS,
+    .configure = cumdev_config,
+    .poll = cumdev_poll,
+    .publish = cumdev_vars,
+};
+
 } // namespace
 
 void cumulative_set_switch_finder(cumulative_switch_finder_t find) {
@@ -233,37 +248,5 @@ uint8_t cumulative_input_count(int configured) {
 }
 
 int cumulative_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "CUMULATIVE") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = nullptr;
-        info->private_size = sizeof(cumdev_private_t);
-        info->data_size = sizeof(vqxc_cumulative_data_t);
-        info->data_serializer = vqxc_cumulative_data_serialize;
-        info->input_count = VQXC_CUMULATIVE_MAX_INPUTS;
-        info->var_count = VQXC_CUMULATIVE_MAX_INPUTS;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return cumdev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return cumdev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return cumdev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), nullptr,
-                                   nullptr, nullptr);
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&cumulative_device_class, device, code, arg);
 }

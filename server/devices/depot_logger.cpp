@@ -26,6 +26,7 @@
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/log_image.h"
@@ -315,7 +316,7 @@ int depotdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return 0;
 }
 
-int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     depotdev_state *st = depotdev_get(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : depotdev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
@@ -481,6 +482,32 @@ void depotdev_stop(vqxs_device_t *device) {
     p->state = nullptr;
 }
 
+int depotdev_stop_query(vqxs_device_t *device) {
+    depotdev_stop(device);
+    return 0;
+}
+
+// The texts of the logger's own events.
+int depotdev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    return depotdev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+}
+
+const vqxs_device_class_ops_t depot_logger_device_class = {
+    .keyword = "DEPOT-LOGGER",
+    .driver = &dev_depot_logger_driver,
+    .private_size = sizeof(depotdev_private_t),
+    .data_size = sizeof(vqxc_depot_data_t),
+    .data_serializer = vqxc_depot_data_serialize,
+    .var_count = DEPOT_LOGGER_INPUTS,
+    .configure = depotdev_config,
+    .poll = depotdev_poll,
+    .publish = depotdev_publish_vars,
+    .stop = depotdev_stop_query,
+    .functions = depotdev_commands,
+    .query = depotdev_query,
+};
+
 } // namespace
 
 bool depot_logger_device_input_on(const uint8_t *record, unsigned input) {
@@ -528,40 +555,5 @@ uint8_t depot_logger_device_link_state(const uint8_t *record, uint64_t age, uint
 }
 
 int depot_logger_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "DEPOT-LOGGER") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_depot_logger_driver;
-        info->private_size = sizeof(depotdev_private_t);
-        info->data_size = sizeof(vqxc_depot_data_t);
-        info->data_serializer = vqxc_depot_data_serialize;
-        info->var_count = DEPOT_LOGGER_INPUTS;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return depotdev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return depotdev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return depotdev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_EVENT_TEXT:
-        return depotdev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   depotdev_commands, nullptr, nullptr);
-    case VQXS_QUERY_STOP:
-        depotdev_stop(device);
-        return 0;
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&depot_logger_device_class, device, code, arg);
 }

@@ -222,3 +222,13 @@ inline int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_
     r.param2 = param2;
     return vqxs_device_call(device, &r);
 }
+
+// The same with a typed request: kind K (common/driver_request.h) with its records, the sizes
+// the kind's; a record of another type does not compile.
+template <class K, class... Records>
+int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
+                        Records... records) {
+    vqxs_device_request_t r = base;
+    vqxs_device_request_set(&r, dev_request_make<K>(records...));
+    return vqxs_device_call(device, &r);
+}

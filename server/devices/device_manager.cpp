@@ -19,7 +19,10 @@
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
+#include "devices/col_floor_hum.h"
 #include "devices/col_gas_measurement.h"
+#include "devices/col_heat_pump.h"
+#include "devices/col_water.h"
 #include "devices/device_path.h"
 #include "devices/registry.h"
 
@@ -135,6 +138,7 @@ const manager_collective_row k_manager_collectives[] = {
     {"col_water", {"ZT622"}},
 };
 constexpr size_t manager_collective_pool = 0;
+constexpr size_t manager_collective_water = 4;
 
 bool manager_collective_takes(const manager_collective_row &row, const char *type) {
     if (type == nullptr) return false;
@@ -152,9 +156,14 @@ device_manager::device_manager(vqxs::config *config, void *site) : config_(confi
     // manager_collective_pool).
     collectives_.push_back(std::make_unique<vqxs::zt62x_address_pool>(config_, site_));
     collectives_.push_back(std::make_unique<vqxs::col_gas_measurement>(config_, site_));
-    for (size_t i = 2; i < std::size(k_manager_collectives); ++i)
-        collectives_.push_back(
-            std::make_unique<vqxs::zt62x_group>(config_, site_, k_manager_collectives[i].name));
+    collectives_.push_back(std::make_unique<vqxs::col_heat_pump>(config_, site_));
+    collectives_.push_back(std::make_unique<vqxs::col_floor_hum>(config_, site_));
+    auto water = std::make_unique<vqxs::col_water::manager>(
+        config_, site_, [this](uint32_t id, const char *type) {
+            return type != nullptr ? find_device_by_type(type) : find_device(id);
+        });
+    watering_ = water.get();
+    collectives_.push_back(std::move(water));
     vqxs_device_path_use_manager(this);
 }
 
@@ -282,6 +291,11 @@ void device_manager::add_to_collectives(vqxs::device *device) {
     for (size_t i = 0; i < collectives_.size(); ++i) {
         if (manager_collective_takes(k_manager_collectives[i], device->type))
             collectives_[i]->add_device(device);
+    }
+    // The watering manager's members get its callbacks.
+    if (manager_collective_takes(k_manager_collectives[manager_collective_water], device->type)) {
+        vqxs_throw_if_error(device->query(
+            VQXS_QUERY_WATER_LINK, const_cast<vqxs_col_water_callbacks_t *>(watering_->callbacks())));
     }
 }
 

@@ -93,6 +93,10 @@ typedef int (*vqxs_device_manager_general_event_fn)(int32_t event,
 
 namespace vqxs {
 
+namespace col_water {
+class manager;
+}
+
 class device_manager {
   public:
     // Builds the empty manager; site is the engine context handed to every group and poll.
@@ -118,6 +122,8 @@ class device_manager {
     const std::vector<std::unique_ptr<vqxs::zt62x_group>> &collectives() const {
         return collectives_;
     }
+    // The site's watering manager (one of the collectives).
+    vqxs::col_water::manager *watering() const { return watering_; }
 
     void start();
     // Device-side errors are dropped so that every device is released.
@@ -183,6 +189,7 @@ class device_manager {
     std::list<std::unique_ptr<vqxs::device>> devices_;
     std::list<std::unique_ptr<vqxs::device_comm_group>> groups_;
     std::vector<std::unique_ptr<vqxs::zt62x_group>> collectives_;
+    vqxs::col_water::manager *watering_ = nullptr;
     std::vector<vqxs_device_poll_data_t> poll_data_;
     std::mutex poll_mutex_;
     void *site_;

@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/dov2idi_record.h"
@@ -35,7 +36,7 @@ int d2dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return vqxs_device_open(device, &settings);
 }
 
-int d2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int d2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : d2dev_poll_ms;
     dov2idi_info_t info{};
     vqxs_device_request_t request = poll->request;
@@ -54,30 +55,17 @@ int d2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &info);
 }
 
+const vqxs_device_class_ops_t dov2idi_device_class = {
+    .keyword = "DOV2IDI",
+    .driver = &dev_dov2idi_driver,
+    .data_size = VQXC_DOV2IDI_RECORD_SIZE,
+    .data_serializer = vqxc_dov2idi_data_serialize,
+    .configure = d2dev_config,
+    .poll = d2dev_poll,
+};
+
 } // namespace
 
 int dov2idi_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "DOV2IDI") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_dov2idi_driver;
-        info->private_size = 0;
-        info->data_size = VQXC_DOV2IDI_RECORD_SIZE;
-        info->data_serializer = vqxc_dov2idi_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return d2dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return d2dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&dov2idi_device_class, device, code, arg);
 }

@@ -14,6 +14,7 @@
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "gsm/gsm_modem.h"
@@ -199,7 +200,7 @@ int gsmdev_registration(vqxs_device_t *device, const vqxs_device_request_t &base
     return 0;
 }
 
-int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     gsmdev_private_t *p = gsmdev(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : gsmdev_poll_ms;
     gsmdev_state s{};
@@ -333,8 +334,10 @@ const char *gsmdev_sms_refusal(const vqxc_gsm_sms_t &sms) {
     return nullptr;
 }
 
-int gsmdev_send_sms(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_gsm_sms_t *>(request->param1);
+// The SMS `in` sent with the queue and access of `base`; its status word into *status (when
+// given).
+int gsmdev_send_sms(vqxs_device_t *device, const vqxc_gsm_sms_t *in, uint32_t *status,
+                    const vqxs_device_request_t &base) {
     if (in == nullptr)
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87, "GSM <%s>: no SMS",
                                   device->name);
@@ -373,13 +376,13 @@ int gsmdev_send_sms(vqxs_device_t *device, vqxs_device_request_t *request) {
             std::memcpy(out.text, sms.text, sizeof out.text);
         }
         gsm_sms_result_t answer{};
-        rc = gsmdev_request(device, *request, GSM_REQ_SEND_SMS, &out, &answer, &word);
+        rc = gsmdev_request(device, base, GSM_REQ_SEND_SMS, &out, &answer, &word);
         word = answer.status != 0 ? answer.status : word;
         if (rc != 0) {
             vqxs_error_set(SYS_LOG_ERROR, rc, "SMS send error");
             result = -rc;
         } else {
-            if (request->param2 != nullptr) *static_cast<uint32_t *>(request->param2) = word;
+            if (status != nullptr) *status = word;
             if (word != 0) {
                 const uint32_t number = gsm_status_number(word);
                 rc = vqxs_error_set_sys(
@@ -401,20 +404,33 @@ int gsmdev_send_sms(vqxs_device_t *device, vqxs_device_request_t *request) {
 // Every request but 13 goes to the driver as it is.
 int gsmdev_call(vqxs_device_t *device, vqxs_device_request_t *request) {
     if (request == nullptr) return VQXS_E_INTERNAL;
-    if (request->code == VQXC_GSM_FUNC_SMS) return gsmdev_send_sms(device, request);
+    if (request->code == VQXC_GSM_FUNC_SMS)
+        return gsmdev_send_sms(device, static_cast<const vqxc_gsm_sms_t *>(request->param1),
+                               static_cast<uint32_t *>(request->param2), *request);
     uint32_t word = 0;
     return gsmdev_request(device, *request, request->code, request->param1, request->param2,
                           &word);
 }
 
 // Command 13: the SMS record in, the status word out.
-int gsmdev_exec_sms(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return gsmdev_send_sms(device, request);
+int gsmdev_exec_sms(vqxs_device_t *device, const vqxc_gsm_sms_t &in, uint32_t &status,
+                    vqxs_device_request_t *request) {
+    return gsmdev_send_sms(device, &in, &status, *request);
 }
 
-int gsmdev_exec_puk(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_gsm_puk_t *>(request->param1);
-    if (in == nullptr) return VQXS_E_INTERNAL;
+// Command 12's record: the PUK and the new PIN, wiped when the function is done.
+struct gsmdev_puk_record : vqxc_gsm_puk_t {
+    gsmdev_puk_record() : vqxc_gsm_puk_t{} {}
+    ~gsmdev_puk_record() {
+        std::memset(static_cast<vqxc_gsm_puk_t *>(this), 0, sizeof(vqxc_gsm_puk_t));
+    }
+    gsmdev_puk_record(const gsmdev_puk_record &) = delete;
+    gsmdev_puk_record &operator=(const gsmdev_puk_record &) = delete;
+};
+
+int gsmdev_exec_puk(vqxs_device_t *device, const gsmdev_puk_record &record,
+                    vqxs_device_request_t *request) {
+    const vqxc_gsm_puk_t *in = &record;
     gsm_puk_t puk{};
     std::snprintf(puk.puk, sizeof puk.puk, "%.*s", int(sizeof in->puk - 1), in->puk);
     std::snprintf(puk.pin, sizeof puk.pin, "%.*s", int(sizeof in->pin - 1), in->pin);
@@ -443,52 +459,36 @@ int gsmdev_exec_puk(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 const vqxs_device_command_entry_t gsmdev_commands[] = {
-    {VQXC_GSM_FUNC_PUK, VQXS_RIGHT_CONFIGURE, vqxc_gsm_puk_serialize, nullptr, gsmdev_exec_puk,
-     "Wprowadzenie kodu PUK", 0},
-    {VQXC_GSM_FUNC_SMS, VQXS_RIGHT_OPERATE, vqxc_gsm_sms_serialize, vqxc_gsm_status_serialize,
-     gsmdev_exec_sms, "Wysyłanie SMS", 1},
+    vqxs_device_function<vqxs_record<gsmdev_puk_record, vqxc_gsm_puk_serialize>, vqxs_no_record,
+                         gsmdev_exec_puk>(VQXC_GSM_FUNC_PUK, VQXS_RIGHT_CONFIGURE,
+                                          "Wprowadzenie kodu PUK"),
+    vqxs_device_function<vqxs_record<vqxc_gsm_sms_t, vqxc_gsm_sms_serialize>,
+                         vqxs_record<uint32_t, vqxc_gsm_status_serialize>, gsmdev_exec_sms>(
+        VQXC_GSM_FUNC_SMS, VQXS_RIGHT_OPERATE, "Wysyłanie SMS", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+// The driver requests of others (an alarm's SMS through the device).
+int gsmdev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_CALL) return VQXS_E_NOT_SUPPORTED;
+    return gsmdev_call(device, static_cast<vqxs_device_request_t *>(arg));
+}
+
+const vqxs_device_class_ops_t gsm_device_class = {
+    .keyword = "GSM",
+    .driver = &dev_gsm_modem_driver,
+    .private_size = sizeof(gsmdev_private_t),
+    .data_size = VQXC_GSM_RECORD_SIZE,
+    .data_serializer = vqxc_gsm_data_serialize,
+    .configure = gsmdev_config,
+    .poll = gsmdev_poll,
+    .stop = gsmdev_stop,
+    .functions = gsmdev_commands,
+    .query = gsmdev_query,
 };
 
 } // namespace
 
 int gsm_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "GSM") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_gsm_modem_driver;
-        info->private_size = sizeof(gsmdev_private_t);
-        info->data_size = VQXC_GSM_RECORD_SIZE;
-        info->data_serializer = vqxc_gsm_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return gsmdev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return gsmdev_stop(device);
-    case VQXS_QUERY_CALL:
-        return gsmdev_call(device, static_cast<vqxs_device_request_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return gsmdev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        auto sms = std::make_unique<vqxc_gsm_sms_t>();
-        vqxc_gsm_puk_t puk{};
-        auto *command = static_cast<vqxs_device_command_t *>(arg);
-        uint32_t word = 0;
-        void *input = command != nullptr && command->code == VQXC_GSM_FUNC_PUK
-                          ? static_cast<void *>(&puk)
-                          : static_cast<void *>(sms.get());
-        int rc = vqxs_device_command(device, command, gsmdev_commands, input, &word);
-        std::memset(&puk, 0, sizeof puk);
-        return rc;
-    }
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&gsm_device_class, device, code, arg);
 }

@@ -13,54 +13,64 @@
 #include <cstring>
 
 #include "base/vqxs.h"
+#include "devices/device_class.h"
 #include "records/instrument_records.h"
 #include "serial_gateway/i7188e.h"
 
 static_assert(sizeof(vqxs_i7188e_info_t) <= VQXS_INSTRUMENT_DATA_MAX, "the record fits");
 static_assert(sizeof(vqxs_i7188e_net_t) <= VQXS_INSTRUMENT_DATA_MAX, "the record fits");
 static_assert(sizeof(vqxs_i7188e_port_t) <= VQXS_INSTRUMENT_DATA_MAX, "the record fits");
+// The client's records are the driver's.
+static_assert(sizeof(vqxs_i7188e_info_t) == sizeof(i7188e_info_t) &&
+                  sizeof(i7188e_info_t) == VQXS_I7188E_DATA_SIZE,
+              "the identification is the driver's answer");
+static_assert(sizeof(vqxs_i7188e_port_t) == sizeof(i7188e_port_settings_t),
+              "a port's settings are the driver's record");
 
 namespace {
 
 // Command 4: the settings of the port the client names (its bare number, the driver's first
-// parameter), answered with that number in front of them.
-int i7188edev_read_port(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *port = static_cast<const uint32_t *>(request->param1);
-    auto *out = static_cast<i7188e_port_settings_t *>(request->param2);
-    out->port = *port;
-    vqxs_device_request_t call = *request;
-    call.param2 = &out->settings;
-    return vqxs_device_call(device, &call);
+// record), answered with that number in front of them.
+int i7188edev_read_port(vqxs_device_t *device, const uint32_t &port, i7188e_port_settings_t &out,
+                        vqxs_device_request_t *request) {
+    out.port = port;
+    return vqxs_device_call_on<i7188e_read_port_request>(device, *request, &port, &out.settings);
 }
 
-// Code, rights, input, output, execute (NULL: the driver request of the same code), event
-// text, no user event.
+// Command 8: the driver gives the MAC address, the record's start; the rest stays 0.
+int i7188edev_ethernet(vqxs_device_t *device, vqxs_i7188e_net_t &out,
+                       vqxs_device_request_t *request) {
+    i7188e_mac_t mac{};
+    const int rc = vqxs_device_call_on<i7188e_ethernet_request>(device, *request, &mac);
+    if (rc == 0) std::memcpy(out.mac, mac.bytes, sizeof mac.bytes);
+    return rc;
+}
+
+using i7188edev_port_number = vqxs_record<uint32_t, vqxs_i7188e_port_number_serialize>;
+using i7188edev_port = vqxs_record<i7188e_port_settings_t, vqxs_i7188e_port_serialize>;
+using i7188edev_net = vqxs_record<vqxs_i7188e_net_t, vqxs_i7188e_net_serialize>;
+
 const vqxs_device_command_entry_t i7188edev_commands[] = {
-    {I7188E_REQ_INFO, VQXS_RIGHT_READ, nullptr, vqxs_i7188e_data_serialize, nullptr,
-     "Odczyt informacji", 1},
-    {I7188E_REQ_READ_PORT, VQXS_RIGHT_READ, vqxs_i7188e_port_number_serialize,
-     vqxs_i7188e_port_serialize, i7188edev_read_port, "Odczyt ustawień", 1},
-    {I7188E_REQ_WRITE_PORT, VQXS_RIGHT_CONFIGURE, vqxs_i7188e_port_serialize, nullptr, nullptr,
-     "Zapis ustawień", 0},
-    {I7188E_REQ_WRITE_POWER_ON, VQXS_RIGHT_CONFIGURE, vqxs_i7188e_port_serialize, nullptr,
-     nullptr, "Zapis ustawień EEPROM", 0},
-    // The driver fills the MAC address at the record's start; the rest stays 0.
-    {I7188E_REQ_ETHERNET, VQXS_RIGHT_CONFIGURE, nullptr, vqxs_i7188e_net_serialize, nullptr,
-     "Zapis ustawień sieci", 0},
+    vqxs_device_driver_function<i7188e_info_request, nullptr, vqxs_i7188e_data_serialize>(
+        VQXS_RIGHT_READ, "Odczyt informacji", 1),
+    vqxs_device_function<i7188edev_port_number, i7188edev_port, i7188edev_read_port>(
+        I7188E_REQ_READ_PORT, VQXS_RIGHT_READ, "Odczyt ustawień", 1),
+    vqxs_device_driver_function<i7188e_write_port_request, vqxs_i7188e_port_serialize, nullptr>(
+        VQXS_RIGHT_CONFIGURE, "Zapis ustawień", 0),
+    vqxs_device_driver_function<i7188e_power_on_request, vqxs_i7188e_port_serialize, nullptr>(
+        VQXS_RIGHT_CONFIGURE, "Zapis ustawień EEPROM", 0),
+    vqxs_device_function<vqxs_no_record, i7188edev_net, i7188edev_ethernet>(
+        I7188E_REQ_ETHERNET, VQXS_RIGHT_CONFIGURE, "Zapis ustawień sieci", 0),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 // The module's test (which lets its ports open), then its identification.
 int i7188edev_read(vqxs_device_t *device, const vqxs_device_request_t *base,
                    const vqxs_instrument_state_t *, uint8_t *answer) {
-    vqxs_device_request_t request = *base;
-    request.code = I7188E_REQ_TEST;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<i7188e_test_request>(device, *base);
     if (rc != 0) return rc;
-    request = *base;
-    request.code = I7188E_REQ_INFO;
-    request.param2 = answer;
-    return vqxs_device_call(device, &request);
+    return vqxs_device_call_on<i7188e_info_request>(device, *base,
+                                                    reinterpret_cast<i7188e_info_t *>(answer));
 }
 
 } // namespace

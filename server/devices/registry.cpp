@@ -34,6 +34,7 @@
 #include "devices/zt529.h"
 #include "devices/zt505.h"
 #include "devices/zt622.h"
+#include "devices/zt624.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt418.h"
 #include "devices/zt426.h"
@@ -45,6 +46,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt826.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
 #include "devices/zt420.h"
@@ -101,14 +103,14 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT620C", zt620c_device_query},
     {"ZT620D", zt620d_device_query},
     {"ZT620E", zt620e_device_query},
-    {"ZT624", nullptr},
-    {"ZT626", nullptr},
+    {"ZT624", zt624_device_query},
+    {"ZT626", zt626_device_query},
     {"ZT702SER", zt702ser_device_query},
     {"ZT704SER", zt704ser_device_query},
     {"ZT820", zt820_device_query},
     {"ZT821", zt821_device_query},
     {"ZT824", zt824_device_query},
-    {"ZT826", nullptr},
+    {"ZT826", zt826_device_query},
     {"ZT827", zt827_device_query},
     {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},

@@ -104,7 +104,7 @@ int v2dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return rc;
 }
 
-int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     v2dev_private_t *p = v2dev(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : v2dev_poll_ms;
     const vqxs_device_request_t &base = poll->request;
@@ -173,33 +173,19 @@ const vqxs_device_command_entry_t v2dev_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+const vqxs_device_class_ops_t viv2udo_device_class = {
+    .keyword = "VIV2UDO",
+    .driver = &viv2udo_driver,
+    .private_size = sizeof(v2dev_private_t),
+    .data_size = VQXC_VIV2UDO_RECORD_SIZE,
+    .data_serializer = vqxc_viv2udo_data_serialize,
+    .configure = v2dev_config,
+    .poll = v2dev_poll,
+    .functions = v2dev_commands,
+};
+
 } // namespace
 
 int viv2udo_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "VIV2UDO") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &viv2udo_driver;
-        info->private_size = sizeof(v2dev_private_t);
-        info->data_size = VQXC_VIV2UDO_RECORD_SIZE;
-        info->data_serializer = vqxc_viv2udo_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return v2dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return v2dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   v2dev_commands, nullptr, nullptr);
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&viv2udo_device_class, device, code, arg);
 }

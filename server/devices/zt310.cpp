@@ -38,7 +38,7 @@ uint16_t zt310dev_serial(const char *text) {
 int zt310dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt310dev_poll_ms;
     sys_usb_device_t info{};
-    int rc = ztmod_class_call(device, poll->request, ZT310_REQ_USB_INFO, nullptr, &info);
+    int rc = vqxs_device_call_on<zt310_usb_info_request>(device, poll->request, &info);
     sys_usb_device_t *usb = &info;
     if (rc == 0) {
         usb->manufacturer[sizeof usb->manufacturer - 1] = '\0';

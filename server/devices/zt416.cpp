@@ -24,7 +24,7 @@ constexpr int zt416dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 struct zt416dev_private_t {
     ztmod_class_state_t state; // first: the skeleton's
     zt416_data_t data;
-    uint8_t seen; // inputs that had a sensor since the start, bit n for input n
+    uint32_t seen; // inputs that had a sensor since the start, bit n for input n
     ztmod_alarm_bits_t missing;
 };
 
@@ -61,7 +61,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt416dev_private_t *p = zt416dev(device);
     vqxs_device_lock(device);
     zt416_data_t data = p->data;
-    uint8_t seen = p->seen;
+    uint32_t seen = p->seen;
     vqxs_device_unlock(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) {
@@ -81,7 +81,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             data.serial = id.word;
         }
     }
-    uint8_t missing = 0;
+    uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT416_INPUTS; ++i) {
         zt416_input_t in{};
         rc = ztmod_class_call(device, poll->request, ZT416_REQ_INPUT, &i, &in);
@@ -90,9 +90,9 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         r.is_binary = in.on_off != 0 ? 1 : 0;
         r.state = in.on_off_state != 0 ? 1 : 0;
         r.reading = in.code != 0 ? in.reading : k480_data_t{};
-        if (in.code != 0) seen = uint8_t(seen | 1u << i);
-        else if ((seen & (1u << i)) != 0) missing = uint8_t(missing | 1u << i);
+        if (in.code != 0) present |= 1u << i;
     }
+    const uint32_t missing = ztmod_class_missing_sensors(&seen, present, ZT416_INPUTS);
     zt416_modes_t modes{};
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT416_REQ_GET_MODES, nullptr, &modes);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);

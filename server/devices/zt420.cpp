@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -21,7 +23,16 @@ namespace {
 constexpr uint32_t zt420dev_poll_ms = 1000;
 constexpr int zt420dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-using zt420dev_private_t = ztmod_class_private_t<zt420_data_t>;
+// The skeleton's private record with the inputs that had a sensor and the missing-sensor
+// events raised (under the device lock).
+struct zt420dev_private_t : ztmod_class_private_t<zt420_data_t> {
+    uint32_t seen;
+    ztmod_alarm_bits_t missing;
+};
+
+// A sensor missing on input n is the client's alarm n, parameter 0.
+int32_t zt420dev_event(int bit) { return bit; }
+int32_t zt420dev_param(int) { return 0; }
 
 // The configured unit as the record's bus address, then the module opened with it.
 int zt420dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -85,6 +96,7 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt420_data_t data = ztmod_class_data<zt420_data_t>(device);
     int rc = 0;
     if (!ztmod_class_identified(device)) rc = zt420dev_identify(device, poll->request, &data);
+    uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
         zt420_input_t in{};
         rc = ztmod_class_call(device, poll->request, ZT420_REQ_INPUT, &i, &in);
@@ -96,6 +108,7 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         r.has_counter = in.counter_present != 0 ? 1 : 0;
         r.counter = in.counter;
         r.reading = in.state != 0 ? in.reading : k480_data_t{};
+        if (in.state != 0 || in.two_state != 0) present |= 1u << i;
     }
     uint8_t states[ZT420_INPUTS][VQXC_ZT420_PARAMS * VQXC_ZT420_ALARM_FLAGS]{};
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_ALARM_STATES, nullptr, states);
@@ -114,11 +127,18 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.log_on = log.running != 0 ? 1 : 0;
     data.device_time = clock;
     data.log_read_progress = VQXC_ZT420_NO_LOG_READ;
+    data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
+    data.log_auto = 0; // the memory is read by hand
+    data.log_position = VQXC_ZT420_NO_LOG_POSITION;
     ztmod_value_t values[zt420dev_max_values];
     const int count = zt420dev_values(data, values);
+    auto *p = static_cast<zt420dev_private_t *>(device->private_data);
     vqxs_device_lock(device);
     device->serial = data.serial;
+    const uint32_t missing = ztmod_class_missing_sensors(&p->seen, present, ZT420_INPUTS);
     vqxs_device_unlock(device);
+    ztmod_class_alarm_events(device, &p->missing, missing, ZT420_INPUTS, zt420dev_event,
+                             zt420dev_param);
     return ztmod_class_poll_done(device, data, values, count, read);
 }
 
@@ -185,6 +205,138 @@ int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_reques
     return ztmod_class_call(device, *request, ZT420_REQ_SET_CLOCK, &t, nullptr);
 }
 
+// ---- input types, logging settings, erase, acknowledgements ----
+
+// The reading kinds an input takes (0: none).
+bool zt420dev_kind_known(uint8_t kind) {
+    switch (kind) {
+    case 0: case 6: case 7: case 9: case 10: case 11: case 12: return true;
+    default: return false;
+    }
+}
+bool zt420dev_flag(uint8_t v) { return v == 0 || v == 1; }
+
+int zt420dev_get_types(vqxs_device_t *device, zt420_input_types_t &out,
+                       vqxs_device_request_t *request) {
+    zt420_types_t t{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_TYPES, nullptr, &t);
+    if (rc != 0) return rc;
+    std::memcpy(out.kind, t.kinds, sizeof out.kind);
+    std::memcpy(out.binary, t.two_state, sizeof out.binary);
+    std::memcpy(out.pa_unit, t.variant, sizeof out.pa_unit);
+    return 0;
+}
+int zt420dev_set_types(vqxs_device_t *device, const zt420_input_types_t &in,
+                       vqxs_device_request_t *request) {
+    for (int i = 0; i < ZT420_INPUTS; ++i)
+        if (!zt420dev_kind_known(in.kind[i]) || !zt420dev_flag(in.binary[i]) ||
+            !zt420dev_flag(in.pa_unit[i]))
+            return ztmod_class_refuse(device, "input type out of range");
+    zt420_types_t t{};
+    std::memcpy(t.kinds, in.kind, sizeof t.kinds);
+    std::memcpy(t.two_state, in.binary, sizeof t.two_state);
+    std::memcpy(t.variant, in.pa_unit, sizeof t.variant);
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_SET_TYPES, &t, nullptr);
+    if (rc == 0) ztmod_class_forget(device); // the inputs are read by their new kinds
+    return rc;
+}
+
+// The module's kind word of a logging input: its reading kind, 0x100 for a contact input.
+constexpr uint16_t zt420dev_two_state_kind = 0x100;
+
+int zt420dev_get_logging(vqxs_device_t *device, zt420_log_settings_t &out,
+                         vqxs_device_request_t *request) {
+    zt420_log_config_t c{};
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_LOG_CONFIG, nullptr, &c);
+    if (rc != 0) return rc;
+    out.interval = c.interval;
+    out.block_when_full = c.on;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_log_input_config_t &m = c.inputs[i];
+        zt420_log_settings_input_t &r = out.input[i];
+        r.res_zt652 = m.option6;
+        r.res_zt652t = m.option7;
+        std::memcpy(r.res_zt654, m.options9, sizeof r.res_zt654);
+        r.res_zt661 = m.option10;
+        for (int n = 0; n < VQXC_ZT420_LOG_CHANNELS; ++n) {
+            r.channel[n].mode = m.modes[n];
+            r.channel[n].enabled = m.enabled[n];
+        }
+        r.binary = m.kind == zt420dev_two_state_kind ? 1 : 0;
+        r.kind = r.binary != 0 ? 0 : uint8_t(m.kind);
+    }
+    return 0;
+}
+int zt420dev_set_logging(vqxs_device_t *device, const zt420_log_settings_t &in,
+                         vqxs_device_request_t *request) {
+    if (in.interval > 1440) return ztmod_class_refuse(device, "logging interval above a day");
+    if (!zt420dev_flag(in.block_when_full))
+        return ztmod_class_refuse(device, "logging flag other than 0 and 1");
+    zt420_log_config_t c{};
+    c.interval = in.interval;
+    c.on = in.block_when_full;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        const zt420_log_settings_input_t &r = in.input[i];
+        zt420_log_input_config_t &m = c.inputs[i];
+        // A logging input may also carry the kind-21 reading of a converter type.
+        if (!zt420dev_kind_known(r.kind) && r.kind != 21)
+            return ztmod_class_refuse(device, "logging input kind out of range");
+        m.option6 = r.res_zt652;
+        m.option7 = r.res_zt652t;
+        std::memcpy(m.options9, r.res_zt654, sizeof m.options9);
+        m.option10 = r.res_zt661;
+        for (int n = 0; n < VQXC_ZT420_LOG_CHANNELS; ++n) {
+            if (r.channel[n].mode > 7)
+                return ztmod_class_refuse(device, "logging channel mode out of range");
+            m.modes[n] = r.channel[n].mode;
+            m.enabled[n] = r.channel[n].enabled;
+        }
+        m.kind = r.binary != 0 ? zt420dev_two_state_kind : r.kind;
+    }
+    return ztmod_class_call(device, *request, ZT420_REQ_SET_LOG_CONFIG, &c, nullptr);
+}
+
+int zt420dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const std::string keys = ztmod_class_keys_dir(device);
+    return ztmod_class_call(device, *request, ZT420_REQ_COMMAND,
+                            const_cast<char *>(keys.c_str()), nullptr);
+}
+
+int zt420dev_ack_all(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_OFF, nullptr, nullptr);
+}
+int zt420dev_ack_one(vqxs_device_t *device, const zt420_alarm_ack_t &in,
+                     vqxs_device_request_t *request) {
+    if (in.group >= ZT420_INPUTS || in.bit >= VQXC_ZT420_PARAMS)
+        return ztmod_class_refuse(device, "alarm acknowledgement out of range");
+    uint8_t ab[2] = {in.group, in.bit};
+    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_CMD, ab, nullptr);
+}
+
+// The module's whole memory, its alarm tables and its logging registers as the diagnostic
+// record (the alarm words at their holding registers' places from 3000).
+int zt420dev_diagnostic(vqxs_device_t *device, zt420_diagnostic_t &out,
+                        vqxs_device_request_t *request) {
+    static_assert(VQXC_ZT420_DIAG_ALARM_WORDS == 4 + ZT420_INPUTS * ZT420_ALARM_REGISTERS &&
+                      VQXC_ZT420_DIAG_REGULATION_WORDS == ZT420_LOGGING_REGISTERS &&
+                      VQXC_ZT420_IMAGE_BYTES == 124 * 4096,
+                  "the diagnostic record holds what the driver reads");
+    out.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+    auto memory = std::make_unique<zt420_image_t>();
+    memory->image = out.image.get();
+    const int rc = ztmod_class_call(device, *request, ZT420_REQ_IMAGE, memory.get(), nullptr);
+    if (rc != 0) return rc;
+    out.alarm_words[0] = memory->alarm_switch;
+    std::memcpy(out.alarm_words + 4, memory->alarms, sizeof memory->alarms);
+    std::memcpy(out.regulation_words, memory->logging, sizeof memory->logging);
+    return 0;
+}
+
+using zt420dev_diagnostic_rec = vqxs_record<zt420_diagnostic_t, vqxc_zt420_diagnostic_serialize>;
+using zt420dev_types_rec = vqxs_record<zt420_input_types_t, vqxc_zt420_input_types_serialize>;
+using zt420dev_logging_rec = vqxs_record<zt420_log_settings_t, vqxc_zt420_log_settings_serialize>;
+using zt420dev_ack_rec = vqxs_record<zt420_alarm_ack_t, vqxc_zt420_alarm_ack_serialize>;
+
 // The clock record is the 32-bit time the ZT432's clock function takes.
 using zt420dev_clock_rec = vqxs_record<uint32_t, vqxc_zt432_clock_serialize>;
 
@@ -197,6 +349,22 @@ const vqxs_device_command_entry_t zt420dev_functions[] = {
         VQXC_ZT420_FUNC_SET_ALARMS, VQXS_RIGHT_CONFIGURE, "Zapis alarmów"),
     vqxs_device_function<zt420dev_clock_rec, vqxs_no_record, zt420dev_clock>(
         VQXC_ZT420_FUNC_SET_CLOCK, VQXS_RIGHT_CONFIGURE, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, zt420dev_types_rec, zt420dev_get_types>(
+        VQXC_ZT420_FUNC_GET_TYPES, VQXS_RIGHT_READ, "Odczyt ustawień", 1),
+    vqxs_device_function<zt420dev_types_rec, vqxs_no_record, zt420dev_set_types>(
+        VQXC_ZT420_FUNC_SET_TYPES, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, zt420dev_logging_rec, zt420dev_get_logging>(
+        VQXC_ZT420_FUNC_GET_LOGGING, VQXS_RIGHT_READ, "Odczyt informacji", 1),
+    vqxs_device_function<zt420dev_logging_rec, vqxs_no_record, zt420dev_set_logging>(
+        VQXC_ZT420_FUNC_SET_LOGGING, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt420dev_erase>(
+        VQXC_ZT420_FUNC_ERASE, VQXS_RIGHT_CONFIGURE, "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt420dev_ack_all>(
+        VQXC_ZT420_FUNC_ACK_ALL, VQXS_RIGHT_OPERATE, "Kasowanie wszystkich alarmów"),
+    vqxs_device_function<zt420dev_ack_rec, vqxs_no_record, zt420dev_ack_one>(
+        VQXC_ZT420_FUNC_ACK_ONE, VQXS_RIGHT_OPERATE, "Kasowanie alarmu"),
+    vqxs_device_function<vqxs_no_record, zt420dev_diagnostic_rec, zt420dev_diagnostic>(
+        VQXC_ZT420_FUNC_DIAGNOSTIC, VQXS_RIGHT_READ, "Odczyt danych diagnostycznych", 1),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -14,7 +14,13 @@
 // and B as the low and high thresholds, words C..F as the delays, hysteresis and postponement,
 // the six flag columns in order, a flag byte set when not 0; a threshold that is not a finite
 // number is 87 with nothing sent; configure right to write); 9 sets the module clock (32-bit Unix
-// time; configure right).
+// time; configure right); 6 reads and 7 writes the input types (a kind other than 0, 6, 7, 9,
+// 10, 11, 12 or a flag other than 0 and 1 is 87 unsent; the inputs are read again by their new
+// kinds); 13 reads and 14 writes the logging settings (interval above 1440 minutes, a channel
+// mode above 7 or an unknown kind is 87 unsent); 15 erases the logging memory (the module
+// family's command sequence from the engine's keys directory); 16 acknowledges all alarms and
+// 17 one alarm {input 0..7, parameter 0..7} (operate right; out of range is 87 unsent); 18
+// answers the diagnostic data (the whole memory image, the alarm and regulation words).
 #pragma once
 
 #include <cstdint>

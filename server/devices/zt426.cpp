@@ -33,7 +33,7 @@ zt426dev_private_t *zt426dev(vqxs_device_t *device) {
 // Version, serial number and reading into r.
 int zt426dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt426_data_t *r) {
     zt426_version_t version{};
-    int rc = vqxs_device_call_on(device, base, ZT426_REQ_VERSION, nullptr, &version);
+    int rc = vqxs_device_call_on<zt426_version_request>(device, base, &version);
     if (rc != 0) return rc;
     r->version_major = version.major;
     r->version_minor = version.minor;
@@ -42,11 +42,11 @@ int zt426dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt42
     r->version_year = version.year;
     r->serial = 0;
     if (unsigned(version.major) * 256 + version.minor >= zt426dev_serial_from) {
-        rc = vqxs_device_call_on(device, base, ZT426_REQ_SERIAL, nullptr, &r->serial);
+        rc = vqxs_device_call_on<zt426_serial_request>(device, base, &r->serial);
         if (rc != 0) return rc;
     }
     zt426_reading_t reading{};
-    rc = vqxs_device_call_on(device, base, ZT426_REQ_READING, nullptr, &reading);
+    rc = vqxs_device_call_on<zt426_reading_request>(device, base, &reading);
     if (rc != 0) return rc;
     r->sensor_present = reading.valid;
     r->sensor_serial = reading.valid ? reading.k.serial : 0;
@@ -130,7 +130,7 @@ int zt426dev_configure(vqxs_device_t *device, vqxs_device_config_t *) {
 // ---- device functions: the module read again ----
 
 int zt426dev_transmit(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT426_REQ_TRANSMIT, nullptr, nullptr);
+    return vqxs_device_call_on<zt426_transmit_request>(device, *request);
 }
 
 int zt426dev_read_fn(vqxs_device_t *device, zt426_data_t &out, vqxs_device_request_t *request) {

@@ -436,7 +436,7 @@ int zt622dev_log_step(vqxs_device_t *device, vqxs_device_poll_t *poll, zt622_cur
     return rc;
 }
 
-int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int zt622dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     zt622dev_private *p = zt622dev(device);
     const uint32_t period = device->poll_period != 0 ? device->poll_period : k_zt622dev_poll_ms;
     poll->interval_ms = period;
@@ -660,57 +660,6 @@ int zt622dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
 
 // ---- client log reads --------------------------------------------------------------------------
 
-// The progress a client's log read tells: each record's read passes through the path's queue,
-// whose start notice goes on once; its done notice becomes the share of the log read so far (by
-// the record's time between the first and the last one the controller holds) when that share
-// changed, and 100 % goes on once as the done notice itself; the driver's own notices pass
-// unchanged; the end of the read is the work-done notice.
-class zt622dev_log_progress {
-  public:
-    zt622dev_log_progress(const vqxs_device_request_t *command, uint32_t first, uint32_t last)
-        : callback_(command->callback), user_(command->user), first_(first), last_(last) {}
-    ~zt622dev_log_progress() { tell(VQXS_EVENT_WORK_DONE); }
-    zt622dev_log_progress(const zt622dev_log_progress &) = delete;
-    zt622dev_log_progress &operator=(const zt622dev_log_progress &) = delete;
-
-    // Makes a record's driver call report here; `entry` is the record it reads.
-    void relay(vqxs_device_request_t *call, const zt622_log_entry_t *entry) {
-        entry_ = entry;
-        call->callback = callback_ != nullptr ? &zt622dev_log_progress::notice : nullptr;
-        call->user = this;
-    }
-
-  private:
-    static int notice(void *user, int kind, int value, int reserved1, int reserved2) {
-        auto *self = static_cast<zt622dev_log_progress *>(user);
-        if (kind != ACCESS_EVENT_KIND || (value != ACCESS_EVENT_START && value != ACCESS_EVENT_DONE))
-            return self->callback_(self->user_, kind, value, reserved1, reserved2);
-        if (value == ACCESS_EVENT_START) {
-            if (self->started_) return 0;
-            self->started_ = true;
-            return self->tell(ACCESS_EVENT_START);
-        }
-        const int64_t span = int64_t(self->last_) - int64_t(self->first_);
-        int64_t percent =
-            span > 0 ? 100 * (int64_t(self->entry_->time) - int64_t(self->first_)) / span : 100;
-        if (percent < 0) percent = 0;
-        if (percent > 100) percent = 100;
-        if (int(percent) == self->shown_ || self->shown_ == 100) return 0;
-        self->shown_ = int(percent);
-        return self->tell(self->shown_ == 100 ? ACCESS_EVENT_DONE : self->shown_);
-    }
-    int tell(int value) const {
-        return callback_ != nullptr ? callback_(user_, ACCESS_EVENT_KIND, value, 0, 0) : 0;
-    }
-
-    dev_progress_callback_t callback_;
-    void *user_;
-    uint32_t first_, last_;
-    const zt622_log_entry_t *entry_ = nullptr;
-    bool started_ = false;
-    int shown_ = -1;
-};
-
 // The records from `index` on, as many as the controller holds; the gathering stops at the end
 // of the log or at a record whose time does not advance.
 int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint32_t index,
@@ -721,13 +670,13 @@ int zt622dev_gather(vqxs_device_t *device, vqxs_device_request_t *command, uint3
         first = zt622dev(device)->current.status.log_first;
         last = zt622dev(device)->current.status.log_last;
     }
-    zt622dev_log_progress progress(command, first, last);
+    zt62x::log_progress progress(command, first, last);
     for (;;) {
         zt622_log_entry_t e{};
         vqxs_device_request_t call = *command;
         call.param3 = call.param4 = call.param5 = nullptr;
         vqxs_device_request_set(&call, dev_request_make<zt622_log_read_request>(&index, &e));
-        progress.relay(&call, &e);
+        progress.relay(&call, &e.time);
         int rc = vqxs_device_call(device, &call);
         if (rc != 0) return rc;
         if (e.type == ZT622_LOG_NONE || e.time == 0xFFFFFFFFu) return 0;
@@ -885,14 +834,9 @@ int zt622dev_group_query(vqxs_device_t *device, int32_t code, void *arg) {
     zt622dev_hold h(device);
     switch (code) {
     case VQXS_QUERY_BUS_ADDRESS:
-        *static_cast<uint8_t *>(arg) = p->address;
-        return 0;
     case VQXS_QUERY_GAS_DATA:
-        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
-        return 0;
     case VQXS_QUERY_GAS_TIME:
-        p->gas_time = *static_cast<const uint32_t *>(arg);
-        return 0;
+        return zt62x::gas_member_query(p->address, p->gas, p->gas_time, code, arg);
     case VQXS_QUERY_HEAT_PUMP:
         p->heat_pump_value = *static_cast<const uint8_t *>(arg);
         return 0;
@@ -1043,6 +987,41 @@ bool zt622dev_name_matches(const std::string &rest, const std::string &old) {
     return !old.empty() && (rest == old || rest == zt622dev_cp1250(old));
 }
 
+bool zt622dev_match(const char *type) {
+    return std::strcmp(type, "ZT622") == 0 || std::strcmp(type, "ZT622S") == 0;
+}
+
+// The climate collectives' queries.
+int zt622dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_BUS_ADDRESS:
+    case VQXS_QUERY_GAS_DATA:
+    case VQXS_QUERY_GAS_TIME:
+    case VQXS_QUERY_HEAT_PUMP:
+    case VQXS_QUERY_FLOOR_HUM:
+    case VQXS_QUERY_WATER_LINK:
+        return zt622dev_group_query(device, code, arg);
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+const vqxs_device_class_ops_t zt622_device_class = {
+    .keyword = "ZT622",
+    .match = zt622dev_match,
+    .driver = &dev_zt622_driver,
+    .private_size = sizeof(zt622dev_private),
+    .data_size = VQXS_ZT622_RECORD_SIZE,
+    .data_serializer = vqxs_zt622_data_serialize,
+    .var_count = k_zt622dev_var_count,
+    .configure = zt622dev_config,
+    .poll = zt622dev_poll,
+    .publish = zt622dev_vars,
+    .write_value = zt622dev_write_value,
+    .functions = zt622dev_commands,
+    .query = zt622dev_query,
+};
+
 } // namespace
 
 int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix) {
@@ -1082,46 +1061,23 @@ int vqxs_zt622_rename_vars(vqxdb_t *db, const char *prefix) {
 }
 
 int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       (std::strcmp(match->type, "ZT622") == 0 ||
-                        std::strcmp(match->type, "ZT622S") == 0)
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_zt622_driver;
-        info->private_size = sizeof(zt622dev_private);
-        info->data_size = VQXS_ZT622_RECORD_SIZE;
-        info->data_serializer = vqxs_zt622_data_serialize;
-        info->var_count = k_zt622dev_var_count;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return zt622dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return zt622dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return zt622dev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt622dev_commands, nullptr, nullptr);
-    case VQXS_QUERY_WRITE_VALUE:
-        return zt622dev_write_value(device, static_cast<vqxs_device_write_value_t *>(arg));
-    case VQXS_QUERY_BUS_ADDRESS:
-    case VQXS_QUERY_GAS_DATA:
-    case VQXS_QUERY_GAS_TIME:
-    case VQXS_QUERY_HEAT_PUMP:
-    case VQXS_QUERY_FLOOR_HUM:
-    case VQXS_QUERY_WATER_LINK:
-        return zt622dev_group_query(device, code, arg);
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&zt622_device_class, device, code, arg);
+}
+
+bool vqxs_zt622_loop_view(vqxs::device *device, zt622_loop_view_t *out) {
+    if (device == nullptr || out == nullptr) return false;
+    zt622dev_hold hold(device);
+    const auto *cur = static_cast<const zt622_current_t *>(device->data_record());
+    if (cur == nullptr || device->data_size() != sizeof(zt622_current_t)) return false;
+    out->status = device->status;
+    out->level = zt622_identity_level(&cur->identity);
+    out->second_flags = cur->status.second_flags;
+    out->floor_share = cur->status.floor_share;
+    out->heat_pump_flags = cur->status.heat_pump_flags;
+    out->heat_pump_demand = cur->status.outputs[7];
+    out->heat_pump_target = cur->status.heat_pump_target;
+    out->heat_pump_held = cur->status.heat_pump_held;
+    out->watering_output = (cur->status.status_flags & k_zt622dev_watering_output_bit) != 0 ? 1 : 0;
+    out->pump_output = (cur->status.second_flags & k_zt622dev_pump_bit) != 0 ? 1 : 0;
+    return true;
 }

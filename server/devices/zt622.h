@@ -23,6 +23,30 @@
 
 int zt622_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
+namespace vqxs {
+class device;
+}
+
+// What the site's loops (floor pre-humidification, heat pump, watering pump) read of a ZT622
+// device: its status and, from its current data, the controller's protocol level, second status
+// flags, floor share set point, heat-pump flags, demand (the air-flow output), target address
+// and held value, and the watering and pump outputs. Copied under the device lock; false for a
+// device whose current data is no ZT622 record.
+typedef struct zt622_loop_view_t {
+    uint32_t status;
+    uint32_t level;
+    uint32_t second_flags;
+    uint8_t floor_share;
+    uint8_t heat_pump_flags;
+    uint8_t heat_pump_demand;
+    uint8_t heat_pump_target;
+    uint8_t heat_pump_held;
+    uint8_t watering_output;
+    uint8_t pump_output;
+} zt622_loop_view_t;
+bool vqxs_zt622_loop_view(vqxs::device *device, zt622_loop_view_t *out);
+#define ZT622_FLOOR_HUM_BIT 0x200u // second status flags: the controller takes part
+
 struct vqxdb_t;
 
 // The one-time migration of a controller's old series names in the measurement database: every

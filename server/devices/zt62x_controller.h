@@ -35,6 +35,7 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "common/fifo.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "common/sys/file.h"
@@ -182,6 +183,57 @@ int temp_log_file(char *out, size_t size, const char *model);
 // The file's bytes as the command's answer; the file is deleted.
 int load_log_file(pbuf_t *answer, const char *path);
 
+// The progress a client's log read of the ZT622, ZT624 and ZT626 tells: each record's read passes through the path's queue,
+// whose start notice goes on once; its done notice becomes the share of the log read so far (by
+// the record's time between the first and the last one the controller holds) when that share
+// changed, and 100 % goes on once as the done notice itself; the driver's own notices pass
+// unchanged; the end of the read is the work-done notice.
+class log_progress {
+  public:
+    log_progress(const vqxs_device_request_t *command, uint32_t first, uint32_t last)
+        : callback_(command->callback), user_(command->user), first_(first), last_(last) {}
+    ~log_progress() { tell(VQXS_EVENT_WORK_DONE); }
+    log_progress(const log_progress &) = delete;
+    log_progress &operator=(const log_progress &) = delete;
+
+    // Makes a record's driver call report here; `time` is the time of the record it reads.
+    void relay(vqxs_device_request_t *call, const uint32_t *time) {
+        time_ = time;
+        call->callback = callback_ != nullptr ? &log_progress::notice : nullptr;
+        call->user = this;
+    }
+
+  private:
+    static int notice(void *user, int kind, int value, int reserved1, int reserved2) {
+        auto *self = static_cast<log_progress *>(user);
+        if (kind != ACCESS_EVENT_KIND || (value != ACCESS_EVENT_START && value != ACCESS_EVENT_DONE))
+            return self->callback_(self->user_, kind, value, reserved1, reserved2);
+        if (value == ACCESS_EVENT_START) {
+            if (self->started_) return 0;
+            self->started_ = true;
+            return self->tell(ACCESS_EVENT_START);
+        }
+        const int64_t span = int64_t(self->last_) - int64_t(self->first_);
+        int64_t percent =
+            span > 0 ? 100 * (int64_t(*self->time_) - int64_t(self->first_)) / span : 100;
+        if (percent < 0) percent = 0;
+        if (percent > 100) percent = 100;
+        if (int(percent) == self->shown_ || self->shown_ == 100) return 0;
+        self->shown_ = int(percent);
+        return self->tell(self->shown_ == 100 ? ACCESS_EVENT_DONE : self->shown_);
+    }
+    int tell(int value) const {
+        return callback_ != nullptr ? callback_(user_, ACCESS_EVENT_KIND, value, 0, 0) : 0;
+    }
+
+    dev_progress_callback_t callback_;
+    void *user_;
+    uint32_t first_, last_;
+    const uint32_t *time_ = nullptr;
+    bool started_ = false;
+    int shown_ = -1;
+};
+
 // ---- the model rows ----
 
 // What a model row gives when it has nothing of its own (a model row derives from it and
@@ -239,24 +291,32 @@ void log_time_range(const char *model, uint32_t first, uint32_t last);
 
 // The collectives' queries 17-19 of a group member: the bus address, the gas block (copied
 // under the device lock) and the group's remaining measuring time (stored under it).
+// The gas collective's queries of every controller family (the ZT620s, ZT622, ZT624 and ZT626):
+// the bus address, a copy of the gas block, the remaining seconds stored. The caller holds the
+// device lock; 0x30000025 for any other code.
+inline int gas_member_query(uint8_t address, const vqxs_zt62x_gas_state_t &gas, uint32_t &seconds,
+                            int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_BUS_ADDRESS:
+        *static_cast<uint8_t *>(arg) = address;
+        return 0;
+    case VQXS_QUERY_GAS_DATA:
+        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = gas;
+        return 0;
+    case VQXS_QUERY_GAS_TIME:
+        seconds = *static_cast<const uint32_t *>(arg);
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
 template <typename Model>
 int group_query(vqxs_device_t *device, int32_t code, void *arg) {
     private_of<Model> *p = private_record<Model>(device);
     if (arg == nullptr || p == nullptr) return VQXS_E_INTERNAL;
     device_hold hold(device);
-    switch (code) {
-    case VQXS_QUERY_BUS_ADDRESS:
-        *static_cast<uint8_t *>(arg) = p->address;
-        return 0;
-    case VQXS_QUERY_GAS_DATA:
-        *static_cast<vqxs_zt62x_gas_state_t *>(arg) = p->gas;
-        return 0;
-    case VQXS_QUERY_GAS_TIME:
-        p->group_value = *static_cast<const uint32_t *>(arg);
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return gas_member_query(p->address, p->gas, p->group_value, code, arg);
 }
 
 // ---- the model template ----

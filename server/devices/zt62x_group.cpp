@@ -2,10 +2,12 @@
 
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "base/config.h"
 #include "base/status.h"
 #include "base/vqxs.h"
+#include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "devices/device_manager.h"
 
@@ -32,7 +34,36 @@ uint8_t zt62x_query_address(vqxs::device *device) {
 namespace vqxs {
 
 zt62x_group::zt62x_group(vqxs::config *config, void *site, const char *name)
-    : device_group(config, name), site_(site) {}
+    : device_group(config, name), site_(site) {
+    access_request_zero(&node_);
+    int r = access_request_init(&node_);
+    if (r != 0)
+        throw std::system_error(r, sys::error_category(), "cannot create the access request");
+}
+
+zt62x_group::~zt62x_group() {
+    device_group::stop();
+    access_request_destroy(&node_);
+}
+
+const zt62x_group::zt62x_device_data *
+zt62x_group::find_member_data(const vqxs::device *device) const {
+    for (const member &m : members_)
+        if (m.device == device) return data_of(m);
+    return nullptr;
+}
+
+int zt62x_group::call_member(vqxs::device *device, const dev_driver_request_t &made) {
+    vqxs_device_request_t request;
+    vqxs_device_request_init(&request, device, 0, nullptr, nullptr);
+    vqxs_device_request_set(&request, made);
+    request.node = &node_;
+    try {
+        return device->query(VQXS_QUERY_CALL, &request);
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+}
 
 std::unique_ptr<device_group::device_data> zt62x_group::make_device_data() {
     return std::make_unique<zt62x_device_data>();

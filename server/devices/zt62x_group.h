@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/driver_request.h"
+#include "common/fifo.h"
 #include "common/log.h"
 #include "devices/device_group.h"
 
@@ -69,6 +71,8 @@ class zt62x_group : public device_group {
     // site: the engine context handed to the host notifier. Throws std::system_error when the
     // stop event cannot be created.
     zt62x_group(vqxs::config *config, void *site, const char *name);
+    // The thread ends before the group's access request goes.
+    ~zt62x_group() override;
 
     // Adds the member in name order, then asks its bus address; a failing query is thrown as
     // vqxs::error (the member stays listed, without an address).
@@ -95,9 +99,15 @@ class zt62x_group : public device_group {
     static zt62x_device_data *data_of(const member &m) {
         return static_cast<zt62x_device_data *>(m.data.get());
     }
+    // The member record of a device, NULL when it is no member.
+    const zt62x_device_data *find_member_data(const vqxs::device *device) const;
+    // A driver request to a member through the group's own place in the access queues (used on
+    // the group's thread); a thrown error becomes its code.
+    int call_member(vqxs::device *device, const dev_driver_request_t &made);
 
   private:
     void *site_;
+    access_request_t node_;
 };
 
 // The pool of the controllers' bus addresses: the controllers ask it whether their address is

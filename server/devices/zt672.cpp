@@ -118,7 +118,7 @@ void zt672dev_fill(zt672_data_t *d, const zt672_answer_t &a) {
 int zt672dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt672dev_poll_ms;
     zt672_answer_t answer{};
-    const int rc = ztmod_class_call(device, poll->request, ZT672_GET_STATUS, nullptr, &answer);
+    const int rc = vqxs_device_call_on<zt672_status_request>(device, poll->request, &answer);
     std::memset(&answer.status.config.access, 0, sizeof answer.status.config.access);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     zt672_data_t d;
@@ -140,7 +140,7 @@ int zt672dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 int zt672dev_get_config(vqxs_device_t *device, zt672_config_record_t &out,
                         vqxs_device_request_t *request) {
     zt672_config_t c{};
-    const int rc = ztmod_class_call(device, *request, ZT672_GET_CONFIG, nullptr, &c);
+    const int rc = vqxs_device_call_on<zt672_config_read_request>(device, *request, &c);
     if (rc == 0) zt672dev_to_record(c, &out);
     std::memset(&c, 0, sizeof c);
     return rc;
@@ -159,7 +159,7 @@ int zt672dev_set_config(vqxs_device_t *device, const zt672_config_record_t &in,
         return ztmod_class_refuse(device, "configuration with a flag other than 0 and 1");
     zt672_set_config_t c;
     zt672dev_from_record(in, &c);
-    const int rc = ztmod_class_call(device, *request, ZT672_SET_CONFIG, &c, nullptr);
+    const int rc = vqxs_device_call_on<zt672_config_write_request>(device, *request, &c);
     std::memset(&c, 0, sizeof c); // the password goes no further
     return rc;
 }

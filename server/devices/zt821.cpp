@@ -43,7 +43,7 @@ int zt821dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return vqxs_device_open(device, modbus_open_param(uint8_t(unit)));
 }
 
-int zt821dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int zt821dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt821dev_poll_ms;
     zt821_status_t status{};
     vqxs_device_request_t request = poll->request;
@@ -144,33 +144,9 @@ int zt821dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     return zt821dev_call<zt821_relay_write_request>(device, &relays);
 }
 
-} // namespace
-
-int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+// The switching queries and the relay order of the alarm outputs.
+int zt821dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT821") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_zt821_driver;
-        info->private_size = sizeof(zt821dev_private_t);
-        info->data_size = VQXC_ZT821_RECORD_SIZE;
-        info->data_serializer = vqxc_zt821_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return zt821dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return zt821dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return zt821dev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND:
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt821dev_commands, nullptr, nullptr);
     case VQXS_QUERY_GET_INPUT:
         return zt821dev_get_input(device, static_cast<vqxs_device_get_input_t *>(arg));
     case VQXS_QUERY_SET_INPUT:
@@ -180,10 +156,26 @@ int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         if (request == nullptr || request->code != VQXS_RELAY_ORDER) return VQXS_E_NOT_SUPPORTED;
         return zt821dev_relay_order(device, request);
     }
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
     default:
         return VQXS_E_NOT_SUPPORTED;
     }
+}
+
+const vqxs_device_class_ops_t zt821_device_class = {
+    .keyword = "ZT821",
+    .driver = &dev_zt821_driver,
+    .private_size = sizeof(zt821dev_private_t),
+    .data_size = VQXC_ZT821_RECORD_SIZE,
+    .data_serializer = vqxc_zt821_data_serialize,
+    .configure = zt821dev_config,
+    .poll = zt821dev_poll,
+    .publish = zt821dev_vars,
+    .functions = zt821dev_commands,
+    .query = zt821dev_query,
+};
+
+} // namespace
+
+int zt821_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt821_device_class, device, code, arg);
 }

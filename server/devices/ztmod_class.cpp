@@ -75,6 +75,13 @@ void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, u
     }
 }
 
+uint32_t ztmod_class_missing_sensors(uint32_t *seen, uint32_t present, int count) {
+    const uint32_t all = count >= 32 ? ~0u : (1u << count) - 1u;
+    present &= all;
+    *seen |= present;
+    return *seen & ~present & all;
+}
+
 namespace {
 
 struct ztmod_log_job {
@@ -195,17 +202,22 @@ int ztmod_class_refuse(vqxs_device_t *device, const char *what) {
 
 uint32_t ztmod_class_address_word(const uint8_t address[4]) { return vqx::get_le32(address); }
 
-int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
-    const auto *in = static_cast<const pbuf_t *>(request->param3);
-    const uint32_t size =
-        in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
-    if (size == 0) return ztmod_class_refuse(device, "empty firmware file");
+std::string ztmod_class_keys_dir(vqxs_device_t *device) {
     std::string keys;
     if (device->config != nullptr) {
         const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
         if (s != nullptr && s->dir_keys != nullptr) keys = s->dir_keys;
         vqxs_config_unlock_paths(device->config);
     }
+    return keys;
+}
+
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+    const auto *in = static_cast<const pbuf_t *>(request->param3);
+    const uint32_t size =
+        in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
+    if (size == 0) return ztmod_class_refuse(device, "empty firmware file");
+    const std::string keys = ztmod_class_keys_dir(device);
     ztmod_firmware_t fw{in->data + in->cursor, size, keys.c_str()};
     vqxs_device_request_t call = *request;
     call.code = code;

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
 #include "k480/k480_frame.h"
@@ -44,6 +46,11 @@ struct ztmod_alarm_bits_t {
 };
 void ztmod_class_alarm_events(vqxs_device_t *device, ztmod_alarm_bits_t *held, uint32_t bits,
                               int count, int32_t (*id_of)(int), int32_t (*param_of)(int));
+
+// The inputs whose sensor went missing (bit n for input n): bit n of `present` tells that input
+// n has a sensor now; an input counts as missing only once it has had one (*seen, bit n, kept
+// by the class across polls).
+uint32_t ztmod_class_missing_sensors(uint32_t *seen, uint32_t present, int count);
 
 // One published value of a module: its variable name under the device, the value cell and the
 // variable's description and display information.
@@ -90,6 +97,9 @@ template <size_t N> bool ztmod_class_text_ends(const char (&field)[N]) {
 // An IPv4 address of a record (first octet first) as the settings words the module drivers
 // send low byte first.
 uint32_t ztmod_class_address_word(const uint8_t address[4]);
+
+// The engine's keys directory ("" when the device has no configuration).
+std::string ztmod_class_keys_dir(vqxs_device_t *device);
 
 // Device function 2 of the modules that take firmware: the client's bytes (the firmware file,
 // no record around it) with the engine's keys directory go to the driver's firmware request

@@ -197,7 +197,7 @@ int vqx_site_data_request_fields(pbuf_t *pb, int mode, vqx_site_data_request_t *
 int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.u8(r->state);
-    if (f.rc != 0 || r->state != VQX_SITE_DATA_RUNNING) return f.rc;
+    if (f.rc != 0 || !vqx_site_data_is_full(r->state)) return f.rc;
     f.i32(r->time);
     f.i32(r->start);
     f.u32(r->counter);
@@ -211,7 +211,20 @@ int vqx_site_data_head_fields(pbuf_t *pb, int mode, vqx_site_data_head_t *r, uin
 int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.u32(r->revision);
-    if (r->counted) f.u32(r->count);
+    if (f.rc == 0 && r->revision != r->held) f.u32(r->count);
+    return f.rc;
+}
+
+int vqx_water_plan_entry_fields(pbuf_t *pb, int mode, vqx_water_plan_entry_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->id);
+    f.i32(r->t);
+    f.u32(r->device_id);
+    f.u8(r->section_nr);
+    f.u8(r->amount_type);
+    f.u16(r->amount);
+    f.u8(r->status);
+    f.u8(r->start_order);
     return f.rc;
 }
 
@@ -219,7 +232,46 @@ int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint3
     record_fields f{pb, mode, size};
     f.u8(r->state);
     f.u8(r->current);
+    if (r->current != 0) {
+        f.record(vqx_water_plan_entry_fields, r->entry);
+        f.bytes(r->block, VQX_WATER_STATE_BYTES);
+    }
+    if (mode != PBUF_MODE_DECODE) r->plan.count = static_cast<uint32_t>(r->entries.size());
     f.record(vqx_site_empty_list_fields, r->plan);
+    if (f.rc != 0 || r->plan.revision == r->plan.held) return f.rc;
+    if (mode == PBUF_MODE_DECODE) {
+        if (r->plan.count > f.left() / VQX_WATER_PLAN_ENTRY_BYTES) return SYS_ERROR_INVALID_DATA;
+        r->entries.assign(r->plan.count, vqx_water_plan_entry_t{});
+    }
+    for (vqx_water_plan_entry_t &e : r->entries) f.record(vqx_water_plan_entry_fields, e);
+    return f.rc;
+}
+
+int vqx_water_command_request_fields(pbuf_t *pb, int mode, vqx_water_command_request_t *r,
+                                     uint32_t *size) {
+    record_fields f{pb, mode, size};
+    auto one = [&f](vqx_water_command_t &c) {
+        f.u8(c.code);
+        if (c.code >= VQX_WATER_ADD && c.code <= VQX_WATER_DELETE)
+            f.record(vqx_water_plan_entry_fields, c.entry);
+    };
+    if (mode != PBUF_MODE_DECODE) {
+        for (vqx_water_command_t &c : r->commands) {
+            if (c.code == 0) break; // the end byte ends the list
+            one(c);
+        }
+        uint8_t end = 0;
+        f.u8(end);
+        return f.rc;
+    }
+    r->commands.clear();
+    // Every sub-command takes a byte at least: the list ends within the bytes left.
+    while (f.rc == 0) {
+        vqx_water_command_t c;
+        one(c);
+        if (f.rc != 0 || c.code == 0) break;
+        r->commands.push_back(c);
+    }
     return f.rc;
 }
 

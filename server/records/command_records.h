@@ -16,8 +16,9 @@
 // A command whose request or answer is written and read by a module of its own (the device
 // list and device calls, the site data's lists) names no codec here: those records are the
 // device framework's and the site tables' (client/lib/site_tables.h); the site data's own parts
-// have theirs (vqx_site_data_head, vqx_site_empty_list, vqx_site_watering). The client's cache
-// database reads the cache index answer as its table list.
+// have theirs (vqx_site_data_head, vqx_site_empty_list, vqx_site_watering), which the engine
+// writes and the client's site-data reader reads. The client's cache database reads the cache
+// index answer as its table list.
 //
 // Ownership: a record owns its vectors, strings and lists; the pointers of fields read by
 // reference and of the blocks a sender hands in stay the caller's. Locks: none.
@@ -192,9 +193,18 @@ using vqx_site_data_request =
 // The head of the site data's answer: its state, and for a running site the server's clock,
 // the site's start, its configuration counter, the database flags and the time of the
 // database's last change (the lease, the site's lists and the devices' inputs follow, each
-// written by its module). A state other than VQX_SITE_DATA_RUNNING is the whole answer: the
-// progress of a database update.
+// written by its module). A state below VQX_SITE_DATA_FULL is the whole answer: the progress
+// of a database update; so is VQX_SITE_DATA_SHUTDOWN (the update ended, or the server is
+// shutting down). Every other state is followed by the fields: the engine sends
+// VQX_SITE_DATA_RUNNING for a running site and a reader takes any state from VQX_SITE_DATA_FULL
+// on as full data.
+#define VQX_SITE_DATA_FULL 0x80
+#define VQX_SITE_DATA_SHUTDOWN 254
 #define VQX_SITE_DATA_RUNNING 255
+// True when the head's fields follow its state.
+constexpr bool vqx_site_data_is_full(uint8_t state) {
+    return state >= VQX_SITE_DATA_FULL && state != VQX_SITE_DATA_SHUTDOWN;
+}
 struct vqx_site_data_head_t {
     uint8_t state = 0;
     int32_t time = 0;
@@ -210,26 +220,73 @@ using vqx_site_data_head =
     vqx_record_codec<vqx_site_data_head_t, vqx_site_data_head_fields, VQX_RECORD_BARE>;
 
 // A list of the site data without entries: its revision and, for a client that holds another
-// revision (its counter not 0), a count of 0 (the alarm actions of a site without an alarm
+// revision (the counter it sent), a count of 0 (the alarm actions of a site without an alarm
 // manager, the watering plan).
 struct vqx_site_empty_list_t {
     uint32_t revision = 0;
-    bool counted = false; // the count follows (read: as set before reading)
+    uint32_t held = 0; // the client's revision: the count follows when revision is another
     uint32_t count = 0;
 };
 int vqx_site_empty_list_fields(pbuf_t *pb, int mode, vqx_site_empty_list_t *r, uint32_t *size);
 using vqx_site_empty_list =
     vqx_record_codec<vqx_site_empty_list_t, vqx_site_empty_list_fields, VQX_RECORD_BARE>;
 
-// The collective watering: its state byte, the count of current waterings, then its plan.
+// A watering plan entry as command 68 and the site data carry it (18 bytes).
+#define VQX_WATER_PLAN_ENTRY_BYTES 18
+struct vqx_water_plan_entry_t {
+    uint32_t id = 0; // the server's number of the entry (0: none)
+    int32_t t = 0;   // planned start
+    uint32_t device_id = 0;
+    uint8_t section_nr = 0;
+    uint8_t amount_type = 0; // 0 seconds, 1 volume
+    uint16_t amount = 0;
+    uint8_t status = 0; // 0 planned, 2 running
+    uint8_t start_order = 0;
+};
+int vqx_water_plan_entry_fields(pbuf_t *pb, int mode, vqx_water_plan_entry_t *r, uint32_t *size);
+using vqx_water_plan_entry =
+    vqx_record_codec<vqx_water_plan_entry_t, vqx_water_plan_entry_fields, VQX_RECORD_BARE>;
+
+// The watering state block (the controllers' 36-byte watering record) as the site data carries
+// it.
+#define VQX_WATER_STATE_BYTES 36
+
+// The collective watering: its state byte, whether a watering runs (then its entry and its
+// state block), then its plan: the revision and, for a client that holds another revision, the
+// entries that do not run. Writing sets plan.count from the entries.
 struct vqx_site_watering_t {
     uint8_t state = 0;
     uint8_t current = 0;
+    vqx_water_plan_entry_t entry;
+    uint8_t block[VQX_WATER_STATE_BYTES] = {};
     vqx_site_empty_list_t plan;
+    std::vector<vqx_water_plan_entry_t> entries;
 };
 int vqx_site_watering_fields(pbuf_t *pb, int mode, vqx_site_watering_t *r, uint32_t *size);
 using vqx_site_watering =
     vqx_record_codec<vqx_site_watering_t, vqx_site_watering_fields, VQX_RECORD_BARE>;
+
+// ---- 68: watering group ----
+// Sub-commands, each a code byte (1 add, 2 change, 3 delete: a plan entry follows; 4 resume,
+// 5 pause; any other code is carried and ignored by the server), ended by a 0 byte. A request
+// without its end byte or with a short entry does not decode (13).
+#define VQX_WATER_ADD 1
+#define VQX_WATER_CHANGE 2
+#define VQX_WATER_DELETE 3
+#define VQX_WATER_RESUME 4
+#define VQX_WATER_PAUSE 5
+struct vqx_water_command_t {
+    uint8_t code = 0;
+    vqx_water_plan_entry_t entry; // codes 1..3
+};
+struct vqx_water_command_request_t {
+    std::vector<vqx_water_command_t> commands;
+};
+int vqx_water_command_request_fields(pbuf_t *pb, int mode, vqx_water_command_request_t *r,
+                                     uint32_t *size);
+using vqx_water_command_request =
+    vqx_record_codec<vqx_water_command_request_t, vqx_water_command_request_fields,
+                     VQX_RECORD_BARE>;
 
 // ---- 12: write configuration ----
 // Modes: 0 store, 1 store and restart the engine in its process, 2 store and restart the
@@ -929,8 +986,8 @@ inline constexpr vqx_command_record_t vqx_cmd_lease_take_short{
 inline constexpr vqx_command_record_t vqx_cmd_cache_device_sn{
     67, VQX_RIGHT_READ, "cache device names", VQX_CMD_CODEC(vqx_device_sn_request),
     VQX_CMD_CODEC(vqx_device_sn_answer)};
-inline constexpr vqx_command_record_t vqx_cmd_watering_group{68, VQX_RIGHT_OPERATE,
-                                                             "watering group", nullptr, nullptr};
+inline constexpr vqx_command_record_t vqx_cmd_watering_group{
+    68, VQX_RIGHT_OPERATE, "watering group", VQX_CMD_CODEC(vqx_water_command_request), nullptr};
 inline constexpr vqx_command_record_t vqx_cmd_screen_save{
     69, VQX_RIGHT_OPERATE, "save user screen", VQX_CMD_CODEC(vqx_screen_save_request), nullptr};
 inline constexpr vqx_command_record_t vqx_cmd_screen_delete{

@@ -31,6 +31,7 @@
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
 #include "records/zt622_record.h"
+#include "records/zt624_record.h"
 #include "records/zt505_record.h"
 #include "records/zt821_record.h"
 #include "records/zt230_record.h"
@@ -38,6 +39,7 @@
 #include "records/zt420_record.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
+#include "records/zt826_record.h"
 #include "records/zt522_record.h"
 #include "records/zt647gprs_record.h"
 #include "records/zt691_record.h"
@@ -114,6 +116,11 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The ZT622 controller: its driver's current-data record, raw.
     MODEL_ROW("ZT622", VQXS_ZT622_RECORD_SIZE, vqxs_zt622_data_serialize,
               VQXS_ZT622_RECORD_VERSION),
+    // The ZT624 and ZT626 controllers: identity, state and the server's tail, raw.
+    MODEL_ROW("ZT624", VQXS_ZT624_RECORD_SIZE, vqxs_zt624_data_serialize,
+              VQXS_ZT624_RECORD_VERSION),
+    MODEL_ROW("ZT626", VQXS_ZT626_RECORD_SIZE, vqxs_zt626_data_serialize,
+              VQXS_ZT624_RECORD_VERSION),
     // The storage logger: its logger record as one block; the shipment terminals: a receiver
     // record of 248-byte units.
     MODEL_ROW("DEPOT-LOGGER", sizeof(vqxc_depot_data_t), vqxc_depot_data_serialize,
@@ -269,6 +276,8 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
               VQXC_ZT820_RECORD_VERSION),
     MODEL_ROW("ZT824", VQXC_ZT820_RECORD_SIZE, vqxc_zt824_data_serialize,
               VQXC_ZT820_RECORD_VERSION),
+    MODEL_ROW("ZT826", VQXC_ZT826_RECORD_SIZE, vqxc_zt826_data_serialize,
+              VQXC_ZT826_RECORD_VERSION),
     {nullptr, 0, 0, nullptr, 0},
 };
 

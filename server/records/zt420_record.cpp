@@ -1,6 +1,8 @@
 // The ZT420 eight-input logger's records.
 #include "records/zt420_record.h"
 
+#include <cstring>
+
 #include "common/sys/error.h"
 #include "records/k480_record.h"
 #include "records/record_fields.h"
@@ -39,6 +41,9 @@ int vqxc_zt420_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
             for (uint8_t &flag : param) io.u8(flag);
     io.u32(d.device_time);
     io.u8(d.log_read_progress);
+    io.u8(d.clock_sync);
+    io.u8(d.log_auto);
+    io.u16(d.log_position);
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
     return io.rc;
 }
@@ -63,5 +68,78 @@ int vqxc_zt420_alarm_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t,
                 io.flag(*flag);
         }
     if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_input_types_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_input_types_t *>(record);
+    zt420_input_types_t copy{};
+    zt420_input_types_t &t = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    for (int i = 0; i < VQXC_ZT420_INPUTS; ++i) {
+        io.u8(t.kind[i]);
+        io.u8(t.binary[i]);
+        io.u8(t.pa_unit[i]);
+    }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                      uint32_t *size) {
+    auto *out = static_cast<zt420_log_settings_t *>(record);
+    zt420_log_settings_t copy{};
+    zt420_log_settings_t &s = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.u16(s.interval);
+    io.u8(s.block_when_full);
+    for (auto &in : s.input) {
+        io.u8(in.kind);
+        io.flag(in.binary);
+        io.flag(in.res_zt652);
+        io.flag(in.res_zt652t);
+        io.flag(in.res_zt661);
+        for (int c = 0; c < VQXC_ZT420_LOG_CHANNELS; ++c) {
+            io.flag(in.res_zt654[c]);
+            io.u8(in.channel[c].mode);
+            io.flag(in.channel[c].enabled);
+        }
+    }
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_alarm_ack_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *out = static_cast<zt420_alarm_ack_t *>(record);
+    zt420_alarm_ack_t copy{};
+    zt420_alarm_ack_t &a = mode == PBUF_MODE_DECODE ? copy : *out;
+    record_fields io{pb, mode, size};
+    io.u8(a.group);
+    io.u8(a.bit);
+    if (io.rc == 0 && mode == PBUF_MODE_DECODE) *out = copy;
+    return io.rc;
+}
+
+int vqxc_zt420_diagnostic_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *d = static_cast<zt420_diagnostic_t *>(record);
+    if (d->image == nullptr) return SYS_ERROR_INVALID_DATA;
+    if (mode == PBUF_MODE_DECODE) {
+        // Into copies: a cut record leaves the caller's as it was.
+        auto image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+        uint16_t alarm[VQXC_ZT420_DIAG_ALARM_WORDS], regulation[VQXC_ZT420_DIAG_REGULATION_WORDS];
+        record_fields io{pb, mode, size};
+        io.bytes(image.get(), VQXC_ZT420_IMAGE_BYTES);
+        for (uint16_t &w : alarm) io.u16(w);
+        for (uint16_t &w : regulation) io.u16(w);
+        if (io.rc != 0) return io.rc;
+        std::memcpy(d->image.get(), image.get(), VQXC_ZT420_IMAGE_BYTES);
+        std::memcpy(d->alarm_words, alarm, sizeof alarm);
+        std::memcpy(d->regulation_words, regulation, sizeof regulation);
+        return 0;
+    }
+    record_fields io{pb, mode, size};
+    io.bytes(d->image.get(), VQXC_ZT420_IMAGE_BYTES);
+    for (uint16_t &w : d->alarm_words) io.u16(w);
+    for (uint16_t &w : d->regulation_words) io.u16(w);
     return io.rc;
 }

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <cstdio>
 #include <cstring>
@@ -56,12 +57,60 @@ bool password_equal_ct(const std::string &a, const std::string &b) {
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// PBKDF2-HMAC-SHA256 of one output block (the stored hash is one block long). The HMAC is
+// built on SHA-256 states kept on the stack: the states after the key's inner and outer pads are
+// made once and copied for every iteration. The library's PBKDF2 duplicates two digest contexts
+// on the heap for each of the hundred thousand iterations, which was most of a login's cost (and
+// far more under the memory checker's allocator, where a login took seconds). The result is the
+// same as PKCS5_PBKDF2_HMAC's (the engine's tests compare them).
+static_assert(kHashBytes == SHA256_DIGEST_LENGTH, "one block of PBKDF2-HMAC-SHA256");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool password_pbkdf2(const std::string &digest, const uint8_t *salt, size_t salt_len,
                      unsigned long iterations, uint8_t out[kHashBytes]) {
-    return PKCS5_PBKDF2_HMAC(digest.data(), static_cast<int>(digest.size()), salt,
-                             static_cast<int>(salt_len), static_cast<int>(iterations), EVP_sha256(),
-                             static_cast<int>(kHashBytes), out) == 1;
+    if (iterations == 0) return false;
+    constexpr size_t block = SHA256_CBLOCK;
+    uint8_t key[block] = {};
+    if (digest.size() > block) {
+        if (SHA256(reinterpret_cast<const uint8_t *>(digest.data()), digest.size(), key) == nullptr)
+            return false;
+    } else {
+        memcpy(key, digest.data(), digest.size());
+    }
+    uint8_t pad[block];
+    SHA256_CTX inner_start, outer_start;
+    for (size_t i = 0; i < block; i++) pad[i] = static_cast<uint8_t>(key[i] ^ 0x36);
+    bool ok = SHA256_Init(&inner_start) == 1 && SHA256_Update(&inner_start, pad, block) == 1;
+    for (size_t i = 0; i < block; i++) pad[i] = static_cast<uint8_t>(key[i] ^ 0x5c);
+    ok = ok && SHA256_Init(&outer_start) == 1 && SHA256_Update(&outer_start, pad, block) == 1;
+    // U1 = HMAC(key, salt || INT(1)); Ui = HMAC(key, Ui-1); the result is U1 ^ U2 ^ ... ^ Uc.
+    const uint8_t index[4] = {0, 0, 0, 1};
+    uint8_t u[kHashBytes];
+    uint8_t inner[kHashBytes];
+    SHA256_CTX c = inner_start;
+    ok = ok && SHA256_Update(&c, salt, salt_len) == 1 && SHA256_Update(&c, index, 4) == 1 &&
+         SHA256_Final(inner, &c) == 1;
+    c = outer_start;
+    ok = ok && SHA256_Update(&c, inner, kHashBytes) == 1 && SHA256_Final(u, &c) == 1;
+    memcpy(out, u, kHashBytes);
+    for (unsigned long n = 1; ok && n < iterations; n++) {
+        c = inner_start;
+        ok = SHA256_Update(&c, u, kHashBytes) == 1 && SHA256_Final(inner, &c) == 1;
+        c = outer_start;
+        ok = ok && SHA256_Update(&c, inner, kHashBytes) == 1 && SHA256_Final(u, &c) == 1;
+        for (size_t i = 0; i < kHashBytes; i++) out[i] ^= u[i];
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(&inner_start, sizeof inner_start);
+    OPENSSL_cleanse(&outer_start, sizeof outer_start);
+    OPENSSL_cleanse(&c, sizeof c);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(inner, sizeof inner);
+    if (!ok) OPENSSL_cleanse(out, kHashBytes);
+    return ok;
 }
+#pragma GCC diagnostic pop
 
 // Splits "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"; false for anything else.
 bool password_parse_stored(const char *stored, unsigned long *iterations,

@@ -37,39 +37,40 @@ int fuzz_sg_i7188e(comm_device_t *dev, uint8_t request) {
     FUZZ_CHECK(driver_object_create(&ctx, &dev_i7188e_driver) == 0);
     dev_driver_open_t open{dev, "inet:tcp/module", nullptr};
     FUZZ_CHECK(dev_i7188e_driver.open(ctx, &open) == 0);
-    uint8_t info[I7188E_INFO_SIZE + 1];
-    info[I7188E_INFO_SIZE] = 0xA5;
+    // The answer record with a guard byte behind it.
+    struct {
+        i7188e_info_t record;
+        uint8_t guard;
+    } info{};
+    info.guard = 0xA5;
     uint32_t port = 2;
     serial_settings_t settings{};
     i7188e_port_settings_t write{2, {19200, 3, 1, 0, 0}};
-    uint8_t mac[6];
+    i7188e_mac_t mac{};
     dev_driver_request_t r{};
     switch (request) {
-    case 0: r.code = I7188E_REQ_TEST; break;
+    case 0:
+        r = dev_request_make<i7188e_test_request>();
+        break;
     case 1:
-        r.code = I7188E_REQ_INFO;
-        r.param2 = info;
+        r = dev_request_make<i7188e_info_request>(&info.record);
         break;
     case 2:
-        r.code = I7188E_REQ_READ_PORT;
-        r.param1 = &port;
-        r.param2 = &settings;
+        r = dev_request_make<i7188e_read_port_request>(&port, &settings);
         break;
     case 3:
-        r.code = I7188E_REQ_WRITE_PORT;
-        r.param1 = &write;
+        r = dev_request_make<i7188e_write_port_request>(&write);
         break;
     default:
-        r.code = I7188E_REQ_ETHERNET;
-        r.param2 = mac;
+        r = dev_request_make<i7188e_ethernet_request>(&mac);
         break;
     }
     const int rc = dev_i7188e_driver.call(ctx, &r);
     FUZZ_CHECK(rc == 0 || rc == 13 || rc == 1460);
-    FUZZ_CHECK(info[I7188E_INFO_SIZE] == 0xA5);
+    FUZZ_CHECK(info.guard == 0xA5);
     if (rc == 0 && request == 1) {
-        FUZZ_CHECK(memchr(info + I7188E_INFO_TEXT1, '\0', 41) != nullptr);
-        FUZZ_CHECK(memchr(info + I7188E_INFO_TEXT2, '\0', 41) != nullptr);
+        FUZZ_CHECK(memchr(info.record.bytes + I7188E_INFO_TEXT1, '\0', 41) != nullptr);
+        FUZZ_CHECK(memchr(info.record.bytes + I7188E_INFO_TEXT2, '\0', 41) != nullptr);
     }
     if (rc == 0 && request == 2)
         FUZZ_CHECK(settings.data_bits <= 3 && settings.parity <= 2 && settings.stop_bits <= 1);

@@ -1,9 +1,9 @@
-// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236, ZT416 and ZT420 modules' the ZT691 transmitter's records and the ZT702/ZT704 compensation records, the ZT667 and ZT827 transmitters' the ZT820 and ZT824 loggers' the ZT310 converter's and the ZT672 controller's records as a client or the engine
+// The ZT432 I/O module's, the ZT434 analog module's and the ZT436, ZT230, ZT236, ZT416 and ZT420 modules' the ZT691 transmitter's records and the ZT702/ZT704 compensation records, the ZT667 and ZT827 transmitters' the ZT820 and ZT824 loggers' the ZT310 converter's, the ZT672 controller's and the ZT826 analyser's records as a client or the engine
 // receives them: the current-data records and the records of their device functions
 // (configuration, readings, calibration and its computation, scaling, alarm rules, names,
 // clock, the configuration's answer).
 //
-// Input: byte 0 picks the record (modulo 40), byte 1 the record format (modulo 9, plus 1),
+// Input: byte 0 picks the record (modulo the number of rows), byte 1 the record format (modulo 9, plus 1),
 // the rest is the record. A refused record leaves the destination as it was; a record that
 // decodes is encoded again: the encoding must be the bytes the decoder consumed, and its size
 // pass must agree.
@@ -23,6 +23,7 @@
 #include "records/zt667_record.h"
 #include "records/zt672_record.h"
 #include "records/zt820_record.h"
+#include "records/zt826_record.h"
 #include "records/k480_record.h"
 
 namespace {
@@ -75,6 +76,11 @@ const row rows[] = {
     {vqxc_zt672_config_serialize, sizeof(zt672_config_record_t)},
     {vqxc_zt420_data_serialize, sizeof(zt420_data_t)},
     {vqxc_zt420_alarm_mode_serialize, sizeof(zt420_alarm_mode_t)},
+    {vqxc_zt826_data_serialize, sizeof(zt826_data_t)},
+    {vqxc_zt826_settings_serialize, sizeof(zt826_settings_t)},
+    {vqxc_zt420_input_types_serialize, sizeof(zt420_input_types_t)},
+    {vqxc_zt420_log_settings_serialize, sizeof(zt420_log_settings_t)},
+    {vqxc_zt420_alarm_ack_serialize, sizeof(zt420_alarm_ack_t)},
 };
 
 constexpr size_t room = 2048; // above the largest record

@@ -24,6 +24,8 @@ extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
 extern const drvprobe_row_t drvprobe_row_zt622;
+extern const drvprobe_row_t drvprobe_row_zt624;
+extern const drvprobe_row_t drvprobe_row_zt626;
 extern const drvprobe_row_t drvprobe_row_zt691;
 extern const drvprobe_row_t drvprobe_row_zt667;
 extern const drvprobe_row_t drvprobe_row_zt672;
@@ -103,6 +105,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt529,
     &drvprobe_row_zt821,
     &drvprobe_row_zt622,
+    &drvprobe_row_zt624,
+    &drvprobe_row_zt626,
     &drvprobe_row_zt691,
     &drvprobe_row_zt667,
     &drvprobe_row_zt672,

@@ -20,8 +20,7 @@ int probe_hc240_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_hc240_records>();
-    request->code = HC240_READ;
-    request->param2 = &rec->data;
+    drvprobe_request_set(request, dev_request_make<hc240_read_request>(&rec->data));
     request->records = rec;
     return 0;
 }

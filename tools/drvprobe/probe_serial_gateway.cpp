@@ -15,8 +15,8 @@ struct probe_i7188e_records {
     i7188e_port_settings_t settings{};
     i7188e_port_option_t option{};
     serial_settings_t read{};
-    uint8_t info[I7188E_INFO_SIZE]{};
-    uint8_t mac[6]{};
+    i7188e_info_t info{};
+    i7188e_mac_t mac{};
 };
 
 const char k_probe_i7188e_usage[] =
@@ -52,31 +52,29 @@ int probe_i7188e_parse(int count, char **words, drvprobe_request_t *request, std
     const std::string verb = words[0];
     const int left = count - 1;
     if (verb == "test" && left == 0) {
-        request->code = I7188E_REQ_TEST;
+        drvprobe_request_set(request, dev_request_make<i7188e_test_request>());
     } else if (verb == "info" && left == 0) {
-        request->code = I7188E_REQ_INFO;
-        request->param2 = rec->info;
+        drvprobe_request_set(request, dev_request_make<i7188e_info_request>(&rec->info));
     } else if (verb == "ethernet" && left == 0) {
-        request->code = I7188E_REQ_ETHERNET;
-        request->param2 = rec->mac;
+        drvprobe_request_set(request, dev_request_make<i7188e_ethernet_request>(&rec->mac));
     } else if (verb == "read-port" && left == 1) {
         int64_t port = 0;
         if (!drvprobe_number(words[1], 1, 4, &port, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->port = static_cast<uint32_t>(port);
-        request->code = I7188E_REQ_READ_PORT;
-        request->param1 = &rec->port;
-        request->param2 = &rec->read;
+        drvprobe_request_set(request,
+                             dev_request_make<i7188e_read_port_request>(&rec->port, &rec->read));
     } else if ((verb == "write-port" || verb == "power-on") && left == 5) {
         if (!probe_i7188e_settings(words + 1, &rec->settings, error))
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = verb == "write-port" ? I7188E_REQ_WRITE_PORT : I7188E_REQ_WRITE_POWER_ON;
-        request->param1 = &rec->settings;
+        drvprobe_request_set(request,
+                             verb == "write-port"
+                                 ? dev_request_make<i7188e_write_port_request>(&rec->settings)
+                                 : dev_request_make<i7188e_power_on_request>(&rec->settings));
     } else if (verb == "option" && left == 2) {
         int64_t port = 0;
         if (!drvprobe_number(words[1], 1, 4, &port, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->option = {static_cast<uint32_t>(port), uint8_t(std::strcmp(words[2], "on") == 0)};
-        request->code = I7188E_REQ_PORT_OPTION;
-        request->param1 = &rec->option;
+        drvprobe_request_set(request, dev_request_make<i7188e_option_request>(&rec->option));
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -89,11 +87,14 @@ void probe_i7188e_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_i7188e_records *>(request->records.get());
     switch (request->code) {
     case I7188E_REQ_INFO:
-        fprintf(out, "%s\n%s\n%s\n", reinterpret_cast<const char *>(rec->info + I7188E_INFO_TEXT1),
-                drvprobe_hex(rec->info + I7188E_INFO_BYTES, 6).c_str(),
-                reinterpret_cast<const char *>(rec->info + I7188E_INFO_TEXT2));
+        fprintf(out, "%s\n%s\n%s\n",
+                reinterpret_cast<const char *>(rec->info.bytes + I7188E_INFO_TEXT1),
+                drvprobe_hex(rec->info.bytes + I7188E_INFO_BYTES, 6).c_str(),
+                reinterpret_cast<const char *>(rec->info.bytes + I7188E_INFO_TEXT2));
         break;
-    case I7188E_REQ_ETHERNET: fprintf(out, "%s\n", drvprobe_hex(rec->mac, 6).c_str()); break;
+    case I7188E_REQ_ETHERNET:
+        fprintf(out, "%s\n", drvprobe_hex(rec->mac.bytes, 6).c_str());
+        break;
     case I7188E_REQ_READ_PORT:
         fprintf(out, "%u %u%c%u\n", unsigned(rec->read.baud), unsigned(rec->read.data_bits + 5),
                 "NEO"[rec->read.parity % 3], unsigned(rec->read.stop_bits + 1));

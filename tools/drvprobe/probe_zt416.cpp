@@ -18,7 +18,7 @@ struct probe_zt416_records {
     uint8_t index = 0;
     zt416_input_t input{};
     zt416_modes_t modes{};
-    uint8_t usb[ZT310_USB_INFO_BYTES] = {};
+    sys_usb_device_t usb{};
 };
 
 const char k_probe_zt416_usage[] =
@@ -89,15 +89,14 @@ int probe_zt310_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_zt416_records>();
-    request->code = ZT310_REQ_USB_INFO;
-    request->param2 = rec->usb;
+    drvprobe_request_set(request, dev_request_make<zt310_usb_info_request>(&rec->usb));
     request->records = rec;
     return 0;
 }
 
 void probe_zt310_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_zt416_records *>(request->records.get());
-    fprintf(out, "%s\n", drvprobe_hex(rec->usb, 32).c_str());
+    fprintf(out, "%s\n", drvprobe_hex(reinterpret_cast<const uint8_t *>(&rec->usb), 32).c_str());
 }
 
 } // namespace

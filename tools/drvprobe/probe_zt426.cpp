@@ -25,16 +25,13 @@ int probe_zt426_parse(int count, char **words, drvprobe_request_t *request, std:
     auto records = std::make_shared<probe_zt426_records>();
     const char *w = words[0];
     if (strcmp(w, "version") == 0) {
-        request->code = ZT426_REQ_VERSION;
-        request->param2 = &records->version;
+        drvprobe_request_set(request, dev_request_make<zt426_version_request>(&records->version));
     } else if (strcmp(w, "serial") == 0) {
-        request->code = ZT426_REQ_SERIAL;
-        request->param2 = &records->serial;
+        drvprobe_request_set(request, dev_request_make<zt426_serial_request>(&records->serial));
     } else if (strcmp(w, "reading") == 0) {
-        request->code = ZT426_REQ_READING;
-        request->param2 = &records->reading;
+        drvprobe_request_set(request, dev_request_make<zt426_reading_request>(&records->reading));
     } else if (strcmp(w, "transmit") == 0) {
-        request->code = ZT426_REQ_TRANSMIT;
+        drvprobe_request_set(request, dev_request_make<zt426_transmit_request>());
     } else {
         *error = std::string("unknown request \"") + w + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -102,8 +102,7 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
             if (!probe_zt672_change(words[k], &change, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->changes.push_back(change);
         }
-        request->code = ZT672_SET_CONFIG;
-        request->param1 = &rec->config;
+        drvprobe_request_set(request, dev_request_make<zt672_config_write_request>(&rec->config));
         rec->open = {static_cast<uint32_t>(unit), rec->password.c_str(), rec->keys.c_str()};
         request->open_param = &rec->open;
         request->records = rec;
@@ -115,14 +114,11 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     const std::string verb = words[i];
     if (verb == "id") {
-        request->code = ZT672_GET_ID;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt672_id_request>(&rec->identity));
     } else if (verb == "status") {
-        request->code = ZT672_GET_STATUS;
-        request->param2 = &rec->answer;
+        drvprobe_request_set(request, dev_request_make<zt672_status_request>(&rec->answer));
     } else if (verb == "config") {
-        request->code = ZT672_GET_CONFIG;
-        request->param2 = &rec->config;
+        drvprobe_request_set(request, dev_request_make<zt672_config_read_request>(&rec->config));
     } else {
         *error = "unknown request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -137,9 +133,7 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt672_prepare(void *context, drvprobe_request_t *request) {
     if (request->code != ZT672_SET_CONFIG) return 0;
     auto *r = static_cast<probe_zt672_records *>(request->records.get());
-    dev_driver_request_t get{};
-    get.code = ZT672_GET_CONFIG;
-    get.param2 = &r->config;
+    dev_driver_request_t get = dev_request_make<zt672_config_read_request>(&r->config);
     const int rc = dev_zt672_driver.call(context, &get);
     if (rc != 0) return rc;
     for (const auto &[name, value] : r->changes) {

@@ -107,10 +107,7 @@ p672_run p672_set(const std::string &password, const std::vector<std::string> &c
         run.result = dev_zt672_driver.open(ctx, &o);
         if (run.result == 0) run.result = drvprobe_row_zt672.prepare(ctx, &request);
         if (run.result == 0) {
-            dev_driver_request_t r{};
-            r.code = request.code;
-            r.param1 = request.param1;
-            r.param2 = request.param2;
+            dev_driver_request_t r = drvprobe_call_record(request);
             run.result = dev_zt672_driver.call(ctx, &r);
         }
     }

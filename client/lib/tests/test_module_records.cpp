@@ -1,4 +1,5 @@
-// The records of the maker's Modbus modules as the client's device reads them from the site
+// The records of the maker's Modbus modules, transmitters, loggers, converter and display boards
+// as the client's device reads them from the site
 // data: picked by model name, decoded at the engine's record version and encoded again to the
 // same bytes; a version above the model row's leaves the record unread (state 19).
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
 #include "records/zt691_record.h"
+#include "records/zt310_record.h"
+#include "records/zt420_record.h"
+#include "records/zt667_record.h"
+#include "records/zt672_record.h"
+#include "records/zt820_record.h"
+#include "records/zt826_record.h"
 
 namespace {
 
@@ -50,6 +57,30 @@ TEST(ClientModuleRecords, DecodedByModelAndEncodedAgainEqual) {
     zt416.serial = 1234;
     zt416.input[3].reading.kind = 6;
     zt691_values_t zt691{321, 2, 3, 0x1234, 10132};
+    zt826_data_t zt826{};
+    zt826.serial = 826;
+    zt826.inputs[4].kind = 5;
+    zt826.inputs[4].k480.kind = 6;
+    zt826.log_read_progress = 0xFFFF;
+    zt420_data_t zt420{};
+    zt420.serial = 77;
+    zt420.input[4].reading.kind = 6;
+    zt420.alarm[1][0][0] = 1;
+    zt420.log_read_progress = VQXC_ZT420_NO_LOG_READ;
+    zt420.clock_sync = 1;
+    zt420.log_position = VQXC_ZT420_NO_LOG_POSITION;
+    zt667_data_t zt667{};
+    zt667.serial = 667;
+    zt667.t = -55;
+    zt827_data_t zt827{};
+    zt827.words[0] = 850;
+    zt820_data_t zt820{};
+    zt820.serial = 820;
+    zt820_data_t zt824 = zt820;
+    zt310_data_t zt310{310};
+    zt672_data_t zt672{};
+    zt672.serial = 672;
+    uint16_t zt140 = 3, zt145 = 4; // the list's revisions
     const struct {
         const char *model;
         void *record;
@@ -57,7 +88,10 @@ TEST(ClientModuleRecords, DecodedByModelAndEncodedAgainEqual) {
     } rows[] = {
         {"ZT432", &zt432, 9}, {"ZT432", &zt432_v1, 1}, {"ZT434", &zt434, 2},
         {"ZT436", &zt436, 2}, {"ZT230", &zt230, 1},    {"ZT236", &zt236, 1},
-        {"ZT416", &zt416, 1}, {"ZT691", &zt691, 1},
+        {"ZT416", &zt416, 1}, {"ZT691", &zt691, 1},    {"ZT826", &zt826, 1},
+        {"ZT420", &zt420, 1}, {"ZT667", &zt667, 1},    {"ZT827", &zt827, 1},
+        {"ZT820", &zt820, 1}, {"ZT824", &zt824, 1},    {"ZT310", &zt310, 1},
+        {"ZT672", &zt672, 1}, {"ZT140", &zt140, 1},    {"ZT145", &zt145, 1},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.model) + " v" + std::to_string(r.version));

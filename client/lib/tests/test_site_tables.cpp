@@ -167,6 +167,48 @@ TEST_F(SiteTablesTest, ActiveAlarmsFollowTheirRevision) {
     EXPECT_EQ(vqxc_alarms_decode(&t.alarms, &b.pb), VQXC_E_INVALID_DATA);
 }
 
+// The watering section: a running watering with its state block and the plan of another
+// revision; the same revision again leaves the plan; a count beyond the bytes is refused.
+TEST_F(SiteTablesTest, WateringFollowsItsPlanRevision) {
+    auto entry = [](answer &a, uint32_t id, uint8_t section, uint8_t status) {
+        a.u32(id).u32(1700000000).u32(3).u8(section).u8(0).u16(60).u8(status).u8(0);
+    };
+    answer a;
+    a.u8(1).u8(1);
+    entry(a, 5, 1, 2);
+    a.raw(std::vector<uint8_t>(36, 7));
+    a.u32(9).u32(2);
+    entry(a, 6, 2, 0);
+    entry(a, 7, 3, 0);
+    {
+        buffer b(a.b);
+        ASSERT_EQ(vqxc_col_water_decode(&t.water, &b.pb), 0);
+        EXPECT_EQ(pbuf_cursor(&b.pb), a.b.size());
+    }
+    EXPECT_EQ(t.water.state, 1);
+    EXPECT_EQ(t.water.current_count, 1u);
+    EXPECT_EQ(t.water.running.id, 5u);
+    EXPECT_EQ(t.water.block[35], 7);
+    EXPECT_EQ(t.water.revision, 9u);
+    ASSERT_EQ(t.water.planned.size(), 2u);
+    EXPECT_EQ(t.water.planned[1].section_nr, 3);
+
+    answer same;
+    same.u8(0).u8(0).u32(9);
+    {
+        buffer b(same.b);
+        ASSERT_EQ(vqxc_col_water_decode(&t.water, &b.pb), 0);
+    }
+    EXPECT_EQ(t.water.current_count, 0u);
+    EXPECT_EQ(t.water.planned.size(), 2u);
+
+    answer lying;
+    lying.u8(0).u8(0).u32(10).u32(1000);
+    buffer b(lying.b);
+    EXPECT_EQ(vqxc_col_water_decode(&t.water, &b.pb), VQXC_E_INVALID_DATA);
+    EXPECT_EQ(t.water.revision, 9u);
+}
+
 TEST_F(SiteTablesTest, AlarmActionFoundByNameWhateverItsId) {
     vqx_alarm_action_rec_t r{};
     r.id = 77;
@@ -262,6 +304,35 @@ TEST_F(SiteDataTest, NoDataShutdownAndRestart) {
     bye.u8(254);
     EXPECT_EQ(decode(bye), VQXC_E_SHUTDOWN);
     EXPECT_EQ(decode(site_data_answer(255, 41, 7, false)), VQXC_E_SHUTDOWN);
+}
+
+// Every state from 0x80 on but the shutdown's carries the whole answer; the watering section
+// is read by the revision the reader holds.
+TEST_F(SiteDataTest, StatesFrom0x80AreFullDataAndTheWateringPlanIsReadByRevision) {
+    ASSERT_EQ(decode(site_data_answer(0x80, 40, 7)), 0);
+    EXPECT_EQ(d.status, 0x80);
+    EXPECT_EQ(d.config_revision, 3u);
+    EXPECT_EQ(t.warnings.entries.size(), 1u);
+
+    // The watering at revision 6 with its plan's count (the reader held 0): taken.
+    answer a = site_data_answer(253, 40, 7, false);
+    a.b.resize(a.b.size() - 6);
+    a.u8(1).u8(0).u32(6).u32(0);
+    ASSERT_EQ(decode(a), 0);
+    EXPECT_EQ(t.water.state, 1);
+    EXPECT_EQ(t.water.revision, 6u);
+    // The same revision again carries no count.
+    answer same = site_data_answer(255, 40, 7, false);
+    same.b.resize(same.b.size() - 6);
+    same.u8(2).u8(0).u32(6);
+    ASSERT_EQ(decode(same), 0);
+    EXPECT_EQ(t.water.state, 2);
+    // A planned watering cannot be stepped over.
+    answer planned = site_data_answer(255, 40, 7, false);
+    planned.b.resize(planned.b.size() - 6);
+    planned.u8(0).u8(0).u32(7).u32(1);
+    EXPECT_EQ(decode(planned), VQXC_E_INVALID_DATA);
+    EXPECT_EQ(t.water.revision, 6u);
 }
 
 TEST_F(SiteDataTest, SameCacheChangeForcesTheIndexAgainAfterThirtySeconds) {

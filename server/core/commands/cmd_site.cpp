@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "core/site.h"
 #include "db/vqxdb.h"
+#include "devices/col_water.h"
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"
 #include "records/command_records.h"
@@ -128,7 +129,7 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
         CMD_SITE_PUT(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
     } else {
         vqx_site_empty_list_t actions;
-        actions.counted = alarm_config_counter != 0;
+        actions.held = alarm_config_counter;
         CMD_SITE_PUT(vqx_record_encode<vqx_site_empty_list>(reply, &actions),
                      "alarm configuration");
     }
@@ -136,11 +137,14 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     rc = vqxs_warnings_serialize(site->warnings(), reply, warnings_counter);
     if (rc != 0) return rc;
 
-    // The watering group is the climate controllers' (not in this build): its state byte 0, no
-    // current watering, revision 0 and, for a client that holds another one, no planned one.
-    vqx_site_watering_t watering;
-    watering.plan.counted = watering_counter != 0;
-    CMD_SITE_PUT(vqx_record_encode<vqx_site_watering>(reply, &watering), "watering");
+    // The watering manager's state and, for a client that holds another version, its plan.
+    if (manager != nullptr && manager->watering() != nullptr) {
+        CMD_SITE_PUT(manager->watering()->site_poll(reply, watering_counter), "watering");
+    } else {
+        vqx_site_watering_t watering;
+        watering.plan.held = watering_counter;
+        CMD_SITE_PUT(vqx_record_encode<vqx_site_watering>(reply, &watering), "watering");
+    }
 
     // The inputs of every device: its poll snapshot.
     if (manager != nullptr) manager->serialize_poll_data(reply);
@@ -218,8 +222,8 @@ int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
         // The main database is being migrated: its progress is all a client gets.
         vqxdb_t *db = vqxs_db_main();
         uint8_t state = db->update_state;
-        if (state >= 128) {
-            state = 254;
+        if (state >= VQX_SITE_DATA_FULL) {
+            state = VQX_SITE_DATA_SHUTDOWN;
             db->update_state = state;
         }
         vqx_site_data_head_t head;
@@ -231,6 +235,23 @@ int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
     int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
     if (rc != 0) return rc;
     return vqxs_cmd_site_request(site, cp->request, cp->reply, srv.clients(), cp->connection);
+}
+
+int vqxs_cmd_watering(const vqxs_dispatch_ctx_t *ctx) {
+    vqxs::site *site = nullptr;
+    int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_DEVICES, &site);
+    if (rc != 0) return rc;
+    vqx_water_command_request_t r;
+    rc = vqxs_cmd_request<vqx_water_command_request>(ctx, &r, SYS_ERROR_INVALID_DATA);
+    if (rc != 0) return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_SYSTEM, rc);
+    vqxs::col_water::manager *water = site->device_manager()->watering();
+    if (water == nullptr) return 0;
+    try {
+        water->command(r);
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+    return 0;
 }
 
 int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx) {

@@ -25,6 +25,7 @@ class site;
 int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx);           // 9
 int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx);           // 10
 int vqxs_cmd_active_alarm(const vqxs_dispatch_ctx_t *ctx);        // 30, 31, 34
+int vqxs_cmd_watering(const vqxs_dispatch_ctx_t *ctx);            // 68
 
 // Command 9 on a running engine (not in update mode): the request of 16 + 6 x D bytes (D the
 // devices of the site's device manager; another size answers 0x3000001c) with each device's

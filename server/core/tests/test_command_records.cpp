@@ -113,6 +113,16 @@ std::map<const vqx_record_codec_t *, sample> samples() {
                                      wire().str("jan").str("d1g3st").b};
     m[codec<vqx_login_answer>()] = {writer<vqx_login_answer>([](auto &r) { r.rights = 11; }),
                                     wire().u8(11).b};
+    // Command 68: add, pause, resume, an unknown code carried, the end byte.
+    m[codec<vqx_water_command_request>()] = {
+        writer<vqx_water_command_request>([](auto &r) {
+            vqx_water_command_t add;
+            add.code = VQX_WATER_ADD;
+            add.entry = {7, 1700000000, 3, 2, 1, 500, 0, 4};
+            r.commands = {add, {VQX_WATER_PAUSE, {}}, {VQX_WATER_RESUME, {}}, {9, {}}};
+        }),
+        wire().u8(1).u32(7).u32(1700000000).u32(3).u8(2).u8(1).u16(500).u8(0).u8(4).u8(5).u8(4)
+            .u8(9).u8(0).b};
     m[codec<vqx_site_data_request>()] = {
         writer<vqx_site_data_request>([](auto &r) {
             r.counters[0] = 1;
@@ -492,6 +502,10 @@ TEST(CommandRecords, CodecsRefuseWhatDoesNotFitTheirFields) {
         {"a record longer than its size", codec<vqx_device_sn_answer>(),
          wire().u32(1).blob(std::string(VQX_DEVICE_SN_RECORD_SIZE + 1, 's')).b,
          SYS_ERROR_INVALID_DATA},
+        {"watering sub-commands without their end byte", codec<vqx_water_command_request>(),
+         wire().u8(5).u8(4).b, SYS_ERROR_INVALID_DATA},
+        {"a watering plan entry cut short", codec<vqx_water_command_request>(),
+         wire().u8(1).u32(7).u32(1).b, SYS_ERROR_INVALID_DATA},
         {"half a device entry", codec<vqx_site_data_request>(),
          wire().u32(0).u32(0).u32(0).u32(0).u16(1).b, SYS_ERROR_INVALID_DATA},
         {"cache index tables beyond the bytes", codec<vqx_cache_index_answer>(),
@@ -525,12 +539,11 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
         std::string expected;
         std::function<void(void *)> prepare = nullptr;
     };
-    auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->counted = true; };
-    auto counted_plan = [](void *r) {
-        static_cast<vqx_site_watering_t *>(r)->plan.counted = true;
-    };
+    auto counted_list = [](void *r) { static_cast<vqx_site_empty_list_t *>(r)->held = 1; };
+    auto counted_plan = [](void *r) { static_cast<vqx_site_watering_t *>(r)->plan.held = 1; };
     const row rows[] = {
-        {"running site's head", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+        {"running site's head", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
              r.state = VQX_SITE_DATA_RUNNING;
              r.time = 100;
              r.start = 7;
@@ -546,10 +559,22 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
              r.time = 100;
          }),
          wire().u8(42).b},
+        // One rule on both sides: from 0x80 on the fields follow, except the shutdown state.
+        {"the lowest state of full data", codec<vqx_site_data_head>(),
+         writer<vqx_site_data_head>([](auto &r) {
+             r.state = VQX_SITE_DATA_FULL;
+             r.counter = 5;
+         }),
+         wire().u8(0x80).u32(0).u32(0).u32(5).u8(0).u8(0).u8(0).u32(0).b},
+        {"shutdown alone", codec<vqx_site_data_head>(), writer<vqx_site_data_head>([](auto &r) {
+             r.state = VQX_SITE_DATA_SHUTDOWN;
+             r.time = 100;
+         }),
+         wire().u8(254).b},
         {"empty list for a client at 0", codec<vqx_site_empty_list>(),
          writer<vqx_site_empty_list>([](auto &) {}), wire().u32(0).b},
         {"empty list for a client at another revision", codec<vqx_site_empty_list>(),
-         writer<vqx_site_empty_list>([](auto &r) { r.counted = true; }), wire().u32(0).u32(0).b,
+         writer<vqx_site_empty_list>([](auto &r) { r.held = 1; }), wire().u32(0).u32(0).b,
          counted_list},
         {"watering for a client at 0", codec<vqx_site_watering>(),
          writer<vqx_site_watering>([](auto &) {}), wire().u8(0).u8(0).u32(0).b},
@@ -557,9 +582,23 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
          writer<vqx_site_watering>([](auto &r) {
              r.state = 2;
              r.plan.revision = 9;
-             r.plan.counted = true;
+             r.plan.held = 1;
          }),
          wire().u8(2).u8(0).u32(9).u32(0).b, counted_plan},
+        {"running watering with its entry, state block and plan", codec<vqx_site_watering>(),
+         writer<vqx_site_watering>([](auto &r) {
+             r.state = 1;
+             r.current = 1;
+             r.entry = {5, 100, 3, 1, 0, 60, 2, 0};
+             r.block[0] = 2;
+             r.plan.revision = 4;
+             r.plan.held = 1;
+             r.entries = {{6, 200, 3, 0, 1, 70, 0, 1}};
+         }),
+         wire().u8(1).u8(1).u32(5).u32(100).u32(3).u8(1).u8(0).u16(60).u8(2).u8(0).u8(2)
+             .raw(std::string(35, '\0')).u32(4).u32(1).u32(6).u32(200).u32(3).u8(0).u8(1).u16(70)
+             .u8(0).u8(1).b,
+         counted_plan},
         {"head of a 44 request", codec<vqx_cache_records_head>(),
          writer<vqx_cache_records_head>([](auto &r) {
              r.total = 60;

@@ -1,6 +1,7 @@
 #include "core/users.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,62 @@ TEST(UsersPasswords, DigestAndStoredFormsMatchOnlyTheirPassword) {
                   r.matches);
         EXPECT_EQ(upgrade, r.upgrade);
     }
+}
+
+// The stored hash is the standard PBKDF2-HMAC-SHA256: the library's own function gives the same
+// bytes for keys shorter than, as long as and longer than the hash's block, several salts and
+// iteration counts; a changed byte of the hash or a wrong key matches nothing.
+TEST(UsersPasswords, SaltedFormIsTheStandardPbkdf2) {
+    auto stored_by_library = [](const std::string &key, const std::vector<uint8_t> &salt,
+                                int iterations) {
+        uint8_t hash[32];
+        EXPECT_EQ(PKCS5_PBKDF2_HMAC(key.data(), static_cast<int>(key.size()), salt.data(),
+                                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                                    static_cast<int>(sizeof hash), hash),
+                  1);
+        auto hex = [](const uint8_t *p, size_t n) {
+            std::string h;
+            char b[3];
+            for (size_t i = 0; i < n; i++) {
+                snprintf(b, sizeof b, "%02x", p[i]);
+                h += b;
+            }
+            return h;
+        };
+        return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + hex(salt.data(), salt.size()) +
+               "$" + hex(hash, sizeof hash);
+    };
+    const struct {
+        std::string key;
+        std::vector<uint8_t> salt;
+        int iterations;
+    } rows[] = {
+        {"", {0x00}, 1},
+        {users_test_digest("abc"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 1},
+        {users_test_digest("abc"), {0xff, 0xfe}, 2},
+        {std::string(64, 'k'), {0x5a}, 3},
+        {std::string(65, 'k'), {0x5a}, 3},
+        {std::string(200, 'x'), std::vector<uint8_t>(61, 0x11), 1000},
+    };
+    for (const auto &r : rows) {
+        const std::string stored = stored_by_library(r.key, r.salt, r.iterations);
+        SCOPED_TRACE(stored);
+        EXPECT_TRUE(vqxs_user_password_matches(stored.c_str(), r.key.c_str(), nullptr));
+        EXPECT_FALSE(vqxs_user_password_matches(stored.c_str(), (r.key + "x").c_str(), nullptr));
+        std::string changed = stored;
+        changed.back() = changed.back() == '0' ? '1' : '0';
+        EXPECT_FALSE(vqxs_user_password_matches(changed.c_str(), r.key.c_str(), nullptr));
+    }
+    // What this engine stores is read back by the library's function too.
+    std::string salted;
+    ASSERT_EQ(vqxs_user_password_hash(users_test_digest("abc").c_str(), &salted), 0);
+    const size_t a = salted.find('$', 14), b = salted.rfind('$');
+    ASSERT_NE(a, std::string::npos);
+    std::vector<uint8_t> salt;
+    for (size_t i = a + 1; i + 1 < b; i += 2)
+        salt.push_back(static_cast<uint8_t>(std::stoi(salted.substr(i, 2), nullptr, 16)));
+    EXPECT_EQ(stored_by_library(users_test_digest("abc"), salt, VQXS_PASSWORD_HASH_ITERATIONS),
+              salted);
 }
 
 TEST(UsersPeers, OnlyLoopbackAddressesAreThisComputer) {

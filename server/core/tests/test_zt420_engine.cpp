@@ -1,12 +1,17 @@
 // The ZT420 eight-input logger end to end: an engine started by the test with a ZT420 device on
 // the module emulator (Modbus RTU on a pty pair). "list" shows it running, its current-data
 // record in the site data (command 9) decodes with the shared codec of its model row, the
-// module clock is set from the computer's, device function 9 (command 8) writes it, the inputs are
-// published as variables, and after the stop the logged values are in the main database.
+// module clock is set from the computer's, device function 9 (command 8) writes it, function 15
+// erases the memory through the family's command sequence from the engine's keys directory, the
+// inputs are published as variables, and after the stop the logged values are in the main
+// database.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,7 @@
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "ztmod/firmware.h"
 #include "ztmod/zt420.h"
 
 namespace {
@@ -107,6 +113,21 @@ TEST(ZT420Engine, LoggerIsPolledEndToEnd) {
               0);
     EXPECT_EQ(vqxs_packet_code(set.header.parameter), 0u);
     EXPECT_GT(module.count(0x06) + module.count(0x10), writes);
+
+    // Function 15 with a made-up command sequence in the keys directory: its four words reach
+    // the command register, the command (0x0200) last.
+    const uint8_t sequence[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x02, 0x00};
+    const std::filesystem::path key = home.path(VQXS_PATH_KEYS) / FW_KEY_ZT420_COMMAND;
+    std::ofstream(key, std::ios::binary).write(reinterpret_cast<const char *>(sequence), 8);
+    std::filesystem::permissions(key, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_write);
+    vqx_test::packet erase;
+    ASSERT_EQ(client->request(8, (uint32_t(VQXC_ZT420_FUNC_ERASE) << 16) | 8u, "", &erase), 0);
+    EXPECT_EQ(vqxs_packet_code(erase.header.parameter), 0u);
+    {
+        std::lock_guard<std::mutex> g(module.m);
+        EXPECT_EQ(module.registers[98], 0x0200);
+    }
 
     int32_t value = 0;
     ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(srv, "Rej/IN5_RH", &value); }));

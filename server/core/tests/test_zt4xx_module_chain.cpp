@@ -13,6 +13,7 @@
 #include "chain_class.h"
 #include "core/server.h"
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
@@ -37,6 +38,11 @@ int modchain_call(vqxs_device_t *device, void *arg, uint32_t code, void *param1,
     request.param1 = param1;
     request.param2 = param2;
     return vqxs_device_call(device, &request);
+}
+// A request of a driver's kind K with its records.
+template <class K, class... R> int modchain_call(vqxs_device_t *device, void *arg, R... records) {
+    return vqxs_device_call_on<K>(device, static_cast<vqxs_device_poll_t *>(arg)->request,
+                                  records...);
 }
 
 int modchain_ok(vqxs_device_t *device, void *arg) {
@@ -63,14 +69,14 @@ int modchain_zt426(vqxs_device_t *device, int32_t code, void *arg) {
     if (engine_test::class_describe(code, arg, "CHAINZT426", &dev_zt426_driver, &rc)) return rc;
     if (code != VQXS_QUERY_POLL) return modchain_common(device, code, nullptr);
     zt426_version_t version{};
-    if ((rc = modchain_call(device, arg, ZT426_REQ_VERSION, nullptr, &version)) != 0)
+    if ((rc = modchain_call<zt426_version_request>(device, arg, &version)) != 0)
         return vqxs_device_comm_error(device, rc);
     uint16_t serial = 0;
     if (version.major * 256 + version.minor >= 1027 &&
-        (rc = modchain_call(device, arg, ZT426_REQ_SERIAL, nullptr, &serial)) != 0)
+        (rc = modchain_call<zt426_serial_request>(device, arg, &serial)) != 0)
         return vqxs_device_comm_error(device, rc);
     zt426_reading_t reading{};
-    if ((rc = modchain_call(device, arg, ZT426_REQ_READING, nullptr, &reading)) != 0)
+    if ((rc = modchain_call<zt426_reading_request>(device, arg, &reading)) != 0)
         return vqxs_device_comm_error(device, rc);
     return modchain_ok(device, arg);
 }

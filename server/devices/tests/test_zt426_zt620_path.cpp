@@ -74,7 +74,7 @@ TEST(Zt426Zt620Path, AControllerBehindTheModuleIsPolledOnTheSameLine) {
         EXPECT_EQ(dev_zt620a_driver.call(controller, &qc), 0) << round;
         EXPECT_EQ(id.model, 'A') << round;
         zt426_reading_t r{};
-        dev_driver_request_t qm{ZT426_REQ_READING, nullptr, &r, nullptr, nullptr, nullptr};
+        dev_driver_request_t qm = dev_request_make<zt426_reading_request>(&r);
         EXPECT_EQ(dev_zt426_driver.call(world.module, &qm), 0) << round;
         EXPECT_EQ(r.k.value1, 456) << round;
     }

@@ -5,6 +5,7 @@
 #include "devices/zt432.h"
 #include "devices/zt434.h"
 #include "devices/zt436.h"
+#include "devices/zt826.h"
 #include "devices/zt230.h"
 #include "devices/zt416.h"
 #include "devices/zt420.h"
@@ -34,6 +35,7 @@
 #include "records/device_records.h"
 #include "records/zt432_record.h"
 #include "records/zt436_record.h"
+#include "records/zt826_record.h"
 #include "records/zt230_record.h"
 #include "records/zt416_record.h"
 #include "records/zt420_record.h"
@@ -578,6 +580,138 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
 }
 
+// The ZT826: status and channels into its raw record with the fields at their offsets, equal
+// when encoded again; the settings read with the password naming the module's area (none in
+// the answer), written and read back, a wrong password answered 0 with nothing written, and
+// the refusals that send nothing.
+TEST_F(ZT432Class, ZT826RecordAndSettings) {
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT826");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 74u);
+    EXPECT_EQ(row->size, 528u);
+    EXPECT_EQ(row->version, 1);
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT826", &query), 0);
+    EXPECT_EQ(query, &zt826_device_query);
+    module_.model = 826;
+    module_.program_a = 1;
+    // CO2 850 ppm, O2 21.0 %, no temperature sensor, 5.000 V, a ZT-652 on the K480 input.
+    module_.channel_data = {1, 2, 3, 4, 5, 0x03, 0x52, 0x00, 0xD2, 0x80, 0x00, 0x13, 0x88};
+    const auto k480 = vqx_test::k480_block_of(vqx_test::k480_zt652(0x0826, 455, 213));
+    module_.channel_data.insert(module_.channel_data.end(), k480.begin(), k480.end());
+    const char name[] = "ANALIZATOR";
+    std::memcpy(module_.block.data() + 8, name, sizeof name);
+    const uint8_t address[4] = {192, 168, 1, 5};
+    std::memcpy(module_.block.data() + 127, address, 4);
+    module_.block[2] = 0x01, module_.block[5] = 0x04; // a big-endian 32-bit number
+    start(zt826_device_query, "ZT826");
+    ASSERT_EQ(poll(), 0);
+    zt826_data_t d{};
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &d), 0);
+    const std::string bytes = snapshot_bytes();
+    ASSERT_EQ(bytes.size(), 528u);
+    EXPECT_EQ(bytes.substr(121, 14), "EMULATED-ZT432"); // the first channel's name
+    EXPECT_EQ(uint8_t(bytes[42]), 1);                   // target
+    EXPECT_EQ(uint8_t(bytes[324]), 1);
+    EXPECT_EQ(d.inputs[0].level.value, 850);
+    EXPECT_EQ(d.inputs[1].level.value, 210);
+    EXPECT_EQ(d.inputs[2].level.value, -32768);
+    EXPECT_EQ(d.inputs[3].level.value, 5000);
+    EXPECT_EQ(uint8_t(bytes[324 + 4 * 40]), 5);
+    EXPECT_EQ(d.inputs[4].k480.kind, 6u);
+    EXPECT_EQ(d.inputs[4].k480.k6.serial, 0x0826u);
+    EXPECT_EQ(d.log_read_progress, 0xFFFF);
+    EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+
+    auto sent = [this](uint8_t function) { return module_.count(function); };
+    zt826_settings_t request{};
+    std::string out;
+    // A zeroed block names no area the module knows: refused by the module.
+    EXPECT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ),
+              VQXS_E_ACCESS_DENIED);
+    std::strcpy(request.password, "main");
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ,
+                       &out),
+              0);
+    ASSERT_EQ(out.size(), 856u);
+    EXPECT_EQ(out.substr(0, 64), std::string(64, '\0')); // no password in the answer
+    EXPECT_EQ(out.substr(73, sizeof name - 1), name);
+    EXPECT_EQ(out.substr(195, 4), std::string(reinterpret_cast<const char *>(address), 4));
+    EXPECT_EQ(out.substr(67, 4), std::string("\x04\0\0\x01", 4)); // little-endian
+    zt826_settings_t settings{};
+    ASSERT_EQ(zt432cls_decode(vqxc_zt826_settings_serialize, out, &settings, 1), 0);
+    std::strcpy(settings.name, "HALA-2");
+    settings.enable[2] = 3;
+    std::strcpy(settings.password, "main");
+    std::strcpy(settings.new_password, "main");
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, settings, 1),
+                       VQXS_RIGHT_CONFIGURE, &out),
+              0);
+    EXPECT_EQ(out, std::string("\x01", 1));
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(module_.block.data() + 8)), "HALA-2");
+        EXPECT_EQ(module_.block[42], 3);
+        EXPECT_EQ(std::memcmp(module_.block.data() + 127, address, 4), 0); // sent back as read
+        EXPECT_EQ(module_.block[2], 0x01);
+        EXPECT_EQ(module_.block[5], 0x04);
+    }
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_READ_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, request, 1), VQXS_RIGHT_READ,
+                       &out),
+              0);
+    EXPECT_EQ(out.substr(73, 7), std::string("HALA-2\0", 7));
+    EXPECT_EQ(uint8_t(out[107]), 3);
+
+    // A wrong password: answer 0, nothing written.
+    std::strcpy(settings.password, "zle");
+    std::strcpy(settings.new_password, "zle");
+    std::strcpy(settings.name, "INNA");
+    const int writes = sent(0x69);
+    ASSERT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                       zt432cls_encode(vqxc_zt826_settings_serialize, settings, 1),
+                       VQXS_RIGHT_CONFIGURE, &out),
+              0);
+    EXPECT_EQ(out, std::string("\0", 1));
+    EXPECT_EQ(sent(0x69), writes);
+    // Refusals that send nothing: an enable byte out of range, a text without its end, a
+    // password change, rights.
+    std::strcpy(settings.password, "main");
+    std::strcpy(settings.new_password, "main");
+    struct bad_case {
+        const char *what;
+        void (*spoil)(zt826_settings_t &);
+        uint8_t rights;
+        int rc;
+    };
+    const bad_case cases[] = {
+        {"enable", [](zt826_settings_t &s) { s.enable[1] = 4; }, VQXS_RIGHT_CONFIGURE,
+         VQXS_E_VQXC_DATA},
+        {"name", [](zt826_settings_t &s) { std::memset(s.input_name[4], 'x', 16); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"password", [](zt826_settings_t &s) { std::memset(s.new_password, 'x', 32); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"password change", [](zt826_settings_t &s) { std::strcpy(s.new_password, "inne"); },
+         VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"rights", [](zt826_settings_t &) {}, VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
+    };
+    for (const bad_case &c : cases) {
+        zt826_settings_t s = settings;
+        c.spoil(s);
+        const int reads = sent(0x68);
+        EXPECT_EQ(function(VQXC_ZT826_FUNC_WRITE_SETTINGS,
+                           zt432cls_encode(vqxc_zt826_settings_serialize, s, 1), c.rights),
+                  c.rc)
+            << c.what;
+        EXPECT_EQ(sent(0x68), reads) << c.what;
+        EXPECT_EQ(sent(0x69), writes) << c.what;
+    }
+    EXPECT_EQ(function(VQXC_ZT826_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
+}
+
 // The ZT416 in RTU: its inputs into the record through the shared codec, equal when encoded
 // again; a sensor that goes missing raises its input's event; the alarm mode written, read
 // back, and refused out of range with nothing sent.
@@ -730,6 +864,9 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
     EXPECT_EQ(d.alarm[1][1][0], 0);
     EXPECT_EQ(d.device_time, module_time); // synchronisation off: left as it is
     EXPECT_EQ(d.log_read_progress, VQXC_ZT420_NO_LOG_READ);
+    EXPECT_EQ(d.clock_sync, 0);
+    EXPECT_EQ(d.log_auto, 0);
+    EXPECT_EQ(d.log_position, VQXC_ZT420_NO_LOG_POSITION);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
     uint8_t cut[16] = {};
     zt420_data_t untouched = d;
@@ -797,6 +934,198 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
                        VQXS_RIGHT_READ),
               VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), sent);
+}
+
+// The ZT420's input types and logging settings written, read back equal, and refused out of
+// range with nothing sent; the alarm acknowledgements as the module's output command words,
+// an acknowledgement out of range and the erase without the family's command sequence
+// refused unsent.
+TEST_F(ZT432Class, ZT420TypesLoggingAndAcknowledgements) {
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    ASSERT_EQ(poll(), 0);
+    const uint8_t w = VQXS_RIGHT_CONFIGURE, op = VQXS_RIGHT_OPERATE;
+    auto writes = [this] { return module_.count(0x06) + module_.count(0x10); };
+
+    zt420_input_types_t types{};
+    types.kind[0] = 6;
+    types.kind[1] = 11, types.pa_unit[1] = 1;
+    types.binary[2] = 1;
+    types.kind[3] = 12;
+    const std::string types_bytes = zt432cls_encode(vqxc_zt420_input_types_serialize, types, 1);
+    ASSERT_EQ(types_bytes.size(), 24u);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_TYPES, types_bytes, w), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[4001], 4); // kind 11 in pascals
+        EXPECT_EQ(module_.registers[4002], 8); // contact input
+    }
+    std::string back;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_TYPES, "", VQXS_RIGHT_READ, &back), 0);
+    EXPECT_EQ(back, types_bytes);
+
+    zt420_log_settings_t log{};
+    log.interval = 10;
+    log.block_when_full = 1;
+    log.input[1].channel[2] = {5, 1};
+    log.input[7].channel[7] = {2, 0};
+    const std::string log_bytes = zt432cls_encode(vqxc_zt420_log_settings_serialize, log, 1);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_LOGGING, log_bytes, w), 0);
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_GET_LOGGING, "", VQXS_RIGHT_READ, &back), 0);
+    zt420_log_settings_t read{};
+    ASSERT_EQ(zt432cls_decode(vqxc_zt420_log_settings_serialize, back, &read, 1), 0);
+    EXPECT_EQ(read.interval, 10);
+    EXPECT_EQ(read.block_when_full, 1);
+    EXPECT_EQ(read.input[1].channel[2].mode, 5);
+    EXPECT_EQ(read.input[1].channel[2].enabled, 1);
+    EXPECT_EQ(read.input[7].channel[7].mode, 2);
+
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_ACK_ALL, "", op), 0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[94], 0x0200);
+    }
+    zt420_alarm_ack_t ack{3, 5};
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_ACK_ONE,
+                       zt432cls_encode(vqxc_zt420_alarm_ack_serialize, ack, 1), op),
+              0);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(module_.registers[94], 3 * 8 + 5);
+    }
+
+    // Refusals: nothing reaches the module.
+    zt420_input_types_t bad_kind = types;
+    bad_kind.kind[5] = 8;
+    zt420_input_types_t bad_flag = types;
+    bad_flag.binary[6] = 2;
+    zt420_log_settings_t long_interval = log;
+    long_interval.interval = 1441;
+    zt420_log_settings_t bad_mode = log;
+    bad_mode.input[0].channel[0].mode = 8;
+    zt420_alarm_ack_t acks[] = {{8, 0}, {0, 8}};
+    struct refusal {
+        const char *what;
+        int32_t function;
+        std::string request;
+        uint8_t rights;
+        int rc;
+    };
+    const refusal cases[] = {
+        {"type kind", VQXC_ZT420_FUNC_SET_TYPES,
+         zt432cls_encode(vqxc_zt420_input_types_serialize, bad_kind, 1), w, VQXS_E_VQXC_DATA},
+        {"type flag", VQXC_ZT420_FUNC_SET_TYPES,
+         zt432cls_encode(vqxc_zt420_input_types_serialize, bad_flag, 1), w, VQXS_E_VQXC_DATA},
+        {"interval", VQXC_ZT420_FUNC_SET_LOGGING,
+         zt432cls_encode(vqxc_zt420_log_settings_serialize, long_interval, 1), w,
+         VQXS_E_VQXC_DATA},
+        {"mode", VQXC_ZT420_FUNC_SET_LOGGING,
+         zt432cls_encode(vqxc_zt420_log_settings_serialize, bad_mode, 1), w, VQXS_E_VQXC_DATA},
+        {"input", VQXC_ZT420_FUNC_ACK_ONE,
+         zt432cls_encode(vqxc_zt420_alarm_ack_serialize, acks[0], 1), op, VQXS_E_VQXC_DATA},
+        {"parameter", VQXC_ZT420_FUNC_ACK_ONE,
+         zt432cls_encode(vqxc_zt420_alarm_ack_serialize, acks[1], 1), op, VQXS_E_VQXC_DATA},
+        {"rights", VQXC_ZT420_FUNC_ACK_ALL, "", VQXS_RIGHT_READ, VQXS_E_ACCESS_DENIED},
+        {"types rights", VQXC_ZT420_FUNC_SET_TYPES, types_bytes, op, VQXS_E_ACCESS_DENIED},
+    };
+    for (const refusal &c : cases) {
+        const int before = writes();
+        EXPECT_EQ(function(c.function, c.request, c.rights), c.rc) << c.what;
+        EXPECT_EQ(writes(), before) << c.what;
+    }
+    // No keys directory: the erase has no command sequence and sends nothing.
+    const int before = writes();
+    EXPECT_NE(function(VQXC_ZT420_FUNC_ERASE, "", w), 0);
+    EXPECT_EQ(writes(), before);
+}
+
+// A ZT420 input whose sensor goes missing raises its input's event (id n, parameter 0), and
+// clears it when the sensor answers again; an input that never had a sensor raises nothing.
+TEST_F(ZT432Class, ZT420MissingSensorRaisesItsInputsEvent) {
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    in[500] = 1, in[501] = 0x0003, in[502] = 0x0777, in[504] = 1; // input 5: a ZT-652
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    ASSERT_EQ(poll(), 0);
+    // Only the module's events after the first poll (which reports the communication).
+    const size_t base = events().size();
+    auto since = [this, base] {
+        auto all = events();
+        return std::vector<zt432cls_event>(all.begin() + long(base), all.end());
+    };
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[500] = 0; // the sensor no longer answers
+    }
+    ASSERT_EQ(poll(), 0);
+    auto raised = since();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].id, 4);
+    EXPECT_EQ(raised[0].param, 0);
+    EXPECT_EQ(raised[0].state, 1);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(since().size(), 1u); // no change, no event
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.input_registers[500] = 1;
+    }
+    ASSERT_EQ(poll(), 0);
+    raised = since();
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[1].id, 4);
+    EXPECT_EQ(raised[1].state, 0);
+}
+
+// The ZT420's diagnostic data: the whole memory image, the alarm
+// switch and tables at their holding registers' places and the regulation words, through the
+// shared codec into a caller's image.
+TEST_F(ZT432Class, ZT420DiagnosticData) {
+    module_.model = 420;
+    auto &in = module_.input_registers;
+    in[0] = ZT420_MODEL, in[1] = 0x0203, in[2] = 77;
+    module_.registers[3000] = 1;
+    module_.registers[3004 + 7 * ZT420_ALARM_REGISTERS + 71] = 0x3171;
+    module_.registers[2025] = 0x2025;
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    start(zt420_device_query, "ZT420", &pair);
+    device_->auto_sync_clock = 0;
+    // Page 5 holds bytes 0x01, k mod 256 (its first byte 1: a page in use); the others zeros.
+    for (uint16_t p = 0; p < 124; ++p)
+        for (uint16_t reg = 0; reg < 2048; reg += 124) {
+            std::vector<uint16_t> regs;
+            for (uint16_t k = reg; k < reg + 124 && k < 2048; ++k)
+                regs.push_back(p == 5 ? uint16_t(0x0100 | (k & 0xFF)) : 0);
+            server_->slave().set_file_record(p, reg, regs);
+        }
+    ASSERT_EQ(poll(), 0);
+    std::string out;
+    ASSERT_EQ(function(VQXC_ZT420_FUNC_DIAGNOSTIC, "", VQXS_RIGHT_READ, &out), 0);
+    ASSERT_EQ(out.size(), size_t(VQXC_ZT420_IMAGE_BYTES) + 2 * (580 + 26));
+    zt420_diagnostic_t d;
+    d.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
+    ASSERT_EQ(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out, &d, 1), 0);
+    EXPECT_EQ(d.image[5 * 4096 + 0], 0x01);
+    EXPECT_EQ(d.image[5 * 4096 + 3], 0x01);
+    EXPECT_EQ(d.image[5 * 4096 + 2 * 2047 + 1], 0xFF);
+    EXPECT_EQ(d.alarm_words[0], 1);
+    EXPECT_EQ(d.alarm_words[1], 0);
+    EXPECT_EQ(d.alarm_words[4 + 7 * ZT420_ALARM_REGISTERS + 71], 0x3171);
+    EXPECT_EQ(d.regulation_words[25], 0x2025);
+    // A cut answer leaves the caller's record as it was; no image to decode into is refused.
+    EXPECT_NE(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out.substr(0, 1000), &d, 1), 0);
+    EXPECT_EQ(d.alarm_words[0], 1);
+    zt420_diagnostic_t none;
+    EXPECT_NE(zt432cls_decode(vqxc_zt420_diagnostic_serialize, out, &none, 1), 0);
 }
 
 // The ZT691 (a row of the small instruments' skeleton) on the libmodbus slave over Modbus TCP:

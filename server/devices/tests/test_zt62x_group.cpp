@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "devices/device.h"
+#include "devices/col_water.h"
 #include "devices/device_manager.h"
 #include "devices/zt62x_group.h"
 #include "vqx_test.h"
@@ -34,6 +36,7 @@ namespace {
 std::mutex g_zg_mutex;
 std::map<std::string, int> g_zg_addresses; // by device name; missing: the query fails
 std::vector<std::pair<int, uint32_t>> g_zg_host_events;
+std::map<std::string, const vqxs_col_water_callbacks_t *> g_zg_water_links; // query 24 by name
 
 int zg_class_query(vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
@@ -44,6 +47,11 @@ int zg_class_query(vqxs_device_t *device, int32_t code, void *arg) {
         auto it = g_zg_addresses.find(device->name);
         if (it == g_zg_addresses.end()) return 0x30000011;
         *static_cast<uint8_t *>(arg) = static_cast<uint8_t>(it->second);
+        return 0;
+    }
+    case VQXS_QUERY_WATER_LINK: {
+        std::lock_guard<std::mutex> hold(g_zg_mutex);
+        g_zg_water_links[device->name] = static_cast<const vqxs_col_water_callbacks_t *>(arg);
         return 0;
     }
     default:
@@ -94,6 +102,7 @@ class Zt62xGroup : public ::testing::Test {
         {
             std::lock_guard<std::mutex> hold(g_zg_mutex);
             g_zg_addresses.clear();
+            g_zg_water_links.clear();
             g_zg_host_events.clear();
         }
         vqxs::device_group_host_t host{nullptr, zg_notify_host};
@@ -209,6 +218,15 @@ TEST_F(Zt62xGroup, EachControllerTypeJoinsItsCollectives) {
             for (const auto &m : c->members())
                 if (m.device == d) joined.push_back(c->name());
         EXPECT_EQ(r.groups, joined);
+        // The watering manager's members hold its callbacks.
+        std::lock_guard<std::mutex> hold(g_zg_mutex);
+        const auto link = g_zg_water_links.find(d->name);
+        if (std::strcmp(r.type, "ZT622") == 0) {
+            ASSERT_NE(link, g_zg_water_links.end());
+            EXPECT_EQ(link->second, manager()->watering()->callbacks());
+        } else {
+            EXPECT_EQ(link, g_zg_water_links.end());
+        }
     }
 }
 

@@ -177,12 +177,11 @@ int dev_hc240_open(void *ctx, const dev_driver_open_t *open) {
 
 int dev_hc240_close(void *) { return 0; }
 
-int dev_hc240_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<hc240_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != HC240_READ) return SYS_ERROR_INVALID_PARAMETER;
-    auto *d = static_cast<hc240_data_t *>(request->param2);
-    if (d == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+namespace {
+
+int hc240_read(hc240_ctx_t *c, hc240_data_t &out) {
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
+    hc240_data_t *d = &out;
     memset(d, 0, sizeof *d);
     for (unsigned i = 0; i < sizeof hc240_blocks / sizeof hc240_blocks[0]; ++i) {
         uint8_t answer[hc240_answer_max];
@@ -191,6 +190,19 @@ int dev_hc240_call(void *ctx, dev_driver_request_t *request) {
         if (r != 0) return r;
     }
     return 0;
+}
+
+constexpr dev_request_row_t hc240_request_rows[] = {
+    dev_requests<hc240_ctx_t>::row<hc240_read_request, hc240_read>(),
+};
+constexpr dev_request_table_t hc240_requests = dev_request_table("hc240", hc240_request_rows);
+
+} // namespace
+
+int dev_hc240_call(void *ctx, dev_driver_request_t *request) {
+    auto *c = static_cast<hc240_ctx_t *>(ctx);
+    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&hc240_requests, c, request);
 }
 
 const dev_driver_t dev_hc240_driver = {

@@ -6,8 +6,9 @@
 // (2010), CO2 (2020), O2 (2030) and the water level (204a). Values are fixed-point fields
 // "dddd.dd" read as hundredths.
 //
-// Request 1 (param2 = hc240_data_t*) reads them in that order and stops at the first error,
-// keeping the blocks read before it; other codes give 87. Each query gets 3 attempts (a flush
+// Request 1 (hc240_read_request: the answer record hc240_data_t) reads them in that order and
+// stops at the first error, keeping the blocks read before it; other codes and records of
+// another size give 87 before anything is sent. Each query gets 3 attempts (a flush
 // and a 2 s pause before a repeat); an answer whose header is not the block's is 13 at once.
 // Requests come one at a time (the comm group's access queue); no state but the channel.
 #pragma once
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define HC240_READ 1
 
@@ -46,6 +48,9 @@ typedef struct hc240_data_t {
     uint8_t pad5[3];
 } hc240_data_t;
 static_assert(sizeof(hc240_data_t) == 176, "HERAcell 240 record");
+
+// The one request: a reading of the five blocks.
+using hc240_read_request = dev_request<HC240_READ, dev_none, hc240_data_t>;
 
 typedef struct hc240_ctx_t {
     struct comm_device_t *comm = nullptr;

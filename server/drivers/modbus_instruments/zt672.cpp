@@ -325,24 +325,33 @@ int zt672_close(void *context) {
     return modbus_close(zt672_of(context)->modbus);
 }
 
+int zt672_id(zt672_ctx_t *ctx, zt672_identity_t &out) {
+    return zt672_get_id(ctx, &out);
+}
+
+int zt672_config_write(zt672_ctx_t *ctx, const zt672_set_config_t &in) {
+    return zt672_set_config(ctx, &in);
+}
+
+int zt672_status(zt672_ctx_t *ctx, zt672_answer_t &out) {
+    return zt672_get_status(ctx, &out);
+}
+
+int zt672_config_read(zt672_ctx_t *ctx, zt672_config_t &out) {
+    return zt672_get_config(ctx, true, &out);
+}
+
+using zt672_rows = dev_requests<zt672_ctx_t>;
+constexpr dev_request_row_t zt672_request_rows[] = {
+    zt672_rows::row<zt672_id_request, zt672_id>(),
+    zt672_rows::row<zt672_config_write_request, zt672_config_write>(),
+    zt672_rows::row<zt672_status_request, zt672_status>(),
+    zt672_rows::row<zt672_config_read_request, zt672_config_read>(),
+};
+constexpr dev_request_table_t zt672_requests = dev_request_table("zt672", zt672_request_rows);
+
 int zt672_call(void *context, dev_driver_request_t *r) {
-    zt672_ctx_t *ctx = zt672_of(context);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (r->code) {
-    case ZT672_GET_ID:
-        return zt672_get_id(ctx, static_cast<zt672_identity_t *>(r->param2));
-    case ZT672_SET_CONFIG:
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt672_set_config(ctx, static_cast<const zt672_set_config_t *>(r->param1));
-    case ZT672_GET_STATUS:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt672_get_status(ctx, static_cast<zt672_answer_t *>(r->param2));
-    case ZT672_GET_CONFIG:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt672_get_config(ctx, true, static_cast<zt672_config_t *>(r->param2));
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&zt672_requests, zt672_of(context), r);
 }
 
 } // namespace

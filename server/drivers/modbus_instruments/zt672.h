@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define ZT672_GET_ID 1
 #define ZT672_SET_CONFIG 2
@@ -76,6 +77,13 @@ typedef struct zt672_answer_t {
     zt672_identity_t identity;
     zt672_status_t status;
 } zt672_answer_t;
+
+// The requests: identity, settings write (after the authorisation), status and settings read;
+// another code, or a record of another size, is 87 before the instrument is asked.
+using zt672_id_request = dev_request<ZT672_GET_ID, dev_none, zt672_identity_t>;
+using zt672_config_write_request = dev_request<ZT672_SET_CONFIG, zt672_set_config_t>;
+using zt672_status_request = dev_request<ZT672_GET_STATUS, dev_none, zt672_answer_t>;
+using zt672_config_read_request = dev_request<ZT672_GET_CONFIG, dev_none, zt672_config_t>;
 
 // The log ring's order: write index w and the 64 entries (pairs of registers, entry i at
 // registers[2i], registers[2i + 1]) into the newest-first arrays.

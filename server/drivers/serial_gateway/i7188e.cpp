@@ -266,28 +266,52 @@ int i7188e_open(void *ctx, const dev_driver_open_t *open) {
     return comm_device_open(c->comm, c->path, 0);
 }
 
+namespace {
+
+int i7188e_info_read(i7188e_ctx_t *c, i7188e_info_t &out) {
+    return i7188e_info(c, out.bytes);
+}
+
+int i7188e_port_read(i7188e_ctx_t *c, const uint32_t &port, serial_settings_t &out) {
+    return i7188e_read_port(c, &port, &out);
+}
+
+// The settings now (commands 2 and 3) and at power-on (commands 6 and 7).
+int i7188e_port_write(i7188e_ctx_t *c, const i7188e_port_settings_t &p) {
+    return i7188e_write_port(c, p.port, p.settings, 2, 3);
+}
+
+int i7188e_power_on_write(i7188e_ctx_t *c, const i7188e_port_settings_t &p) {
+    return i7188e_write_port(c, p.port, p.settings, 6, 7);
+}
+
+int i7188e_option(i7188e_ctx_t *c, const i7188e_port_option_t &option) {
+    return i7188e_port_option(c, &option);
+}
+
+int i7188e_mac(i7188e_ctx_t *c, i7188e_mac_t &out) {
+    return i7188e_ethernet(c, out.bytes);
+}
+
+using i7188e_rows = dev_requests<i7188e_ctx_t>;
+constexpr dev_request_row_t i7188e_request_rows[] = {
+    i7188e_rows::row<i7188e_test_request, i7188e_test>(),
+    i7188e_rows::row<i7188e_info_request, i7188e_info_read>(),
+    i7188e_rows::row<i7188e_read_port_request, i7188e_port_read>(),
+    i7188e_rows::row<i7188e_write_port_request, i7188e_port_write>(),
+    i7188e_rows::row<i7188e_power_on_request, i7188e_power_on_write>(),
+    i7188e_rows::row<i7188e_option_request, i7188e_option>(),
+    i7188e_rows::row<i7188e_ethernet_request, i7188e_mac>(),
+};
+constexpr dev_request_table_t i7188e_requests = dev_request_table("i7188e", i7188e_request_rows);
+
+} // namespace
+
 int i7188e_call(void *ctx, dev_driver_request_t *r) {
     i7188e_ctx_t *c = i7188e_context(ctx);
     if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (c->comm == nullptr) return SYS_ERROR_INVALID_STATE;
-    switch (r->code) {
-    case I7188E_REQ_TEST: return i7188e_test(c);
-    case I7188E_REQ_INFO: return i7188e_info(c, static_cast<uint8_t *>(r->param2));
-    case I7188E_REQ_READ_PORT:
-        return i7188e_read_port(c, static_cast<const uint32_t *>(r->param1),
-                                static_cast<serial_settings_t *>(r->param2));
-    case I7188E_REQ_WRITE_PORT:
-    case I7188E_REQ_WRITE_POWER_ON: {
-        const auto *p = static_cast<const i7188e_port_settings_t *>(r->param1);
-        if (p == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        const bool now = r->code == I7188E_REQ_WRITE_PORT;
-        return i7188e_write_port(c, p->port, p->settings, now ? 2 : 6, now ? 3 : 7);
-    }
-    case I7188E_REQ_PORT_OPTION:
-        return i7188e_port_option(c, static_cast<const i7188e_port_option_t *>(r->param1));
-    case I7188E_REQ_ETHERNET: return i7188e_ethernet(c, static_cast<uint8_t *>(r->param2));
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&i7188e_requests, c, r);
 }
 
 const dev_driver_t dev_i7188e_driver = {

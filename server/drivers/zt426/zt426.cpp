@@ -98,55 +98,61 @@ int zt426_open(void *context, const dev_driver_open_t *open) {
     return 0;
 }
 
-int zt426_request(zt426_ctx_t *c, const dev_driver_request_t *q) {
-    switch (q->code) {
-    case ZT426_REQ_TRANSMIT:
-        return zt426_comm_tx(c, 101);
-    case ZT426_REQ_VERSION: {
-        uint8_t b[6];
-        const int r = zt426_comm_query(c, 102, 103, sizeof b, b);
-        if (r != 0) return r;
-        auto *v = static_cast<zt426_version_t *>(q->param2);
-        v->major = b[0];
-        v->minor = b[1];
-        v->day = bcd(b[2]);
-        v->month = bcd(b[3]);
-        v->year = uint16_t(bcd(b[4]) * 100 + bcd(b[5]));
-        return 0;
-    }
-    case ZT426_REQ_READING: {
-        uint8_t b[ZT426_READING_SIZE];
-        const int r = zt426_comm_query(c, 104, 105, sizeof b, b);
-        if (r != 0) return r;
-        zt426_reading_t reading;
-        zt426_reading_decode(&c->filter, b, sys_tick_ms(), &reading);
-        sys_mutex_lock(&c->lock);
-        c->cache = reading;
-        c->data_valid = 1;
-        sys_mutex_unlock(&c->lock);
-        *static_cast<zt426_reading_t *>(q->param2) = reading;
-        return 0;
-    }
-    case ZT426_REQ_SERIAL: {
-        uint8_t b[4];
-        const int r = zt426_comm_query(c, 106, 107, sizeof b, b);
-        if (r != 0) return r;
-        *static_cast<uint16_t *>(q->param2) = uint16_t(b[2] << 8 | b[3]);
-        return 0;
-    }
-    default:
-        return SYS_ERROR_NOT_SUPPORTED;
-    }
+int zt426_transmit(zt426_ctx_t *c) {
+    return zt426_comm_tx(c, 101);
 }
 
+int zt426_version(zt426_ctx_t *c, zt426_version_t &v) {
+    uint8_t b[6];
+    const int r = zt426_comm_query(c, 102, 103, sizeof b, b);
+    if (r != 0) return r;
+    v.major = b[0];
+    v.minor = b[1];
+    v.day = bcd(b[2]);
+    v.month = bcd(b[3]);
+    v.year = uint16_t(bcd(b[4]) * 100 + bcd(b[5]));
+    return 0;
+}
+
+int zt426_reading(zt426_ctx_t *c, zt426_reading_t &out) {
+    uint8_t b[ZT426_READING_SIZE];
+    const int r = zt426_comm_query(c, 104, 105, sizeof b, b);
+    if (r != 0) return r;
+    zt426_reading_t reading;
+    zt426_reading_decode(&c->filter, b, sys_tick_ms(), &reading);
+    sys_mutex_lock(&c->lock);
+    c->cache = reading;
+    c->data_valid = 1;
+    sys_mutex_unlock(&c->lock);
+    out = reading;
+    return 0;
+}
+
+int zt426_serial(zt426_ctx_t *c, uint16_t &out) {
+    uint8_t b[4];
+    const int r = zt426_comm_query(c, 106, 107, sizeof b, b);
+    if (r != 0) return r;
+    out = uint16_t(b[2] << 8 | b[3]);
+    return 0;
+}
+
+using zt426_rows = dev_requests<zt426_ctx_t>;
+constexpr dev_request_row_t zt426_request_rows[] = {
+    zt426_rows::row<zt426_transmit_request, zt426_transmit>(),
+    zt426_rows::row<zt426_version_request, zt426_version>(),
+    zt426_rows::row<zt426_reading_request, zt426_reading>(),
+    zt426_rows::row<zt426_serial_request, zt426_serial>(),
+};
+constexpr dev_request_table_t zt426_requests = dev_request_table("zt426", zt426_request_rows);
+
+// A request holds the module's line for its whole exchange; a code of no request is 50.
 int zt426_call(void *context, dev_driver_request_t *q) {
     auto *c = static_cast<zt426_ctx_t *>(context);
     if (c == nullptr || q == nullptr || c->comm == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    if (q->code != ZT426_REQ_TRANSMIT && q->code <= ZT426_REQ_SERIAL && q->param2 == nullptr)
-        return SYS_ERROR_INVALID_PARAMETER;
+    if (dev_request_find(&zt426_requests, q->code) == nullptr) return SYS_ERROR_NOT_SUPPORTED;
     const int l = comm_device_lock(c->comm);
     if (l != 0) return l;
-    const int r = zt426_request(c, q);
+    const int r = dev_request_call(&zt426_requests, c, q);
     const int u = comm_device_unlock(c->comm);
     return u != 0 ? u : r;
 }

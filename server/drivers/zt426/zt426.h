@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "k480/k480_frame.h"
 #include "zt426/zt426_comm.h"
 #include "zt426/zt426_reading.h"
@@ -29,6 +30,13 @@ typedef struct zt426_version_t {
     uint8_t month;
     uint16_t year;
 } zt426_version_t;
+
+// The requests, each with its answer record; a code of no request is 50, a record of another
+// size 87, both before anything is sent.
+using zt426_transmit_request = dev_request<ZT426_REQ_TRANSMIT>;
+using zt426_version_request = dev_request<ZT426_REQ_VERSION, dev_none, zt426_version_t>;
+using zt426_reading_request = dev_request<ZT426_REQ_READING, dev_none, zt426_reading_t>;
+using zt426_serial_request = dev_request<ZT426_REQ_SERIAL, dev_none, uint16_t>;
 
 struct zt426_ctx_t : zt620_comm_t {
     zt426_filter_t filter{};

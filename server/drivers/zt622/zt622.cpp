@@ -757,21 +757,6 @@ int zt622_fini(void *context) {
     return 0;
 }
 
-// Modbus over UDP for "inet:" paths: the channel opens "inet:udp/<rest>", port 502 when the
-// path names none.
-int zt622_udp_path(comm_device_t *channel, const char *path, void *) {
-    if (path == nullptr) return SYS_E_INTERNAL;
-    if (!starts_with(path, "inet:")) return comm_device_open(channel, path, 0);
-    const char *rest = path + 5;
-    if (starts_with(rest, "udp/") || starts_with(rest, "tcp/")) rest += 4;
-    char text[300];
-    if (std::strchr(rest, '/') != nullptr)
-        std::snprintf(text, sizeof text, "inet:udp/%s", rest);
-    else
-        std::snprintf(text, sizeof text, "inet:udp/%s/%u", rest, unsigned(MODBUS_TCP_PORT));
-    return comm_device_open(channel, text, 0);
-}
-
 int zt622_open(void *context, const dev_driver_open_t *open) {
     zt622_ctx_t *ctx = zt622_of(context);
     if (open == nullptr) return SYS_E_INTERNAL;
@@ -802,7 +787,7 @@ int zt622_open(void *context, const dev_driver_open_t *open) {
     int rc = modbus_open(ctx->modbus, &inner);
     if (rc != 0) return rc;
     if (starts_with(path, "inet:") && open->comm != nullptr)
-        comm_device_set_open_handler(open->comm, zt622_udp_path, nullptr);
+        comm_device_set_open_handler(open->comm, zt62x_udp_path, nullptr);
     if (network) {
         const int32_t gap = 0;
         rc = dev_request_run<modbus_set_frame_gap_request>(modbus_driver, ctx->modbus, &gap);
@@ -891,6 +876,21 @@ const dev_subdriver_t zt622_channels[] = {
 };
 
 } // namespace
+
+// Modbus over UDP for "inet:" paths: the channel opens "inet:udp/<rest>", port 502 when the
+// path names none.
+int zt62x_udp_path(comm_device_t *channel, const char *path, void *) {
+    if (path == nullptr) return SYS_E_INTERNAL;
+    if (!starts_with(path, "inet:")) return comm_device_open(channel, path, 0);
+    const char *rest = path + 5;
+    if (starts_with(rest, "udp/") || starts_with(rest, "tcp/")) rest += 4;
+    char text[300];
+    if (std::strchr(rest, '/') != nullptr)
+        std::snprintf(text, sizeof text, "inet:udp/%s", rest);
+    else
+        std::snprintf(text, sizeof text, "inet:udp/%s/%u", rest, unsigned(MODBUS_TCP_PORT));
+    return comm_device_open(channel, text, 0);
+}
 
 int zt622_identify_for_firmware(zt622_ctx_t *ctx, zt622_identity_t &out) {
     return zt622_identify(ctx, out);

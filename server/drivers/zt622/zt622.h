@@ -194,5 +194,9 @@ bool zt622_sensor_to_k480(const int16_t entry[5], k480_data_t *out);
 // output value of the last state read, -1 while none was read; 87 for any other request.
 int dev_zt622_analog_read(void *module, void *sub, uint32_t *code, void *value, int32_t timeout_ms);
 
+// Modbus over UDP for "inet:" paths, the channel's open hook of the family's Modbus drivers:
+// the channel opens "inet:udp/<rest>", port 502 when the path names none.
+int zt62x_udp_path(comm_device_t *channel, const char *path, void *);
+
 // The descriptor ("zt622"), with its "K480-" and "0-10V" sub-channels.
 extern const dev_driver_t dev_zt622_driver;

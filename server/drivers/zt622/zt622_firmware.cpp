@@ -50,10 +50,16 @@ int map_exception(uint32_t code) {
     }
 }
 
+// The link an upload goes over: the Modbus context, the frames' one-byte length prefix (a
+// two-byte one otherwise) and the chunk size; the ZT622's context for its module uploads.
 struct upload {
-    zt622_ctx_t *ctx;
+    void *modbus;
+    bool short_prefix;
+    bool large_pdu;
     dev_driver_request_t *request;
     bool broadcast;
+    zt622_ctx_t *ctx = nullptr;
+    bool progress_ends = false; // a progress callback's non-zero answer ends the upload
 };
 
 // One frame of function 65: the length prefix, the sub-function and its data. An exception is
@@ -62,7 +68,7 @@ int frame(const upload &u, uint8_t sub, const uint8_t *data, uint32_t length, ui
           uint32_t *answer_length, uint32_t *exception = nullptr) {
     std::vector<uint8_t> f;
     const uint32_t n = length + 1;
-    if (u.ctx->level <= 16) {
+    if (u.short_prefix) {
         f.push_back(uint8_t(n));
     } else {
         f.push_back(uint8_t(n >> 8));
@@ -78,7 +84,7 @@ int frame(const upload &u, uint8_t sub, const uint8_t *data, uint32_t length, ui
     if (u.broadcast && answer == nullptr) {
         raw.expected = MODBUS_EXPECT_NONE;
         raw.answer_length = &got;
-        const int rc = dev_request_run<modbus_broadcast_request>(modbus_driver, u.ctx->modbus, &raw);
+        const int rc = dev_request_run<modbus_broadcast_request>(modbus_driver, u.modbus, &raw);
         sys_sleep(k_broadcast_pause_ms);
         return rc;
     }
@@ -86,10 +92,10 @@ int frame(const upload &u, uint8_t sub, const uint8_t *data, uint32_t length, ui
     raw.answer = answer != nullptr ? answer : scratch;
     raw.answer_length = &got;
     raw.expected = MODBUS_EXPECT_ANY;
-    int rc = dev_request_run<modbus_transact_request>(modbus_driver, u.ctx->modbus, &raw);
+    int rc = dev_request_run<modbus_transact_request>(modbus_driver, u.modbus, &raw);
     if (rc == SYS_E_DEVICE_EXCEPTION) {
         uint32_t code = 0;
-        dev_request_run<modbus_get_exception_request>(modbus_driver, u.ctx->modbus, &code);
+        dev_request_run<modbus_get_exception_request>(modbus_driver, u.modbus, &code);
         if (exception != nullptr) {
             *exception = code;
             return 0;
@@ -106,7 +112,7 @@ int transfer(const upload &u, const uint8_t *image, uint32_t length, uint32_t st
     dev_driver_progress(u.request, 0);
     int rc = frame(u, 0, nullptr, 0, nullptr, nullptr);
     if (rc != 0) return rc;
-    const uint32_t chunk = u.ctx->large_pdu ? 1024 : 128;
+    const uint32_t chunk = u.large_pdu ? 1024 : 128;
     std::vector<uint8_t> data;
     for (uint32_t at = 0; at < length; at += chunk) {
         const uint32_t n = length - at < chunk ? length - at : chunk;
@@ -118,10 +124,11 @@ int transfer(const upload &u, const uint8_t *image, uint32_t length, uint32_t st
         data.insert(data.end(), image + at, image + at + n);
         rc = frame(u, sub, data.data(), uint32_t(data.size()), nullptr, nullptr);
         if (rc != 0) return rc;
-        dev_driver_progress(u.request, int(uint64_t(share) * at / length));
+        rc = dev_driver_progress(u.request, int(uint64_t(share) * at / length));
+        if (rc != 0 && u.progress_ends) return rc;
     }
-    dev_driver_progress(u.request, share);
-    return 0;
+    rc = dev_driver_progress(u.request, share);
+    return u.progress_ends ? rc : 0;
 }
 
 int read_key(const char *keys, uint32_t key[4]) {
@@ -131,11 +138,11 @@ int read_key(const char *keys, uint32_t key[4]) {
     return rc;
 }
 
-int upload_main(const upload &u, const ztmod_firmware_t &fw) {
+int upload_main(const upload &u, const ztmod_firmware_t &fw, const char *signature_file) {
     uint32_t key[4];
     uint8_t signature[4], finish[92];
     int rc = read_key(fw.keys, key);
-    if (rc == 0) rc = ztmod_key_read(fw.keys, ZT622_KEY_SIGNATURE, signature, sizeof signature);
+    if (rc == 0) rc = ztmod_key_read(fw.keys, signature_file, signature, sizeof signature);
     if (rc == 0) rc = ztmod_key_read(fw.keys, ZT622_KEY_FINISH, finish, sizeof finish);
     if (rc != 0) return rc;
     uint32_t length = 0;
@@ -169,7 +176,8 @@ int upload_module(const upload &u, const ztmod_firmware_t &fw, const module_row 
         rc = frame(u, row.finish, len, 4, nullptr, nullptr);
     if (rc != 0) return rc;
     // The module programs itself: its state asked of the addressed controller.
-    const upload addressed{u.ctx, u.request, false};
+    upload addressed = u;
+    addressed.broadcast = false;
     for (uint32_t waited = 0; waited <= k_status_limit_ms; waited += k_status_pause_ms) {
         sys_sleep(k_status_pause_ms);
         uint8_t a[MODBUS_DATA_MAX];
@@ -206,13 +214,13 @@ int firmware(zt622_ctx_t *ctx, const ztmod_firmware_t &fw, dev_driver_request_t 
     zt622_identity_t id{};
     int rc = zt622_identify_for_firmware(ctx, id);
     if (rc != 0) return rc;
-    const upload u{ctx, request, broadcast};
+    const upload u{ctx->modbus, ctx->level <= 16, ctx->large_pdu, request, broadcast, ctx};
     for (const module_row &row : k_modules) {
         char name[17] = {};
         std::memcpy(name, fw.image, 16);
         if (std::strcmp(name, row.name) == 0) return upload_module(u, fw, row);
     }
-    return upload_main(u, fw);
+    return upload_main(u, fw, ZT622_KEY_SIGNATURE);
 }
 
 } // namespace
@@ -252,6 +260,15 @@ int zt622_module_image_check(const uint8_t *image, uint32_t size, const uint32_t
     if (vqx::crc32(round_up8(l) - 36, &plain[36]) != vqx::get_le32(&plain[32])) return SYS_ERROR_FILE_INVALID;
     *length = l;
     return 0;
+}
+
+int zt62x_main_image_upload(void *modbus, bool short_prefix, const ztmod_firmware_t &fw,
+                            const char *signature_file, dev_driver_request_t *request,
+                            bool broadcast) {
+    if (fw.image == nullptr || fw.keys == nullptr) return SYS_ERROR_FILE_INVALID;
+    upload u{modbus, short_prefix, false, request, broadcast};
+    u.progress_ends = true;
+    return upload_main(u, fw, signature_file);
 }
 
 int zt622_firmware_upload(zt622_ctx_t *ctx, const ztmod_firmware_t &fw,

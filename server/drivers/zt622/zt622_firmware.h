@@ -20,6 +20,16 @@ int zt622_main_image_check(const uint8_t *image, uint32_t size, const uint32_t k
 int zt622_module_image_check(const uint8_t *image, uint32_t size, const uint32_t key[4],
                              const uint8_t check[16], uint32_t max_length, uint32_t *length);
 
+// A main controller image of the family (ZT622, ZT624, ZT626) over a Modbus context: the
+// family's key and finish frame and the model's signature file read from the keys directory,
+// the image checked, then the prepare frame, 128-byte chunks from 0x4000 as stored and the
+// finish frame of function 65 (a one-byte length prefix with short_prefix, else two), addressed
+// or broadcast with 200 ms pauses. 0, 50 for a missing key file (one log line, nothing sent),
+// 1006 for an image that fails its checks (nothing sent), or the exchange's error.
+int zt62x_main_image_upload(void *modbus, bool short_prefix, const ztmod_firmware_t &fw,
+                            const char *signature_file, dev_driver_request_t *request,
+                            bool broadcast);
+
 // The upload: 0, 50 for a missing key file (one log line, nothing sent), 0x20000007 for a module
 // the controller has not, 1006 for an image that fails its checks (nothing sent), 13 for a
 // module that failed to program, 1460 when it did not finish in 120 s.

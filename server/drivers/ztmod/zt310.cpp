@@ -30,12 +30,19 @@ int zt310_open(void *context, const dev_driver_open_t *open) {
 
 int zt310_close(void *) { return 0; }
 
+int zt310_usb_info(zt310_ctx_t *c, sys_usb_device_t &out) {
+    return comm_device_control(c->channel, COMM_CTL_USB_INFO, ZT310_USB_INFO_BYTES, &out);
+}
+
+constexpr dev_request_row_t zt310_request_rows[] = {
+    dev_requests<zt310_ctx_t>::row<zt310_usb_info_request, zt310_usb_info>(),
+};
+constexpr dev_request_table_t zt310_requests = dev_request_table("zt310", zt310_request_rows);
+
 int zt310_call(void *context, dev_driver_request_t *request) {
     zt310_ctx_t *c = zt310_of(context);
-    if (request == nullptr || request->code != ZT310_REQ_USB_INFO || c->channel == nullptr ||
-        request->param2 == nullptr)
-        return zt310_e_bad_request;
-    return comm_device_control(c->channel, COMM_CTL_USB_INFO, ZT310_USB_INFO_BYTES, request->param2);
+    if (c->channel == nullptr) return zt310_e_bad_request;
+    return dev_request_call(&zt310_requests, c, request);
 }
 
 bool zt310_usb_match(const void *device) {

@@ -5,11 +5,14 @@
 
 #include "common/comm/usb.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 // - / the channel's USB device information (a sys_usb_device_t, the size the USB line's
 // control asks for: a smaller buffer is refused there)
 #define ZT310_REQ_USB_INFO 1
 #define ZT310_USB_INFO_BYTES sizeof(sys_usb_device_t)
+// The one request; another code, or a record of another size, is 87 before the line is asked.
+using zt310_usb_info_request = dev_request<ZT310_REQ_USB_INFO, dev_none, sys_usb_device_t>;
 
 struct zt310_ctx_t {
     struct comm_device_t *channel = nullptr;

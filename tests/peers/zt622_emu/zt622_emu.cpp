@@ -60,6 +60,11 @@ void zt622_emu::put32(uint8_t bit, uint32_t offset, uint32_t value) {
     be16(blocks_[bit], offset + 2, uint16_t(value));
 }
 
+std::vector<std::pair<uint16_t, uint16_t>> zt622_emu::register_writes() {
+    std::lock_guard<std::mutex> hold(m_);
+    return writes_;
+}
+
 std::vector<uint8_t> zt622_emu::block(uint8_t bit) {
     std::lock_guard<std::mutex> hold(m_);
     return blocks_[bit];
@@ -212,6 +217,25 @@ std::vector<uint8_t> zt622_emu::identity_object() const {
 bool zt622_emu::handle(uint8_t function, const uint8_t *data, int length,
                        std::vector<uint8_t> *answer) {
     std::lock_guard<std::mutex> hold(m_);
+    if (function == 16 && length >= 5) {
+        // Register writes go to the slave's map; they are kept in order, and the floor valve
+        // (11) and the watering pump (12) show in the second status flags as the controller
+        // reports them.
+        const int address = (data[0] << 8) | data[1];
+        const int count = (data[2] << 8) | data[3];
+        for (int i = 0; i < count && 5 + 2 * i + 1 < length; ++i) {
+            const uint16_t value = uint16_t((data[5 + 2 * i] << 8) | data[6 + 2 * i]);
+            writes_.emplace_back(uint16_t(address + i), value);
+            const uint16_t bit = address + i == 11 ? 0x0400 : address + i == 12 ? 0x2000 : 0;
+            std::vector<uint8_t> &status = blocks_[ZT622_BLOCK_STATUS];
+            if (bit != 0 && status.size() >= 83) {
+                uint16_t flags = uint16_t((status[81] << 8) | status[82]);
+                flags = value != 0 ? uint16_t(flags | bit) : uint16_t(flags & ~bit);
+                be16(status, 81, flags);
+            }
+        }
+        return false;
+    }
     if (function == 0x2B) {
         requests_.push_back({function, std::vector<uint8_t>(data, data + length)});
         // Only object 128 is the controller's own; the slave answers the basic identification.

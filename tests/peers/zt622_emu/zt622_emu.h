@@ -83,6 +83,10 @@ class zt622_emu {
         std::vector<uint8_t> data;
     };
     std::vector<request> requests();
+    // The register writes (function 16) in order: register and value. Writes of the floor
+    // valve (11) and the watering pump (12) also set or clear their bits (10, 13) of the
+    // second status flags.
+    std::vector<std::pair<uint16_t, uint16_t>> register_writes();
     void clear_requests();
     int log_clears();
 
@@ -101,6 +105,7 @@ class zt622_emu {
     std::vector<uint8_t> watering_;
     std::vector<uint8_t> watering_written_;
     std::vector<request> requests_;
+    std::vector<std::pair<uint16_t, uint16_t>> writes_;
     std::map<uint32_t, std::vector<uint8_t>> log_;
     int corrupt_ = 0;
     int log_clears_ = 0;

@@ -53,7 +53,7 @@ class Hc240Test : public vqx_test::fake_channel_test {
         sys_fake_clock_remove();
     }
     int read(hc240_data_t *d) {
-        dev_driver_request_t r{HC240_READ, nullptr, d, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<hc240_read_request>(d);
         return dev_hc240_driver.call(ctx_, &r);
     }
     void expect_block(const std::string &address, const std::string &answer) {
@@ -71,6 +71,21 @@ TEST_F(Hc240Test, QueriesCarryTheirChecksum) {
     EXPECT_STREQ(q, "?:2010:00::c3\r");
     dev_driver_request_t r{2, nullptr, nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(dev_hc240_driver.call(ctx_, &r), 87);
+}
+
+// A record that is not the reading's is 87 before the incubator is asked anything.
+TEST_F(Hc240Test, RefusesRecordsOfOtherSizesUnsent) {
+    hc240_data_t d{};
+    dev_driver_request_t short_record = dev_request_make<hc240_read_request>(&d);
+    short_record.size2 = sizeof d - 1;
+    dev_driver_request_t long_record = dev_request_make<hc240_read_request>(&d);
+    long_record.size2 = sizeof d + 1;
+    dev_driver_request_t none = dev_request_make<hc240_read_request>(&d);
+    none.param2 = nullptr;
+    none.size2 = 0;
+    for (dev_driver_request_t *r : {&short_record, &long_record, &none})
+        EXPECT_EQ(dev_hc240_driver.call(ctx_, r), 87) << r->size2;
+    EXPECT_EQ(script_->written(), "");
 }
 
 TEST_F(Hc240Test, ReadsARecordWithItsInvalidFlags) {

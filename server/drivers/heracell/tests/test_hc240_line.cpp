@@ -57,7 +57,7 @@ TEST_P(Hc240Line, ReadsTheBlocksOverTheRealLine) {
     dev_driver_open_t o{&dev_, path.c_str(), nullptr};
     ASSERT_EQ(dev_hc240_driver.open(ctx_, &o), 0);
     hc240_data_t d{};
-    dev_driver_request_t r{HC240_READ, nullptr, &d, nullptr, nullptr, nullptr};
+    dev_driver_request_t r = dev_request_make<hc240_read_request>(&d);
     EXPECT_EQ(dev_hc240_driver.call(ctx_, &r), t.result);
     const std::vector<serial_emu::heard_t> heard = incubator.wait_heard(t.queries);
     ASSERT_EQ(heard.size(), t.queries);

@@ -143,15 +143,23 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         const dev_driver_t *driver;
         const void *param;
         std::vector<uint32_t> codes; // the requests the driver reads with
-        uint32_t answer_size = 0;    // of their answer record, for a driver that checks it
+        // The sizes of their answer records, for a driver that checks them (none: 0).
+        std::vector<uint32_t> answer_sizes = {};
     } rows[] = {
         {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
         {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
-        {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
+        {"ZT672",
+         &dev_zt672_driver,
+         &zt672_param,
+         {ZT672_GET_ID, ZT672_GET_CONFIG},
+         {sizeof(zt672_identity_t), sizeof(zt672_config_t)}},
         {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
         {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
-        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS},
-         sizeof(zt821_status_t)},
+        {"ZT821",
+         &dev_zt821_driver,
+         modbus_open_param(3),
+         {ZT821_GET_STATUS},
+         {sizeof(zt821_status_t)}},
         {"ZT691",
          &dev_zt691_driver,
          reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
@@ -162,9 +170,11 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         EmuLine line(row.name, row.driver, row.param);
         ASSERT_TRUE(line.ok());
         std::vector<uint64_t> answer(8192); // room for the largest answer record
-        for (uint32_t code : row.codes)
-            EXPECT_EQ(line.call(code, nullptr, answer.data(), row.answer_size), 0)
-                << "request " << code;
+        for (size_t i = 0; i < row.codes.size(); ++i)
+            EXPECT_EQ(line.call(row.codes[i], nullptr, answer.data(),
+                                i < row.answer_sizes.size() ? row.answer_sizes[i] : 0),
+                      0)
+                << "request " << row.codes[i];
         line.close_driver();
 
         // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.

@@ -93,11 +93,9 @@ class ZT672 : public ::testing::Test {
         close(fd);
         chmod(file.c_str(), mode);
     }
-    int call(uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
+    // A request of kind K with its records, as the device class makes it.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
         return dev_zt672_driver.call(ctx_, &r);
     }
 
@@ -110,15 +108,42 @@ class ZT672 : public ::testing::Test {
 
 TEST_F(ZT672, IdentityChecks) {
     zt672_identity_t id{};
-    ASSERT_EQ(call(ZT672_GET_ID, nullptr, &id), 0);
+    ASSERT_EQ(call<zt672_id_request>(&id), 0);
     EXPECT_EQ(id.protocol, 10);
     slave_.set_input(4, 11);
-    EXPECT_EQ(call(ZT672_GET_ID, nullptr, &id), 13);
+    EXPECT_EQ(call<zt672_id_request>(&id), 13);
     slave_.set_input(4, 10);
     slave_.set_input(0, 0x0671);
-    EXPECT_EQ(call(ZT672_GET_ID, nullptr, &id), 13);
+    EXPECT_EQ(call<zt672_id_request>(&id), 13);
     slave_.set_device_id("TOVRAN", "ZT-672", "1.0.0");
-    EXPECT_EQ(call(ZT672_GET_ID, nullptr, &id), 0x20000007);
+    EXPECT_EQ(call<zt672_id_request>(&id), 0x20000007);
+}
+
+// A record of another size than the request's is refused with 87 before the instrument is asked.
+TEST_F(ZT672, RequestsOfAnotherSizeAreRefusedUnsent) {
+    write_key(0600);
+    zt672_answer_t answer{};
+    const struct {
+        const char *what;
+        uint32_t code;
+        bool in;
+        uint32_t size;
+    } cases[] = {
+        {"identity as large as the status", ZT672_GET_ID, false, sizeof(zt672_answer_t)},
+        {"settings one byte short", ZT672_SET_CONFIG, true, sizeof(zt672_config_t) - 1},
+        {"settings without their record", ZT672_SET_CONFIG, true, 0},
+        {"status as the identity", ZT672_GET_STATUS, false, sizeof(zt672_identity_t)},
+        {"settings read one byte long", ZT672_GET_CONFIG, false, sizeof(zt672_config_t) + 1},
+    };
+    for (const auto &c : cases) {
+        slave_.clear_requests();
+        dev_driver_request_t r{};
+        r.code = c.code;
+        (c.in ? r.param1 : r.param2) = c.size != 0 ? &answer : nullptr;
+        (c.in ? r.size1 : r.size2) = c.size;
+        EXPECT_EQ(dev_zt672_driver.call(ctx_, &r), 87) << c.what;
+        EXPECT_TRUE(slave_.requests().empty()) << c.what;
+    }
 }
 
 TEST_F(ZT672, SettingsNeedTheVendorConstant) {
@@ -126,7 +151,7 @@ TEST_F(ZT672, SettingsNeedTheVendorConstant) {
         if (mode != 0) write_key(mode); // a constant others may read is refused too
         slave_.clear_requests();
         zt672_set_config_t cfg{};
-        EXPECT_EQ(call(ZT672_SET_CONFIG, &cfg, nullptr), 5) << mode;
+        EXPECT_EQ(call<zt672_config_write_request>(&cfg), 5) << mode;
         EXPECT_TRUE(slave_.requests().empty()) << mode;
     }
 }
@@ -142,7 +167,7 @@ TEST_F(ZT672, AuthorisationByChallengeThenTheSettings) {
     cfg.flags[2] = 1;
     std::memcpy(cfg.text3, "AB", 2);
     cfg.low200_203[3] = 9;
-    ASSERT_EQ(call(ZT672_SET_CONFIG, &cfg, nullptr), 0);
+    ASSERT_EQ(call<zt672_config_write_request>(&cfg), 0);
     uint8_t digest[16];
     zt672_auth_digest(k_zt672_constant, "secret", 0x12345678, digest);
     for (int i = 0; i < 8; ++i)
@@ -156,7 +181,7 @@ TEST_F(ZT672, AuthorisationByChallengeThenTheSettings) {
     EXPECT_EQ(slave_.holding(203), 9);
     // Read back.
     zt672_config_t back{};
-    ASSERT_EQ(call(ZT672_GET_CONFIG, nullptr, &back), 0);
+    ASSERT_EQ(call<zt672_config_read_request>(&back), 0);
     EXPECT_EQ(back.value1, 7u);
     EXPECT_EQ(std::string(back.text1, 7), "ROOM 12");
     EXPECT_EQ(back.flags[0], 1);
@@ -176,11 +201,11 @@ TEST_F(ZT672, ThePasswordIsInNoLogLine) {
     ASSERT_TRUE(sys_debug_trace_alloc());
     sys_debug_trace_set_all(1);
     zt672_identity_t id{};
-    EXPECT_EQ(call(ZT672_GET_ID, nullptr, &id), 0);
+    EXPECT_EQ(call<zt672_id_request>(&id), 0);
     slave_.script_exception(4, 1); // closed: the first write of register 5 is refused
     zt672_set_config_t cfg{};
     cfg.value1 = 3;
-    EXPECT_EQ(call(ZT672_SET_CONFIG, &cfg, nullptr), 0);
+    EXPECT_EQ(call<zt672_config_write_request>(&cfg), 0);
     sys_debug_trace_free();
     sys_log_set_default_first(nullptr);
     sys_log_close(&log);

@@ -11,6 +11,7 @@
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "request_case.h"
 
 namespace {
 
@@ -141,14 +142,7 @@ TEST_F(ZT821, RequestsOfAnotherSizeAreRefusedUnsent) {
     zt821_status_t status{};
     zt821_relay_request_t set{};
     set.change[0] = set.state[0] = 1;
-    const struct {
-        const char *what;
-        uint32_t code;
-        void *p1;
-        uint32_t size1;
-        void *p2;
-        uint32_t size2;
-    } cases[] = {
+    const vqx_test::request_case cases[] = {
         {"status one byte short", ZT821_GET_STATUS, nullptr, 0, &status, sizeof status - 1},
         {"identity as large as the status", ZT821_GET_ID, nullptr, 0, &status, sizeof status},
         {"relays without their record", ZT821_SET_RELAY, nullptr, 0, nullptr, 0},
@@ -156,12 +150,7 @@ TEST_F(ZT821, RequestsOfAnotherSizeAreRefusedUnsent) {
     };
     for (const auto &c : cases) {
         slave_.clear_requests();
-        dev_driver_request_t r{};
-        r.code = c.code;
-        r.param1 = c.p1;
-        r.size1 = c.size1;
-        r.param2 = c.p2;
-        r.size2 = c.size2;
+        dev_driver_request_t r = c.request();
         EXPECT_EQ(dev_zt821_driver.call(ctx_, &r), 87) << c.what;
         EXPECT_TRUE(slave_.requests().empty()) << c.what;
     }

@@ -9,6 +9,7 @@
 #include "common/sys/time.h"
 #include "fake_channel.h"
 #include "fake_channel_test.h"
+#include "request_case.h"
 #include "serial_gateway/i7188e.h"
 
 namespace {
@@ -38,6 +39,11 @@ class I7188eTest : public vqx_test::fake_channel_test {
         r.param2 = p2;
         return dev_i7188e_driver.call(ctx_, &r);
     }
+    // A request of kind K with its records, as the device class makes it.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_i7188e_driver.call(ctx_, &r);
+    }
     i7188e_ctx_t *ctx() { return static_cast<i7188e_ctx_t *>(ctx_); }
 
     comm_device_t dev_;
@@ -62,33 +68,34 @@ TEST_F(I7188eTest, TestRequestChecksTheEchoAndMarksReady) {
     } cases[] = {{"1234567890", 0, 1}, {"1234567891", 13, 0}, {"0234567890", 13, 0}};
     for (const auto &c : cases) {
         script_->expect("111234567890\n").answer(c.answer);
-        EXPECT_EQ(call(I7188E_REQ_TEST), c.result) << c.answer;
+        EXPECT_EQ(call<i7188e_test_request>(), c.result) << c.answer;
         EXPECT_EQ(ctx()->ready, c.ready) << c.answer;
     }
     script_->expect("111234567890\n").time_out();
-    EXPECT_EQ(call(I7188E_REQ_TEST), 1460);
+    EXPECT_EQ(call<i7188e_test_request>(), 1460);
 }
 
 TEST_F(I7188eTest, WritesPortSettings) {
     script_->expect("02219200\n").answer("OK").expect("0328E1\n").answer("OK");
     i7188e_port_settings_t s{2, {19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE, 0}};
-    EXPECT_EQ(0, call(I7188E_REQ_WRITE_PORT, &s));
+    EXPECT_EQ(0, call<i7188e_write_port_request>(&s));
 
     script_->expect("0649600\n").answer("OK").expect("0747O2\n").answer("OK");
     i7188e_port_settings_t p{4, {9600, SERIAL_DATA_BITS_7, SERIAL_PARITY_ODD, SERIAL_STOP_TWO, 0}};
-    EXPECT_EQ(0, call(I7188E_REQ_WRITE_POWER_ON, &p));
+    EXPECT_EQ(0, call<i7188e_power_on_request>(&p));
 
     script_->expect("02219200\n").answer("ER");
-    EXPECT_EQ(13, call(I7188E_REQ_WRITE_PORT, &s));
+    EXPECT_EQ(13, call<i7188e_write_port_request>(&s));
 
     script_->expect("0521\n").answer("OK");
     i7188e_port_option_t option{2, 1};
-    EXPECT_EQ(0, call(I7188E_REQ_PORT_OPTION, &option));
+    EXPECT_EQ(0, call<i7188e_option_request>(&option));
 
     // Codes outside the record's ranges are refused before anything is sent.
     i7188e_port_settings_t bad[] = {
         {2, {9600, 4, 0, 0, 0}}, {2, {9600, 3, 3, 0, 0}}, {2, {9600, 3, 0, 2, 0}}, {5, {9600, 3, 0, 0, 0}}};
-    for (auto &b : bad) EXPECT_EQ(87, call(I7188E_REQ_WRITE_PORT, &b));
+    for (auto &b : bad)
+        EXPECT_EQ(87, call<i7188e_write_port_request>(&b));
     EXPECT_TRUE(script_->done());
 }
 
@@ -110,7 +117,7 @@ TEST_F(I7188eTest, ReadsPortSettings) {
         script_->expect("163\n").answer(c.answer);
         uint32_t port = 3;
         serial_settings_t out{};
-        ASSERT_EQ(call(I7188E_REQ_READ_PORT, &port, &out), c.result) << c.answer;
+        ASSERT_EQ(call<i7188e_read_port_request>(&port, &out), c.result) << c.answer;
         if (c.result != 0) continue;
         EXPECT_EQ(out.baud, c.settings.baud) << c.answer;
         EXPECT_EQ(out.data_bits, c.settings.data_bits) << c.answer;
@@ -123,24 +130,50 @@ TEST_F(I7188eTest, InformationAndEthernetAddress) {
     script_->expect("01\n").answer("I-7188E3 [v2.1]");
     script_->expect("10\n").answer(std::string("\x01\x02\x03\x04\x05\x06", 6));
     script_->expect("22\n").answer("VxComm (2003/05/01)");
-    uint8_t info[I7188E_INFO_SIZE];
-    ASSERT_EQ(0, call(I7188E_REQ_INFO, nullptr, info));
+    i7188e_info_t record{};
+    uint8_t *info = record.bytes;
+    ASSERT_EQ(0, call<i7188e_info_request>(&record));
     EXPECT_STREQ(reinterpret_cast<char *>(info + I7188E_INFO_TEXT1), "I-7188E3 [v2.1]");
     EXPECT_EQ(std::string(reinterpret_cast<char *>(info + I7188E_INFO_BYTES), 6),
               std::string("\x01\x02\x03\x04\x05\x06", 6));
     EXPECT_STREQ(reinterpret_cast<char *>(info + I7188E_INFO_TEXT2), "VxComm (2003/05/01)");
 
     script_->expect("01\n").answer(std::string(40, 'x'));
-    EXPECT_EQ(13, call(I7188E_REQ_INFO, nullptr, info)); // no ']' within 40 characters
+    EXPECT_EQ(13, call<i7188e_info_request>(&record)); // no ']' within 40 characters
 
     script_->expect("21\n").answer("00:0d:e0:12:34:ab");
-    uint8_t mac[6];
-    ASSERT_EQ(0, call(I7188E_REQ_ETHERNET, nullptr, mac));
+    i7188e_mac_t address{};
+    uint8_t *mac = address.bytes;
+    ASSERT_EQ(0, call<i7188e_ethernet_request>(&address));
     const uint8_t expected[6] = {0x00, 0x0d, 0xe0, 0x12, 0x34, 0xab};
     EXPECT_EQ(0, std::memcmp(mac, expected, 6));
     script_->expect("21\n").answer("00:0d:e0:12:34-ab");
-    EXPECT_EQ(13, call(I7188E_REQ_ETHERNET, nullptr, mac));
+    EXPECT_EQ(13, call<i7188e_ethernet_request>(&address));
     EXPECT_EQ(87, call(3));
+}
+
+// A record that is not the request's is 87 before anything is sent to the module.
+TEST_F(I7188eTest, RecordsOfOtherSizesAreRefusedUnsent) {
+    uint32_t port = 2;
+    serial_settings_t settings{};
+    i7188e_port_settings_t write{2, {9600, 3, 0, 0, 0}};
+    i7188e_info_t info{};
+    uint8_t bytes[sizeof info + 8] = {};
+    const vqx_test::request_case cases[] = {
+        {"information of 6 bytes", I7188E_REQ_INFO, nullptr, 0, bytes, 6},
+        {"information one byte long", I7188E_REQ_INFO, nullptr, 0, bytes, sizeof info + 1},
+        {"port number without its answer", I7188E_REQ_READ_PORT, &port, sizeof port, nullptr, 0},
+        {"settings as a bare number", I7188E_REQ_WRITE_PORT, &port, sizeof port, nullptr, 0},
+        {"power-on settings without a record", I7188E_REQ_WRITE_POWER_ON, nullptr, 0, nullptr, 0},
+        {"an option as whole settings", I7188E_REQ_PORT_OPTION, &write, sizeof write, nullptr, 0},
+        {"address as the information", I7188E_REQ_ETHERNET, nullptr, 0, &info, sizeof info},
+        {"test with a record", I7188E_REQ_TEST, &settings, sizeof settings, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(dev_i7188e_driver.call(ctx_, &r), 87) << c.what;
+    }
+    EXPECT_EQ(script_->written(), "");
 }
 
 TEST_F(I7188eTest, ComPortsOpenOnlyWhenReady) {
@@ -158,7 +191,7 @@ TEST_F(I7188eTest, ComPortsOpenOnlyWhenReady) {
     EXPECT_EQ(2, com.open(ctx_, &port, "2"));
 
     script_->expect("111234567890\n").answer("1234567890");
-    ASSERT_EQ(0, call(I7188E_REQ_TEST));
+    ASSERT_EQ(0, call<i7188e_test_request>());
     ASSERT_EQ(0, com.open(ctx_, &port, "2"));
     data->expect("ping").answer("pong");
     uint32_t count = 4;

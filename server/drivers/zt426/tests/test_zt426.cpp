@@ -74,6 +74,11 @@ class Zt426 : public ::testing::Test {
         dev_driver_request_t q{code, nullptr, out, nullptr, nullptr, nullptr};
         return dev_zt426_driver.call(ctx_, &q);
     }
+    // A request of kind K with its records, as the device class makes it.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t q = dev_request_make<K>(records...);
+        return dev_zt426_driver.call(ctx_, &q);
+    }
     // One exchange: header, acknowledge, footer, answer.
     void exchange(uint8_t command, const bytes &reply) {
         script_->expect(request(command)).answer(k_ack).expect("\x62").answer(reply);
@@ -87,7 +92,7 @@ class Zt426 : public ::testing::Test {
 TEST_F(Zt426, VersionSerialAndReading) {
     exchange(102, answer(103, bytes("\x04\x03\x17\x09\x20\x24", 6)));
     zt426_version_t v{};
-    ASSERT_EQ(0, call(ZT426_REQ_VERSION, &v));
+    ASSERT_EQ(0, call<zt426_version_request>(&v));
     EXPECT_EQ(4, v.major);
     EXPECT_EQ(3, v.minor);
     EXPECT_EQ(17, v.day);
@@ -96,12 +101,12 @@ TEST_F(Zt426, VersionSerialAndReading) {
 
     exchange(106, answer(107, bytes("\xAA\xBB\x12\x34", 4)));
     uint16_t serial = 0;
-    ASSERT_EQ(0, call(ZT426_REQ_SERIAL, &serial));
+    ASSERT_EQ(0, call<zt426_serial_request>(&serial));
     EXPECT_EQ(0x1234, serial);
 
     exchange(104, answer(105, reading_frame(456, -12)));
     zt426_reading_t r{};
-    ASSERT_EQ(0, call(ZT426_REQ_READING, &r));
+    ASSERT_EQ(0, call<zt426_reading_request>(&r));
     EXPECT_EQ(1, r.valid);
     EXPECT_EQ(0x0815, r.k.serial);
     EXPECT_EQ(456, r.k.value1);
@@ -115,6 +120,34 @@ TEST_F(Zt426, VersionSerialAndReading) {
     EXPECT_EQ(SYS_ERROR_NOT_SUPPORTED, call(5, &none));
 }
 
+// A record that is not the request's is 87 before anything reaches the line.
+TEST_F(Zt426, RecordsOfOtherSizesAreRefusedUnsent) {
+    zt426_version_t v{};
+    zt426_reading_t r{};
+    uint16_t serial = 0;
+    const struct {
+        const char *what;
+        dev_driver_request_t q;
+        uint32_t size2;
+        bool drop;
+    } cases[] = {
+        {"version one byte short", dev_request_make<zt426_version_request>(&v), sizeof v - 1,
+         false},
+        {"reading without its record", dev_request_make<zt426_reading_request>(&r), 0, true},
+        {"serial as four bytes", dev_request_make<zt426_serial_request>(&serial), 4, false},
+        {"transmit with an answer record", dev_request_make<zt426_transmit_request>(),
+         sizeof serial, false},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t q = c.q;
+        q.size2 = c.size2;
+        if (c.drop) q.param2 = nullptr;
+        if (q.param2 == nullptr && c.size2 != 0) q.param2 = &serial;
+        EXPECT_EQ(dev_zt426_driver.call(ctx_, &q), 87) << c.what;
+    }
+    EXPECT_EQ(script_->written(), "");
+}
+
 TEST_F(Zt426, RefusalsSumsAndRetries) {
     // An acknowledge with size 1 is no acknowledge: 0x9D, and the attempt fails with 13; a bad
     // data sum likewise; each is retried after the 3000 ms pause.
@@ -126,7 +159,7 @@ TEST_F(Zt426, RefusalsSumsAndRetries) {
     exchange(102, answer(103, bytes("\x04\x03\x01\x01\x20\x20", 6)));
     const uint64_t before = sys_tick_ms();
     zt426_version_t v{};
-    ASSERT_EQ(0, call(ZT426_REQ_VERSION, &v));
+    ASSERT_EQ(0, call<zt426_version_request>(&v));
     EXPECT_EQ(2u * ZT426_PAUSE_MS, sys_tick_ms() - before);
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
@@ -135,11 +168,11 @@ TEST_F(Zt426, RefusalsSumsAndRetries) {
     // them): the cache and the filter forget the reading.
     exchange(104, answer(105, reading_frame(300, 10)));
     zt426_reading_t r{};
-    ASSERT_EQ(0, call(ZT426_REQ_READING, &r));
+    ASSERT_EQ(0, call<zt426_reading_request>(&r));
     for (int i = 0; i < ZT426_ATTEMPTS; i++)
         script_->expect(request(104)).time_out().expect("\x9D");
     const uint64_t start = sys_tick_ms();
-    EXPECT_EQ(SYS_ERROR_TIMEOUT, call(ZT426_REQ_READING, &r));
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, call<zt426_reading_request>(&r));
     EXPECT_EQ(uint64_t(ZT426_ATTEMPTS) * ZT426_TIMEOUT_MS, sys_tick_ms() - start);
     EXPECT_EQ(0, ctx()->data_valid);
     EXPECT_EQ(0, ctx()->filter.have);
@@ -164,7 +197,7 @@ TEST_F(Zt426, SubChannelsReplayTheReadingAndPassTheLineThrough) {
 
     exchange(104, answer(105, reading_frame(456, -12)));
     zt426_reading_t r{};
-    ASSERT_EQ(0, call(ZT426_REQ_READING, &r));
+    ASSERT_EQ(0, call<zt426_reading_request>(&r));
     // The frame, byte by byte, with the pause before its first byte only; twice.
     for (int round = 0; round < 2; round++) {
         bytes frame;
@@ -180,7 +213,7 @@ TEST_F(Zt426, SubChannelsReplayTheReadingAndPassTheLineThrough) {
     // A failed reading stops the replay.
     for (int i = 0; i < ZT426_ATTEMPTS; i++)
         script_->expect(request(104)).time_out().expect("\x9D");
-    EXPECT_EQ(SYS_ERROR_TIMEOUT, call(ZT426_REQ_READING, &r));
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, call<zt426_reading_request>(&r));
     n = 1;
     EXPECT_EQ(SYS_ERROR_TIMEOUT, zt652.read(ctx_, &sub, &n, &b, 1000));
 

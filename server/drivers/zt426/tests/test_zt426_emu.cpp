@@ -18,8 +18,8 @@ class Zt426Emu : public zt620_test::emu_fixture {
         zt426_ = open_driver(&dev_zt426_driver, 0);
         zt620a_ = open_driver(&dev_zt620a_driver, 12);
     }
-    int call(uint32_t code, void *out) {
-        dev_driver_request_t q{code, nullptr, out, nullptr, nullptr, nullptr};
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t q = dev_request_make<K>(records...);
         return dev_zt426_driver.call(zt426_, &q);
     }
 
@@ -33,15 +33,15 @@ TEST_F(Zt426Emu, ModuleAndControllerShareTheLine) {
     start();
     for (int round = 0; round < 2; round++) {
         zt426_version_t v{};
-        ASSERT_EQ(0, call(ZT426_REQ_VERSION, &v)) << round;
+        ASSERT_EQ(0, call<zt426_version_request>(&v)) << round;
         EXPECT_EQ(5, v.major);
         EXPECT_EQ(0, v.minor);
         EXPECT_EQ(2024, v.year);
         uint16_t serial = 0;
-        ASSERT_EQ(0, call(ZT426_REQ_SERIAL, &serial));
+        ASSERT_EQ(0, call<zt426_serial_request>(&serial));
         EXPECT_EQ(1234, serial);
         zt426_reading_t r{};
-        ASSERT_EQ(0, call(ZT426_REQ_READING, &r));
+        ASSERT_EQ(0, call<zt426_reading_request>(&r));
         EXPECT_EQ(1, r.valid);
         EXPECT_EQ(0x1234, r.k.serial);
         EXPECT_EQ(456, r.k.value1);
@@ -55,7 +55,7 @@ TEST_F(Zt426Emu, ModuleAndControllerShareTheLine) {
     // A module that does not acknowledge: the query fails after its attempts, the cache forgets.
     emu_->set_fault(255, zt620_emu::emu_fault::no_ack, ZT426_ATTEMPTS);
     zt426_reading_t r{};
-    EXPECT_EQ(SYS_ERROR_TIMEOUT, call(ZT426_REQ_READING, &r));
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, call<zt426_reading_request>(&r));
     EXPECT_EQ(0, static_cast<zt426_ctx_t *>(static_cast<zt620_comm_t *>(zt426_))->data_valid);
 }
 

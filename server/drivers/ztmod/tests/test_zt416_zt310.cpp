@@ -217,6 +217,20 @@ TEST_F(Zt310Fake, TheBusIsTheConvertersChannel) {
     EXPECT_EQ("ok", std::string(buf, 2));
     dev_driver_request_t r{2, nullptr, buf, nullptr, nullptr, nullptr};
     EXPECT_EQ(87, dev_zt310_driver.call(ctx, &r));
+    // The information's record of another size is refused before the line is asked.
+    sys_usb_device_t info{};
+    const size_t controls = script->controls().size();
+    for (uint32_t size : {0u, uint32_t(sizeof info - 1), uint32_t(sizeof info + 1)}) {
+        dev_driver_request_t q = dev_request_make<zt310_usb_info_request>(&info);
+        q.size2 = size;
+        EXPECT_EQ(87, dev_zt310_driver.call(ctx, &q)) << size;
+    }
+    EXPECT_EQ(script->controls().size(), controls);
+    // Its own size reaches the line's control (which a fake line does not know: 87).
+    dev_driver_request_t q = dev_request_make<zt310_usb_info_request>(&info);
+    EXPECT_EQ(87, dev_zt310_driver.call(ctx, &q));
+    ASSERT_EQ(script->controls().size(), controls + 1);
+    EXPECT_EQ(script->controls().back().code, uint32_t(COMM_CTL_USB_INFO));
     EXPECT_TRUE(script->failures().empty()) << script->report();
     driver_object_destroy(&ctx, &dev_zt310_driver);
     comm_device_destroy(&dev);
