@@ -37,6 +37,8 @@
 #include <string>
 #include <tuple>
 
+#include "common/password.h"
+
 namespace vqxs {
 class config;
 }
@@ -54,7 +56,7 @@ class config;
 // Longest stored password text ("password" key, data password record field).
 #define VQXS_PASSWORD_STORED_MAX 255
 // Iterations of the salted hash made by this engine.
-#define VQXS_PASSWORD_HASH_ITERATIONS 100000
+#define VQXS_PASSWORD_HASH_ITERATIONS PASSWORD_HASH_ITERATIONS
 
 // Why a login check refused (VQXS_LOGIN_GRANTED when it did not).
 enum {

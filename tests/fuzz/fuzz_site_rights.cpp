@@ -2,8 +2,10 @@
 // configuration text (the text comes from the server).
 //
 // Input: a configuration text. The table is built for the logins the text names and for one
-// it does not; every allowed input of a device makes the device visible; every indexed action
-// is a valid action of one of the six kinds whose condition saves and loads back.
+// it does not; every allowed input of a device makes the device visible; every report sheet of
+// the text is checked (allowed without a table, refused when its device is hidden); every
+// indexed action is a valid action of one of the six kinds whose condition saves and loads
+// back.
 #include <cstdint>
 #include <cstdlib>
 #include <variant>
@@ -13,6 +15,7 @@
 #include "alarmcond/alarm_action_index.h"
 #include "common/cfg.h"
 #include "fuzz.h"
+#include "site/site.h"
 #include "siteparts/site_rights.h"
 
 namespace {
@@ -65,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                                     RIGHTS_KIND_VISIBLE));
         }
         FUZZ_CHECK(rights.CheckDeviceRights(0, 1, RIGHTS_KIND_INPUT));
+
+        // Report sheets, against a site without devices whose catalogue holds every table.
+        static CSite site;
+        rights.table_exists = [](CSite &, int, const char *) { return true; };
+        cfg_children_begin(&tree, "sheet", &it);
+        while (void *item = cfg_iter_next_item(&it)) {
+            const unsigned id =
+                cfg_get_uint(&tree, static_cast<const cfg_node_t *>(item), "id", 0x10000);
+            const bool allowed = rights.CheckSheetRights(site, &tree, id);
+            if (!rights.HasTable()) FUZZ_CHECK(allowed);
+            if (id <= 0xFFFF && !rights.CheckDeviceRights(id, 0, RIGHTS_KIND_VISIBLE))
+                FUZZ_CHECK(!allowed);
+        }
     }
 
     CAlarmActionIndex index;

@@ -18,6 +18,9 @@
 #include <utility>
 
 #include "common/log.h"
+#include "common/sys/sync.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
 #include "shell/app.h"
@@ -374,6 +377,28 @@ bool CDeviceGeneric::ParseAlarmParam(const char *, int *) { return false; }
 bool CDeviceGeneric::GetAlarmParamList(std::vector<device_alarm_param_t> *) { return false; }
 bool CDeviceGeneric::MapAlarmParam(int, int, int *) { return false; }
 
+bool DeviceDataIsRecent(int64_t newest, int64_t now)
+{
+    return newest > 0 && newest >= now - DEVICE_RECENT_DATA_SECONDS;
+}
+
+int CDeviceGeneric::GetNewestDataTime()
+{
+    if (site_ == nullptr)
+        return 0;
+    const std::string prefix = site_->name() + "/" + GetDeviceName() + "/";
+    return site_->GetNewestTableTime(VQXDB_TYPE_DATA, prefix);
+}
+
+bool CDeviceGeneric::HasRecentData()
+{
+    if (device_ == nullptr || site_ == nullptr)
+        return false;
+    if (!site_->CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0))
+        return false;
+    return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
+}
+
 bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
 {
     if (name == nullptr || param == nullptr)
@@ -388,9 +413,47 @@ bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
     }
     if (!FindAlarmParam(name, param))
         return false;
-    std::lock_guard<std::mutex> hold(param_lock_);
-    param_names_[name] = *param;
+    {
+        std::lock_guard<std::mutex> hold(param_lock_);
+        param_names_[name] = *param;
+    }
+    RefreshAlarmParamCache();
     return true;
+}
+
+void CDeviceGeneric::CacheAlarmParamName(const std::string &name)
+{
+    int param = 0;
+    if (!ParseAlarmParam(name.c_str(), &param))
+        return;
+    std::lock_guard<std::mutex> hold(param_lock_);
+    param_names_[name] = param;
+}
+
+void CDeviceGeneric::RefreshAlarmParamCache()
+{
+    if (!HasAlarmParams() || site_ == nullptr)
+        return;
+    const std::string device = GetDeviceName();
+    for (const std::string &table :
+         site_->GetTableNames(VQXDB_TYPE_DATA, site_->name() + "/" + device + "/")) {
+        const size_t slash = table.find('/');
+        if (slash != std::string::npos)
+            CacheAlarmParamName(table.substr(slash + 1));
+    }
+    vqxc_vars_t *vars = site_->GetVariables();
+    if (vars == nullptr)
+        return;
+    const std::string prefix = device + "/";
+    std::vector<std::string> names;
+    {
+        sys::mutex_guard hold(&vars->mutex);
+        for (const auto &entry : vars->vars)
+            if (entry.first.compare(0, prefix.size(), prefix) == 0)
+                names.push_back(entry.first);
+    }
+    for (const std::string &name : names)
+        CacheAlarmParamName(name);
 }
 
 QString CDeviceGeneric::GetAlarmEntryText(const device_alarm_entry_t *entry)

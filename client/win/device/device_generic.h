@@ -167,6 +167,10 @@ using device_file_chooser_t = std::function<QString(QWidget *parent, const QStri
                                                     const QString &filter)>;
 void DeviceSetFileChooser(device_file_chooser_t chooser);
 
+// Data as new as newest (seconds) counts as recent at now: at most 48 hours old.
+constexpr int64_t DEVICE_RECENT_DATA_SECONDS = 172800;
+bool DeviceDataIsRecent(int64_t newest, int64_t now);
+
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
 
@@ -263,8 +267,18 @@ public:
     // The common body of the models' OpenData: a group header (variant -1) does nothing;
     // otherwise the cached data of this kind with option 7.
     int OpenData(int kind, int variant, int argument);
-    // The cached alarm-parameter number of a name.
+    // The newest record time of the device's measurement tables ("<site>/<device>/...") in the
+    // site's cache catalogue, seconds (0: none, or no site).
+    int GetNewestDataTime();
+    // The device has data of the last 48 hours that the user may read (the whole device).
+    bool HasRecentData();
+    // The cached alarm-parameter number of a name; a name found by FindAlarmParam is kept and
+    // the cache filled again.
     bool FindAlarmParamCached(const char *name, int *param);
+    // For a model with alarm parameters: the names of the device's measurement tables (the
+    // site's cache catalogue, without the site's name) and of the site's variables of the
+    // device ("<device>/...") that ParseAlarmParam gives a number, each kept with it.
+    void RefreshAlarmParamCache();
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
 
     vqxc::device *LibraryDevice() const { return device_; }
@@ -283,6 +297,9 @@ private:
     // The firmware file the user chooses, read whole; false (the message shown) when there is
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
+
+    // Keeps a name with its number when ParseAlarmParam gives one.
+    void CacheAlarmParamName(const std::string &name);
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

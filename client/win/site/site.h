@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "client/commands.h"
 #include "client/site.h"
+#include "client/site_data.h"
 #include "client/site_tables.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
@@ -43,6 +45,9 @@ class QWidget;
 class CSiteMenu;
 namespace vqxw {
 class command_ui;
+class doc_template;
+class doc_template_registry;
+class document;
 }
 
 // Connect modes of the "connect" key.
@@ -54,6 +59,7 @@ enum : uint8_t {
     SITE_RIGHT_OPERATE = 0x02,
     SITE_RIGHT_SCREENS = 0x04,
     SITE_RIGHT_ADMIN = 0x08,
+    SITE_RIGHT_WEB = 0x10,
 };
 
 // Client codes the connect loop reacts to.
@@ -66,6 +72,49 @@ uint32_t site_now_sec();
 
 // The users of a server configuration that may log in (rights other than "e").
 int site_count_users(const cfg_node_t *config);
+// The login of a server configuration's file: 0 when the first user of that login has another
+// password (its salted form or an older plain digest) or no rights letter, else 1 with his
+// rights byte in *rights (0 when no user has that login; 255 when the file has no users and
+// login and digest are empty).
+int site_check_login(const cfg_node_t *config, const std::string &login,
+                     const std::string &digest, uint8_t *rights);
+
+// What the client keeps of a cached server configuration besides the tree: the mean kinetic
+// temperature constants and the map server. Before any configuration was read, valid is false
+// and the port 0.
+struct site_config_values_t {
+    double gas_constant = 8.3144621;
+    double activation_energy = 83.144621;
+    bool map_server_enabled = false;
+    std::string map_server_address;
+    uint16_t map_server_port = 0;
+    bool valid = false;
+};
+// The values of a configuration (missing keys give the defaults; a port out of range 80).
+site_config_values_t site_config_values(const cfg_node_t *config);
+
+// The server configuration sheets, opened by the parts that build them (tests give scripted
+// ones). Each edits the copy in place from the page given, and answers OK (true) or Cancel; the
+// alarm sheet also tells whether it or one of its pages changed the copy. While one is missing
+// its operation does nothing and answers false.
+struct site_config_sheets_t {
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> basic;
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> advanced;
+    std::function<bool(QWidget *parent, cfg_node_t *copy, int page, bool *changed)> alarms;
+};
+void SiteSetConfigSheets(site_config_sheets_t sheets);
+const site_config_sheets_t &SiteConfigSheets();
+// The readable report of a configuration, given by the configuration helpers that build it
+// (false: none); while missing the configuration report does nothing.
+using site_config_report_builder_t = std::function<bool(const cfg_node_t *config, std::string *text)>;
+void SiteSetConfigReportBuilder(site_config_report_builder_t builder);
+bool SiteConfigReportAvailable();
+// The file a save-file dialog gives (filter in the dialog's own form, the suffix a name without
+// one gets; the dialog asks before an existing file is replaced), empty when cancelled. Tests
+// give their own; null: the file dialog.
+using site_save_file_chooser_t =
+    std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
+void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
@@ -133,9 +182,76 @@ public:
     bool WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
                            QWidget *parent);
     bool ResendServerConfig();
+    // The values kept of the cached configuration (a copy).
+    site_config_values_t GetConfigValues();
+    // The configuration sheets on a fresh copy of the server's configuration (the local file
+    // of a stopped local server allowed), opened at page: OK writes the copy with restart and
+    // answers the write; Cancel, and an alarm sheet that changed nothing, answer true without a
+    // write. False while the server runs scheduled database work, when the copy cannot be
+    // read, or when the sheet has not been registered.
+    bool ConfigureBasic(int page);
+    bool ConfigureAdvanced(int page);
+    bool ConfigureAlarms(int page);
+    // The readable report of the server's configuration (the local file of a stopped local
+    // server allowed) into a text file the user chooses, written whole as the report's bytes or
+    // not at all: true when written; false when cancelled, unreadable, not written (message
+    // 1191) or while no report builder is registered.
+    bool ConfigReport();
     // Runs walk over the cached configuration under the configuration lock; false (walk not
     // run) when none is cached. walk must not reload the configuration.
     bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
+
+    // The logged user's device rights (site_parts.h; without parts everything is allowed).
+    bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
+    // The logged user may see the report sheet of that id (by the cached configuration).
+    bool CheckSheetRights(uint32_t sheet);
+    // The newest record time of the tables of a type whose names begin with prefix, by the
+    // site's cache catalogue (the server's table index): 0 when none is known, when no cache
+    // is open or its lock cannot be had.
+    int32_t GetNewestTableTime(int type, const std::string &prefix);
+    // The names of the catalogue's tables of a type that begin with prefix, in its order.
+    std::vector<std::string> GetTableNames(int type, const std::string &prefix);
+    // Whether the catalogue holds the table of that type and name.
+    bool HasCatalogueTable(int type, const char *name);
+
+    // Queries of the server's logged data for the windows, without a wait dialog (each the
+    // client library's command of the same number; its result code): records and values of one
+    // table for a time range (15), info-pack entities by identifier and key (47), info-pack
+    // records of a time range with filters (48), one note record and its entries (62), note
+    // records and short note records of a time range (64, 65), device serial-number records of
+    // a table-name prefix (67), the catalogue record (73).
+    int GetCacheTableData(int32_t type, const char *table, int32_t from, int32_t to,
+                          uint32_t record_size, vqxc_cache_result_t *out);
+    int GetCacheInfoEntity(const char *table, uint32_t id, const char *key,
+                           vqxc_cache_result_t *out);
+    int GetCacheInfoPack(const char *table, uint32_t id, int32_t from, int32_t to,
+                         const void *filters, uint32_t filter_count, bool *more,
+                         vqxc_cache_result_t *out);
+    int GetCacheNote(const char *table, uint32_t id, const char *key, bool *complete,
+                     vqxc_cache_result_t *out);
+    int GetCacheNotesByTime(const char *table, int32_t from, int32_t to, vqxc_cache_result_t *out);
+    int GetCacheNoteInfoByTime(const char *table, int32_t from, int32_t to,
+                               vqxc_cache_result_t *out);
+    int GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out);
+    int GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE]);
+    // The cached records of [from, to] copied into target, an open database (the client
+    // library's cache copy; its result code).
+    int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
+                  const vqxc_copy_progress_t *progress);
+
+    // The site-wide windows on the logged data (templates found by view class in the menus'
+    // document registry; null or nothing when the template is not registered): the site's
+    // logged-data document ("CViewLogData", the open one activated, else a new one of
+    // "<id>:"; *created, when given, tells which), and a new alarm-and-event log
+    // ("CViewLogDataAlarmEvent") or camera-picture window ("CViewLogDataCameraImage"). None
+    // while the server runs scheduled database work (message 164 unless the main frame rotates
+    // its views) or before the site's cache exists (message 1616 with report_missing).
+    vqxw::document *OpenLogData(int *created, bool report_missing);
+    vqxw::document *OpenAlarmEventLog(bool report_missing);
+    vqxw::document *OpenCameraImages(bool report_missing);
+    // The site's active-alarm window ("CDocActiveAlarms"): its new-alarm warning removed, the
+    // open one activated, else a new one of "<id>:" (null when the template is not registered).
+    vqxw::document *OpenActiveAlarms();
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
@@ -201,6 +317,28 @@ private:
         std::string password; // digest
     };
 
+    // A disconnected local site whose server does not run reads and writes the server's own
+    // configuration file (unless the caller asked for the server): the file, and its read after
+    // the question and, when it holds accounts, an administrator's login.
+    bool UsesLocalFile(bool no_local_file);
+    std::string LocalConfigFile();
+    bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
+    // The server reports scheduled database work: message 164 shown, true.
+    bool ShowMaintenanceBusy(QWidget *parent);
+    bool MaintenanceRunning();
+    // Steps before a logged-data window opens; the registry and template of view_class when
+    // it may open.
+    vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
+                                        vqxw::doc_template_registry **docs);
+    // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
+    // lock; false when no cache is open or the lock cannot be had.
+    bool ForEachCatalogueTable(int type, const std::string &prefix,
+                               const std::function<void(const struct vqxdb_table_t &)> &each);
+    // A sheet on a fresh copy: run answers OK and whether to write.
+    bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
+    // The basic or advanced sheet (a copy of the registered one) at page; always written on OK.
+    bool ConfigureSheet(const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet,
+                        int page);
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
     // The site connected again after the server restarted with a new configuration.
@@ -243,6 +381,7 @@ private:
     std::mutex config_lock_;
     std::unique_ptr<cfg_node_t, void (*)(cfg_node_t *)> config_{nullptr, nullptr};
     uint32_t cached_revision_ = 0;
+    site_config_values_t config_values_;
 
     uint32_t last_activity_ = 0;
     int inactivity_limit_ = 0;

@@ -1,12 +1,20 @@
 // The server configuration held by the client: the cached copy kept at the server's revision,
 // reads into a caller's tree, and writes back to the server.
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
 #include "common/log.h"
+#include "common/password.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "site/site.h"
+#include "srvcfg/password_hash.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -30,7 +38,292 @@ bool site_config_supported(const cfg_node_t *config)
            server_cfg::kSupportedRevision;
 }
 
+// The rights byte of a user's "rights" letter (0 for another letter).
+uint8_t site_rights_of_letter(const char *rights)
+{
+    if (rights == nullptr)
+        return 0;
+    switch (rights[0]) {
+    case 'a':
+        return SITE_RIGHT_READ | SITE_RIGHT_OPERATE | SITE_RIGHT_SCREENS | SITE_RIGHT_ADMIN;
+    case 's':
+        return SITE_RIGHT_READ | SITE_RIGHT_OPERATE | SITE_RIGHT_SCREENS;
+    case 'w':
+        return SITE_RIGHT_READ | SITE_RIGHT_OPERATE;
+    case 'r':
+        return SITE_RIGHT_READ;
+    case 'e':
+        return SITE_RIGHT_WEB;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
+
+site_config_values_t site_config_values(const cfg_node_t *config)
+{
+    site_config_values_t v;
+    if (config == nullptr)
+        return v;
+    using namespace server_cfg;
+    const cfg_node_t *mkt = cfg_find_node(config, nullptr, kMktGasConstant.section);
+    if (mkt != nullptr) {
+        v.gas_constant = cfg_get_double(config, mkt, kMktGasConstant.key, v.gas_constant);
+        v.activation_energy =
+            cfg_get_double(config, mkt, kMktActivationEnergy.key, v.activation_energy);
+    }
+    v.map_server_enabled = cfg_get_int_at(config, kMapServerEnable.section, kMapServerEnable.key,
+                                          kMapServerEnable.def) != 0;
+    const char *address =
+        cfg_get_value_at(config, kMapServerAddress.section, kMapServerAddress.key);
+    v.map_server_address = address != nullptr ? address : kMapServerAddress.def;
+    const int port =
+        cfg_get_int_at(config, kMapServerPort.section, kMapServerPort.key, kMapServerPort.def);
+    v.map_server_port = static_cast<uint16_t>(port >= 0 && port <= 0xffff ? port : kMapServerPort.def);
+    v.valid = true;
+    return v;
+}
+
+namespace {
+
+site_config_sheets_t &site_sheets()
+{
+    static site_config_sheets_t sheets;
+    return sheets;
+}
+
+} // namespace
+
+void SiteSetConfigSheets(site_config_sheets_t sheets) { site_sheets() = std::move(sheets); }
+
+namespace {
+
+site_config_report_builder_t &site_report_builder()
+{
+    static site_config_report_builder_t builder;
+    return builder;
+}
+
+site_save_file_chooser_t &site_save_chooser()
+{
+    static site_save_file_chooser_t chooser;
+    return chooser;
+}
+
+QString site_choose_save_file(QWidget *parent, const QString &filter, const QString &suffix)
+{
+    if (site_save_chooser())
+        return site_save_chooser()(parent, filter, suffix);
+    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".") + suffix;
+    return path;
+}
+
+} // namespace
+
+void SiteSetConfigReportBuilder(site_config_report_builder_t builder)
+{
+    site_report_builder() = std::move(builder);
+}
+
+bool SiteConfigReportAvailable() { return static_cast<bool>(site_report_builder()); }
+
+void SiteSetSaveFileChooser(site_save_file_chooser_t chooser)
+{
+    site_save_chooser() = std::move(chooser);
+}
+
+const site_config_sheets_t &SiteConfigSheets() { return site_sheets(); }
+
+int site_check_login(const cfg_node_t *config, const std::string &login,
+                     const std::string &digest, uint8_t *rights)
+{
+    *rights = 0;
+    bool any_user = false;
+    cfg_iter_t it;
+    const bool has_users = cfg_children_begin(config, server_cfg::kUserLogin.section, &it);
+    while (has_users && cfg_iter_next(&it) != nullptr) {
+        const char *key = cfg_iter_key(&it);
+        if (key == nullptr)
+            break;
+        any_user = true;
+        const std::string section = std::string(server_cfg::kUserLogin.section) + "/" + key;
+        const char *name = cfg_get_value_at(config, section.c_str(), server_cfg::kUserLogin.key);
+        if (name == nullptr || login != name)
+            continue;
+        // The first user of that login decides.
+        const char *stored = cfg_get_value_at(config, section.c_str(), server_cfg::kUserPassword.key);
+        const char *letter = cfg_get_value_at(config, section.c_str(), server_cfg::kUserRights.key);
+        if (letter == nullptr || !password_hash_matches(stored, digest.c_str(), nullptr))
+            return 0;
+        *rights = site_rights_of_letter(letter);
+        return 1;
+    }
+    if (!any_user && login.empty() && digest.empty())
+        *rights = 0xff;
+    return 1;
+}
+
+bool CSite::UsesLocalFile(bool no_local_file)
+{
+    if (no_local_file || IsConnected() || host_ == nullptr || host_->IsHostRunning())
+        return false;
+    return kind() == VQXC_SITE_IN_PROCESS || kind() == VQXC_SITE_LOCAL_SERVICE;
+}
+
+std::string CSite::LocalConfigFile()
+{
+    const std::vector<std::string> paths = local_paths();
+    return paths.empty() ? std::string() : paths[VQXS_PATH_CONFIG];
+}
+
+bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
+{
+    if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_LOCAL_FILE_ASK),
+                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    const std::string file = LocalConfigFile();
+    if (file.empty() || cfg_load(out, file.c_str()) != 0) {
+        vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_CONFIG_READ_ERROR, file),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        return false;
+    }
+    if (!site_config_supported(out)) {
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_WRONG_REVISION),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    if (site_count_users(out) < 1)
+        return true;
+    // The file holds accounts: only an administrator of it may open it.
+    site_login_t answer;
+    answer.login = QString::fromStdString(login_);
+    const QString text = QStringLiteral("%1\r\n%2").arg(GetDisplayName(), GetOwnAddressText());
+    if (!host_->AskLogin(text, &answer))
+        return false;
+    const std::string login = site_text(answer.login);
+    const std::string digest =
+        answer.password.isEmpty() ? std::string() : MakePasswordHash(site_text(answer.password));
+    answer.password.fill(QChar(u'\0'));
+    uint8_t rights = 0;
+    if (site_check_login(out, login, digest, &rights) == 1 && (rights & SITE_RIGHT_ADMIN) != 0)
+        return true;
+    sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
+                  "local configuration of %s refused to login '%s'", name().c_str(), login.c_str());
+    vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_ACCESS_DENIED), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return false;
+}
+
+site_config_values_t CSite::GetConfigValues()
+{
+    std::lock_guard<std::mutex> hold(config_lock_);
+    return config_values_;
+}
+
+bool CSite::MaintenanceRunning()
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
+    if (exchange == nullptr)
+        return false;
+    sys::mutex_guard hold(&exchange->data().mutex);
+    return exchange->data().maintenance != 0;
+}
+
+bool CSite::ShowMaintenanceBusy(QWidget *parent)
+{
+    if (!MaintenanceRunning())
+        return false;
+    vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
+}
+
+bool CSite::ConfigureWith(
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run)
+{
+    QWidget *parent = main_window();
+    if (ShowMaintenanceBusy(parent))
+        return false;
+    cfg_node_t copy;
+    cfg_init(&copy);
+    bool result = false;
+    if (ReadServerConfig(&copy, true, false, parent)) {
+        bool write = true;
+        if (!run(parent, &copy, &write))
+            result = true; // cancelled: nothing to write
+        else
+            result = !write || WriteServerConfig(&copy, true, false, parent);
+    }
+    cfg_destroy(&copy);
+    return result;
+}
+
+bool CSite::ConfigureSheet(
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
+{
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
+        return sheet(parent, copy, page);
+    });
+}
+
+bool CSite::ConfigureBasic(int page)
+{
+    return ConfigureSheet(SiteConfigSheets().basic, page);
+}
+
+bool CSite::ConfigureAdvanced(int page)
+{
+    return ConfigureSheet(SiteConfigSheets().advanced, page);
+}
+
+bool CSite::ConfigureAlarms(int page)
+{
+    const auto sheet = SiteConfigSheets().alarms;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *write) {
+        bool changed = false;
+        const bool ok = sheet(parent, copy, page, &changed);
+        *write = changed;
+        return ok;
+    });
+}
+
+bool CSite::ConfigReport()
+{
+    const site_config_report_builder_t builder = site_report_builder();
+    if (!builder)
+        return false;
+    QWidget *parent = main_window();
+    cfg_node_t copy;
+    cfg_init(&copy);
+    std::string text;
+    const bool built = ReadServerConfig(&copy, true, false, parent) && builder(&copy, &text);
+    cfg_destroy(&copy);
+    if (!built)
+        return false;
+    const QString path = site_choose_save_file(
+        parent, QStringLiteral("TXT (*.txt);;All Files (*)"), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return false;
+    // The report's bytes as they are, replacing the chosen file only when all were written.
+    const int rc = sys_file_write_atomic(path.toStdString().c_str(), text.data(), text.size(),
+                                         SYS_FILE_MODE_KEEP);
+    if (rc != 0) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
+                      "configuration report of %s not written: 0x%08x", name().c_str(),
+                      static_cast<unsigned>(rc));
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
 
 bool CSite::GetServerConfig(QWidget *, uint32_t *revision)
 {
@@ -47,10 +340,14 @@ void CSite::ClearServerConfigRevision()
     cached_revision_ = 0;
 }
 
-bool CSite::ReadServerConfig(cfg_node_t *out, bool by_caller, bool, QWidget *parent)
+bool CSite::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file, QWidget *parent)
 {
     if (out == nullptr)
         return false;
+    if (parent == nullptr)
+        parent = main_window();
+    if (UsesLocalFile(no_local_file))
+        return ReadLocalConfig(out, parent);
     {
         CSiteProgress progress(this, parent != nullptr ? parent : main_window());
         if (progress.GetConfig(out, by_caller) != 0) {
@@ -66,23 +363,29 @@ bool CSite::ReadServerConfig(cfg_node_t *out, bool by_caller, bool, QWidget *par
     return true;
 }
 
-bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool, QWidget *parent)
+bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
+                              QWidget *parent)
 {
     if (config == nullptr)
         return false;
     if (parent == nullptr)
         parent = main_window();
-    if (auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange())) {
-        uint8_t maintenance = 0;
-        {
-            sys::mutex_guard hold(&exchange->data().mutex);
-            maintenance = exchange->data().maintenance;
-        }
-        if (maintenance != 0) {
-            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE), QString(),
-                              vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    if (ShowMaintenanceBusy(parent))
+        return false;
+    if (UsesLocalFile(no_local_file)) {
+        // A stopped local server: its file, replaced whole (mode and owner kept) or not at all.
+        const std::string file = LocalConfigFile();
+        char *text = nullptr;
+        bool saved = !file.empty() && cfg_to_text(config, &text) == 0 &&
+                     sys_file_write_atomic(file.c_str(), text, std::strlen(text),
+                                           SYS_FILE_MODE_KEEP) == 0;
+        free(text);
+        if (!saved)
+            vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_CONFIG_WRITE_ERROR, file),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        if (parts_ != nullptr && !parts_->BuildRightsTable(*this))
             return false;
-        }
+        return saved;
     }
 
     // The devices hold the client library's devices, which a restart makes anew.

@@ -320,6 +320,34 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
             sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteMenuLog, "no note editor for site %u",
                           site_.GetId());
         return;
+    case SITE_CMD_CONFIG_BASIC:
+        if (SiteConfigSheets().basic) {
+            site_.ConfigureBasic(0);
+            return;
+        }
+        break;
+    case SITE_CMD_CONFIG_ADVANCED:
+        if (SiteConfigSheets().advanced) {
+            site_.ConfigureAdvanced(0);
+            return;
+        }
+        break;
+    case SITE_CMD_ALARMS:
+        if (SiteConfigSheets().alarms) {
+            site_.ConfigureAlarms(0);
+            return;
+        }
+        break;
+    case SITE_CMD_CONFIG_REPORT:
+        if (SiteConfigReportAvailable()) {
+            site_.ConfigReport();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (item.command) {
     case SITE_CMD_INFO:
     case SITE_CMD_CONFIG_BASIC:
     case SITE_CMD_CONFIG_ADVANCED:
@@ -541,19 +569,24 @@ bool CSiteMenu::OpenDeviceWindow(CSiteMenuDevice *device, int command, vqxw::doc
         if (vqxw::document *doc = docs->open_document(tpl, path))
             item.window = doc;
     } else {
-        const auto views = item.window->views();
-        if (!views.empty()) {
-            QWidget *frame = item.window->frame_of(views.front());
-            if (frame == nullptr)
-                frame = views.front();
-            if (frame->isMinimized())
-                frame->showNormal();
-            frame->show();
-            frame->activateWindow();
-            frame->raise();
-        }
+        SiteActivateDocument(item.window);
     }
     return true;
+}
+
+void SiteActivateDocument(vqxw::document *doc)
+{
+    const auto views = doc->views();
+    if (views.empty())
+        return;
+    QWidget *frame = doc->frame_of(views.front());
+    if (frame == nullptr)
+        frame = views.front();
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->show();
+    frame->activateWindow();
+    frame->raise();
 }
 
 bool CSiteMenu::ForgetDocument(vqxw::document *document)

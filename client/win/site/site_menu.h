@@ -155,6 +155,9 @@ public:
     virtual vqxw::doc_template_registry *Documents();
 };
 
+// Shows the frame of a document's first view in front (restored when minimised).
+void SiteActivateDocument(vqxw::document *doc);
+
 class CSiteMenu {
 public:
     CSiteMenu(CSite &site, CSiteMenuHost &host);
@@ -255,7 +258,8 @@ public:
     void OpenStartViews(CSite &) override {}
     bool IsPasswordExpired(CSite &) override { return false; }
     bool ChangePassword(CSite &) override { return true; }
-    void ShowActiveAlarms(CSite &) override {}
+    // The site's active-alarm window (its registered template), opened or activated.
+    void ShowActiveAlarms(CSite &site) override;
     void OfferDisconnect(CSite &) override {}
 
 private:

@@ -7,6 +7,8 @@
 // lock; everything else on the user-interface thread.
 #pragma once
 
+#include <cstdint>
+
 class CSite;
 
 class CSiteParts {
@@ -28,6 +30,14 @@ public:
     // The logged user's device rights table, and its release.
     virtual bool BuildRightsTable(CSite &site) = 0;
     virtual void FreeRightsTable(CSite &site) = 0;
+    // Whether the logged user may see {device, input, kind} by that table (no table: yes).
+    virtual bool CheckDeviceRights(CSite &, uint32_t /*device*/, uint32_t /*input*/,
+                                   uint8_t /*kind*/)
+    {
+        return true;
+    }
+    // Whether the logged user may see the report sheet of that id (no table: yes).
+    virtual bool CheckSheetRights(CSite &, uint32_t /*sheet*/) { return true; }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.
     virtual bool BuildAlarmActionIndex(CSite &site) = 0;

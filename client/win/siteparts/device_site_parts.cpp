@@ -30,6 +30,25 @@ bool CDeviceSiteParts::BuildRightsTable(CSite &site)
 
 void CDeviceSiteParts::FreeRightsTable(CSite &site) { Rights(site).Free(); }
 
+bool CDeviceSiteParts::CheckSheetRights(CSite &site, uint32_t sheet)
+{
+    const CSiteRights &rights = Rights(site);
+    if (!rights.HasTable())
+        return true;
+    // The sheets are read under the configuration lock; none cached: only the device decides.
+    bool allowed = false;
+    if (!site.WithServerConfig(
+            [&](const cfg_node_t *config) { allowed = rights.CheckSheetRights(site, config, sheet); }))
+        allowed = rights.CheckSheetRights(site, nullptr, sheet);
+    return allowed;
+}
+
+bool CDeviceSiteParts::CheckDeviceRights(CSite &site, uint32_t device, uint32_t input,
+                                         uint8_t kind)
+{
+    return Rights(site).CheckDeviceRights(device, input, kind);
+}
+
 bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
 {
     CAlarmActionIndex &index = AlarmActions(site);

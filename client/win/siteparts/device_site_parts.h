@@ -21,6 +21,8 @@ public:
 
     bool BuildRightsTable(CSite &site) override;
     void FreeRightsTable(CSite &site) override;
+    bool CheckDeviceRights(CSite &site, uint32_t device, uint32_t input, uint8_t kind) override;
+    bool CheckSheetRights(CSite &site, uint32_t sheet) override;
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;

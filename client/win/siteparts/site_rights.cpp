@@ -163,6 +163,52 @@ bool CSiteRights::CheckGeneralAlarmRights(uint32_t device, bool from_active_list
     return device == 0 || CheckDeviceRights(device, 0, RIGHTS_KIND_VISIBLE);
 }
 
+namespace {
+
+// A text field of a record, up to its terminator or its end.
+template <size_t N> std::string rights_field(const char (&text)[N])
+{
+    return std::string(text, strnlen(text, N));
+}
+
+} // namespace
+
+bool CSiteRights::CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) const
+{
+    if (entry == nullptr)
+        return false;
+    if (!has_table_)
+        return true;
+    switch (entry->kind) {
+    case 0:
+        return CheckDeviceAlarmRights(site, entry->device, entry->event, entry->parameter);
+    case 1:
+    case 2:
+    case 3:
+        return CheckVariableNameRights(site, rights_field(entry->source).c_str(), true);
+    case 4:
+        return CheckGeneralAlarmRights(entry->device, false);
+    default:
+        return true;
+    }
+}
+
+bool CSiteRights::CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) const
+{
+    switch (entry.type) {
+    case 1:
+    case 3:
+    case 5:
+        return CheckVariableNameRights(site, rights_field(entry.source).c_str(), true);
+    case 2:
+        return CheckDeviceAlarmRights(site, entry.device, entry.event, entry.parameter);
+    case 4:
+        return CheckGeneralAlarmRights(entry.device, true);
+    default:
+        return true;
+    }
+}
+
 bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) const
 {
     if (!has_table_ || name == nullptr)
@@ -195,4 +241,61 @@ bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) cons
                CheckNamedDeviceRights(site, variable.substr(0, at).c_str(), variable.c_str());
     }
     return CheckNamedDeviceRights(site, device.c_str(), variable.c_str());
+}
+
+bool CSiteRights::CheckSheetRights(CSite &site, const cfg_node_t *config, uint32_t sheet) const
+{
+    if (!has_table_)
+        return true;
+    if (sheet <= 0xFFFF && !CheckDeviceRights(sheet, 0, RIGHTS_KIND_VISIBLE))
+        return false;
+    if (config == nullptr)
+        return true;
+    // A missing or non-numeric "id" is no device's and no sheet asked for here.
+    constexpr unsigned kNoSheetId = 0x10000;
+    cfg_iter_t it;
+    cfg_children_begin(config, "sheet", &it);
+    const cfg_node_t *found = nullptr;
+    while (void *item = cfg_iter_next_item(&it)) {
+        const auto *node = static_cast<const cfg_node_t *>(item);
+        if (cfg_get_uint(config, node, "id", kNoSheetId) == sheet) {
+            found = node;
+            break;
+        }
+    }
+    if (found == nullptr)
+        return true;
+    auto allowed = [&](const cfg_node_t *entry, const char *name_key, const char *type_key) {
+        const char *name = cfg_get_value(config, entry, name_key);
+        if (name == nullptr)
+            return true;
+        const int type = cfg_get_int(config, entry, type_key, RIGHTS_TABLE_MEASUREMENTS);
+        const bool exists = table_exists ? table_exists(site, type, name)
+                                         : site.HasCatalogueTable(type, name);
+        return exists && CheckTableRights(site, type, name);
+    };
+    // (A null node would walk the root: each list is looked up first.)
+    cfg_iter_t vars;
+    const cfg_node_t *var_list = cfg_find_node(config, found, "var");
+    if (var_list != nullptr && cfg_node_children_begin(config, var_list, &vars)) {
+        while (void *item = cfg_iter_next_item(&vars))
+            if (!allowed(static_cast<const cfg_node_t *>(item), "var_name", "var_type"))
+                return false;
+    }
+    cfg_iter_t graphs;
+    const cfg_node_t *graph_list = cfg_find_node(config, found, "graph");
+    if (graph_list != nullptr && cfg_node_children_begin(config, graph_list, &graphs)) {
+        while (void *graph = cfg_iter_next_item(&graphs)) {
+            cfg_iter_t gvars;
+            const cfg_node_t *list =
+                cfg_find_node(config, static_cast<const cfg_node_t *>(graph), "graph_var");
+            if (list == nullptr || !cfg_node_children_begin(config, list, &gvars))
+                continue;
+            while (void *item = cfg_iter_next_item(&gvars))
+                if (!allowed(static_cast<const cfg_node_t *>(item), "graph_var_name",
+                             "graph_var_type"))
+                    return false;
+        }
+    }
+    return true;
 }

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "common/cfg.h"
+#include "records/alarm_records.h"
 
 class CSite;
 class CAlarmActionIndex;
@@ -63,11 +64,26 @@ public:
     // A general alarm of a device (0: the server's own); from_active_list: an entry of the
     // active-alarm list, which "ignore_alarm_general" hides even without a table.
     bool CheckGeneralAlarmRights(uint32_t device, bool from_active_list) const;
+    // An entry of the site's alarm-action table by its kind: a device alarm (0) by its device,
+    // alarm id and parameter; a variable, database or log condition (1-3) by the variable or
+    // table it watches; a general alarm (4) by its device. Null: refused.
+    bool CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) const;
+    // An entry of the site's active-alarm list by its type: variable, log and database alarms
+    // (1, 3, 5) by what they watch, a device alarm (2) by its device, alarm id and parameter, a
+    // general alarm (4) hidden by "ignore_alarm_general" even without a table.
+    bool CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) const;
     // A database table by type and name ("<site>/<device>/<rest>").
     bool CheckTableRights(CSite &site, int type, const char *name) const;
 
+    // A report sheet of config ("sheet" sections): ids up to 0xFFFF name a device, which must
+    // be visible; every variable of the sheet and of its graphs names a table that must be in
+    // the site's table catalogue and allowed by CheckTableRights. No such sheet: allowed.
+    bool CheckSheetRights(CSite &site, const cfg_node_t *config, uint32_t sheet) const;
+
     // The type of a variable of the site's table (-1 when unknown); the checks above ask it.
     std::function<int(CSite &site, const char *name)> variable_type;
+    // Whether the site's table catalogue holds a table (null: the site's cache catalogue).
+    std::function<bool(CSite &site, int type, const char *name)> table_exists;
 
 private:
     bool has_table_ = false;

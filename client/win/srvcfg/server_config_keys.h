@@ -15,10 +15,20 @@ constexpr vqxw::text_setting kUserId{"user", "id", ""};
 constexpr vqxw::text_setting kUserLogin{"user", "login", ""};
 constexpr vqxw::text_setting kUserName{"user", "name", ""};
 constexpr vqxw::text_setting kUserRights{"user", "rights", ""};
+// The stored password: the salted form or an older plain digest.
+constexpr vqxw::text_setting kUserPassword{"user", "password", ""};
 // A user whom the inactivity rule leaves connected (> 0), and one the general alarms do not
 // concern (> 0).
 constexpr vqxw::int_setting kUserIgnoreActivityInterval{"user", "ignore_activity_interval", 0};
 constexpr vqxw::int_setting kUserIgnoreAlarmGeneral{"user", "ignore_alarm_general", 0};
+
+// The mean kinetic temperature constants ("mkt") and the map server ("map"); a missing port is
+// 80.
+constexpr vqxw::text_setting kMktGasConstant{"mkt", "gas_constant", "8.3144621"};
+constexpr vqxw::text_setting kMktActivationEnergy{"mkt", "activation_energy", "83.144621"};
+constexpr vqxw::int_setting kMapServerEnable{"map", "server_enable", 0};
+constexpr vqxw::text_setting kMapServerAddress{"map", "server_address", ""};
+constexpr vqxw::int_setting kMapServerPort{"map", "server_port", 80};
 
 // The configuration's format revision; the client takes only this one.
 constexpr vqxw::int_setting kVersionRevision{"version", "revision", 0};

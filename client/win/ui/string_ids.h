@@ -292,6 +292,10 @@ constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client
 constexpr unsigned IDS_SITE_CONFIG_WRONG_REVISION = 837;
+constexpr unsigned IDS_SITE_CONFIG_LOCAL_FILE_ASK = 242;
+constexpr unsigned IDS_SITE_CONFIG_ACCESS_DENIED = 1947;
+constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
+constexpr unsigned IDS_SITE_NO_CACHE_YET = 1616;
 
 
 

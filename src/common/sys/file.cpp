@@ -217,11 +217,18 @@ int sys_file_write_atomic(const char *path, const void *data, size_t size, unsig
     if (mode != SYS_FILE_MODE_KEEP) {
         if (fchmod(fd, mode & 07777) != 0) rc = code_of(errno);
     } else {
-        // A replaced file keeps its permissions (a configuration may be private to its owner).
-        struct stat old_stat;
-        if (stat(path, &old_stat) == 0 && S_ISREG(old_stat.st_mode) &&
-            fchmod(fd, old_stat.st_mode & 07777) != 0)
-            rc = code_of(errno);
+        // A replaced file keeps its permissions and its owner (a configuration may be private
+        // to its owner, a service's file stays the service's): a writer that cannot give the
+        // new file the old owner leaves the old file as it was.
+        struct stat old_stat, new_stat;
+        if (stat(path, &old_stat) == 0 && S_ISREG(old_stat.st_mode)) {
+            if (fstat(fd, &new_stat) != 0)
+                rc = code_of(errno);
+            else if ((new_stat.st_uid != old_stat.st_uid || new_stat.st_gid != old_stat.st_gid) &&
+                     fchown(fd, old_stat.st_uid, old_stat.st_gid) != 0)
+                rc = code_of(errno);
+            if (rc == 0 && fchmod(fd, old_stat.st_mode & 07777) != 0) rc = code_of(errno);
+        }
     }
     if (rc == 0) rc = write_all(fd, static_cast<const char *>(data), size);
     if (rc == 0 && file_sync(fd) != 0) rc = code_of(errno);

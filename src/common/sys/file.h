@@ -32,8 +32,8 @@ int sys_file_move(const char *from, const char *to);
 // a file system that cannot refuse by itself, where the check and the rename are two steps).
 int sys_file_rename_noreplace(const char *from, const char *to);
 
-// sys_file_write_atomic mode: the replaced file's permissions stay; a new file gets 0666 less
-// the umask.
+// sys_file_write_atomic mode: the replaced file's permissions and owner stay (a writer that
+// cannot give the new content the old owner fails); a new file gets 0666 less the umask.
 #define SYS_FILE_MODE_KEEP 0xFFFFFFFFu
 
 // Replaces the file path by size bytes of data so that, whatever happens, it holds either its

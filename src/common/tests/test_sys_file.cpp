@@ -177,6 +177,23 @@ TEST_F(SysFile, AtomicWriteReplacesWithTheRightPermissions) {
               (std::set<std::string>{"empty", "new-given", "new-keep", "old-given", "old-keep"}));
 }
 
+// A replaced file keeps its owner. Giving a file away takes the system's administrator, so
+// the case runs only there.
+TEST_F(SysFile, AtomicWriteKeepsTheOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+    write("owned", "old content");
+    ASSERT_EQ(chown(path("owned").c_str(), 1, 1), 0);
+    const char text[] = "new content";
+    ASSERT_EQ(sys_file_write_atomic(path("owned").c_str(), text, sizeof text - 1,
+                                    SYS_FILE_MODE_KEEP),
+              0);
+    EXPECT_EQ(read_file(path("owned")), text);
+    struct stat st;
+    ASSERT_EQ(stat(path("owned").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_gid, 1u);
+}
+
 TEST_F(SysFile, FailedAtomicWriteLeavesNoTrace) {
     ASSERT_EQ(sys_mkdir_recursive(path("taken").c_str()), 0);
     write("taken/inside", "kept");

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "client/last_error.h"
 #include "client/site_exchange.h"
 #include "common/sys/time.h"
+#include "db/vqxdb.h"
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
@@ -66,6 +70,7 @@ public:
         vqxc_test::server_options o;
         o.rows = {{"device/1", "type", "ZT652"},    {"device/1", "name", "Czujnik 10"},
                   {"device/1", "id", "5"},          {"device/1", "path", "demo:k480"},
+                  {"device/1", "log_run", "1"},     {"device/1", "log_period", "2"},
                   {"device/2", "type", "ZT661"},    {"device/2", "name", "alarm/Czujnik 1"},
                   {"device/2", "id", "6"},          {"device/2", "path", "demo:k481"},
                   {"device/3", "type", "ZT652"},    {"device/3", "name", "Czujnik 9"},
@@ -685,4 +690,96 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
     EXPECT_FALSE(QFile::exists(opened.back().image_path));
     DeviceSetLogDataOpener(nullptr);
+}
+
+// Data counts as recent for 48 hours: at the bound still, one second later no longer.
+TEST(DeviceRecentData, FortyEightHoursIsTheBound)
+{
+    const int64_t now = 1760000000;
+    const struct {
+        int64_t newest;
+        bool recent;
+    } cases[] = {
+        {now, true},
+        {now - DEVICE_RECENT_DATA_SECONDS, true},
+        {now - DEVICE_RECENT_DATA_SECONDS - 1, false},
+        {0, false}, // no data known
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DeviceDataIsRecent(c.newest, now), c.recent) << c.newest;
+}
+
+// The newest time of a device's measurement tables and its alarm-parameter names come from the
+// site's cache catalogue; a device the user may not read has no recent data to show.
+TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
+{
+    struct rights_parts : CSiteMenuParts {
+        using CSiteMenuParts::CSiteMenuParts;
+        bool CheckDeviceRights(CSite &, uint32_t device, uint32_t input, uint8_t kind) override
+        {
+            asked.push_back({device, input, kind});
+            return device != hidden;
+        }
+        uint32_t hidden = 0;
+        std::vector<std::array<uint32_t, 3>> asked;
+    } parts{ids_};
+    std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *sensor = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(site->Menu()->MenuLock());
+        for (const auto &item : site->Menu()->Devices())
+            if (item->device->GetName() == QStringLiteral("Czujnik 10"))
+                sensor = dynamic_cast<CDeviceGeneric *>(item->device.get());
+    }
+    ASSERT_NE(sensor, nullptr);
+    // The demo device logs every 2 s; its tables reach the server's index, which the poll
+    // copies into the site's cache catalogue.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sensor->GetNewestDataTime() > 0; }))
+        << server_->output();
+    EXPECT_LE(std::abs(static_cast<int64_t>(sensor->GetNewestDataTime()) -
+                       static_cast<int64_t>(sys_time_now())),
+              3600);
+    EXPECT_TRUE(sensor->HasRecentData());
+    const std::string table = site->name() + "/Czujnik 10/T";
+    EXPECT_TRUE(site->HasCatalogueTable(VQXDB_TYPE_DATA, table.c_str()));
+    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA, (table + "X").c_str()));
+    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA + 1, table.c_str()));
+    ASSERT_FALSE(parts.asked.empty());
+    EXPECT_EQ(parts.asked.back(), (std::array<uint32_t, 3>{5, 0, 0}));
+    parts.hidden = 5;
+    EXPECT_FALSE(sensor->HasRecentData());
+
+    // A model with alarm parameters: a name found once fills the cache from the device's
+    // tables and variables, so the others are answered without asking the model again.
+    struct param_model : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        bool HasAlarmParams() const override { return true; }
+        bool FindAlarmParam(const char *name, int *param) override
+        {
+            found.push_back(name);
+            return ParseAlarmParam(name, param);
+        }
+        bool ParseAlarmParam(const char *text, int *param) override
+        {
+            static const std::map<std::string, int> numbers = {
+                {"Czujnik 10/T", 1}, {"Czujnik 10/RH", 2}, {"Czujnik 10/X", 9}};
+            auto it = numbers.find(text);
+            if (it == numbers.end())
+                return false;
+            *param = it->second;
+            return true;
+        }
+        std::vector<std::string> found;
+    } model(sensor->LibraryDevice(), site.get());
+    int param = 0;
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/X", &param));
+    EXPECT_EQ(param, 9);
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/RH", &param));
+    EXPECT_EQ(param, 2);
+    EXPECT_TRUE(model.FindAlarmParamCached("Czujnik 10/T", &param));
+    EXPECT_EQ(param, 1);
+    EXPECT_FALSE(model.FindAlarmParamCached("Czujnik 10/Y", &param));
+    EXPECT_EQ(model.found, (std::vector<std::string>{"Czujnik 10/X", "Czujnik 10/Y"}));
+    engine_site_release(site, parts);
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "client/inprocess.h"
 #include "client/site_exchange.h"
 #include "common/cfg.h"
+#include "common/password.h"
 #include "common/sys/time.h"
 #include "shell/app_warning.h"
 #include "site/progress_dialog.h"
@@ -453,4 +455,217 @@ TEST_F(CsiteInProcess, LocalInternalAsksTheLoginAndTakesTheServersName)
     EXPECT_FALSE(site->Connect(true));
     ASSERT_EQ(second.boxes().size(), 1u);
     EXPECT_EQ(second.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_HOST_RUNNING));
+}
+
+// A disconnected local site whose server does not run opens and writes the server's own file.
+class CsiteLocalFile : public ::testing::Test, public CsiteFixture {
+protected:
+    // The file: revision 8 (or another), the accounts given as {login, rights, stored password}.
+    void write_file(std::vector<std::array<std::string, 3>> users, int revision = 8)
+    {
+        cfg_node_t tree;
+        cfg_init(&tree);
+        cfg_set_int_at(&tree, "version", "revision", revision);
+        cfg_set_string_at(&tree, "device/1", "name", "Piec");
+        for (size_t i = 0; i < users.size(); ++i) {
+            const std::string section = "user/" + std::to_string(i + 1);
+            cfg_set_string_at(&tree, section.c_str(), "login", users[i][0].c_str());
+            cfg_set_string_at(&tree, section.c_str(), "rights", users[i][1].c_str());
+            cfg_set_string_at(&tree, section.c_str(), "password", users[i][2].c_str());
+        }
+        ASSERT_EQ(cfg_save(&tree, file().c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    const std::string &file() { return host_.paths[VQXS_PATH_CONFIG]; }
+    static std::string salted(const char *password)
+    {
+        std::string stored;
+        EXPECT_TRUE(password_hash_make(vqxc_test::password_digest(password).c_str(), 1000, &stored));
+        return stored;
+    }
+};
+
+TEST_F(CsiteLocalFile, ReadAsksTheQuestionAndAnAdministratorsLogin)
+{
+    const std::string plain = vqxc_test::password_digest("stare");
+    const std::vector<std::array<std::string, 3>> accounts = {
+        {"adm", "a", salted("haslo")}, {"old", "a", plain}, {"ola", "w", salted("haslo")}};
+    struct row {
+        const char *what;
+        std::vector<std::array<std::string, 3>> users;
+        int revision;
+        bool file_missing;
+        std::vector<int> answers;           // the boxes' answers
+        std::vector<site_login_t> logins;   // the login dialog's answers (none: cancelled)
+        bool read;
+        std::vector<unsigned> boxes;        // the strings of the boxes shown, in order
+        size_t login_prompts;
+    };
+    const QString ask = vqxw::load_string(vqxw::IDS_SITE_CONFIG_LOCAL_FILE_ASK);
+    const row rows[] = {
+        {"no", accounts, 8, false, {vqxw::IDNO}, {}, false, {242}, 0},
+        {"only web users: no login", {{"www", "e", salted("x")}}, 8, false, {vqxw::IDYES}, {},
+         true, {242}, 0},
+        {"salted administrator", accounts, 8, false, {vqxw::IDYES}, {csite_login("adm", "haslo")},
+         true, {242}, 1},
+        {"plain administrator", accounts, 8, false, {vqxw::IDYES}, {csite_login("old", "stare")},
+         true, {242}, 1},
+        {"wrong password", accounts, 8, false, {vqxw::IDYES, vqxw::IDOK},
+         {csite_login("adm", "stare")}, false, {242, 1947}, 1},
+        {"a plain entry is not its own password", accounts, 8, false, {vqxw::IDYES, vqxw::IDOK},
+         {csite_login("old", plain.c_str())}, false, {242, 1947}, 1},
+        {"no administer right", accounts, 8, false, {vqxw::IDYES, vqxw::IDOK},
+         {csite_login("ola", "haslo")}, false, {242, 1947}, 1},
+        {"unknown login", accounts, 8, false, {vqxw::IDYES, vqxw::IDOK},
+         {csite_login("nikt", "")}, false, {242, 1947}, 1},
+        {"login cancelled", accounts, 8, false, {vqxw::IDYES}, {}, false, {242}, 1},
+        {"other revision", accounts, 7, false, {vqxw::IDYES, vqxw::IDOK}, {}, false, {242, 837}, 0},
+        {"no file", accounts, 8, true, {vqxw::IDYES, vqxw::IDOK}, {}, false, {242, 5089}, 0},
+    };
+    for (const char *path : {"local:", VQXC_LOCAL_INTERNAL}) {
+        for (const row &r : rows) {
+            SCOPED_TRACE(std::string(path) + " " + r.what);
+            write_file(r.users, r.revision);
+            if (r.file_missing)
+                std::filesystem::remove(file());
+            host_.logins = r.logins;
+            host_.login_texts.clear();
+            CSite *site = make_site(path);
+            vqxw::message_box_script boxes;
+            for (int a : r.answers)
+                boxes.push(a);
+            cfg_node_t tree;
+            cfg_init(&tree);
+            EXPECT_EQ(site->ReadServerConfig(&tree, true, false, nullptr), r.read);
+            if (r.read) {
+                EXPECT_STREQ(cfg_get_value_at(&tree, "device/1", "name"), "Piec");
+            }
+            cfg_destroy(&tree);
+            const auto shown = boxes.boxes();
+            ASSERT_EQ(shown.size(), r.boxes.size());
+            for (size_t i = 0; i < shown.size(); ++i) {
+                QString expected = vqxw::load_string(r.boxes[i]);
+                if (r.boxes[i] == vqxw::IDS_CONFIG_READ_ERROR)
+                    expected = vqxw::format_string(r.boxes[i], file());
+                EXPECT_EQ(shown[i].text, expected);
+            }
+            EXPECT_EQ(host_.login_texts.size(), r.login_prompts);
+            if (r.login_prompts > 0) {
+                // The dialog names the site and its address, as at a connect.
+                EXPECT_EQ(host_.login_texts[0], site->GetDisplayName() + QStringLiteral("\r\n") +
+                                                    site->GetOwnAddressText());
+            }
+        }
+    }
+    // A running server is always asked: no question, the read fails with the site's error box.
+    host_.host_running = true;
+    write_file(accounts);
+    CSite *site = make_site("local:");
+    vqxw::message_box_script boxes{vqxw::IDOK};
+    cfg_node_t tree;
+    cfg_init(&tree);
+    EXPECT_FALSE(site->ReadServerConfig(&tree, true, false, nullptr));
+    cfg_destroy(&tree);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text, ask);
+}
+
+// The write replaces the file whole and keeps its mode; a file that cannot be written is
+// reported and stays as it was.
+TEST_F(CsiteLocalFile, WriteReplacesTheFileAndKeepsItsMode)
+{
+    write_file({});
+    std::filesystem::permissions(file(), std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    CSite *site = make_site("local:");
+    cfg_node_t tree;
+    cfg_init(&tree);
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        ASSERT_TRUE(site->ReadServerConfig(&tree, true, false, nullptr));
+    }
+    cfg_set_string_at(&tree, "device/1", "name", "Piec 2");
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site->WriteServerConfig(&tree, true, false, nullptr));
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    cfg_node_t again;
+    cfg_init(&again);
+    ASSERT_EQ(cfg_load(&again, file().c_str()), 0);
+    EXPECT_STREQ(cfg_get_value_at(&again, "device/1", "name"), "Piec 2");
+    cfg_destroy(&again);
+    EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+
+    // The file cannot be replaced (a folder stands at its name): message 5090 with the file's
+    // name, false, and what stood there stays.
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    cfg_set_string_at(&tree, "device/1", "name", "Piec 3");
+    {
+        vqxw::message_box_script boxes{vqxw::IDOK};
+        EXPECT_FALSE(site->WriteServerConfig(&tree, true, false, nullptr));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::format_string(vqxw::IDS_CONFIG_WRITE_ERROR, file()));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_TRUE(std::filesystem::is_empty(file()));
+    cfg_destroy(&tree);
+}
+
+// The configuration report goes to the chosen file as the builder's bytes, or not at all.
+TEST_F(CsiteLocalFile, ConfigReportWritesTheChosenFileWhole)
+{
+    write_file({});
+    CSite *site = make_site("local:");
+    const std::string report = "Serwer\r\nUrządzenie: Piec\r\n";
+    QString chosen;
+    QStringList suffixes;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &suffix) {
+        suffixes << suffix;
+        return chosen;
+    });
+    SiteSetConfigReportBuilder({});
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_FALSE(site->ConfigReport()); // no builder yet: nothing asked
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    SiteSetConfigReportBuilder([&](const cfg_node_t *config, std::string *text) {
+        const char *name = cfg_get_value_at(config, "device/1", "name");
+        *text = report.substr(0, report.find(':') + 2) + (name != nullptr ? name : "") + "\r\n";
+        return true;
+    });
+    const std::string target = (host_.dir.path() / "raport.txt").string();
+    struct row {
+        const char *what;
+        QString path;
+        bool written;
+        size_t boxes; // after the local file's question
+    };
+    const row rows[] = {
+        {"cancelled", QString(), false, 0},
+        {"written", QString::fromStdString(target), true, 0},
+        {"missing folder", QString::fromStdString(target + ".d/raport.txt"), false, 1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        chosen = r.path;
+        vqxw::message_box_script boxes{vqxw::IDYES, vqxw::IDOK};
+        EXPECT_EQ(site->ConfigReport(), r.written);
+        ASSERT_EQ(boxes.boxes().size(), 1 + r.boxes);
+        if (r.boxes > 0) {
+            EXPECT_EQ(boxes.boxes()[1].text,
+                      vqxw::load_string(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR));
+        }
+    }
+    std::ifstream in(target, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, report);
+    EXPECT_EQ(suffixes, QStringList({"txt", "txt", "txt"}));
+    SiteSetConfigReportBuilder({});
+    SiteSetSaveFileChooser({});
 }

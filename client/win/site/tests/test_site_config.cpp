@@ -29,7 +29,9 @@ public:
         o.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Piec"},
                   {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
                   {"device/2", "type", "ZT652"}, {"device/2", "name", "Hala"},
-                  {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"}};
+                  {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"},
+                  {"mkt", "gas_constant", "8.5"},  {"map", "server_enable", "1"},
+                  {"map", "server_address", "mapy.zaklad.lan"}};
         return o;
     }
 
@@ -190,4 +192,87 @@ TEST_F(SiteConfigEngine, RefusedWriteAnswersFalse)
     EXPECT_NE(site->GetConfigValue("device/1", "name"), "Zmieniony");
     EXPECT_TRUE(site->IsConnected());
     EXPECT_EQ(device_names().size(), 2u);
+}
+
+// The values kept of the cached configuration: what the server holds, the defaults for what
+// it lacks (the activation energy, the map port 80).
+TEST_F(SiteConfigEngine, CachedValuesOfTheConfiguration)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    const site_config_values_t v = site->GetConfigValues();
+    EXPECT_TRUE(v.valid);
+    EXPECT_DOUBLE_EQ(v.gas_constant, 8.5);
+    EXPECT_DOUBLE_EQ(v.activation_energy, 83.144621);
+    EXPECT_TRUE(v.map_server_enabled);
+    EXPECT_EQ(v.map_server_address, "mapy.zaklad.lan");
+    EXPECT_EQ(v.map_server_port, 80);
+}
+
+// The configuration sheets edit a fresh copy read with the caller's rights: OK writes it with
+// restart, Cancel writes nothing, an alarm sheet that reports no change writes nothing; a
+// sheet not registered yet does nothing.
+TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
+{
+    alone();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(only_the_site());
+    struct seen_t {
+        int page = -1;
+        std::string device_name; // of the copy the sheet got
+    } seen;
+    bool answer = true, changed = false;
+    const char *new_name = nullptr;
+    auto edit = [&](cfg_node_t *copy, int page) {
+        seen.page = page;
+        const char *name = cfg_get_value_at(copy, "device/1", "name");
+        seen.device_name = name != nullptr ? name : "";
+        if (new_name != nullptr)
+            cfg_set_string_at(copy, "device/1", "name", new_name);
+        return answer;
+    };
+    SiteSetConfigSheets({});
+    EXPECT_FALSE(site->ConfigureBasic(0));
+    EXPECT_EQ(seen.page, -1);
+    SiteSetConfigSheets({[&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
+                         [&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
+                         [&](QWidget *, cfg_node_t *copy, int page, bool *c) {
+                             *c = changed;
+                             return edit(copy, page);
+                         }});
+    struct row {
+        const char *what;
+        bool (CSite::*configure)(int);
+        bool ok, changed;
+        const char *name;
+        const char *held_after;
+    };
+    const row rows[] = {
+        {"basic OK", &CSite::ConfigureBasic, true, false, "Piec A", "Piec A"},
+        {"basic cancelled", &CSite::ConfigureBasic, false, false, "Piec B", "Piec A"},
+        {"advanced OK", &CSite::ConfigureAdvanced, true, false, "Piec C", "Piec C"},
+        {"alarms unchanged", &CSite::ConfigureAlarms, true, false, "Piec D", "Piec C"},
+        {"alarms changed", &CSite::ConfigureAlarms, true, true, "Piec E", "Piec E"},
+        {"alarms cancelled", &CSite::ConfigureAlarms, false, true, "Piec F", "Piec E"},
+    };
+    std::string held = site->GetConfigValue("device/1", "name"); // earlier tests may rename it
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        answer = r.ok;
+        changed = r.changed;
+        new_name = r.name;
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE((site->*r.configure)(3));
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+        EXPECT_EQ(seen.page, 3);
+        EXPECT_EQ(seen.device_name, held); // the sheet saw what the server held
+        EXPECT_TRUE(site->IsConnected());
+        EXPECT_EQ(site->GetConfigValue("device/1", "name"), r.held_after);
+        held = r.held_after;
+    }
+    SiteSetConfigSheets({});
 }

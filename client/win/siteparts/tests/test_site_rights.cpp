@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -194,6 +196,119 @@ TEST_F(SiteRights, InputsVariablesAndTables)
     EXPECT_TRUE(r.CheckTableRights(site_, 2, nullptr));
 }
 
+// The entries of the site's alarm-action table and of its active-alarm list, by their kinds
+// and types; "ignore_alarm_general" hides general active alarms even without a rights table.
+TEST_F(SiteRights, AlarmEntries)
+{
+    auto action = [](uint8_t kind, uint16_t device, int16_t event, const char *source) {
+        vqx_alarm_action_rec_t e{};
+        e.kind = kind;
+        e.device = device;
+        e.event = event;
+        std::snprintf(e.source, sizeof e.source, "%s", source);
+        return e;
+    };
+    auto active = [](uint8_t type, uint16_t device, int16_t event, const char *source) {
+        vqx_alarm_active_rec_t e{};
+        e.type = type;
+        e.device = device;
+        e.event = event;
+        std::snprintf(e.source, sizeof e.source, "%s", source);
+        return e;
+    };
+    struct row {
+        const char *login;
+        uint8_t kind; // action kind or active type
+        uint16_t device;
+        int16_t event;
+        const char *source;
+        bool action_allowed, active_allowed;
+    };
+    // Action kinds: 0 device, 1-3 variable/database/log, 4 general; active types: 2 device,
+    // 1, 3, 5 variable/log/database, 4 general. Rows give both where the kind means the same.
+    const row rows[] = {
+        {"ola", 0, 5, 102, "", true, true},          // action: device alarm of input 2
+        {"ola", 0, 5, 103, "", false, true},         // input 3 refused; active type 0: other
+        {"ola", 0, 7, 102, "", false, true},
+        {"ola", 0, 8, 1, "", true, true},            // the whole device 8
+        {"ola", 1, 0, 0, "Piec/in2", true, true},
+        {"ola", 1, 0, 0, "Hala/in1", false, false},
+        {"ola", 1, 0, 0, "zmienna", true, true},     // a plain name is allowed
+        {"ola", 2, 0, 0, "Hala/in1", false, false},  // active type 2: a device alarm, no device 0
+        {"ola", 2, 5, 102, "Hala/in1", false, true},
+        {"ola", 3, 0, 0, "Suszarnia/in7", true, true},
+        {"ola", 5, 0, 0, "Hala/in1", true, false},   // no action kind 5 condition; active: db
+        {"ola", 4, 0, 0, "", true, true},            // general alarm of the server
+        {"ola", 4, 7, 0, "", false, false},
+        {"ola", 4, 8, 0, "", true, true},
+        {"ola", 9, 7, 0, "Hala/in1", true, true},
+        {"adm", 4, 7, 0, "", true, false},           // no table, general alarms ignored
+        {"adm", 1, 0, 0, "Hala/in1", true, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.login) + " " + std::to_string(r.kind) + " " +
+                     std::to_string(r.device) + " " + std::to_string(r.event) + " " + r.source);
+        CSiteRights rights;
+        ASSERT_TRUE(rights.Build(&config_.tree, r.login));
+        const vqx_alarm_action_rec_t a = action(r.kind, r.device, r.event, r.source);
+        EXPECT_EQ(rights.CheckEventRights(site_, &a), r.action_allowed);
+        EXPECT_EQ(rights.CheckActiveAlarmRights(site_, active(r.kind, r.device, r.event, r.source)),
+                  r.active_allowed);
+    }
+    CSiteRights rights;
+    ASSERT_TRUE(rights.Build(&config_.tree, "ola"));
+    EXPECT_FALSE(rights.CheckEventRights(site_, nullptr));
+}
+
+// A report sheet: an id up to 0xFFFF is a device that must be visible; every variable of the
+// sheet and of its graphs names a table that must be catalogued and allowed.
+TEST_F(SiteRights, ReportSheets)
+{
+    rights_tree &t = config_;
+    // Sheet 0x10005: one allowed table and a graph whose variable is of type 4.
+    t.set("sheet/1", "id", "65541");
+    t.set("sheet/1/var/1", "var_name", "Zaklad/Piec/in2");
+    t.set("sheet/1/graph/1/graph_var/1", "graph_var_name", "Zaklad/Hala/in1");
+    t.set("sheet/1/graph/1/graph_var/1", "graph_var_type", "4");
+    // Sheet 0x10006: a graph variable of a device the user may not see.
+    t.set("sheet/2", "id", "65542");
+    t.set("sheet/2/graph/1/graph_var/1", "graph_var_name", "Zaklad/Hala/in1");
+    // Sheet 0x10007: a table missing from the catalogue.
+    t.set("sheet/3", "id", "65543");
+    t.set("sheet/3/var/1", "var_name", "Zaklad/Piec/in9");
+    // Sheet 7 (a device's own) with nothing in it; a sheet without an id is 0x10000.
+    t.set("sheet/4", "id", "7");
+    t.set("sheet/5", "name", "bez id");
+    t.set("sheet/5/var/1", "var_name", "Zaklad/Hala/in1");
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&t.tree, "ola"));
+    std::vector<std::string> looked_up;
+    r.table_exists = [&](CSite &, int type, const char *name) {
+        looked_up.push_back(std::to_string(type) + ":" + name);
+        return std::strcmp(name, "Zaklad/Piec/in9") != 0;
+    };
+    const struct {
+        uint32_t sheet;
+        bool allowed;
+    } cases[] = {
+        {0x10005, true},  {0x10006, false}, {0x10007, false},
+        {7, false},       {5, true},        {8, true}, // devices: 7 hidden, 5 and 8 visible
+        {0x10000, false}, {0x10009, true},             // no id; no such sheet
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(r.CheckSheetRights(site_, &t.tree, c.sheet), c.allowed) << std::hex << c.sheet;
+    EXPECT_EQ(looked_up.front(), "2:Zaklad/Piec/in2");
+    EXPECT_NE(std::find(looked_up.begin(), looked_up.end(), "4:Zaklad/Hala/in1"),
+              looked_up.end());
+    // Without a table everything is allowed, and nothing is looked up.
+    CSiteRights none;
+    ASSERT_TRUE(none.Build(&t.tree, "adm"));
+    none.table_exists = r.table_exists;
+    looked_up.clear();
+    EXPECT_TRUE(none.CheckSheetRights(site_, &t.tree, 0x10006));
+    EXPECT_TRUE(looked_up.empty());
+}
+
 // "ignore_alarm_general" hides the general entries of the active-alarm list even without a
 // table; the alarm-action table's general entries are allowed then.
 TEST_F(SiteRights, GeneralAlarms)
@@ -295,7 +410,8 @@ public:
                   {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"},
                   {"user/1", "id", "11"},        {"dev_rights/1", "user", "11"},
                   {"dev_rights/1", "device", "5"}, {"dev_rights/1", "input", "1"},
-                  {"dev_rights/1", "type", "1"}};
+                  {"dev_rights/1", "type", "1"},   {"sheet/1", "id", "65541"},
+                  {"sheet/1/var/1", "var_name", "Zaklad/Hala/T"}};
         return o;
     }
 
@@ -345,6 +461,11 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         CSite *site = connect(c.login);
         ASSERT_TRUE(site->IsConnected()) << c.login;
         EXPECT_EQ(parts_.Rights(*site).HasTable(), c.table) << c.login;
+        // Report sheets: the device's own (7 "Hala" hidden from "ola"), and one naming a table
+        // of the hidden device that the catalogue does not hold either.
+        EXPECT_EQ(site->CheckSheetRights(7), !c.table) << c.login;
+        EXPECT_EQ(site->CheckSheetRights(0x10005), !c.table) << c.login;
+        EXPECT_TRUE(site->CheckSheetRights(5)) << c.login;
         QMenu menu;
         site->Menu()->FillDevicesMenu(&menu);
         EXPECT_EQ(menu_titles(menu), c.devices) << c.login;
