@@ -564,11 +564,21 @@ TEST_F(Zt516AutoReadEngine, MemoriesGoIntoTheDataCacheAndARestartResumesWithoutD
                                      std::chrono::seconds(60)));
     EXPECT_EQ(1, r.data.reading);
     EXPECT_EQ(0, r.data.reading_address);
-    // The second logger's polled values logged once its empty memory has been seen.
+    // The second logger's polled values logged once its empty memory has been seen. They are
+    // logged at a check once a log period has passed since the engine started: the start's own
+    // check may end within that period, and the next one is an hour away, so a check is asked
+    // for after each poll until the log is in.
+    uint32_t asked_at_poll = 0;
     ASSERT_TRUE(vqx_test::wait_until(
         [&] {
             vqxs::device *d = device();
-            return d != nullptr && d->last_log_time > 946684800u + 160u * 60u;
+            if (d == nullptr) return false;
+            if (d->last_log_time > 946684800u + 160u * 60u) return true;
+            if (d->poll_count != asked_at_poll) {
+                asked_at_poll = d->poll_count;
+                EXPECT_EQ(0u, function(client_.get(), 1003, nullptr, nullptr));
+            }
+            return false;
         },
         std::chrono::seconds(60)));
     stop();
@@ -587,9 +597,10 @@ TEST_F(Zt516AutoReadEngine, MemoriesGoIntoTheDataCacheAndARestartResumesWithoutD
         n.pages[2] = memory_page(150, 2, true, false);
         n.logger_status[1] = 3;
     });
+    const int before_restart = kinds(RADIO_CMD_READ_PAGE);
     start();
     ASSERT_TRUE(stored_up_to(160));
-    const int second_pages = kinds(RADIO_CMD_READ_PAGE) - first_pages;
+    const int second_pages = kinds(RADIO_CMD_READ_PAGE) - before_restart;
     // Resumed after the last stored record: though the memory grew by a page, no more of it is
     // read than at the first start (read from its start: all three pages again).
     EXPECT_LE(second_pages, first_pages);
