@@ -75,17 +75,6 @@ void users_delay_success(const std::string &login) {
 
 // ---- Helpers -----------------------------------------------------------------------------
 
-std::string users_hex(const uint8_t *p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(n * 2);
-    for (size_t i = 0; i < n; i++) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
 // The digest text a check compares: made from clear text, or the given text cut to 32.
 std::string users_digest_of(const char *password, bool hash) {
     if (password == nullptr) password = "";
@@ -195,7 +184,7 @@ void vqxs_user_password_digest(const char *password, char out[VQXS_PASSWORD_DIGE
     md5_init(&ctx);
     md5_update(&ctx, password, strlen(password));
     md5_final(&ctx, d);
-    std::string h = users_hex(d, sizeof d);
+    std::string h = password_hex(d, sizeof d);
     memcpy(out, h.c_str(), VQXS_PASSWORD_DIGEST_SIZE);
 }
 

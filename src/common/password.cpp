@@ -17,17 +17,6 @@ constexpr size_t kHashBytes = 32;
 // Bounds of a stored iteration count: a configuration cannot make a login spin for minutes.
 constexpr unsigned long kIterationsMax = 1000000;
 
-std::string password_hex(const uint8_t *p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(n * 2);
-    for (size_t i = 0; i < n; i++) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
 bool password_unhex(const char *p, size_t n, std::vector<uint8_t> *out) {
     if (n % 2 != 0) return false;
     out->clear();
@@ -138,6 +127,17 @@ bool password_parse_stored(const char *stored, unsigned long *iterations,
 }
 
 } // namespace
+
+std::string password_hex(const uint8_t *p, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * 2);
+    for (size_t i = 0; i < n; i++) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
 
 bool password_hash_make(const char *digest, unsigned iterations, std::string *stored) {
     if (stored == nullptr || iterations == 0 || iterations > kIterationsMax) return false;

@@ -7,11 +7,15 @@
 // the digest itself. Every comparison runs in constant time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Iterations of a newly stored password.
 #define PASSWORD_HASH_ITERATIONS 100000u
 
+// Lowercase hexadecimal digits of n bytes (the digest text and the stored form's fields).
+std::string password_hex(const uint8_t *p, size_t n);
 // The salted stored form of a digest text with a fresh salt and iterations rounds; false when
 // no salt or hash could be made.
 bool password_hash_make(const char *digest, unsigned iterations, std::string *stored);
