@@ -265,35 +265,10 @@ int lpanel_show(vqxs_device_t *device, const zt643_data_t &record) {
 }
 
 int lpanel_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
-    poll->interval_ms = device->poll_period != 0 ? device->poll_period : lpanel_poll_ms;
-    zt643_data_t record{};
-    int rc = lpanel_read_values(device, poll->request, &record);
-    if (rc == 0) rc = lpanel_sync_clock(device, poll->request, &record);
-    if (rc != 0) return zt62x::poll_failure(device, rc);
-    {
-        // Until this poll's step of the reading, the reading's state stays as it was shown.
-        zt62x::device_hold hold(device);
-        const zt643_data_t &shown = lpanel(device)->record;
-        record.read_progress = shown.read_progress;
-        record.auto_read = shown.auto_read;
-        record.log_position = shown.log_position;
-        record.memory_use = shown.memory_use;
-        lpanel(device)->record = record;
-    }
-    vqxs_device_set_comm_time(device, 0, false);
-    rc = lpanel_show(device, record);
-    *read = true;
-    int read_rc = lpanel_auto_read(device, poll->request, &record);
-    if (read_rc != 0 && read_rc != VQXS_E_LOCKED) {
-        vqxs_log(SYS_LOG_WARNING, "%s <%s> logging memory read failed: 0x%x", device->type,
-                 device->name, unsigned(read_rc));
-    }
-    {
-        zt62x::device_hold hold(device);
-        lpanel(device)->record = record;
-    }
-    if (device->status == VQXS_DEVICE_STATUS_OK) lpanel_show(device, record);
-    return rc;
+    static constexpr recorder::poll_steps<zt643_data_t> steps{
+        lpanel_poll_ms, lpanel_read_values, lpanel_sync_clock, lpanel_auto_read, lpanel_show,
+        [](vqxs_device_t *d) { return &lpanel(d)->record; }};
+    return recorder::poll(device, poll, read, steps);
 }
 
 std::vector<lpanel_value> lpanel_current_values(const vqxs_device_t *device, const zt643_data_t &r,

@@ -356,35 +356,10 @@ int paneldev_show(vqxs_device_t *device, const zt645_data_t &record) {
 }
 
 int paneldev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
-    poll->interval_ms = device->poll_period != 0 ? device->poll_period : paneldev_poll_ms;
-    zt645_data_t record{};
-    int rc = paneldev_read_values(device, poll->request, &record);
-    if (rc == 0) rc = paneldev_sync_clock(device, poll->request, &record);
-    if (rc != 0) return zt62x::poll_failure(device, rc);
-    {
-        // Until this poll's step of the reading, the reading's state stays as it was shown.
-        zt62x::device_hold hold(device);
-        const zt645_data_t &shown = paneldev(device)->record;
-        record.read_progress = shown.read_progress;
-        record.auto_read = shown.auto_read;
-        record.log_position = shown.log_position;
-        paneldev(device)->record = record;
-    }
-    vqxs_device_set_comm_time(device, 0, false);
-    rc = paneldev_show(device, record);
-    *read = true;
-    // The memory is read after the values are shown; its progress goes out with the record.
-    int read_rc = paneldev_auto_read(device, poll->request, &record);
-    if (read_rc != 0 && read_rc != VQXS_E_LOCKED) {
-        vqxs_log(SYS_LOG_WARNING, "%s <%s> logging memory read failed: 0x%x", device->type,
-                 device->name, unsigned(read_rc));
-    }
-    {
-        zt62x::device_hold hold(device);
-        paneldev(device)->record = record;
-    }
-    if (device->status == VQXS_DEVICE_STATUS_OK) paneldev_show(device, record);
-    return rc;
+    static constexpr recorder::poll_steps<zt645_data_t> steps{
+        paneldev_poll_ms, paneldev_read_values, paneldev_sync_clock, paneldev_auto_read, paneldev_show,
+        [](vqxs_device_t *d) { return &paneldev(d)->record; }};
+    return recorder::poll(device, poll, read, steps);
 }
 
 int paneldev_log(vqxs_device_t *device, uint32_t time) {
