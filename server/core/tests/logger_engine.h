@@ -32,6 +32,7 @@
 #include "engine_calls.h"
 #include "isql.h"
 #include "peers.h"
+#include "pty_pair.h"
 #include "records/device_records.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -203,12 +204,53 @@ class fixture : public ::testing::Test {
         return rows_in(2, series, "", image.string());
     }
 
+    // The configuration of a recorder: site "Lab", user "anna" (rights "s"), device 5 of type
+    // named name on path_, polled every 200 ms, with its automatic reading and its clock
+    // synchronisation ("1" on, "0" off).
+    void write_recorder_config(const char *type, const char *name, const char *auto_log_read,
+                               const char *auto_sync_clock) {
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", type},
+            {"device/1", "name", name},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "poll_period", "200"},
+            {"device/1", "auto_log_read", auto_log_read},
+            {"device/1", "auto_sync_clock", auto_sync_clock},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+    }
+
     engine_test::engine_home home_;
     std::unique_ptr<vqxs::main> srv_;
     std::vector<uint16_t> ports_;
     std::unique_ptr<vqx_test::vqx_client> client_;
     uint16_t port_ = 0;
     std::string path_;
+};
+
+// A fixture whose device is on a serial line with the emulator Emu (start_tty, stop) on the
+// line's other end, given its contents by load_emulator before it starts.
+template <typename Emu>
+class serial_fixture : public fixture {
+  protected:
+    virtual void load_emulator() = 0;
+    std::string device_path() override {
+        if (!pair_.ok()) return "";
+        load_emulator();
+        if (!emu_.start_tty(pair_.first())) return "";
+        return "serial:" + pair_.second();
+    }
+    void TearDown() override {
+        fixture::TearDown();
+        emu_.stop();
+    }
+
+    vqx_test::pty_pair pair_;
+    Emu emu_;
 };
 
 } // namespace logger_engine

@@ -14,7 +14,6 @@
 #include "engine_site.h"
 #include "letter_emu.h"
 #include "logger_engine.h"
-#include "pty_pair.h"
 #include "records/zt643_record.h"
 
 namespace {
@@ -34,12 +33,11 @@ letter_utc letter_utc_of(uint32_t t) {
     return {unsigned(tm.tm_min), unsigned(tm.tm_hour), unsigned(tm.tm_mday), unsigned(tm.tm_mon + 1)};
 }
 
-class LetterPanelEngine : public logger_engine::fixture,
+class LetterPanelEngine : public logger_engine::serial_fixture<letter_emu::emu_server>,
                           public ::testing::WithParamInterface<letter_engine_case> {
   protected:
     bool zt674() const { return std::strcmp(GetParam().type, "ZT674") == 0; }
-    std::string device_path() override {
-        if (!pair_.ok()) return "";
+    void load_emulator() override {
         const uint32_t now = uint32_t(std::time(nullptr));
         // The memory's records two hours back, on the minute.
         const uint32_t first = (now - 7200) / 60 * 60;
@@ -71,27 +69,9 @@ class LetterPanelEngine : public logger_engine::fixture,
                 newest_ = first + 60 + 180;
             }
         });
-        if (!emu_.start_tty(pair_.first())) return "";
-        return "serial:" + pair_.second();
     }
     void write_config() override {
-        const char *rows[][3] = {
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},
-            {"user/1", "rights", "s"},
-            {"device/1", "type", GetParam().type},
-            {"device/1", "name", "Panel"},
-            {"device/1", "id", "5"},
-            {"device/1", "path", path_.c_str()},
-            {"device/1", "poll_period", "200"},
-            {"device/1", "auto_log_read", GetParam().auto_read ? "1" : "0"},
-            {"device/1", "auto_sync_clock", "1"},
-        };
-        engine_test::write_config(home_, rows, {"user/1"});
-    }
-    void TearDown() override {
-        logger_engine::fixture::TearDown();
-        emu_.stop();
+        write_recorder_config(GetParam().type, "Panel", GetParam().auto_read ? "1" : "0", "1");
     }
     // Function 5 asking for the memory: as the image (ZT674: the direct byte; ZT643: with its
     // reading off) or into the server's database.
@@ -103,8 +83,6 @@ class LetterPanelEngine : public logger_engine::fixture,
                         &read, reply);
     }
 
-    vqx_test::pty_pair pair_;
-    letter_emu::emu_server emu_;
     uint32_t newest_ = 0;
 };
 

@@ -14,17 +14,15 @@
 #include "ahex_emu.h"
 #include "engine_site.h"
 #include "logger_engine.h"
-#include "pty_pair.h"
 #include "records/panel_records.h"
 
 namespace {
 
 constexpr uint32_t k_paneleng_epoch = 946684800;
 
-class PanelRecorderEngine : public logger_engine::fixture {
+class PanelRecorderEngine : public logger_engine::serial_fixture<ahex_emu::emu_server> {
   protected:
-    std::string device_path() override {
-        if (!pair_.ok()) return "";
+    void load_emulator() override {
         const uint32_t now = uint32_t(std::time(nullptr));
         first_ = now - k_paneleng_epoch - 7200;
         emu_.with_panel([&](ahex_emu::emu_panel &p) {
@@ -33,31 +31,9 @@ class PanelRecorderEngine : public logger_engine::fixture {
             p.pages[0] = ahex_emu::log_page(first_, 10, {215, -50});
             p.pages[5] = ahex_emu::log_page(first_ + 3600, 10, {100});
         });
-        if (!emu_.start_tty(pair_.first())) return "";
-        return "serial:" + pair_.second();
     }
-    void write_config() override {
-        const char *rows[][3] = {
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},
-            {"user/1", "rights", "s"},
-            {"device/1", "type", "ZT645"},
-            {"device/1", "name", "Panel"},
-            {"device/1", "id", "5"},
-            {"device/1", "path", path_.c_str()},
-            {"device/1", "poll_period", "200"},
-            {"device/1", "auto_log_read", "1"},
-            {"device/1", "auto_sync_clock", "1"},
-        };
-        engine_test::write_config(home_, rows, {"user/1"});
-    }
-    void TearDown() override {
-        logger_engine::fixture::TearDown();
-        emu_.stop();
-    }
+    void write_config() override { write_recorder_config("ZT645", "Panel", "1", "1"); }
 
-    vqx_test::pty_pair pair_;
-    ahex_emu::emu_server emu_;
     uint32_t first_ = 0;
 };
 

@@ -9,16 +9,14 @@
 
 #include "engine_site.h"
 #include "logger_engine.h"
-#include "pty_pair.h"
 #include "records/zt681_record.h"
 #include "zt681_emu.h"
 
 namespace {
 
-class Zt681MemoryEngine : public logger_engine::fixture {
+class Zt681MemoryEngine : public logger_engine::serial_fixture<zt681_emu::emu_server> {
   protected:
-    std::string device_path() override {
-        if (!pair_.ok()) return "";
+    void load_emulator() override {
         // Three records a minute apart, two hours back.
         const uint32_t first = (uint32_t(std::time(nullptr)) - 7200) / 60 * 60;
         emu_.with_recorder([&](zt681_emu::emu_recorder &r) {
@@ -34,31 +32,9 @@ class Zt681MemoryEngine : public logger_engine::fixture {
             r.position = 4;
         });
         newest_ = first + 120;
-        if (!emu_.start_tty(pair_.first())) return "";
-        return "serial:" + pair_.second();
     }
-    void write_config() override {
-        const char *rows[][3] = {
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},
-            {"user/1", "rights", "s"},
-            {"device/1", "type", "ZT681"},
-            {"device/1", "name", "Koncentrator"},
-            {"device/1", "id", "5"},
-            {"device/1", "path", path_.c_str()},
-            {"device/1", "poll_period", "200"},
-            {"device/1", "auto_log_read", "1"},
-            {"device/1", "auto_sync_clock", "0"},
-        };
-        engine_test::write_config(home_, rows, {"user/1"});
-    }
-    void TearDown() override {
-        logger_engine::fixture::TearDown();
-        emu_.stop();
-    }
+    void write_config() override { write_recorder_config("ZT681", "Koncentrator", "1", "0"); }
 
-    vqx_test::pty_pair pair_;
-    zt681_emu::emu_server emu_;
     uint32_t newest_ = 0;
 };
 
