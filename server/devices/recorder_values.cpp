@@ -8,6 +8,19 @@
 
 namespace recorder {
 
+int publish(vqxs_device_t *device, vqxs_vars_t *vars, std::span<const variable> values, bool ok) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const variable &v = values[i];
+        uint8_t cell[VQXDB_VALUE_SIZE];
+        zt62x::value_cell(v.value, cell);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(i)), ok && v.valid,
+                                     cell, v.of->name, v.of->name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, v.of->info);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
     const auto *j = static_cast<const job *>(user);
     const uint32_t after = *time;

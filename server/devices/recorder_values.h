@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/status.h"
@@ -35,6 +36,17 @@ struct job {
     const std::vector<value> *values;
     bool all;
 };
+
+// A current value as a device variable: its series, value and whether the record holds it.
+struct variable {
+    const series *of;
+    int32_t value;
+    bool valid;
+};
+
+// The current values as the device's variables, the i-th in the device's variable slot i; a
+// value is valid where the record holds it and the device communicates (ok).
+int publish(vqxs_device_t *device, vqxs_vars_t *vars, std::span<const variable> values, bool ok);
 
 // The log-data writer of a job (vqxs_device_write_log_data's).
 int writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time);

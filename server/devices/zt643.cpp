@@ -300,19 +300,12 @@ int lpanel_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         r = lpanel(device)->record;
         ok = device->status == VQXS_DEVICE_STATUS_OK;
     }
-    const char *const names[] = {lpanel_t.name, lpanel_rh.name, lpanel_dp.name};
-    const char *const infos[] = {lpanel_t.info, lpanel_rh.info, lpanel_dp.info};
-    const int32_t values[] = {lpanel_t_hundredths(device, r), int32_t(r.rh), r.dew_point};
-    const bool valid[] = {r.t_absent == 0, r.rh_absent == 0, r.dp_absent == 0};
-    for (size_t i = 0; i < 3; ++i) {
-        uint8_t cell[VQXDB_VALUE_SIZE];
-        zt62x::value_cell(values[i], cell);
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(i)), ok && valid[i],
-                                     cell, names[i], names[i], VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, infos[i]);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    const recorder::variable values[] = {
+        {&lpanel_t, lpanel_t_hundredths(device, r), r.t_absent == 0},
+        {&lpanel_rh, int32_t(r.rh), r.rh_absent == 0},
+        {&lpanel_dp, r.dew_point, r.dp_absent == 0},
+    };
+    return recorder::publish(device, vars, values, ok);
 }
 
 int lpanel_configure(vqxs_device_t *device, vqxs_device_config_t *config) {

@@ -381,23 +381,14 @@ int paneldev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         r = paneldev(device)->record;
         ok = device->status == VQXS_DEVICE_STATUS_OK;
     }
-    const char *const names[] = {paneldev_t1.name, paneldev_t2.name, paneldev_rh.name,
-                                 paneldev_dp.name, paneldev_p.name};
-    const char *const infos[] = {paneldev_t1.info, paneldev_t2.info, paneldev_rh.info,
-                                 paneldev_dp.info, paneldev_p.info};
-    const int32_t values[] = {r.t1, r.t2, r.rh, r.dew_point, int32_t(r.pressure)};
-    const bool valid[] = {r.t1_present != 0, r.t2_present != 0, r.rh_present != 0,
-                          r.dp_present != 0, r.pressure_absent == 0};
-    for (size_t i = 0; i < 5; ++i) {
-        uint8_t cell[VQXDB_VALUE_SIZE];
-        zt62x::value_cell(values[i], cell);
-        const bool v = ok && valid[i];
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(i)), v, cell,
-                                     names[i], names[i], VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, infos[i]);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    const recorder::variable values[] = {
+        {&paneldev_t1, r.t1, r.t1_present != 0},
+        {&paneldev_t2, r.t2, r.t2_present != 0},
+        {&paneldev_rh, r.rh, r.rh_present != 0},
+        {&paneldev_dp, r.dew_point, r.dp_present != 0},
+        {&paneldev_p, int32_t(r.pressure), r.pressure_absent == 0},
+    };
+    return recorder::publish(device, vars, values, ok);
 }
 
 int paneldev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
