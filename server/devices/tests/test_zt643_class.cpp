@@ -24,23 +24,12 @@
 #include "records/panel_records.h"
 #include "records/zt643_record.h"
 #include "support_class_calls.h"
+#include "support_recorder_class.h"
 #include "support_serial_class.h"
 
 namespace {
 
 constexpr uint32_t k_lp_now = 1700000000; // 2023-11-14 22:13:20 UTC
-
-struct lp_logged {
-    std::string table;
-    uint32_t time;
-    int32_t value;
-};
-std::vector<lp_logged> g_lp_logged;
-int lp_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
-    const auto *r = static_cast<const uint8_t *>(record);
-    g_lp_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
-    return 0;
-}
 
 // The panel's "T:" and "D:" answers of a UTC time.
 void lp_set_clock(letter_emu::emu_zt643 &p, uint32_t t) {
@@ -63,22 +52,12 @@ std::vector<uint8_t> lp_zt643_image(unsigned count) {
     return b.image();
 }
 
-class LetterPanel : public vqx_test::serial_class_test {
+class LetterPanel : public vqx_test::recorder_class_test {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(start_engine(k_lp_now));
-        g_lp_logged.clear();
-        ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxs_db_reset(vqxs_db_main());
-        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
-        vqxs_device_set_data_writer(lp_data_write);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_recorder_engine(k_lp_now)); }
     void TearDown() override {
         finish();
-        vqxs_device_set_data_writer(nullptr);
-        vqxs_db_reset(vqxs_db_main());
-        vqxdb_global_done();
-        stop_engine();
+        stop_recorder_engine();
     }
     bool zt674() const { return std::strcmp(type_, "ZT674") == 0; }
     void start(const char *type) {
@@ -101,26 +80,7 @@ class LetterPanel : public vqx_test::serial_class_test {
         pair_.reset();
     }
     // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
-    zt643_data_t record() {
-        const vqxc_device_model_t *row = vqxc_device_model_find(type_);
-        zt643_data_t r{};
-        EXPECT_NE(row, nullptr);
-        if (row == nullptr) return r;
-        pbuf_t *snap = device_->snapshot();
-        std::vector<uint8_t> bytes(snap->data + 4, snap->data + snap->length);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &r, device_->data_version, nullptr), 0);
-        EXPECT_EQ(pb.cursor, pb.length);
-        pbuf_free(&pb);
-        pbuf_t again;
-        pbuf_init(&again);
-        EXPECT_EQ(row->codec(&again, PBUF_MODE_ENCODE, &r, device_->data_version, nullptr), 0);
-        EXPECT_EQ(std::vector<uint8_t>(again.data, again.data + again.length), bytes);
-        pbuf_free(&again);
-        return r;
-    }
+    zt643_data_t record() { return round_trip_record<zt643_data_t>(type_); }
     template <class T>
     int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
                  std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
@@ -251,7 +211,7 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
     const uint32_t day = k_lp_now - (22 * 3600 + 13 * 60 + 20); // 2023-11-14 00:00 UTC
     for (const char *type : {"ZT643", "ZT674"}) {
         SCOPED_TRACE(type);
-        g_lp_logged.clear();
+        vqx_test::logged_values().clear();
         start(type);
         if (HasFatalFailure()) return;
         emu_->with_panel([&](letter_emu::emu_zt643 &p) {
@@ -271,7 +231,7 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
         EXPECT_EQ(r.auto_read, 1);
         EXPECT_EQ(r.read_progress, zt674() ? 75 : 50);
         EXPECT_EQ(r.log_position, zt674() ? 6 : 4);
-        EXPECT_TRUE(g_lp_logged.empty());
+        EXPECT_TRUE(vqx_test::logged_values().empty());
 
         ASSERT_EQ(poll(), 0);
         r = record();
@@ -279,18 +239,18 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
         EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
         EXPECT_GE(r.memory_use, 0);
         const size_t records = zt674() ? 2 : 400;
-        ASSERT_EQ(g_lp_logged.size(), 2 * records);
+        ASSERT_EQ(vqx_test::logged_values().size(), 2 * records);
         const std::string table = std::string(device_->db_name) + "/T";
-        EXPECT_EQ(g_lp_logged[0].table, table);
-        EXPECT_EQ(g_lp_logged[0].time, zt674() ? day + 10 * 3600 : day + 10 * 3600 + 60);
-        EXPECT_EQ(g_lp_logged[0].value, zt674() ? 2150 : 2000);
-        EXPECT_EQ(g_lp_logged[1].table, std::string(device_->db_name) + "/RH");
-        EXPECT_EQ(g_lp_logged[1].value, zt674() ? 455 : 450);
+        EXPECT_EQ(vqx_test::logged_values()[0].table, table);
+        EXPECT_EQ(vqx_test::logged_values()[0].time, zt674() ? day + 10 * 3600 : day + 10 * 3600 + 60);
+        EXPECT_EQ(vqx_test::logged_values()[0].value, zt674() ? 2150 : 2000);
+        EXPECT_EQ(vqx_test::logged_values()[1].table, std::string(device_->db_name) + "/RH");
+        EXPECT_EQ(vqx_test::logged_values()[1].value, zt674() ? 455 : 450);
         if (zt674()) {
-            EXPECT_EQ(g_lp_logged[2].value, -500);
+            EXPECT_EQ(vqx_test::logged_values()[2].value, -500);
         }
         const uint32_t stored = device_->last_log_time;
-        EXPECT_EQ(stored, g_lp_logged.back().time);
+        EXPECT_EQ(stored, vqx_test::logged_values().back().time);
 
         // Within the pause between sweeps nothing is read.
         clear_received();
@@ -308,11 +268,11 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
             }
         });
         sys_fake_clock_advance(61000);
-        g_lp_logged.clear();
+        vqx_test::logged_values().clear();
         ASSERT_EQ(poll(), 0);
         ASSERT_EQ(poll(), 0);
-        ASSERT_EQ(g_lp_logged.size(), 2u);
-        EXPECT_GT(g_lp_logged[0].time, stored);
+        ASSERT_EQ(vqx_test::logged_values().size(), 2u);
+        EXPECT_GT(vqx_test::logged_values()[0].time, stored);
 
         // A restarted device that stored up to there reads nothing twice.
         const uint32_t last = device_->last_log_time;
@@ -321,10 +281,10 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
         open_device();
         device_->auto_log_read = 1;
         device_->raise_last_log_time(last);
-        g_lp_logged.clear();
+        vqx_test::logged_values().clear();
         ASSERT_EQ(poll(), 0);
         ASSERT_EQ(poll(), 0);
-        EXPECT_TRUE(g_lp_logged.empty());
+        EXPECT_TRUE(vqx_test::logged_values().empty());
         finish();
         sys_fake_clock_remove();
         sys_fake_clock_install(1000000, k_lp_now, 0);
@@ -361,12 +321,12 @@ TEST_F(LetterPanel, DeviceFunctions) {
                 p.image = lp_zt643_image(3);
             }
         });
-        g_lp_logged.clear();
+        vqx_test::logged_values().clear();
         device_->auto_log_read = 1; // the ZT643 reads into the cache with its reading on
         zt643_memory_read_t read{1, 0, 0, 0, 0xDEADBEEF};
         EXPECT_EQ(function(5, memory_codec(), &read, k_lp_reader, &answer), 0);
         EXPECT_TRUE(answer.empty());
-        EXPECT_EQ(g_lp_logged.size(), zt674() ? 2u : 6u);
+        EXPECT_EQ(vqx_test::logged_values().size(), zt674() ? 2u : 6u);
 
         EXPECT_EQ(function<zt643_memory_read_t>(9, nullptr, nullptr, k_lp_configurer), 0);
         EXPECT_EQ(sent_with("GC"), 1u);

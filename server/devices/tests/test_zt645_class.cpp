@@ -29,6 +29,7 @@
 #include "records/device_records.h"
 #include "records/panel_records.h"
 #include "support_class_calls.h"
+#include "support_recorder_class.h"
 #include "support_serial_class.h"
 
 namespace {
@@ -36,34 +37,12 @@ namespace {
 constexpr uint32_t k_panel_now = 1700000000;
 constexpr uint32_t k_panel_epoch = 946684800;
 
-struct panel_logged {
-    std::string table;
-    uint32_t time;
-    int32_t value;
-};
-std::vector<panel_logged> g_panel_logged;
-int panel_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
-    const auto *r = static_cast<const uint8_t *>(record);
-    g_panel_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
-    return 0;
-}
-
-class PanelRecorder : public vqx_test::serial_class_test {
+class PanelRecorder : public vqx_test::recorder_class_test {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(start_engine(k_panel_now));
-        g_panel_logged.clear();
-        ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxs_db_reset(vqxs_db_main());
-        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
-        vqxs_device_set_data_writer(panel_data_write);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_recorder_engine(k_panel_now)); }
     void TearDown() override {
         finish();
-        vqxs_device_set_data_writer(nullptr);
-        vqxs_db_reset(vqxs_db_main());
-        vqxdb_global_done();
-        stop_engine();
+        stop_recorder_engine();
     }
     void start(const char *type) {
         type_ = type;
@@ -88,26 +67,7 @@ class PanelRecorder : public vqx_test::serial_class_test {
         pair_.reset();
     }
     // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
-    zt645_data_t record() {
-        const vqxc_device_model_t *row = vqxc_device_model_find(type_);
-        zt645_data_t r{};
-        EXPECT_NE(row, nullptr);
-        if (row == nullptr) return r;
-        pbuf_t *snap = device_->snapshot();
-        std::vector<uint8_t> bytes(snap->data + 4, snap->data + snap->length);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &r, device_->data_version, nullptr), 0);
-        EXPECT_EQ(pb.cursor, pb.length);
-        pbuf_free(&pb);
-        pbuf_t again;
-        pbuf_init(&again);
-        EXPECT_EQ(row->codec(&again, PBUF_MODE_ENCODE, &r, device_->data_version, nullptr), 0);
-        EXPECT_EQ(std::vector<uint8_t>(again.data, again.data + again.length), bytes);
-        pbuf_free(&again);
-        return r;
-    }
+    zt645_data_t record() { return round_trip_record<zt645_data_t>(type_); }
     // Runs device function code with the request record (NULL: none); the answer's record
     // bytes go to *answer.
     template <class T>
@@ -222,7 +182,7 @@ TEST_F(PanelRecorder, ClockKeptInStep) {
 TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
     for (const char *type : {"ZT645", "ZT643v3"}) {
         SCOPED_TRACE(type);
-        g_panel_logged.clear();
+        vqx_test::logged_values().clear();
         start(type);
         if (HasFatalFailure()) return;
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
@@ -235,19 +195,19 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
         EXPECT_EQ(r.auto_read, 1);
         EXPECT_EQ(r.read_progress, 50);
         EXPECT_EQ(r.log_position, 4);
-        EXPECT_TRUE(g_panel_logged.empty());
+        EXPECT_TRUE(vqx_test::logged_values().empty());
 
         ASSERT_EQ(poll(), 0);
         r = record();
         EXPECT_EQ(r.read_progress, 100);
         EXPECT_EQ(r.log_position, VQXS_PANEL_NO_POSITION);
-        ASSERT_EQ(g_panel_logged.size(), 3u);
+        ASSERT_EQ(vqx_test::logged_values().size(), 3u);
         const std::string table = std::string(device_->db_name) + "/T1";
-        EXPECT_EQ(g_panel_logged[0].table, table);
-        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 3600);
-        EXPECT_EQ(g_panel_logged[0].value, 2150);
-        EXPECT_EQ(g_panel_logged[1].value, -500);
-        EXPECT_EQ(g_panel_logged[2].time, k_panel_epoch + 7200);
+        EXPECT_EQ(vqx_test::logged_values()[0].table, table);
+        EXPECT_EQ(vqx_test::logged_values()[0].time, k_panel_epoch + 3600);
+        EXPECT_EQ(vqx_test::logged_values()[0].value, 2150);
+        EXPECT_EQ(vqx_test::logged_values()[1].value, -500);
+        EXPECT_EQ(vqx_test::logged_values()[2].time, k_panel_epoch + 7200);
         EXPECT_EQ(device_->last_log_time, k_panel_epoch + 7200);
 
         // Within the pause between sweeps nothing is read.
@@ -261,12 +221,12 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
             p.pages[5] = ahex_emu::log_page(7200, 10, {100, 120});
         });
         sys_fake_clock_advance(61000);
-        g_panel_logged.clear();
+        vqx_test::logged_values().clear();
         ASSERT_EQ(poll(), 0);
         ASSERT_EQ(poll(), 0);
-        ASSERT_EQ(g_panel_logged.size(), 1u);
-        EXPECT_EQ(g_panel_logged[0].time, k_panel_epoch + 7800);
-        EXPECT_EQ(g_panel_logged[0].value, 1200);
+        ASSERT_EQ(vqx_test::logged_values().size(), 1u);
+        EXPECT_EQ(vqx_test::logged_values()[0].time, k_panel_epoch + 7800);
+        EXPECT_EQ(vqx_test::logged_values()[0].value, 1200);
 
         // A restarted device that stored up to there reads nothing twice.
         const uint32_t stored = device_->last_log_time;
@@ -275,10 +235,10 @@ TEST_F(PanelRecorder, AutomaticReadingOverPolls) {
         open_device();
         device_->auto_log_read = 1;
         device_->raise_last_log_time(stored);
-        g_panel_logged.clear();
+        vqx_test::logged_values().clear();
         ASSERT_EQ(poll(), 0);
         ASSERT_EQ(poll(), 0);
-        EXPECT_TRUE(g_panel_logged.empty());
+        EXPECT_TRUE(vqx_test::logged_values().empty());
         finish();
         sys_fake_clock_remove();
         sys_fake_clock_install(1000000, k_panel_now, 0);
@@ -340,13 +300,13 @@ TEST_F(PanelRecorder, DeviceFunctions) {
         emu_->with_panel([&](ahex_emu::emu_panel &p) {
             p.pages[0] = ahex_emu::log_page(3600, 10, {215, -50});
         });
-        g_panel_logged.clear();
+        vqx_test::logged_values().clear();
         zt645_memory_read_t read{1, 0, 0, 0};
         EXPECT_EQ(
             function(m.memory, vqxs_zt645_memory_read_serialize, &read, k_panel_reader, &answer),
             0);
         EXPECT_TRUE(answer.empty());
-        EXPECT_EQ(g_panel_logged.size(), 2u);
+        EXPECT_EQ(vqx_test::logged_values().size(), 2u);
 
         EXPECT_EQ(function<zt645_memory_read_t>(m.erase, nullptr, nullptr, k_panel_configurer), 0);
         int cleared = 0;
