@@ -8,6 +8,11 @@
 
 namespace recorder {
 
+int refuse(vqxs_device_t *device, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                              "%s (%s): %s", device->type, device->name, what);
+}
+
 int publish(vqxs_device_t *device, vqxs_vars_t *vars, std::span<const variable> values, bool ok) {
     for (size_t i = 0; i < values.size(); ++i) {
         const variable &v = values[i];

@@ -64,6 +64,18 @@ int log_now(vqxs_device_t *device, const std::vector<value> &values, uint32_t ti
 int sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t clock_set,
                uint32_t tolerance, int32_t *panel_time, uint8_t *auto_clock);
 
+// A refused device-function request: the warning "<type> (<name>): <what>" set, its code.
+int refuse(vqxs_device_t *device, const char *what);
+
+// A copy of the device's kept record and whether the device communicates (*ok), both read under
+// the device lock.
+template <typename Record>
+Record current(vqxs_device_t *device, const Record &kept, bool *ok) {
+    zt62x::device_hold hold(device);
+    *ok = device->status == VQXS_DEVICE_STATUS_OK;
+    return kept;
+}
+
 // The steps of a recorder's poll over its current-data record type.
 template <typename Record>
 struct poll_steps {

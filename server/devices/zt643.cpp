@@ -281,25 +281,15 @@ std::vector<lpanel_value> lpanel_current_values(const vqxs_device_t *device, con
 }
 
 int lpanel_log(vqxs_device_t *device, uint32_t time) {
-    zt643_data_t record;
     bool ok;
-    {
-        zt62x::device_hold hold(device);
-        record = lpanel(device)->record;
-        ok = device->status == VQXS_DEVICE_STATUS_OK;
-    }
+    const zt643_data_t record = recorder::current(device, lpanel(device)->record, &ok);
     if (!ok) return 0;
     return recorder::log_now(device, lpanel_current_values(device, record, time), time);
 }
 
 int lpanel_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    zt643_data_t r;
     bool ok;
-    {
-        zt62x::device_hold hold(device);
-        r = lpanel(device)->record;
-        ok = device->status == VQXS_DEVICE_STATUS_OK;
-    }
+    const zt643_data_t r = recorder::current(device, lpanel(device)->record, &ok);
     const recorder::variable values[] = {
         {&lpanel_t, lpanel_t_hundredths(device, r), r.t_absent == 0},
         {&lpanel_rh, int32_t(r.rh), r.rh_absent == 0},
@@ -325,16 +315,11 @@ int lpanel_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 // ---- device functions ----
 
-int lpanel_refuse(vqxs_device_t *device, const char *what) {
-    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
-                              "%s (%s): %s", device->type, device->name, what);
-}
-
 int lpanel_memory(vqxs_device_t *device, const zt643_memory_read_t &in, receiver_image_t &out,
                   vqxs_device_request_t *request) {
     const bool zt674 = lpanel_is_zt674(device);
     if (in.mode != 1 || in.direct > 1 || in.zero != 0)
-        return lpanel_refuse(device, "invalid memory read request");
+        return recorder::refuse(device, "invalid memory read request");
     zt643_data_t shown;
     {
         zt62x::device_hold hold(device);
@@ -342,8 +327,8 @@ int lpanel_memory(vqxs_device_t *device, const zt643_memory_read_t &in, receiver
     }
     // The memory size is known from a poll; the position is where the client saw the sweep.
     const uint16_t pages = lpanel_pages(shown);
-    if (pages == 0) return lpanel_refuse(device, "memory size not known yet");
-    if (in.position >= pages) return lpanel_refuse(device, "memory position out of range");
+    if (pages == 0) return recorder::refuse(device, "memory size not known yet");
+    if (in.position >= pages) return recorder::refuse(device, "memory position out of range");
     // The ZT643's request has no direct byte: the client reads into the server's database only
     // while the automatic reading is on, and reads the memory itself otherwise.
     const bool direct = zt674 ? in.direct == 1 : zt62x::effective_auto_log_read(device) == 0;
@@ -369,7 +354,7 @@ int lpanel_memory(vqxs_device_t *device, const zt643_memory_read_t &in, receiver
 }
 
 int lpanel_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
-    if (in.time < lpanel_epoch) return lpanel_refuse(device, "clock before 2000");
+    if (in.time < lpanel_epoch) return recorder::refuse(device, "clock before 2000");
     uint32_t when = in.time;
     return vqxs_device_call_on(device, *request, ZT643_REQ_CLOCK_SET, &when, nullptr);
 }
@@ -392,7 +377,7 @@ int lpanel_interval_set(vqxs_device_t *device, const zt643_interval_t &in,
     }
     const unsigned max = lpanel_is_zt674(device) ? lpanel_zt674_interval_max
                                                  : zt643_interval_minutes(0xFF, firmware);
-    if (in.minutes > max) return lpanel_refuse(device, "logging interval out of range");
+    if (in.minutes > max) return recorder::refuse(device, "logging interval out of range");
     uint16_t minutes = in.minutes;
     return vqxs_device_call_on(device, *request, ZT643_REQ_INTERVAL_SET, &minutes, nullptr);
 }
@@ -436,7 +421,8 @@ bool lpanel_control_valid(const zt674_control_t &in) {
 
 int lpanel_control_set(vqxs_device_t *device, const zt674_control_t &in,
                        vqxs_device_request_t *request) {
-    if (!lpanel_control_valid(in)) return lpanel_refuse(device, "control threshold out of range");
+    if (!lpanel_control_valid(in))
+        return recorder::refuse(device, "control threshold out of range");
     zt674_settings_t s{};
     s.selected = in.mode;
     std::copy(in.temperature, in.temperature + VQXS_ZT674_TEMPERATURES, s.values);

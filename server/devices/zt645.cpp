@@ -357,30 +357,21 @@ int paneldev_show(vqxs_device_t *device, const zt645_data_t &record) {
 
 int paneldev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     static constexpr recorder::poll_steps<zt645_data_t> steps{
-        paneldev_poll_ms, paneldev_read_values, paneldev_sync_clock, paneldev_auto_read, paneldev_show,
+        paneldev_poll_ms, paneldev_read_values, paneldev_sync_clock, paneldev_auto_read,
+        paneldev_show,
         [](vqxs_device_t *d) { return &paneldev(d)->record; }};
     return recorder::poll(device, poll, read, steps);
 }
 
 int paneldev_log(vqxs_device_t *device, uint32_t time) {
-    zt645_data_t record;
     bool ok;
-    {
-        zt62x::device_hold hold(device);
-        record = paneldev(device)->record;
-        ok = device->status == VQXS_DEVICE_STATUS_OK;
-    }
+    const zt645_data_t record = recorder::current(device, paneldev(device)->record, &ok);
     return recorder::log_now(device, paneldev_current_values(record, time, ok), time);
 }
 
 int paneldev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    zt645_data_t r;
     bool ok;
-    {
-        zt62x::device_hold hold(device);
-        r = paneldev(device)->record;
-        ok = device->status == VQXS_DEVICE_STATUS_OK;
-    }
+    const zt645_data_t r = recorder::current(device, paneldev(device)->record, &ok);
     const recorder::variable values[] = {
         {&paneldev_t1, r.t1, r.t1_present != 0},
         {&paneldev_t2, r.t2, r.t2_present != 0},
@@ -407,19 +398,14 @@ int paneldev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 // ---- device functions ----
 
-int paneldev_refuse(vqxs_device_t *device, const char *what) {
-    return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
-                              "%s (%s): %s", device->type, device->name, what);
-}
-
 int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiver_image_t &out,
                     vqxs_device_request_t *request) {
     if (in.mode != 1 || in.direct > 1 || in.zero != 0)
-        return paneldev_refuse(device, "invalid memory read request");
+        return recorder::refuse(device, "invalid memory read request");
     uint16_t pages = 0;
     int rc = paneldev_pages(device, *request, false, &pages);
     if (rc != 0) return rc;
-    if (in.position >= pages) return paneldev_refuse(device, "memory position out of range");
+    if (in.position >= pages) return recorder::refuse(device, "memory position out of range");
     rc = vqxs_device_log_read_lock(device);
     if (rc != 0) return rc;
     panel_log_read_t window{1, 1, in.position, 0};
@@ -453,7 +439,7 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
 }
 
 int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
-    if (in.time < paneldev_epoch) return paneldev_refuse(device, "clock before 2000");
+    if (in.time < paneldev_epoch) return recorder::refuse(device, "clock before 2000");
     uint32_t when = in.time;
     return vqxs_device_call_on(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
 }
@@ -511,7 +497,7 @@ int paneldev_byte_get(vqxs_device_t *device, zt645_byte_t &out, vqxs_device_requ
 template <uint32_t Code, uint8_t Max>
 int paneldev_byte_set(vqxs_device_t *device, const zt645_byte_t &in,
                       vqxs_device_request_t *request) {
-    if (in.value > Max) return paneldev_refuse(device, "settings value out of range");
+    if (in.value > Max) return recorder::refuse(device, "settings value out of range");
     uint8_t value = in.value;
     return vqxs_device_call_on(device, *request, Code, &value, nullptr);
 }
@@ -528,7 +514,7 @@ int paneldev_display_get(vqxs_device_t *device, zt645_display_t &out,
 int paneldev_display_set(vqxs_device_t *device, const zt645_display_t &in,
                          vqxs_device_request_t *request) {
     if (in.pressure_hpa > 1 || in.temp_resolution > 2 || in.field3_mode > 1 || in.field4_mode > 3)
-        return paneldev_refuse(device, "display setting out of range");
+        return recorder::refuse(device, "display setting out of range");
     panel_register_0238_t reg{in.pressure_hpa, in.temp_resolution, in.field3_mode, in.field4_mode};
     return vqxs_device_call_on(device, *request, PANEL_REQ_0238_SET, &reg, nullptr);
 }
@@ -620,7 +606,7 @@ int paneldev_power_alarm_set(vqxs_device_t *device, const zt647_power_alarm_t &i
 constexpr uint32_t paneldev_pin_max = 9999;
 template <uint32_t Code>
 int paneldev_pin(vqxs_device_t *device, const zt645_pin_t &in, vqxs_device_request_t *request) {
-    if (in.pin > paneldev_pin_max) return paneldev_refuse(device, "PIN out of range");
+    if (in.pin > paneldev_pin_max) return recorder::refuse(device, "PIN out of range");
     uint32_t pin = in.pin;
     return vqxs_device_call_on(device, *request, Code, &pin, nullptr);
 }
@@ -631,7 +617,7 @@ template <uint32_t Code>
 int paneldev_pap(vqxs_device_t *device, const zt645_pap_t &in, vqxs_device_request_t *request) {
     if (std::memchr(in.user, 0, sizeof in.user) == nullptr ||
         std::memchr(in.password, 0, sizeof in.password) == nullptr)
-        return paneldev_refuse(device, "PAP text not ending inside its field");
+        return recorder::refuse(device, "PAP text not ending inside its field");
     char bytes[2 * VQXS_PANEL_PAP_TEXT + 1];
     std::memcpy(bytes, in.user, VQXS_PANEL_PAP_TEXT);
     std::memcpy(bytes + VQXS_PANEL_PAP_TEXT, in.password, VQXS_PANEL_PAP_TEXT);

@@ -242,7 +242,8 @@ TEST_F(LetterPanel, AutomaticReadingOverPolls) {
         ASSERT_EQ(vqx_test::logged_values().size(), 2 * records);
         const std::string table = std::string(device_->db_name) + "/T";
         EXPECT_EQ(vqx_test::logged_values()[0].table, table);
-        EXPECT_EQ(vqx_test::logged_values()[0].time, zt674() ? day + 10 * 3600 : day + 10 * 3600 + 60);
+        EXPECT_EQ(vqx_test::logged_values()[0].time,
+                  zt674() ? day + 10 * 3600 : day + 10 * 3600 + 60);
         EXPECT_EQ(vqx_test::logged_values()[0].value, zt674() ? 2150 : 2000);
         EXPECT_EQ(vqx_test::logged_values()[1].table, std::string(device_->db_name) + "/RH");
         EXPECT_EQ(vqx_test::logged_values()[1].value, zt674() ? 455 : 450);
