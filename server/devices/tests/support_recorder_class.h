@@ -1,12 +1,14 @@
-// The fixture of the recorder class tests: a serial class test whose device writes its
-// measurements through the engine's write path into a fake main database, the values written
-// kept in order, and the device's record as a client decodes it, checked to encode back to the
-// same bytes.
+// The fixture of the recorder class tests: a serial class test with the panel emulator Emu
+// (with_panel, a panel's received lines) on the line, whose device writes its measurements
+// through the engine's write path into a fake main database, the values written kept in order,
+// and the device's record as a client decodes it, checked to encode back to the same bytes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ inline int logged_value_write(vqxdb_t *, const char *name, const char *, const v
     return 0;
 }
 
-class recorder_class_test : public serial_class_test {
+template <class Emu> class recorder_class_test : public serial_class_test {
   protected:
     // The engine side with the clock at `now` and the fake main database the writes go to.
     void start_recorder_engine(uint32_t now) {
@@ -78,6 +80,37 @@ class recorder_class_test : public serial_class_test {
         pbuf_free(&again);
         return r;
     }
+    // The device and the line closed, the emulator stopped.
+    void finish() {
+        close_line(emu_.get());
+        emu_.reset();
+        pair_.reset();
+    }
+    // Runs device function code with the request record (NULL: none); the answer's record
+    // bytes go to *answer.
+    template <class T>
+    int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
+                 std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
+        return run_function(*device_, code, codec, in, rights, answer, cut);
+    }
+    // The lines the panel received.
+    std::vector<std::string> received() {
+        std::vector<std::string> out;
+        emu_->with_panel([&](auto &p) { out = p.received; });
+        return out;
+    }
+    void clear_received() {
+        emu_->with_panel([](auto &p) { p.received.clear(); });
+    }
+    // How many of the received lines start with code.
+    size_t sent_with(const std::string &code) {
+        const auto r = received();
+        return size_t(std::count_if(r.begin(), r.end(), [&](const std::string &line) {
+            return line.compare(0, code.size(), code) == 0;
+        }));
+    }
+
+    std::unique_ptr<Emu> emu_;
 };
 
 } // namespace vqx_test

@@ -52,7 +52,7 @@ std::vector<uint8_t> lp_zt643_image(unsigned count) {
     return b.image();
 }
 
-class LetterPanel : public vqx_test::recorder_class_test {
+class LetterPanel : public vqx_test::recorder_class_test<letter_emu::emu_server> {
   protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_recorder_engine(k_lp_now)); }
     void TearDown() override {
@@ -74,37 +74,12 @@ class LetterPanel : public vqx_test::recorder_class_test {
         open_device();
     }
     void open_device() { serial_class_test::open_device(type_, 4, "Komora"); }
-    void finish() {
-        close_line(emu_.get());
-        emu_.reset();
-        pair_.reset();
-    }
     // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
     zt643_data_t record() { return round_trip_record<zt643_data_t>(type_); }
-    template <class T>
-    int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
-                 std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
-        return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
-    }
     vqxs_record_serializer_t memory_codec() const {
         return zt674() ? vqxs_zt674_memory_read_serialize : vqxs_zt643_memory_read_serialize;
     }
-    std::vector<std::string> received() {
-        std::vector<std::string> out;
-        emu_->with_panel([&](letter_emu::emu_zt643 &p) { out = p.received; });
-        return out;
-    }
-    void clear_received() {
-        emu_->with_panel([](letter_emu::emu_zt643 &p) { p.received.clear(); });
-    }
-    size_t sent_with(const std::string &code) {
-        const auto r = received();
-        return size_t(std::count_if(r.begin(), r.end(), [&](const std::string &line) {
-            return line.compare(0, code.size(), code) == 0;
-        }));
-    }
 
-    std::unique_ptr<letter_emu::emu_server> emu_;
     const char *type_ = "ZT643";
 };
 

@@ -37,7 +37,7 @@ namespace {
 constexpr uint32_t k_panel_now = 1700000000;
 constexpr uint32_t k_panel_epoch = 946684800;
 
-class PanelRecorder : public vqx_test::recorder_class_test {
+class PanelRecorder : public vqx_test::recorder_class_test<ahex_emu::emu_server> {
   protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_recorder_engine(k_panel_now)); }
     void TearDown() override {
@@ -61,20 +61,8 @@ class PanelRecorder : public vqx_test::recorder_class_test {
         open_device();
     }
     void open_device() { serial_class_test::open_device(type_, 2, "Panel"); }
-    void finish() {
-        close_line(emu_.get());
-        emu_.reset();
-        pair_.reset();
-    }
     // The snapshot decoded with the model table's codec; the bytes re-encoded must be equal.
     zt645_data_t record() { return round_trip_record<zt645_data_t>(type_); }
-    // Runs device function code with the request record (NULL: none); the answer's record
-    // bytes go to *answer.
-    template <class T>
-    int function(int32_t code, vqxs_record_serializer_t codec, T *in, uint8_t rights,
-                 std::vector<uint8_t> *answer = nullptr, uint32_t cut = 0) {
-        return vqx_test::run_function(*device_, code, codec, in, rights, answer, cut);
-    }
     // A record's bytes as its codec writes them.
     template <class T> static std::vector<uint8_t> record_bytes(vqxs_record_serializer_t codec, T *r) {
         pbuf_t pb;
@@ -84,22 +72,7 @@ class PanelRecorder : public vqx_test::recorder_class_test {
         pbuf_free(&pb);
         return out;
     }
-    std::vector<std::string> received() {
-        std::vector<std::string> out;
-        emu_->with_panel([&](ahex_emu::emu_panel &p) { out = p.received; });
-        return out;
-    }
-    void clear_received() {
-        emu_->with_panel([](ahex_emu::emu_panel &p) { p.received.clear(); });
-    }
-    size_t sent_with(const std::string &code) {
-        const auto r = received();
-        return size_t(std::count_if(r.begin(), r.end(), [&](const std::string &line) {
-            return line.compare(0, code.size(), code) == 0;
-        }));
-    }
 
-    std::unique_ptr<ahex_emu::emu_server> emu_;
     const char *type_ = "ZT645";
 };
 
