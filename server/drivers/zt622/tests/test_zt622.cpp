@@ -16,6 +16,7 @@
 #include "common/checksum.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "k480/tests/k480_frame_read.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
@@ -776,20 +777,9 @@ TEST_F(ZT622Driver, AnalogSubChannel) {
     ASSERT_EQ(0, sub.close(ctx_, nullptr));
 }
 
-// The whole frame a "K480-" channel hands out, one byte a read, up to its CR; the first
-// failing read's result otherwise.
+// The whole frame a "K480-" channel hands out; the first failing read's result otherwise.
 int k480_frame_of(void *ctx, zt622_k480_sub_t *sub, std::vector<uint8_t> *frame) {
-    const dev_subdriver_t &row = dev_zt622_driver.channels[0];
-    frame->clear();
-    for (int i = 0; i < K480_FRAME_MAX; ++i) {
-        uint32_t one = 1;
-        uint8_t b = 0;
-        const int rc = row.read(ctx, sub, &one, &b, 0);
-        if (rc != 0) return rc;
-        frame->push_back(b);
-        if (b == K480_CR) return 0;
-    }
-    return -1;
+    return k480_frame_read(dev_zt622_driver.channels[0], ctx, sub, frame);
 }
 
 // The "K480-" sub-channels: the external sensors 1 and 2 of the last state read as the frames
