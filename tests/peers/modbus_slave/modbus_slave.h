@@ -131,6 +131,14 @@ class modbus_slave_peer {
     modbus_slave &slave() { return slave_; }
     // "inet:127.0.0.1/<port>" of the UDP serving.
     std::string inet_path() const { return "inet:127.0.0.1/" + std::to_string(slave_.port()); }
+    // Serves the RTU line `device` when one is named (a driver then opens "serial:" and the
+    // line's other end, `peer`), else UDP (a driver opens inet_path()). 0 with that path in
+    // *path, or the start's error.
+    int start_for_driver(const std::string &device, const std::string &peer, std::string *path) {
+        const int rc = device.empty() ? slave_.start_udp(0) : slave_.start_rtu(device);
+        if (rc == 0) *path = device.empty() ? inet_path() : "serial:" + peer;
+        return rc;
+    }
 
   protected:
     modbus_slave slave_;

@@ -46,12 +46,10 @@ class ZT622Driver : public ::testing::Test {
         if (rtu) {
             pty_ = std::make_unique<vqx_test::pty_pair>();
             ASSERT_TRUE(pty_->ok()) << pty_->error();
-            ASSERT_EQ(0, emu_->start_rtu(pty_->first())) << emu_->slave().error();
-            path_ = "serial:" + pty_->second();
-        } else {
-            ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
-            path_ = emu_->inet_path();
         }
+        ASSERT_EQ(0, emu_->start_for_driver(rtu ? pty_->first() : std::string(),
+                                            rtu ? pty_->second() : std::string(), &path_))
+            << emu_->slave().error();
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         created_ = true;
