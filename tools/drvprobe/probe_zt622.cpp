@@ -1,12 +1,11 @@
 // drvprobe's ZT622 row: every request of the controller driver.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "drvprobe.h"
+#include "probe_zt62x.h"
 #include "common/sys/error.h"
 #include "zt622/zt622.h"
 
@@ -64,15 +63,9 @@ int probe_zt622_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt622_records>();
     int i = 0;
     int64_t unit = 1;
-    if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 255, &unit, error)) return SYS_ERROR_INVALID_PARAMETER;
-        ++i;
-    }
-    if (i >= count) {
-        *error = "a request expected";
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
-    const std::string verb = words[i++];
+    std::string verb;
+    const int lead = probe_zt62x_lead(count, words, &unit, &verb, &i, error);
+    if (lead != 0) return lead;
     const int left = count - i;
     int64_t a = 0, b = 0;
     auto bad = [&]() {
@@ -134,14 +127,8 @@ int probe_zt622_parse(int count, char **words, drvprobe_request_t *request, std:
         std::snprintf(rec->open.folder, sizeof rec->open.folder, "%s", ".");
         drvprobe_request_set(request, dev_request_make<zt622_sos_request>());
     } else if ((verb == "firmware" || verb == "firmware-all") && left == 2) {
-        std::ifstream in(words[i], std::ios::binary);
-        if (!in) {
-            *error = std::string("cannot read ") + words[i];
-            return SYS_ERROR_INVALID_PARAMETER;
-        }
-        rec->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        rec->keys = words[i + 1];
-        rec->firmware = {rec->image.data(), uint32_t(rec->image.size()), rec->keys.c_str()};
+        if (!probe_zt62x_firmware(words, i, &rec->image, &rec->keys, &rec->firmware, error))
+            return bad();
         if (verb == "firmware")
             drvprobe_request_set(request, dev_request_make<zt622_firmware_request>(&rec->firmware));
         else
@@ -155,12 +142,7 @@ int probe_zt622_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         drvprobe_request_set(request, dev_request_make<zt622_f112_request>(&rec->value112));
     } else if (verb == "gas" && left == 6) {
-        int64_t v[6];
-        for (int k = 0; k < 6; ++k)
-            if (!number(words, i + k, k < 2 ? 0 : -32768, k < 2 ? 255 : 32767, &v[k], error))
-                return bad();
-        rec->gas = {uint32_t(v[0]), int16_t(v[2]), int16_t(v[3]), uint32_t(v[1]), int16_t(v[4]),
-                    int16_t(v[5])};
+        if (!probe_zt62x_gas(words, i, &rec->gas, error)) return bad();
         drvprobe_request_set(request, dev_request_make<zt622_gas_set_request>(&rec->gas));
     } else {
         return bad();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/call_data.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
@@ -38,6 +39,24 @@ inline std::string set_variable_request(const char *name, uint16_t raw) {
     pbuf_init(&pb);
     EXPECT_EQ(call_data_encode(&pb, call_data_string_blob_bool, &rec), 0);
     return taken_bytes(&pb);
+}
+
+// Command 8: request `code` of device id with `data`, as a client calls a device; the answer's
+// result code, its data in *out when asked.
+inline uint32_t device_call(vqx_test::vqx_client *client, uint32_t id, uint32_t code,
+                            const std::string &data, std::string *out = nullptr) {
+    vqx_test::packet rep;
+    EXPECT_EQ(client->request(8, (code << 16) | id, data, &rep), 0);
+    if (out != nullptr) *out = rep.data;
+    return vqxs_packet_code(rep.header.parameter);
+}
+
+// The 8-byte record of one 32-bit value a device call takes: its length, then the value.
+inline std::string value_record(uint32_t value) {
+    std::string out(8, '\0');
+    vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()), 8);
+    vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()) + 4, value);
+    return out;
 }
 
 // A site-data request: the four zero words of the header, then each device watched by its

@@ -25,6 +25,7 @@
 #include "core/site.h"
 #include "core/vars.h"
 #include "devices/device_manager.h"
+#include "engine_calls.h"
 #include "engine_home.h"
 #include "engine_series.h"
 #include "engine_site.h"
@@ -173,10 +174,7 @@ class Zt620Engine : public ::testing::Test {
     // A device command of the client (command 8): its code; its answer's bytes into *out.
     static uint32_t call(vqx_test::vqx_client *client, uint32_t id, uint32_t code,
                          const std::string &data, std::string *out = nullptr) {
-        vqx_test::packet rep;
-        EXPECT_EQ(client->request(8, (code << 16) | id, data, &rep), 0);
-        if (out != nullptr) *out = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
+        return engine_test::device_call(client, id, code, data, out);
     }
     template <typename T> static std::string record(vqxs_record_serializer_t codec, T value) {
         uint32_t size = 4;

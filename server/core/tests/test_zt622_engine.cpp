@@ -109,17 +109,9 @@ class Zt622Engine : public ::testing::Test {
     vqxs::device *device(uint32_t id) { return engine_test::site_device(*srv_, id); }
     static uint32_t call(vqx_test::vqx_client *client, uint32_t id, uint32_t code,
                          const std::string &data, std::string *out = nullptr) {
-        vqx_test::packet rep;
-        EXPECT_EQ(client->request(8, (code << 16) | id, data, &rep), 0);
-        if (out != nullptr) *out = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
+        return engine_test::device_call(client, id, code, data, out);
     }
-    static std::string value_record(uint32_t value) {
-        std::string out(8, '\0');
-        vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()), 8);
-        vqx::put_le32(reinterpret_cast<uint8_t *>(out.data()) + 4, value);
-        return out;
-    }
+    static std::string value_record(uint32_t value) { return engine_test::value_record(value); }
     size_t var_count(const std::string &prefix) {
         size_t n = 0;
         vqxs_vars_t *table = srv_->site()->vars();

@@ -12,6 +12,7 @@
 #include "modbus/modbus.h"
 #include "zt622/zt622_firmware.h"
 #include "zt622/zt622_sos.h"
+#include "zt622/zt62x_modbus.h"
 #include "ztmod/module_channels.h"
 
 namespace {
@@ -113,11 +114,7 @@ int exchange_prefixed(zt622_ctx_t *ctx, uint8_t function, const uint8_t *data, u
 }
 
 int write_registers(zt622_ctx_t *ctx, uint16_t start, std::initializer_list<uint16_t> values) {
-    modbus_block_t block{};
-    block.start = start;
-    block.count = uint16_t(values.size());
-    int i = 0;
-    for (uint16_t v : values) block.values[i++] = v;
+    modbus_block_t block = zt62x_register_block(start, values);
     return zt622_modbus<modbus_write_registers_request>(ctx, &block);
 }
 
@@ -736,26 +733,9 @@ constexpr dev_request_table_t zt622_requests = dev_request_table("zt622", zt622_
 
 // ---- descriptor ------------------------------------------------------------------------------
 
-int zt622_init(void *context) {
-    zt622_ctx_t *ctx = zt622_of(context);
-    int rc = sys_mutex_init(&ctx->lock);
-    if (rc != 0) return rc;
-    ctx->lock_made = true;
-    rc = driver_object_create(&ctx->modbus, &modbus_driver);
-    if (rc != 0) {
-        sys_mutex_destroy(&ctx->lock);
-        ctx->lock_made = false;
-    }
-    return rc;
-}
+int zt622_init(void *context) { return zt62x_modbus_init(zt622_of(context)); }
 
-int zt622_fini(void *context) {
-    zt622_ctx_t *ctx = zt622_of(context);
-    if (ctx->modbus != nullptr) driver_object_destroy(&ctx->modbus, &modbus_driver);
-    if (ctx->lock_made) sys_mutex_destroy(&ctx->lock);
-    ctx->lock_made = false;
-    return 0;
-}
+int zt622_fini(void *context) { return zt62x_modbus_fini(zt622_of(context)); }
 
 int zt622_open(void *context, const dev_driver_open_t *open) {
     zt622_ctx_t *ctx = zt622_of(context);
@@ -831,11 +811,8 @@ int zt622_k480_attach(void *, void *sub, const char *text) {
 }
 
 int zt622_k480_activate(void *module, void *sub, bool on) {
-    zt622_ctx_t *ctx = zt622_of(module);
-    const auto *s = static_cast<const zt622_k480_sub_t *>(sub);
-    sys::mutex_guard hold(&ctx->lock);
-    ctx->k480_active[s->index] = on;
-    return 0;
+    return zt62x_k480_activate(zt622_of(module), static_cast<const zt622_k480_sub_t *>(sub)->index,
+                               on);
 }
 
 int zt622_k480_open(void *module, void *sub, const char *) {
@@ -847,19 +824,11 @@ int zt622_k480_close(void *module, void *sub) { return zt622_k480_activate(modul
 int zt622_k480_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
     zt622_ctx_t *ctx = zt622_of(module);
     auto *s = static_cast<zt622_k480_sub_t *>(sub);
-    if (ctx == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
-        return SYS_ERROR_INVALID_PARAMETER;
-    if (s->feed.position < 0) {
-        sys::mutex_guard hold(&ctx->lock);
-        k480_data_t reading{};
-        s->feed.frame_valid =
-            ctx->ext_valid && zt622_sensor_to_k480(ctx->ext_entries[s->index], &reading);
-        if (s->feed.frame_valid) {
-            k480_data_to_frame(&reading, s->feed.frame);
-            s->feed.position = 0;
-        }
-    }
-    return k480_frame_feed_next(&s->feed, static_cast<uint8_t *>(buffer));
+    return zt62x_k480_read(ctx, s != nullptr ? &s->feed : nullptr, count, buffer,
+                           [ctx, s](k480_data_t *reading) {
+                               return ctx->ext_valid &&
+                                      zt622_sensor_to_k480(ctx->ext_entries[s->index], reading);
+                           });
 }
 
 const dev_subdriver_t zt622_channels[] = {

@@ -14,6 +14,7 @@
 #include "modbus/modbus.h"
 #include "zt622/zt622.h"
 #include "zt622/zt622_firmware.h"
+#include "zt622/zt62x_modbus.h"
 #include "ztmod/module_channels.h"
 
 namespace {
@@ -89,11 +90,7 @@ int malformed(zt624_ctx_t *ctx, uint8_t function, uint32_t length) {
 }
 
 int write_registers(zt624_ctx_t *ctx, uint16_t start, std::initializer_list<uint16_t> values) {
-    modbus_block_t block{};
-    block.start = start;
-    block.count = uint16_t(values.size());
-    int i = 0;
-    for (uint16_t v : values) block.values[i++] = v;
+    modbus_block_t block = zt62x_register_block(start, values);
     return run_modbus<modbus_write_registers_request>(ctx, &block);
 }
 
@@ -509,26 +506,9 @@ constexpr dev_request_table_t zt626_requests = dev_request_table("zt626", zt626_
 
 // ---- descriptor ------------------------------------------------------------------------------
 
-int zt624_init(void *context) {
-    zt624_ctx_t *ctx = ctx_of(context);
-    int rc = sys_mutex_init(&ctx->lock);
-    if (rc != 0) return rc;
-    ctx->lock_made = true;
-    rc = driver_object_create(&ctx->modbus, &modbus_driver);
-    if (rc != 0) {
-        sys_mutex_destroy(&ctx->lock);
-        ctx->lock_made = false;
-    }
-    return rc;
-}
+int zt624_init(void *context) { return zt62x_modbus_init(ctx_of(context)); }
 
-int zt624_fini(void *context) {
-    zt624_ctx_t *ctx = ctx_of(context);
-    if (ctx->modbus != nullptr) driver_object_destroy(&ctx->modbus, &modbus_driver);
-    if (ctx->lock_made) sys_mutex_destroy(&ctx->lock);
-    ctx->lock_made = false;
-    return 0;
-}
+int zt624_fini(void *context) { return zt62x_modbus_fini(ctx_of(context)); }
 
 // The open parameter is the bus address (uint32_t); 1 without one.
 int zt624_open(void *context, const dev_driver_open_t *open) {
@@ -589,11 +569,7 @@ int zt624_k480_attach(void *m, void *sub, const char *text) { return k480_attach
 int zt626_k480_attach(void *m, void *sub, const char *text) { return k480_attach(m, sub, text, true); }
 
 int k480_activate(void *module, void *sub, bool on) {
-    zt624_ctx_t *ctx = ctx_of(module);
-    const auto *s = static_cast<const k480_sub *>(sub);
-    sys::mutex_guard hold(&ctx->lock);
-    ctx->k480_active[s->index] = on;
-    return 0;
+    return zt62x_k480_activate(ctx_of(module), static_cast<const k480_sub *>(sub)->index, on);
 }
 int k480_open(void *module, void *sub, const char *) { return k480_activate(module, sub, true); }
 int k480_close(void *module, void *sub) { return k480_activate(module, sub, false); }
@@ -602,19 +578,11 @@ int k480_close(void *module, void *sub) { return k480_activate(module, sub, fals
 int k480_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
     zt624_ctx_t *ctx = ctx_of(module);
     auto *s = static_cast<k480_sub *>(sub);
-    if (ctx == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
-        return SYS_ERROR_INVALID_PARAMETER;
-    if (s->feed.position < 0) {
-        sys::mutex_guard hold(&ctx->lock);
-        k480_data_t reading{};
-        s->feed.frame_valid =
-            ctx->ext_valid && zt62x_entry_to_k480(ctx->ext[s->index], s->zt626, &reading);
-        if (s->feed.frame_valid) {
-            k480_data_to_frame(&reading, s->feed.frame);
-            s->feed.position = 0;
-        }
-    }
-    return k480_frame_feed_next(&s->feed, static_cast<uint8_t *>(buffer));
+    return zt62x_k480_read(ctx, s != nullptr ? &s->feed : nullptr, count, buffer,
+                           [ctx, s](k480_data_t *reading) {
+                               return ctx->ext_valid &&
+                                      zt62x_entry_to_k480(ctx->ext[s->index], s->zt626, reading);
+                           });
 }
 
 const dev_subdriver_t zt624_channels[] = {

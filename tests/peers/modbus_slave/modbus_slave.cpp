@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -443,6 +445,24 @@ std::vector<std::string> modbus_slave::requests() {
 void modbus_slave::clear_requests() {
     std::lock_guard<std::mutex> lock(m_);
     requests_.clear();
+}
+
+int modbus_slave_serve_until_signal(modbus_slave &slave, uint16_t port, const char *name) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    if (slave.start_udp(port) != 0) {
+        fprintf(stderr, "%s: %s\n", name, slave.error().c_str());
+        return 1;
+    }
+    printf("port %u\n", unsigned(slave.port()));
+    fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    slave.stop();
+    return 0;
 }
 
 } // namespace vqx_test

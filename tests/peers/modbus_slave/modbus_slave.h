@@ -118,4 +118,35 @@ class modbus_slave {
     uint8_t handler_exception_ = 0; // set by a handler during its call
 };
 
+// What a controller emulator on the slave forwards to it: starting and stopping the serving,
+// its port and its "inet:" path.
+class modbus_slave_peer {
+  public:
+    explicit modbus_slave_peer(uint8_t unit) : slave_(unit) {}
+
+    int start_udp() { return slave_.start_udp(0); }
+    int start_rtu(const std::string &device) { return slave_.start_rtu(device); }
+    void stop() { slave_.stop(); }
+    uint16_t port() const { return slave_.port(); }
+    modbus_slave &slave() { return slave_; }
+    // "inet:127.0.0.1/<port>" of the UDP serving.
+    std::string inet_path() const { return "inet:127.0.0.1/" + std::to_string(slave_.port()); }
+    // Serves the RTU line `device` when one is named (a driver then opens "serial:" and the
+    // line's other end, `peer`), else UDP (a driver opens inet_path()). 0 with that path in
+    // *path, or the start's error.
+    int start_for_driver(const std::string &device, const std::string &peer, std::string *path) {
+        const int rc = device.empty() ? slave_.start_udp(0) : slave_.start_rtu(device);
+        if (rc == 0) *path = device.empty() ? inet_path() : "serial:" + peer;
+        return rc;
+    }
+
+  protected:
+    modbus_slave slave_;
+};
+
+// The body of an emulator program: blocks SIGINT and SIGTERM (the slave's thread inherits the
+// mask), serves UDP on `port` (0: a free one), prints "port <n>" and serves until one of the
+// signals arrives. 0, or 1 with "<name>: <error>" on stderr when the serving cannot start.
+int modbus_slave_serve_until_signal(modbus_slave &slave, uint16_t port, const char *name);
+
 } // namespace vqx_test

@@ -3,7 +3,6 @@
 //   zt622_emu [level] [port]
 //
 // Prints "port <n>" once serving, then runs until SIGINT or SIGTERM.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,22 +15,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: zt622_emu [level 1..34] [port]\n");
         return 2;
     }
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     vqx_test::zt622_emu emu(level);
     emu.put32(ZT622_BLOCK_STATUS, 0, 1700000000u);
     const uint16_t port = argc > 2 ? uint16_t(atoi(argv[2])) : 0;
-    if (emu.slave().start_udp(port) != 0) {
-        fprintf(stderr, "zt622_emu: %s\n", emu.slave().error().c_str());
-        return 1;
-    }
-    printf("port %u\n", unsigned(emu.port()));
-    fflush(stdout);
-    int sig = 0;
-    sigwait(&set, &sig);
-    emu.stop();
-    return 0;
+    return vqx_test::modbus_slave_serve_until_signal(emu.slave(), port, "zt622_emu");
 }

@@ -23,7 +23,7 @@ void be16(std::vector<uint8_t> &v, size_t at, uint16_t x) {
 } // namespace
 
 zt622_emu::zt622_emu(uint32_t level, bool long_identity, uint8_t unit)
-    : level_(level), long_identity_(long_identity), slave_(unit) {
+    : modbus_slave_peer(unit), level_(level), long_identity_(long_identity) {
     for (uint8_t bit : k_bits) {
         uint32_t size = zt622_block_size(bit, level);
         if (bit == ZT622_BLOCK_IO_CONFIG && level >= 5) size = zt622_block_size(bit, level);
@@ -37,10 +37,6 @@ zt622_emu::zt622_emu(uint32_t level, bool long_identity, uint8_t unit)
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
         return handle(f, d, n, a);
     });
-}
-
-std::string zt622_emu::inet_path() const {
-    return "inet:127.0.0.1/" + std::to_string(slave_.port());
 }
 
 void zt622_emu::put8(uint8_t bit, uint32_t offset, uint8_t value) {

@@ -23,20 +23,13 @@
 
 namespace vqx_test {
 
-class zt622_emu {
+class zt622_emu : public modbus_slave_peer {
   public:
     // level 1..34; long_identity: the 80-byte object 128 (else the 31-byte form).
     explicit zt622_emu(uint32_t level, bool long_identity = true, uint8_t unit = 1);
     zt622_emu(const zt622_emu &) = delete;
     zt622_emu &operator=(const zt622_emu &) = delete;
 
-    int start_udp() { return slave_.start_udp(0); }
-    int start_rtu(const std::string &device) { return slave_.start_rtu(device); }
-    void stop() { slave_.stop(); }
-    uint16_t port() const { return slave_.port(); }
-    modbus_slave &slave() { return slave_; }
-    // "inet:127.0.0.1/<port>" of the UDP emulator.
-    std::string inet_path() const;
 
     // Block bytes (bit: ZT622_BLOCK_*), big-endian numbers at wire offsets.
     void put8(uint8_t bit, uint32_t offset, uint8_t value);
@@ -97,7 +90,6 @@ class zt622_emu {
 
     uint32_t level_;
     bool long_identity_;
-    modbus_slave slave_;
     std::mutex m_;
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
     std::vector<uint8_t> images_[3];

@@ -4,7 +4,6 @@
 //   zt624_emu [624|626] [level] [port]
 //
 // Prints "port <n>" once serving, then runs until SIGINT or SIGTERM.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,21 +16,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: zt624_emu [624|626] [level] [port]\n");
         return 2;
     }
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     vqx_test::zt624_emu emu(model, uint8_t(level));
     const uint16_t port = argc > 3 ? uint16_t(atoi(argv[3])) : 0;
-    if (emu.slave().start_udp(port) != 0) {
-        fprintf(stderr, "zt624_emu: %s\n", emu.slave().error().c_str());
-        return 1;
-    }
-    printf("port %u\n", unsigned(emu.port()));
-    fflush(stdout);
-    int sig = 0;
-    sigwait(&set, &sig);
-    emu.stop();
-    return 0;
+    return vqx_test::modbus_slave_serve_until_signal(emu.slave(), port, "zt624_emu");
 }

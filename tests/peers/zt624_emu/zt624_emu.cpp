@@ -22,7 +22,7 @@ uint32_t get_be32(const uint8_t *p) {
 } // namespace
 
 zt624_emu::zt624_emu(int model, uint8_t level, uint8_t compatible, uint8_t unit)
-    : model_(model), level_(level), compatible_(compatible), slave_(unit) {
+    : modbus_slave_peer(unit), model_(model), level_(level), compatible_(compatible) {
     if (model_ == 626) {
         blocks_[1].assign(ZT626_BLOCK1_SIZE, 0);
         blocks_[2].assign(ZT626_BLOCK2_SIZE, 0);
@@ -42,10 +42,6 @@ zt624_emu::zt624_emu(int model, uint8_t level, uint8_t compatible, uint8_t unit)
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
         return handle(f, d, n, a);
     });
-}
-
-std::string zt624_emu::inet_path() const {
-    return "inet:127.0.0.1/" + std::to_string(slave_.port());
 }
 
 void zt624_emu::put8(int block, uint32_t offset, uint8_t value) {

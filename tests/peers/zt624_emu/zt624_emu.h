@@ -23,7 +23,7 @@
 
 namespace vqx_test {
 
-class zt624_emu {
+class zt624_emu : public modbus_slave_peer {
   public:
     // model 624 or 626; level: the ZT624's level byte (object byte 30), or the ZT626's
     // reported level with its compatible one (bytes 38 and 39).
@@ -31,12 +31,6 @@ class zt624_emu {
     zt624_emu(const zt624_emu &) = delete;
     zt624_emu &operator=(const zt624_emu &) = delete;
 
-    int start_udp() { return slave_.start_udp(0); }
-    int start_rtu(const std::string &device) { return slave_.start_rtu(device); }
-    void stop() { slave_.stop(); }
-    uint16_t port() const { return slave_.port(); }
-    modbus_slave &slave() { return slave_; }
-    std::string inet_path() const;
 
     // Bytes of a block (state blocks 1, 2, 4, 8, 0x10; the setup and settings images 2/3 of the
     // ZT624 are blocks 0x102 and 0x103, 4/5 of the ZT626 0x104 and 0x105), big-endian numbers.
@@ -74,7 +68,6 @@ class zt624_emu {
 
     int model_;
     uint8_t level_, compatible_;
-    modbus_slave slave_;
     std::mutex m_;
     std::map<int, std::vector<uint8_t>> blocks_;
     std::map<uint32_t, std::vector<uint8_t>> log_;

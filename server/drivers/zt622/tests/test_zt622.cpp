@@ -16,6 +16,7 @@
 #include "common/checksum.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "k480/tests/k480_frame_read.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
@@ -45,12 +46,10 @@ class ZT622Driver : public ::testing::Test {
         if (rtu) {
             pty_ = std::make_unique<vqx_test::pty_pair>();
             ASSERT_TRUE(pty_->ok()) << pty_->error();
-            ASSERT_EQ(0, emu_->start_rtu(pty_->first())) << emu_->slave().error();
-            path_ = "serial:" + pty_->second();
-        } else {
-            ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
-            path_ = emu_->inet_path();
         }
+        ASSERT_EQ(0, emu_->start_for_driver(rtu ? pty_->first() : std::string(),
+                                            rtu ? pty_->second() : std::string(), &path_))
+            << emu_->slave().error();
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         created_ = true;
@@ -776,20 +775,9 @@ TEST_F(ZT622Driver, AnalogSubChannel) {
     ASSERT_EQ(0, sub.close(ctx_, nullptr));
 }
 
-// The whole frame a "K480-" channel hands out, one byte a read, up to its CR; the first
-// failing read's result otherwise.
+// The whole frame a "K480-" channel hands out; the first failing read's result otherwise.
 int k480_frame_of(void *ctx, zt622_k480_sub_t *sub, std::vector<uint8_t> *frame) {
-    const dev_subdriver_t &row = dev_zt622_driver.channels[0];
-    frame->clear();
-    for (int i = 0; i < K480_FRAME_MAX; ++i) {
-        uint32_t one = 1;
-        uint8_t b = 0;
-        const int rc = row.read(ctx, sub, &one, &b, 0);
-        if (rc != 0) return rc;
-        frame->push_back(b);
-        if (b == K480_CR) return 0;
-    }
-    return -1;
+    return k480_frame_read(dev_zt622_driver.channels[0], ctx, sub, frame);
 }
 
 // The "K480-" sub-channels: the external sensors 1 and 2 of the last state read as the frames

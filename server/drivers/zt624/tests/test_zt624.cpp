@@ -14,6 +14,7 @@
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "k480/tests/k480_frame_read.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
@@ -39,12 +40,10 @@ class ZT624Driver : public ::testing::Test {
         if (rtu) {
             pty_ = std::make_unique<vqx_test::pty_pair>();
             ASSERT_TRUE(pty_->ok()) << pty_->error();
-            ASSERT_EQ(0, emu_->start_rtu(pty_->first())) << emu_->slave().error();
-            path_ = "serial:" + pty_->second();
-        } else {
-            ASSERT_EQ(0, emu_->start_udp()) << emu_->slave().error();
-            path_ = emu_->inet_path();
         }
+        ASSERT_EQ(0, emu_->start_for_driver(rtu ? pty_->first() : std::string(),
+                                            rtu ? pty_->second() : std::string(), &path_))
+            << emu_->slave().error();
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         created_ = true;
@@ -365,19 +364,9 @@ TEST_F(ZT624Driver, MalformedAnswersIdentifyAgain) {
     }
 }
 
-// The whole frame a "K480-" channel hands out, one byte a read, up to its CR.
+// The whole frame a "K480-" channel hands out; the first failing read's result otherwise.
 int k480_frame_of(const dev_driver_t *driver, void *ctx, void *sub, std::vector<uint8_t> *frame) {
-    const dev_subdriver_t &row = driver->channels[0];
-    frame->clear();
-    for (int i = 0; i < K480_FRAME_MAX; ++i) {
-        uint32_t one = 1;
-        uint8_t b = 0;
-        const int rc = row.read(ctx, sub, &one, &b, 0);
-        if (rc != 0) return rc;
-        frame->push_back(b);
-        if (b == K480_CR) return 0;
-    }
-    return -1;
+    return k480_frame_read(driver->channels[0], ctx, sub, frame);
 }
 
 // The external sensors as K480 frames of their kinds (the ZT626 also kind 5); an open channel
