@@ -734,8 +734,11 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
     }
     ASSERT_NE(sensor, nullptr);
     // The demo device logs every 2 s; its tables reach the server's index, which the poll
-    // copies into the site's cache catalogue.
-    ASSERT_TRUE(vqx_test::wait_until([&] { return sensor->GetNewestDataTime() > 0; }))
+    // copies into the site's cache catalogue. A catalogue read before the first records were
+    // stored is read again when the server reports a change of its cache, or at the latest 29 s
+    // later: the wait covers that.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sensor->GetNewestDataTime() > 0; },
+                                     std::chrono::seconds(60)))
         << server_->output();
     EXPECT_LE(std::abs(static_cast<int64_t>(sensor->GetNewestDataTime()) -
                        static_cast<int64_t>(sys_time_now())),
