@@ -2,12 +2,12 @@
 // starts and stops that service.
 #include "base/vqxs.h"
 #include "host.h"
+#include "common/sys/leak_check.h"
 
-// For builds with the leak checker: the engine's main database runs on the embedded Firebird
-// engine, which stays loaded until the process ends and keeps what it and its ICU copy
-// allocated. The checker asks the program itself for its suppressions.
+// For builds with the leak checker: the checker asks the program itself for its suppressions
+// (common/sys/leak_check.h).
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS;
 }
 
 int main(int argc, char **argv) {

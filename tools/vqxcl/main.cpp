@@ -34,6 +34,7 @@
 #include "client/site.h"
 #include "client/site_exchange.h"
 #include "tool_common.h"
+#include "common/sys/leak_check.h"
 
 namespace {
 
@@ -268,11 +269,8 @@ int main(int argc, char **argv) {
     site.vqxc_site_disconnect(nullptr);
     return status;
 }
-
-// Sanitizer builds: the in-process engine's libraries (ICU, the embedded database engine) keep
-// process-lifetime allocations they never free.
+// Sanitizer builds: the in-process engine's libraries keep process-lifetime allocations they
+// never free (common/sys/leak_check.h).
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:_dlerror_run\nleak:libkrb5support.so\nleak:libgssapi_krb5.so\n"
-           "leak:_dl_map_object_deps\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS;
 }

@@ -1,13 +1,10 @@
-// Leak-checker settings for the desktop client's test program. The engine loaded into the
-// process brings the embedded database engine, whose libraries keep process-lifetime
-// allocations and leave a thread-local table pointing into a library it unloaded: the
-// checker's walk of thread-local storage is left out (it would fault there). Without that walk
-// the blocks that the system's libraries keep only through thread-local pointers (GLib's, under
-// Qt) look lost; they are suppressed with the database engine's.
+#include "common/sys/leak_check.h"
+
+// Leak-checker settings of the desktop client's test programs (common/sys/leak_check.h says why
+// each library is suppressed and why thread-local storage is not walked). Without that walk the
+// blocks that GLib (under Qt) keeps only through thread-local pointers look lost as well.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:_dlerror_run\nleak:libkrb5support.so\nleak:libgssapi_krb5.so\n"
-           "leak:_dl_map_object_deps\nleak:libglib-2.0.so\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS "leak:libglib-2.0.so\n";
 }
 
 extern "C" const char *__lsan_default_options() {

@@ -1,10 +1,9 @@
-// Leak-checker settings for the alarm test programs. The alarm database records are written
-// through the embedded Firebird engine, whose libraries keep process-lifetime allocations they
-// never free, and after whose shutdown the checker's walk of thread-local storage fails (see
-// the device framework's tests for the whole story).
+#include "common/sys/leak_check.h"
+
+// Leak-checker settings of the alarm test programs (common/sys/leak_check.h says why each
+// library is suppressed and why thread-local storage is not walked).
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:_dlerror_run\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS;
 }
 
 extern "C" const char *__lsan_default_options() {

@@ -96,21 +96,22 @@ class Zt620Engine : public ::testing::Test {
     // taken the last one (a pty carries frames at once, whatever the line's speed).
     void feed_sensor() {
         vqxs::device *d = nullptr;
-        while (!feeding_stop_ && (d = device(5)) == nullptr)
-            std::this_thread::yield();
+        vqx_test::wait_until([&] { return feeding_stop_ || (d = device(5)) != nullptr; },
+                             std::chrono::seconds(60));
+        if (d == nullptr) return;
         while (!feeding_stop_) {
             vqxs_device_lock(d);
             const uint32_t polls = d->poll_count;
             vqxs_device_unlock(d);
             if (!sensor_->write("send 6 4321 655 -35\n")) return;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            for (;;) {
-                vqxs_device_lock(d);
-                const bool taken = d->poll_count != polls;
-                vqxs_device_unlock(d);
-                if (taken || feeding_stop_ || std::chrono::steady_clock::now() > deadline) break;
-                std::this_thread::yield();
-            }
+            vqx_test::wait_until(
+                [&] {
+                    vqxs_device_lock(d);
+                    const bool taken = d->poll_count != polls;
+                    vqxs_device_unlock(d);
+                    return taken || feeding_stop_;
+                },
+                std::chrono::seconds(10));
         }
     }
     void TearDown() override {

@@ -15,14 +15,13 @@
 #include "common/sys/file.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_query.h"
+#include "common/sys/leak_check.h"
 
-// The embedded engine stays loaded for the life of the process (it cannot be unloaded safely),
-// so what it and its ICU copy allocate is still held at exit.
+// Leak-checker settings of the database test programs (common/sys/leak_check.h says why each
+// library is suppressed). The PostgreSQL ODBC driver keeps a few blocks of each connection to
+// the end.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:libkrb5support.so\nleak:libgssapi_krb5.so\nleak:_dl_map_object_deps\n"
-           // The PostgreSQL ODBC driver keeps a few blocks of each connection to the end.
-           "leak:psqlodbcw.so\nleak:_dlerror_run\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS "leak:psqlodbcw.so\n";
 }
 
 // The engine's threads leave dynamic TLS blocks behind that the leak checker's thread walk at

@@ -1,14 +1,9 @@
-// Leak-checker settings for every device framework test program. The tests attach measurement
-// databases through the embedded Firebird engine:
-// - its libraries keep process-lifetime allocations that they never free;
-// - after its shutdown the main thread's dynamic thread-local table still lists a block of a
-//   library the engine unloaded, and the checker's walk of thread-local storage fails on it
-//   at exit. Without that walk the check only gets stricter (memory held by thread-local
-//   storage alone would be reported as leaked); the one such holder the tests meet is the C
-//   library's per-thread message of a failed symbol look-up (dlerror), suppressed here.
+#include "common/sys/leak_check.h"
+
+// Leak-checker settings of every device framework test program (common/sys/leak_check.h says
+// why each library is suppressed and why thread-local storage is not walked).
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:_dlerror_run\n";
+    return VQX_LSAN_ENGINE_SUPPRESSIONS;
 }
 
 extern "C" const char *__lsan_default_options() {
