@@ -157,23 +157,11 @@ int zt416dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     return VQXS_E_NOT_SUPPORTED;
 }
 
-int zt416dev_query(vqxs_device_t *device, int32_t code, void *arg) {
-    auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
-        return VQXS_E_NOT_SUPPORTED;
-    return zt416dev_relay_order(device, request);
-}
-
-constexpr vqxs_device_class_ops_t zt416dev_row() {
-    vqxs_device_class_ops_t row =
-        ztmod_class_row("ZT416", &dev_zt416_driver, sizeof(zt416dev_private_t),
-                        VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize, zt416dev_config,
-                        zt416dev_poll, zt416dev_functions);
-    row.query = zt416dev_query;
-    return row;
-}
-
-const vqxs_device_class_ops_t zt416_device_class = zt416dev_row();
+const vqxs_device_class_ops_t zt416_device_class =
+    ztmod_class_row("ZT416", &dev_zt416_driver, sizeof(zt416dev_private_t),
+                    VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize, zt416dev_config,
+                    zt416dev_poll, zt416dev_functions,
+                    ztmod_class_relay_query<zt416dev_relay_order>);
 
 } // namespace
 

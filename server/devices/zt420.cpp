@@ -403,23 +403,11 @@ int zt420dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     return VQXS_E_NOT_SUPPORTED;
 }
 
-int zt420dev_query(vqxs_device_t *device, int32_t code, void *arg) {
-    auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
-        return VQXS_E_NOT_SUPPORTED;
-    return zt420dev_relay_order(device, request);
-}
-
-constexpr vqxs_device_class_ops_t zt420dev_row() {
-    vqxs_device_class_ops_t row =
-        ztmod_class_row("ZT420", &dev_zt420_driver, sizeof(zt420dev_private_t),
-                        VQXC_ZT420_RECORD_SIZE, vqxc_zt420_data_serialize, zt420dev_config,
-                        zt420dev_poll, zt420dev_functions);
-    row.query = zt420dev_query;
-    return row;
-}
-
-const vqxs_device_class_ops_t zt420_device_class = zt420dev_row();
+const vqxs_device_class_ops_t zt420_device_class =
+    ztmod_class_row("ZT420", &dev_zt420_driver, sizeof(zt420dev_private_t),
+                    VQXC_ZT420_RECORD_SIZE, vqxc_zt420_data_serialize, zt420dev_config,
+                    zt420dev_poll, zt420dev_functions,
+                    ztmod_class_relay_query<zt420dev_relay_order>);
 
 } // namespace
 

@@ -365,23 +365,11 @@ int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     return 0;
 }
 
-int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {
-    auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
-        return VQXS_E_NOT_SUPPORTED;
-    return zt432dev_relay_order(device, request);
-}
-
-constexpr vqxs_device_class_ops_t zt432dev_row() {
-    vqxs_device_class_ops_t row =
-        ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
-                        VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
-                        zt432dev_poll, zt432dev_functions);
-    row.query = zt432dev_query;
-    return row;
-}
-
-const vqxs_device_class_ops_t zt432_device_class = zt432dev_row();
+const vqxs_device_class_ops_t zt432_device_class =
+    ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
+                    VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
+                    zt432dev_poll, zt432dev_functions,
+                    ztmod_class_relay_query<zt432dev_relay_order>);
 
 } // namespace
 
