@@ -104,38 +104,11 @@ std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
     return s;
 }
 
-// Orders the output's level to each of its targets; its status (the first failure).
-int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
+// Raises general event 12 for the output's device while the device's own alarm rules drive
+// what the output switches too, and clears it once they no longer do.
+void alarm_out_relay_collision(vqxs_alarm_out_t *o, bool collision) {
     auto &s = o->as<alarm_out_relay>();
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    int first = 0;
-    bool collision = false;
-    for (const auto &t : s.targets) {
-        vqxs_relay_order_t order{};
-        alarm_out_copy(order.keyword, sizeof order.keyword, t.keyword.c_str());
-        order.on = on ? 1 : 0;
-        order.pulse_interval = s.pulse_ms / 1000;
-        order.postpone = t.postpone;
-        order.alarm_id = alarm_id;
-        int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
-        if (rc == 0) {
-            collision = collision || order.own_rules != 0;
-            continue;
-        }
-        bool quiet =
-            rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
-        if (!quiet || !s.flagged)
-            vqxs_log(SYS_LOG_ERROR,
-                     "alarm output %u <%s>: %s %s of device %d not switched (0x%x)%s", o->id,
-                     o->name.c_str(), o->type.c_str(), t.keyword.c_str(), o->device_id,
-                     unsigned(rc), quiet ? "; said once" : "");
-        if (quiet) s.flagged = true;
-        if (first == 0) first = rc;
-    }
-    if (first != 0) return first;
-    s.level = on;
-    s.ordered = true;
-    // The device's own alarm rules drive the output too: general event 12 while they do.
     if (collision != s.collision && h.general_event) {
         if (collision)
             vqxs_log(SYS_LOG_WARNING,
@@ -146,6 +119,42 @@ int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
                         collision ? 1 : 0);
     }
     s.collision = collision;
+}
+
+// Orders the output's level to each of its targets; its status (the first failure). The
+// class's word on its own alarm rules counts whenever it read them, also for an order it
+// refused (the collision is the configuration's, whether or not the output could switch).
+int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
+    auto &s = o->as<alarm_out_relay>();
+    int first = 0;
+    bool collision = false, rules_read = false;
+    for (const auto &t : s.targets) {
+        vqxs_relay_order_t order{};
+        alarm_out_copy(order.keyword, sizeof order.keyword, t.keyword.c_str());
+        order.on = on ? 1 : 0;
+        order.pulse_interval = s.pulse_ms / 1000;
+        order.postpone = t.postpone;
+        order.alarm_id = alarm_id;
+        int rc = alarm_out_device_call(o, VQXS_RELAY_ORDER, &order, sizeof order, nullptr, 0);
+        if (order.rules_read != 0) {
+            rules_read = true;
+            collision = collision || order.own_rules != 0;
+        }
+        if (rc == 0) continue;
+        bool quiet =
+            rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
+        if (!quiet || !s.flagged)
+            vqxs_log(SYS_LOG_ERROR,
+                     "alarm output %u <%s>: %s %s of device %d not switched (0x%x)%s", o->id,
+                     o->name.c_str(), o->type.c_str(), t.keyword.c_str(), o->device_id,
+                     unsigned(rc), quiet ? "; said once" : "");
+        if (quiet) s.flagged = true;
+        if (first == 0) first = rc;
+    }
+    if (rules_read) alarm_out_relay_collision(o, collision);
+    if (first != 0) return first;
+    s.level = on;
+    s.ordered = true;
     return 0;
 }
 

@@ -19,4 +19,7 @@ typedef struct vqxs_relay_order_t {
     uint32_t alarm_id;       // the active alarm that orders it (0: a test)
     // Out: set by the class when the output is also driven by the device's own alarm rules.
     uint8_t own_rules;
+    // Out: set by a class that read those rules for this order (own_rules is then their
+    // answer, also when the order itself is refused); left 0 when they could not be read.
+    uint8_t rules_read;
 } vqxs_relay_order_t;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -11,6 +12,7 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/relay_order.h"
 #include "devices/ztmod_class.h"
 #include "modbus/modbus.h"
 #include "records/zt416_record.h"
@@ -135,10 +137,31 @@ const vqxs_device_command_entry_t zt416dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// A relay order of the alarm outputs: the module's driver has no request that switches its
+// buzzer or relay, so the order is refused unsent (0x30000025). The module signals its own
+// alarms on the buzzer and on the relay whenever their mode is not 0 (off): the modes are read
+// and told as own_rules of the order's "buzzer" or "relay".
+int zt416dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *order = static_cast<vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    const std::string keyword(order->keyword, strnlen(order->keyword, sizeof order->keyword));
+    const int which = keyword == "buzzer" ? 0 : keyword == "relay" ? 1 : -1;
+    order->own_rules = 0;
+    order->rules_read = 0;
+    zt416_modes_t modes{};
+    if (which >= 0 &&
+        ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes) == 0) {
+        order->rules_read = 1;
+        order->own_rules = modes.mode[which] != 0 ? 1 : 0;
+    }
+    return VQXS_E_NOT_SUPPORTED;
+}
+
 const vqxs_device_class_ops_t zt416_device_class =
     ztmod_class_row("ZT416", &dev_zt416_driver, sizeof(zt416dev_private_t),
                     VQXC_ZT416_RECORD_SIZE, vqxc_zt416_data_serialize, zt416dev_config,
-                    zt416dev_poll, zt416dev_functions);
+                    zt416dev_poll, zt416dev_functions,
+                    ztmod_class_relay_query<zt416dev_relay_order>);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/relay_order.h"
 #include "devices/ztmod_class.h"
 #include "records/zt420_record.h"
 #include "records/zt432_record.h"
@@ -368,10 +369,45 @@ const vqxs_device_command_entry_t zt420dev_functions[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// Flag columns of an alarm table entry (bits 7, 5, 4, 2, 1, 0 of its flag register): the
+// external signaller is the relay and the internal one the buzzer (the same bits 5 and 4 that
+// tell, in the alarm states, that an alarm sounds the relay or the buzzer).
+constexpr int zt420dev_flag_relay = 1, zt420dev_flag_buzzer = 2, zt420dev_flag_status = 3,
+              zt420dev_flag_high = 4, zt420dev_flag_low = 5;
+
+// A relay order of the alarm outputs: the module's driver has no request that switches its
+// buzzer or relay, so the order is refused unsent (0x30000025). The module's own alarms drive
+// them when alarming is on and an entry in use (a threshold or the status alarm enabled) has
+// the order's signaller: the alarm tables are read and told as own_rules.
+int zt420dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *order = static_cast<vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    const std::string keyword(order->keyword, strnlen(order->keyword, sizeof order->keyword));
+    const int column = keyword == "buzzer"  ? zt420dev_flag_buzzer
+                       : keyword == "relay" ? zt420dev_flag_relay
+                                            : -1;
+    order->own_rules = 0;
+    order->rules_read = 0;
+    auto tables = std::make_unique<zt420_alarms_t>();
+    if (column < 0 ||
+        ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, tables.get()) != 0)
+        return VQXS_E_NOT_SUPPORTED;
+    order->rules_read = 1;
+    for (const zt420_alarm_table_t &t : tables->inputs)
+        for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {
+            const bool in_use = t.flags[zt420dev_flag_status][p] != 0 ||
+                                t.flags[zt420dev_flag_high][p] != 0 ||
+                                t.flags[zt420dev_flag_low][p] != 0;
+            if (tables->on != 0 && in_use && t.flags[column][p] != 0) order->own_rules = 1;
+        }
+    return VQXS_E_NOT_SUPPORTED;
+}
+
 const vqxs_device_class_ops_t zt420_device_class =
     ztmod_class_row("ZT420", &dev_zt420_driver, sizeof(zt420dev_private_t),
                     VQXC_ZT420_RECORD_SIZE, vqxc_zt420_data_serialize, zt420dev_config,
-                    zt420dev_poll, zt420dev_functions);
+                    zt420dev_poll, zt420dev_functions,
+                    ztmod_class_relay_query<zt420dev_relay_order>);
 
 } // namespace
 

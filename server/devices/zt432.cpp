@@ -356,29 +356,20 @@ int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     if (rc != 0) return rc;
     zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
     order->own_rules = 0;
-    if (ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, rules) == 0)
+    order->rules_read = 0;
+    if (ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, rules) == 0) {
+        order->rules_read = 1;
         for (const auto &r : rules)
             if (r.enabled != 0 && r.output == (1u << relay)) order->own_rules = 1;
+    }
     return 0;
 }
 
-int zt432dev_query(vqxs_device_t *device, int32_t code, void *arg) {
-    auto *request = static_cast<vqxs_device_request_t *>(arg);
-    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
-        return VQXS_E_NOT_SUPPORTED;
-    return zt432dev_relay_order(device, request);
-}
-
-constexpr vqxs_device_class_ops_t zt432dev_row() {
-    vqxs_device_class_ops_t row =
-        ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
-                        VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
-                        zt432dev_poll, zt432dev_functions);
-    row.query = zt432dev_query;
-    return row;
-}
-
-const vqxs_device_class_ops_t zt432_device_class = zt432dev_row();
+const vqxs_device_class_ops_t zt432_device_class =
+    ztmod_class_row("ZT432", &dev_zt432_driver, sizeof(zt432dev_private_t),
+                    VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize, zt432dev_config,
+                    zt432dev_poll, zt432dev_functions,
+                    ztmod_class_relay_query<zt432dev_relay_order>);
 
 } // namespace
 

@@ -17,8 +17,9 @@
 // the status asked until it is neither queued nor in progress, at most twice the request's
 // time-out, and the status found answered). The alarm outputs' SMS is the same exchange as
 // the call 1003 (vqxs_ztdm9_sms_t in, ztdm9_sms_reply_t out). A relay order (code 2000) is
-// answered 0x30000025 without any exchange: the module's relay request takes two bytes whose
-// layout is not known. Any other call is the driver's.
+// answered 0x30000025 and never reaches the module's relay request, whose two bytes have no
+// known layout; the module's own alarms are read from its configuration and told with the
+// answer when one of them drives the same output. Any other call is the driver's.
 //
 // Locks: the device lock guards the private record; driver requests run without it.
 #include "devices/ztdm9.h"
@@ -597,6 +598,33 @@ int ztdm9dev_sms_call(vqxs_device_t *device, const vqxs_device_request_t *reques
                         *static_cast<ztdm9_sms_reply_t *>(request->param2), &follow);
 }
 
+// A relay order of the alarm outputs. The module's relay request (driver request 13) takes two
+// bytes whose layout is not known: the order is refused unsent rather than guessed at. The
+// module's own alarms may drive the same output: the whole configuration is read and what its
+// alarms do with the order's output bit told as own_rules.
+int ztdm9dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *order = static_cast<vqxs_relay_order_t *>(request->param1);
+    if (order == nullptr) return VQXS_E_VQXC_DATA;
+    const ztdm9dev_model *model = ztdm9dev(device)->model;
+    char keyword[sizeof order->keyword + 1] = {};
+    std::memcpy(keyword, order->keyword, sizeof order->keyword);
+    const int bit = ztdm9_device_output_bit(keyword, model->ports);
+    order->own_rules = 0;
+    order->rules_read = 0;
+    if (bit < 0) return VQXS_E_NOT_SUPPORTED;
+    auto config = std::make_unique<ztdm9_setup_t>();
+    vqxs_device_request_t read{};
+    vqxs_device_request_init(&read, device, ZTDM9_DEV_GET_SETUP, nullptr, nullptr);
+    read.queue = request->queue;
+    read.node = request->node;
+    read.priority = request->priority;
+    if (ztdm9dev_get_setup(device, *config, &read) == 0) {
+        order->rules_read = 1;
+        order->own_rules = ztdm9_device_rules_drive(config->bytes, model->inputs, bit) ? 1 : 0;
+    }
+    return VQXS_E_NOT_SUPPORTED;
+}
+
 // The calls the class answers itself; every other code goes to the driver.
 int ztdm9dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     auto *request = static_cast<vqxs_device_request_t *>(arg);
@@ -605,10 +633,7 @@ int ztdm9dev_query(vqxs_device_t *device, int32_t code, void *arg) {
     case ZTDM9_DEV_SMS:
         return ztdm9dev_sms_call(device, request);
     case VQXS_RELAY_ORDER:
-        // The module's relay request (driver request 13) takes two bytes whose layout is not
-        // known: the alarm outputs' orders for its digital outputs and relays are refused
-        // unsent rather than guessed at.
-        return VQXS_E_NOT_SUPPORTED;
+        return ztdm9dev_relay_order(device, request);
     default:
         return VQXS_E_NOT_SUPPORTED;
     }
@@ -677,6 +702,37 @@ const vqxs_device_class_ops_t zt438_device_class =
     ztdm9dev_row("ZT438", &dev_zt438_driver, zt438dev_configure);
 
 } // namespace
+
+int ztdm9_device_output_bit(const char *keyword, uint32_t ports) {
+    if (keyword == nullptr) return -1;
+    if (std::strcmp(keyword, "dout1") == 0) return 0;
+    if (std::strcmp(keyword, "dout2") == 0) return 1;
+    if (std::strlen(keyword) != 3 || keyword[0] != 'r' || (keyword[2] != 'a' && keyword[2] != 'b'))
+        return -1;
+    const int module = keyword[1] - '1'; // 0..5
+    if (module < 0 || uint32_t(module) >= ports || module > 5) return -1;
+    const int relay = module * 2 + (keyword[2] - 'a');
+    return relay < 6 ? 2 + relay : 10 + (relay - 6);
+}
+
+bool ztdm9_device_rules_drive(const uint8_t *config, uint32_t inputs, int bit) {
+    if (config == nullptr || bit < 0 || bit > 15) return false;
+    // Block 4: per input 16 bytes of scaling and 9 of name, a byte, a 16-bit value, per input a
+    // mode byte and a 16-bit period, two 16-bit values, the alarm flags (bit 0: alarming on),
+    // then the 32 alarms of 16 bytes {control (bit 7 active), input, variable, actions,
+    // outputs (16-bit), ...}.
+    const uint32_t flags_at = ZTDM9_CONFIG_BLOCK4 + 28 * inputs + 7;
+    uint32_t flags = 0;
+    std::memcpy(&flags, config + flags_at, sizeof flags);
+    if ((flags & 1u) == 0) return false;
+    for (uint32_t i = 0; i < 32; ++i) {
+        const uint8_t *alarm = config + flags_at + 4 + 16 * i;
+        uint16_t outputs = 0;
+        std::memcpy(&outputs, alarm + 4, sizeof outputs);
+        if ((alarm[0] & 0x80) != 0 && (outputs & (1u << bit)) != 0) return true;
+    }
+    return false;
+}
 
 int zt424_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     return vqxs_device_class_query(&zt424_device_class, device, code, arg);

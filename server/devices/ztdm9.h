@@ -27,3 +27,13 @@ bool ztdm9_device_var_name(uint32_t inputs, uint32_t ports, uint32_t slot, char 
 // optional leading "+" (and "#", "*"), not empty, ending inside its 21 bytes; the text ending
 // inside its 161 bytes. 0 or 87.
 int ztdm9_device_sms_check(const vqxs_ztdm9_sms_t &sms);
+
+// The bit of a digital output or relay in the outputs word of the module's own alarms: "dout1"
+// 0, "dout2" 1, "r1a" .. "r3b" 2..7, "r4a" .. "r6b" 10..15 (the relays of the extension modules
+// 1 to 6, the model having that many ports); -1 for any other keyword.
+int ztdm9_device_output_bit(const char *keyword, uint32_t ports);
+
+// Whether the module's own alarms drive output bit `bit`, read from the whole configuration
+// (request 10's image, block 4 at its place): alarming on and an active alarm whose outputs hold
+// the bit. Pure.
+bool ztdm9_device_rules_drive(const uint8_t *config, uint32_t inputs, int bit);

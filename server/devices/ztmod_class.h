@@ -14,6 +14,7 @@
 #include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
+#include "devices/relay_order.h"
 #include "k480/k480_frame.h"
 #include "records/zt432_record.h"
 #include "ztmod/zt432_codec.h"
@@ -177,14 +178,25 @@ int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars);
 // device's section (the configuration lock held by the caller).
 int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config);
 
+// A row's query that answers the alarm outputs' relay order (a call of code VQXS_RELAY_ORDER)
+// with `order`; any other query code is not the class's.
+template <int (*order)(vqxs_device_t *, vqxs_device_request_t *)>
+int ztmod_class_relay_query(vqxs_device_t *device, int32_t code, void *arg) {
+    auto *request = static_cast<vqxs_device_request_t *>(arg);
+    if (code != VQXS_QUERY_CALL || request == nullptr || request->code != VQXS_RELAY_ORDER)
+        return VQXS_E_NOT_SUPPORTED;
+    return order(device, request);
+}
+
 // The class row of a module whose log and publish are the skeleton's over the kept values (at
-// most ZTMOD_CLASS_VALUES_MAX variables).
+// most ZTMOD_CLASS_VALUES_MAX variables), with the row's own query when given.
 constexpr vqxs_device_class_ops_t ztmod_class_row(
     const char *keyword, const dev_driver_t *driver, uint32_t private_size, uint32_t data_size,
     vqxs_record_serializer_t serializer,
     int (*configure)(vqxs_device_t *, vqxs_device_config_t *),
     int (*poll)(vqxs_device_t *, vqxs_device_poll_t *, bool *),
-    const vqxs_device_command_entry_t *functions) {
+    const vqxs_device_command_entry_t *functions,
+    int (*query)(vqxs_device_t *, int32_t, void *) = nullptr) {
     return {
         .keyword = keyword,
         .driver = driver,
@@ -197,5 +209,6 @@ constexpr vqxs_device_class_ops_t ztmod_class_row(
         .log = ztmod_class_log,
         .publish = ztmod_class_publish,
         .functions = functions,
+        .query = query,
     };
 }

@@ -212,21 +212,47 @@ TEST_F(AlarmOutRelay, AZT420OrdersItsBuzzerAndRelayWithTheirPostponements) {
     EXPECT_EQ(sink_.outcomes[0].what, "buzzer,relay");
 }
 
+// General event 12 follows the class's word on the device's own alarm rules whenever the class
+// read them, whether it switched the output or refused the order (a class without a request for
+// it); an answer whose rules could not be read leaves the event as it is.
 TEST_F(AlarmOutRelay, AnOutputTheDevicesOwnRulesAlsoDriveRaisesGeneralEvent12) {
-    open(output(1, "ZT432", "action r1a:on\n"));
-    bool own_rules = true;
-    sink_.answer = [&](const alarm_out_sink::device_call_row &, void *param, void *) {
-        static_cast<vqxs_relay_order_t *>(param)->own_rules = own_rules ? 1 : 0;
-        return 0;
+    open(output(1, "ZT432", "action r1a:on\n") + output(2, "ZT416", "action relay:on\n"));
+    struct answer {
+        int rc;
+        int rules; // -1: not read, 0: no own rule drives it, 1: one does
     };
-    notify(1, VQXS_ALARM_NOTICE_ON, 21);
-    step();
-    notify(1, VQXS_ALARM_NOTICE_OFF, 21);
-    step();
-    own_rules = false;
-    notify(1, VQXS_ALARM_NOTICE_ON, 22);
-    step();
-    EXPECT_EQ(sink_.general_events, (std::vector<int64_t>{9, -9}));
+    answer next{0, 1};
+    sink_.answer = [&](const alarm_out_sink::device_call_row &, void *param, void *) {
+        auto *order = static_cast<vqxs_relay_order_t *>(param);
+        order->rules_read = next.rules >= 0 ? 1 : 0;
+        order->own_rules = next.rules > 0 ? 1 : 0;
+        return next.rc;
+    };
+    const struct {
+        uint32_t output;
+        answer given;
+        std::vector<int64_t> events; // +device raised, -device cleared
+    } cases[] = {
+        {1, {0, 1}, {9}},
+        {1, {0, -1}, {}},                 // rules not read: still raised
+        {1, {0, 0}, {-9}},
+        {2, {0x30000025, 1}, {9}},        // refused, yet its own rules drive the relay
+        {2, {0x30000025, -1}, {}},
+        {2, {0x30000025, 0}, {-9}},
+        {2, {0x20000002, -1}, {}},        // the device does not answer: nothing known
+    };
+    uint32_t alarm = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.output) + " rc " + std::to_string(c.given.rc) + " rules " +
+                     std::to_string(c.given.rules));
+        next = c.given;
+        sink_.general_events.clear();
+        notify(c.output, VQXS_ALARM_NOTICE_ON, ++alarm);
+        step();
+        notify(c.output, VQXS_ALARM_NOTICE_OFF, alarm);
+        step();
+        EXPECT_EQ(sink_.general_events, c.events);
+    }
 }
 
 TEST_F(AlarmOutRelay, APostponedOrSilentlyEndedAlarmNoLongerHoldsTheRelay) {

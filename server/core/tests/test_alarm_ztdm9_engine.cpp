@@ -4,7 +4,8 @@
 // the text when the alarm comes on, and again for the variable alarm test (command 24); a
 // message the module answers as failed is logged as a failure, not as sent. Its "ZT424DOUT"
 // output is refused by the class (the module's relay request has no known layout): logged
-// once, and nothing reaches the module.
+// once, and nothing reaches the module; while one of the module's own alarms drives the same
+// digital output, the general action "Kolizja" is on (general event 12 for the module).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "alarm_engine.h"
 #include "engine_log.h"
+#include "engine_site.h"
 #include "vqx_test.h"
 #include "ztdm9_emu.h"
 
@@ -53,6 +55,8 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
             {"alarm/out/2", "device_id", "5"},
             {"alarm/out/2", "action", "dout1:on"},
             {"alarm/action/1/out_cfg/2", "cfg_id", "2"},
+            {"alarm/action/2", "type", "general"},
+            {"alarm/action/2", "alarm_name", "Kolizja"},
         };
         open(rows);
     }
@@ -73,6 +77,25 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
         if (request.size() < at + size) return "short request";
         const char *p = reinterpret_cast<const char *>(request.data() + at);
         return std::string(p, strnlen(p, size));
+    }
+    // The module's whole configuration (blocks 0, 3, 4 and 5 of a ZT424 at level 20) with one
+    // alarm on the outputs word `outputs`, alarming on; active or not.
+    void set_module_alarm(uint16_t outputs, bool active) {
+        bytes block4(763, 0);
+        const size_t flags_at = 28 * 8 + 7; // 32-bit, big-endian: bit 0 alarming on
+        block4[flags_at + 3] = 1;
+        block4[flags_at + 4] = active ? 0x80 : 0x00; // alarm 1: control
+        block4[flags_at + 8] = uint8_t(outputs >> 8);
+        block4[flags_at + 9] = uint8_t(outputs);
+        std::lock_guard<std::mutex> guard(module_->lock);
+        module_->config[0] = bytes(102, 0);
+        module_->config[4] = block4;
+        module_->config[5] = bytes(1100, 0);
+    }
+    // The general action's alarm variable (a byte), -1 while it is not there.
+    int collision() {
+        uint32_t word = 0;
+        return engine_test::var_word(srv_, "alarm/Kolizja", &word) ? int(word & 0xFF) : -1;
     }
     std::unique_ptr<ztdm9_emu::module> module_;
     std::unique_ptr<ztdm9_emu::udp_server> udp_;
@@ -134,6 +157,24 @@ TEST_F(AlarmZtdm9Engine, ADigitalOutputOrderIsRefusedOnceAndNeverReachesTheModul
     stop();
     const std::string text = log.text();
     EXPECT_EQ(text.find(refused), text.rfind(refused));
+    EXPECT_EQ(module_->count(136), 0); // no relay request
+}
+
+// A module alarm on digital output 1 (bit 0 of its outputs word) makes the refused order raise
+// general event 12 for the module; once that alarm is no longer active, the next order clears
+// it. An alarm on another output is no collision.
+TEST_F(AlarmZtdm9Engine, AModuleAlarmOnTheDigitalOutputRaisesGeneralEvent12UntilItIsGone) {
+    set_module_alarm(0x0002, true); // digital output 2 only
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 1; }));
+    set_module_alarm(0x0001, true);
+    ASSERT_EQ(set_t(200), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 1; })) << collision();
+    set_module_alarm(0x0001, false);
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
+    stop();
     EXPECT_EQ(module_->count(136), 0); // no relay request
 }
 

@@ -116,9 +116,13 @@ inline int read_function(vqxs::device &device, int32_t code, vqxs_record_seriali
     return rc;
 }
 
-// The alarm outputs' relay order {keyword, on} through the device's call; its result.
-inline int relay_order(vqxs::device &device, const char *keyword, uint8_t on) {
-    vqxs_relay_order_t order{};
+// The alarm outputs' relay order {keyword, on} through the device's call; its result, and the
+// order as the class left it in `out` when given.
+inline int relay_order(vqxs::device &device, const char *keyword, uint8_t on,
+                       vqxs_relay_order_t *out = nullptr) {
+    vqxs_relay_order_t local{};
+    vqxs_relay_order_t &order = out != nullptr ? *out : local;
+    order = vqxs_relay_order_t{};
     snprintf(order.keyword, sizeof order.keyword, "%s", keyword);
     order.on = on;
     vqxs_device_request_t request{};

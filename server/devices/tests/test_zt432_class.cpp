@@ -174,8 +174,8 @@ class ZT432Class : public vqx_test::transports_test {
         if (out != nullptr) *out = answer.size() >= 4 ? answer.substr(4) : std::string();
         return rc;
     }
-    int relay_order(const char *keyword, uint8_t on) {
-        return vqx_test::relay_order(*device_, keyword, on);
+    int relay_order(const char *keyword, uint8_t on, vqxs_relay_order_t *out = nullptr) {
+        return vqx_test::relay_order(*device_, keyword, on, out);
     }
     std::vector<zt432cls_event> events() {
         std::lock_guard<std::mutex> g(g_zt432cls_mutex);
@@ -776,9 +776,19 @@ TEST_F(ZT432Class, ZT416InputsModesAndMissingSensor) {
               VQXS_E_VQXC_DATA);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
 
-    // The module's relay and buzzer have no request for the alarm outputs: refused unsent.
-    EXPECT_EQ(relay_order("relay", 1), VQXS_E_NOT_SUPPORTED);
-    EXPECT_EQ(relay_order("buzzer", 0), VQXS_E_NOT_SUPPORTED);
+    // The module's relay and buzzer have no request for the alarm outputs: refused unsent. Its
+    // own alarms sound what is not off (the buzzer in mode 2 above): told with the refusal.
+    const struct {
+        const char *keyword;
+        uint8_t read, own;
+    } orders[] = {{"buzzer", 1, 1}, {"relay", 1, 0}, {"r1a", 0, 0}};
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.keyword);
+        vqxs_relay_order_t order{};
+        EXPECT_EQ(relay_order(o.keyword, 1, &order), VQXS_E_NOT_SUPPORTED);
+        EXPECT_EQ(order.rules_read, o.read);
+        EXPECT_EQ(order.own_rules, o.own);
+    }
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), writes);
 }
 
@@ -935,6 +945,47 @@ TEST_F(ZT432Class, ZT420RecordClockAndFunctions) {
                        VQXS_RIGHT_READ),
               VQXS_E_ACCESS_DENIED);
     EXPECT_EQ(module_.count(0x06) + module_.count(0x10), sent);
+
+    // A relay order is refused unsent (the driver has no request for the buzzer or relay); the
+    // alarm tables tell whether the module's own alarms sound the same signaller: alarming on
+    // and an entry in use (a threshold or the status alarm) with the internal signaller (the
+    // buzzer) or the external one (the relay).
+    const struct {
+        const char *what;
+        uint8_t enabled, low, status, internal, external;
+        uint8_t buzzer, relay; // own_rules told for each
+    } rules[] = {
+        {"none", 1, 0, 0, 0, 0, 0, 0},
+        {"internal", 1, 1, 0, 1, 0, 1, 0},
+        {"external by status", 1, 0, 1, 0, 1, 0, 1},
+        {"both", 1, 1, 0, 1, 1, 1, 1},
+        {"entry not in use", 1, 0, 0, 1, 1, 0, 0},
+        {"alarming off", 0, 1, 0, 1, 1, 0, 0},
+    };
+    for (const auto &c : rules) {
+        SCOPED_TRACE(c.what);
+        zt420_alarm_mode_t m{};
+        m.alarm_enabled = c.enabled;
+        m.input[6].low_enabled[2] = c.low;
+        m.input[6].status_alarm[2] = c.status;
+        m.input[6].internal_signal[2] = c.internal;
+        m.input[6].external_signal[2] = c.external;
+        ASSERT_EQ(function(VQXC_ZT420_FUNC_SET_ALARMS,
+                           zt432cls_encode(vqxc_zt420_alarm_mode_serialize, m, 1),
+                           VQXS_RIGHT_CONFIGURE),
+                  0);
+        const int before = module_.count(0x06) + module_.count(0x10);
+        for (const char *keyword : {"buzzer", "relay"}) {
+            vqxs_relay_order_t order{};
+            EXPECT_EQ(relay_order(keyword, 1, &order), VQXS_E_NOT_SUPPORTED) << keyword;
+            EXPECT_EQ(order.rules_read, 1) << keyword;
+            EXPECT_EQ(order.own_rules, keyword[0] == 'b' ? c.buzzer : c.relay) << keyword;
+        }
+        EXPECT_EQ(module_.count(0x06) + module_.count(0x10), before);
+    }
+    vqxs_relay_order_t other{};
+    EXPECT_EQ(relay_order("r1a", 1, &other), VQXS_E_NOT_SUPPORTED);
+    EXPECT_EQ(other.rules_read, 0);
 }
 
 // The ZT420's input types and logging settings written, read back equal, and refused out of

@@ -1,10 +1,13 @@
 // The ZTDM9 class's pure parts: the current-data record built from the module's answers (ports
 // and their channel names, a sensor reading as its K480 record), the variable names of the
-// value slots and the SMS checks.
+// value slots, the output keywords with the module's own alarms that drive them, and the SMS
+// checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devices/ztdm9.h"
 #include "records/k480_record.h"
@@ -116,6 +119,54 @@ TEST(Ztdm9Class, VariableNamesOfTheValueSlots) {
         if (r.name != nullptr) {
             EXPECT_STREQ(r.name, name);
         }
+    }
+}
+
+// The alarm outputs' keywords as bits of the outputs word of the module's own alarms, and those
+// alarms read from the whole configuration: alarming on (block 4's flags) and an active alarm
+// with the bit.
+TEST(Ztdm9Class, OutputKeywordsAndTheModulesOwnAlarmsThatDriveThem) {
+    const struct {
+        const char *keyword;
+        uint32_t ports;
+        int bit;
+    } bits[] = {
+        {"dout1", 3, 0},  {"dout2", 3, 1},  {"r1a", 3, 2},     {"r1b", 3, 3},  {"r3b", 3, 7},
+        {"r4a", 3, -1},   {"r4a", 6, 10},   {"r6b", 6, 15},    {"r7a", 6, -1}, {"r1c", 6, -1},
+        {"relay", 6, -1}, {"buzzer", 6, -1}, {"dout3", 6, -1}, {"", 6, -1},
+    };
+    for (const auto &b : bits) {
+        SCOPED_TRACE(std::string(b.keyword) + " " + std::to_string(b.ports));
+        EXPECT_EQ(ztdm9_device_output_bit(b.keyword, b.ports), b.bit);
+    }
+    EXPECT_EQ(ztdm9_device_output_bit(nullptr, 6), -1);
+
+    const struct {
+        const char *what;
+        uint32_t inputs;
+        uint32_t flags;
+        uint8_t control; // of alarm 31
+        uint16_t outputs;
+        int bit;
+        bool drives;
+    } rules[] = {
+        {"active, its bit", 8, 1, 0x80, 0x0004, 2, true},
+        {"the ZT438's place", 16, 1, 0xC1, 0x8000, 15, true},
+        {"another bit", 8, 1, 0x80, 0x0008, 2, false},
+        {"not active", 8, 1, 0x40, 0x0004, 2, false},
+        {"alarming off", 8, 0xFFFFFFFE, 0x80, 0x0004, 2, false},
+    };
+    for (const auto &r : rules) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> config(ZTDM9_CONFIG_SIZE, 0);
+        const uint32_t flags_at = ZTDM9_CONFIG_BLOCK4 + 28 * r.inputs + 7;
+        std::memcpy(config.data() + flags_at, &r.flags, 4);
+        uint8_t *alarm = config.data() + flags_at + 4 + 16 * 31;
+        alarm[0] = r.control;
+        std::memcpy(alarm + 4, &r.outputs, 2);
+        EXPECT_EQ(ztdm9_device_rules_drive(config.data(), r.inputs, r.bit), r.drives);
+        // The other model's place holds nothing.
+        EXPECT_FALSE(ztdm9_device_rules_drive(config.data(), r.inputs == 8 ? 16 : 8, r.bit));
     }
 }
 
