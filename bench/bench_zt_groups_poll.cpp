@@ -24,6 +24,7 @@
 #include "base/vqxs.h"
 #include "bench_class_poll.h"
 #include "bench_udp.h"
+#include "devices/tests/support_class_calls.h"
 #include "devices/zt516.h"
 #include "devices/zt529.h"
 #include "devices/zt647gprs.h"
@@ -136,19 +137,7 @@ const dev_driver_t k_groups_zt529 = {.open = vqx_bench::class_poll_open, .call =
 
 // The next status check brought forward, as a client's function 1003 does.
 bool groups_check_now(vqxs::device &device) {
-    pbuf_t input, output;
-    pbuf_init(&input);
-    pbuf_init(&output);
-    vqxs_device_command_t cmd{};
-    cmd.code = k_groups_poll_now;
-    cmd.input = &input;
-    cmd.output = &output;
-    cmd.rights = VQXS_RIGHT_READ;
-    cmd.user_name = "bench";
-    const int rc = device.query(VQXS_QUERY_COMMAND, &cmd);
-    pbuf_free(&input);
-    pbuf_free(&output);
-    return rc == 0;
+    return vqx_test::run_command(device, k_groups_poll_now, nullptr, VQXS_RIGHT_READ) == 0;
 }
 
 // ---- ZT647GPRS recorders ----
