@@ -65,7 +65,9 @@ zt647g_private_t *zt647g(vqxs_device_t *device) {
     return static_cast<zt647g_private_t *>(device->private_data);
 }
 
-void zt647g_frame(void *user, uint32_t length, const uint8_t *frame) {
+} // namespace
+
+void zt647gprs_device_frame(void *user, uint32_t length, const uint8_t *frame) {
     auto *device = static_cast<vqxs_device_t *>(user);
     if (length > VQXS_GPRS_READ_SIZE) return;
     vqxs_device_guard lock(device);
@@ -84,8 +86,6 @@ void zt647g_frame(void *user, uint32_t length, const uint8_t *frame) {
     p->frame_time = int32_t(sys_time_now());
     p->pending = 1;
 }
-
-} // namespace
 
 bool zt647gprs_listen_path(const char *path, char *out, size_t size, uint8_t *one_exchange) {
     if (path == nullptr || std::strncmp(path, zt647g_prefix, sizeof zt647g_prefix - 1) != 0)
@@ -130,7 +130,7 @@ int zt647g_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
                               "ZT647GPRS (%s): invalid address <%s>", device->name,
                               address != nullptr ? address : "");
     vqxs_gprs_device_t d{};
-    d.callback = zt647g_frame;
+    d.callback = zt647gprs_device_frame;
     d.user = device;
     d.device_type = VQXS_GPRS_DEVICE_TYPE;
     d.serial_number = uint16_t(serial);

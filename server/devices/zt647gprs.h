@@ -8,6 +8,11 @@
 
 int zt647gprs_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
+// The callback the class registers with the GPRS server (user: the device): a frame for the
+// device's serial number, copied under the device lock for the next poll (frames of senders
+// outside its accepted networks counted and dropped). Called on the server's threads.
+void zt647gprs_device_frame(void *user, uint32_t length, const uint8_t *frame);
+
 // The GPRS server's listening path of a device's channel path: "gprs_zt647:/<port>" is
 // "inet:udp//<port>"; "gprs_zt647:udp/<host>/<port>" and "gprs_zt647:tcp/<host>/<port>" their
 // "inet:" forms, TCP with *one_exchange set. False for any other path or a port outside

@@ -24,9 +24,11 @@
 // Locks: the device lock guards the private record; driver requests run without it.
 #include "devices/ztdm9.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -303,16 +305,29 @@ bool ztdm9dev_value(const ztdm9_value_t &v, int32_t *value, bool *good) {
     return true;
 }
 
-void ztdm9dev_info(uint32_t type, char *out, size_t size) {
-    const char *unit;
-    unsigned decimals;
-    ztdm9dev_value_form(type, &unit, &decimals);
-    char mask[16] = "88888888";
-    if (decimals > 0)
-        std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888",
-                      int(decimals), "888888");
-    std::snprintf(out, size, "s9.%u|%s|%s|0|4|80000001|7fffffff|80000000|80000000|7", decimals,
-                  unit, mask);
+// The information text of a value kind's variables and series, made once per kind (a kind
+// without a single published value has kind 0's).
+const char *ztdm9dev_info(uint32_t type) {
+    constexpr uint32_t kinds = 33;
+    static const std::array<std::string, kinds> texts = [] {
+        std::array<std::string, kinds> out;
+        for (uint32_t t = 0; t < kinds; ++t) {
+            const char *unit;
+            unsigned decimals;
+            ztdm9dev_value_form(t, &unit, &decimals);
+            char mask[16] = "88888888";
+            if (decimals > 0)
+                std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888",
+                              int(decimals), "888888");
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "s9.%u|%s|%s|0|4|80000001|7fffffff|80000000|80000000|7", decimals, unit,
+                          mask);
+            out[t] = text;
+        }
+        return out;
+    }();
+    return texts[type < kinds ? type : 0].c_str();
 }
 
 // The copy the variables and the log work on.
@@ -346,15 +361,15 @@ int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     ztdm9dev_snapshot_take(device, s.get());
     if (s->model == nullptr) return 0;
     for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
-        char name[16], info[96];
+        char name[16];
         int32_t value = 0;
         bool good = false;
         const ztdm9_value_t &v = s->values.slots[slot];
-        if (!ztdm9_device_var_name(s->model->inputs, s->model->ports, slot, name, sizeof name) ||
-            !ztdm9dev_value(v, &value, &good))
+        if (!ztdm9dev_value(v, &value, &good) ||
+            !ztdm9_device_var_name(s->model->inputs, s->model->ports, slot, name, sizeof name))
             continue;
         good = good && s->valid;
-        ztdm9dev_info(v.type, info, sizeof info);
+        const char *info = ztdm9dev_info(v.type);
         uint8_t cell[5];
         vqxs_device_value_cell(value, good, cell);
         const char *description = ztdm9dev_description(*s, slot);
@@ -376,14 +391,14 @@ int ztdm9dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
     auto *job = static_cast<ztdm9dev_log_job *>(user);
     const ztdm9dev_snapshot &s = *job->snapshot;
     for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
-        char name[16], info[96];
+        char name[16];
         int32_t value = 0;
         bool good = false;
         const ztdm9_value_t &v = s.values.slots[slot];
-        if (!ztdm9_device_var_name(s.model->inputs, s.model->ports, slot, name, sizeof name) ||
-            !ztdm9dev_value(v, &value, &good) || !good)
+        if (!ztdm9dev_value(v, &value, &good) || !good ||
+            !ztdm9_device_var_name(s.model->inputs, s.model->ports, slot, name, sizeof name))
             continue;
-        ztdm9dev_info(v.type, info, sizeof info);
+        const char *info = ztdm9dev_info(v.type);
         uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
         vqx::put_le32(record, job->time);
         vqxs_device_value_cell(value, true, record + 4);

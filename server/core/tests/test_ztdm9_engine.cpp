@@ -102,6 +102,16 @@ class Ztdm9Engine : public logger_engine::fixture,
     std::unique_ptr<ztdm9_emu::udp_server> udp_;
 };
 
+// The information text of variable `name` ("" when there is none).
+std::string ztdm9eng_var_info(vqxs::main &srv, const char *name) {
+    vqxs_vars_t *vars = srv.site()->vars();
+    vqxs_var_lock(vars);
+    const vqxs_var_t *v = vqxs_var_find(vars, name);
+    std::string info = v != nullptr ? v->info : "";
+    vqxs_var_unlock(vars);
+    return info;
+}
+
 TEST_P(Ztdm9Engine, PolledIntoItsRecordPublishedAndLogged) {
     int32_t in1 = 0, in2 = 0;
     ASSERT_TRUE(vqx_test::wait_until([&] {
@@ -110,6 +120,11 @@ TEST_P(Ztdm9Engine, PolledIntoItsRecordPublishedAndLogged) {
     }));
     EXPECT_EQ(215, in1);
     EXPECT_EQ(1234, in2);
+    // Each value kind's unit and decimals: a temperature in tenths of °C, a counter.
+    EXPECT_EQ("s9.1|°C|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7",
+              ztdm9eng_var_info(*srv_, "Mod/IN1"));
+    EXPECT_EQ("s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7",
+              ztdm9eng_var_info(*srv_, "Mod/IN2"));
     EXPECT_NE(listed().find("Mod"), std::string::npos);
 
     // The record as the client's codec of the model reads it, re-encoded byte-equal.
