@@ -581,6 +581,9 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     EXPECT_EQ(uint8_t(bytes[43]), d.state);
     EXPECT_EQ(d.firmware.major, 1);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    // The next poll keeps the identification of the first.
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(snapshot_bytes(), bytes);
     EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
 }
 
