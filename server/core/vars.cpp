@@ -131,7 +131,8 @@ int vars_device_write(const vqxs_vars_t *t, const vqxs_var_modified_t *target, c
 
 // The follower and buddy writes after a variable was created, stored or got a write target.
 void vars_change_step(vqxs_vars_t *t, vqxs_var_t *p) {
-    if (!p->valid) return;
+    // Most variables have neither: nothing to forward at their every store.
+    if (!p->valid || (p->followers.empty() && p->buddy.empty())) return;
     for (const std::string &name : p->followers) {
         vqxs_var_t *s = vqxs_var_find(t, name.c_str());
         if (s == nullptr) continue;
@@ -413,7 +414,7 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
     if (v == nullptr) {
         int rc = vars_create(t, &v, owner, name, description, group_type, info, kind);
         if (rc != 0) return rc;
-    } else if (info != nullptr && info[0] != 0 && v->info != info) {
+    } else if (info != nullptr && info[0] != 0 && std::strcmp(v->info.c_str(), info) != 0) {
         try {
             v->info = info;
         } catch (...) {

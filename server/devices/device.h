@@ -450,6 +450,8 @@ class device : public vqxs_device_t {
 
     const std::vector<input> &inputs() const { return inputs_; }
     std::vector<void *> &vars() { return vars_; }
+    // Where the variables table keeps the device's "Time" variable.
+    void **time_var() { return &time_var_; }
     uint32_t data_size() const { return data_size_; }
     vqxs_record_serializer_t data_serializer() const { return data_serializer_; }
     void *data_record() { return data_buffer_.empty() ? nullptr : data_buffer_.data(); }
@@ -485,6 +487,7 @@ class device : public vqxs_device_t {
     std::vector<uint8_t> data_buffer_;
     std::vector<input> inputs_;
     std::vector<void *> vars_;
+    void *time_var_ = nullptr;
     vqxs_device_attach_t attach_{};
     pbuf_t snapshot_{};
     uint32_t data_size_ = 0;

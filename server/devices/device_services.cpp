@@ -419,13 +419,26 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
     if (ops == nullptr || ops->set == nullptr)
         return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_NOT_SUPPORTED,
                               "device <%s>: no variables table", device->name);
-    std::string path = std::string(device->name) + '/' + name;
-    int rc = ops->set(vars, slot, device->id, path.c_str(), description, kind, info, value, valid);
+    // "<device>/<name>", made on the stack when it fits: this runs for every variable at every
+    // update.
+    char buffer[160];
+    std::string long_path;
+    const char *path = buffer;
+    const size_t device_len = std::strlen(device->name), name_len = std::strlen(name);
+    if (device_len + 1 + name_len < sizeof buffer) {
+        std::memcpy(buffer, device->name, device_len);
+        buffer[device_len] = '/';
+        std::memcpy(buffer + device_len + 1, name, name_len + 1);
+    } else {
+        long_path = std::string(device->name) + '/' + name;
+        path = long_path.c_str();
+    }
+    int rc = ops->set(vars, slot, device->id, path, description, kind, info, value, valid);
     if (rc != 0) return rc;
     if (position == VQXS_DEVICE_VAR_POSITION_NONE || group == nullptr ||
         std::strcmp(group, VQXS_DEVICE_VAR_GROUP_DEFAULT) == 0 || ops->set_group == nullptr)
         return 0;
-    return ops->set_group(vars, slot != nullptr ? *slot : nullptr, path.c_str(), group, position);
+    return ops->set_group(vars, slot != nullptr ? *slot : nullptr, path, group, position);
 }
 
 int vqxs_device_set_text_var(vqxs_device_t *device, vqxs_vars_t *vars, void **, const char *name,
@@ -462,7 +475,9 @@ int vqxs_device_publish_time_var(vqxs_device_t *device, vqxs_vars_t *vars) {
     }
     uint8_t value[5] = {};
     std::memcpy(value, &t, sizeof t); // little-endian like every stored value
-    return vqxs_device_add_var(device, vars, nullptr, valid, value, "Time", "Czas urządzenia",
+    // The slot spares the table's search by name at every update.
+    return vqxs_device_add_var(device, vars, vqxs::device::from_view(device)->time_var(), valid,
+                               value, "Time", "Czas urządzenia",
                                VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE, 3,
                                "T||8888.88.88 88:88:88|36|9|00000000|7fffffff|ffffffff|ffffffff|7");
 }

@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t zt230dev_poll_ms = 1000;
 
 struct zt230dev_private_t {
+    bool identified; // id holds the module's identification (under the device lock)
+    module_identity_t id;
     union {
         zt230_data_t zt230;
         zt236_data_t zt236;
@@ -36,15 +38,24 @@ ztmod_firmware_version_t zt230dev_version(const module_version_t &v) {
 
 int zt230dev_poll_model(vqxs_device_t *device, vqxs_device_poll_t *poll, bool zt230) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt230dev_poll_ms;
-    module_identity_t id{};
-    int rc = ztmod_class_call(device, poll->request, ZT230_REQ_IDENTITY, nullptr, &id);
+    // The identification is asked at open and after a failure, and kept between them.
+    auto *p = static_cast<zt230dev_private_t *>(device->private_data);
+    vqxs_device_lock(device);
+    const bool identified = p->identified;
+    module_identity_t id = p->id;
+    vqxs_device_unlock(device);
+    int rc = 0;
+    if (!identified) rc = ztmod_class_call(device, poll->request, ZT230_REQ_IDENTITY, nullptr, &id);
     zt230_status_t s230{};
     zt236_status_t s236{};
     if (rc == 0)
         rc = ztmod_class_call(device, poll->request, ZT230_REQ_STATUS, nullptr,
                               zt230 ? static_cast<void *>(&s230) : static_cast<void *>(&s236));
+    vqxs_device_lock(device);
+    p->identified = rc == 0;
+    p->id = id;
+    vqxs_device_unlock(device);
     if (rc != 0) return ztmod_class_poll_failed(device, rc);
-    auto *p = static_cast<zt230dev_private_t *>(device->private_data);
     vqxs_device_set_comm_time(device, 0, false);
     if (zt230) {
         zt230_data_t d{};

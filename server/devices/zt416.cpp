@@ -2,7 +2,6 @@
 #include "devices/zt416.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,8 +46,7 @@ int zt416dev_values(const zt416_data_t &d, ztmod_value_t *out) {
     for (int i = 0; i < ZT416_INPUTS && n < zt416dev_max_values; ++i) {
         const zt416_record_input_t &in = d.input[i];
         char name[16], description[24];
-        std::snprintf(name, sizeof name, "IN%d", i + 1);
-        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        ztmod_class_input_texts(i + 1, name, description);
         if (in.is_binary)
             ztmod_class_raw_value(in.state, true, name, description, &out[n++]);
         else if (in.reading.kind > K480_KIND_UNKNOWN)

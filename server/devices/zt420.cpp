@@ -2,7 +2,6 @@
 #include "devices/zt420.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,8 +49,7 @@ int zt420dev_values(const zt420_data_t &d, ztmod_value_t *out) {
     for (int i = 0; i < VQXC_ZT420_INPUTS && n < zt420dev_max_values; ++i) {
         const zt420_record_input_t &in = d.input[i];
         char name[16], description[24];
-        std::snprintf(name, sizeof name, "IN%d", i + 1);
-        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        ztmod_class_input_texts(i + 1, name, description);
         if (in.is_binary)
             ztmod_class_raw_value(in.state_filtered, true, name, description, &out[n++]);
         else if (in.reading.kind > K480_KIND_UNKNOWN)

@@ -1,7 +1,6 @@
 // The ZT826 gas analyser's device class.
 #include "devices/zt826.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/status.h"
@@ -33,8 +32,8 @@ ztmod_firmware_version_t zt826dev_version(const module_version_t &v) {
     return {v.major, v.minor, v.patch, v.beta, v.day, v.month, v.year};
 }
 
-void zt826dev_fill(zt826_data_t *d, const module_identity_t &id, const zt826_status_t &s,
-                   const zt826_channels_t &c) {
+// The identification part of the record.
+void zt826dev_identity(zt826_data_t *d, const module_identity_t &id) {
     d->word0 = id.word0;
     d->serial = id.serial;
     std::memcpy(d->mac, id.mac, sizeof d->mac);
@@ -44,6 +43,10 @@ void zt826dev_fill(zt826_data_t *d, const module_identity_t &id, const zt826_sta
     d->firmware = zt826dev_version(id.firmware);
     d->program_a = id.program_a, d->program_b = id.program_b;
     d->target = id.target, d->state = id.state;
+}
+
+// The rest of the record: status and channels.
+void zt826dev_fill(zt826_data_t *d, const zt826_status_t &s, const zt826_channels_t &c) {
     d->status_target = s.target;
     d->password_set = s.byte2;
     std::memcpy(d->description, s.description, sizeof d->description);
@@ -80,8 +83,7 @@ int zt826dev_values(const zt826_data_t &d, ztmod_value_t *out, int room) {
         const zt826_input_t &in = d.inputs[i];
         if (in.kind == 0) continue;
         char name[16], description[24];
-        std::snprintf(name, sizeof name, "IN%d", i + 1);
-        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        ztmod_class_input_texts(i + 1, name, description);
         if (in.kind == 5) {
             n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
             continue;
@@ -112,17 +114,23 @@ int zt826dev_values(const zt826_data_t &d, ztmod_value_t *out, int room) {
 
 int zt826dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt826dev_poll_ms;
-    module_identity_t id{};
+    // The identification is asked at open and after a failure; between them the record keeps
+    // the last one.
+    zt826_data_t d = ztmod_class_data<zt826_data_t>(device);
+    int rc = 0;
+    if (!ztmod_class_identified(device)) {
+        module_identity_t id{};
+        rc = ztmod_class_call(device, poll->request, ZT826_REQ_IDENTITY, nullptr, &id);
+        if (rc == 0) zt826dev_identity(&d, id);
+    }
     zt826_status_t status{};
     zt826_channels_t channels{};
-    int rc = ztmod_class_call(device, poll->request, ZT826_REQ_IDENTITY, nullptr, &id);
     if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT826_REQ_STATUS, nullptr, &status);
     // A module without a running program reports its description alone: no channels.
     if (rc == 0 && status.target != 0)
         rc = ztmod_class_call(device, poll->request, ZT826_REQ_CHANNELS, nullptr, &channels);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
-    zt826_data_t d{};
-    zt826dev_fill(&d, id, status, channels);
+    zt826dev_fill(&d, status, channels);
     d.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
     d.log_auto = 0;
     d.log_read_progress = 0xFFFF;

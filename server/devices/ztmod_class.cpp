@@ -1,6 +1,7 @@
 // The shared parts of the maker's Modbus-module device classes.
 #include "devices/ztmod_class.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -146,6 +147,85 @@ void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_
     head->fw_state = ident.state;
 }
 
+namespace {
+
+// The variable texts of one K480 channel shape (quantity, decimals and unit, all its texts
+// depend on): the channel's base name, the info text and the database quantity. A poll asks
+// the same few shapes over and over: each thread formats a shape once and keeps it.
+struct ztmod_channel_texts {
+    uint32_t key;
+    bool used;
+    char base[12];
+    char info[sizeof(ztmod_value_t::info)];
+    uint16_t quantity;
+};
+
+const ztmod_channel_texts &ztmod_channel_var(const k480_channel_t &channel) {
+    constexpr int bits = 5;
+    thread_local ztmod_channel_texts cache[1 << bits];
+    const uint32_t key = uint32_t(channel.quantity) << 16 | uint32_t(channel.decimals) << 8 |
+                         channel.unit;
+    ztmod_channel_texts &e = cache[(key * 2654435761u) >> (32 - bits)];
+    if (!e.used || e.key != key) {
+        k480_device_channel_var(&channel, e.base, sizeof e.base, e.info, sizeof e.info,
+                                &e.quantity);
+        e.key = key;
+        e.used = true;
+    }
+    return e;
+}
+
+// Text appended at field[*len], cut to fit the field; the field stays terminated.
+template <size_t N> void ztmod_append(char (&field)[N], size_t *len, const char *text) {
+    const size_t n = strnlen(text, N - 1 - *len);
+    std::memcpy(field + *len, text, n);
+    *len += n;
+    field[*len] = '\0';
+}
+
+// A text copied into a field of N bytes, cut to fit.
+template <size_t N> void ztmod_text(char (&field)[N], const char *text) {
+    size_t len = 0;
+    ztmod_append(field, &len, text);
+}
+
+// The names and descriptions of the inputs a module can have, made once.
+constexpr int ztmod_named_inputs = 32;
+struct ztmod_input_names {
+    char name[ztmod_named_inputs][16];
+    char description[ztmod_named_inputs][24];
+};
+
+void ztmod_input_texts_made(int n, char (&name)[16], char (&description)[24]) {
+    char digits[12];
+    *std::to_chars(digits, digits + sizeof digits - 1, n).ptr = '\0';
+    size_t len = 0;
+    ztmod_append(name, &len, "IN");
+    ztmod_append(name, &len, digits);
+    len = 0;
+    ztmod_append(description, &len, "Wejście ");
+    ztmod_append(description, &len, digits);
+}
+
+const ztmod_input_names &ztmod_inputs() {
+    static const ztmod_input_names names = [] {
+        ztmod_input_names t{};
+        for (int i = 0; i < ztmod_named_inputs; ++i)
+            ztmod_input_texts_made(i + 1, t.name[i], t.description[i]);
+        return t;
+    }();
+    return names;
+}
+
+} // namespace
+
+void ztmod_class_input_texts(int n, char (&name)[16], char (&description)[24]) {
+    if (n < 1 || n > ztmod_named_inputs) return ztmod_input_texts_made(n, name, description);
+    const ztmod_input_names &t = ztmod_inputs();
+    std::memcpy(name, t.name[n - 1], sizeof name);
+    std::memcpy(description, t.description[n - 1], sizeof description);
+}
+
 int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
                             const char *description, ztmod_value_t *out, int room) {
     k480_description_t desc{};
@@ -155,10 +235,14 @@ int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
         const k480_channel_t &ch = desc.channels[c];
         ztmod_value_t &v = out[n++];
         v = {};
-        char base[12];
-        k480_device_channel_var(&ch, base, sizeof base, v.info, sizeof v.info, &v.quantity);
-        std::snprintf(v.name, sizeof v.name, "%s_%s", prefix, base);
-        std::snprintf(v.description, sizeof v.description, "%s", description);
+        const ztmod_channel_texts &texts = ztmod_channel_var(ch);
+        std::memcpy(v.info, texts.info, sizeof v.info);
+        v.quantity = texts.quantity;
+        size_t len = 0;
+        ztmod_append(v.name, &len, prefix);
+        ztmod_append(v.name, &len, "_");
+        ztmod_append(v.name, &len, texts.base);
+        ztmod_text(v.description, description);
         v.valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
         vqx::put_le32(v.cell, v.valid ? uint32_t(ch.value) : 0x80000000u);
     }
@@ -175,11 +259,11 @@ void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8
     channel.decimals = decimals;
     channel.unit = unit;
     channel.quantity = quantity;
-    char base[12];
-    k480_device_channel_var(&channel, base, sizeof base, out->info, sizeof out->info,
-                            &out->quantity);
-    std::snprintf(out->name, sizeof out->name, "%s", name);
-    std::snprintf(out->description, sizeof out->description, "%s", description);
+    const ztmod_channel_texts &texts = ztmod_channel_var(channel);
+    std::memcpy(out->info, texts.info, sizeof out->info);
+    out->quantity = texts.quantity;
+    ztmod_text(out->name, name);
+    ztmod_text(out->description, description);
     out->valid = valid;
     vqx::put_le32(out->cell, valid ? uint32_t(value) : 0x80000000u);
 }
@@ -187,10 +271,9 @@ void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8
 void ztmod_class_raw_value(int32_t value, bool valid, const char *name, const char *description,
                            ztmod_value_t *out) {
     *out = {};
-    std::snprintf(out->name, sizeof out->name, "%s", name);
-    std::snprintf(out->description, sizeof out->description, "%s", description);
-    std::snprintf(out->info, sizeof out->info,
-                  "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+    ztmod_text(out->name, name);
+    ztmod_text(out->description, description);
+    ztmod_text(out->info, "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7");
     out->valid = valid;
     vqx::put_le32(out->cell, valid ? uint32_t(value) : 0x80000000u);
 }
@@ -239,8 +322,7 @@ int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value
         const zt432_input_t &in = inputs[i];
         if (in.kind == ZT432_KIND_NONE) continue;
         char name[16], description[24];
-        std::snprintf(name, sizeof name, "IN%d", i + 1);
-        std::snprintf(description, sizeof description, "Wejście %d", i + 1);
+        ztmod_class_input_texts(i + 1, name, description);
         if (in.kind == ZT432_KIND_K480) {
             n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
             continue;

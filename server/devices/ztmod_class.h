@@ -77,6 +77,9 @@ uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest);
 // The record head of an identification (logging and clock bytes left as they are).
 void ztmod_class_head(const zt432_ident_t &ident, uint8_t version, ztmod_record_head_t *head);
 
+// The name "IN<n>" and the description "Wejście <n>" of input n (numbered from 1).
+void ztmod_class_input_texts(int n, char (&name)[16], char (&description)[24]);
+
 // The channels of a K480 reading as values "<prefix>_<channel>" (at most room); their count.
 int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
                             const char *description, ztmod_value_t *out, int room);

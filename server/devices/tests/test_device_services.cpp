@@ -442,6 +442,12 @@ TEST_F(DeviceServices, DeviceTimeVariableOnceTheDeviceReportedItsTime) {
     EXPECT_EQ(g_devsvc_var.path, "Hall/in1");
     EXPECT_EQ(g_devsvc_var.group, "Dane");
     EXPECT_EQ(g_devsvc_var.position, 3u);
+    // A name whose path is longer than most keeps every character.
+    const std::string long_name(300, 'x');
+    EXPECT_EQ(vqxs_device_add_var(view(), nullptr, nullptr, true, "\x01\0\0\0\0",
+                                  long_name.c_str(), "d", nullptr, 0, 0, "x3.1"),
+              0);
+    EXPECT_EQ(g_devsvc_var.path, "Hall/" + long_name);
     vqxs_device_set_var_ops(nullptr);
     EXPECT_EQ(vqxs_device_add_var(view(), nullptr, nullptr, true, nullptr, "in1", "d", nullptr, 0,
                                   0, "x3.1"),

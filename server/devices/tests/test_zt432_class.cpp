@@ -28,8 +28,11 @@
 #include "common/fifo.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "common/byteorder.h"
 #include "devices/device_status.h"
+#include "devices/k480.h"
 #include "devices/registry.h"
+#include "devices/ztmod_class.h"
 #include "devices/relay_order.h"
 #include "modbus/modbus.h"
 #include "records/device_records.h"
@@ -578,6 +581,9 @@ TEST_F(ZT432Class, ZT230StatusRecord) {
     EXPECT_EQ(uint8_t(bytes[43]), d.state);
     EXPECT_EQ(d.firmware.major, 1);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    // The next poll keeps the identification of the first.
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(snapshot_bytes(), bytes);
     EXPECT_EQ(function(VQXC_ZT230_FUNC_FIRMWARE, "xx", VQXS_RIGHT_READ), VQXS_E_ACCESS_DENIED);
 }
 
@@ -623,6 +629,9 @@ TEST_F(ZT432Class, ZT826RecordAndSettings) {
     EXPECT_EQ(d.inputs[4].k480.k6.serial, 0x0826u);
     EXPECT_EQ(d.log_read_progress, 0xFFFF);
     EXPECT_EQ(zt432cls_encode(row->codec, d, 1), bytes);
+    // The next poll asks no identification: the record keeps the one of the first.
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(snapshot_bytes(), bytes);
 
     auto sent = [this](uint8_t function) { return module_.count(function); };
     zt826_settings_t request{};
@@ -1288,6 +1297,66 @@ TEST_F(ZT432Class, RefusalsSendNothing) {
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(module_.counts, before);
     EXPECT_TRUE(module_.settings.empty());
+}
+
+// The values a poll builds carry the texts of their channel's shape (quantity, decimals, unit),
+// as the K480 class describes a channel, also when the shapes alternate from poll to poll.
+TEST(ZtmodValues, TextsFollowTheChannelShape) {
+    struct shape {
+        uint8_t decimals, unit;
+        uint16_t quantity;
+    };
+    const shape shapes[] = {
+        {0, K480_U_PPM, K480_Q_CO2},
+        {1, K480_U_PERCENT, K480_Q_O2},
+        {2, K480_U_PERCENT, K480_Q_O2},
+        {1, K480_U_CELSIUS, K480_Q_TEMPERATURE},
+        {1, K480_U_CELSIUS, uint16_t(K480_Q_TEMPERATURE | 2 << 8)},
+        {3, K480_U_V, K480_Q_VOLTAGE},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const shape &s : shapes) {
+            SCOPED_TRACE(testing::Message() << "quantity " << s.quantity << " decimals "
+                                            << int(s.decimals));
+            k480_channel_t channel{};
+            channel.state = K480_STATE_VALID;
+            channel.decimals = s.decimals;
+            channel.unit = s.unit;
+            channel.quantity = s.quantity;
+            char base[12], info[96];
+            uint16_t quantity = 0;
+            k480_device_channel_var(&channel, base, sizeof base, info, sizeof info, &quantity);
+            ztmod_value_t v{};
+            ztmod_class_scaled_value(-5, true, s.decimals, s.unit, s.quantity, "IN3",
+                                     "Wejście 3", &v);
+            EXPECT_STREQ(v.info, info);
+            EXPECT_EQ(v.quantity, quantity);
+            EXPECT_STREQ(v.name, "IN3");
+            EXPECT_STREQ(v.description, "Wejście 3");
+            EXPECT_EQ(vqx::get_le32(v.cell), uint32_t(-5));
+        }
+    }
+    // A K480 reading's channels: "<prefix>_<channel>" with the channel's own texts.
+    const k480_data_t reading = vqx_test::k480_zt652(0x0652, 455, 213);
+    k480_description_t desc{};
+    k480_describe(&desc, &reading, false);
+    ztmod_value_t values[8];
+    ASSERT_EQ(ztmod_class_k480_values(reading, "IN12", "Wejście 12", values, 8), desc.count);
+    for (int c = 0; c < desc.count; ++c) {
+        char base[12], info[96];
+        uint16_t quantity = 0;
+        k480_device_channel_var(&desc.channels[c], base, sizeof base, info, sizeof info,
+                                &quantity);
+        EXPECT_EQ(std::string(values[c].name), std::string("IN12_") + base);
+        EXPECT_STREQ(values[c].info, info);
+    }
+    // Input names as the table makes them and past its end.
+    for (const int n : {1, 12, 32, 33, 140}) {
+        char name[16], description[24];
+        ztmod_class_input_texts(n, name, description);
+        EXPECT_EQ(std::string(name), "IN" + std::to_string(n));
+        EXPECT_EQ(std::string(description), "Wejście " + std::to_string(n));
+    }
 }
 
 } // namespace
