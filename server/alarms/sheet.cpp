@@ -764,23 +764,29 @@ int sheet_add_tables(cfg_node_t *tree, cfg_node_t *s, const std::vector<std::str
     return 0;
 }
 
-// The measurement tables below prefix + "/" that the reader may see, in natural name order.
-// The caller holds the cache lock.
-std::vector<std::string> sheet_tables_below(const vqxs_sheet_t *work, vqxdb_t *db,
-                                            const std::string &prefix) {
+// The measurement tables below prefix + "/", in natural name order. The caller holds the cache
+// lock.
+std::vector<std::string> sheet_tables_below(vqxdb_t *db, const std::string &prefix) {
     std::vector<std::string> out;
     const std::string p = prefix + "/";
     vqxdb_iter_t it;
     for (vqxdb_table_t *t = vqxdb_table_find_prefix(db, VQXDB_TYPE_DATA, p.c_str(), &it);
          t != nullptr; t = vqxdb_table_next(db, &it)) {
         if (t->type != VQXDB_TYPE_DATA || strncmp(t->name, p.c_str(), p.size()) != 0) break;
-        if (work->table_visible && !work->table_visible(t->name)) continue;
         out.emplace_back(t->name);
     }
     std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) {
         return string_compare_natural(a.c_str(), b.c_str(), nullptr) < 0;
     });
     return out;
+}
+
+// The tables the reader may see (asked after the cache lock is released: the question may take
+// the configuration mutex, which comes before the cache lock).
+std::vector<std::string> sheet_visible(const vqxs_sheet_t *work, std::vector<std::string> tables) {
+    if (work->table_visible)
+        std::erase_if(tables, [&](const std::string &n) { return !work->table_visible(n.c_str()); });
+    return tables;
 }
 
 } // namespace
@@ -804,10 +810,11 @@ int vqxs_sheet_create_for_device(vqxs_sheet_t *work, uint32_t device, cfg_node_t
     if (db->ops != nullptr) {
         vqxs::db_cache_hold hold(db, VQXS_DB_LOCK_NOWAIT);
         if (hold.status() != 0) return hold.status();
-        tables = sheet_tables_below(work, db, d->db_name);
+        tables = sheet_tables_below(db, d->db_name);
         int rc = hold.release();
         if (rc != 0) return rc;
     }
+    tables = sheet_visible(work, std::move(tables));
     cfg_node_t *s = sheet_new_item(tree);
     if (s == nullptr) return vqxs_error_no_memory();
     int rc = sheet_defaults(tree, s, device, d->name, 7);
@@ -853,9 +860,10 @@ int vqxs_sheet_create_for_info_pack(vqxs_sheet_t *work, uint32_t pack, const cha
     if (!found)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "info pack %u: not in <%s>", pack,
                               table);
-    const std::vector<std::string> tables = sheet_tables_below(work, db, table);
+    std::vector<std::string> tables = sheet_tables_below(db, table);
     rc = hold.release();
     if (rc != 0) return rc;
+    tables = sheet_visible(work, std::move(tables));
 
     cfg_node_t *s = sheet_new_item(tree);
     if (s == nullptr) return vqxs_error_no_memory();
