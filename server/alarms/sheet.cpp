@@ -1,5 +1,7 @@
 #include "alarms/sheet.h"
 
+#include "alarms/chart.h"
+
 #include <gd.h>
 #include <hpdf.h>
 #include <unistd.h>
@@ -263,18 +265,12 @@ namespace {
 
 // ---- stored data ----
 
-constexpr size_t kSheetCell = 4; // the value cell's offset in a measurement record
-
-struct sheet_point {
-    int32_t time;
-    uint8_t cell[VQXDB_VALUE_SIZE];
-};
-
 struct sheet_series {
     bool found = false;
+    std::string info_text;
     vqxdb_info_t info{};
     std::string unit;
-    std::vector<sheet_point> points;
+    std::vector<vqxs_chart_point_t> points;
 };
 
 vqxdb_t *sheet_db(const vqxs_sheet_t *work) {
@@ -301,19 +297,14 @@ int sheet_read_series(vqxdb_t *db, const std::string &name, int32_t from, int32_
     vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_DATA, name.c_str());
     if (t == nullptr) return 0;
     out->found = true;
-    vqxdb_info_parse(&out->info, t->info);
+    out->info_text = t->info != nullptr ? t->info : "";
+    vqxdb_info_parse(&out->info, out->info_text.c_str());
     out->unit = out->info.unit;
     if (from > to) return 0;
     list_t list;
     list_init(&list, true);
     int rc = vqxdb_table_read(db, t, from, to, &list, nullptr);
-    for (list_node_t *node = list_first(&list); rc == 0 && node != nullptr;) {
-        const auto *rec = static_cast<const uint8_t *>(list_next(&list, &node));
-        sheet_point p{};
-        p.time = vqxdb_record_time(rec);
-        memcpy(p.cell, rec + kSheetCell, VQXDB_VALUE_SIZE);
-        out->points.push_back(p);
-    }
+    if (rc == 0) vqxs_chart_points_of(&list, &out->points);
     list_destroy(&list);
     if (rc != 0)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE,
@@ -619,6 +610,10 @@ std::string sheet_value_text(const sheet_series &s, const uint8_t *cell) {
     return buf;
 }
 
+series_mkt_t sheet_mkt(const vqxs_sheet_t *work) {
+    return {work->mkt_activation_energy, work->mkt_gas_constant};
+}
+
 void sheet_render_variable(sheet_pdf &pdf, const vqxs_sheet_t *work, const sheet_def &def,
                            const std::string &name, const sheet_series &s) {
     pdf.need(40);
@@ -628,15 +623,60 @@ void sheet_render_variable(sheet_pdf &pdf, const vqxs_sheet_t *work, const sheet
         pdf.paragraph("Brak danych", 9, false, 10);
         return;
     }
+    if (def.statistics) {
+        const series_mkt_t mkt = sheet_mkt(work);
+        char line[1024];
+        if (vqxs_chart_statistics_text(&mkt, s.info_text.c_str(), s.points.data(),
+                                       s.points.size(), line, sizeof line))
+            pdf.paragraph(line, 9, false, 10);
+        else
+            pdf.paragraph("Brak pomiarów", 9, false, 10);
+    }
     if (def.db) {
         pdf.row({{10, "Czas"}, {150, "Wartość"}}, 9, true);
-        for (const sheet_point &p : s.points) {
+        for (const vqxs_chart_point_t &p : s.points) {
             std::string v = sheet_value_text(s, p.cell);
             if (v != "-" && !s.unit.empty()) v += " " + s.unit;
             pdf.row({{10, sheet_time_text(p.time)}, {150, v}}, 9, false);
         }
         if (s.points.empty()) pdf.paragraph("Brak pomiarów", 9, false, 10);
     }
+}
+
+// The graph's chart file in the images folder's "temp" folder, drawn when it is missing (charts
+// of equal content share one file); empty with a log line when it cannot be made.
+std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
+                             const std::map<std::string, sheet_series> &series, int32_t from,
+                             int32_t to) {
+    if (work->images_dir.empty()) return {};
+    vqxs_chart_t chart;
+    vqxs_chart_init(&chart, VQXS_SHEET_CHART_WIDTH, VQXS_SHEET_CHART_HEIGHT, from, to);
+    int rc = 0;
+    for (const std::string &n : graph.vars) {
+        auto it = series.find(n);
+        if (it == series.end() || !it->second.found) continue;
+        const sheet_series &s = it->second;
+        rc = vqxs_chart_add(&chart, sheet_label(work, n).c_str(), s.info_text.c_str(),
+                            s.points.data(), s.points.size(), vqxs_chart_next_color(&chart, 1, 0));
+        if (rc != 0) break;
+    }
+    char name[VQXS_CHART_NAME_SIZE];
+    if (rc == 0) rc = vqxs_chart_file_name(&chart, name, sizeof name);
+    std::string file;
+    if (rc == 0) {
+        file = work->images_dir + "/temp/" + name + ".png";
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            const series_mkt_t mkt = sheet_mkt(work);
+            rc = vqxs_chart_save(&chart, &mkt, VQXS_CHART_PNG, file.c_str());
+        }
+    }
+    vqxs_chart_destroy(&chart);
+    if (rc != 0) {
+        vqxs_log(SYS_LOG_WARNING, "report sheet: a graph cannot be drawn (%d)", rc);
+        return {};
+    }
+    return file;
 }
 
 } // namespace
@@ -697,6 +737,14 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
     pdf.rule();
     for (const sheet_var &v : def.vars)
         sheet_render_variable(pdf, work, def, v.name, series[v.name]);
+    for (size_t g = 0; g < def.graphs.size(); ++g) {
+        pdf.need(60);
+        pdf.gap(8);
+        pdf.paragraph("Wykres " + std::to_string(g + 1), 11, true);
+        const std::string file = sheet_chart_file(work, def.graphs[g], series, work->from,
+                                                  work->to);
+        if (!file.empty()) pdf.png_file(file, kRight - kLeft, 400);
+    }
     if (!def.footer_notes.empty()) {
         pdf.gap(8);
         pdf.paragraph(def.footer_notes, 10, false);

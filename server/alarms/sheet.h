@@ -15,7 +15,9 @@
 // title, the header notes, the time range (its kind's text and the computed ends in local time),
 // then per variable its name, the statistics line when "var_statistics" is set and the table of
 // its stored measurements (local time) when "var_db" is set, then the graphs, then the footer
-// notes. The logo must be a plain file name ending in ".jpg" (any case) of a file inside the
+// notes. Each graph is a chart (alarms/chart.h) of its variables over the range, a PNG file in
+// the images folder's "temp" folder (drawn when no chart of equal content is there), embedded
+// scaled into the column; the statistics lines are the charts' legend lines. The logo must be a plain file name ending in ".jpg" (any case) of a file inside the
 // images folder that the picture library reads; anything else leaves the logo out with a log
 // line and the report is still made.
 //
@@ -41,6 +43,9 @@ class device_manager;
 // The time range kinds ("time_span").
 #define VQXS_SHEET_SPAN_KINDS 14
 #define VQXS_SHEET_SPAN_DEFAULT 13
+// The size of a graph's chart (pixels).
+#define VQXS_SHEET_CHART_WIDTH 1000
+#define VQXS_SHEET_CHART_HEIGHT 500
 // Variables per graph of the ready-made sheets.
 #define VQXS_SHEET_GRAPH_VARS 6
 

@@ -10,10 +10,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "alarms/chart.h"
 #include "alarms/sheet.h"
 #include "base/status.h"
 #include "common/cfg.h"
@@ -97,11 +100,6 @@ class SheetPdfCommands : public ::testing::Test {
     void SetUp() override {
         vqxs_user_delays_reset();
         ASSERT_EQ(vqxs_device_class_register_test(&g_sheetpdf_row), 0);
-        // The renderer's temporary files go to a folder of this test.
-        if (const char *old = std::getenv("TMPDIR")) old_tmp_ = old;
-        tmp_ = home_.root() / "tmp";
-        fs::create_directories(tmp_);
-        setenv("TMPDIR", tmp_.c_str(), 1);
         const char *values[][3] = {
             {"site", "name", "Zaklad"},
             {"site", "alias", "Zaklad"},
@@ -125,6 +123,13 @@ class SheetPdfCommands : public ::testing::Test {
         engine_test::write_config(home_, values, {"user/1", "user/2"});
         ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
+        // The renderer's temporary files go to a folder of this test (set once the database
+        // engine, which keeps its own temporary folder, has started).
+        if (const char *old = std::getenv("TMPDIR")) old_tmp_ = old;
+        tmp_ = home_.root() / "tmp";
+        fs::create_directories(tmp_);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        tmp_set_ = true;
         seed();
         write_logo();
     }
@@ -132,6 +137,7 @@ class SheetPdfCommands : public ::testing::Test {
         clients_.clear();
         srv_.close(nullptr);
         vqxs_device_class_unregister_test(&g_sheetpdf_row);
+        if (!tmp_set_) return;
         if (old_tmp_.empty())
             unsetenv("TMPDIR");
         else
@@ -237,18 +243,43 @@ class SheetPdfCommands : public ::testing::Test {
     std::vector<std::pair<std::string, std::unique_ptr<vqx_test::vqx_client>>> clients_;
     fs::path tmp_;
     std::string old_tmp_;
+    bool tmp_set_ = false;
     int32_t t0_ = 0, t1_ = 0;
 };
 
+// The statistics line the common function gives for the seeded values of a table.
+std::string sheetpdf_statistics(const char *info, int first, int step, int32_t t0) {
+    std::vector<vqxs_chart_point_t> points;
+    for (int i = 0; i < 8; ++i) {
+        vqxs_chart_point_t p{};
+        p.time = t0 + 1800 * i;
+        const int16_t v = static_cast<int16_t>(first + step * i);
+        memcpy(p.cell, &v, sizeof v);
+        points.push_back(p);
+    }
+    char line[512];
+    EXPECT_EQ(vqxs_chart_statistics_text(nullptr, info, points.data(), points.size(), line,
+                                         sizeof line),
+              1);
+    return line;
+}
+
 TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo) {
     std::string pdf;
-    ASSERT_EQ(call("ola", 51, sheet(var(0, "Zaklad/Piec/T") + var(1, "Zaklad/Piec/RH")), &pdf),
+    const std::string graphs = "/sheet/1/graph/1\ngraph_pos 0\n/sheet/1/graph/1/graph_var/1\n"
+                               "graph_var_name Zaklad/Piec/T\ngraph_var_pos 0\n"
+                               "/sheet/1/graph/1/graph_var/2\ngraph_var_name Zaklad/Piec/RH\n"
+                               "graph_var_pos 1\n/sheet/1/graph/2\ngraph_pos 1\n"
+                               "/sheet/1/graph/2/graph_var/1\ngraph_var_name Zaklad/Piec/T\n"
+                               "graph_var_pos 0\n";
+    ASSERT_EQ(call("ola", 51, sheet(var(0, "Zaklad/Piec/T") + var(1, "Zaklad/Piec/RH") + graphs),
+                   &pdf),
               0);
     ASSERT_GT(pdf.size(), 4u);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     const fs::path file = save(pdf, "r.pdf");
     const std::string info = sheetpdf_run("pdfinfo '" + file.string() + "' 2>&1");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
     const std::string text = sheetpdf_run("pdftotext -layout '" + file.string() + "' -");
     for (const char *want : {"Raport pieca – żółty", "Na początek: ąęś", "Na koniec",
                              "Zakres czasu: 2026.03.29 00:30:00 - 2026.03.29 05:00:00", "Piec/T",
@@ -259,8 +290,31 @@ TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo)
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // No local 02:xx exists that day.
     EXPECT_EQ(text.find("2026.03.29 02:"), std::string::npos) << text;
+    // The statistics lines are the common function's (MKT for the temperature only).
+    const std::string t_line = sheetpdf_statistics(kSheetPdfTempInfo, 200, 5, t0_);
+    const std::string rh_line = sheetpdf_statistics(kSheetPdfRhInfo, 400, 10, t0_);
+    EXPECT_NE(t_line.find("MKT:"), std::string::npos);
+    EXPECT_EQ(rh_line.find("MKT:"), std::string::npos);
+    const std::string plain = sheetpdf_run("pdftotext '" + file.string() + "' -");
+    EXPECT_NE(plain.find(t_line), std::string::npos) << t_line << "\n" << plain;
+    EXPECT_NE(plain.find(rh_line), std::string::npos) << rh_line << "\n" << plain;
+    // The logo as a JPEG and one picture per graph.
     const std::string images = sheetpdf_run("pdfimages -list '" + file.string() + "'");
     EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
+    std::vector<std::string> rows;
+    std::istringstream lines(images);
+    for (std::string l; std::getline(lines, l);)
+        if (l.find(" image ") != std::string::npos) rows.push_back(l);
+    EXPECT_EQ(rows.size(), 3u) << images;
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string &l) { return l.find("1000   500") != std::string::npos; }),
+              2)
+        << images;
+    // The charts stay in the images folder's "temp" folder for the next sheet of equal content.
+    size_t charts = 0;
+    for (const auto &e : fs::directory_iterator(home_.path(VQXS_PATH_IMAGES) / "temp"))
+        charts += e.path().extension() == ".png" ? 1 : 0;
+    EXPECT_EQ(charts, 2u);
     // The temporary file is gone.
     EXPECT_EQ(temp_files(), 0u);
 }
