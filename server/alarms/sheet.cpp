@@ -733,7 +733,9 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
     }
     const int kind = def.span >= 0 && def.span < VQXS_SHEET_SPAN_KINDS ? def.span : 0;
     pdf.paragraph("Zakres czasu: " + vqxs_sheet_range_text(kind, work->from, work->to), 10, false);
-    pdf.paragraph(sheet_time_text(work->from) + " - " + sheet_time_text(work->to), 10, false);
+    // The computed ends, unless the kind's text already gives them.
+    if (kind != 1)
+        pdf.paragraph(sheet_time_text(work->from) + " - " + sheet_time_text(work->to), 10, false);
     pdf.rule();
     for (const sheet_var &v : def.vars)
         sheet_render_variable(pdf, work, def, v.name, series[v.name]);
