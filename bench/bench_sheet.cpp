@@ -79,13 +79,12 @@ class bench_sheet_home {
             text_ += "/sheet/1/var/" + std::to_string(v) + "\nvar_name " + bench_sheet_table(v) +
                      "\nvar_pos " + std::to_string(v) + "\n";
         for (int g = 0; g < 2; ++g) {
-            text_ += "/sheet/1/graph/" + std::to_string(g) + "\ngraph_pos " + std::to_string(g) +
-                     "\n";
+            text_ +=
+                "/sheet/1/graph/" + std::to_string(g) + "\ngraph_pos " + std::to_string(g) + "\n";
             for (int k = 0; k < 4; ++k)
-                text_ += "/sheet/1/graph/" + std::to_string(g) + "/graph_var/" +
-                         std::to_string(k) + "\ngraph_var_name " +
-                         bench_sheet_table(g * 4 + k) + "\ngraph_var_pos " + std::to_string(k) +
-                         "\n";
+                text_ += "/sheet/1/graph/" + std::to_string(g) + "/graph_var/" + std::to_string(k) +
+                         "\ngraph_var_name " + bench_sheet_table(g * 4 + k) + "\ngraph_var_pos " +
+                         std::to_string(k) + "\n";
         }
     }
     ~bench_sheet_home() {
@@ -175,8 +174,8 @@ void BM_SheetDataRead(benchmark::State &state) {
         records = 0;
         vqxdb_lock(&home.db, true);
         for (int v = 0; v < kSheetVars; ++v) {
-            vqxdb_table_t *t = vqxdb_table_find(&home.db, VQXDB_TYPE_DATA,
-                                                bench_sheet_table(v).c_str());
+            vqxdb_table_t *t =
+                vqxdb_table_find(&home.db, VQXDB_TYPE_DATA, bench_sheet_table(v).c_str());
             list_t list;
             list_init(&list, true);
             if (t != nullptr)

@@ -167,15 +167,33 @@ void vqxs_sheet_range(int kind, int32_t from_in, int32_t to_in, int32_t earliest
     const int64_t b = to_in == -1 ? latest : to_in;
     int64_t f = earliest, t = latest;
     switch (kind) {
-    case 1: f = a, t = b; break;
-    case 2: f = earliest, t = b; break;
-    case 3: f = a, t = latest; break;
-    case 4: f = now - 3600, t = now; break;
-    case 5: f = now - 6 * 3600, t = now; break;
-    case 6: f = now - 12 * 3600, t = now; break;
-    case 7: f = now - 86400, t = now; break;
-    case 8: f = now - 7 * 86400, t = now; break;
-    case 10: f = now - 28 * 86400, t = now; break;
+    case 1:
+        f = a, t = b;
+        break;
+    case 2:
+        f = earliest, t = b;
+        break;
+    case 3:
+        f = a, t = latest;
+        break;
+    case 4:
+        f = now - 3600, t = now;
+        break;
+    case 5:
+        f = now - 6 * 3600, t = now;
+        break;
+    case 6:
+        f = now - 12 * 3600, t = now;
+        break;
+    case 7:
+        f = now - 86400, t = now;
+        break;
+    case 8:
+        f = now - 7 * 86400, t = now;
+        break;
+    case 10:
+        f = now - 28 * 86400, t = now;
+        break;
     case 9: {
         // From today's noon back to Monday: a daylight-saving change cannot move the day.
         time_t tt = static_cast<time_t>(now);
@@ -198,9 +216,14 @@ void vqxs_sheet_range(int kind, int32_t from_in, int32_t to_in, int32_t earliest
         f = sheet_midnight(before, 1 - tm.tm_mday);
         break;
     }
-    case 12: f = sheet_midnight(now), t = f + 86400; break;
-    case 13: f = sheet_midnight(now - 86400), t = f + 86400; break;
-    default: break;
+    case 12:
+        f = sheet_midnight(now), t = f + 86400;
+        break;
+    case 13:
+        f = sheet_midnight(now - 86400), t = f + 86400;
+        break;
+    default:
+        break;
     }
     *from = sheet_clamp(f);
     *to = sheet_clamp(t);
@@ -224,10 +247,14 @@ std::string vqxs_sheet_range_text(int kind, int32_t from, int32_t to) {
         "wczoraj",
     };
     switch (kind) {
-    case 1: return sheet_time_text(from) + " - " + sheet_time_text(to);
-    case 2: return "Od ... do " + sheet_time_text(to);
-    case 3: return "Od " + sheet_time_text(from) + " do ...";
-    default: break;
+    case 1:
+        return sheet_time_text(from) + " - " + sheet_time_text(to);
+    case 2:
+        return "Od ... do " + sheet_time_text(to);
+    case 3:
+        return "Od " + sheet_time_text(from) + " do ...";
+    default:
+        break;
     }
     if (kind < 0 || kind >= VQXS_SHEET_SPAN_KINDS) return "?";
     return fixed[kind];
@@ -336,8 +363,8 @@ bool sheet_jpeg_size(const std::vector<uint8_t> &b, unsigned *w, unsigned *h) {
         if (marker == 0xD9 || marker == 0xDA) return false;
         const size_t len = (static_cast<size_t>(b[i + 2]) << 8) | b[i + 3];
         if (len < 2 || i + 2 + len > b.size()) return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (len < 7) return false;
             *h = (static_cast<unsigned>(b[i + 5]) << 8) | b[i + 6];
@@ -359,8 +386,8 @@ struct sheet_gd_free {
 // only ever sees its output), or empty with a log line.
 std::vector<uint8_t> vqxs_sheet_logo_jpeg(const std::vector<uint8_t> &bytes, const char *what) {
     unsigned w = 0, h = 0;
-    if (bytes.size() > kSheetLogoMaxBytes || !sheet_jpeg_size(bytes, &w, &h) || w == 0 ||
-        h == 0 || w > kSheetLogoMaxSide || h > kSheetLogoMaxSide) {
+    if (bytes.size() > kSheetLogoMaxBytes || !sheet_jpeg_size(bytes, &w, &h) || w == 0 || h == 0 ||
+        w > kSheetLogoMaxSide || h > kSheetLogoMaxSide) {
         vqxs_log(SYS_LOG_WARNING, "report sheet: logo <%s> is no JPEG picture it can use", what);
         return {};
     }
@@ -626,8 +653,8 @@ void sheet_render_variable(sheet_pdf &pdf, const vqxs_sheet_t *work, const sheet
     if (def.statistics) {
         const series_mkt_t mkt = sheet_mkt(work);
         char line[1024];
-        if (vqxs_chart_statistics_text(&mkt, s.info_text.c_str(), s.points.data(),
-                                       s.points.size(), line, sizeof line))
+        if (vqxs_chart_statistics_text(&mkt, s.info_text.c_str(), s.points.data(), s.points.size(),
+                                       line, sizeof line))
             pdf.paragraph(line, 9, false, 10);
         else
             pdf.paragraph("Brak pomiarów", 9, false, 10);
@@ -681,8 +708,7 @@ std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
 
 } // namespace
 
-int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
-                        const char *path) {
+int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id, const char *path) {
     if (work == nullptr || tree == nullptr || path == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "report sheet: no sheet");
     const cfg_node_t *node = sheet_find(tree, id);
@@ -743,8 +769,8 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
         pdf.need(60);
         pdf.gap(8);
         pdf.paragraph("Wykres " + std::to_string(g + 1), 11, true);
-        const std::string file = sheet_chart_file(work, def.graphs[g], series, work->from,
-                                                  work->to);
+        const std::string file =
+            sheet_chart_file(work, def.graphs[g], series, work->from, work->to);
         if (!file.empty()) pdf.png_file(file, kRight - kLeft, 400);
     }
     if (!def.footer_notes.empty()) {
@@ -798,8 +824,7 @@ int sheet_add_tables(cfg_node_t *tree, cfg_node_t *s, const std::vector<std::str
         if (i % VQXS_SHEET_GRAPH_VARS == 0) {
             cfg_node_t *g = cfg_add_node_unique(tree, graphs);
             if (g == nullptr ||
-                cfg_set_int(tree, g, "graph_pos", static_cast<int>(i / VQXS_SHEET_GRAPH_VARS)) !=
-                    0)
+                cfg_set_int(tree, g, "graph_pos", static_cast<int>(i / VQXS_SHEET_GRAPH_VARS)) != 0)
                 return vqxs_error_no_memory();
             graph_vars = cfg_add_node(tree, g, "graph_var");
             if (graph_vars == nullptr) return vqxs_error_no_memory();
@@ -807,8 +832,8 @@ int sheet_add_tables(cfg_node_t *tree, cfg_node_t *s, const std::vector<std::str
         cfg_node_t *gv = cfg_add_node_unique(tree, graph_vars);
         if (gv == nullptr || cfg_set_string(tree, gv, "graph_var_name", tables[i].c_str()) != 0 ||
             cfg_set_int(tree, gv, "graph_var_type", VQXDB_TYPE_DATA) != 0 ||
-            cfg_set_int(tree, gv, "graph_var_pos",
-                        static_cast<int>(i % VQXS_SHEET_GRAPH_VARS)) != 0)
+            cfg_set_int(tree, gv, "graph_var_pos", static_cast<int>(i % VQXS_SHEET_GRAPH_VARS)) !=
+                0)
             return vqxs_error_no_memory();
     }
     return 0;
@@ -835,7 +860,8 @@ std::vector<std::string> sheet_tables_below(vqxdb_t *db, const std::string &pref
 // the configuration mutex, which comes before the cache lock).
 std::vector<std::string> sheet_visible(const vqxs_sheet_t *work, std::vector<std::string> tables) {
     if (work->table_visible)
-        std::erase_if(tables, [&](const std::string &n) { return !work->table_visible(n.c_str()); });
+        std::erase_if(tables,
+                      [&](const std::string &n) { return !work->table_visible(n.c_str()); });
     return tables;
 }
 
@@ -844,10 +870,10 @@ std::vector<std::string> sheet_visible(const vqxs_sheet_t *work, std::vector<std
 int vqxs_sheet_create_default(cfg_node_t *tree) {
     cfg_node_t *s = sheet_new_item(tree);
     if (s == nullptr) return vqxs_error_no_memory();
-    int rc = sheet_defaults(tree, s, VQXS_SHEET_NEW_ID, VQXS_SHEET_NEW_NAME,
-                            VQXS_SHEET_SPAN_DEFAULT);
-    if (rc == 0 && (cfg_set_string(tree, s, "title", "") != 0 ||
-                    cfg_set_int(tree, s, "logo_enable", 1) != 0))
+    int rc =
+        sheet_defaults(tree, s, VQXS_SHEET_NEW_ID, VQXS_SHEET_NEW_NAME, VQXS_SHEET_SPAN_DEFAULT);
+    if (rc == 0 &&
+        (cfg_set_string(tree, s, "title", "") != 0 || cfg_set_int(tree, s, "logo_enable", 1) != 0))
         rc = vqxs_error_no_memory();
     return rc;
 }

@@ -17,9 +17,9 @@
 // its stored measurements (local time) when "var_db" is set, then the graphs, then the footer
 // notes. Each graph is a chart (alarms/chart.h) of its variables over the range, a PNG file in
 // the images folder's "temp" folder (drawn when no chart of equal content is there), embedded
-// scaled into the column; the statistics lines are the charts' legend lines. The logo must be a plain file name ending in ".jpg" (any case) of a file inside the
-// images folder that the picture library reads; anything else leaves the logo out with a log
-// line and the report is still made.
+// scaled into the column; the statistics lines are the charts' legend lines. The logo must be a
+// plain file name ending in ".jpg" (any case) of a file inside the images folder that the picture
+// library reads; anything else leaves the logo out with a log line and the report is still made.
 //
 // The data are read from the data cache under its lock taken without waiting (busy: 0x30000029).
 //
@@ -51,9 +51,9 @@ class device_manager;
 
 // The work record of the sheet functions: what they read and ask about.
 struct vqxs_sheet_t {
-    vqxdb_t *db = nullptr;                    // the data cache (NULL: the engine's)
+    vqxdb_t *db = nullptr;                   // the data cache (NULL: the engine's)
     vqxs::device_manager *devices = nullptr; // for the default sheets of devices
-    std::string images_dir;                   // the logo's folder
+    std::string images_dir;                  // the logo's folder
     // Whether the sheet's reader may see a table (full name); unset: every table. The ready-made
     // sheets leave out the tables it refuses.
     std::function<bool(const char *table)> table_visible;

@@ -16,8 +16,8 @@ namespace {
 
 std::filesystem::path fuzz_sheet_dir() {
     static const std::filesystem::path dir = [] {
-        std::filesystem::path d = std::filesystem::temp_directory_path() /
-                                  ("vqx_fuzz_sheet_" + std::to_string(getpid()));
+        std::filesystem::path d =
+            std::filesystem::temp_directory_path() / ("vqx_fuzz_sheet_" + std::to_string(getpid()));
         std::filesystem::create_directories(d / "images");
         return d;
     }();

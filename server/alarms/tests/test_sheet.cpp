@@ -59,7 +59,8 @@ std::vector<uint8_t> sheet_jpeg_bytes(int w, int h) {
 
 void sheet_write_file(const fs::path &p, const std::vector<uint8_t> &bytes) {
     std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 class SheetRange : public ::testing::Test {
@@ -145,8 +146,12 @@ TEST(SheetText, EndsWithIgnoresCase) {
         const char *text, *ending;
         bool result;
     } rows[] = {
-        {"logo.jpg", ".jpg", true}, {"LOGO.JPG", ".jpg", true}, {"logo.jpeg", ".jpg", false},
-        {"jpg", ".jpg", false},     {"", "", true},             {nullptr, ".jpg", false},
+        {"logo.jpg", ".jpg", true},
+        {"LOGO.JPG", ".jpg", true},
+        {"logo.jpeg", ".jpg", false},
+        {"jpg", ".jpg", false},
+        {"", "", true},
+        {nullptr, ".jpg", false},
         {"a.jpg", nullptr, false},
     };
     for (const row &r : rows)
@@ -176,10 +181,9 @@ TEST(SheetDefaults, NewSheetHasTheDefaultKeys) {
 class SheetPdf : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vqx_sheet_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name());
+        dir_ = fs::temp_directory_path() /
+               ("vqx_sheet_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "images");
         sheet_write_file(dir_ / "images" / "logo.JPG", sheet_jpeg_bytes(120, 40));
@@ -221,8 +225,9 @@ TEST_F(SheetPdf, TextsAndPolishLetters) {
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
     const std::string text = sheet_run("pdftotext '" + out.string() + "' -");
-    for (const char *want : {"Zażółć gęślą jaźń", "Uwagi na początek", "Zakres czasu: za ostatnią dobę",
-                             "Piec/T", "Brak danych", "Koniec ? raportu"})
+    for (const char *want :
+         {"Zażółć gęślą jaźń", "Uwagi na początek", "Zakres czasu: za ostatnią dobę", "Piec/T",
+          "Brak danych", "Koniec ? raportu"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     EXPECT_EQ(work_.pages, 1);
 }
@@ -232,9 +237,10 @@ TEST_F(SheetPdf, LogoOnlyFromAJpegFileOfTheImagesFolder) {
         const char *logo;
         bool shown;
     } rows[] = {
-        {"logo.JPG", true},          {"../outside.jpg", false}, {"link.jpg", false},
-        {"broken.jpg", false},       {"missing.jpg", false},    {"logo.png", false},
-        {"images/logo.JPG", false},  {"", false},
+        {"logo.JPG", true},         {"../outside.jpg", false},
+        {"link.jpg", false},        {"broken.jpg", false},
+        {"missing.jpg", false},     {"logo.png", false},
+        {"images/logo.JPG", false}, {"", false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.logo);

@@ -196,7 +196,7 @@ int cmd_sheets_reader_open(const vqxs_dispatch_ctx_t *ctx, cmd_sheets_reader *r)
     r->work.devices = r->site != nullptr ? r->site->device_manager() : nullptr;
     const vqxs_config_settings_t *st = vqxs_config_lock_paths(r->cfg);
     if (st == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "cannot lock the configuration paths");
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "report sheet: the configuration's folders cannot be read");
     r->work.images_dir = st->dir_images != nullptr ? st->dir_images : "";
     if (st->mkt_activation_energy > 0) r->work.mkt_activation_energy = st->mkt_activation_energy;
     if (st->mkt_gas_constant > 0) r->work.mkt_gas_constant = st->mkt_gas_constant;

@@ -168,9 +168,11 @@ class SheetPdfCommands : public ::testing::Test {
         t0_ = local(2026, 3, 29, 0, 30);
         for (int i = 0; i < 8; ++i) {
             const int32_t at = t0_ + 1800 * i;
-            ASSERT_EQ(vqxdb_table_append(d, t, engine_test::measurement(at, int16_t(200 + 5 * i)).data()),
-                      0);
-            ASSERT_EQ(vqxdb_table_append(d, rh, engine_test::measurement(at, int16_t(400 + 10 * i)).data()),
+            ASSERT_EQ(
+                vqxdb_table_append(d, t, engine_test::measurement(at, int16_t(200 + 5 * i)).data()),
+                0);
+            ASSERT_EQ(vqxdb_table_append(
+                          d, rh, engine_test::measurement(at, int16_t(400 + 10 * i)).data()),
                       0);
             ASSERT_EQ(vqxdb_table_append(d, other, engine_test::measurement(at, 650).data()), 0);
         }
@@ -258,9 +260,9 @@ std::string sheetpdf_statistics(const char *info, int first, int step, int32_t t
         points.push_back(p);
     }
     char line[512];
-    EXPECT_EQ(vqxs_chart_statistics_text(nullptr, info, points.data(), points.size(), line,
-                                         sizeof line),
-              1);
+    EXPECT_EQ(
+        vqxs_chart_statistics_text(nullptr, info, points.data(), points.size(), line, sizeof line),
+        1);
     return line;
 }
 
@@ -272,21 +274,21 @@ TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo)
                                "graph_var_pos 1\n/sheet/1/graph/2\ngraph_pos 1\n"
                                "/sheet/1/graph/2/graph_var/1\ngraph_var_name Zaklad/Piec/T\n"
                                "graph_var_pos 0\n";
-    ASSERT_EQ(call("ola", 51, sheet(var(0, "Zaklad/Piec/T") + var(1, "Zaklad/Piec/RH") + graphs),
-                   &pdf),
-              0);
+    ASSERT_EQ(
+        call("ola", 51, sheet(var(0, "Zaklad/Piec/T") + var(1, "Zaklad/Piec/RH") + graphs), &pdf),
+        0);
     ASSERT_GT(pdf.size(), 4u);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     const fs::path file = save(pdf, "r.pdf");
     const std::string info = sheetpdf_run("pdfinfo '" + file.string() + "' 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
     const std::string text = sheetpdf_run("pdftotext -layout '" + file.string() + "' -");
-    for (const char *want : {"Raport pieca – żółty", "Na początek: ąęś", "Na koniec",
-                             "Zakres czasu: 2026.03.29 00:30:00 - 2026.03.29 05:00:00", "Piec/T",
-                             "Piec/RH",
-                             // Before and after the change: 01:30 CET, then 03:00 CEST.
-                             "2026.03.29 01:30:00", "21,0 °C", "2026.03.29 03:00:00", "21,5 °C",
-                             "2026.03.29 05:00:00", "23,5 °C", "47,0 %"})
+    for (const char *want :
+         {"Raport pieca – żółty", "Na początek: ąęś", "Na koniec",
+          "Zakres czasu: 2026.03.29 00:30:00 - 2026.03.29 05:00:00", "Piec/T", "Piec/RH",
+          // Before and after the change: 01:30 CET, then 03:00 CEST.
+          "2026.03.29 01:30:00", "21,0 °C", "2026.03.29 03:00:00", "21,5 °C", "2026.03.29 05:00:00",
+          "23,5 °C", "47,0 %"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // No local 02:xx exists that day.
     EXPECT_EQ(text.find("2026.03.29 02:"), std::string::npos) << text;
@@ -306,8 +308,9 @@ TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo)
     for (std::string l; std::getline(lines, l);)
         if (l.find(" image ") != std::string::npos) rows.push_back(l);
     EXPECT_EQ(rows.size(), 3u) << images;
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                            [](const std::string &l) { return l.find("1000   500") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  rows.begin(), rows.end(),
+                  [](const std::string &l) { return l.find("1000   500") != std::string::npos; }),
               2)
         << images;
     // The charts stay in the images folder's "temp" folder for the next sheet of equal content.
