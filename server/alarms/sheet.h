@@ -40,6 +40,8 @@ class device_manager;
 // The id of a sheet that is not stored yet ("new"), and the name of a new empty sheet.
 #define VQXS_SHEET_NEW_ID 65536u
 #define VQXS_SHEET_NEW_NAME "Nowy raport"
+// Sheet numbers from this one up name stored sheets; lower ones are device numbers.
+#define VQXS_SHEET_STORED_FIRST_ID 65535u
 // The time range kinds ("time_span").
 #define VQXS_SHEET_SPAN_KINDS 14
 #define VQXS_SHEET_SPAN_DEFAULT 13

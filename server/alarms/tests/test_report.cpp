@@ -5,7 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "alarms/sheet.h"
+#include "common/cfg.h"
+#include "common/email_message.h"
 
 #include "vqx_test.h"
 
@@ -122,6 +133,112 @@ TEST_F(ReportSchedule, DueFromTheLoadOrTheLastReport) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(vqxs_report_due(r.s, loaded, r.last, r.now), r.due);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportSchedule, TextPartsAndTheirForms) {
+    const std::vector<std::string> alarms = {"Piec: T > 80, aktywny"};
+    const std::vector<std::string> warnings = {"Brak miejsca", "Zegar przestawiony"};
+    EXPECT_EQ(vqxs_report_text("Dzienny", 0, alarms, warnings),
+              "Raport okresowy: Dzienny\n\nAlarmy:\nPiec: T > 80, aktywny\n\n"
+              "Uwagi z serwera:\nBrak miejsca\nZegar przestawiony\n");
+    EXPECT_EQ(vqxs_report_text("D", VQXS_REPORT_PART_ALARMS, alarms, {}),
+              "Raport okresowy: D\n\nUwagi z serwera:\nbrak\n");
+    EXPECT_EQ(vqxs_report_text("D", VQXS_REPORT_PART_ALARMS | VQXS_REPORT_PART_WARNINGS, alarms,
+                               warnings),
+              "Raport okresowy: D\n");
+
+    // 160 characters, not bytes; a two-byte letter is never split.
+    const std::string polish(200, 'x');
+    EXPECT_EQ(vqxs_report_sms_text(polish).size(), 160u);
+    std::string letters;
+    for (int i = 0; i < 100; ++i)
+        letters += "ż";
+    EXPECT_EQ(vqxs_report_sms_text(letters).size(), 200u);
+    EXPECT_EQ(vqxs_report_sms_text("krótki"), "krótki");
+
+    EXPECT_EQ(vqxs_report_attachment_name("Raport", report_local(2026, 1, 2, 3, 4) + 5),
+              "Raport_260102030405.pdf");
+    EXPECT_EQ(vqxs_report_attachment_name("a\r\nb/c", report_local(2026, 7, 1, 0, 0)),
+              "a__b_c_260701000000.pdf");
+
+    struct {
+        uint8_t state;
+        const char *words;
+    } states[] = {{1, "aktywny"},
+                  {2, "zakończony"},
+                  {3, "odroczony"},
+                  {4, "odraczanie zakończone"},
+                  {5, "aktywny, odroczony"},
+                  {6, "wyłączony"},
+                  {9, "zakończony"}};
+    for (const auto &s : states)
+        EXPECT_STREQ(vqxs_report_state_text(s.state), s.words);
+}
+
+TEST_F(ReportSchedule, MultipartBodyCarriesTheTextAndThePdf) {
+    std::vector<uint8_t> pdf(1000);
+    for (size_t i = 0; i < pdf.size(); ++i)
+        pdf[i] = static_cast<uint8_t>(i * 7);
+    const std::string body =
+        vqxs_report_mime("Raport okresowy: Dzienny\n", pdf, "Dzienny żółty_260102030405.pdf", "b0");
+    EXPECT_EQ(body.rfind("Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n--b0\r\n", 0), 0u);
+    EXPECT_NE(body.find("Content-Disposition: attachment; filename*=UTF-8''"
+                        "Dzienny%20%C5%BC%C3%B3%C5%82ty_260102030405.pdf\r\n"),
+              std::string::npos);
+    EXPECT_NE(body.find("UmFwb3J0IG9rcmVzb3d5OiBEemllbm55Cg==\r\n"), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 8), "--b0--\r\n");
+    // Every line within 76 characters (SMTP's limit is 998); the PDF's Base64 decodes back.
+    size_t start = 0, longest = 0;
+    std::string pdf64;
+    bool in_pdf = false;
+    while (start < body.size()) {
+        size_t end = body.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = body.substr(start, end - start);
+        if (line.rfind("Content-", 0) != 0) longest = std::max(longest, line.size());
+        if (line.rfind("--b0", 0) == 0) in_pdf = false;
+        if (in_pdf) pdf64 += line;
+        if (line.empty() && body.substr(0, start).find("application/pdf") != std::string::npos &&
+            pdf64.empty())
+            in_pdf = true;
+        start = end + 2;
+    }
+    EXPECT_LE(longest, 76u);
+    std::string expected(base64_encoded_size(static_cast<long>(pdf.size())), '\0');
+    expected.resize(base64_encode(pdf.data(), static_cast<long>(pdf.size()), expected.data()));
+    EXPECT_EQ(pdf64, expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportSchedule, PdfOfTheSheetNumber) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("vqx_report_" + std::to_string(getpid()) + ".pdf");
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_parse_text(&tree, "/sheet/1\nid 70000\nname Dzienny\ntitle Dzienny\n"), 0);
+    vqxs_sheet_t work;
+    vqxs_sheet_init(&work);
+    struct {
+        int32_t id;
+        bool made;
+    } rows[] = {{70000, true}, {70001, false}, {0, false}, {-5, false}, {12, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.id);
+        bool made = !r.made;
+        ASSERT_EQ(vqxs_report_pdf(&work, &tree, r.id, out.c_str(), &made), 0);
+        EXPECT_EQ(made, r.made);
+        EXPECT_EQ(std::filesystem::exists(out), r.made);
+        std::filesystem::remove(out);
+    }
+    vqxs_sheet_free(&work);
+    cfg_destroy(&tree);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "alarms/sheet.h"
 #include "common/pbuf.h"
 #include "core/dispatch.h"
 
@@ -36,7 +37,6 @@ class config;
 class alarm_manager;
 } // namespace vqxs
 struct vqxs_users_t;
-struct vqxs_sheet_t;
 struct cfg_node_t;
 
 // The sections of the stored definitions.
@@ -47,12 +47,12 @@ enum {
 };
 
 // The "new" ids of sheets and notes (also the value of a missing "id").
-#define VQXS_SHEET_ID_NEW 65536u
+#define VQXS_SHEET_ID_NEW VQXS_SHEET_NEW_ID
 #define VQXS_NOTE_ID_NEW 0u
 // Numbers below this one asked of command 55 are device numbers (the device's default sheet).
-#define VQXS_SHEET_STORED_FIRST 65535u
+#define VQXS_SHEET_STORED_FIRST VQXS_SHEET_STORED_FIRST_ID
 // The name of a new empty sheet.
-#define VQXS_SHEET_DEFAULT_NAME "Nowy raport"
+#define VQXS_SHEET_DEFAULT_NAME VQXS_SHEET_NEW_NAME
 // Longest note record definition name command 61 reads, and table name command 56 reads.
 #define VQXS_NOTE_RECORD_NAME_MAX 127
 #define VQXS_SHEET_TABLE_NAME_MAX 80
