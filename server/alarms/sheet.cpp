@@ -75,25 +75,25 @@ std::vector<const cfg_node_t *> sheet_children(const cfg_node_t *tree, const cfg
 }
 
 // The entries of a list in position order 0, 1, 2 ..., up to the first position that has no
-// entry (an entry of a named list needs a non-empty name to count).
+// entry (an entry of a named list needs a non-empty name to count); of several entries at one
+// position the first. One pass over the entries, so a request of many entries costs no more
+// than its length.
 std::vector<const cfg_node_t *> sheet_list(const cfg_node_t *tree, const cfg_node_t *section,
                                            const char *pos_key, const char *name_key) {
-    std::vector<const cfg_node_t *> children = sheet_children(tree, section);
-    std::vector<const cfg_node_t *> out;
-    for (int pos = 0; static_cast<size_t>(pos) < children.size(); ++pos) {
-        const cfg_node_t *found = nullptr;
-        for (const cfg_node_t *c : children) {
-            if (cfg_get_int(tree, c, pos_key, -1) != pos) continue;
-            if (name_key != nullptr) {
-                const char *n = cfg_get_value(tree, c, name_key);
-                if (n == nullptr || n[0] == '\0') continue;
-            }
-            found = c;
-            break;
+    std::map<int, const cfg_node_t *> by_pos;
+    for (const cfg_node_t *c : sheet_children(tree, section)) {
+        const int pos = cfg_get_int(tree, c, pos_key, -1);
+        if (pos < 0) continue;
+        if (name_key != nullptr) {
+            const char *n = cfg_get_value(tree, c, name_key);
+            if (n == nullptr || n[0] == '\0') continue;
         }
-        if (found == nullptr) break;
-        out.push_back(found);
+        by_pos.emplace(pos, c);
     }
+    std::vector<const cfg_node_t *> out;
+    for (auto it = by_pos.begin(); it != by_pos.end() && it->first == static_cast<int>(out.size());
+         ++it)
+        out.push_back(it->second);
     return out;
 }
 

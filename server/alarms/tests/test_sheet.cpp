@@ -177,6 +177,32 @@ TEST(SheetDefaults, NewSheetHasTheDefaultKeys) {
     cfg_destroy(&tree);
 }
 
+TEST(SheetLists, PositionOrderUpToTheFirstGap) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    // Positions 1, 0 (twice: the first counts), an unnamed 2, then 3 behind the gap; a graph
+    // variable that is a variable too counts once.
+    ASSERT_EQ(cfg_parse_text(&tree, "/sheet/1\nid 7\n"
+                                    "/sheet/1/var/a\nvar_name S/b\nvar_pos 1\n"
+                                    "/sheet/1/var/b\nvar_name S/a\nvar_pos 0\n"
+                                    "/sheet/1/var/c\nvar_name S/x\nvar_pos 0\n"
+                                    "/sheet/1/var/d\nvar_pos 2\n"
+                                    "/sheet/1/var/e\nvar_name S/d\nvar_pos 3\n"
+                                    "/sheet/1/graph/g\ngraph_pos 0\n"
+                                    "/sheet/1/graph/g/graph_var/1\ngraph_var_name S/b\n"
+                                    "graph_var_pos 0\n"
+                                    "/sheet/1/graph/g/graph_var/2\ngraph_var_name S/g\n"
+                                    "graph_var_pos 1\n"
+                                    "/sheet/1/graph/h\ngraph_pos 2\n"
+                                    "/sheet/1/graph/h/graph_var/1\ngraph_var_name S/h\n"
+                                    "graph_var_pos 0\n"),
+              0);
+    const cfg_node_t *sheet = cfg_find_node(&tree, nullptr, "sheet/1");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(vqxs_sheet_tables(&tree, sheet), (std::vector<std::string>{"S/a", "S/b", "S/g"}));
+    cfg_destroy(&tree);
+}
+
 // A sheet rendered without a data cache: its texts and the logo rules.
 class SheetPdf : public ::testing::Test {
   protected:
