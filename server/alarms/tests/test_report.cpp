@@ -18,19 +18,13 @@
 #include "common/cfg.h"
 #include "common/email_message.h"
 
+#include "local_time.h"
 #include "vqx_test.h"
 
 namespace {
 
 int64_t report_local(int y, int m, int d, int h, int mi) {
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&tm));
+    return vqx_test::local_time(y, m, d, h, mi);
 }
 
 class ReportSchedule : public ::testing::Test {

@@ -15,6 +15,7 @@
 
 #include "common/cfg.h"
 #include "common/sys/time.h"
+#include "local_time.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
@@ -22,28 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int32_t sheet_local(int y, int m, int d, int h = 0, int mi = 0) {
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return static_cast<int32_t>(mktime(&tm));
-}
-
-// The standard output of a command (its arguments are paths this test made).
-std::string sheet_run(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int rc = pclose(p);
-    if (status != nullptr) *status = rc;
-    return out;
+    return static_cast<int32_t>(vqx_test::local_time(y, m, d, h, mi));
 }
 
 std::vector<uint8_t> sheet_jpeg_bytes(int w, int h) {
@@ -246,11 +226,12 @@ TEST_F(SheetPdf, TextsAndPolishLetters) {
     const fs::path out = dir_ / "r.pdf";
     ASSERT_EQ(render(sheet_text("logo.JPG"), out), 0);
     int status = -1;
-    const std::string info = sheet_run("pdfinfo '" + out.string() + "' 2>&1", &status);
+    const std::string info =
+        vqx_test::command_output("pdfinfo '" + out.string() + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
-    const std::string text = sheet_run("pdftotext '" + out.string() + "' -");
+    const std::string text = vqx_test::command_output("pdftotext '" + out.string() + "' -");
     for (const char *want :
          {"Zażółć gęślą jaźń", "Uwagi na początek", "Zakres czasu: za ostatnią dobę", "Piec/T",
           "Brak danych", "Koniec ? raportu"})
@@ -272,7 +253,7 @@ TEST_F(SheetPdf, LogoOnlyFromAJpegFileOfTheImagesFolder) {
         SCOPED_TRACE(r.logo);
         const fs::path out = dir_ / "logo.pdf";
         ASSERT_EQ(render(sheet_text(r.logo), out), 0);
-        const std::string list = sheet_run("pdfimages -list '" + out.string() + "'");
+        const std::string list = vqx_test::command_output("pdfimages -list '" + out.string() + "'");
         EXPECT_EQ(list.find("jpeg") != std::string::npos, r.shown) << list;
         fs::remove(out);
     }

@@ -33,6 +33,7 @@
 #include "devices/db_cache.h"
 #include "devices/registry.h"
 #include "engine_home.h"
+#include "local_time.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -68,18 +69,6 @@ std::string sheetpdf_u32(uint32_t v) {
     pbuf_put_u32(&b, v);
     std::string out(reinterpret_cast<const char *>(b.data), b.length);
     pbuf_free(&b);
-    return out;
-}
-
-std::string sheetpdf_run(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
     return out;
 }
 
@@ -145,14 +134,7 @@ class SheetPdfCommands : public ::testing::Test {
     }
 
     static int32_t local(int y, int m, int d, int h, int mi) {
-        struct tm tm {};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = m - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_isdst = -1;
-        return static_cast<int32_t>(mktime(&tm));
+        return static_cast<int32_t>(vqx_test::local_time(y, m, d, h, mi));
     }
 
     // Every 30 minutes from 00:30 to 05:00 of 29 March 2026 (the clock jumps 02:00 -> 03:00):
@@ -280,9 +262,10 @@ TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo)
     ASSERT_GT(pdf.size(), 4u);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     const fs::path file = save(pdf, "r.pdf");
-    const std::string info = sheetpdf_run("pdfinfo '" + file.string() + "' 2>&1");
+    const std::string info = vqx_test::command_output("pdfinfo '" + file.string() + "' 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +2\n"))) << info;
-    const std::string text = sheetpdf_run("pdftotext -layout '" + file.string() + "' -");
+    const std::string text =
+        vqx_test::command_output("pdftotext -layout '" + file.string() + "' -");
     for (const char *want :
          {"Raport pieca – żółty", "Na początek: ąęś", "Na koniec",
           "Zakres czasu: 2026.03.29 00:30:00 - 2026.03.29 05:00:00", "Piec/T", "Piec/RH",
@@ -297,11 +280,11 @@ TEST_F(SheetPdfCommands, RenderedPdfShowsTextsMeasurementsInLocalTimeAndTheLogo)
     const std::string rh_line = sheetpdf_statistics(kSheetPdfRhInfo, 400, 10, t0_);
     EXPECT_NE(t_line.find("MKT:"), std::string::npos);
     EXPECT_EQ(rh_line.find("MKT:"), std::string::npos);
-    const std::string plain = sheetpdf_run("pdftotext '" + file.string() + "' -");
+    const std::string plain = vqx_test::command_output("pdftotext '" + file.string() + "' -");
     EXPECT_NE(plain.find(t_line), std::string::npos) << t_line << "\n" << plain;
     EXPECT_NE(plain.find(rh_line), std::string::npos) << rh_line << "\n" << plain;
     // The logo as a JPEG and one picture per graph.
-    const std::string images = sheetpdf_run("pdfimages -list '" + file.string() + "'");
+    const std::string images = vqx_test::command_output("pdfimages -list '" + file.string() + "'");
     EXPECT_NE(images.find("jpeg"), std::string::npos) << images;
     std::vector<std::string> rows;
     std::istringstream lines(images);
@@ -333,7 +316,8 @@ TEST_F(SheetPdfCommands, SheetNamingATableTheUserMayNotSeeIsRefused) {
     EXPECT_EQ(call("ola", 51, sheet(var(0, "Zaklad/Piec/T") + graph)), VQXS_E_INTERNAL);
     // The administrator may.
     EXPECT_EQ(call("ala", 51, sheet(var(0, "Zaklad/Kociol/T")), &pdf), 0);
-    EXPECT_NE(sheetpdf_run("pdftotext '" + save(pdf, "k.pdf").string() + "' -").find("Kociol/T"),
+    EXPECT_NE(vqx_test::command_output("pdftotext '" + save(pdf, "k.pdf").string() + "' -")
+                  .find("Kociol/T"),
               std::string::npos);
     EXPECT_EQ(temp_files(), 0u);
 }
@@ -364,7 +348,8 @@ TEST_F(SheetPdfCommands, DeviceSheetsListTheDeviceTablesForThoseWhoMayReadIt) {
     std::string text = reply.substr(4);
     std::string pdf;
     ASSERT_EQ(call("ola", 51, text, &pdf), 0);
-    EXPECT_NE(sheetpdf_run("pdftotext '" + save(pdf, "d.pdf").string() + "' -").find("Piec/RH"),
+    EXPECT_NE(vqx_test::command_output("pdftotext '" + save(pdf, "d.pdf").string() + "' -")
+                  .find("Piec/RH"),
               std::string::npos);
 }
 
