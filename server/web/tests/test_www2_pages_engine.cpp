@@ -77,7 +77,7 @@ TEST_F(Www2PagesEngine, WithoutWebUsersEveryPathRendersItsPageWithoutUserOrLogou
           "alt='Aktywne alarmy'><a href='alarms.html?all=0'>Aktywne alarmy (brak)</a>"},
          {"wyloguj", "Użytkownik", "####"}},
         {"/nieznana.html?hide_menu=1", {"Wersja oprogramowania", kSelectedInfo}, {"####"}},
-        {"/device.html?dev_id=1", {"Wersja oprogramowania", kSelectedInfo}, {}},
+        {"/device.html?dev_id=1", {"<td class='content_data'></td>"}, {"Wersja oprogramowania"}},
         {"/alarms.html?hide_menu=1",
          {"<table class='menu_left'></table>"},
          {kSelectedInfo, "Wersja"}},
