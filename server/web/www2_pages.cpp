@@ -20,6 +20,7 @@
 #include "devices/device_manager.h"
 #include "web/www2.h"
 #include "www2_device.h"
+#include "www2_screen.h"
 
 std::string vqxs_www2_vformat(const char *fmt, va_list ap) {
     va_list copy;
@@ -586,6 +587,7 @@ std::string menu(const page_ctx &c, int page) {
     if (m.mode.empty()) m.mode = "info";
     m.dev_id = static_cast<uint32_t>(param_int(c.www, c.query, "dev_id", 32));
     m.screen = param(c.www, c.query, "page", 128);
+    m.screens = vqxs_www2_user_screen_names(c.www);
     m.all = param_int(c.www, c.query, "all", 32) > 0;
     vqxs::device_manager *dm = c.site->device_manager();
     if (dm != nullptr) {
@@ -712,9 +714,6 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
         int page = -1;
         for (const auto &p : kPages)
             if (std::strcmp(request->local_uri, p.path) == 0) page = p.index;
-        // The user-screen page comes with its own module: until then it renders as any other
-        // path, the start page.
-        if (page == VQXS_WWW2_PAGE_USER_SCREEN) page = -1;
         if (page >= 0 && request->query_string != nullptr) c.query = request->query_string;
 
         if (www->login_required && page != VQXS_WWW2_PAGE_USER && !c.user.empty() &&
@@ -740,12 +739,20 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
             vqxs_www2_insert_part(&out, kLogout, "<a href = 'logout.html'>wyloguj</a>");
         }
         vqxs_www2_insert_part(&out, kTitle, "Serwer VQX: " + alias);
+        int error = 0;
         std::string content =
             page == VQXS_WWW2_PAGE_ALARMS   ? page_alarms(c)
             : page == VQXS_WWW2_PAGE_USER   ? page_user(c)
             : page == VQXS_WWW2_PAGE_DEVICE ? vqxs_www2_page_device(www, c.site, c.user, c.query,
                                                                     c.prefix)
-                                            : page_index(c);
+            : page == VQXS_WWW2_PAGE_USER_SCREEN
+                ? vqxs_www2_page_user_screen(www, c.site, c.user, c.query, c.prefix, &error)
+                : page_index(c);
+        // A user screen's tag error shows its text instead of the page.
+        if (error != 0) {
+            write_page(www, conn, std::string(kHead) + www->message);
+            return error;
+        }
         vqxs_www2_insert_part(&out, kContent, content);
         for (const char *m : {kTitle, kHeader, kUser, kLogout, kMenu, kContent})
             vqxs_www2_remove_part(&out, m);

@@ -56,6 +56,7 @@ class Www2DeviceEngine : public ::testing::Test {
             {"www2", "ssl", "0"},              {"www2", "address", "127.0.0.1"},
         };
         write_config(home_, rows, {"user/1", "user/2"}, "haslo123");
+        write_screens();
         ASSERT_EQ(status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr), 0);
         ASSERT_NE(vqxs_www2_get(), nullptr);
         port_ = vqxs_www2_get()->port;
@@ -129,6 +130,26 @@ class Www2DeviceEngine : public ::testing::Test {
         table("Demo/Kocioł <1>/Stary czujnik", kDevInfo, 100);
         table("Demo/Czujnik/Archiwum", kDevInfo, 150);
         for (int i = 1; i <= 13; i++) table("Demo/Magazyn/K" + std::to_string(i), kDevInfo, 100);
+    }
+
+    // The user screens of the www folder, read when the web server is created.
+    void write_screens() {
+        const fs::path www = home_.path(VQXS_PATH_WWW);
+        auto write = [](const fs::path &p, const std::string &text) {
+            fs::create_directories(p.parent_path());
+            std::ofstream(p, std::ios::binary) << text;
+        };
+        write(www / "kotlownia" / "index.html",
+              "<html><head><title>x</title></head><BODY class=x>"
+              "<p id='if'>{{$$IF VAR=Kocioł <1>/Zasilanie$$}}zasilanie"
+              "{{$$IF VAR=Kocioł <1>/Powrót$$}} i powrót{{$$ELSE$$}} bez powrotu{{$$ENDIF$$}}"
+              "{{$$ELSE$$}}brak zasilania{{$$ENDIF$$}}</p>"
+              "<p id='v'>{{$$V VAR=Kocioł <1>/Obieg A/T$$}}|{{$$V VAR=Kocioł <1>/Obieg A/T;UNIT=0$$}}"
+              "|{{$$V VAR=nieznana$$}}|{{$$V VAR=Czujnik/Archiwum$$}}</p>"
+              "<p id='g'>{{$$G VAR=Kocioł <1>/Obieg A/T;VAR=Czujnik/Archiwum;X=50;Y=200;TIME=0$$}}"
+              "</p></body></html>");
+        write(www / "bledny" / "index.html", "<body>{{$$IF X=1$$}}a{{$$ENDIF$$}}</body>");
+        fs::create_directories(www / "pusty");
     }
 
     web_test::curl_result get(const std::string &path, const std::string &jar = "jar",
@@ -298,14 +319,23 @@ TEST_F(Www2DeviceEngine, EveryModeAndTheEdgeCases) {
             EXPECT_EQ(page, "") << c.what;
         }
     }
-    // A chart asked again is the same file, not drawn again.
+    // A chart asked again within the same second (the same window) is the same file, not drawn
+    // again. Bounded tries: two requests may straddle a second (on a loaded machine every try
+    // may; the chart module's tests show the sharing itself).
     const std::string path = kocio + "&mode=var&var_name=" +
                              vqxs_www2_url_encode("Kocioł <1>/Obieg A/T");
-    const auto first = device_images_of(content(path));
-    ASSERT_EQ(first.size(), 1u);
-    const auto stamp = fs::last_write_time(temp_dir() / first[0]);
-    EXPECT_EQ(device_images_of(content(path)), first);
-    EXPECT_EQ(fs::last_write_time(temp_dir() / first[0]), stamp);
+    bool compared = false;
+    for (int attempt = 0; attempt < 5 && !compared; attempt++) {
+        const uint32_t t0 = sys_time_now();
+        const auto first = device_images_of(content(path));
+        ASSERT_EQ(first.size(), 1u);
+        const auto stamp = fs::last_write_time(temp_dir() / first[0]);
+        const auto second = device_images_of(content(path));
+        if (sys_time_now() != t0) continue;
+        compared = true;
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(fs::last_write_time(temp_dir() / first[0]), stamp);
+    }
 }
 
 TEST_F(Www2DeviceEngine, ARestrictedUserSeesOnlyItsDevice) {
@@ -318,6 +348,36 @@ TEST_F(Www2DeviceEngine, ARestrictedUserSeesOnlyItsDevice) {
         "/device.html?dev_id=5&mode=graph&table=" + vqxs_www2_url_encode("Demo/Kocioł <1>/Zasilanie"),
         "jar_olek");
     EXPECT_NE(other.find("Brak danych do wykresu"), std::string::npos) << other;
+}
+
+TEST_F(Www2DeviceEngine, UserScreensFillTheirTagsForTheUser) {
+    login("ewa");
+    login("olek", "jar_olek");
+    const std::string page = "/user_screen.html?page=kotlownia";
+    const std::string ewa = content(page);
+    for (const char *p : {"<div  class=x>", "<p id='if'>zasilanie bez powrotu</p>",
+                          "<p id='v'>21,5 °C|21,5|-|-</p>", "</p></div>"})
+        EXPECT_NE(ewa.find(p), std::string::npos) << p << "\n" << ewa;
+    const auto ewa_images = device_images_of(ewa);
+    ASSERT_EQ(ewa_images.size(), 1u) << ewa;
+    EXPECT_EQ(device_png_dimensions(temp_dir() / ewa_images[0]), std::make_pair(300u, 200u));
+    // A user of device 5 alone: the other device's variables read "-", count as false and add
+    // no series.
+    const std::string olek = content(page, "jar_olek");
+    for (const char *p : {"<p id='if'>brak zasilania</p>", "<p id='v'>-|-|-|-</p>"})
+        EXPECT_NE(olek.find(p), std::string::npos) << p << "\n" << olek;
+    const auto olek_images = device_images_of(olek);
+    ASSERT_EQ(olek_images.size(), 1u) << olek;
+    EXPECT_NE(olek_images[0], ewa_images[0]);
+    // The menu lists the screens; a folder without index.html shows the open error; a tag error
+    // replaces the whole page by its text.
+    const std::string body = get("/index.html").body;
+    EXPECT_NE(body.find("user_screen.html?page=kotlownia"), std::string::npos);
+    EXPECT_NE(content("/user_screen.html?page=pusty").find("VQX error: unable to open file "),
+              std::string::npos);
+    const std::string broken = get("/user_screen.html?page=bledny").body;
+    EXPECT_EQ(broken, "VQX user www screen error: {{$$IF VAR parameter is missing");
+    EXPECT_EQ(content("/user_screen.html?page=nieznany"), "");
 }
 
 TEST_F(Www2DeviceEngine, PagesInTheBrowser) {
