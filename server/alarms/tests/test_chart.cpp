@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_file_fixture.h"
 #include "common/byteorder.h"
 #include "common/series_stats.h"
 #include "db/tablelist.h"
@@ -200,21 +201,9 @@ TEST(Chart, LegendStatisticsAreTheCommonFunctions) {
 
 // Series read from a stored table: only the window's records, the name without the hidden
 // prefix; another table type is refused.
-class ChartTable : public ::testing::Test {
+class ChartTable : public cache_file_test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxs_db_cache_init(&cache_);
-        file_ = (dir_.path() / "data" / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file_.c_str(), true), 0);
-    }
-    void TearDown() override {
-        vqxs_db_reset(&cache_.db);
-        vqxdb_global_done();
-    }
-    vqx_test::temp_dir dir_{"vqx_chart_table_"};
-    std::string file_;
-    vqxs_db_cache_t cache_;
+    ChartTable() : cache_file_test("vqx_chart_table_") {}
 };
 
 TEST_F(ChartTable, ReadsTheWindowOfTheTable) {
