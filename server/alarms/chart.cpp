@@ -115,10 +115,13 @@ struct axis_t {
     bool any = false;
 };
 
+// Decimals of the axis labels: the format's, or kFloatDecimals for floats.
+constexpr int kFloatDecimals = 2;
 int info_decimals(const vqxdb_info_t &info) {
+    if (info.format[0] == 'f') return kFloatDecimals;
     int d = 0;
     for (int32_t s = info.scale; s >= 10; s /= 10) d++;
-    return info.format[0] == 'f' ? 2 : d;
+    return d;
 }
 
 std::string number_text(double v, int decimals) {
