@@ -380,18 +380,17 @@ std::string inputs_and_vars(const dev_page &p) {
         vqxs_www2_alarm_filter_t f = input_filter(p, in);
         vqxs_www2_alarm_counts_t n;
         alarms(p, true, true, &f, &n);
-        out += n.active > 0
-                   ? F("<td><img src='%s\\icon_alarm.png' height='16' width='16' alt='Aktywne "
-                       "alarmy'> \t\t\t<a href='device.html?dev_id=%u&amp;input_id=%u&amp;"
-                       "mode=alarms&amp;all=0' title=\"Aktywne alarmy\">%d szt</a></td>",
-                       esc(p.prefix).c_str(), p.id, id, n.active)
-                   : "<td></td>";
-        out += n.total > 0
-                   ? F("<td><img src='%s\\icon_warning.png' height='16' width='16' alt='Wszystkie "
-                       "alarmy'> \t\t\t<a href='device.html?dev_id=%u&amp;input_id=%u&amp;"
-                       "mode=alarms&amp;all=1' title=\"Wszystkie alarmy\">%d szt</a></td>",
-                       esc(p.prefix).c_str(), p.id, id, n.total)
-                   : "<td></td>";
+        // The alarm cells: active, then all alarms of the input; empty without any.
+        auto cell = [&p, id](bool active, int count) -> std::string {
+            if (count <= 0) return "<td></td>";
+            const char *alt = active ? "Aktywne alarmy" : "Wszystkie alarmy";
+            return F("<td><img src='%s\\%s' height='16' width='16' alt='%s'> \t\t\t<a "
+                     "href='device.html?dev_id=%u&amp;input_id=%u&amp;mode=alarms&amp;all=%d' "
+                     "title=\"%s\">%d szt</a></td>",
+                     esc(p.prefix).c_str(), active ? "icon_alarm.png" : "icon_warning.png", alt,
+                     p.id, id, active ? 0 : 1, alt, count);
+        };
+        out += cell(true, n.active) + cell(false, n.total);
         out += "<td>" + esc(input_label(dev_input{kNoInput, "", in.model, in.number, {}},
                                         "%s", " nr %u")) +
                "</td>";

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../core/tests/engine_home.h"
+#include "alarms/active.h"
 #include "common/byteorder.h"
 #include "common/sys/time.h"
 #include "core/site.h"
@@ -113,6 +114,19 @@ class Www2DeviceEngine : public ::testing::Test {
         }
         vqxs_var_unlock(vars);
 
+        // One active alarm of input 1's temperature.
+        vqxs_alarm_active_list_t *alarms = srv_.site()->active_alarms();
+        ASSERT_EQ(vqxs_alarm_active_lock(alarms), 0);
+        vqxs_alarm_active_t a{};
+        a.type = VQXS_ALARM_TYPE_VARIABLE;
+        a.state = VQXS_ALARM_STATE_ACTIVE;
+        a.active = 1;
+        a.begin = static_cast<uint32_t>(now_ - 60);
+        std::snprintf(a.name, sizeof a.name, "Za ciepło <A>");
+        std::snprintf(a.source, sizeof a.source, "Kocioł <1>/Obieg A/T");
+        ASSERT_EQ(vqxs_alarm_active_add(alarms, &a, nullptr), 0);
+        vqxs_alarm_active_unlock(alarms);
+
         vqxdb_t *db = vqxs_db_main();
         vqxs::db_cache_hold hold(db, VQXS_DB_LOCK_WAIT);
         ASSERT_EQ(hold.status(), 0);
@@ -152,26 +166,11 @@ class Www2DeviceEngine : public ::testing::Test {
         fs::create_directories(www / "pusty");
     }
 
-    web_test::curl_result get(const std::string &path, const std::string &jar = "jar",
-                              bool follow = true, std::vector<std::string> extra = {}) {
-        const std::string j = (home_.root() / jar).string();
-        std::vector<std::string> args = {"-b", j, "-c", j};
-        if (follow) args.push_back("-L");
-        args.insert(args.end(), extra.begin(), extra.end());
-        args.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
-        web_test::curl_result r = web_test::curl(home_.root(), args);
-        std::string utf8;
-        web_test::run_program({"iconv", "-f", "windows-1250", "-t", "utf-8"}, r.body, &utf8);
-        r.body = utf8;
-        return r;
+    web_test::curl_result get(const std::string &path, const std::string &jar = "jar") {
+        return web_test::page_get(home_.root(), port_, path, jar);
     }
     void login(const char *user, const std::string &jar = "jar") {
-        std::smatch m;
-        const std::string page = get("/login.html", jar).body;
-        ASSERT_TRUE(std::regex_search(page, m, std::regex("([0-9]{6,20}-[0-9a-f]{16})"))) << page;
-        get("/authorize", jar, false,
-            {"--data-urlencode", std::string("data1=") + user, "--data-urlencode",
-             "data2=haslo123", "--data-urlencode", "token=" + m[1].str()});
+        ASSERT_TRUE(web_test::page_login(home_.root(), port_, user, "haslo123", jar));
     }
     // The page's content cell.
     std::string content(const std::string &path, const std::string &jar = "jar") {
@@ -225,7 +224,10 @@ TEST_F(Www2DeviceEngine, EveryModeAndTheEdgeCases) {
           "Typ: ZT-652, status: ",
           "<a href='device.html?dev_id=6&amp;input_id=1&amp;mode=input' title=\"Dane dla Obieg "
           "A\">Obieg A:</a>",
-          "<td>ZT-652 nr 3</td>",
+          "<a href='device.html?dev_id=6&amp;input_id=1&amp;mode=alarms&amp;all=0' "
+          "title=\"Aktywne alarmy\">1 szt</a></td>",
+          "<a href='device.html?dev_id=6&amp;input_id=1&amp;mode=alarms&amp;all=1' "
+          "title=\"Wszystkie alarmy\">1 szt</a></td><td>ZT-652 nr 3</td>",
           // value cells: group 3 ("Nastawa") left out; the row of input 2 padded to two cells
           "<span title=\"Pełna nazwa zmiennej: Kocioł &lt;1&gt;/Obieg A/T, Temperatura &amp; "
           "co\">T:</span> <b>21,5 °C</b></td>",
@@ -296,7 +298,12 @@ TEST_F(Www2DeviceEngine, EveryModeAndTheEdgeCases) {
          {"Obieg A/T:"},
          0},
         {"alarms of an input", kocio + "&mode=alarms&input_id=1&all=1",
-         {"<b>Wszystkie alarmy VQX dla: Obieg A, typ: ZT-652 nr 3</b>", "&nbsp;Dane</a>"}, {}, 0},
+         {"<b>Wszystkie alarmy VQX dla: Obieg A, typ: ZT-652 nr 3</b>", "Za ciepło &lt;A&gt;",
+          "&nbsp;Dane</a>"},
+         {},
+         0},
+        {"alarms of another input: none listed", kocio + "&mode=alarms&input_id=2&all=1",
+         {"<b>Wszystkie alarmy VQX dla: Obieg B</b>"}, {"Za ciepło"}, 0},
         {"alarms of an unknown input: only the header", kocio + "&mode=alarms&input_id=9",
          {"<span class='header_title'>Alarmy</span>"}, {"Dane</a>"}, 0},
         {"an unknown mode: the header alone", kocio + "&mode=xyz", {"Typ: ZT-652"},
