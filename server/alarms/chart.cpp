@@ -98,6 +98,10 @@ struct parsed_series {
     const vqxs_chart_series_t *s;
     vqxdb_info_t info{};
     bool described = false;
+    // The window's values in time order, NaN for no reading (the line breaks there), and the
+    // same values as the statistics read them.
+    std::vector<std::pair<int32_t, double>> values;
+    std::vector<series_value_t> raw;
     int axis = -1;
     double lo = 0, hi = 0; // value range within the window
     bool any = false;
@@ -111,10 +115,13 @@ struct axis_t {
     bool any = false;
 };
 
+// Decimals of the axis labels: the format's, or kFloatDecimals for floats.
+constexpr int kFloatDecimals = 2;
 int info_decimals(const vqxdb_info_t &info) {
+    if (info.format[0] == 'f') return kFloatDecimals;
     int d = 0;
     for (int32_t s = info.scale; s >= 10; s /= 10) d++;
-    return info.format[0] == 'f' ? 2 : d;
+    return d;
 }
 
 std::string number_text(double v, int decimals) {
@@ -199,18 +206,15 @@ void draw_series(const painter &p, const vqxs_chart_t *c, const parsed_series &p
         prev_y = col_last;
         have_prev = true;
     };
-    for (const vqxs_chart_point_t &pt : ps.s->points) {
-        if (pt.time < c->from || pt.time > c->to) continue;
-        double v;
-        if (!vqxdb_value_is_valid(pt.cell, &ps.info) ||
-            !vqxdb_value_to_double(pt.cell, &ps.info, &v, false) || !std::isfinite(v)) {
+    for (const auto &[time, v] : ps.values) {
+        if (std::isnan(v)) {
             // No reading: the line breaks.
             end_column();
             col = -1;
             have_prev = false;
             continue;
         }
-        const int x = left + static_cast<int>((pt.time - c->from) * width / span);
+        const int x = left + static_cast<int>((int64_t(time) - c->from) * width / span);
         const int y = clampi(bottom - static_cast<int>(std::lround((v - a.lo) * height / range)),
                              top, bottom);
         if (x != col) {
@@ -225,6 +229,51 @@ void draw_series(const painter &p, const vqxs_chart_t *c, const parsed_series &p
         col_last = y;
     }
     end_column();
+}
+
+// A cell as the statistics read it (raw) and as the drawing does (value); false for no reading.
+bool sample_of(const uint8_t *cell, const vqxdb_info_t &info, series_value_t *raw, double *value) {
+    *raw = series_value_t{};
+    vqxdb_cell_value_t cv;
+    if (!vqxdb_value_is_valid(cell, &info) || !vqxdb_value_decode(cell, info.format[0], &cv))
+        return false;
+    if (cv.is_float) {
+        if (!std::isfinite(cv.real)) return false;
+        raw->real = cv.real;
+        *value = cv.real;
+    } else {
+        raw->integer = cv.integer;
+        if (info.format[0] == 'r') {
+            if (!vqxdb_value_to_double(cell, &info, value, false)) return false;
+        } else {
+            *value = static_cast<double>(cv.integer) / (info.scale > 0 ? info.scale : 1);
+        }
+    }
+    raw->valid = 1;
+    return true;
+}
+
+// The statistics line of computed statistics: the results back in cells of the series' own
+// type, formatted as its values are.
+int stats_line(const vqxdb_info_t &info, const series_stats_t &st, bool with_mkt, char *out,
+               size_t size) {
+    auto cell_text = [&info, &st](int64_t integer, float real) {
+        uint8_t cell[VQXDB_VALUE_SIZE] = {};
+        char buf[256];
+        if (st.is_float)
+            vqxdb_value_from_double(real, &info, cell);
+        else
+            vqxdb_value_set_int(integer, &info, cell);
+        vqxdb_value_format(cell, &info, buf, sizeof buf, ',', 0, 0);
+        return std::string(buf);
+    };
+    const std::string mn = cell_text(st.minimum, st.minimum_real);
+    const std::string mx = cell_text(st.maximum, st.maximum_real);
+    const std::string av = cell_text(st.average, st.average_real);
+    const std::string mk = with_mkt ? cell_text(st.mkt, st.mkt_real) : "";
+    series_stats_text(out, size, mn.c_str(), mx.c_str(), av.c_str(), mk.c_str(), info.unit,
+                      with_mkt);
+    return 1;
 }
 
 uint64_t fnv(uint64_t h, const void *data, size_t n) {
@@ -351,22 +400,9 @@ int vqxs_chart_statistics(const series_mkt_t *mkt, const vqxdb_info_t *info,
     if (info == nullptr || info->format[0] == '\0') return 0;
     try {
         std::vector<series_value_t> values(count);
-        const bool is_float = info->format[0] == 'f';
         for (size_t i = 0; i < count; i++) {
-            series_value_t &v = values[i];
-            v.valid = vqxdb_value_is_valid(points[i].cell, info) ? 1 : 0;
-            if (!v.valid) continue;
-            vqxdb_cell_value_t cv;
-            if (!vqxdb_value_decode(points[i].cell, info->format[0], &cv)) {
-                v.valid = 0;
-                continue;
-            }
-            if (is_float) {
-                v.real = cv.real;
-                if (!std::isfinite(v.real)) v.valid = 0;
-            } else {
-                v.integer = cv.integer;
-            }
+            double ignored;
+            sample_of(points[i].cell, *info, &values[i], &ignored);
         }
         const series_format_t f{info->format[0], info->scale};
         return CalcSeriesStatistics(mkt, values.data(), values.size(), &f, out, with_mkt);
@@ -384,24 +420,7 @@ int vqxs_chart_statistics_text(const series_mkt_t *mkt, const char *info_text,
     const bool with_mkt = info.quantity == kQuantityTemperature;
     series_stats_t st;
     if (!vqxs_chart_statistics(mkt, &info, points, count, with_mkt, &st)) return 0;
-    // The results back in cells of the series' own type, formatted as its values are.
-    auto cell_text = [&info, &st](int64_t integer, float real) {
-        uint8_t cell[VQXDB_VALUE_SIZE] = {};
-        char buf[256];
-        if (st.is_float)
-            vqxdb_value_from_double(real, &info, cell);
-        else
-            vqxdb_value_set_int(integer, &info, cell);
-        vqxdb_value_format(cell, &info, buf, sizeof buf, ',', 0, 0);
-        return std::string(buf);
-    };
-    const std::string mn = cell_text(st.minimum, st.minimum_real);
-    const std::string mx = cell_text(st.maximum, st.maximum_real);
-    const std::string av = cell_text(st.average, st.average_real);
-    const std::string mk = with_mkt ? cell_text(st.mkt, st.mkt_real) : "";
-    series_stats_text(out, size, mn.c_str(), mx.c_str(), av.c_str(), mk.c_str(), info.unit,
-                      with_mkt);
-    return 1;
+    return stats_line(info, st, with_mkt, out, size);
 }
 
 int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file) {
@@ -424,12 +443,19 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
             x.s = &s;
             x.described = parse_info(s.info, &x.info);
             if (x.described) {
+                x.values.reserve(s.points.size());
+                x.raw.reserve(s.points.size());
                 for (const auto &pt : s.points) {
+                    if (pt.time < chart->from || pt.time > chart->to) continue;
                     double v;
-                    if (pt.time < chart->from || pt.time > chart->to ||
-                        !vqxdb_value_is_valid(pt.cell, &x.info) ||
-                        !vqxdb_value_to_double(pt.cell, &x.info, &v, false) || !std::isfinite(v))
+                    series_value_t r{};
+                    if (!sample_of(pt.cell, x.info, &r, &v)) {
+                        x.values.emplace_back(pt.time, std::nan(""));
+                        x.raw.push_back(r);
                         continue;
+                    }
+                    x.values.emplace_back(pt.time, v);
+                    x.raw.push_back(r);
                     if (!x.any || v < x.lo) x.lo = v;
                     if (!x.any || v > x.hi) x.hi = v;
                     x.any = true;
@@ -453,7 +479,7 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
                     a.any = true;
                 }
             }
-            ps.push_back(x);
+            ps.push_back(std::move(x));
         }
         for (auto &a : axes) {
             if (!a.any) {
@@ -510,13 +536,14 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
             const parsed_series &x = ps[i];
             const int y = bottom + kTimeRow + (i + 1) * kLineHeight;
             gdImageFilledRectangle(im, 6, y - 9, 15, y, rgb(im, x.s->color));
-            std::vector<vqxs_chart_point_t> in;
-            for (const auto &pt : x.s->points)
-                if (pt.time >= chart->from && pt.time <= chart->to) in.push_back(pt);
+            series_stats_t st;
+            const bool with_mkt = x.described && x.info.quantity == kQuantityTemperature;
+            const series_format_t f{x.info.format[0], x.info.scale};
             char stats[512];
             std::string line = x.s->name + ": ";
-            if (vqxs_chart_statistics_text(mkt, x.s->info.c_str(), in.data(), in.size(), stats,
-                                           sizeof stats))
+            if (x.described &&
+                CalcSeriesStatistics(mkt, x.raw.data(), x.raw.size(), &f, &st, with_mkt) &&
+                stats_line(x.info, st, with_mkt, stats, sizeof stats))
                 line += stats;
             else
                 line += "brak danych";

@@ -1,6 +1,7 @@
 // Statistics of one stored series (see series_stats.h).
 #include "common/series_stats.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,13 @@ constexpr double kMktBase = 2.71828183;
 // The single-precision 0.0001 every MKT is moved away from zero by.
 constexpr double kMktNudge = 9.999999747378752e-05;
 
+// Rounded half away from zero, held within 64 bits (no number: 0).
 int64_t round_half_away(double v) {
-    return static_cast<int64_t>(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+    if (std::isnan(v)) return 0;
+    const double r = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
+    if (r >= 9.2e18) return INT64_MAX;
+    if (r <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(r);
 }
 
 double celsius_to_kelvin(double c) {

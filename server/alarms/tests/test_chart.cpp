@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cache_file_fixture.h"
 #include "common/byteorder.h"
 #include "common/series_stats.h"
 #include "db/tablelist.h"
@@ -200,21 +202,9 @@ TEST(Chart, LegendStatisticsAreTheCommonFunctions) {
 
 // Series read from a stored table: only the window's records, the name without the hidden
 // prefix; another table type is refused.
-class ChartTable : public ::testing::Test {
+class ChartTable : public cache_file_test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxs_db_cache_init(&cache_);
-        file_ = (dir_.path() / "data" / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file_.c_str(), true), 0);
-    }
-    void TearDown() override {
-        vqxs_db_reset(&cache_.db);
-        vqxdb_global_done();
-    }
-    vqx_test::temp_dir dir_{"vqx_chart_table_"};
-    std::string file_;
-    vqxs_db_cache_t cache_;
+    ChartTable() : cache_file_test("vqx_chart_table_") {}
 };
 
 TEST_F(ChartTable, ReadsTheWindowOfTheTable) {
@@ -294,6 +284,32 @@ TEST(Chart, PixelsOfTheLineTheBackgroundAndTheLegend) {
     EXPECT_NE(vqxs_chart_save(&chart, nullptr, VQXS_CHART_PNG,
                               (dir.path() / "c.png" / "inside.png").c_str()),
               0);
+}
+
+// Readings at the ends of their types, no-number floats and a window without readings draw
+// and save like any other.
+TEST(Chart, ExtremeReadingsDrawAndSave) {
+    vqx_test::temp_dir dir("vqx_chart_extreme_");
+    const int32_t to = 1800000000;
+    const float f[] = {3.4e38f, -3.4e38f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(), 0.0f, -273.15f, -300.0f};
+    std::vector<vqxs_chart_point_t> floats, ints, empty;
+    for (size_t i = 0; i < sizeof f / sizeof f[0]; i++) floats.push_back(chart_fpt(to - 100 + int(i), f[i]));
+    for (int16_t v : {int16_t(-32768), int16_t(32766), int16_t(-2731), int16_t(0)})
+        ints.push_back(chart_pt(to - 50 + v % 7, v));
+    vqxs_chart_t c;
+    vqxs_chart_init(&c, 300, 100, to - 3600, to);
+    ASSERT_EQ(vqxs_chart_add(&c, "f", "f6|°C|888888|6|4|0|0|0|0|0", floats.data(), floats.size(), 1), 0);
+    ASSERT_EQ(vqxs_chart_add(&c, "x", kChartTempInfo, ints.data(), ints.size(), 2), 0);
+    ASSERT_EQ(vqxs_chart_add(&c, "none", kChartTempInfo, empty.data(), 0, 3), 0);
+    ASSERT_EQ(vqxs_chart_add(&c, "no info", "", ints.data(), ints.size(), 4), 0);
+    const fs::path file = dir.path() / "x.png";
+    EXPECT_EQ(vqxs_chart_save(&c, nullptr, VQXS_CHART_PNG, file.c_str()), 0);
+    EXPECT_EQ(chart_png_size(chart_read(file)), std::make_pair(300u, 100u));
+    char text[256];
+    EXPECT_EQ(vqxs_chart_statistics_text(nullptr, "f6|°C|888888|6|4|0|0|0|0|0", floats.data(),
+                                         floats.size(), text, sizeof text),
+              1);
 }
 
 } // namespace
