@@ -19,6 +19,26 @@
 #include "devices/device.h"
 #include "devices/device_manager.h"
 #include "web/www2.h"
+#include "www2_device.h"
+#include "www2_screen.h"
+
+std::string vqxs_www2_vformat(const char *fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, ap);
+    return out;
+}
+
+std::string vqxs_www2_format(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string out = vqxs_www2_vformat(fmt, ap);
+    va_end(ap);
+    return out;
+}
 
 namespace {
 
@@ -100,12 +120,7 @@ std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, ap);
+    std::string out = vqxs_www2_vformat(fmt, ap);
     va_end(ap);
     return out;
 }
@@ -469,11 +484,7 @@ struct page_ctx {
 };
 
 std::string param(vqxs_www2_t *www, const std::string &query, const char *name, size_t size) {
-    std::vector<char> buf(size);
-    if (query.empty() ||
-        vqxs_www2_get_param(www, name, query.c_str(), buf.data(), size, 0, '&') != 0)
-        return "";
-    return buf.data();
+    return vqxs_www2_query_param(www, query, name, size);
 }
 
 int param_int(vqxs_www2_t *www, const std::string &query, const char *name, size_t size) {
@@ -576,6 +587,7 @@ std::string menu(const page_ctx &c, int page) {
     if (m.mode.empty()) m.mode = "info";
     m.dev_id = static_cast<uint32_t>(param_int(c.www, c.query, "dev_id", 32));
     m.screen = param(c.www, c.query, "page", 128);
+    m.screens = vqxs_www2_user_screen_names(c.www);
     m.all = param_int(c.www, c.query, "all", 32) > 0;
     vqxs::device_manager *dm = c.site->device_manager();
     if (dm != nullptr) {
@@ -666,6 +678,23 @@ int write_page(vqxs_www2_t *www, struct mg_connection *conn, const std::string &
 
 } // namespace
 
+std::string vqxs_www2_query_param(vqxs_www2_t *www, const std::string &query, const char *name,
+                                  size_t size) {
+    std::vector<char> buf(size);
+    if (query.empty() ||
+        vqxs_www2_get_param(www, name, query.c_str(), buf.data(), size, 0, '&') != 0)
+        return "";
+    return buf.data();
+}
+
+std::string vqxs_www2_site_alarms(vqxs_www2_t *www, vqxs::site *site, const std::string &user,
+                                  const std::string &prefix, bool all, bool summary_only,
+                                  const vqxs_www2_alarm_filter_t *filter,
+                                  vqxs_www2_alarm_counts_t *counts) {
+    const page_ctx c{www, site, user, "", prefix};
+    return alarms_table(c, all, summary_only, filter, counts);
+}
+
 int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
                             const struct mg_request_info *request) {
     try {
@@ -685,9 +714,6 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
         int page = -1;
         for (const auto &p : kPages)
             if (std::strcmp(request->local_uri, p.path) == 0) page = p.index;
-        // The device and user-screen pages come with their own modules: until then they render
-        // as any other path, the start page.
-        if (page == VQXS_WWW2_PAGE_DEVICE || page == VQXS_WWW2_PAGE_USER_SCREEN) page = -1;
         if (page >= 0 && request->query_string != nullptr) c.query = request->query_string;
 
         if (www->login_required && page != VQXS_WWW2_PAGE_USER && !c.user.empty() &&
@@ -713,9 +739,20 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
             vqxs_www2_insert_part(&out, kLogout, "<a href = 'logout.html'>wyloguj</a>");
         }
         vqxs_www2_insert_part(&out, kTitle, "Serwer VQX: " + alias);
-        std::string content = page == VQXS_WWW2_PAGE_ALARMS ? page_alarms(c)
-                              : page == VQXS_WWW2_PAGE_USER ? page_user(c)
-                                                            : page_index(c);
+        int error = 0;
+        std::string content =
+            page == VQXS_WWW2_PAGE_ALARMS   ? page_alarms(c)
+            : page == VQXS_WWW2_PAGE_USER   ? page_user(c)
+            : page == VQXS_WWW2_PAGE_DEVICE ? vqxs_www2_page_device(www, c.site, c.user, c.query,
+                                                                    c.prefix)
+            : page == VQXS_WWW2_PAGE_USER_SCREEN
+                ? vqxs_www2_page_user_screen(www, c.site, c.user, c.query, c.prefix, &error)
+                : page_index(c);
+        // A user screen's tag error shows its text instead of the page.
+        if (error != 0) {
+            write_page(www, conn, std::string(kHead) + www->message);
+            return error;
+        }
         vqxs_www2_insert_part(&out, kContent, content);
         for (const char *m : {kTitle, kHeader, kUser, kLogout, kMenu, kContent})
             vqxs_www2_remove_part(&out, m);

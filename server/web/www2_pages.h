@@ -13,12 +13,18 @@
 // taking the active-alarm, warnings and users locks for their walks.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "alarms/active.h"
+
+struct vqxs_www2_t;
+namespace vqxs {
+class site;
+} // namespace vqxs
 
 // Menu indexes of the page table.
 enum {
@@ -38,6 +44,15 @@ enum {
 std::string vqxs_www2_html_escape(const std::string &text);
 // Every byte but ASCII letters, digits and "-._~" as "%XX" with upper-case hex digits.
 std::string vqxs_www2_url_encode(const std::string &text);
+
+// printf into a string.
+std::string vqxs_www2_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vqxs_www2_vformat(const char *fmt, va_list ap);
+
+// The first value of parameter name in a query ("" when missing, empty or refused), read with
+// the request-parameter reader into size bytes.
+std::string vqxs_www2_query_param(vqxs_www2_t *www, const std::string &query, const char *name,
+                                  size_t size);
 
 // ---- Frame ------------------------------------------------------------------------------------
 
@@ -123,3 +138,10 @@ const char *vqxs_www2_user_status_text(int status);
 std::string vqxs_www2_user_page(const std::string &user, int status);
 // Local time "YYYY-MM-DD hh:mm:ss".
 std::string vqxs_www2_local_time(int64_t t);
+
+// The engine's alarms through the filter as the table (list mode) or the summary links, for the
+// user (alarm rule) and with the site's texts; takes the active alarms' lock.
+std::string vqxs_www2_site_alarms(vqxs_www2_t *www, vqxs::site *site, const std::string &user,
+                                  const std::string &prefix, bool all, bool summary_only,
+                                  const vqxs_www2_alarm_filter_t *filter,
+                                  vqxs_www2_alarm_counts_t *counts);

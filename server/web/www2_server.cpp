@@ -31,6 +31,7 @@
 #include "web/www2.h"
 #include "web/www2_check.h"
 #include "web/www2_internal.h"
+#include "www2_screen.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ std::string www2_text(const cfg_node_t *tree, const char *key) {
 }
 
 void free_buffers(vqxs_www2_t *www) {
+    vqxs_www2_user_screens_free(www);
     free(www->page);
     free(www->message);
     www->page = nullptr;
@@ -473,6 +475,8 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
         sys_mutex_destroy(&www->lock);
         return rc;
     }
+    // The user screens are read once, here: changed files count from the next create.
+    vqxs_www2_user_screens_load(www);
     www->message_mode = 1;
     if (RAND_bytes(www->token_key, sizeof www->token_key) != 1) {
         free_buffers(www);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "cache_file_fixture.h"
 #include "base/status.h"
 #include "common/byteorder.h"
 #include "common/list.h"
@@ -22,18 +23,9 @@ namespace {
 
 const char aldb_float_info[] = "f6||888888|0|4|C9742400|49742400|49742410|49742410|7";
 
-class AlarmDb : public ::testing::Test {
+class AlarmDb : public cache_file_test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxs_db_cache_init(&cache_);
-        file_ = (dir_.path() / "data" / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file_.c_str(), true), 0);
-    }
-    void TearDown() override {
-        vqxs_db_reset(&cache_.db);
-        vqxdb_global_done();
-    }
+    AlarmDb() : cache_file_test("vqxs_alarm_db_") {}
     std::vector<std::vector<uint8_t>> rows(int type, const char *name, size_t size) {
         std::vector<std::vector<uint8_t>> out;
         EXPECT_EQ(vqxdb_buffer_flush(&cache_.db, nullptr), 0);
@@ -54,9 +46,6 @@ class AlarmDb : public ::testing::Test {
                            strnlen(reinterpret_cast<const char *>(r.data() + at), size));
     }
 
-    vqx_test::temp_dir dir_{"vqxs_alarm_db_"};
-    std::string file_;
-    vqxs_db_cache_t cache_;
 };
 
 TEST_F(AlarmDb, EventsGoToTheTableOfTheirKindOrOfTheTests) {

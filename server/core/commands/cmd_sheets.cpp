@@ -1,22 +1,28 @@
 #include "core/commands/cmd_sheets.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "alarms/sheet.h"
 #include "base/config.h"
 #include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/commands/cmd_files.h"
 #include "core/server.h"
 #include "core/site.h"
 #include "core/users.h"
+#include "core/vars.h"
+#include "devices/db_cache.h"
 #include "records/command_records.h"
 
 namespace {
@@ -130,6 +136,74 @@ int cmd_sheets_delete_by_id(const vqxs_dispatch_ctx_t *ctx, int section) {
     int rc = cmd_sheets_config(ctx, &cfg);
     if (rc != 0) return rc;
     return vqxs_definition_delete(cfg, section, r.number, nullptr);
+}
+
+// The text form of a tree.
+int cmd_sheets_text(const cfg_node_t *tree, std::string *text) {
+    char *t = nullptr;
+    if (cfg_to_text(tree, &t) != 0) return vqxs_error_no_memory();
+    std::unique_ptr<char, decltype(&free)> made(t, &free);
+    text->assign(t);
+    return 0;
+}
+
+// What the sheet functions read for the caller: the data cache, the site's devices, the images
+// folder and MKT parameters of the configuration, the caller's view of the stored tables and
+// the variables' names (alias, else description). The site and the configuration outlive the
+// command.
+struct cmd_sheets_reader {
+    vqxs::site *site = nullptr;
+    vqxs::config *cfg = nullptr;
+    std::string login;
+    vqxs_users_site_t users_site{};
+    vqxs_sheet_t work;
+
+    // name without the site's prefix ("<site>/"), or the whole name when it has none.
+    std::string local_name(const char *name) const {
+        const std::string prefix = site != nullptr ? site->name() + "/" : std::string();
+        if (!prefix.empty() && strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+            name[prefix.size()] != '\0')
+            return name + prefix.size();
+        return name;
+    }
+    bool visible(const char *name) const {
+        if (site == nullptr) return true;
+        return vqxs_user_table_visible(site->users(), &users_site, login.c_str(),
+                                       local_name(name).c_str());
+    }
+    std::string label(const char *name) const {
+        if (site == nullptr) return {};
+        const std::string local = local_name(name);
+        vqxs_vars_t *vars = site->vars();
+        if (vqxs_var_lock(vars) != 0) return {};
+        std::string out;
+        if (const char *alias = vqxs_var_alias_find(vars, local.c_str()))
+            out = alias;
+        else if (const vqxs_var_t *v = vqxs_var_find(vars, local.c_str()))
+            out = v->description != v->name ? v->description : "";
+        vqxs_var_unlock(vars);
+        return out;
+    }
+};
+
+int cmd_sheets_reader_open(const vqxs_dispatch_ctx_t *ctx, cmd_sheets_reader *r) {
+    int rc = cmd_sheets_config(ctx, &r->cfg);
+    if (rc != 0) return rc;
+    r->site = ctx->server->site();
+    r->login = ctx->session->user;
+    if (r->site != nullptr) vqxs_site_users_ops(r->site, &r->users_site);
+    vqxs_sheet_init(&r->work);
+    r->work.devices = r->site != nullptr ? r->site->device_manager() : nullptr;
+    const vqxs_config_settings_t *st = vqxs_config_lock_paths(r->cfg);
+    if (st == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "report sheet: the configuration's folders cannot be read");
+    r->work.images_dir = st->dir_images != nullptr ? st->dir_images : "";
+    if (st->mkt_activation_energy > 0) r->work.mkt_activation_energy = st->mkt_activation_energy;
+    if (st->mkt_gas_constant > 0) r->work.mkt_gas_constant = st->mkt_gas_constant;
+    vqxs_config_unlock_paths(r->cfg);
+    r->work.table_visible = [r](const char *name) { return r->visible(name); };
+    r->work.label = [r](const char *name) { return r->label(name); };
+    return 0;
 }
 
 } // namespace
@@ -286,15 +360,12 @@ int vqxs_definition_delete(vqxs::config *cfg, int section, uint32_t id, const ch
     return 0;
 }
 
-int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *login,
-                          uint32_t number, std::string *text) {
+int vqxs_sheet_definition(vqxs::config *cfg, vqxs_sheet_t *work, vqxs_users_t *users,
+                          const char *login, uint32_t number, std::string *text) {
     cmd_sheets_tree out;
     if (number == VQXS_SHEET_ID_NEW) {
-        cfg_node_t *section = cfg_add_node(&out.t, nullptr, "sheet");
-        cfg_node_t *sheet = section != nullptr ? cfg_add_node_unique(&out.t, section) : nullptr;
-        if (sheet == nullptr || cfg_set_uint(&out.t, sheet, "id", VQXS_SHEET_ID_NEW) != 0 ||
-            cfg_set_string(&out.t, sheet, "name", VQXS_SHEET_DEFAULT_NAME) != 0)
-            return vqxs_error_no_memory();
+        int rc = vqxs_sheet_create_default(&out.t);
+        if (rc != 0) return rc;
     } else if (number >= VQXS_SHEET_STORED_FIRST) {
         const cmd_sheets_section_t &s = g_cmd_sheets_sections[VQXS_DEF_SHEET];
         vqxs::config_hold hold(cfg);
@@ -313,16 +384,11 @@ int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *lo
     } else if (users == nullptr ||
                vqxs_users_device_allowed(users, login != nullptr ? login : "",
                                          static_cast<int32_t>(number), 0, VQXS_DEV_RIGHT_SHOWN)) {
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                              "report sheet of device %u: report sheets are not in this build",
-                              number);
+        int rc = vqxs_sheet_create_for_device(work, number, &out.t);
+        if (rc != 0) return rc;
     }
     // A device the user may not see gives the empty tree.
-    char *t = nullptr;
-    if (cfg_to_text(&out.t, &t) != 0) return vqxs_error_no_memory();
-    std::unique_ptr<char, decltype(&free)> made(t, &free);
-    text->assign(t);
-    return 0;
+    return cmd_sheets_text(&out.t, text);
 }
 
 // ---- dispatcher rows ----
@@ -402,23 +468,44 @@ int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx) {
         cmd_sheets_children(&sheet.t, cfg_find_node(&sheet.t, nullptr, "sheet"));
     if (items.empty())
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: no sheet in the request", what);
-    uint32_t id = cfg_get_uint(&sheet.t, items.front(), "id", VQXS_SHEET_ID_NEW);
-    return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                          "report sheet %u: report sheets are not in this build", id);
+    const uint32_t id = cfg_get_uint(&sheet.t, items.front(), "id", VQXS_SHEET_ID_NEW);
+    cmd_sheets_reader reader;
+    rc = cmd_sheets_reader_open(ctx, &reader);
+    if (rc != 0) return rc;
+    // Every variable of the sheet must be one the caller may see.
+    for (const std::string &name : vqxs_sheet_tables(&sheet.t, items.front())) {
+        if (!reader.visible(name.c_str()))
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
+                                  "%s %u: <%s> may not read the variable <%s>", what, id,
+                                  reader.login.c_str(), name.c_str());
+    }
+    // A new file of its own (mode 0600) that no other process can have opened; it is deleted
+    // whatever happens.
+    char path[SYS_PATH_MAX + 1];
+    rc = sys_temp_file_name(path, sizeof path, "vqx_report");
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                                  "%s %u: cannot make a temporary file", what, id);
+    rc = vqxs_sheet_generate(&reader.work, &sheet.t, id, path);
+    if (rc == 0) {
+        // The answer's form is vqx_file_bytes': the PDF, read straight into the reply.
+        int load = pbuf_load_file(ctx->call->reply, path);
+        if (load != 0) {
+            pbuf_reset(ctx->call->reply, 0);
+            rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, load,
+                                    "%s %u: cannot read the PDF file", what, id);
+        }
+    }
+    ::unlink(path);
+    if (rc == 0)
+        vqxs_log(SYS_LOG_INFO, "%s %u: PDF of %d page(s) made for <%s>", what, id,
+                 reader.work.pages, reader.login.c_str());
+    return rc;
 }
 
-int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
-    vqx_number_request_t r;
-    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
-        return cmd_sheets_short(ctx);
-    vqxs::site *site = ctx->server->site();
-    vqxs::config *cfg = nullptr;
-    int rc = cmd_sheets_config(ctx, &cfg);
-    if (rc != 0) return rc;
-    std::string text;
-    rc = vqxs_sheet_definition(cfg, site != nullptr ? site->users() : nullptr, ctx->session->user,
-                               r.number, &text);
-    if (rc != 0) return rc;
+namespace {
+
+int cmd_sheets_reply_text(const vqxs_dispatch_ctx_t *ctx, const std::string &text) {
     vqx_config_text_t answer;
     answer.text = text.c_str();
     if (vqx_record_encode<vqx_config_text>(ctx->call->reply, &answer) != 0)
@@ -426,14 +513,39 @@ int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
     return 0;
 }
 
+} // namespace
+
+int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
+    vqx_number_request_t r;
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_sheets_short(ctx);
+    cmd_sheets_reader reader;
+    int rc = cmd_sheets_reader_open(ctx, &reader);
+    if (rc != 0) return rc;
+    std::string text;
+    rc = vqxs_sheet_definition(reader.cfg, &reader.work,
+                               reader.site != nullptr ? reader.site->users() : nullptr,
+                               reader.login.c_str(), r.number, &text);
+    return rc != 0 ? rc : cmd_sheets_reply_text(ctx, text);
+}
+
 int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx) {
     vqx_info_pack_sheet_request_t r;
     if (vqxs_cmd_request<vqx_info_pack_sheet_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
     std::string name(r.table, strnlen(r.table, VQXS_SHEET_TABLE_NAME_MAX));
-    return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                          "sheet of info pack %u <%s>: report sheets are not in this build", r.pack,
-                          name.c_str());
+    cmd_sheets_reader reader;
+    int rc = cmd_sheets_reader_open(ctx, &reader);
+    if (rc != 0) return rc;
+    if (!reader.visible(name.c_str()))
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
+                              "sheet of info pack %u: <%s> may not read <%s>", r.pack,
+                              reader.login.c_str(), name.c_str());
+    cmd_sheets_tree out;
+    rc = vqxs_sheet_create_for_info_pack(&reader.work, r.pack, name.c_str(), &out.t);
+    std::string text;
+    if (rc == 0) rc = cmd_sheets_text(&out.t, &text);
+    return rc != 0 ? rc : cmd_sheets_reply_text(ctx, text);
 }
 
 int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx) {

@@ -5,8 +5,13 @@
 // 33, 39, 46, 63); the alarm manager runs it at its next evaluation.
 //
 // Rendering a sheet to PDF (51), the default sheet of a device (55 with a device number) and
-// the sheet of an info pack (56) belong to the report renderer, which is not in this build:
-// once the request is decoded and checked they answer 0x30000025 with a log line.
+// the sheet of an info pack (56) go to the report sheets (alarms/sheet.h) with the caller's
+// view of the stored tables: 51 renders only a sheet whose every variable ("var_name",
+// "graph_var_name") the caller may see (else 0x30000002 naming the first refused one, nothing
+// rendered), into a new temporary file "vqx_report" (unique name, mode 0600) that is deleted
+// after its bytes went into the answer and after any failure; the ready-made sheets of 55 and
+// 56 leave out the tables the caller may not see, and 56 refuses an info-pack table the caller
+// may not see with 0x30000002.
 //
 // Definitions in a request are a configuration text: the request's bytes from the cursor, up to
 // the first NUL. A sheet or note whose "id" is the section's "new" value (65536 for sheets, 0
@@ -23,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "alarms/sheet.h"
 #include "common/pbuf.h"
 #include "core/dispatch.h"
 
@@ -41,12 +47,12 @@ enum {
 };
 
 // The "new" ids of sheets and notes (also the value of a missing "id").
-#define VQXS_SHEET_ID_NEW 65536u
+#define VQXS_SHEET_ID_NEW VQXS_SHEET_NEW_ID
 #define VQXS_NOTE_ID_NEW 0u
 // Numbers below this one asked of command 55 are device numbers (the device's default sheet).
-#define VQXS_SHEET_STORED_FIRST 65535u
+#define VQXS_SHEET_STORED_FIRST VQXS_SHEET_STORED_FIRST_ID
 // The name of a new empty sheet.
-#define VQXS_SHEET_DEFAULT_NAME "Nowy raport"
+#define VQXS_SHEET_DEFAULT_NAME VQXS_SHEET_NEW_NAME
 // Longest note record definition name command 61 reads, and table name command 56 reads.
 #define VQXS_NOTE_RECORD_NAME_MAX 127
 #define VQXS_SHEET_TABLE_NAME_MAX 80
@@ -85,9 +91,9 @@ int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *reque
 // is not an error. 0 or a status; mutex failures are thrown.
 int vqxs_definition_delete(vqxs::config *cfg, int section, uint32_t id, const char *name);
 
-// Command 55's tree for number: a new empty sheet for 65536, a copy of the stored sheet of
-// that id from 65535 up (empty when none has it), and below it the default sheet of that
-// device when login may see the device (empty when not). Its text form goes to *text.
-// 0, or 0x30000025 for the default sheet of a device (not in this build).
-int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *login,
-                          uint32_t number, std::string *text);
+// Command 55's tree for number: a new empty sheet for 65536 (vqxs_sheet_create_default), a
+// copy of the stored sheet of that id from 65535 up (empty when none has it), and below it the
+// default sheet of that device (vqxs_sheet_create_for_device with work) when login may see the
+// device (empty when not). Its text form goes to *text. 0 or a status.
+int vqxs_sheet_definition(vqxs::config *cfg, vqxs_sheet_t *work, vqxs_users_t *users,
+                          const char *login, uint32_t number, std::string *text);

@@ -181,10 +181,11 @@ TEST_F(SheetCommands, EachCommandNeedsItsRight) {
         {59, sheets_u32(1), "ola", "olek", 0},
         {60, def, "ola", "olek", 0},
         {61, sheets_u32(7) + "Pomiar" + std::string(1, '\0'), "ola", "olek", 0},
-        {51, sheet, nullptr, "ola", VQXS_E_NOT_SUPPORTED},
+        {51, sheet, nullptr, "ola", 0},
         {55, sheets_u32(VQXS_SHEET_ID_NEW), nullptr, "ola", 0},
-        {56, sheets_u32(5) + sheets_u32(4) + "tab" + std::string(1, '\0'), nullptr, "ola",
-         VQXS_E_NOT_SUPPORTED},
+        // No such info-pack table.
+        {56, sheets_u32(5) + sheets_u32(4) + "tab" + std::string(1, '\0'), nullptr, "ala",
+         VQXS_E_INTERNAL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
@@ -300,8 +301,9 @@ TEST_F(SheetCommands, SheetDefinitionByNumber) {
         ASSERT_EQ(call("ola", 55, sheets_u32(number), &reply), 0);
         EXPECT_TRUE(sheet_reply(reply).empty());
     }
-    // The default sheet of a device she may see is the report renderer's.
-    EXPECT_EQ(call("ola", 55, sheets_u32(12), &reply), VQXS_E_NOT_SUPPORTED);
+    // A device she may see but the site does not have: nothing to make a sheet of.
+    ASSERT_EQ(call("ola", 55, sheets_u32(12), &reply), 0);
+    EXPECT_TRUE(sheet_reply(reply).empty());
     EXPECT_EQ(call("ola", 55, "ab"), VQXS_E_INTERNAL);
 }
 
@@ -314,10 +316,13 @@ TEST_F(SheetCommands, RenderAndInfoPackChecksComeFirst) {
         {51, sheets_text("/note/1\nid 5\n"), VQXS_E_INTERNAL}, // no sheet
         {51, "", VQXS_E_INTERNAL},
         {51, sheets_text("/sheet/1\nname " + std::string(2000, 'x')), SYS_E_INTERNAL},
-        {51, sheets_text("/sheet/1\nid 70000\n"), VQXS_E_NOT_SUPPORTED},
+        // A variable of a device she may not see.
+        {51, sheets_text("/sheet/1\nid 70000\n/sheet/1/var/1\nvar_name 0000/Piec/T\nvar_pos 0\n"),
+         VQXS_E_INTERNAL},
         {56, sheets_u32(5), VQXS_E_INTERNAL}, // no table name
+        // A table name cut to 80 characters, of no device she may see.
         {56, sheets_u32(5) + sheets_u32(200) + std::string(199, 't') + std::string(1, '\0'),
-         VQXS_E_NOT_SUPPORTED},
+         VQXS_E_INTERNAL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);

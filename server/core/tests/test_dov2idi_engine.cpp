@@ -12,6 +12,7 @@
 
 #include "base/config.h"
 #include "base/status.h"
+#include "channels.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "engine_calls.h"

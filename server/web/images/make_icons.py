@@ -106,6 +106,9 @@ ICONS = {
                      (rect(9, 9, 15, 15), BLUE)],
     'icon_user_screen.png': [(rect(1, 2, 15, 12), DARK), (rect(2.5, 3.5, 13.5, 10.5), BLUE),
                              (rect(7, 12, 9, 14), DARK), (rect(4, 14, 12, 15), DARK)],
+    'icon_graph.png': [(rect(1, 1, 2.5, 15), DARK), (rect(1, 13.5, 15, 15), DARK),
+                       (segment(3.5, 11, 7, 6, 1.8), RED), (segment(7, 6, 10, 9, 1.8), RED),
+                       (segment(10, 9, 14.5, 3, 1.8), RED)],
 }
 
 # The logo: "VQX" in block letters on the header's blue, 64x32.

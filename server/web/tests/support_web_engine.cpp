@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "base/status.h"
@@ -509,6 +510,31 @@ curl_result curl(const std::filesystem::path &work, const std::vector<std::strin
     std::filesystem::remove(head, ec);
     std::filesystem::remove(body, ec);
     return r;
+}
+
+curl_result page_get(const std::filesystem::path &work, uint16_t port, const std::string &path,
+                     const std::string &jar, bool follow, const std::vector<std::string> &extra) {
+    const std::string j = (work / jar).string();
+    std::vector<std::string> args = {"-b", j, "-c", j};
+    if (follow) args.push_back("-L");
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+    curl_result r = curl(work, args);
+    std::string utf8;
+    run_program({"iconv", "-f", "windows-1250", "-t", "utf-8"}, r.body, &utf8);
+    r.body = utf8;
+    return r;
+}
+
+bool page_login(const std::filesystem::path &work, uint16_t port, const std::string &user,
+                const std::string &password, const std::string &jar) {
+    std::smatch m;
+    const std::string page = page_get(work, port, "/login.html", jar).body;
+    if (!std::regex_search(page, m, std::regex("([0-9]{6,20}-[0-9a-f]{16})"))) return false;
+    page_get(work, port, "/authorize", jar, false,
+             {"--data-urlencode", "data1=" + user, "--data-urlencode", "data2=" + password,
+              "--data-urlencode", "token=" + m[1].str()});
+    return true;
 }
 
 } // namespace web_test

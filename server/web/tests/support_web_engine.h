@@ -101,6 +101,16 @@ struct curl_result {
 // Runs curl with the arguments (no shell), bounded to 30 s; work is a folder for its files.
 curl_result curl(const std::filesystem::path &work, const std::vector<std::string> &args);
 
+// A browser's request of path from the web server on port with curl: cookies in the jar file of
+// work, redirects followed when follow, extra options; the body converted from Windows-1250 to
+// UTF-8.
+curl_result page_get(const std::filesystem::path &work, uint16_t port, const std::string &path,
+                     const std::string &jar = "jar", bool follow = true,
+                     const std::vector<std::string> &extra = {});
+// Logs in through the login form with the login page's token; false when the page had none.
+bool page_login(const std::filesystem::path &work, uint16_t port, const std::string &user,
+                const std::string &password, const std::string &jar = "jar");
+
 // Runs a program with arguments (no shell) and its standard input, bounded in time; its exit
 // code (-1 when it could not run or was killed) and standard output and error together.
 int run_program(const std::vector<std::string> &args, const std::string &input, std::string *output,

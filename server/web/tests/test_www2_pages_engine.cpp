@@ -29,25 +29,11 @@ class Www2PagesEngine : public ::testing::Test {
     // The answer to path (after following redirects when follow), its body in UTF-8.
     web_test::curl_result get(const std::string &path, bool follow = true,
                               std::vector<std::string> extra = {}) {
-        const std::string jar = (home_.root() / "jar").string();
-        std::vector<std::string> args = {"-b", jar, "-c", jar};
-        if (follow) args.push_back("-L");
-        args.insert(args.end(), extra.begin(), extra.end());
-        args.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
-        web_test::curl_result r = web_test::curl(home_.root(), args);
-        std::string utf8;
-        web_test::run_program({"iconv", "-f", "windows-1250", "-t", "utf-8"}, r.body, &utf8);
-        r.body = utf8;
-        return r;
+        return web_test::page_get(home_.root(), port_, path, "jar", follow, extra);
     }
     // Logs in through the form with the login page's token.
     void login(const char *user, const char *password) {
-        std::smatch m;
-        const std::string page = get("/login.html").body;
-        ASSERT_TRUE(std::regex_search(page, m, std::regex("([0-9]{6,20}-[0-9a-f]{16})"))) << page;
-        get("/authorize", false,
-            {"--data-urlencode", std::string("data1=") + user, "--data-urlencode",
-             std::string("data2=") + password, "--data-urlencode", "token=" + m[1].str()});
+        ASSERT_TRUE(web_test::page_login(home_.root(), port_, user, password));
     }
 
     engine_home home_;
@@ -77,7 +63,7 @@ TEST_F(Www2PagesEngine, WithoutWebUsersEveryPathRendersItsPageWithoutUserOrLogou
           "alt='Aktywne alarmy'><a href='alarms.html?all=0'>Aktywne alarmy (brak)</a>"},
          {"wyloguj", "Użytkownik", "####"}},
         {"/nieznana.html?hide_menu=1", {"Wersja oprogramowania", kSelectedInfo}, {"####"}},
-        {"/device.html?dev_id=1", {"Wersja oprogramowania", kSelectedInfo}, {}},
+        {"/device.html?dev_id=1", {"<td class='content_data'></td>"}, {"Wersja oprogramowania"}},
         {"/alarms.html?hide_menu=1",
          {"<table class='menu_left'></table>"},
          {kSelectedInfo, "Wersja"}},

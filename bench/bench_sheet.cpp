@@ -1,0 +1,250 @@
+// The PDF of a report sheet: 8 variables over 7 days of 1-minute data (10,080 measurements
+// each, in an "fdb:" store), with the statistics lines and two graphs of four variables, side
+// by side with libharu writing the same text lines and embedding the same two PNG pictures
+// without our layout (no data read, no statistics computed, no chart drawn). Ours draws its
+// charts anew in every iteration (the chart files are removed outside the timing). Counter
+// bytes: the size of the PDF file. The goal: ours at least 0.5x the peer's speed.
+// BM_SheetDataRead times the part of ours that is the read of the stored data alone.
+#include <benchmark/benchmark.h>
+#include <hpdf.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "alarms/sheet.h"
+#include "common/cfg.h"
+#include "common/list.h"
+#include "db/buffered.h"
+#include "db/record.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSheetVars = 8;
+constexpr int kSheetSamples = 7 * 24 * 60;
+constexpr int32_t kSheetStart = 1767225600; // 2026-01-01 00:00 UTC
+constexpr const char *kSheetInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+std::string bench_sheet_table(int i) {
+    return "Zaklad/Piec/T" + std::to_string(i + 1);
+}
+
+// The store with the eight tables, the images folder and the sheet's text.
+class bench_sheet_home {
+  public:
+    bench_sheet_home() {
+        std::string pattern = (fs::temp_directory_path() / "vqx_bench_sheet_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        fs::create_directories(dir_ / "images");
+        vqxdb_global_init();
+        vqxdb_init(&db);
+        const std::string location = "fdb:" + (dir_ / "bench.fdb").string();
+        if (vqxdb_open(&db, location.c_str(), 0, nullptr, 0) != 0) return;
+        if (vqxdb_lock(&db, true) != 0) return;
+        bool ok = true;
+        for (int v = 0; v < kSheetVars && ok; ++v) {
+            vqxdb_table_t *t = nullptr;
+            ok = vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, bench_sheet_table(v).c_str(),
+                                  kSheetInfo) == 0;
+            list_t records;
+            list_init(&records, true);
+            for (int i = 0; ok && i < kSheetSamples; ++i) {
+                auto *rec = static_cast<uint8_t *>(calloc(1, VQXDB_DATA_RECORD_SIZE));
+                vqxdb_record_set_time(rec, kSheetStart + 60 * i);
+                const int16_t tenths = static_cast<int16_t>(200 + (i * 7 + v * 13) % 150);
+                memcpy(rec + 4, &tenths, sizeof tenths);
+                list_append(&records, rec);
+            }
+            if (ok) ok = vqxdb_table_append_list_raw(&db, t, &records, nullptr) == 0;
+            list_destroy(&records);
+        }
+        vqxdb_unlock(&db);
+        ready_ = ok;
+        text_ = "/sheet/1\nid 70000\nname Tydzien\ntitle \"Raport tygodniowy pieca\"\n"
+                "header_notes \"Pomiary temperatur z ostatnich 7 dni\"\nfooter_notes Koniec\n"
+                "time_span 1\ntime_from " +
+                std::to_string(kSheetStart) + "\ntime_to " +
+                std::to_string(kSheetStart + 60 * (kSheetSamples - 1)) +
+                "\nvar_statistics 1\nvar_db 0\nlogo_enable 0\n";
+        for (int v = 0; v < kSheetVars; ++v)
+            text_ += "/sheet/1/var/" + std::to_string(v) + "\nvar_name " + bench_sheet_table(v) +
+                     "\nvar_pos " + std::to_string(v) + "\n";
+        for (int g = 0; g < 2; ++g) {
+            text_ +=
+                "/sheet/1/graph/" + std::to_string(g) + "\ngraph_pos " + std::to_string(g) + "\n";
+            for (int k = 0; k < 4; ++k)
+                text_ += "/sheet/1/graph/" + std::to_string(g) + "/graph_var/" + std::to_string(k) +
+                         "\ngraph_var_name " + bench_sheet_table(g * 4 + k) + "\ngraph_var_pos " +
+                         std::to_string(k) + "\n";
+        }
+    }
+    ~bench_sheet_home() {
+        if (db.ops != nullptr) vqxdb_close(&db);
+        vqxdb_global_done();
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    bench_sheet_home(const bench_sheet_home &) = delete;
+    bench_sheet_home &operator=(const bench_sheet_home &) = delete;
+
+    bool ready() const { return ready_; }
+    fs::path dir() const { return dir_; }
+    const std::string &text() const { return text_; }
+    vqxdb_t db{};
+
+  private:
+    fs::path dir_;
+    std::string text_;
+    bool ready_ = false;
+};
+
+bench_sheet_home &bench_sheet_shared() {
+    static bench_sheet_home home;
+    return home;
+}
+
+// Renders the sheet once into out; the charts it drew stay in the images folder.
+int bench_sheet_render(bench_sheet_home &home, const fs::path &out, int *pages = nullptr) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    int rc = cfg_parse_text(&tree, home.text().c_str());
+    vqxs_sheet_t work;
+    vqxs_sheet_init(&work);
+    work.db = &home.db;
+    work.images_dir = (home.dir() / "images").string();
+    if (rc == 0) rc = vqxs_sheet_generate(&work, &tree, 70000, out.c_str());
+    if (pages != nullptr) *pages = work.pages;
+    vqxs_sheet_free(&work);
+    cfg_destroy(&tree);
+    return rc;
+}
+
+std::vector<fs::path> bench_sheet_charts(const fs::path &images) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(images / "temp", ec))
+        out.push_back(e.path());
+    return out;
+}
+
+void BM_SheetPdf(benchmark::State &state) {
+    bench_sheet_home &home = bench_sheet_shared();
+    if (!home.ready()) {
+        state.SkipWithError("cannot make the fdb: store");
+        return;
+    }
+    const fs::path out = home.dir() / "ours.pdf";
+    const fs::path temp = home.dir() / "images" / "temp";
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove_all(temp, ec);
+        state.ResumeTiming();
+        if (bench_sheet_render(home, out, &pages) != 0) {
+            state.SkipWithError("the sheet did not render");
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+    state.counters["pages"] = pages;
+    state.counters["samples"] = kSheetVars * kSheetSamples;
+}
+BENCHMARK(BM_SheetPdf)->Unit(benchmark::kMillisecond);
+
+// What of ours is the read of the stored data alone: the eight tables' records of the range
+// from the store, as the renderer reads them.
+void BM_SheetDataRead(benchmark::State &state) {
+    bench_sheet_home &home = bench_sheet_shared();
+    if (!home.ready()) {
+        state.SkipWithError("cannot make the fdb: store");
+        return;
+    }
+    size_t records = 0;
+    for (auto _ : state) {
+        records = 0;
+        vqxdb_lock(&home.db, true);
+        for (int v = 0; v < kSheetVars; ++v) {
+            vqxdb_table_t *t =
+                vqxdb_table_find(&home.db, VQXDB_TYPE_DATA, bench_sheet_table(v).c_str());
+            list_t list;
+            list_init(&list, true);
+            if (t != nullptr)
+                vqxdb_table_read(&home.db, t, kSheetStart, kSheetStart + 60 * kSheetSamples, &list,
+                                 nullptr);
+            records += list_count(&list);
+            list_destroy(&list);
+        }
+        vqxdb_unlock(&home.db);
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_SheetDataRead)->Unit(benchmark::kMillisecond);
+
+void bench_sheet_on_error(HPDF_STATUS, HPDF_STATUS, void *) {}
+
+void BM_SheetPdfLibharuPeer(benchmark::State &state) {
+    bench_sheet_home &home = bench_sheet_shared();
+    if (!home.ready()) {
+        state.SkipWithError("cannot make the fdb: store");
+        return;
+    }
+    // The same pictures, made once by a render of ours.
+    const fs::path out = home.dir() / "peer.pdf";
+    if (bench_sheet_render(home, home.dir() / "first.pdf") != 0) {
+        state.SkipWithError("the sheet did not render");
+        return;
+    }
+    const std::vector<fs::path> charts = bench_sheet_charts(home.dir() / "images");
+    const std::vector<std::string> lines = [] {
+        std::vector<std::string> l = {"Zakres czasu: 2026.01.01 01:00:00 - 2026.01.08 00:59:00",
+                                      "2026.01.01 01:00:00 - 2026.01.08 00:59:00"};
+        for (int v = 0; v < kSheetVars; ++v) {
+            l.push_back("Piec/T" + std::to_string(v + 1));
+            l.push_back("Min:20,0 Maks:34,9 Sr:27,4 MKT:28,1 C");
+        }
+        return l;
+    }();
+    for (auto _ : state) {
+        HPDF_Doc doc = HPDF_New(bench_sheet_on_error, nullptr);
+        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+        HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "CP1250");
+        HPDF_Font bold = HPDF_GetFont(doc, "Helvetica-Bold", "CP1250");
+        HPDF_Page page = HPDF_AddPage(doc);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        float y = 800;
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, bold, 16);
+        HPDF_Page_TextOut(page, 40, y -= 22, "Raport tygodniowy pieca");
+        HPDF_Page_SetFontAndSize(page, font, 10);
+        HPDF_Page_TextOut(page, 40, y -= 14, "Pomiary temperatur z ostatnich 7 dni");
+        for (const std::string &l : lines)
+            HPDF_Page_TextOut(page, 40, y -= 14, l.c_str());
+        HPDF_Page_EndText(page);
+        for (const fs::path &c : charts) {
+            HPDF_Image im = HPDF_LoadPngImageFromFile(doc, c.c_str());
+            if (y < 320) {
+                page = HPDF_AddPage(doc);
+                HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+                y = 800;
+            }
+            y -= 260;
+            HPDF_Page_DrawImage(page, im, 40, y, 515, 257);
+        }
+        HPDF_SaveToFile(doc, out.c_str());
+        HPDF_Free(doc);
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+}
+BENCHMARK(BM_SheetPdfLibharuPeer)->Unit(benchmark::kMillisecond);
+
+} // namespace
