@@ -915,6 +915,21 @@ int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int
         ch, host, vqx_cmd_cache_data, record_size, &request, &answer, out, clcmd_take_cache_lists);
 }
 
+int vqxc_cmd_get_cache_batch(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const std::vector<vqx_cache_table_request_t> &tables,
+                             const std::function<int(pbuf_t *answer)> &take) {
+    vqx_cache_tables_request_t request;
+    request.tables = tables;
+    clcmd_request req;
+    int rc = clcmd_encode<vqx_cache_tables_request>(&req, &request);
+    if (rc != 0) return rc;
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, vqx_cmd_cache_data, VQXC_PRIORITY_BACKGROUND, 0, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    pbuf_rewind(&reply.pb);
+    return take(&reply.pb);
+}
+
 int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                             const std::vector<vqx_cache_table_request_t> &tables,
                             std::vector<uint32_t> *counts) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -238,6 +239,23 @@ public:
     // library's cache copy; its result code).
     int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
                   const vqxc_copy_progress_t *progress);
+
+    // Brings the cache up to date for the requested ranges before a window reads them: 1 when
+    // it now holds them or nothing had to be done (no requests, not connected, a site of the
+    // local kinds, nothing missing), 0 when refused (scheduled database work on the server:
+    // message 164 with show_busy unless the main frame rotates its views), failed (the error
+    // box) or cancelled. Interactive: the record counts first and the batched download, each
+    // in a wait dialog owned by parent; with check_size a sum above 200000 records is asked
+    // first (message 61194). Not interactive: one download at background priority, silent when
+    // a user's call took the channel over.
+    int UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
+                    bool check_size, QWidget *parent, bool show_busy);
+    // One request per name (in list order) of that type and range; no names answer 1.
+    int UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from, int32_t to,
+                             bool interactive, bool check_size, QWidget *parent, bool show_busy);
+    // The size question of an interactive update: true when the counts add up to at most
+    // 200000 records or the user answered OK to message 61194.
+    static bool ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent);
 
     // The site-wide windows on the logged data (templates found by view class in the menus'
     // document registry; null or nothing when the template is not registered): the site's

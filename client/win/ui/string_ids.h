@@ -296,6 +296,7 @@ constexpr unsigned IDS_SITE_CONFIG_LOCAL_FILE_ASK = 242;
 constexpr unsigned IDS_SITE_CONFIG_ACCESS_DENIED = 1947;
 constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
 constexpr unsigned IDS_SITE_NO_CACHE_YET = 1616;
+constexpr unsigned IDS_SITE_CACHE_LARGE_DOWNLOAD = 61194;
 
 
 
