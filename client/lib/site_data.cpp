@@ -454,10 +454,12 @@ int vqxc_site_update_cache(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_ho
                            const std::vector<vqxc_cache_range_t> &ranges,
                            const std::vector<uint32_t> *counts) {
     if (d->local_kind || ranges.empty()) return 0;
-    if (!d->cache_open) return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache update: no cache database");
+    if (!d->cache_open)
+        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache update: no cache database");
     const auto batches = vqxc_cache_plan_batches(ranges, counts);
     size_t total = 0;
-    for (const auto &batch : batches) total += batch.size();
+    for (const auto &batch : batches)
+        total += batch.size();
     size_t done = 0;
     for (const auto &batch : batches) {
         uint8_t percent = static_cast<uint8_t>(total == 0 ? 0 : done * 100 / total);
@@ -469,15 +471,18 @@ int vqxc_site_update_cache(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_ho
         entries.reserve(batch.size());
         for (const vqxc_cache_range_t &r : batch)
             entries.push_back({r.type, r.name.c_str(), r.from, r.to, r.flag, 0});
-        int rc = vqxc_cmd_get_cache_batch(ch, host, vqxc_cache_table_requests(batch), [&](pbuf_t *answer) {
-            if (vqxdb_lock(&d->cache, false) != 0) return site_data_cache_lock_failed();
-            vqxdb_cache_update_t update{static_cast<uint32_t>(entries.size()), entries.data(), answer};
-            int stored = vqxdb_cache_control(&d->cache, VQXDB_CACHE_UPDATE_DATA, 0, &update);
-            int unlock = vqxdb_unlock(&d->cache);
-            if (stored != 0) return vqxc_error(VQXC_E_CACHE, stored, "storing the cache data failed");
-            if (unlock != 0) return site_data_cache_unlock_failed(unlock);
-            return 0;
-        });
+        int rc = vqxc_cmd_get_cache_batch(
+            ch, host, vqxc_cache_table_requests(batch), [&](pbuf_t *answer) {
+                if (vqxdb_lock(&d->cache, false) != 0) return site_data_cache_lock_failed();
+                vqxdb_cache_update_t update{static_cast<uint32_t>(entries.size()), entries.data(),
+                                            answer};
+                int stored = vqxdb_cache_control(&d->cache, VQXDB_CACHE_UPDATE_DATA, 0, &update);
+                int unlock = vqxdb_unlock(&d->cache);
+                if (stored != 0)
+                    return vqxc_error(VQXC_E_CACHE, stored, "storing the cache data failed");
+                if (unlock != 0) return site_data_cache_unlock_failed(unlock);
+                return 0;
+            });
         if (rc != 0) return rc;
         done += batch.size();
     }
