@@ -233,8 +233,9 @@ public:
     bool RunRequest(void *request, const vqxs_host_sink_t *progress) override;
 
     // --- the request function ---
-    // 1 when the call succeeded, 0 when it failed (the error has been shown), -1 when the
-    // wait dialog did not run. parent null: the main window.
+    // 1 when the call succeeded, 0 when it failed (the error has been shown) or the device
+    // was let go during the wait, -1 when the wait dialog did not run (also for a device let
+    // go before). parent null: the main window.
     int Request(bool show_cancel, unsigned title_id, int function, uint32_t request_length,
                 const void *request, CDeviceCodec request_codec, uint32_t reply_length,
                 void *reply, CDeviceCodec reply_codec, QWidget *parent = nullptr);

@@ -3,13 +3,16 @@
 // against a vqxdnt child on loopback with K480-family devices on "demo:" paths.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -393,6 +396,67 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+namespace {
+
+// A model whose call on the worker waits until the test has let the object go.
+struct waiting_model : CDeviceGeneric {
+    using CDeviceGeneric::CDeviceGeneric;
+    ~waiting_model() override { ++gone; }
+    bool RunRequest(CDeviceRequest *request) override
+    {
+        started = true;
+        vqx_test::wait_until([] { return let_go.load(); });
+        name = GetDeviceName(); // the object's own members, after it was let go
+        return CDeviceGeneric::RunRequest(request);
+    }
+    std::string name;
+    static inline std::atomic<bool> started{false}, let_go{false};
+    static inline std::atomic<int> gone{0};
+};
+
+} // namespace
+
+// A device let go while its own wait dialog runs (here: the site's menus cleared from the
+// dialog's event loop while the call is on the worker) stays alive until the wait ended: the
+// call finishes on a live object, the request answers 0 without a box, a further request asks
+// nothing, and the object goes once the event loop runs again.
+TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
+{
+    DeviceFactoryRegister(22, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
+        return new waiting_model(d, s);
+    });
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *device = dynamic_cast<waiting_model *>(FindDevice(*site, 6, false));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+
+    QTimer::singleShot(0, [site] {
+        vqx_test::wait_until([] { return waiting_model::started.load(); });
+        site->Menu()->ClearMenus();
+        waiting_model::let_go = true;
+    });
+    vqxw::message_box_script boxes;
+    uint8_t ask = 1;
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+              0);
+    EXPECT_TRUE(waiting_model::let_go.load());
+    EXPECT_EQ(waiting_model::gone.load(), 0);
+    EXPECT_EQ(device->name, "alarm/Czujnik 1");
+    EXPECT_TRUE(device->Retired());
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+              -1);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    // The other devices were deleted at once; this one once the event loop ran.
+    EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 1u);
+    EXPECT_TRUE(vqx_test::wait_until([] {
+        QCoreApplication::processEvents();
+        return waiting_model::gone.load() == 1;
+    }));
+    EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 0u);
+}
 
 // How a failed call is shown: silently for the aborted, closing and cancelled device calls;
 // the device's own text of a device error code as "<name>, empty line, text"; every other
