@@ -167,6 +167,25 @@ using device_file_chooser_t = std::function<QString(QWidget *parent, const QStri
                                                     const QString &filter)>;
 void DeviceSetFileChooser(device_file_chooser_t chooser);
 
+// How a file the user saved is opened (the shell's viewer of its kind: xdg-open through
+// QDesktopServices). Tests give their own; null: the shell.
+using device_file_opener_t = std::function<bool(const QString &path)>;
+void DeviceSetFileOpener(device_file_opener_t opener);
+
+// The name a server report is offered under: "VQX_<yymmddHHMMSS>.pdf" of the local time.
+QString DeviceReportFileName(const struct tm &local);
+// Writes a report into path whole or not at all: write gets a private unnamed file to fill
+// (its answer: 0 or the failure); only then do its bytes replace path (a file there keeps its
+// mode and owner). The result says which step failed.
+enum device_report_write_t {
+    DEVICE_REPORT_WRITTEN = 0,
+    DEVICE_REPORT_NO_TEMP,     // no file to write into
+    DEVICE_REPORT_WRITE_FAILED, // write failed (its code in *code)
+    DEVICE_REPORT_NOT_REPLACED, // the bytes could not be read back or put in place
+};
+device_report_write_t DeviceWriteReportFile(const QString &path,
+                                            const std::function<int(int fd)> &write, int *code);
+
 // Data as new as newest (seconds) counts as recent at now: at most 48 hours old.
 constexpr int64_t DEVICE_RECENT_DATA_SECONDS = 172800;
 bool DeviceDataIsRecent(int64_t newest, int64_t now);
@@ -256,6 +275,12 @@ public:
     // Under the device lock, the first 32-bit word of the current-data record (0 without a
     // record of at least 4 bytes). A lock failure throws std::system_error.
     int GetFirstDataWord();
+    // A report of the server (report sheet sheet with the parameter text) saved as a PDF file
+    // the user chooses and opened: built by the server (command 56, its failure the site's
+    // error box), the file chosen (Cancel: false), the report downloaded (command 51) and put
+    // in place whole, the file then opened. False on any failure, with its message; the old
+    // file stays as it was.
+    bool PrintServerReport(const char *parameters, int sheet);
     // Asks before the device's clock is set from the computer's (1377 with automatic
     // synchronisation on, else 1483); Yes gives the current time in seconds and with
     // milliseconds (each output may be null).

@@ -116,6 +116,10 @@ bool SiteConfigReportAvailable();
 using site_save_file_chooser_t =
     std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
 void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
+// The save-file dialog of the site's operations (the chooser given, else the file dialog that
+// offers proposed first and asks before an existing file is replaced).
+QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
+                           const QString &proposed = QString());
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:

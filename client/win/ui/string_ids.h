@@ -288,6 +288,8 @@ constexpr unsigned IDS_DEVICE_FILE_OPEN_READ = 1184;
 constexpr unsigned IDS_DEVICE_FILE_READ = 1181;
 constexpr unsigned IDS_DEVICE_LOG_EMPTY = 1354;
 constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
+constexpr unsigned IDS_DEVICE_FILE_OPEN_WRITE = 1190;
+constexpr unsigned IDS_DEVICE_FILE_CLOSE = 1192;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client

@@ -458,6 +458,29 @@ TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
     EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 0u);
 }
 
+// A server report the server cannot build (this engine has no report sheets) shows the site's
+// error box once; no file is asked for, written or opened.
+TEST_F(DeviceEngine, ServerReportTheServerRefuses)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    int chosen = 0, opened = 0;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) {
+        ++chosen;
+        return QString();
+    });
+    DeviceSetFileOpener([&](const QString &) { return ++opened > 0; });
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    EXPECT_FALSE(device->PrintServerReport("from=1&to=2", 3));
+    SiteSetSaveFileChooser({});
+    DeviceSetFileOpener({});
+    EXPECT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(opened, 0);
+}
+
 // How a failed call is shown: silently for the aborted, closing and cancelled device calls;
 // the device's own text of a device error code as "<name>, empty line, text"; every other
 // failure (and a device code without a text) by the site's error box.
