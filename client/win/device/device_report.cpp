@@ -120,8 +120,8 @@ bool CDeviceGeneric::PrintServerReport(const char *parameters, int sheet)
     bool built;
     {
         CSiteProgress progress(site_, parent);
-        built = progress.GetFile(static_cast<uint32_t>(sheet), parameters != nullptr ? parameters : "",
-                                 &tree) == 0;
+        built = progress.GetFile(static_cast<uint32_t>(sheet),
+                                 parameters != nullptr ? parameters : "", &tree) == 0;
     }
     if (!built) {
         cfg_destroy(&tree);
