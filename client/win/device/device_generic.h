@@ -186,6 +186,21 @@ enum device_report_write_t {
 device_report_write_t DeviceWriteReportFile(const QString &path,
                                             const std::function<int(int fd)> &write, int *code);
 
+// The Wi-Fi logger systems (type codes 90 and 97) name their loggers' alarm parameters by
+// the logger's serial-number table "<site>/<device>/<logger>".
+bool DeviceIsWifiLoggerSystem(int type);
+// "<site>/<name>" cut before its third '/' (the whole text when it has fewer).
+std::string DeviceLoggerPath(const std::string &site, const std::string &name);
+// The number of a serial-number record (the decimal text of its serial-number field); false
+// when the text is no number.
+bool DeviceSerialNumberValue(const uint8_t *lock, int *number);
+// In a serial-number list (command 67's entries: table name, then its last record), the
+// number of the entry of the table path; false when none or no number.
+bool DeviceSerialListNumber(const vqxc_cache_result_t &list, const std::string &path, int *number);
+// Of a table's serial-number records, the number of the newest (the latest start, the later
+// one of equal starts); false when none or no number.
+bool DeviceNewestSerialNumber(const vqxc_cache_result_t &locks, int *number);
+
 // Data as new as newest (seconds) counts as recent at now: at most 48 hours old.
 constexpr int64_t DEVICE_RECENT_DATA_SECONDS = 172800;
 bool DeviceDataIsRecent(int64_t newest, int64_t now);
@@ -305,6 +320,10 @@ public:
     // site's cache catalogue, without the site's name) and of the site's variables of the
     // device ("<device>/...") that ParseAlarmParam gives a number, each kept with it.
     void RefreshAlarmParamCache();
+    // For the Wi-Fi logger systems: the cached number of a name, else the number of the
+    // newest record of the logger's serial-number table (a year back to a day ahead, read from
+    // the server), then kept.
+    bool FindLoggerAlarmParam(const char *name, int *param);
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
 
     vqxc::device *LibraryDevice() const { return device_; }
@@ -324,8 +343,9 @@ private:
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
 
-    // Keeps a name with its number when ParseAlarmParam gives one.
-    void CacheAlarmParamName(const std::string &name);
+    // Keeps a name with its number when ParseAlarmParam gives one, or for a Wi-Fi logger
+    // system the number its logger has in the serial-number list.
+    void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

@@ -874,5 +874,24 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
     EXPECT_EQ(param, 1);
     EXPECT_FALSE(model.FindAlarmParamCached("Czujnik 10/Y", &param));
     EXPECT_EQ(model.found, (std::vector<std::string>{"Czujnik 10/X", "Czujnik 10/Y"}));
+
+    // A Wi-Fi logger system asks the server for the logger's serial-number records: a cached
+    // name answers at once, a logger without records gives none.
+    struct logger_model : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        int GetType() const override { return 90; }
+        bool HasAlarmParams() const override { return true; }
+        bool ParseAlarmParam(const char *text, int *param) override
+        {
+            if (std::string(text) != "Czujnik 10/T")
+                return false;
+            *param = 4;
+            return true;
+        }
+    } logger(sensor->LibraryDevice(), site.get());
+    logger.RefreshAlarmParamCache();
+    EXPECT_TRUE(logger.FindLoggerAlarmParam("Czujnik 10/T", &param));
+    EXPECT_EQ(param, 4);
+    EXPECT_FALSE(logger.FindLoggerAlarmParam("Czujnik 10/L1/T", &param));
     engine_site_release(site, parts);
 }
