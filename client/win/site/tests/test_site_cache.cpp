@@ -126,7 +126,8 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
     const std::string table = site_->name() + "/Piec/T";
     const QStringList names{QString::fromStdString(table)};
     // A range that ends after the first record; it is complete on the server once a later
-    // record exists, and the catalogue of the cache knows the table by then.
+    // record exists, and the cache asks for all of it once its catalogue has a later newest
+    // time (the cache takes nothing beyond the newest time it knows).
     const auto some_record = [&](int32_t a, int32_t b) {
         vqxc_cache_result_t got;
         return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), a, b,
@@ -142,7 +143,7 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
         vqxc_cache_result_t later;
         return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), to + 1, to + 3600,
                                         VQXDB_DATA_RECORD_SIZE, &later) == 0 &&
-               later.count > 0 && site_->HasCatalogueTable(VQXDB_TYPE_DATA, table.c_str());
+               later.count > 0 && site_->GetNewestTableTime(VQXDB_TYPE_DATA, table) > to;
     })) << server_->output();
     vqxc_cache_result_t server_rows;
     ASSERT_EQ(site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), from - 7200, to,
