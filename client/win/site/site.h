@@ -210,6 +210,9 @@ public:
     bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
     // The logged user may see the report sheet of that id (by the cached configuration).
     bool CheckSheetRights(uint32_t sheet);
+    // The logged user may see the variable of the site's table (by its kind and owner; call it
+    // with a copy, not under the variables' lock, which the formula check takes).
+    bool CheckVariableRights(const char *name, int kind, uint32_t owner);
     // The newest record time of the tables of a type whose names begin with prefix, by the
     // site's cache catalogue (the server's table index): 0 when none is known, when no cache
     // is open or its lock cannot be had.
