@@ -299,6 +299,10 @@ constexpr unsigned IDS_SITE_CONFIG_ACCESS_DENIED = 1947;
 constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
 constexpr unsigned IDS_SITE_NO_CACHE_YET = 1616;
 constexpr unsigned IDS_SITE_CACHE_LARGE_DOWNLOAD = 61194;
+// controls: the variables grid
+constexpr unsigned IDS_VARS_GRID_ALARMS = 3866;
+constexpr unsigned IDS_VARS_GRID_USER = 3867;
+constexpr unsigned IDS_VARS_GRID_OTHER = 3868;
 
 
 

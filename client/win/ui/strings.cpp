@@ -453,6 +453,10 @@ const string_row strings_rows[] = {
     {IDS_SITE_CONFIG_WRONG_REVISION, u8"Niewłaściwa wersja pliku konfiguracyjnego serwera VQX. Należy użyć innej wersji programu."},
     {IDS_SITE_NO_CACHE_YET, u8"Kopia bazy danych nie została jeszcze utworzona.\r\nWymagane jest pierwsze połączenie z serwerem."},
     {IDS_SITE_CACHE_LARGE_DOWNLOAD, u8"Wybrano dużą liczbę danych do przesłania, operacja może długo trwać.\nKontynuować?"},
+    // The variables grid.
+    {IDS_VARS_GRID_ALARMS, u8"Alarmy"},
+    {IDS_VARS_GRID_USER, u8"Zmienne użytkownika"},
+    {IDS_VARS_GRID_OTHER, u8"Inne"},
     {IDS_SITE_CONFIG_LOCAL_FILE_ASK, u8"Brak połączenia z serwerem.\nCzy otworzyć konfigurację serwera z lokalnego pliku?"},
     // The report list control and the table views.
     {439, u8"Filtr:"},
