@@ -767,6 +767,60 @@ bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const ch
     return true;
 }
 
+bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *size,
+                                        QByteArray *image)
+{
+    *size = -1;
+    image->clear();
+    if (GetState().code != DEVICE_STATE_OK)
+        return true; // the site's cached data instead
+    if (!CheckCommunication() || device_ == nullptr || !memory.mode)
+        return false;
+    Lock();
+    const device_log_reader_t reader =
+        memory.mode(static_cast<const uint8_t *>(device_->record()), device_->record_size());
+    Unlock();
+    if (reader == DEVICE_LOG_READ_BY_SERVER) {
+        if (memory.when_server_reads && !memory.when_server_reads(*this))
+            return false;
+        return true;
+    }
+    if (reader == DEVICE_LOG_READ_ASK &&
+        vqxw::message_box(nullptr,
+                          vqxw::format_string(vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING, GetName()),
+                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    QByteArray raw;
+    raw_reply_ = &raw;
+    const int rc = Request(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function,
+                           static_cast<uint32_t>(memory.request.size()),
+                           memory.request.isEmpty() ? nullptr : memory.request.constData(),
+                           nullptr, 0, nullptr, nullptr);
+    raw_reply_ = nullptr;
+    if (rc != 1)
+        return false;
+    if (raw.isEmpty() && memory.empty_ends) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return false;
+    }
+    *size = static_cast<int>(raw.size());
+    *image = std::move(raw);
+    return true;
+}
+
+int CDeviceGeneric::OpenDataFromMemory(int kind, int variant, const device_log_memory_t &memory)
+{
+    if (variant == -1)
+        return 1;
+    int size = -1;
+    QByteArray image;
+    if (!ReadLogMemoryImage(memory, &size, &image))
+        return 0;
+    OpenLogData(size, size > 0 ? image.constData() : nullptr, kind, nullptr, 7);
+    return 1;
+}
+
 int CDeviceGeneric::OpenData(int kind, int variant, int)
 {
     if (variant == -1)

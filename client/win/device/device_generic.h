@@ -205,6 +205,26 @@ bool DeviceNewestSerialNumber(const vqxc_cache_result_t &locks, int *number);
 constexpr int64_t DEVICE_RECENT_DATA_SECONDS = 172800;
 bool DeviceDataIsRecent(int64_t newest, int64_t now);
 
+// How a model with a logging memory reads it. mode runs under the device lock on the current
+// data record and says who reads the memory: the client directly, the server (the client then
+// opens the site's cached data), or the client after the user agreed to interrupt the running
+// automatic read (message 2442; No ends the read). The direct read is the device function with
+// the request bytes and a raw reply; empty_ends: an empty image shows message 1354 there and
+// ends the read. when_server_reads runs before the cached data opens (null: nothing; false
+// ends the read).
+enum device_log_reader_t {
+    DEVICE_LOG_READ_DIRECT,
+    DEVICE_LOG_READ_BY_SERVER,
+    DEVICE_LOG_READ_ASK,
+};
+struct device_log_memory_t {
+    std::function<device_log_reader_t(const uint8_t *record, uint32_t size)> mode;
+    int function = 0;
+    QByteArray request;
+    bool empty_ends = false;
+    std::function<bool(class CDeviceGeneric &device)> when_server_reads;
+};
+
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
 
@@ -308,6 +328,14 @@ public:
     // The common body of the models' OpenData: a group header (variant -1) does nothing;
     // otherwise the cached data of this kind with option 7.
     int OpenData(int kind, int variant, int argument);
+    // The image of the logging memory as memory says: size -1 (and no image) when the site's
+    // cached data is to open instead (the device not communicating, or the server reads the
+    // memory), else the direct read's size and bytes. False when the communication check, the
+    // question, the read or when_server_reads ends it (or an empty image with empty_ends).
+    bool ReadLogMemoryImage(const device_log_memory_t &memory, int *size, QByteArray *image);
+    // OpenData of a model with a logging memory: a group header (variant -1) does nothing (1);
+    // otherwise the image read by ReadLogMemoryImage opened by OpenLogData (1), or 0.
+    int OpenDataFromMemory(int kind, int variant, const device_log_memory_t &memory);
     // The newest record time of the device's measurement tables ("<site>/<device>/...") in the
     // site's cache catalogue, seconds (0: none, or no site).
     int GetNewestDataTime();
@@ -346,6 +374,9 @@ private:
     // Keeps a name with its number when ParseAlarmParam gives one, or for a Wi-Fi logger
     // system the number its logger has in the serial-number list.
     void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
+
+    // The raw reply of the request running now, copied on the worker when set.
+    QByteArray *raw_reply_ = nullptr;
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

@@ -52,8 +52,13 @@ bool CDeviceGeneric::RunRequest(CDeviceRequest *request)
 {
     if (device_ == nullptr)
         return false;
-    if (device_->call(request) == 0)
+    if (device_->call(request) == 0) {
+        // A raw reply points into the device's reply buffer: kept before the next call.
+        if (raw_reply_ != nullptr && request->reply_codec == nullptr && request->reply != nullptr)
+            *raw_reply_ = QByteArray(static_cast<const char *>(request->reply),
+                                     static_cast<qsizetype>(request->reply_length));
         return true;
+    }
     int code = 0, detail = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &detail, &text);

@@ -782,6 +782,80 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     DeviceSetLogDataOpener(nullptr);
 }
 
+// A model with a logging memory: the direct read's raw reply is the image that opens; when the
+// server reads the memory the cached data opens after the model's step; a running automatic
+// read is interrupted only when the user agrees; a device that does not communicate opens the
+// cached data without asking it.
+TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> contents;
+    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            QFile::remove(open.image_path);
+        }
+        contents.push_back(bytes);
+        return true;
+    });
+    device_log_reader_t reader = DEVICE_LOG_READ_DIRECT;
+    uint32_t record_size = 0;
+    int server_steps = 0;
+    device_log_memory_t memory;
+    memory.mode = [&](const uint8_t *, uint32_t size) {
+        record_size = size;
+        return reader;
+    };
+    memory.function = DEVICE_FN_LOG_READ; // its raw reply stands for the memory's image
+    memory.when_server_reads = [&](CDeviceGeneric &) {
+        ++server_steps;
+        return true;
+    };
+
+    vqxw::message_box_script boxes({vqxw::IDNO});
+    EXPECT_EQ(device->OpenDataFromMemory(0, -1, memory), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(device->OpenDataFromMemory(0, 0, memory), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_GT(record_size, 0u);
+    EXPECT_FALSE(opened[0].image_path.isEmpty());
+    // The coded logging settings, {u32 size, byte, u32 period}.
+    ASSERT_EQ(contents[0].size(), 9u);
+    EXPECT_EQ(static_cast<uint8_t>(contents[0][0]), 9u);
+
+    reader = DEVICE_LOG_READ_BY_SERVER;
+    EXPECT_EQ(device->OpenDataFromMemory(1, 0, memory), 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[1].image_path.isEmpty());
+    EXPECT_EQ(opened[1].kind, 1);
+    EXPECT_EQ(server_steps, 1);
+
+    reader = DEVICE_LOG_READ_ASK;
+    EXPECT_EQ(device->OpenDataFromMemory(0, 0, memory), 0);
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+        QStringLiteral("Czujnik 10: aktualnie trwa automatyczny odczyt")));
+
+    // No state from the server yet: the cached data, without a read.
+    vqxc::device quiet(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    CDeviceGeneric silent(&quiet, site);
+    int size = 0;
+    QByteArray image("x");
+    EXPECT_TRUE(silent.ReadLogMemoryImage(memory, &size, &image));
+    EXPECT_EQ(size, -1);
+    EXPECT_TRUE(image.isEmpty());
+    DeviceSetLogDataOpener(nullptr);
+}
+
 // Data counts as recent for 48 hours: at the bound still, one second later no longer.
 TEST(DeviceRecentData, FortyEightHoursIsTheBound)
 {
