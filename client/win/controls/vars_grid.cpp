@@ -206,23 +206,18 @@ void CGridVarsCtrl::SetFilter(const QString &text)
     UpdateValues();
 }
 
-void CGridVarsCtrl::SetGroupByOrigin(bool on)
+void CGridVarsCtrl::SetGrouping(bool *level, bool on)
 {
-    if (on == group_by_origin_)
+    if (on == *level)
         return;
-    group_by_origin_ = on;
+    *level = on;
     RemoveAllRows();
     UpdateValues();
 }
 
-void CGridVarsCtrl::SetGroupByGroup(bool on)
-{
-    if (on == group_by_group_)
-        return;
-    group_by_group_ = on;
-    RemoveAllRows();
-    UpdateValues();
-}
+void CGridVarsCtrl::SetGroupByOrigin(bool on) { SetGrouping(&group_by_origin_, on); }
+
+void CGridVarsCtrl::SetGroupByGroup(bool on) { SetGrouping(&group_by_group_, on); }
 
 void CGridVarsCtrl::RemoveAllRows()
 {

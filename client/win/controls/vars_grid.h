@@ -61,6 +61,8 @@ public:
     static QString GroupName(int column, const row_t &row);
 
 private:
+    // A grouping level set; a change rebuilds every row.
+    void SetGrouping(bool *level, bool on);
     // The tree rebuilt from the rows: group rows by the grouping levels, sorted, rows in the
     // variables' order below them.
     void Relayout();

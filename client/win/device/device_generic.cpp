@@ -401,18 +401,22 @@ bool CDeviceGeneric::HasRecentData()
     return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
 }
 
+bool CDeviceGeneric::CachedAlarmParam(const char *name, int *param)
+{
+    std::lock_guard<std::mutex> hold(param_lock_);
+    auto it = param_names_.find(name);
+    if (it == param_names_.end())
+        return false;
+    *param = it->second;
+    return true;
+}
+
 bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
 {
     if (name == nullptr || param == nullptr)
         return false;
-    {
-        std::lock_guard<std::mutex> hold(param_lock_);
-        auto it = param_names_.find(name);
-        if (it != param_names_.end()) {
-            *param = it->second;
-            return true;
-        }
-    }
+    if (CachedAlarmParam(name, param))
+        return true;
     if (!FindAlarmParam(name, param))
         return false;
     {
@@ -516,14 +520,8 @@ bool CDeviceGeneric::FindLoggerAlarmParam(const char *name, int *param)
 {
     if (name == nullptr || param == nullptr)
         return false;
-    {
-        std::lock_guard<std::mutex> hold(param_lock_);
-        auto it = param_names_.find(name);
-        if (it != param_names_.end()) {
-            *param = it->second;
-            return true;
-        }
-    }
+    if (CachedAlarmParam(name, param))
+        return true;
     if (site_ == nullptr)
         return false;
     const std::string path = DeviceLoggerPath(site_->name(), name);

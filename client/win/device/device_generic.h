@@ -371,6 +371,8 @@ private:
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
 
+    // The number kept for a name; false when none is.
+    bool CachedAlarmParam(const char *name, int *param);
     // Keeps a name with its number when ParseAlarmParam gives one, or for a Wi-Fi logger
     // system the number its logger has in the serial-number list.
     void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);

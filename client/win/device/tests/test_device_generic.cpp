@@ -104,6 +104,15 @@ protected:
             out.push_back(dynamic_cast<CDeviceGeneric *>(item->device.get()));
         return out;
     }
+    // Connected, the device of that id once the poll has read its state (null: none).
+    CDeviceGeneric *polled_device(int id)
+    {
+        CSite *site = connect();
+        if (site == nullptr || !site->IsConnected())
+            return nullptr;
+        CDeviceGeneric *device = FindDevice(*site, id, false);
+        return device != nullptr && polled(device) ? device : nullptr;
+    }
     // Waits until the poll has read the device's state from the server.
     static bool polled(CDeviceGeneric *device)
     {
@@ -788,11 +797,9 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
 // cached data without asking it.
 TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
 {
-    CSite *site = connect();
-    ASSERT_TRUE(site->IsConnected());
-    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    CDeviceGeneric *device = polled_device(5);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(polled(device));
+    CSite *site = site_.get();
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
