@@ -125,6 +125,25 @@ protected:
     std::unique_ptr<CSite> site_;
 };
 
+// The logged-data opener of the tests: each open and the bytes of its image file (removed
+// after reading with remove_images); answers *accept.
+void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::string> *contents,
+                      const bool *accept, bool remove_images)
+{
+    DeviceSetLogDataOpener([=](CDeviceGeneric &, const device_log_open_t &open) {
+        opened->push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (remove_images)
+                QFile::remove(open.image_path);
+        }
+        contents->push_back(bytes);
+        return *accept;
+    });
+}
+
 std::string device_boxes(const vqxw::message_box_script &script)
 {
     std::string out;
@@ -730,16 +749,7 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        std::string bytes;
-        if (!open.image_path.isEmpty()) {
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        contents.push_back(bytes);
-        return accept;
-    });
+    record_log_opens(&opened, &contents, &accept, false);
 
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
@@ -802,17 +812,8 @@ TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
     CSite *site = site_.get();
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
-    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        std::string bytes;
-        if (!open.image_path.isEmpty()) {
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            QFile::remove(open.image_path);
-        }
-        contents.push_back(bytes);
-        return true;
-    });
+    bool accept = true;
+    record_log_opens(&opened, &contents, &accept, true);
     device_log_reader_t reader = DEVICE_LOG_READ_DIRECT;
     uint32_t record_size = 0;
     int server_steps = 0;
