@@ -16,6 +16,7 @@
 #include "alarmcond/alarm_action_index.h"
 #include "client/device.h"
 #include "common/cfg.h"
+#include "controls/vars_grid.h"
 #include "device/device_factory.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
@@ -565,4 +566,42 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         parts_.Forget(*site);
         site_.reset();
     }
+}
+
+// The variables grid of a connected site shows the variables of the devices the user may see:
+// the administrator's grid has those of both devices, grouped under the devices' names; once
+// his rights are limited to device 5, the other device's variables go at the next refresh.
+TEST_F(SiteRightsEngine, VariablesGridFollowsTheRights)
+{
+    CSite *site = connect("adm");
+    ASSERT_TRUE(site->IsConnected());
+    const auto names = [](const CGridVarsCtrl &grid, const char *prefix) {
+        size_t n = 0;
+        for (const auto &[number, row] : grid.Rows())
+            n += row.cells[0].startsWith(QString::fromUtf8(prefix)) ? 1 : 0;
+        return n;
+    };
+    CGridVarsCtrl grid;
+    grid.SetSite(site);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        grid.UpdateValues();
+        return names(grid, "Hala/") > 0 && names(grid, "Piec/") > 0;
+    })) << server_->output();
+    grid.SetGroupByOrigin(true);
+    QStringList origins;
+    for (int i = 0; i < grid.topLevelItemCount(); ++i)
+        origins << grid.topLevelItem(i)->text(0);
+    EXPECT_TRUE(origins.contains(QStringLiteral("Hala"))) << origins.join(',').toStdString();
+    EXPECT_TRUE(origins.contains(QStringLiteral("Piec"))) << origins.join(',').toStdString();
+    grid.SetGroupByOrigin(false);
+
+    rights_tree limited;
+    limited.set("user/1", "login", "adm");
+    limited.set("user/1", "id", "12");
+    limited.set("dev_rights/1", "user", "12");
+    limited.set("dev_rights/1", "device", "5");
+    ASSERT_TRUE(parts_.Rights(*site).Build(&limited.tree, "adm"));
+    grid.UpdateValues();
+    EXPECT_EQ(names(grid, "Hala/"), 0u);
+    EXPECT_GT(names(grid, "Piec/"), 0u);
 }
