@@ -915,17 +915,39 @@ int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int
         ch, host, vqx_cmd_cache_data, record_size, &request, &answer, out, clcmd_take_cache_lists);
 }
 
-int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                            const std::vector<vqx_cache_table_request_t> &tables,
-                            std::vector<uint32_t> *counts) {
+namespace {
+
+// The table requests of commands 15 and 36 sent as cmd into reply.
+int clcmd_send_tables(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                      const vqx_command_record_t &cmd, int priority, int progress,
+                      const std::vector<vqx_cache_table_request_t> &tables, pbuf_t *reply) {
     vqx_cache_tables_request_t request;
     request.tables = tables;
     clcmd_request req;
     int rc = clcmd_encode<vqx_cache_tables_request>(&req, &request);
     if (rc != 0) return rc;
+    return clcmd_send(ch, host, cmd, priority, progress, &req.pb, reply);
+}
+
+} // namespace
+
+int vqxc_cmd_get_cache_batch(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const std::vector<vqx_cache_table_request_t> &tables,
+                             const std::function<int(pbuf_t *answer)> &take) {
     clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, vqx_cmd_cache_counts, VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_DOWNLOAD,
-                    &req.pb, &reply.pb);
+    int rc = clcmd_send_tables(ch, host, vqx_cmd_cache_data, VQXC_PRIORITY_BACKGROUND, 0, tables,
+                               &reply.pb);
+    if (rc != 0) return rc;
+    pbuf_rewind(&reply.pb);
+    return take(&reply.pb);
+}
+
+int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const std::vector<vqx_cache_table_request_t> &tables,
+                            std::vector<uint32_t> *counts) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send_tables(ch, host, vqx_cmd_cache_counts, VQXC_PRIORITY_FOREGROUND,
+                               VQXC_REPORT_DOWNLOAD, tables, &reply.pb);
     if (rc != 0) return rc;
     if (host != nullptr && host->callback != nullptr)
         host->callback(host->user_data, VQXC_HOST_INFO, VQXC_REPORT_CACHE_COUNT, 0, nullptr);

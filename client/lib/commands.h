@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@
 #define VQXC_REPORT_DOWNLOAD 1013
 #define VQXC_REPORT_GET_LIST 1020
 #define VQXC_REPORT_CACHE_COUNT 1022
+// Kind 2, before each batch of a cache update: one byte, the percentage of ranges done.
+#define VQXC_REPORT_CACHE_BATCH 1032
 #define VQXC_REPORT_SESSIONS 1025
 #define VQXC_REPORT_MESSAGES 1027
 #define VQXC_REPORT_CLEAR_MESSAGES 1028
@@ -232,6 +235,12 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
                             const char *table, int32_t from, int32_t to, uint32_t record_size,
                             vqxc_cache_result_t *out);
+// Command 15 for several tables in one call (the batches of a cache update), at background
+// priority: take reads the answer from its start (one records-and-values part per table, in
+// the order asked) and its result is returned.
+int vqxc_cmd_get_cache_batch(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const std::vector<vqx_cache_table_request_t> &tables,
+                             const std::function<int(pbuf_t *answer)> &take);
 // Command 36: the server's record count of each requested table, in order, into *counts.
 int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                             const std::vector<vqx_cache_table_request_t> &tables,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "client/commands.h"
 #include "client/last_error.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -427,6 +428,64 @@ int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_c
     int unlock = vqxdb_unlock(&d->cache);
     if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "extracting missing cache data range failed");
     if (unlock != 0) return site_data_cache_unlock_failed(unlock);
+    return 0;
+}
+
+std::vector<vqx_cache_table_request_t>
+vqxc_cache_table_requests(const std::vector<vqxc_cache_range_t> &ranges) {
+    std::vector<vqx_cache_table_request_t> out;
+    out.reserve(ranges.size());
+    for (const vqxc_cache_range_t &r : ranges) {
+        vqx_cache_table_request_t t{};
+        t.type = r.type;
+        const size_t n = std::min<size_t>(r.name.size(), VQX_CACHE_TABLE_NAME_MAX);
+        std::memcpy(t.name, r.name.data(), n);
+        t.name[n] = '\0';
+        t.from = r.from;
+        t.to = r.to;
+        t.only_changed = r.flag;
+        t.known_count = r.known;
+        out.push_back(t);
+    }
+    return out;
+}
+
+int vqxc_site_update_cache(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                           const std::vector<vqxc_cache_range_t> &ranges,
+                           const std::vector<uint32_t> *counts) {
+    if (d->local_kind || ranges.empty()) return 0;
+    if (!d->cache_open)
+        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache update: no cache database");
+    const auto batches = vqxc_cache_plan_batches(ranges, counts);
+    size_t total = 0;
+    for (const auto &batch : batches)
+        total += batch.size();
+    size_t done = 0;
+    for (const auto &batch : batches) {
+        uint8_t percent = static_cast<uint8_t>(total == 0 ? 0 : done * 100 / total);
+        if (host != nullptr && host->callback != nullptr &&
+            host->callback(host->user_data, VQXC_HOST_PROGRESS, VQXC_REPORT_CACHE_BATCH, 1,
+                           &percent) != 0)
+            return vqxc_error(VQXC_E_CANCELLED, 0, "cache update cancelled");
+        std::vector<vqxdb_cache_request_t> entries;
+        entries.reserve(batch.size());
+        for (const vqxc_cache_range_t &r : batch)
+            entries.push_back({r.type, r.name.c_str(), r.from, r.to, r.flag, 0});
+        int rc = vqxc_cmd_get_cache_batch(
+            ch, host, vqxc_cache_table_requests(batch), [&](pbuf_t *answer) {
+                if (vqxdb_lock(&d->cache, false) != 0) return site_data_cache_lock_failed();
+                vqxdb_cache_update_t update{static_cast<uint32_t>(entries.size()), entries.data(),
+                                            answer};
+                int stored = vqxdb_cache_control(&d->cache, VQXDB_CACHE_UPDATE_DATA, 0, &update);
+                int unlock = vqxdb_unlock(&d->cache);
+                if (stored != 0)
+                    return vqxc_error(VQXC_E_CACHE, stored, "storing the cache data failed");
+                if (unlock != 0) return site_data_cache_unlock_failed(unlock);
+                return 0;
+            });
+        if (rc != 0) return rc;
+        done += batch.size();
+    }
     return 0;
 }
 

@@ -31,6 +31,7 @@
 #include "common/sys/sync.h"
 #include "db/copy.h"
 #include "db/vqxdb.h"
+#include "records/cache_request.h"
 
 #define VQXC_CMD_SITE_DATA (vqx_cmd_site_data.command)
 #define VQXC_CMD_VARIABLES (vqx_cmd_variables.command)
@@ -159,6 +160,21 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
 // 202 under its lock). 0, or VQXC_E_CACHE.
 int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing);
+
+// The ranges as the table requests of commands 15 and 36 (names cut to 80 characters).
+std::vector<vqx_cache_table_request_t>
+vqxc_cache_table_requests(const std::vector<vqxc_cache_range_t> &ranges);
+
+// The cache update (command 15 in batches, remote sites): the ranges planned into batches by
+// vqxc_cache_plan_batches with counts (NULL: one batch), each batch announced to the host by a
+// kind-2 report VQXC_REPORT_CACHE_BATCH with one byte, the percentage of ranges done (a
+// non-zero answer stops with VQXC_E_CANCELLED), asked at background priority and stored in the
+// cache under its lock as it arrives, so a stop keeps the batches already stored. 0 at once for
+// the local kinds and for no ranges; VQXC_E_CACHE without a cache, for the lock or a failed
+// store; the call's failure (VQXC_E_CANCELLED also when a user's call took the channel).
+int vqxc_site_update_cache(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                           const std::vector<vqxc_cache_range_t> &ranges,
+                           const std::vector<uint32_t> *counts);
 
 // ---- copying out of the cache ----
 // Progress of a cache copy: before each table the host's kind-1 report whose code is a

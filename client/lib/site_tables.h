@@ -61,6 +61,12 @@ struct var_entry {
     uint8_t value[5] = {};
     uint32_t time = 0;
     bool flag = false;
+    // The variable's kind, the byte the server sends with each value (status): 0 an input of a
+    // device, 1 the users', 2 computed, 3 an alarm action's, 5 the server's own; and its owner,
+    // the definition's 32-bit value (def32): the device id of kind 0, the alarm action's id of
+    // kind 3.
+    int kind() const { return status; }
+    uint32_t owner() const { return def32; }
 };
 
 // Natural name order, as the engine sorts its variables (the live values come in that order).

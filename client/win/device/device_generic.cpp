@@ -9,6 +9,8 @@
 #include <QMenu>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -399,18 +401,22 @@ bool CDeviceGeneric::HasRecentData()
     return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
 }
 
+bool CDeviceGeneric::CachedAlarmParam(const char *name, int *param)
+{
+    std::lock_guard<std::mutex> hold(param_lock_);
+    auto it = param_names_.find(name);
+    if (it == param_names_.end())
+        return false;
+    *param = it->second;
+    return true;
+}
+
 bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
 {
     if (name == nullptr || param == nullptr)
         return false;
-    {
-        std::lock_guard<std::mutex> hold(param_lock_);
-        auto it = param_names_.find(name);
-        if (it != param_names_.end()) {
-            *param = it->second;
-            return true;
-        }
-    }
+    if (CachedAlarmParam(name, param))
+        return true;
     if (!FindAlarmParam(name, param))
         return false;
     {
@@ -421,13 +427,113 @@ bool CDeviceGeneric::FindAlarmParamCached(const char *name, int *param)
     return true;
 }
 
-void CDeviceGeneric::CacheAlarmParamName(const std::string &name)
+bool DeviceIsWifiLoggerSystem(int type) { return type == 90 || type == 97; }
+
+std::string DeviceLoggerPath(const std::string &site, const std::string &name)
+{
+    std::string path = site + "/" + name;
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        at = path.find('/', at);
+        if (at == std::string::npos)
+            return path;
+        if (i == 2)
+            break;
+        ++at;
+    }
+    path.resize(at);
+    return path;
+}
+
+namespace {
+
+// The serial-number record: valid from, valid to (u32 each), device type text (32), serial
+// number text (32).
+constexpr size_t kSerialRecordSize = 72;
+constexpr size_t kSerialTextAt = 40;
+constexpr size_t kSerialTextSize = 32;
+constexpr size_t kSerialEntryName = VQXDB_NAME_MAX;
+
+} // namespace
+
+bool DeviceSerialNumberValue(const uint8_t *lock, int *number)
+{
+    const char *text = reinterpret_cast<const char *>(lock + kSerialTextAt);
+    const std::string digits(text, strnlen(text, kSerialTextSize));
+    if (digits.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(digits.c_str(), &end, 10);
+    if (end == digits.c_str() || *end != '\0' || errno != 0 || value < INT32_MIN ||
+        value > INT32_MAX)
+        return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
+bool DeviceSerialListNumber(const vqxc_cache_result_t &list, const std::string &path, int *number)
+{
+    const size_t size = kSerialEntryName + kSerialRecordSize;
+    if (list.record_size != size)
+        return false;
+    for (size_t i = 0; (i + 1) * size <= list.records.size(); ++i) {
+        const uint8_t *entry = list.records.data() + i * size;
+        const char *name = reinterpret_cast<const char *>(entry);
+        if (std::string(name, strnlen(name, kSerialEntryName)) == path)
+            return DeviceSerialNumberValue(entry + kSerialEntryName, number);
+    }
+    return false;
+}
+
+bool DeviceNewestSerialNumber(const vqxc_cache_result_t &locks, int *number)
+{
+    if (locks.record_size != kSerialRecordSize)
+        return false;
+    const uint8_t *newest = nullptr;
+    uint32_t newest_from = 0;
+    for (size_t i = 0; (i + 1) * kSerialRecordSize <= locks.records.size(); ++i) {
+        const uint8_t *lock = locks.records.data() + i * kSerialRecordSize;
+        uint32_t from = 0;
+        std::memcpy(&from, lock, sizeof from);
+        if (newest == nullptr || from >= newest_from) {
+            newest = lock;
+            newest_from = from;
+        }
+    }
+    return newest != nullptr && DeviceSerialNumberValue(newest, number);
+}
+
+void CDeviceGeneric::CacheAlarmParamName(const std::string &name,
+                                         const vqxc_cache_result_t &serials)
 {
     int param = 0;
-    if (!ParseAlarmParam(name.c_str(), &param))
+    if (!ParseAlarmParam(name.c_str(), &param) &&
+        !(DeviceIsWifiLoggerSystem(GetType()) && site_ != nullptr &&
+          DeviceSerialListNumber(serials, DeviceLoggerPath(site_->name(), name), &param)))
         return;
     std::lock_guard<std::mutex> hold(param_lock_);
     param_names_[name] = param;
+}
+
+bool CDeviceGeneric::FindLoggerAlarmParam(const char *name, int *param)
+{
+    if (name == nullptr || param == nullptr)
+        return false;
+    if (CachedAlarmParam(name, param))
+        return true;
+    if (site_ == nullptr)
+        return false;
+    const std::string path = DeviceLoggerPath(site_->name(), name);
+    const auto now = static_cast<int32_t>(sys_time_now());
+    vqxc_cache_result_t locks;
+    if (site_->GetCacheTableData(VQXDB_TYPE_SN_LOCK, path.c_str(), now - 31536000, now + 86400,
+                                 kSerialRecordSize, &locks) != 0 ||
+        !DeviceNewestSerialNumber(locks, param))
+        return false;
+    std::lock_guard<std::mutex> hold(param_lock_);
+    param_names_[name] = *param;
+    return true;
 }
 
 void CDeviceGeneric::RefreshAlarmParamCache()
@@ -435,11 +541,15 @@ void CDeviceGeneric::RefreshAlarmParamCache()
     if (!HasAlarmParams() || site_ == nullptr)
         return;
     const std::string device = GetDeviceName();
-    for (const std::string &table :
-         site_->GetTableNames(VQXDB_TYPE_DATA, site_->name() + "/" + device + "/")) {
+    const std::string prefix_of_tables = site_->name() + "/" + device + "/";
+    // The serial-number list of the device's tables (command 67); none when it cannot be read.
+    vqxc_cache_result_t serials;
+    if (site_->GetDeviceSerialList(prefix_of_tables.c_str(), &serials) != 0)
+        serials = vqxc_cache_result_t{};
+    for (const std::string &table : site_->GetTableNames(VQXDB_TYPE_DATA, prefix_of_tables)) {
         const size_t slash = table.find('/');
         if (slash != std::string::npos)
-            CacheAlarmParamName(table.substr(slash + 1));
+            CacheAlarmParamName(table.substr(slash + 1), serials);
     }
     vqxc_vars_t *vars = site_->GetVariables();
     if (vars == nullptr)
@@ -453,7 +563,7 @@ void CDeviceGeneric::RefreshAlarmParamCache()
                 names.push_back(entry.first);
     }
     for (const std::string &name : names)
-        CacheAlarmParamName(name);
+        CacheAlarmParamName(name, serials);
 }
 
 QString CDeviceGeneric::GetAlarmEntryText(const device_alarm_entry_t *entry)
@@ -653,6 +763,60 @@ bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const ch
     if (!opened && !open.image_path.isEmpty())
         QFile::remove(open.image_path);
     return true;
+}
+
+bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *size,
+                                        QByteArray *image)
+{
+    *size = -1;
+    image->clear();
+    if (GetState().code != DEVICE_STATE_OK)
+        return true; // the site's cached data instead
+    if (!CheckCommunication() || device_ == nullptr || !memory.mode)
+        return false;
+    Lock();
+    const device_log_reader_t reader =
+        memory.mode(static_cast<const uint8_t *>(device_->record()), device_->record_size());
+    Unlock();
+    if (reader == DEVICE_LOG_READ_BY_SERVER) {
+        if (memory.when_server_reads && !memory.when_server_reads(*this))
+            return false;
+        return true;
+    }
+    if (reader == DEVICE_LOG_READ_ASK &&
+        vqxw::message_box(nullptr,
+                          vqxw::format_string(vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING, GetName()),
+                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        return false;
+    QByteArray raw;
+    raw_reply_ = &raw;
+    const int rc = Request(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function,
+                           static_cast<uint32_t>(memory.request.size()),
+                           memory.request.isEmpty() ? nullptr : memory.request.constData(),
+                           nullptr, 0, nullptr, nullptr);
+    raw_reply_ = nullptr;
+    if (rc != 1)
+        return false;
+    if (raw.isEmpty() && memory.empty_ends) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return false;
+    }
+    *size = static_cast<int>(raw.size());
+    *image = std::move(raw);
+    return true;
+}
+
+int CDeviceGeneric::OpenDataFromMemory(int kind, int variant, const device_log_memory_t &memory)
+{
+    if (variant == -1)
+        return 1;
+    int size = -1;
+    QByteArray image;
+    if (!ReadLogMemoryImage(memory, &size, &image))
+        return 0;
+    OpenLogData(size, size > 0 ? image.constData() : nullptr, kind, nullptr, 7);
+    return 1;
 }
 
 int CDeviceGeneric::OpenData(int kind, int variant, int)

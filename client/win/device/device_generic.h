@@ -167,9 +167,63 @@ using device_file_chooser_t = std::function<QString(QWidget *parent, const QStri
                                                     const QString &filter)>;
 void DeviceSetFileChooser(device_file_chooser_t chooser);
 
+// How a file the user saved is opened (the shell's viewer of its kind: xdg-open through
+// QDesktopServices). Tests give their own; null: the shell.
+using device_file_opener_t = std::function<bool(const QString &path)>;
+void DeviceSetFileOpener(device_file_opener_t opener);
+
+// The name a server report is offered under: "VQX_<yymmddHHMMSS>.pdf" of the local time.
+QString DeviceReportFileName(const struct tm &local);
+// Writes a report into path whole or not at all: write gets a private unnamed file to fill
+// (its answer: 0 or the failure); only then do its bytes replace path (a file there keeps its
+// mode and owner). The result says which step failed.
+enum device_report_write_t {
+    DEVICE_REPORT_WRITTEN = 0,
+    DEVICE_REPORT_NO_TEMP,     // no file to write into
+    DEVICE_REPORT_WRITE_FAILED, // write failed (its code in *code)
+    DEVICE_REPORT_NOT_REPLACED, // the bytes could not be read back or put in place
+};
+device_report_write_t DeviceWriteReportFile(const QString &path,
+                                            const std::function<int(int fd)> &write, int *code);
+
+// The Wi-Fi logger systems (type codes 90 and 97) name their loggers' alarm parameters by
+// the logger's serial-number table "<site>/<device>/<logger>".
+bool DeviceIsWifiLoggerSystem(int type);
+// "<site>/<name>" cut before its third '/' (the whole text when it has fewer).
+std::string DeviceLoggerPath(const std::string &site, const std::string &name);
+// The number of a serial-number record (the decimal text of its serial-number field); false
+// when the text is no number.
+bool DeviceSerialNumberValue(const uint8_t *lock, int *number);
+// In a serial-number list (command 67's entries: table name, then its last record), the
+// number of the entry of the table path; false when none or no number.
+bool DeviceSerialListNumber(const vqxc_cache_result_t &list, const std::string &path, int *number);
+// Of a table's serial-number records, the number of the newest (the latest start, the later
+// one of equal starts); false when none or no number.
+bool DeviceNewestSerialNumber(const vqxc_cache_result_t &locks, int *number);
+
 // Data as new as newest (seconds) counts as recent at now: at most 48 hours old.
 constexpr int64_t DEVICE_RECENT_DATA_SECONDS = 172800;
 bool DeviceDataIsRecent(int64_t newest, int64_t now);
+
+// How a model with a logging memory reads it. mode runs under the device lock on the current
+// data record and says who reads the memory: the client directly, the server (the client then
+// opens the site's cached data), or the client after the user agreed to interrupt the running
+// automatic read (message 2442; No ends the read). The direct read is the device function with
+// the request bytes and a raw reply; empty_ends: an empty image shows message 1354 there and
+// ends the read. when_server_reads runs before the cached data opens (null: nothing; false
+// ends the read).
+enum device_log_reader_t {
+    DEVICE_LOG_READ_DIRECT,
+    DEVICE_LOG_READ_BY_SERVER,
+    DEVICE_LOG_READ_ASK,
+};
+struct device_log_memory_t {
+    std::function<device_log_reader_t(const uint8_t *record, uint32_t size)> mode;
+    int function = 0;
+    QByteArray request;
+    bool empty_ends = false;
+    std::function<bool(class CDeviceGeneric &device)> when_server_reads;
+};
 
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
@@ -233,8 +287,9 @@ public:
     bool RunRequest(void *request, const vqxs_host_sink_t *progress) override;
 
     // --- the request function ---
-    // 1 when the call succeeded, 0 when it failed (the error has been shown), -1 when the
-    // wait dialog did not run. parent null: the main window.
+    // 1 when the call succeeded, 0 when it failed (the error has been shown) or the device
+    // was let go during the wait, -1 when the wait dialog did not run (also for a device let
+    // go before). parent null: the main window.
     int Request(bool show_cancel, unsigned title_id, int function, uint32_t request_length,
                 const void *request, CDeviceCodec request_codec, uint32_t reply_length,
                 void *reply, CDeviceCodec reply_codec, QWidget *parent = nullptr);
@@ -255,6 +310,12 @@ public:
     // Under the device lock, the first 32-bit word of the current-data record (0 without a
     // record of at least 4 bytes). A lock failure throws std::system_error.
     int GetFirstDataWord();
+    // A report of the server (report sheet sheet with the parameter text) saved as a PDF file
+    // the user chooses and opened: built by the server (command 56, its failure the site's
+    // error box), the file chosen (Cancel: false), the report downloaded (command 51) and put
+    // in place whole, the file then opened. False on any failure, with its message; the old
+    // file stays as it was.
+    bool PrintServerReport(const char *parameters, int sheet);
     // Asks before the device's clock is set from the computer's (1377 with automatic
     // synchronisation on, else 1483); Yes gives the current time in seconds and with
     // milliseconds (each output may be null).
@@ -267,6 +328,14 @@ public:
     // The common body of the models' OpenData: a group header (variant -1) does nothing;
     // otherwise the cached data of this kind with option 7.
     int OpenData(int kind, int variant, int argument);
+    // The image of the logging memory as memory says: size -1 (and no image) when the site's
+    // cached data is to open instead (the device not communicating, or the server reads the
+    // memory), else the direct read's size and bytes. False when the communication check, the
+    // question, the read or when_server_reads ends it (or an empty image with empty_ends).
+    bool ReadLogMemoryImage(const device_log_memory_t &memory, int *size, QByteArray *image);
+    // OpenData of a model with a logging memory: a group header (variant -1) does nothing (1);
+    // otherwise the image read by ReadLogMemoryImage opened by OpenLogData (1), or 0.
+    int OpenDataFromMemory(int kind, int variant, const device_log_memory_t &memory);
     // The newest record time of the device's measurement tables ("<site>/<device>/...") in the
     // site's cache catalogue, seconds (0: none, or no site).
     int GetNewestDataTime();
@@ -279,6 +348,10 @@ public:
     // site's cache catalogue, without the site's name) and of the site's variables of the
     // device ("<device>/...") that ParseAlarmParam gives a number, each kept with it.
     void RefreshAlarmParamCache();
+    // For the Wi-Fi logger systems: the cached number of a name, else the number of the
+    // newest record of the logger's serial-number table (a year back to a day ahead, read from
+    // the server), then kept.
+    bool FindLoggerAlarmParam(const char *name, int *param);
     static QString GetAlarmEntryText(const device_alarm_entry_t *entry);
 
     vqxc::device *LibraryDevice() const { return device_; }
@@ -298,8 +371,14 @@ private:
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
 
-    // Keeps a name with its number when ParseAlarmParam gives one.
-    void CacheAlarmParamName(const std::string &name);
+    // The number kept for a name; false when none is.
+    bool CachedAlarmParam(const char *name, int *param);
+    // Keeps a name with its number when ParseAlarmParam gives one, or for a Wi-Fi logger
+    // system the number its logger has in the serial-number list.
+    void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
+
+    // The raw reply of the request running now, copied on the worker when set.
+    QByteArray *raw_reply_ = nullptr;
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

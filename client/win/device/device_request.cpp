@@ -22,6 +22,11 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
                             CDeviceCodec request_codec, uint32_t reply_length, void *reply,
                             CDeviceCodec reply_codec, QWidget *parent)
 {
+    // A device that was let go during an earlier wait asks nothing more; one let go during
+    // this wait stays alive until it ended and answers 0 (nothing further is done with it).
+    if (Retired())
+        return -1;
+    CSiteDeviceWaitHold hold(this);
     CSiteProgress progress(parent);
     CDeviceRequest record;
     record.function = function;
@@ -32,7 +37,8 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     record.request_codec = request_codec;
     record.reply_codec = reply_codec;
     record.progress = nullptr;
-    return progress.RunDeviceRequest(this, &record, title_id, show_cancel);
+    const int result = progress.RunDeviceRequest(this, &record, title_id, show_cancel);
+    return Retired() ? 0 : result;
 }
 
 bool CDeviceGeneric::RunRequest(void *request, const vqxs_host_sink_t *progress)
@@ -46,8 +52,13 @@ bool CDeviceGeneric::RunRequest(CDeviceRequest *request)
 {
     if (device_ == nullptr)
         return false;
-    if (device_->call(request) == 0)
+    if (device_->call(request) == 0) {
+        // A raw reply points into the device's reply buffer: kept before the next call.
+        if (raw_reply_ != nullptr && request->reply_codec == nullptr && request->reply != nullptr)
+            *raw_reply_ = QByteArray(static_cast<const char *>(request->reply),
+                                     static_cast<qsizetype>(request->reply_length));
         return true;
+    }
     int code = 0, detail = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &detail, &text);

@@ -127,6 +127,35 @@ bool CDocNoteEditor::on_open_document(const QString &path)
     return device_id_ == 0 || device_visible(*site_, device_id_);
 }
 
+bool CDocVar::on_open_document(const QString &path)
+{
+    const QByteArray full = path.toUtf8();
+    link_.SetName(VarNamesSiteList(), full.constData());
+    QString name;
+    SiteDocumentsSplitName(path, &name, &variable_);
+    site_ = SiteDocumentsFindByName(name);
+    if (site_ == nullptr)
+        return false;
+    vqxc_vars_t *vars = site_->GetVariables();
+    if (vars == nullptr)
+        return true;
+    // The record is copied under the table's lock and decided after it: the rights of a
+    // computed variable read the table themselves.
+    const QByteArray wanted = variable_.toUtf8();
+    bool found = false;
+    int kind = 0;
+    uint32_t owner = 0;
+    if (!LockSiteVariables(vars))
+        return false;
+    if (const vqxc::var_entry *v = vqxc_vars_find(vars, wanted.constData())) {
+        found = true;
+        kind = v->kind();
+        owner = v->owner();
+    }
+    UnlockSiteVariables(vars);
+    return !found || site_->CheckVariableRights(wanted.constData(), kind, owner);
+}
+
 bool CDocVars::on_open_document(const QString &path)
 {
     QString name;

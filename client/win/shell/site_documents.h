@@ -11,6 +11,7 @@
 //   CDocDevice        "<site id>:<device number>" (the number the site's menus open it with)
 //   CDocNoteEditor    "<site id>:<device id>[:<number>[:<text>]]"
 //   CDocSystemReport  anything
+//   CDocVar           "<site name>/<variable name>"
 //   CDocVars          "<site name>/<rest>"
 //
 // Threads: user-interface thread.
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/var_link.h"
 #include "ui/doc_template.h"
 
 class CSite;
@@ -78,6 +80,22 @@ private:
 class CDocSystemReport : public vqxw::document {
 public:
     bool on_open_document(const QString &) override { return true; }
+};
+
+class CDocVar : public vqxw::document {
+public:
+    // Opens when a connected site of that exact name exists and its variable is missing (no
+    // table, or none of that name) or the user may see it; the variable link follows the
+    // full path.
+    bool on_open_document(const QString &path) override;
+    CSite *Site() const { return site_; }
+    const QString &VariableName() const { return variable_; }
+    CVarLink &Link() { return link_; }
+
+private:
+    CSite *site_ = nullptr;
+    QString variable_;
+    CVarLink link_;
 };
 
 class CDocVars : public vqxw::document {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "client/last_error.h"
+#include "client/site_exchange.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "controls/text_progress.h"
@@ -720,6 +721,15 @@ int CSiteProgress::GetCacheData(int32_t type, const char *table, int32_t from, i
                                 uint32_t record_size, vqxc_cache_result_t *out) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_cache_data(s->channel(), p, type, table, from, to, record_size, out);
+    });
+}
+
+int CSiteProgress::GetCacheData(const std::vector<vqxc_cache_range_t> &ranges,
+                                const std::vector<uint32_t> *counts) {
+    return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
+        auto *tables = dynamic_cast<vqxc::table_exchange *>(&s->exchange());
+        if (tables == nullptr) return 0; // a site without a cache of its own
+        return vqxc_site_update_cache(&tables->data(), s->channel(), p, ranges, counts);
     });
 }
 

@@ -43,6 +43,7 @@
 #include "base/vqxs.h"
 #include "client/commands.h"
 #include "client/site.h"
+#include "client/site_data.h"
 #include "common/log_reader.h"
 #include "common/sys/sync.h"
 #include "site/progress_record.h"
@@ -259,6 +260,9 @@ class CSiteProgress : public CDialogProgress {
     int TestFolder(uint8_t result[VQXC_TEST_FOLDER_SIZE]);
     int GetCacheData(int32_t type, const char *table, int32_t from, int32_t to,
                      uint32_t record_size, vqxc_cache_result_t *out);
+    // The cache update in batches (counts: the ranges' record counts, null: one batch).
+    int GetCacheData(const std::vector<vqxc_cache_range_t> &ranges,
+                     const std::vector<uint32_t> *counts);
 
   protected:
     void OnProgressUpdate() override;

@@ -650,6 +650,11 @@ bool CSite::ForEachCatalogueTable(int type, const std::string &prefix,
     return true;
 }
 
+bool CSite::CheckVariableRights(const char *name, int kind, uint32_t owner)
+{
+    return parts_ == nullptr || parts_->CheckVariableRights(*this, name, kind, owner);
+}
+
 bool CSite::CheckSheetRights(uint32_t sheet)
 {
     return parts_ == nullptr || parts_->CheckSheetRights(*this, sheet);

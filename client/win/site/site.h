@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -115,6 +116,10 @@ bool SiteConfigReportAvailable();
 using site_save_file_chooser_t =
     std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
 void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
+// The save-file dialog of the site's operations (the chooser given, else the file dialog that
+// offers proposed first and asks before an existing file is replaced).
+QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
+                           const QString &proposed = QString());
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
@@ -205,6 +210,9 @@ public:
     bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
     // The logged user may see the report sheet of that id (by the cached configuration).
     bool CheckSheetRights(uint32_t sheet);
+    // The logged user may see the variable of the site's table (by its kind and owner; call it
+    // with a copy, not under the variables' lock, which the formula check takes).
+    bool CheckVariableRights(const char *name, int kind, uint32_t owner);
     // The newest record time of the tables of a type whose names begin with prefix, by the
     // site's cache catalogue (the server's table index): 0 when none is known, when no cache
     // is open or its lock cannot be had.
@@ -238,6 +246,23 @@ public:
     // library's cache copy; its result code).
     int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
                   const vqxc_copy_progress_t *progress);
+
+    // Brings the cache up to date for the requested ranges before a window reads them: 1 when
+    // it now holds them or nothing had to be done (no requests, not connected, a site of the
+    // local kinds, nothing missing), 0 when refused (scheduled database work on the server:
+    // message 164 with show_busy unless the main frame rotates its views), failed (the error
+    // box) or cancelled. Interactive: the record counts first and the batched download, each
+    // in a wait dialog owned by parent; with check_size a sum above 200000 records is asked
+    // first (message 61194). Not interactive: one download at background priority, silent when
+    // a user's call took the channel over.
+    int UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
+                    bool check_size, QWidget *parent, bool show_busy);
+    // One request per name (in list order) of that type and range; no names answer 1.
+    int UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from, int32_t to,
+                             bool interactive, bool check_size, QWidget *parent, bool show_busy);
+    // The size question of an interactive update: true when the counts add up to at most
+    // 200000 records or the user answered OK to message 61194.
+    static bool ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent);
 
     // The site-wide windows on the logged data (templates found by view class in the menus'
     // document registry; null or nothing when the template is not registered): the site's

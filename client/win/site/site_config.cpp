@@ -111,17 +111,18 @@ site_save_file_chooser_t &site_save_chooser()
     return chooser;
 }
 
-QString site_choose_save_file(QWidget *parent, const QString &filter, const QString &suffix)
+} // namespace
+
+QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
+                           const QString &proposed)
 {
     if (site_save_chooser())
         return site_save_chooser()(parent, filter, suffix);
-    QString path = QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".") + suffix;
     return path;
 }
-
-} // namespace
 
 void SiteSetConfigReportBuilder(site_config_report_builder_t builder)
 {
@@ -307,7 +308,7 @@ bool CSite::ConfigReport()
     cfg_destroy(&copy);
     if (!built)
         return false;
-    const QString path = site_choose_save_file(
+    const QString path = SiteChooseSaveFile(
         parent, QStringLiteral("TXT (*.txt);;All Files (*)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return false;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -74,6 +75,56 @@ const char *const kSiteDeviceLastPrefixes[] = {"alarm/", nullptr};
 } // namespace
 
 // --- device defaults -----------------------------------------------------------------------
+
+namespace {
+
+// The devices let go while a wait held them (user-interface thread).
+std::vector<std::unique_ptr<CSiteMenuDevice>> &retired_devices()
+{
+    static std::vector<std::unique_ptr<CSiteMenuDevice>> devices;
+    return devices;
+}
+
+void delete_retired(CSiteMenuDevice *device)
+{
+    auto &list = retired_devices();
+    auto it = std::find_if(list.begin(), list.end(),
+                           [device](const auto &d) { return d.get() == device; });
+    if (it == list.end())
+        return;
+    std::unique_ptr<CSiteMenuDevice> gone = std::move(*it);
+    list.erase(it);
+}
+
+} // namespace
+
+void CSiteMenuDevice::Dispose(std::unique_ptr<CSiteMenuDevice> device)
+{
+    if (!device)
+        return;
+    if (device->wait_holds_.load() == 0)
+        return; // deleted here
+    device->retired_ = true;
+    retired_devices().push_back(std::move(device));
+}
+
+void CSiteMenuDevice::EndWait()
+{
+    if (--wait_holds_ > 0 || !retired_.load())
+        return;
+    // Deleted once the operation that waited has returned to the event loop.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) {
+        delete_retired(this);
+        return;
+    }
+    QTimer::singleShot(0, app, [this] {
+        if (wait_holds_.load() == 0)
+            delete_retired(this);
+    });
+}
+
+size_t CSiteMenuDevice::RetiredCount() { return retired_devices().size(); }
 
 QString CSiteMenuDevice::GetCommandCaption(int, int) const { return QString(); }
 int CSiteMenuDevice::ExecuteCommand(int, int, int) { return 0; }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,6 +109,34 @@ public:
     virtual void BuildMenu(CSite &site, QMenu *menu, bool other_only);
     // The poll thread's change notification, under the site's menu lock.
     virtual void OnDataChanged() {}
+
+    // A wait of the device's own (a modal wait dialog, user-interface thread) holds it for its
+    // time: a device let go while held is kept aside, marked retired, and deleted from the
+    // event loop once the last hold ended, so the operation that waited returns into a live
+    // object (and stops, seeing Retired).
+    void HoldForWait() { ++wait_holds_; }
+    void EndWait();
+    bool Retired() const { return retired_.load(); }
+    // How the menus let a device go: deleted now, or kept aside while a wait holds it.
+    static void Dispose(std::unique_ptr<CSiteMenuDevice> device);
+    // The devices kept aside now (tests).
+    static size_t RetiredCount();
+
+private:
+    std::atomic<int> wait_holds_{0};
+    std::atomic<bool> retired_{false};
+};
+
+// A hold of a device for one wait (HoldForWait to EndWait).
+class CSiteDeviceWaitHold {
+public:
+    explicit CSiteDeviceWaitHold(CSiteMenuDevice *device) : device_(device) { device_->HoldForWait(); }
+    ~CSiteDeviceWaitHold() { device_->EndWait(); }
+    CSiteDeviceWaitHold(const CSiteDeviceWaitHold &) = delete;
+    CSiteDeviceWaitHold &operator=(const CSiteDeviceWaitHold &) = delete;
+
+private:
+    CSiteMenuDevice *device_;
 };
 
 // A record of the menu item map.
@@ -131,6 +160,10 @@ struct CSiteMapItem {
 struct CSiteDeviceListItem {
     std::unique_ptr<CSiteMenuDevice> device;
     std::vector<int> ids;
+    CSiteDeviceListItem() = default;
+    ~CSiteDeviceListItem() { CSiteMenuDevice::Dispose(std::move(device)); }
+    CSiteDeviceListItem(const CSiteDeviceListItem &) = delete;
+    CSiteDeviceListItem &operator=(const CSiteDeviceListItem &) = delete;
 };
 
 // What the site's menus take from the site list and from the parts that come later.

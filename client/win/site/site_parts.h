@@ -38,6 +38,13 @@ public:
     }
     // Whether the logged user may see the report sheet of that id (no table: yes).
     virtual bool CheckSheetRights(CSite &, uint32_t /*sheet*/) { return true; }
+    // Whether the logged user may see a variable of the site's table (its name, kind and
+    // owner as the table holds them; no table: yes).
+    virtual bool CheckVariableRights(CSite &, const char * /*name*/, int /*kind*/,
+                                     uint32_t /*owner*/)
+    {
+        return true;
+    }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.
     virtual bool BuildAlarmActionIndex(CSite &site) = 0;

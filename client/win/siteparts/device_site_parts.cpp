@@ -43,6 +43,26 @@ bool CDeviceSiteParts::CheckSheetRights(CSite &site, uint32_t sheet)
     return allowed;
 }
 
+bool CDeviceSiteParts::CheckVariableRights(CSite &site, const char *name, int kind,
+                                           uint32_t owner)
+{
+    const CSiteRights &rights = Rights(site);
+    if (!rights.HasTable())
+        return true;
+    rights_variable_t variable;
+    variable.name = name != nullptr ? name : "";
+    variable.kind = kind;
+    variable.owner = owner;
+    const CAlarmActionIndex *index = &AlarmActions(site);
+    // A formula's definition is read under the configuration lock; none cached: none known.
+    bool allowed = false;
+    if (!site.WithServerConfig([&](const cfg_node_t *config) {
+            allowed = rights.CheckVariableRights(site, config, index, variable);
+        }))
+        allowed = rights.CheckVariableRights(site, nullptr, index, variable);
+    return allowed;
+}
+
 bool CDeviceSiteParts::CheckDeviceRights(CSite &site, uint32_t device, uint32_t input,
                                          uint8_t kind)
 {

@@ -23,6 +23,7 @@ public:
     void FreeRightsTable(CSite &site) override;
     bool CheckDeviceRights(CSite &site, uint32_t device, uint32_t input, uint8_t kind) override;
     bool CheckSheetRights(CSite &site, uint32_t sheet) override;
+    bool CheckVariableRights(CSite &site, const char *name, int kind, uint32_t owner) override;
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;

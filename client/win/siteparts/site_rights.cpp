@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 #include <string>
 
 #include "alarmcond/alarm_action_index.h"
+#include "client/site_tables.h"
+#include "common/sys/sync.h"
 #include "device/device_factory.h"
 #include "site/site.h"
 
@@ -123,7 +126,8 @@ bool CSiteRights::CheckVariableNameRights(CSite &site, const char *name, bool al
 {
     if (!has_table_ || name == nullptr || *name == '\0')
         return true;
-    if (variable_type && rights_site_variable(variable_type(site, name)))
+    rights_variable_t known;
+    if (Variable(site, name, &known) && rights_site_variable(known.kind))
         return true;
     const std::string cut = rights_cut(name);
     const size_t slash = cut.find('/');
@@ -209,7 +213,102 @@ bool CSiteRights::CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec
     }
 }
 
-bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) const
+bool CSiteRights::Variable(CSite &site, const char *name, rights_variable_t *out) const
+{
+    *out = rights_variable_t{};
+    if (name == nullptr)
+        return false;
+    if (find_variable)
+        return find_variable(site, name, out);
+    out->name = name;
+    if (variable_type) {
+        out->kind = variable_type(site, name);
+        return out->kind >= 0;
+    }
+    vqxc_vars_t *vars = site.GetVariables();
+    if (vars == nullptr)
+        return false;
+    sys::mutex_guard hold(&vars->mutex);
+    const vqxc::var_entry *v = vqxc_vars_find(vars, name);
+    if (v == nullptr)
+        return false;
+    out->kind = v->kind();
+    out->owner = v->owner();
+    return true;
+}
+
+bool CSiteRights::CheckVariableRights(CSite &site, const cfg_node_t *config,
+                                      const CAlarmActionIndex *index,
+                                      const rights_variable_t &variable) const
+{
+    if (!has_table_)
+        return true;
+    switch (variable.kind) {
+    case 0:
+        return CheckDeviceVariableRights(site, variable.owner, variable.name.c_str());
+    case 1:
+    case 5:
+        return true;
+    case 2:
+        return CheckFormulaRights(site, config, index, variable);
+    case 3:
+        return index == nullptr || CheckAlarmActionRights(site, *index, variable.owner);
+    default: {
+        const size_t slash = variable.name.find('/');
+        if (slash == std::string::npos)
+            return true;
+        return CheckNamedDeviceRights(site, variable.name.substr(0, slash).c_str(),
+                                      variable.name.c_str());
+    }
+    }
+}
+
+bool CSiteRights::CheckFormulaRights(CSite &site, const cfg_node_t *config,
+                                     const CAlarmActionIndex *index,
+                                     const rights_variable_t &variable) const
+{
+    if (!has_table_ || config == nullptr)
+        return true;
+    // The definition of that name: "user_var/<entry>" with its "type" (2: a formula) and the
+    // variables it reads, "user_var<entry>/<n>" "function_var" = "<symbol>:<variable>".
+    const cfg_node_t *definition = nullptr;
+    cfg_iter_t it;
+    cfg_children_begin(config, "user_var", &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const auto *node = static_cast<const cfg_node_t *>(item);
+        const char *n = cfg_get_value(config, node, "name");
+        if (n != nullptr && variable.name == n) {
+            definition = node;
+            break;
+        }
+    }
+    if (definition == nullptr || cfg_get_int(config, definition, "type", 255) != 2)
+        return true;
+    std::vector<std::string> reads;
+    const std::string section = std::string("user_var") + definition->name;
+    cfg_children_begin(config, section.c_str(), &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        const char *pair =
+            cfg_get_value(config, static_cast<const cfg_node_t *>(item), "function_var");
+        const char *colon = pair != nullptr ? std::strchr(pair, ':') : nullptr;
+        if (colon != nullptr && colon > pair && colon[1] != '\0')
+            reads.emplace_back(colon + 1);
+    }
+    if (reads.empty())
+        return true;
+    for (const std::string &name : reads) {
+        if (CheckVariableNameRights(site, name.c_str(), false))
+            return true;
+        rights_variable_t read;
+        if (Variable(site, name.c_str(), &read) && read.kind != 2 &&
+            CheckVariableRights(site, config, index, read))
+            return true;
+    }
+    return false;
+}
+
+bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name,
+                                   const cfg_node_t *config, const CAlarmActionIndex *index) const
 {
     if (!has_table_ || name == nullptr)
         return true;
@@ -231,14 +330,10 @@ bool CSiteRights::CheckTableRights(CSite &site, int type, const char *name) cons
     else if (type == RIGHTS_TABLE_TYPE_23 || type == RIGHTS_TABLE_TYPE_26)
         device = variable;
     if (type == RIGHTS_TABLE_VARIABLE || device == "user") {
-        const int var_type = variable_type ? variable_type(site, variable.c_str()) : -1;
-        if (var_type < 0)
+        rights_variable_t known;
+        if (!Variable(site, variable.c_str(), &known))
             return false;
-        if (rights_site_variable(var_type))
-            return true;
-        const size_t at = variable.find('/');
-        return at == std::string::npos ||
-               CheckNamedDeviceRights(site, variable.substr(0, at).c_str(), variable.c_str());
+        return CheckVariableRights(site, config, index, known);
     }
     return CheckNamedDeviceRights(site, device.c_str(), variable.c_str());
 }
@@ -272,7 +367,7 @@ bool CSiteRights::CheckSheetRights(CSite &site, const cfg_node_t *config, uint32
         const int type = cfg_get_int(config, entry, type_key, RIGHTS_TABLE_MEASUREMENTS);
         const bool exists = table_exists ? table_exists(site, type, name)
                                          : site.HasCatalogueTable(type, name);
-        return exists && CheckTableRights(site, type, name);
+        return exists && CheckTableRights(site, type, name, config);
     };
     // (A null node would walk the root: each list is looked up first.)
     cfg_iter_t vars;

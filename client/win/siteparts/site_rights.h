@@ -38,6 +38,14 @@ enum : int {
     RIGHTS_TABLE_TYPE_26 = 26,
 };
 
+// A variable of the site's table as the checks read it.
+struct rights_variable_t {
+    std::string name;
+    int kind = -1;      // 0 an input of a device, 1 the users', 2 computed, 3 an alarm action's,
+                        // 5 the server's own
+    uint32_t owner = 0; // kind 0: the device id; kind 3: the alarm action's id
+};
+
 class CSiteRights {
 public:
     // Replaces the table from config for the user of this login. false when the table could
@@ -72,20 +80,41 @@ public:
     // (1, 3, 5) by what they watch, a device alarm (2) by its device, alarm id and parameter, a
     // general alarm (4) hidden by "ignore_alarm_general" even without a table.
     bool CheckActiveAlarmRights(CSite &site, const vqx_alarm_active_rec_t &entry) const;
-    // A database table by type and name ("<site>/<device>/<rest>").
-    bool CheckTableRights(CSite &site, int type, const char *name) const;
+    // A database table by type and name ("<site>/<device>/<rest>"); a variable's table (type
+    // 15, or a name "<site>/user/...") by CheckVariableRights of that variable (config and
+    // index as there).
+    bool CheckTableRights(CSite &site, int type, const char *name,
+                          const cfg_node_t *config = nullptr,
+                          const CAlarmActionIndex *index = nullptr) const;
+    // A variable of the site's table by its kind: a device's input (0) by that device and the
+    // input its name maps to; the site's own (1, 5) allowed; a computed one (2) by
+    // CheckFormulaRights; an alarm action's (3) by its action's condition in index (null: no
+    // index, allowed); any other by the device its name begins with ("<device>/...").
+    bool CheckVariableRights(CSite &site, const cfg_node_t *config, const CAlarmActionIndex *index,
+                             const rights_variable_t &variable) const;
+    // A computed variable by its definition in config ("user_var" of that name): one that is
+    // no formula or reads no variables is allowed; otherwise one variable it reads must be
+    // (by name without allow_plain, or as a variable of the site's table that is not itself
+    // computed). config null: no definition, allowed.
+    bool CheckFormulaRights(CSite &site, const cfg_node_t *config, const CAlarmActionIndex *index,
+                            const rights_variable_t &variable) const;
 
     // A report sheet of config ("sheet" sections): ids up to 0xFFFF name a device, which must
     // be visible; every variable of the sheet and of its graphs names a table that must be in
     // the site's table catalogue and allowed by CheckTableRights. No such sheet: allowed.
     bool CheckSheetRights(CSite &site, const cfg_node_t *config, uint32_t sheet) const;
 
-    // The type of a variable of the site's table (-1 when unknown); the checks above ask it.
+    // The variable of that name in the site's table (false: none); the checks above ask it.
+    // Null: the site's own table (its variables' kinds and owners as the server sends them).
+    std::function<bool(CSite &site, const char *name, rights_variable_t *out)> find_variable;
+    // Tests: only a variable's kind (-1 when unknown), used when find_variable is null.
     std::function<int(CSite &site, const char *name)> variable_type;
     // Whether the site's table catalogue holds a table (null: the site's cache catalogue).
     std::function<bool(CSite &site, int type, const char *name)> table_exists;
 
 private:
+    bool Variable(CSite &site, const char *name, rights_variable_t *out) const;
+
     bool has_table_ = false;
     bool ignore_alarm_general_ = false;
     std::set<std::tuple<uint32_t, uint32_t, uint8_t>> table_;

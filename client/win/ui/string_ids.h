@@ -288,6 +288,9 @@ constexpr unsigned IDS_DEVICE_FILE_OPEN_READ = 1184;
 constexpr unsigned IDS_DEVICE_FILE_READ = 1181;
 constexpr unsigned IDS_DEVICE_LOG_EMPTY = 1354;
 constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
+constexpr unsigned IDS_DEVICE_FILE_OPEN_WRITE = 1190;
+constexpr unsigned IDS_DEVICE_FILE_CLOSE = 1192;
+constexpr unsigned IDS_DEVICE_LOG_AUTO_READ_RUNNING = 2442;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client
@@ -296,6 +299,11 @@ constexpr unsigned IDS_SITE_CONFIG_LOCAL_FILE_ASK = 242;
 constexpr unsigned IDS_SITE_CONFIG_ACCESS_DENIED = 1947;
 constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
 constexpr unsigned IDS_SITE_NO_CACHE_YET = 1616;
+constexpr unsigned IDS_SITE_CACHE_LARGE_DOWNLOAD = 61194;
+// controls: the variables grid
+constexpr unsigned IDS_VARS_GRID_ALARMS = 3866;
+constexpr unsigned IDS_VARS_GRID_USER = 3867;
+constexpr unsigned IDS_VARS_GRID_OTHER = 3868;
 
 
 

@@ -443,6 +443,9 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_FIRMWARE_CHOOSE, u8"Ładowanie programu: wybierz plik"},
     {IDS_DEVICE_FILE_OPEN_READ, u8"Błąd otwarcia pliku do odczytu"},
     {IDS_DEVICE_FILE_READ, u8"Błąd odczytu pliku !"},
+    {IDS_DEVICE_FILE_OPEN_WRITE, u8"Błąd otwarcia pliku do zapisu"},
+    {IDS_DEVICE_FILE_CLOSE, u8"Błąd zamknięcia pliku"},
+    {IDS_DEVICE_LOG_AUTO_READ_RUNNING, u8"%s: aktualnie trwa automatyczny odczyt pamięci rejestracji. Możesz poczekać na jego dokończenie (postęp jest w oknie statusu), albo przeczytać dane bezpośrednio z pamięci rejestracji - bez pośrednictwa bazy danych, co ograniczy zakres danych tylko do tego co jest aktualnie w pamięci.\n\nCzy chcesz przeczytać dane bezpośrednio ?"},
     {IDS_DEVICE_LOG_EMPTY, u8"Pamieć rejestracji jest pusta"},
     {IDS_DEVICE_LOG_IMAGE_TITLE, u8"%s: bezpośredni odczyt z pamięci rejestracji"},
     // The alarm condition records.
@@ -450,6 +453,11 @@ const string_row strings_rows[] = {
     // The server configuration held by the client.
     {IDS_SITE_CONFIG_WRONG_REVISION, u8"Niewłaściwa wersja pliku konfiguracyjnego serwera VQX. Należy użyć innej wersji programu."},
     {IDS_SITE_NO_CACHE_YET, u8"Kopia bazy danych nie została jeszcze utworzona.\r\nWymagane jest pierwsze połączenie z serwerem."},
+    {IDS_SITE_CACHE_LARGE_DOWNLOAD, u8"Wybrano dużą liczbę danych do przesłania, operacja może długo trwać.\nKontynuować?"},
+    // The variables grid.
+    {IDS_VARS_GRID_ALARMS, u8"Alarmy"},
+    {IDS_VARS_GRID_USER, u8"Zmienne użytkownika"},
+    {IDS_VARS_GRID_OTHER, u8"Inne"},
     {IDS_SITE_CONFIG_LOCAL_FILE_ASK, u8"Brak połączenia z serwerem.\nCzy otworzyć konfigurację serwera z lokalnego pliku?"},
     // The report list control and the table views.
     {439, u8"Filtr:"},

@@ -3,13 +3,16 @@
 // against a vqxdnt child on loopback with K480-family devices on "demo:" paths.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -101,6 +104,15 @@ protected:
             out.push_back(dynamic_cast<CDeviceGeneric *>(item->device.get()));
         return out;
     }
+    // Connected, the device of that id once the poll has read its state (null: none).
+    CDeviceGeneric *polled_device(int id)
+    {
+        CSite *site = connect();
+        if (site == nullptr || !site->IsConnected())
+            return nullptr;
+        CDeviceGeneric *device = FindDevice(*site, id, false);
+        return device != nullptr && polled(device) ? device : nullptr;
+    }
     // Waits until the poll has read the device's state from the server.
     static bool polled(CDeviceGeneric *device)
     {
@@ -112,6 +124,25 @@ protected:
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
 };
+
+// The logged-data opener of the tests: each open and the bytes of its image file (removed
+// after reading with remove_images); answers *accept.
+void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::string> *contents,
+                      const bool *accept, bool remove_images)
+{
+    DeviceSetLogDataOpener([=](CDeviceGeneric &, const device_log_open_t &open) {
+        opened->push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (remove_images)
+                QFile::remove(open.image_path);
+        }
+        contents->push_back(bytes);
+        return *accept;
+    });
+}
 
 std::string device_boxes(const vqxw::message_box_script &script)
 {
@@ -393,6 +424,93 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+namespace {
+
+// A model whose call on the worker waits until the test has let the object go.
+struct waiting_model : CDeviceGeneric {
+    using CDeviceGeneric::CDeviceGeneric;
+    ~waiting_model() override { ++gone; }
+    bool RunRequest(CDeviceRequest *request) override
+    {
+        started = true;
+        vqx_test::wait_until([] { return let_go.load(); });
+        name = GetDeviceName(); // the object's own members, after it was let go
+        return CDeviceGeneric::RunRequest(request);
+    }
+    std::string name;
+    static inline std::atomic<bool> started{false}, let_go{false};
+    static inline std::atomic<int> gone{0};
+};
+
+} // namespace
+
+// A device let go while its own wait dialog runs (here: the site's menus cleared from the
+// dialog's event loop while the call is on the worker) stays alive until the wait ended: the
+// call finishes on a live object, the request answers 0 without a box, a further request asks
+// nothing, and the object goes once the event loop runs again.
+TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
+{
+    DeviceFactoryRegister(22, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
+        return new waiting_model(d, s);
+    });
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *device = dynamic_cast<waiting_model *>(FindDevice(*site, 6, false));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(polled(device));
+
+    QTimer::singleShot(0, [site] {
+        vqx_test::wait_until([] { return waiting_model::started.load(); });
+        site->Menu()->ClearMenus();
+        waiting_model::let_go = true;
+    });
+    vqxw::message_box_script boxes;
+    uint8_t ask = 1;
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+              0);
+    EXPECT_TRUE(waiting_model::let_go.load());
+    EXPECT_EQ(waiting_model::gone.load(), 0);
+    EXPECT_EQ(device->name, "alarm/Czujnik 1");
+    EXPECT_TRUE(device->Retired());
+    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+              -1);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    // The other devices were deleted at once; this one once the event loop ran.
+    EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 1u);
+    EXPECT_TRUE(vqx_test::wait_until([] {
+        QCoreApplication::processEvents();
+        return waiting_model::gone.load() == 1;
+    }));
+    EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 0u);
+}
+
+// A server report the server cannot build (this engine has no report sheets) fails before any
+// file is asked for, written or opened; the refusal is shown at most once (the client library
+// takes a refused call for a lost session and opens it again, and the site may be let go
+// meanwhile, which ends the operation without a box).
+TEST_F(DeviceEngine, ServerReportTheServerRefuses)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    site->channel()->restart_wait_ms = 0;
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    int chosen = 0, opened = 0;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) {
+        ++chosen;
+        return QString();
+    });
+    DeviceSetFileOpener([&](const QString &) { return ++opened > 0; });
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    EXPECT_FALSE(device->PrintServerReport("from=1&to=2", 3));
+    SiteSetSaveFileChooser({});
+    DeviceSetFileOpener({});
+    EXPECT_LE(boxes.boxes().size(), 1u) << device_boxes(boxes);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(opened, 0);
+}
 
 // How a failed call is shown: silently for the aborted, closing and cancelled device calls;
 // the device's own text of a device error code as "<name>, empty line, text"; every other
@@ -631,16 +749,7 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    DeviceSetLogDataOpener([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        std::string bytes;
-        if (!open.image_path.isEmpty()) {
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        contents.push_back(bytes);
-        return accept;
-    });
+    record_log_opens(&opened, &contents, &accept, false);
 
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
@@ -689,6 +798,69 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     accept = false;
     EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
     EXPECT_FALSE(QFile::exists(opened.back().image_path));
+    DeviceSetLogDataOpener(nullptr);
+}
+
+// A model with a logging memory: the direct read's raw reply is the image that opens; when the
+// server reads the memory the cached data opens after the model's step; a running automatic
+// read is interrupted only when the user agrees; a device that does not communicate opens the
+// cached data without asking it.
+TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
+{
+    CDeviceGeneric *device = polled_device(5);
+    ASSERT_NE(device, nullptr);
+    CSite *site = site_.get();
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> contents;
+    bool accept = true;
+    record_log_opens(&opened, &contents, &accept, true);
+    device_log_reader_t reader = DEVICE_LOG_READ_DIRECT;
+    uint32_t record_size = 0;
+    int server_steps = 0;
+    device_log_memory_t memory;
+    memory.mode = [&](const uint8_t *, uint32_t size) {
+        record_size = size;
+        return reader;
+    };
+    memory.function = DEVICE_FN_LOG_READ; // its raw reply stands for the memory's image
+    memory.when_server_reads = [&](CDeviceGeneric &) {
+        ++server_steps;
+        return true;
+    };
+
+    vqxw::message_box_script boxes({vqxw::IDNO});
+    EXPECT_EQ(device->OpenDataFromMemory(0, -1, memory), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(device->OpenDataFromMemory(0, 0, memory), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_GT(record_size, 0u);
+    EXPECT_FALSE(opened[0].image_path.isEmpty());
+    // The coded logging settings, {u32 size, byte, u32 period}.
+    ASSERT_EQ(contents[0].size(), 9u);
+    EXPECT_EQ(static_cast<uint8_t>(contents[0][0]), 9u);
+
+    reader = DEVICE_LOG_READ_BY_SERVER;
+    EXPECT_EQ(device->OpenDataFromMemory(1, 0, memory), 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[1].image_path.isEmpty());
+    EXPECT_EQ(opened[1].kind, 1);
+    EXPECT_EQ(server_steps, 1);
+
+    reader = DEVICE_LOG_READ_ASK;
+    EXPECT_EQ(device->OpenDataFromMemory(0, 0, memory), 0);
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+        QStringLiteral("Czujnik 10: aktualnie trwa automatyczny odczyt")));
+
+    // No state from the server yet: the cached data, without a read.
+    vqxc::device quiet(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    CDeviceGeneric silent(&quiet, site);
+    int size = 0;
+    QByteArray image("x");
+    EXPECT_TRUE(silent.ReadLogMemoryImage(memory, &size, &image));
+    EXPECT_EQ(size, -1);
+    EXPECT_TRUE(image.isEmpty());
     DeviceSetLogDataOpener(nullptr);
 }
 
@@ -784,5 +956,24 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
     EXPECT_EQ(param, 1);
     EXPECT_FALSE(model.FindAlarmParamCached("Czujnik 10/Y", &param));
     EXPECT_EQ(model.found, (std::vector<std::string>{"Czujnik 10/X", "Czujnik 10/Y"}));
+
+    // A Wi-Fi logger system asks the server for the logger's serial-number records: a cached
+    // name answers at once, a logger without records gives none.
+    struct logger_model : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        int GetType() const override { return 90; }
+        bool HasAlarmParams() const override { return true; }
+        bool ParseAlarmParam(const char *text, int *param) override
+        {
+            if (std::string(text) != "Czujnik 10/T")
+                return false;
+            *param = 4;
+            return true;
+        }
+    } logger(sensor->LibraryDevice(), site.get());
+    logger.RefreshAlarmParamCache();
+    EXPECT_TRUE(logger.FindLoggerAlarmParam("Czujnik 10/T", &param));
+    EXPECT_EQ(param, 4);
+    EXPECT_FALSE(logger.FindLoggerAlarmParam("Czujnik 10/L1/T", &param));
     engine_site_release(site, parts);
 }

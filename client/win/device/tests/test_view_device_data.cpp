@@ -19,6 +19,7 @@
 #include "device/view_device_report.h"
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
+#include "controls/var_link.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -411,6 +412,29 @@ TEST_F(DeviceViewEngine, DocumentPseudoPaths)
     EXPECT_FALSE(other_case.on_open_document(QStringLiteral("OCZYSZCZALNIA/x")));
     CDocVars no_slash;
     EXPECT_FALSE(no_slash.on_open_document(name));
+    // One variable: a variable of the site's table that the user may see, or one the table
+    // does not hold, opens; another site's name does not.
+    std::string first_var;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_vars_t *vars = connected->GetVariables();
+        if (vars == nullptr || !LockSiteVariables(vars))
+            return false;
+        vqxc_vars_iter_t it;
+        const vqxc::var_entry *v = vqxc_vars_first(vars, &it);
+        if (v != nullptr)
+            first_var = v->name;
+        UnlockSiteVariables(vars);
+        return !first_var.empty();
+    }));
+    CDocVar var;
+    EXPECT_TRUE(var.on_open_document(name + QStringLiteral("/") + QString::fromStdString(first_var)));
+    EXPECT_EQ(var.Site(), connected);
+    EXPECT_EQ(var.VariableName().toStdString(), first_var);
+    CDocVar missing_var;
+    EXPECT_TRUE(missing_var.on_open_document(name + QStringLiteral("/nie_ma/takiej")));
+    CDocVar wrong_site;
+    EXPECT_FALSE(wrong_site.on_open_document(QStringLiteral("Inna/") +
+                                             QString::fromStdString(first_var)));
     CDocSystemReport report;
     EXPECT_TRUE(report.on_open_document(QStringLiteral("cokolwiek")));
     g_sites = {connected};

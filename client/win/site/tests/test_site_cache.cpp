@@ -6,10 +6,15 @@
 
 #include <QWidget>
 
+#include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 
+#include "client/site_exchange.h"
 #include "common/sys/time.h"
+#include "db/fdb/fdb.h"
+#include "isql.h"
 #include "shell/app_warning.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
@@ -79,6 +84,146 @@ TEST_F(SiteCacheEngine, QueriesOfTheLoggedData)
     ASSERT_EQ(vqxdb_open(&target, file.c_str(), 0, nullptr, 0), 0);
     EXPECT_EQ(site_->CopyCache(&target, now - 3600, now + 3600, true, nullptr), 0);
     EXPECT_EQ(vqxdb_close(&target), 0);
+}
+
+// The size question of an interactive update: above 200000 records over all ranges it asks,
+// and only OK goes on.
+TEST(SiteCacheSize, AboveTwoHundredThousandRecordsIsAsked)
+{
+    struct row {
+        std::vector<uint32_t> counts;
+        int answer;
+        bool asked;
+        bool go_on;
+    };
+    const row rows[] = {
+        {{}, vqxw::IDOK, false, true},
+        {{200000}, vqxw::IDCANCEL, false, true},
+        {{150000, 50000}, vqxw::IDCANCEL, false, true},
+        {{150000, 50001}, vqxw::IDCANCEL, true, false},
+        {{200001}, vqxw::IDOK, true, true},
+        {{0xffffffffu, 0xffffffffu}, vqxw::IDCANCEL, true, false},
+    };
+    for (const row &r : rows) {
+        vqxw::message_box_script boxes{r.answer};
+        EXPECT_EQ(CSite::ConfirmCacheDownload(r.counts, nullptr), r.go_on) << r.counts.size();
+        ASSERT_EQ(boxes.boxes().size(), r.asked ? 1u : 0u);
+        if (r.asked) {
+            EXPECT_EQ(boxes.boxes()[0].text,
+                      vqxw::load_string(vqxw::IDS_SITE_CACHE_LARGE_DOWNLOAD));
+        }
+    }
+}
+
+// The cache update against the engine: nothing to do answers 1 without a call; the interactive
+// update counts and downloads what the cache lacks, after which nothing is missing; the
+// batches of a large count are announced one by one; the rows of every range downloaded are
+// in the client's cache file.
+TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    const std::string table = site_->name() + "/Piec/T";
+    const QStringList names{QString::fromStdString(table)};
+    // A range that ends after the first record; it is complete on the server once a later
+    // record exists, and the cache asks for all of it once its catalogue has a later newest
+    // time (the cache takes nothing beyond the newest time it knows).
+    const auto some_record = [&](int32_t a, int32_t b) {
+        vqxc_cache_result_t got;
+        return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), a, b,
+                                        VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+               got.count > 0;
+    };
+    const auto begun = static_cast<int32_t>(sys_time_now());
+    ASSERT_TRUE(vqx_test::wait_until([&] { return some_record(begun - 3600, begun + 3600); }))
+        << server_->output();
+    const auto start = static_cast<int32_t>(sys_time_now());
+    const int32_t from = start - 3600, to = start;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_cache_result_t later;
+        return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), to + 1, to + 3600,
+                                        VQXDB_DATA_RECORD_SIZE, &later) == 0 &&
+               later.count > 0 && site_->GetNewestTableTime(VQXDB_TYPE_DATA, table) > to;
+    })) << server_->output();
+    vqxc_cache_result_t server_rows;
+    ASSERT_EQ(site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), from - 7200, to,
+                                       VQXDB_DATA_RECORD_SIZE, &server_rows),
+              0);
+    ASSERT_GT(server_rows.count, 0u);
+
+    auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_->exchange());
+    ASSERT_NE(tables, nullptr);
+    vqxc_site_data_t *data = &tables->data();
+    const auto missing = [&](int32_t a, int32_t b) {
+        vqxc_cache_range_t r;
+        r.type = VQXDB_TYPE_DATA;
+        r.name = table;
+        r.from = a;
+        r.to = b;
+        std::vector<vqxc_cache_range_t> out;
+        EXPECT_EQ(vqxc_site_cache_missing_ranges(data, {r}, &out), 0);
+        return out;
+    };
+    ASSERT_FALSE(missing(from, to).empty());
+
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, {}, from, to, true, true, nullptr, true),
+              1);
+    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true, nullptr,
+                                          true),
+              1);
+    EXPECT_TRUE(missing(from, to).empty());
+    // Held already: 1 again.
+    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true, nullptr,
+                                          true),
+              1);
+    // The background form for the hour before.
+    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from - 3600, from - 1, false,
+                                          false, nullptr, false),
+              1);
+    EXPECT_TRUE(missing(from - 3600, to).empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // A count of 12000 records makes three batches, each announced with the share done.
+    struct reports {
+        std::vector<int> percent;
+        static int on(void *user, int kind, int code, uint32_t length, const void *bytes)
+        {
+            if (kind == VQXC_HOST_PROGRESS && code == VQXC_REPORT_CACHE_BATCH && length == 1)
+                static_cast<reports *>(user)->percent.push_back(
+                    *static_cast<const uint8_t *>(bytes));
+            return 0;
+        }
+    } seen;
+    const vqxs_host_sink_t host{reports::on, &seen};
+    vqxc_cache_range_t earlier;
+    earlier.type = VQXDB_TYPE_DATA;
+    earlier.name = table;
+    earlier.from = from - 7200;
+    earlier.to = from - 3601;
+    const std::vector<uint32_t> counts{12000};
+    EXPECT_EQ(vqxc_site_update_cache(data, site_->channel(), &host, {earlier}, &counts), 0);
+    EXPECT_EQ(seen.percent, (std::vector<int>{0, 33, 66}));
+    EXPECT_TRUE(missing(from - 7200, to).empty());
+    // A host that answers non-zero stops before the first batch.
+    const vqxs_host_sink_t stop{[](void *, int, int, uint32_t, const void *) { return 1; },
+                                nullptr};
+    EXPECT_EQ(vqxc_site_update_cache(data, site_->channel(), &stop, {earlier}, nullptr),
+              VQXC_E_CANCELLED);
+
+    // The rows are in the cache file, as a person checking it sees them.
+    const std::string file = data->cache_path.substr(std::strlen("fdb:"));
+    engine_site_release(site_, parts_);
+    const std::string work = host_.dir.path().string();
+    std::string out = vqx_test::isql(
+        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + table + "';",
+        work, vqxdb_fdb_default_password());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) << out;
+    out = vqx_test::isql(file,
+                         "SELECT 'N=' || COUNT(*) || '|' FROM table" + m[1].str() + ";",
+                         work, vqxdb_fdb_default_password());
+    EXPECT_NE(out.find("N=" + std::to_string(server_rows.count) + "|"), std::string::npos) << out;
 }
 
 // The site-wide logged-data windows: the logged-data document is opened once and activated

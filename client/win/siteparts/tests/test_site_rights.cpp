@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "alarmcond/alarm_action_index.h"
 #include "client/device.h"
 #include "common/cfg.h"
+#include "controls/vars_grid.h"
 #include "device/device_factory.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
@@ -328,6 +330,96 @@ TEST_F(SiteRights, GeneralAlarms)
 
 // Valid actions of the six kinds are indexed; one whose condition does not load is left out
 // and the ones after it stay checked.
+// Variables of the site's table by their kind and owner: a device's input by that device and
+// input, the site's own always, an alarm action's by its condition, a computed one by the
+// variables its formula reads; the table of a variable (type 15) by the variable.
+TEST_F(SiteRights, VariablesByKindAndFormulas)
+{
+    rights_tree t;
+    rights_config(t);
+    // Formulas: "suma" reads Piec/in2 (allowed) and Hala/in1; "hala" reads only Hala/in1;
+    // "pusta" reads nothing; "reczna" is no formula; "posrednia" reads the user variable
+    // "wynik" (kind 1); "petla" reads the formula "hala".
+    const struct {
+        const char *entry, *name, *type;
+        std::vector<const char *> reads;
+    } defs[] = {
+        {"1", "suma", "2", {"a:Hala/in1", "b:Piec/in2"}},
+        {"2", "hala", "2", {"a:Hala/in1", ":Piec/in2", "c:"}},
+        {"3", "pusta", "2", {}},
+        {"4", "reczna", "1", {"a:Hala/in1"}},
+        {"5", "posrednia", "2", {"x:wynik"}},
+        {"6", "petla", "2", {"x:hala"}},
+    };
+    for (const auto &d : defs) {
+        const std::string section = std::string("user_var/") + d.entry;
+        t.set(section.c_str(), "name", d.name);
+        t.set(section.c_str(), "type", d.type);
+        int n = 0;
+        for (const char *read : d.reads) {
+            const std::string sub =
+                std::string("user_var") + d.entry + "/" + std::to_string(++n);
+            t.set(sub.c_str(), "function_var", read);
+        }
+    }
+    t.set("alarm/action/3", "type", "device");
+    t.set("alarm/action/3", "dev_id", "5");
+    t.set("alarm/action/3", "dev_alarm_id", "103");
+    t.set("alarm/action/4", "type", "device");
+    t.set("alarm/action/4", "dev_id", "5");
+    t.set("alarm/action/4", "dev_alarm_id", "102");
+    CAlarmActionIndex index;
+    ASSERT_TRUE(index.Build(&t.tree));
+
+    const std::map<std::string, rights_variable_t> table = {
+        {"Piec/in2", {"Piec/in2", 0, 5}},     {"Piec/in3", {"Piec/in3", 0, 5}},
+        {"Hala/in1", {"Hala/in1", 0, 7}},     {"wynik", {"wynik", 1, 0}},
+        {"serwer", {"serwer", 5, 0}},         {"alarm3", {"alarm3", 3, 3}},
+        {"alarm4", {"alarm4", 3, 4}},         {"alarm9", {"alarm9", 3, 9}},
+        {"suma", {"suma", 2, 0}},             {"hala", {"hala", 2, 0}},
+        {"pusta", {"pusta", 2, 0}},           {"reczna", {"reczna", 2, 0}},
+        {"posrednia", {"posrednia", 2, 0}},   {"petla", {"petla", 2, 0}},
+        {"brak_def", {"brak_def", 2, 0}},     {"Suszarnia/x", {"Suszarnia/x", 9, 0}},
+        {"Hala/x", {"Hala/x", 9, 0}},         {"inna", {"inna", 9, 0}},
+    };
+    CSiteRights r;
+    ASSERT_TRUE(r.Build(&t.tree, "ola"));
+    r.find_variable = [&](CSite &, const char *name, rights_variable_t *out) {
+        auto it = table.find(name);
+        if (it == table.end())
+            return false;
+        *out = it->second;
+        return true;
+    };
+    const struct {
+        const char *name;
+        bool allowed;
+    } cases[] = {
+        {"Piec/in2", true},  {"Piec/in3", false}, {"Hala/in1", false},   {"wynik", true},
+        {"serwer", true},    {"alarm3", false},   {"alarm4", true},      {"alarm9", true},
+        {"suma", true},      {"hala", false},     {"pusta", true},       {"reczna", true},
+        {"posrednia", true}, {"petla", false},    {"brak_def", true},    {"Suszarnia/x", true},
+        {"Hala/x", false},   {"inna", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(r.CheckVariableRights(site_, &t.tree, &index, table.at(c.name)), c.allowed)
+            << c.name;
+    // Without a configuration no formula is known; without an index no action.
+    EXPECT_TRUE(r.CheckVariableRights(site_, nullptr, &index, table.at("hala")));
+    EXPECT_TRUE(r.CheckVariableRights(site_, &t.tree, nullptr, table.at("alarm3")));
+    // A variable's table follows its variable; one the table does not hold is refused.
+    EXPECT_TRUE(r.CheckTableRights(site_, 15, "Zaklad/suma", &t.tree, &index));
+    EXPECT_FALSE(r.CheckTableRights(site_, 15, "Zaklad/hala", &t.tree, &index));
+    EXPECT_FALSE(r.CheckTableRights(site_, 15, "Zaklad/Piec/in3", &t.tree, &index));
+    EXPECT_FALSE(r.CheckTableRights(site_, 15, "Zaklad/nieznana", &t.tree, &index));
+    // The site's own variables are allowed by name, with or without allow_plain.
+    EXPECT_TRUE(r.CheckVariableNameRights(site_, "serwer", false));
+    // A user without a table sees every variable.
+    CSiteRights all;
+    ASSERT_TRUE(all.Build(&t.tree, "adm"));
+    EXPECT_TRUE(all.CheckVariableRights(site_, &t.tree, &index, table.at("petla")));
+}
+
 TEST_F(SiteRights, AlarmActionIndexAndItsRights)
 {
     rights_tree t;
@@ -474,4 +566,42 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         parts_.Forget(*site);
         site_.reset();
     }
+}
+
+// The variables grid of a connected site shows the variables of the devices the user may see:
+// the administrator's grid has those of both devices, grouped under the devices' names; once
+// his rights are limited to device 5, the other device's variables go at the next refresh.
+TEST_F(SiteRightsEngine, VariablesGridFollowsTheRights)
+{
+    CSite *site = connect("adm");
+    ASSERT_TRUE(site->IsConnected());
+    const auto names = [](const CGridVarsCtrl &grid, const char *prefix) {
+        size_t n = 0;
+        for (const auto &[number, row] : grid.Rows())
+            n += row.cells[0].startsWith(QString::fromUtf8(prefix)) ? 1 : 0;
+        return n;
+    };
+    CGridVarsCtrl grid;
+    grid.SetSite(site);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        grid.UpdateValues();
+        return names(grid, "Hala/") > 0 && names(grid, "Piec/") > 0;
+    })) << server_->output();
+    grid.SetGroupByOrigin(true);
+    QStringList origins;
+    for (int i = 0; i < grid.topLevelItemCount(); ++i)
+        origins << grid.topLevelItem(i)->text(0);
+    EXPECT_TRUE(origins.contains(QStringLiteral("Hala"))) << origins.join(',').toStdString();
+    EXPECT_TRUE(origins.contains(QStringLiteral("Piec"))) << origins.join(',').toStdString();
+    grid.SetGroupByOrigin(false);
+
+    rights_tree limited;
+    limited.set("user/1", "login", "adm");
+    limited.set("user/1", "id", "12");
+    limited.set("dev_rights/1", "user", "12");
+    limited.set("dev_rights/1", "device", "5");
+    ASSERT_TRUE(parts_.Rights(*site).Build(&limited.tree, "adm"));
+    grid.UpdateValues();
+    EXPECT_EQ(names(grid, "Hala/"), 0u);
+    EXPECT_GT(names(grid, "Piec/"), 0u);
 }
