@@ -1,8 +1,8 @@
 // The ZT428 rain-gauge module class against the module emulator on a pty pair, with a
 // configuration store of its own: the poll's record as clients decode it with the shared
 // codec, the rain sum kept in the nvs node across restarts of the class, a module counter that
-// goes back not making the sum go back, the reset function, the calibration stored, and the
-// address change written to the configuration.
+// goes back not making the sum go back, the reset function, the calibration stored, the
+// address change written to the configuration, and the module's log read into the data cache.
 #include "devices/zt428.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "config_home.h"
+#include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"
 #include "records/device_records.h"
@@ -158,6 +160,101 @@ TEST_F(Zt428Class, AddressChangeUpdatesTheConfiguration) {
     EXPECT_EQ(address, 7);
     vqxs::config_hold hold(home_.cfg());
     EXPECT_EQ(cfg_get_int_at(hold.tree(), "device/1", "address", -1), 7);
+}
+
+} // namespace
+
+namespace {
+
+struct zt428_logged {
+    std::string table;
+    uint32_t time;
+    int32_t value;
+};
+std::vector<zt428_logged> g_zt428_logged;
+int zt428_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    g_zt428_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
+    return 0;
+}
+
+class Zt428Log : public Zt428Class {
+  protected:
+    void SetUp() override {
+        g_zt428_logged.clear();
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+        vqxs_device_set_data_writer(zt428_data_write);
+        // Two records of 13.11.2023 10:15:30 and 10:25:30 with 4 and 7 pulses.
+        zt7e_emu::zt428_module::record r;
+        r.clock = std::string("\x00\x30\x15\x10\x13\x11", 6);
+        r.rain = 4;
+        model_.log = {r, r};
+        model_.log[1].clock = std::string("\x00\x30\x25\x10\x13\x11", 6);
+        model_.log[1].rain = 7;
+        Zt428Class::SetUp();
+    }
+    void TearDown() override {
+        Zt428Class::TearDown();
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+    }
+    int log_reads() {
+        int n = 0;
+        with([&](zt7e_emu::zt428_module &m) { n = m.count[14]; });
+        return n;
+    }
+};
+
+// The automatic read at most every 10 s: each record's sum is the sum now less what the module
+// counted after it; the module is told the records were taken once they are stored.
+TEST_F(Zt428Log, AutomaticLogReadStoresTheRecordsSums) {
+    device_->auto_log_read = 1;
+    ASSERT_EQ(poll(), 0); // counter 10 at 1000 a pulse: the sum 10000
+    ASSERT_EQ(g_zt428_logged.size(), 2u);
+    EXPECT_EQ(g_zt428_logged[0].table, std::string(device_->db_name) + "/rain");
+    EXPECT_EQ(g_zt428_logged[0].time, 1699870530u);
+    EXPECT_EQ(g_zt428_logged[0].value, 4000);
+    EXPECT_EQ(g_zt428_logged[1].time, 1699871130u);
+    EXPECT_EQ(g_zt428_logged[1].value, 7000);
+    bool taken = false;
+    with([&](zt7e_emu::zt428_module &m) { taken = m.log_taken && m.log.empty(); });
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(log_reads(), 1);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 1); // within 10 s
+    sys_fake_clock_advance(10000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 2);
+    EXPECT_EQ(g_zt428_logged.size(), 2u);
+}
+
+// Function 12 reads the log now; records not after the last stored time are not written again,
+// and a record counted before a power loss (counter above the current one) gives no value.
+TEST_F(Zt428Log, LogReadFunction) {
+    device_->auto_log_read = 0;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 0);
+    ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
+    ASSERT_EQ(g_zt428_logged.size(), 2u);
+    g_zt428_logged.clear();
+    with([](zt7e_emu::zt428_module &m) {
+        zt7e_emu::zt428_module::record r;
+        r.clock = std::string("\x00\x30\x25\x10\x13\x11", 6); // stored already
+        r.rain = 7;
+        zt7e_emu::zt428_module::record later = r;
+        later.clock = std::string("\x00\x30\x35\x10\x13\x11", 6);
+        later.rain = 9;
+        zt7e_emu::zt428_module::record lost = r;
+        lost.clock = std::string("\x00\x30\x45\x10\x13\x11", 6);
+        lost.rain = 30; // before a power loss
+        m.log = {r, later, lost};
+    });
+    ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
+    ASSERT_EQ(g_zt428_logged.size(), 1u);
+    EXPECT_EQ(g_zt428_logged[0].value, 9000);
 }
 
 } // namespace
