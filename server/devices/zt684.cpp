@@ -6,7 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/status.h"
@@ -60,12 +62,18 @@ T zt684dev_field(const zt684_slot_t &slot, unsigned at) {
     return v;
 }
 
-std::string zt684dev_info(int decimals, const char *unit, int quantity) {
+// The info text of a value (decimals, unit, quantity); made once per thread and kept, so a
+// poll does not format them again.
+const std::string &zt684dev_info(int decimals, const char *unit, int quantity) {
+    thread_local std::map<std::tuple<int, std::string, int>, std::string> made;
+    auto key = std::make_tuple(decimals, std::string(unit), quantity);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
     static const char *const masks[] = {"88888888", "8888888.8", "888888.88", "88888.888"};
     char info[96];
     std::snprintf(info, sizeof info, "s9.%d|%s|%s|%d|4|80000001|7fffffff|80000000|80000000|7",
                   decimals, unit, masks[decimals], quantity);
-    return info;
+    return made.emplace(std::move(key), info).first->second;
 }
 
 // The values of one current-data record or log record, their names and infos kept alive here.
@@ -78,9 +86,7 @@ struct zt684dev_values {
     void add(vqxs_device_t *device, int module, const char *suffix, const std::string &info,
              int32_t value, bool valid, uint32_t time) {
         texts.push_back(std::string(vqxs_device_input_name(device, module)) + "/" + suffix);
-        const std::string &name = texts.back();
-        texts.push_back(info);
-        series.push_back({name.c_str(), texts.back().c_str()});
+        series.push_back({texts.back().c_str(), info.c_str()}); // the info is kept (zt684dev_info)
         const recorder::series *of = &series.back();
         variables.push_back({of, value, valid});
         if (valid) values.push_back({time, of, value});
@@ -89,8 +95,9 @@ struct zt684dev_values {
 
 void zt684dev_module_values(vqxs_device_t *device, int i, const zt684_slot_t &s, uint32_t time,
                             zt684dev_values *out) {
-    const std::string t_info = zt684dev_info(1, "°C", 6), rh_info = zt684dev_info(1, "%", 5),
-                      p_info = zt684dev_info(1, "hPa", 7);
+    if (s.type == 0) return;
+    const std::string &t_info = zt684dev_info(1, "°C", 6), &rh_info = zt684dev_info(1, "%", 5),
+                      &p_info = zt684dev_info(1, "hPa", 7);
     auto flag = [&](unsigned at) { return s.field[at - 4] != 0; };
     auto u16 = [&](unsigned at) { return int32_t(zt684dev_field<uint16_t>(s, at)); };
     auto i16 = [&](unsigned at) { return int32_t(zt684dev_field<int16_t>(s, at)); };
