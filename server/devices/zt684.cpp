@@ -47,10 +47,53 @@ struct zt684dev_private_t {
     uint8_t housing_armed;
     uint8_t housing_open;
     uint32_t last_record; // the newest record stored (zt684dev_no_record: none yet)
+    uint8_t position_loaded; // the position file was read
+    uint32_t position_saved; // the position the file holds
 };
+
+// The reading position kept across restarts: one record {station serial, newest record
+// stored} in the data folder's "zt684_position_<id>.dat".
+struct zt684dev_position_t {
+    uint32_t serial;
+    uint32_t last_record;
+};
+constexpr uint16_t zt684dev_position_version = 1;
+
+std::string zt684dev_position_file(const vqxs_device_t *device) {
+    return "zt684_position_" + std::to_string(device->id) + ".dat";
+}
 
 zt684dev_private_t *zt684dev(vqxs_device_t *device) {
     return static_cast<zt684dev_private_t *>(device->private_data);
+}
+
+// The stored position of the station with this serial (zt684dev_no_record: none).
+uint32_t zt684dev_position_load(vqxs_device_t *device, uint32_t serial) {
+    std::vector<std::vector<uint8_t>> blocks;
+    if (receiver_cache_load(device, zt684dev_position_file(device), zt684dev_position_version,
+                            sizeof(zt684dev_position_t), &blocks) != 0 ||
+        blocks.size() != 1)
+        return zt684dev_no_record;
+    zt684dev_position_t pos;
+    std::memcpy(&pos, blocks[0].data(), sizeof pos);
+    return pos.serial == serial ? pos.last_record : zt684dev_no_record;
+}
+
+// Writes the position when it moved.
+int zt684dev_position_save(vqxs_device_t *device, uint32_t serial, uint32_t last) {
+    zt684dev_private_t *p = zt684dev(device);
+    {
+        zt62x::device_hold hold(device);
+        if (last == zt684dev_no_record || p->position_saved == last) return 0;
+    }
+    const zt684dev_position_t pos{serial, last};
+    int rc = receiver_cache_save(device, "ZT684", zt684dev_position_file(device),
+                                 zt684dev_position_version, {{&pos, sizeof pos}});
+    if (rc == 0) {
+        zt62x::device_hold hold(device);
+        p->position_saved = last;
+    }
+    return rc;
 }
 
 // ---- the modules' values ----
@@ -313,9 +356,26 @@ int zt684dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
                        zt684_device_data_t *r) {
     zt684dev_private_t *p = zt684dev(device);
     r->auto_read = zt62x::effective_auto_log_read(device) != 0;
+    bool loaded;
+    {
+        zt62x::device_hold hold(device);
+        loaded = p->position_loaded;
+    }
+    if (!loaded && r->station_ok) {
+        const uint32_t stored = zt684dev_position_load(device, r->serial);
+        zt62x::device_hold hold(device);
+        if (p->last_record == zt684dev_no_record) p->last_record = stored;
+        p->position_saved = stored;
+        p->position_loaded = 1;
+    }
     uint32_t last;
     {
         zt62x::device_hold hold(device);
+        // A station whose numbers went back (a new station, its numbering begun again) is read
+        // from its oldest record; the last stored time keeps out what is stored already.
+        if (p->last_record != zt684dev_no_record && r->log_count != 0 &&
+            r->newest_record < p->last_record)
+            p->last_record = zt684dev_no_record;
         last = p->last_record;
     }
     const bool due = r->auto_read && r->station_ok && r->log_count != 0 &&
@@ -334,9 +394,12 @@ int zt684dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
         if (rc == 0 && records == 0) newest = r->newest_record;
         vqxs_device_log_read_unlock(device);
         if (rc == 0) {
-            zt62x::device_hold hold(device);
-            p->last_record = newest;
-            last = newest;
+            {
+                zt62x::device_hold hold(device);
+                p->last_record = newest;
+                last = newest;
+            }
+            rc = zt684dev_position_save(device, r->serial, newest);
         }
     }
     r->read_progress = zt684dev_progress(*r, last);
@@ -427,6 +490,7 @@ int zt684dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         p->clock_tolerance = uint32_t(std::max(tolerance, 0));
         p->comm_mode = open.comm_mode;
         p->last_record = zt684dev_no_record;
+        p->position_saved = zt684dev_no_record;
         p->record.read_progress = VQXS_ZT684_MANUAL_READ;
     }
     return vqxs_device_open(device, &open);
@@ -533,8 +597,11 @@ int zt684dev_memory(vqxs_device_t *device, const zt684_memory_read_t &in, receiv
             if (rc == 0 && newest != zt684dev_no_record) from = newest + 1;
         } while (rc == 0 && records != 0 && newest < shown.newest_record);
         if (rc == 0) {
-            zt62x::device_hold hold(device);
-            p->last_record = newest;
+            {
+                zt62x::device_hold hold(device);
+                p->last_record = newest;
+            }
+            rc = zt684dev_position_save(device, shown.serial, newest);
         }
     }
     vqxs_device_log_read_unlock(device);

@@ -17,7 +17,9 @@
 // Logging memory: with automatic reading on (the device's key, else the site's) and a newest
 // record above the last one stored, each poll reads five records from the one after it
 // (request 19, then 22) into the data cache; records not after the last stored time are not
-// written again. Byte 1418 shows the reading in tenths of a per cent (1000 all read, 65535
+// written again; the newest record stored is kept with the station's serial in the data
+// folder's "zt684_position_<id>.dat", so a restart goes on from the record after it. Byte 1418
+// shows the reading in tenths of a per cent (1000 all read, 65535
 // automatic reading off). Function 19 {0, 0, 0, 2147483647, 0} answers the whole memory as the
 // image of a database file (empty for an empty memory), {1, 0, 1, 0, 0} reads what is missing
 // into the data cache; any other request is refused unsent.

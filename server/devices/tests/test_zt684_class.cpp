@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -292,15 +293,25 @@ TEST_F(Zt684Class, AutomaticReadingOverPollsAndRestart) {
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(count(131), reads);
 
-    // A restart: the device's last stored time comes back from the data cache; the memory is
-    // read again from its oldest record and nothing is written twice.
+    // A restart: the position file names the newest record stored, so nothing is asked again.
     const uint32_t last = device_->last_log_time;
     make();
     device_->auto_log_read = 1;
     device_->last_log_time = last;
     g_zt684_logged.clear();
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(count(131), reads);
+    EXPECT_EQ(record().read_progress, VQXS_ZT684_ALL_READ);
+
+    // Without the file (or of another station) the memory is read again from its oldest
+    // record, and the last stored time keeps anything from being written twice.
+    ASSERT_TRUE(std::filesystem::remove(home_.data("zt684_position_1.dat")));
+    make();
+    device_->auto_log_read = 1;
+    device_->last_log_time = last;
     for (int step = 0; step < 3; ++step)
         ASSERT_EQ(poll(), 0);
+    EXPECT_GT(count(131), reads);
     EXPECT_TRUE(logged("Opad/RAIN").empty());
     EXPECT_EQ(record().read_progress, VQXS_ZT684_ALL_READ);
     // A new record is stored alone.
@@ -311,6 +322,17 @@ TEST_F(Zt684Class, AutomaticReadingOverPollsAndRestart) {
     ASSERT_EQ(poll(), 0);
     ASSERT_EQ(logged("Opad/RAIN").size(), 1u);
     EXPECT_EQ(logged("Opad/RAIN")[0].value, 2000);
+
+    // The station's numbers begin again: its newer records are read from its oldest one.
+    g_zt684_logged.clear();
+    with([](zt7e_emu::zt684_station &s) {
+        s.log = {{1, station_data(1699990000 + 600 * 13, 3000, 450, 20, false)},
+                 {2, station_data(1699990000 + 600 * 14, 3001, 450, 20, false)}};
+        s.newest_record = 2;
+    });
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(logged("Opad/RAIN").size(), 2u);
+    EXPECT_EQ(logged("Opad/RAIN")[1].value, 3001);
 }
 
 TEST_F(Zt684Class, DeviceFunctions) {
