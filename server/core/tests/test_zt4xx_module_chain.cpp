@@ -2,8 +2,9 @@
 // ZT426's and the ZT428's drivers are run by device classes of this test, the ZT684 by its own
 // class, each polling its module on its emulator (the ZT426 on the ZT620 bus emulator, the
 // ZT428 and the ZT684 on the 0x7E module emulators, each on a socat pty); ZT652 devices on
-// "device:<ZT426>/ZT652", "device:<ZT428>/1" and "device:<ZT684>/1" read the modules' cached readings as K480 frames, publish their
-// variables and log their measurements, which are in the main database after the stop.
+// "device:<ZT426>/ZT652", "device:<ZT428>/1" and "device:<ZT684>/1" read the modules' cached
+// readings as K480 frames, publish their variables and log their measurements, which are in
+// the main database after the stop.
 #include <gtest/gtest.h>
 
 #include <cstring>
