@@ -19,6 +19,7 @@
 #include "devices/recorder_values.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
+#include "devices/ztmod_class.h"
 #include "records/zt428_record.h"
 #include "zt7e/zt428.h"
 
@@ -44,7 +45,12 @@ struct zt428dev_private_t {
     uint32_t calibration;  // "rain_cal"
     uint32_t last_counter; // "rain_last_counter": the module's counter at the last reading
     uint64_t last_log_read; // tick seconds of the last automatic log read (0: none yet)
+    uint32_t seen;          // bit n: input n has had its sensor
+    ztmod_alarm_bits_t missing; // the missing-sensor events raised
 };
+
+int32_t zt428dev_event(int input) { return input; }
+int32_t zt428dev_param(int) { return 0; }
 
 zt428dev_private_t *zt428dev(vqxs_device_t *device) {
     return static_cast<zt428dev_private_t *>(device->private_data);
@@ -193,9 +199,13 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     r.device_time = int32_t(clock);
     bool changed = false;
     uint16_t serial;
-    uint32_t sum = 0, counter = 0;
+    uint32_t sum = 0, counter = 0, missing = 0;
     {
         zt62x::device_hold hold(device);
+        uint32_t present = 0;
+        for (int i = 0; i < VQXS_ZT428_INPUTS; ++i)
+            if (slots[i].state != ZT428_SLOT_NONE) present |= 1u << i;
+        missing = ztmod_class_missing_sensors(&p->seen, present, VQXS_ZT428_INPUTS);
         r.address = p->address;
         serial = p->serial;
         for (int i = 0; i < VQXS_ZT428_INPUTS; ++i) {
@@ -225,6 +235,8 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt428dev_private_t shown{};
     shown.record = r;
     rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    ztmod_class_alarm_events(device, &p->missing, missing, VQXS_ZT428_INPUTS, zt428dev_event,
+                             zt428dev_param);
     // The automatic log read, at most every 10 s, after the sum of this poll is known.
     bool due = false;
     if (zt62x::effective_auto_log_read(device) != 0) {

@@ -22,6 +22,9 @@
 // no value); records not after the last stored time are not written again. Request 17 takes
 // the records off the module only when they were stored.
 //
+// Device events: n (0 the rain gauge, 1-4 the sensors) while input n's sensor is missing once
+// it has had one (parameter 0).
+//
 // Device functions (number, rights): 1 address (read), 1000 {new address, update the
 // configuration} (configure; "Zapis konfiguracji ZT-428, adres: %d"), 5 / 6 serial number,
 // 8 clock, 9 / 10 log period, 12 log read into the data cache, 13 rain counter reset, 14 / 15

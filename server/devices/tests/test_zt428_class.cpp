@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/config.h"
@@ -19,6 +20,7 @@
 #include "config_home.h"
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
+#include "devices/device_status.h"
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/zt428_record.h"
@@ -255,6 +257,33 @@ TEST_F(Zt428Log, LogReadFunction) {
     ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
     ASSERT_EQ(g_zt428_logged.size(), 1u);
     EXPECT_EQ(g_zt428_logged[0].value, 9000);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_zt428_events;
+int zt428_event_sink(vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+    if (event >= 0) g_zt428_events.emplace_back(event, param, state); // the class's own events
+    return 0;
+}
+
+// Input n's sensor missing once it has had one raises event n; its return clears it.
+TEST_F(Zt428Class, MissingSensorsRaiseEvents) {
+    g_zt428_events.clear();
+    vqxs_device_set_event_sink(zt428_event_sink);
+    with([](zt7e_emu::zt428_module &m) { m.channels[2] = zt7e_test::zt652_channel(0x0428, 455, 21); });
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(g_zt428_events.empty());
+    with([](zt7e_emu::zt428_module &m) { m.channels[2].clear(); });
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(poll(), 0);
+    with([](zt7e_emu::zt428_module &m) { m.channels[2] = zt7e_test::zt652_channel(0x0428, 455, 21); });
+    ASSERT_EQ(poll(), 0);
+    using ev = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(g_zt428_events, (std::vector<ev>{ev{2, 0, 1}, ev{2, 0, 0}}));
+    vqxs_device_set_event_sink(nullptr);
 }
 
 } // namespace
