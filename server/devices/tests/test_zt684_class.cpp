@@ -510,7 +510,15 @@ TEST_F(Zt684Class, FirmwareProgressReachesTheCaller) {
     };
     zt684_progress progress;
     EXPECT_NE(run(VQXS_RIGHT_READ, &progress), 0);
+    // A file without its zero byte, or an empty one: refused before the station is touched.
+    const std::string whole = file;
+    for (const std::string &bad : {whole.substr(0, whole.size() - 1), std::string(1, '\0')}) {
+        file = bad;
+        EXPECT_NE(run(VQXS_RIGHT_CONFIGURE, &progress), 0);
+    }
+    file = whole;
     EXPECT_EQ(count(7), 0);
+    EXPECT_TRUE(progress.codes.empty());
     ASSERT_EQ(run(VQXS_RIGHT_CONFIGURE, &progress), 0);
     auto has = [&](int code) {
         return std::find(progress.codes.begin(), progress.codes.end(), code) !=
