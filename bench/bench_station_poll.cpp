@@ -12,17 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
+#include <utility>
 
-#include "common/cfg.h"
+#include "bench_class_poll.h"
 #include "common/sys/time.h"
-#include "core/device_var_ops.h"
-#include "core/vars.h"
-#include "devices/device.h"
-#include "devices/device_services.h"
-#include "devices/device_status.h"
 #include "devices/zt428.h"
 #include "devices/zt684.h"
 #include "k480/k480_frame.h"
@@ -32,8 +25,6 @@
 namespace {
 
 constexpr int k_station_devices = 1000;
-
-int station_bench_open(void *, const dev_driver_open_t *) { return 0; }
 
 int station_bench_684_call(void *, dev_driver_request_t *r) {
     switch (r->code) {
@@ -112,130 +103,22 @@ int station_bench_428_call(void *, dev_driver_request_t *r) {
     }
 }
 
-// The bare class's one request.
-int station_bench_bare_call(void *, dev_driver_request_t *) { return 0; }
-
-const dev_driver_t k_station_bench_684 = {.open = station_bench_open, .call = station_bench_684_call};
-const dev_driver_t k_station_bench_428 = {.open = station_bench_open, .call = station_bench_428_call};
-const dev_driver_t k_station_bench_bare = {.open = station_bench_open,
-                                           .call = station_bench_bare_call};
-
-// The class of Query with Driver as the driver its descriptor names.
-template <vqxs_device_query_t Query, const dev_driver_t *Driver>
-int station_bench_class(vqxs_device_t *device, int32_t code, void *arg) {
-    const int rc = Query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = Driver;
-    return rc;
-}
-
-// bench_poll.cpp's bare class: one driver request, then the status.
-int station_bench_bare(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_DESCRIPTOR:
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &k_station_bench_bare;
-        return 0;
-    case VQXS_QUERY_CONFIG: return vqxs_device_open(device, nullptr);
-    case VQXS_QUERY_POLL: {
-        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
-        vqxs_device_request_t request = poll->request;
-        request.code = 1;
-        const int r = vqxs_device_call(device, &request);
-        vqxs_device_set_status(device, r == 0 ? 0 : 21, nullptr);
-        return r;
-    }
-    default: return 0x30000025;
-    }
-}
-
-// 1,000 devices of the given classes, wired as a comm group wires them (ten to a queue).
-class station_bench_site {
-  public:
-    explicit station_bench_site(bool bare) {
-        cfg_init(&tree_);
-        cfg_add_section(&tree_, "device/1");
-        vqxs_vars_init(&vars_, nullptr);
-        vqxs_device_set_var_ops(vqxs_device_var_ops_engine()); // as the engine's site does
-        for (int q = 0; q < k_station_devices / 10; ++q) {
-            lines_.push_back(std::make_unique<line>());
-            if (access_queue_init(&lines_.back()->queue) != 0 ||
-                access_request_init(&lines_.back()->node) != 0)
-                return;
-        }
-        for (int n = 0; n < k_station_devices; ++n) {
-            const bool zt684 = n % 2 == 0;
-            vqxs_device_query_t query =
-                bare ? station_bench_bare
-                     : zt684 ? station_bench_class<zt684_device_query, &k_station_bench_684>
-                             : station_bench_class<zt428_device_query, &k_station_bench_428>;
-            const char *type = zt684 ? "ZT684" : "ZT428";
-            const std::string name = "s" + std::to_string(n);
-            devices_.push_back(std::make_unique<vqxs::device>(query, uint32_t(n + 1), nullptr,
-                                                              nullptr, nullptr, name.c_str(), type));
-            line &l = *lines_[size_t(n / 10)];
-            vqxs_device_attach_t attach{};
-            attach.queue = &l.queue;
-            attach.node = &l.node;
-            devices_.back()->attach(&attach);
-            vqxs_device_config_t config{type, &tree_, "device/1", nullptr, ""};
-            if (devices_.back()->query(VQXS_QUERY_CONFIG, &config) != 0) return;
-        }
-        ok_ = true;
-    }
-    ~station_bench_site() {
-        for (auto &d : devices_) d->close_driver();
-        devices_.clear();
-        for (auto &l : lines_) {
-            access_request_destroy(&l->node);
-            access_queue_destroy(&l->queue);
-        }
-        vqxs_device_set_var_ops(nullptr);
-        vqxs_vars_destroy(&vars_);
-        cfg_destroy(&tree_);
-    }
-    bool ok() const { return ok_; }
-    // One poll of every device as its group's thread asks it, then its variables published.
-    bool cycle() {
-        for (size_t n = 0; n < devices_.size(); ++n) {
-            line &l = *lines_[n / 10];
-            vqxs_device_poll_t p{};
-            p.queue = &l.queue;
-            p.node = &l.node;
-            vqxs_device_request_init(&p.request, devices_[n].get(), 0, nullptr, nullptr);
-            if (devices_[n]->query(VQXS_QUERY_POLL, &p) != 0) return false;
-            if (devices_[n]->update_vars(&vars_) != 0) return false;
-        }
-        return true;
-    }
-    size_t variables() { return vqxs_vars_count(&vars_); }
-
-  private:
-    struct line {
-        access_queue_t queue{};
-        access_request_t node{};
-    };
-    cfg_node_t tree_;
-    vqxs_vars_t vars_;
-    std::vector<std::unique_ptr<line>> lines_;
-    std::vector<std::unique_ptr<vqxs::device>> devices_;
-    bool ok_ = false;
-};
+const dev_driver_t k_station_bench_684 = {.open = vqx_bench::class_poll_open,
+                                          .call = station_bench_684_call};
+const dev_driver_t k_station_bench_428 = {.open = vqx_bench::class_poll_open,
+                                          .call = station_bench_428_call};
 
 void station_bench_run(benchmark::State &state, bool bare) {
-    station_bench_site site(bare);
-    if (!site.ok() || !site.cycle()) {
-        state.SkipWithError("device set-up failed");
-        return;
-    }
-    for (auto _ : state) {
-        if (!site.cycle()) {
-            state.SkipWithError("poll failed");
-            break;
-        }
-    }
-    state.counters["polls_per_s"] = benchmark::Counter(double(state.iterations()) * k_station_devices,
-                                                       benchmark::Counter::kIsRate);
-    state.counters["variables"] = double(site.variables());
+    vqx_bench::class_poll_site site(k_station_devices, bare, [](int n) {
+        return n % 2 == 0
+                   ? std::make_pair(
+                         vqx_bench::class_on_driver<zt684_device_query, &k_station_bench_684>,
+                         "ZT684")
+                   : std::make_pair(
+                         vqx_bench::class_on_driver<zt428_device_query, &k_station_bench_428>,
+                         "ZT428");
+    });
+    vqx_bench::class_poll_run(state, site);
 }
 
 void BM_StationPoll1000_Classes(benchmark::State &state) { station_bench_run(state, false); }
