@@ -1,8 +1,9 @@
 // The ZT684 weather station end to end: an engine with the station on a serial line whose other
 // end the 0x7E station emulator drives. "list" shows it communicating, command 9 with the
-// shared codec shows its record, the automatic reading stores the memory's records in the main
-// database, function 19 answers them as a database image that isql-fb opens (an erased memory:
-// an empty image), and after a restart the read into the database adds nothing.
+// shared codec shows its record, its modules' values are published, the automatic reading
+// stores the memory's records in the main database, function 19 answers them as a database
+// image that isql-fb opens (an erased memory: an empty image), and after a restart the read
+// into the database adds nothing.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -89,6 +90,15 @@ TEST_F(Zt684Engine, StoredOnceAndReadAsImage) {
     EXPECT_EQ(record.module[0].type, 1u);
     EXPECT_EQ(record.module[1].type, 2u);
     EXPECT_EQ(record.log_count, 3u);
+    int32_t rain = 0, rh = 0, t = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return engine_test::var_value(*srv_, "Meteo/Opad/RAIN", &rain) &&
+               engine_test::var_value(*srv_, "Meteo/Klatka/RH AVG", &rh) &&
+               engine_test::var_value(*srv_, "Meteo/Klatka/T AVG", &t);
+    }));
+    EXPECT_EQ(rain, 2500);
+    EXPECT_EQ(rh, 610);
+    EXPECT_EQ(t, 125);
 
     std::string reply;
     ASSERT_EQ(memory_read(true, &reply), 0u);
