@@ -589,13 +589,15 @@ int zt684dev_memory(vqxs_device_t *device, const zt684_memory_read_t &in, receiv
     } else {
         // Everything after the last record stored, in steps of the automatic reading's size.
         uint32_t from = last == zt684dev_no_record ? 0 : last + 1;
+        // Bounded by the records the station holds, should it not keep to the range asked.
+        uint32_t steps = shown.log_count / zt684dev_log_step + 2;
         do {
             const zt684_log_range_t range{1, from, 1, zt684dev_log_to, zt684dev_log_step};
             values = zt684dev_values{};
             rc = zt684dev_log_read(device, *request, range, &values, &newest, &records);
             if (rc == 0) rc = recorder::store(device, values.values);
             if (rc == 0 && newest != zt684dev_no_record) from = newest + 1;
-        } while (rc == 0 && records != 0 && newest < shown.newest_record);
+        } while (rc == 0 && records != 0 && newest < shown.newest_record && --steps != 0);
         if (rc == 0) {
             {
                 zt62x::device_hold hold(device);
