@@ -3,15 +3,18 @@
 // shared codec shows its record, its modules' values are published, the automatic reading
 // stores the memory's records in the main database, function 19 answers them as a database
 // image that isql-fb opens (an erased memory: an empty image), and after a restart the read
-// into the database adds nothing.
+// into the database adds nothing; the settings' secrets written through the engine reach no
+// log line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "engine_site.h"
 #include "logger_engine.h"
 #include "records/zt684_record.h"
+#include "vqx_test.h"
 #include "zt7e_emu.h"
 
 namespace {
@@ -120,6 +123,33 @@ TEST_F(Zt684Engine, StoredOnceAndReadAsImage) {
     EXPECT_EQ(reply.size(), 4u);
     stop();
     EXPECT_EQ(rows_in(2, "Lab/Meteo/Opad/RAIN"), 3);
+}
+
+// The settings read and written through the engine: the PIN, the passwords and the GPRS
+// credentials go to the station and come back, and no log line carries them.
+TEST_F(Zt684Engine, SettingsSecretsNeverLogged) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= 2; }));
+    std::string reply;
+    ASSERT_EQ(function(client_.get(), 13, nullptr, nullptr, &reply), 0u);
+    zt684_settings_t s{};
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_GT(reply.size(), 4u);
+    pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4));
+    ASSERT_EQ(vqxs_zt684_settings_serialize(&pb, PBUF_MODE_DECODE, &s, 1, nullptr), 0);
+    pbuf_free(&pb);
+    std::snprintf(s.gsm_pin, sizeof s.gsm_pin, "%s", "8642");
+    std::snprintf(s.data_password, sizeof s.data_password, "%s", "Qz7data");
+    std::snprintf(s.gprs_password, sizeof s.gprs_password, "%s", "Qz7gprs");
+    ASSERT_EQ(function(client_.get(), 14, vqxs_zt684_settings_serialize, &s), 0u);
+    ASSERT_EQ(function(client_.get(), 13, nullptr, nullptr, &reply), 0u);
+    EXPECT_NE(reply.find("Qz7gprs"), std::string::npos);
+    stop();
+    const std::string log = vqx_test::read_file(home_.path(VQXS_PATH_LOG) / "vqxs.log");
+    EXPECT_FALSE(log.empty());
+    for (const char *secret : {"8642", "Qz7data", "Qz7gprs"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 } // namespace
