@@ -168,26 +168,14 @@ TEST_F(Zt428Class, AddressChangeUpdatesTheConfiguration) {
 
 namespace {
 
-struct zt428_logged {
-    std::string table;
-    uint32_t time;
-    int32_t value;
-};
-std::vector<zt428_logged> g_zt428_logged;
-int zt428_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
-    const auto *r = static_cast<const uint8_t *>(record);
-    g_zt428_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
-    return 0;
-}
-
 class Zt428Log : public Zt428Class {
   protected:
     void SetUp() override {
-        g_zt428_logged.clear();
+        vqx_test::class_logged().clear();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
         ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
-        vqxs_device_set_data_writer(zt428_data_write);
+        vqxs_device_set_data_writer(vqx_test::class_data_write);
         // Two records of 13.11.2023 10:15:30 and 10:25:30 with 4 and 7 pulses.
         zt7e_emu::zt428_module::record r;
         r.clock = std::string("\x00\x30\x15\x10\x13\x11", 6);
@@ -215,12 +203,12 @@ class Zt428Log : public Zt428Class {
 TEST_F(Zt428Log, AutomaticLogReadStoresTheRecordsSums) {
     device_->auto_log_read = 1;
     ASSERT_EQ(poll(), 0); // counter 10 at 1000 a pulse: the sum 10000
-    ASSERT_EQ(g_zt428_logged.size(), 2u);
-    EXPECT_EQ(g_zt428_logged[0].table, std::string(device_->db_name) + "/rain");
-    EXPECT_EQ(g_zt428_logged[0].time, 1699870530u);
-    EXPECT_EQ(g_zt428_logged[0].value, 4000);
-    EXPECT_EQ(g_zt428_logged[1].time, 1699871130u);
-    EXPECT_EQ(g_zt428_logged[1].value, 7000);
+    ASSERT_EQ(vqx_test::class_logged().size(), 2u);
+    EXPECT_EQ(vqx_test::class_logged()[0].table, std::string(device_->db_name) + "/rain");
+    EXPECT_EQ(vqx_test::class_logged()[0].time, 1699870530u);
+    EXPECT_EQ(vqx_test::class_logged()[0].value, 4000);
+    EXPECT_EQ(vqx_test::class_logged()[1].time, 1699871130u);
+    EXPECT_EQ(vqx_test::class_logged()[1].value, 7000);
     bool taken = false;
     with([&](zt7e_emu::zt428_module &m) { taken = m.log_taken && m.log.empty(); });
     EXPECT_TRUE(taken);
@@ -230,7 +218,7 @@ TEST_F(Zt428Log, AutomaticLogReadStoresTheRecordsSums) {
     sys_fake_clock_advance(10000);
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(log_reads(), 2);
-    EXPECT_EQ(g_zt428_logged.size(), 2u);
+    EXPECT_EQ(vqx_test::class_logged().size(), 2u);
 }
 
 // Function 12 reads the log now; records not after the last stored time are not written again,
@@ -240,8 +228,8 @@ TEST_F(Zt428Log, LogReadFunction) {
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(log_reads(), 0);
     ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
-    ASSERT_EQ(g_zt428_logged.size(), 2u);
-    g_zt428_logged.clear();
+    ASSERT_EQ(vqx_test::class_logged().size(), 2u);
+    vqx_test::class_logged().clear();
     with([](zt7e_emu::zt428_module &m) {
         zt7e_emu::zt428_module::record r;
         r.clock = std::string("\x00\x30\x25\x10\x13\x11", 6); // stored already
@@ -255,8 +243,8 @@ TEST_F(Zt428Log, LogReadFunction) {
         m.log = {r, later, lost};
     });
     ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
-    ASSERT_EQ(g_zt428_logged.size(), 1u);
-    EXPECT_EQ(g_zt428_logged[0].value, 9000);
+    ASSERT_EQ(vqx_test::class_logged().size(), 1u);
+    EXPECT_EQ(vqx_test::class_logged()[0].value, 9000);
 }
 
 } // namespace

@@ -34,18 +34,6 @@ namespace {
 using zt7e_emu::be16;
 using zt7e_emu::be32;
 
-struct zt684_logged {
-    std::string table;
-    uint32_t time;
-    int32_t value;
-};
-std::vector<zt684_logged> g_zt684_logged;
-int zt684_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
-    const auto *r = static_cast<const uint8_t *>(record);
-    g_zt684_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
-    return 0;
-}
-
 // A rain gauge's statistics block with its counter (thousandths of a mm).
 std::string rain_block(uint32_t counter) {
     return std::string(1, '\x01') + be32(counter);
@@ -67,11 +55,11 @@ class Zt684Class : public zt7e_test::emu_fixture<zt7e_emu::zt684_station> {
   protected:
     void SetUp() override {
         emu_fixture::SetUp();
-        g_zt684_logged.clear();
+        vqx_test::class_logged().clear();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
         ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
-        vqxs_device_set_data_writer(zt684_data_write);
+        vqxs_device_set_data_writer(vqx_test::class_data_write);
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         vqxs_device_set_var_ops(vqx_test::class_var_ops());
@@ -128,12 +116,8 @@ class Zt684Class : public zt7e_test::emu_fixture<zt7e_emu::zt684_station> {
                  std::vector<uint8_t> *answer = nullptr) {
         return vqx_test::run_function(*device_, code, codec, in, rights, answer);
     }
-    std::vector<zt684_logged> logged(const std::string &series) {
-        std::vector<zt684_logged> out;
-        const std::string table = std::string(device_->db_name) + "/" + series;
-        for (const auto &l : g_zt684_logged)
-            if (l.table == table) out.push_back(l);
-        return out;
+    std::vector<vqx_test::class_logged_value> logged(const std::string &series) {
+        return vqx_test::class_logged(*device_, series);
     }
 
     vqx_test::config_home home_;
@@ -298,7 +282,7 @@ TEST_F(Zt684Class, AutomaticReadingOverPollsAndRestart) {
     make();
     device_->auto_log_read = 1;
     device_->last_log_time = last;
-    g_zt684_logged.clear();
+    vqx_test::class_logged().clear();
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(count(131), reads);
     EXPECT_EQ(record().read_progress, VQXS_ZT684_ALL_READ);
@@ -324,7 +308,7 @@ TEST_F(Zt684Class, AutomaticReadingOverPollsAndRestart) {
     EXPECT_EQ(logged("Opad/RAIN")[0].value, 2000);
 
     // The station's numbers begin again: its newer records are read from its oldest one.
-    g_zt684_logged.clear();
+    vqx_test::class_logged().clear();
     with([](zt7e_emu::zt684_station &s) {
         s.log = {{1, station_data(1699990000 + 600 * 13, 3000, 450, 20, false)},
                  {2, station_data(1699990000 + 600 * 14, 3001, 450, 20, false)}};
@@ -445,7 +429,7 @@ TEST_F(Zt684Class, MemoryReadIntoTheDatabase) {
     zt684_memory_read_t into_db{{1, 0, 1, 0, 0}};
     ASSERT_EQ(function(19, vqxs_zt684_memory_read_serialize, &into_db, VQXS_RIGHT_READ), 0);
     ASSERT_EQ(logged("Opad/RAIN").size(), 7u);
-    g_zt684_logged.clear();
+    vqx_test::class_logged().clear();
     ASSERT_EQ(function(19, vqxs_zt684_memory_read_serialize, &into_db, VQXS_RIGHT_READ), 0);
     EXPECT_TRUE(logged("Opad/RAIN").empty());
 }
