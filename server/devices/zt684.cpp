@@ -49,6 +49,8 @@ struct zt684dev_private_t {
     uint32_t last_record; // the newest record stored (zt684dev_no_record: none yet)
     uint8_t position_loaded; // the position file was read
     uint32_t position_saved; // the position the file holds
+    // The variable name each variable slot was published under (publish's thread only).
+    char slot_names[ZT684_SLOTS * zt684dev_values_per_module][64];
 };
 
 // The reading position kept across restarts: one record {station serial, newest record
@@ -124,14 +126,19 @@ struct zt684dev_values {
     std::deque<std::string> texts;
     std::deque<recorder::series> series;
     std::vector<recorder::value> values;       // valid ones only, for the data cache
-    std::vector<recorder::variable> variables; // all of them, slot by slot
+    std::vector<recorder::variable> variables; // all of them
+    std::vector<int> slots;                    // each variable's slot: module x 8 + its place
 
     void add(vqxs_device_t *device, int module, const char *suffix, const std::string &info,
              int32_t value, bool valid, uint32_t time) {
+        int place = 0;
+        for (size_t k = slots.size(); k-- > 0 && slots[k] / zt684dev_values_per_module == module;)
+            ++place;
         texts.push_back(std::string(vqxs_device_input_name(device, module)) + "/" + suffix);
         series.push_back({texts.back().c_str(), info.c_str()}); // the info is kept (zt684dev_info)
         const recorder::series *of = &series.back();
         variables.push_back({of, value, valid});
+        slots.push_back(module * zt684dev_values_per_module + place);
         if (valid) values.push_back({time, of, value});
     }
 };
@@ -464,7 +471,25 @@ int zt684dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
         std::memcpy(slots, r.module, sizeof slots);
         zt684dev_slot_values(device, slots, r.results_time, &v);
     }
-    return recorder::publish(device, vars, v.variables, ok);
+    // Each variable in its module's slots; a slot that held another name (the module's type
+    // changed) lets go of that variable first, so no value lands in another's variable.
+    zt684dev_private_t *p = zt684dev(device);
+    for (size_t i = 0; i < v.variables.size(); ++i) {
+        const recorder::variable &var = v.variables[i];
+        void **slot = vqxs_device_var(device, v.slots[i]);
+        char *held = p->slot_names[v.slots[i]];
+        if (std::strncmp(held, var.of->name, sizeof p->slot_names[0]) != 0) {
+            if (slot != nullptr) *slot = nullptr;
+            std::snprintf(held, sizeof p->slot_names[0], "%s", var.of->name);
+        }
+        uint8_t cell[VQXDB_VALUE_SIZE];
+        zt62x::value_cell(var.value, cell);
+        int rc = vqxs_device_add_var(device, vars, slot, ok && var.valid, cell, var.of->name,
+                                     var.of->name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, var.of->info);
+        if (rc != 0) return rc;
+    }
+    return 0;
 }
 
 int zt684dev_log(vqxs_device_t *device, uint32_t time) {

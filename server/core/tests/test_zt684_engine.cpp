@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine_site.h"
 #include "logger_engine.h"
@@ -28,15 +29,18 @@ struct zt684_engine_emu {
 };
 
 // A statistics record of a rain gauge (thousandths of a mm) and a ZT652 (tenths).
-std::string zt684_engine_record(uint32_t time, uint32_t rain, uint16_t rh, int16_t t) {
+// (swapped: the ZT652 on the first input, the rain gauge on the second).
+std::string zt684_engine_record(uint32_t time, uint32_t rain, uint16_t rh, int16_t t,
+                                bool swapped = false) {
     using zt7e_emu::be16;
     std::string zt652 = std::string(1, '\x02') + be16(652) + std::string(1, '\0');
     zt652 += be16(rh) + be16(rh) + be16(rh) + be16(rh) + be16(0) + be16(0);
     zt652 += be16(uint16_t(t)) + be16(uint16_t(t)) + be16(uint16_t(t)) + be16(uint16_t(t)) +
              be16(0) + be16(0);
+    const std::string gauge = std::string(1, '\x01') + zt7e_emu::be32(rain);
     return zt7e_emu::zt684_statistics(
-        time, 600,
-        zt7e_emu::zt684_nine({std::string(1, '\x01') + zt7e_emu::be32(rain), zt652}));
+        time, 600, zt7e_emu::zt684_nine(swapped ? std::vector<std::string>{zt652, gauge}
+                                                : std::vector<std::string>{gauge, zt652}));
 }
 
 class Zt684Engine : public logger_engine::serial_fixture<zt684_engine_emu> {
@@ -102,6 +106,23 @@ TEST_F(Zt684Engine, StoredOnceAndReadAsImage) {
     EXPECT_EQ(rain, 2500);
     EXPECT_EQ(rh, 610);
     EXPECT_EQ(t, 125);
+    // The modules swap inputs: each value goes to its own variable, none into another's.
+    emu_.server.with([&] {
+        emu_.station.current = zt684_engine_record(uint32_t(std::time(nullptr)), 3000, 700, 150, true);
+    });
+    int32_t rh1 = 0, rain2 = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return engine_test::var_value(*srv_, "Meteo/Opad/RH AVG", &rh1) &&
+               engine_test::var_value(*srv_, "Meteo/Klatka/RAIN", &rain2) && rh1 == 700 &&
+               rain2 == 3000;
+    }));
+    // The variables of the old places keep what they had, if they are still readable.
+    if (engine_test::var_value(*srv_, "Meteo/Opad/RAIN", &rain)) {
+        EXPECT_EQ(rain, 2500);
+    }
+    if (engine_test::var_value(*srv_, "Meteo/Klatka/RH AVG", &rh)) {
+        EXPECT_EQ(rh, 610);
+    }
 
     std::string reply;
     ASSERT_EQ(memory_read(true, &reply), 0u);
