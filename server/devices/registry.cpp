@@ -39,6 +39,7 @@
 #include "devices/zt418.h"
 #include "devices/zt426.h"
 #include "devices/zt428.h"
+#include "devices/zt684.h"
 #include "devices/zt643.h"
 #include "devices/zt645.h"
 #include "devices/zt647gprs.h"
@@ -97,7 +98,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT672", zt672_device_query},
     {"ZT674", zt674_device_query},
     {"ZT681", zt681_device_query},
-    {"ZT684", nullptr},
+    {"ZT684", zt684_device_query},
     {"ZT691", zt691_device_query},
     {"ZT620A", zt620a_device_query},
     {"ZT620B", zt620b_device_query},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -15,8 +16,10 @@
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/recorder_values.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_controller.h"
+#include "devices/ztmod_class.h"
 #include "records/zt428_record.h"
 #include "zt7e/zt428.h"
 
@@ -25,6 +28,7 @@ namespace {
 constexpr uint32_t zt428dev_poll_ms = 10000;
 constexpr int zt428dev_clock_tolerance_s = 30;
 constexpr int zt428dev_default_cal = 1000;
+constexpr uint64_t zt428dev_log_pause_s = 10; // between automatic log reads
 constexpr const char zt428dev_rain_info[] =
     "s9.3|mm|88888.888|0|4|80000001|7fffffff|80000000|80000000|7";
 
@@ -40,7 +44,13 @@ struct zt428dev_private_t {
     uint32_t reset_time;   // "rain_last_reset_time"
     uint32_t calibration;  // "rain_cal"
     uint32_t last_counter; // "rain_last_counter": the module's counter at the last reading
+    uint64_t last_log_read; // tick seconds of the last automatic log read (0: none yet)
+    uint32_t seen;          // bit n: input n has had its sensor
+    ztmod_alarm_bits_t missing; // the missing-sensor events raised
 };
+
+int32_t zt428dev_event(int input) { return input; }
+int32_t zt428dev_param(int) { return 0; }
 
 zt428dev_private_t *zt428dev(vqxs_device_t *device) {
     return static_cast<zt428dev_private_t *>(device->private_data);
@@ -121,6 +131,43 @@ int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, 
     return 0;
 }
 
+const recorder::series zt428dev_rain_series{"rain", zt428dev_rain_info};
+
+// The module's log into the data cache: each record's rain sum is the sum published now less
+// what the module counted after the record (a record whose counter is above the current one
+// was counted before a power loss and cannot be placed: it gives no value). Only records after
+// the last stored time are written; the module is told the records were taken (request 17)
+// only when they were stored, else they stay in it.
+int zt428dev_read_log(vqxs_device_t *device, const vqxs_device_request_t &base) {
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    zt428_log_t log{};
+    rc = vqxs_device_call_on(device, base, ZT428_REQ_GET_LOG, nullptr, &log);
+    if (rc != 0) {
+        vqxs_device_log_read_unlock(device);
+        return rc;
+    }
+    uint32_t sum, counter;
+    {
+        zt62x::device_hold hold(device);
+        sum = zt428dev(device)->stored_sum;
+        counter = zt428dev(device)->last_counter;
+    }
+    std::vector<recorder::value> values;
+    for (uint16_t k = 0; k < log.count; ++k) {
+        const zt428_log_record_t &r = log.records[k];
+        if (r.slots[0].state != ZT428_SLOT_COUNTER) continue;
+        const uint32_t c = r.slots[0].rain.counter;
+        if (c > counter || counter - c > sum) continue;
+        values.push_back({r.time, &zt428dev_rain_series, int32_t(sum - (counter - c))});
+    }
+    rc = recorder::store(device, values);
+    uint8_t stored = rc == 0 ? 1 : 0;
+    const int free_rc = vqxs_device_call_on(device, base, ZT428_REQ_FREE_LOG, &stored, &log);
+    vqxs_device_log_read_unlock(device);
+    return rc != 0 ? rc : free_rc;
+}
+
 int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt428dev_poll_ms;
     zt428dev_private_t *p = zt428dev(device);
@@ -152,9 +199,13 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     r.device_time = int32_t(clock);
     bool changed = false;
     uint16_t serial;
-    uint32_t sum = 0, counter = 0;
+    uint32_t sum = 0, counter = 0, missing = 0;
     {
         zt62x::device_hold hold(device);
+        uint32_t present = 0;
+        for (int i = 0; i < VQXS_ZT428_INPUTS; ++i)
+            if (slots[i].state != ZT428_SLOT_NONE) present |= 1u << i;
+        missing = ztmod_class_missing_sensors(&p->seen, present, VQXS_ZT428_INPUTS);
         r.address = p->address;
         serial = p->serial;
         for (int i = 0; i < VQXS_ZT428_INPUTS; ++i) {
@@ -183,7 +234,24 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     *read = true;
     zt428dev_private_t shown{};
     shown.record = r;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    ztmod_class_alarm_events(device, &p->missing, missing, VQXS_ZT428_INPUTS, zt428dev_event,
+                             zt428dev_param);
+    // The automatic log read, at most every 10 s, after the sum of this poll is known.
+    bool due = false;
+    if (zt62x::effective_auto_log_read(device) != 0) {
+        zt62x::device_hold hold(device);
+        const uint64_t now = sys_tick_sec();
+        due = p->last_log_read == 0 || now - p->last_log_read >= zt428dev_log_pause_s;
+        if (due) p->last_log_read = std::max<uint64_t>(now, 1);
+    }
+    if (due) {
+        const int log_rc = zt428dev_read_log(device, poll->request);
+        if (log_rc != 0 && log_rc != VQXS_E_LOCKED)
+            vqxs_log(SYS_LOG_WARNING, "ZT428 <%s> log read failed: 0x%x", device->name,
+                     unsigned(log_rc));
+    }
+    return rc;
 }
 
 // ---- values ----
@@ -299,6 +367,11 @@ int zt428dev_reset_rain(vqxs_device_t *device, vqxs_device_request_t *request) {
     return 0;
 }
 
+// Function 12: the module's log into the data cache now (no answer).
+int zt428dev_log_read(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return zt428dev_read_log(device, *request);
+}
+
 int zt428dev_clear(vqxs_device_t *device, vqxs_device_request_t *request) {
     return vqxs_device_call_on(device, *request, ZT428_REQ_CLEAR_LOG, nullptr, nullptr);
 }
@@ -364,6 +437,8 @@ const vqxs_device_command_entry_t zt428dev_functions[] = {
         ZT428_REQ_GET_FACTOR, zt428dev_read_rights, "Odczyt współczynnika deszczomierza", 1),
     vqxs_device_function<zt428dev_dword, vqxs_no_record, zt428dev_set_factor>(
         ZT428_REQ_SET_FACTOR, zt428dev_write_rights, "Zapis współczynnika deszczomierza"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt428dev_log_read>(
+        ZT428_REQ_GET_LOG, zt428dev_read_rights, "Odczyt pamięci rejestracji"),
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt428dev_clear>(
         ZT428_REQ_CLEAR_LOG, zt428dev_write_rights, "Kasowanie pamięci rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},

@@ -15,12 +15,24 @@
 // a new one. The nvs values are written, under the nvs lock, only when they change. "rain"
 // (thousandths of a millimetre) is published and logged.
 //
+// The module's log: with automatic reading on (the device's key, else the site's) at most every
+// 10 s after a poll, and with function 12, the log is read (request 12) and each record's rain
+// sum written as "rain" at its time: the sum published now less what the module counted after
+// the record (a record counted before a power loss, its counter above the current one, gives
+// no value); records not after the last stored time are not written again. Request 17 takes
+// the records off the module only when they were stored.
+//
+// Device events: n (0 the rain gauge, 1-4 the sensors) while input n's sensor is missing once
+// it has had one (parameter 0).
+//
 // Device functions (number, rights): 1 address (read), 1000 {new address, update the
 // configuration} (configure; "Zapis konfiguracji ZT-428, adres: %d"), 5 / 6 serial number,
-// 8 clock, 9 / 10 log period, 13 rain counter reset, 14 / 15 rain-gauge calibration (stored in
-// the nvs node), 16 erase; reads need any right, writes the configure right.
+// 8 clock, 9 / 10 log period, 12 log read into the data cache, 13 rain counter reset, 14 / 15
+// rain-gauge calibration (stored in the nvs node), 16 erase; reads need any right, writes the
+// configure right.
 //
-// Locks: the device lock guards the private record; the nvs lock is taken without it.
+// Locks: the device lock guards the private record; the nvs lock is taken without it; the log
+// read runs under the device's memory-read lock.
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,7 @@
 #include "records/zt426_record.h"
 #include "records/zt428_record.h"
 #include "records/zt681_record.h"
+#include "records/zt684_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -254,6 +255,9 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The data concentrator: identification, clock, memory counts and its sixteen channels.
     MODEL_ROW("ZT681", VQXS_ZT681_DATA_SIZE, vqxs_zt681_data_serialize,
               VQXS_ZT681_RECORD_VERSION),
+    // The weather station: identification, status, memory use, supply and its nine modules.
+    MODEL_ROW("ZT684", VQXS_ZT684_DATA_SIZE, vqxs_zt684_data_serialize,
+              VQXS_ZT684_RECORD_VERSION),
     // The maker's Modbus modules.
     MODEL_ROW("ZT432", VQXC_ZT432_RECORD_SIZE, vqxc_zt432_data_serialize,
               VQXC_ZT432_RECORD_VERSION),

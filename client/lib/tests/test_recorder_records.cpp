@@ -1,7 +1,7 @@
-// The current-data records of the panel recorders, the regulator, the RS-485 modules and the
-// data concentrator as the client library reads them from the engine's answer: picked by model
-// name, decoded into the client's record, which encodes back to the engine's bytes; a record
-// version above the model row's makes the device unreadable (state 19).
+// The current-data records of the panel recorders, the regulator, the RS-485 modules, the data
+// concentrator and the weather station as the client library reads them from the engine's
+// answer: picked by model name, decoded into the client's record, which encodes back to the
+// engine's bytes; a record version above the model row's makes the device unreadable (state 19).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "records/zt426_record.h"
 #include "records/zt428_record.h"
 #include "records/zt681_record.h"
+#include "records/zt684_record.h"
 
 namespace {
 
@@ -58,12 +59,21 @@ TEST(RecorderRecords, ClientDecodesTheEnginesRecordsByModel) {
     concentrator.channel[1].type = 1;
     concentrator.channel[1].pressure = 10132;
     concentrator.configured[0] = 1;
+    zt684_device_data_t station{};
+    station.station_ok = 1;
+    station.serial = 6840;
+    std::strcpy(station.station_id, "STAC1");
+    station.log_count = 12;
+    station.module[0].type = 1;
+    station.module[0].field[0] = 0xD2;
+    station.module[8].type = 12;
+    station.read_progress = 416;
     const struct {
         const char *model;
         void *record;
     } cases[] = {
         {"ZT645", &panel},  {"ZT647", &panel}, {"ZT643v3", &panel},      {"ZT418", &regulator},
-        {"ZT426", &module}, {"ZT428", &rain},  {"ZT681", &concentrator},
+        {"ZT426", &module}, {"ZT428", &rain},  {"ZT681", &concentrator}, {"ZT684", &station},
     };
     vqxc_server_t channel;
     vqxc_server_init(&channel, nullptr);

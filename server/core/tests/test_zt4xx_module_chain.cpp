@@ -1,9 +1,10 @@
-// The sensors behind the ZT426, ZT428 and ZT684 modules, end to end in a whole engine: each
-// module's driver is run by a device class of this test that polls it on its emulator (the
-// ZT426 on the ZT620 bus emulator, the ZT428 and the ZT684 on the 0x7E module emulators, each
-// on a socat pty); ZT652 devices on "device:<ZT426>/ZT652", "device:<ZT428>/1" and
-// "device:<ZT684>/1" read the modules' cached readings as K480 frames, publish their
-// variables and log their measurements, which are in the main database after the stop.
+// The sensors behind the ZT426, ZT428 and ZT684 modules, end to end in a whole engine: the
+// ZT426's and the ZT428's drivers are run by device classes of this test, the ZT684 by its own
+// class, each polling its module on its emulator (the ZT426 on the ZT620 bus emulator, the
+// ZT428 and the ZT684 on the 0x7E module emulators, each on a socat pty); ZT652 devices on
+// "device:<ZT426>/ZT652", "device:<ZT428>/1" and "device:<ZT684>/1" read the modules' cached
+// readings as K480 frames, publish their variables and log their measurements, which are in
+// the main database after the stop.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,23 +97,8 @@ int modchain_zt428(vqxs_device_t *device, int32_t code, void *arg) {
     return modchain_ok(device, arg);
 }
 
-// The ZT684: its info (once cached) and its current data.
-const zt684_open_t g_modchain_zt684_open{0, 0};
-int modchain_zt684(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = 0;
-    if (engine_test::class_describe(code, arg, "CHAINZT684", &dev_zt684_driver, &rc)) return rc;
-    if (code != VQXS_QUERY_POLL) return modchain_common(device, code, &g_modchain_zt684_open);
-    if ((rc = modchain_call(device, arg, ZT684_REQ_INFO, nullptr, nullptr)) != 0)
-        return vqxs_device_comm_error(device, rc);
-    auto data = std::make_unique<zt684_data_t>();
-    if ((rc = modchain_call(device, arg, ZT684_REQ_GET_DATA, nullptr, data.get())) != 0)
-        return vqxs_device_comm_error(device, rc);
-    return modchain_ok(device, arg);
-}
-
 const vqxs_device_class_t g_modchain_classes[] = {{"CHAINZT426", modchain_zt426},
-                                                   {"CHAINZT428", modchain_zt428},
-                                                   {"CHAINZT684", modchain_zt684}};
+                                                   {"CHAINZT428", modchain_zt428}};
 
 class ModuleChain : public ::testing::Test {
   protected:
@@ -186,8 +172,9 @@ TEST_F(ModuleChain, SensorsBehindTheModulesArePublishedAndLogged) {
         {"device/4", "type", "ZT652"},      {"device/4", "name", "Czujnik428"},
         {"device/4", "id", "6"},            {"device/4", "path", "device:Deszcz/1"},
         {"device/4", "log_run", "1"},       {"device/4", "log_period", "1"},
-        {"device/5", "type", "CHAINZT684"}, {"device/5", "name", "Stacja"},
+        {"device/5", "type", "ZT684"},      {"device/5", "name", "Stacja"},
         {"device/5", "id", "7"},            {"device/5", "path", p684.c_str()},
+        {"device/5", "poll_period", "200"},
         {"device/6", "type", "ZT652"},      {"device/6", "name", "Czujnik684"},
         {"device/6", "id", "8"},            {"device/6", "path", "device:Stacja/1"},
         {"device/6", "log_run", "1"},       {"device/6", "log_period", "1"},

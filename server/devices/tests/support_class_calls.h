@@ -1,6 +1,7 @@
 // What the device class tests on emulators share: the variables a class publishes, captured by
-// path (its value as a signed 32-bit number and its validity), and a device function run as a
-// client's command (the request record written by its codec, the answer's record bytes back).
+// path (its value as a signed 32-bit number and its validity), the measurements it writes, and a
+// device function run as a client's command (the request record written by its codec, the
+// answer's record bytes back).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "common/byteorder.h"
 #include "common/pbuf.h"
+#include "db/vqxdb.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "devices/relay_order.h"
@@ -37,6 +39,33 @@ inline int class_vars_group(vqxs_vars_t *, void *, const char *, const char *, u
 inline const vqxs_device_var_ops_t *class_var_ops() {
     static const vqxs_device_var_ops_t ops = {class_vars_set, nullptr, class_vars_group, nullptr};
     return &ops;
+}
+
+// The measurements a class writes through the engine's write path (install class_data_write
+// with vqxs_device_set_data_writer): the table, the record's time and its value cell as a
+// signed 32-bit number, in the order written.
+struct class_logged_value {
+    std::string table;
+    uint32_t time;
+    int32_t value;
+};
+inline std::vector<class_logged_value> &class_logged() {
+    static std::vector<class_logged_value> logged;
+    return logged;
+}
+inline int class_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    class_logged().push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
+    return 0;
+}
+// Those of one series of a device ("<db name>/<series>").
+inline std::vector<class_logged_value> class_logged(const vqxs_device_t &device,
+                                                    const std::string &series) {
+    std::vector<class_logged_value> out;
+    const std::string table = std::string(device.db_name) + "/" + series;
+    for (const auto &l : class_logged())
+        if (l.table == table) out.push_back(l);
+    return out;
 }
 
 // Client command `code` with the caller's rights as `user`: the request's bytes after its

@@ -247,7 +247,6 @@ TEST_F(DeviceManagerTest, ConfigurationFaultsStopTheLoad) {
         {"no type", {{"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
         {"empty name", {{"type", "MGRTEST"}, {"name", ""}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
         {"unknown type", {{"type", "NOSUCH"}, {"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
-        {"class not built", {{"type", "ZT684"}, {"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_INVALID_DEVICE},
         {"class refuses", {{"type", "MGRTEST"}, {"name", "X"}, {"id", "3"}, {"path", "serial:/dev/ttyMGR9"}, {"fail", "1"}}, VQXS_E_CONFIG_INVALID},
         {"unknown path", {{"type", "MGRTEST"}, {"name", "X"}, {"id", "3"}, {"path", "nosuch:1"}}, VQXS_E_CONFIG_INVALID},
     };

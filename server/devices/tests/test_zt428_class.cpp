@@ -1,8 +1,8 @@
 // The ZT428 rain-gauge module class against the module emulator on a pty pair, with a
 // configuration store of its own: the poll's record as clients decode it with the shared
 // codec, the rain sum kept in the nvs node across restarts of the class, a module counter that
-// goes back not making the sum go back, the reset function, the calibration stored, and the
-// address change written to the configuration.
+// goes back not making the sum go back, the reset function, the calibration stored, the
+// address change written to the configuration, and the module's log read into the data cache.
 #include "devices/zt428.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/config.h"
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "config_home.h"
+#include "db/vqxdb.h"
 #include "devices/device_services.h"
+#include "devices/device_status.h"
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/zt428_record.h"
@@ -158,6 +162,116 @@ TEST_F(Zt428Class, AddressChangeUpdatesTheConfiguration) {
     EXPECT_EQ(address, 7);
     vqxs::config_hold hold(home_.cfg());
     EXPECT_EQ(cfg_get_int_at(hold.tree(), "device/1", "address", -1), 7);
+}
+
+} // namespace
+
+namespace {
+
+class Zt428Log : public Zt428Class {
+  protected:
+    void SetUp() override {
+        vqx_test::class_logged().clear();
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+        vqxs_device_set_data_writer(vqx_test::class_data_write);
+        // Two records of 13.11.2023 10:15:30 and 10:25:30 with 4 and 7 pulses.
+        zt7e_emu::zt428_module::record r;
+        r.clock = std::string("\x00\x30\x15\x10\x13\x11", 6);
+        r.rain = 4;
+        model_.log = {r, r};
+        model_.log[1].clock = std::string("\x00\x30\x25\x10\x13\x11", 6);
+        model_.log[1].rain = 7;
+        Zt428Class::SetUp();
+    }
+    void TearDown() override {
+        Zt428Class::TearDown();
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+    }
+    int log_reads() {
+        int n = 0;
+        with([&](zt7e_emu::zt428_module &m) { n = m.count[14]; });
+        return n;
+    }
+};
+
+// The automatic read at most every 10 s: each record's sum is the sum now less what the module
+// counted after it; the module is told the records were taken once they are stored.
+TEST_F(Zt428Log, AutomaticLogReadStoresTheRecordsSums) {
+    device_->auto_log_read = 1;
+    ASSERT_EQ(poll(), 0); // counter 10 at 1000 a pulse: the sum 10000
+    ASSERT_EQ(vqx_test::class_logged().size(), 2u);
+    EXPECT_EQ(vqx_test::class_logged()[0].table, std::string(device_->db_name) + "/rain");
+    EXPECT_EQ(vqx_test::class_logged()[0].time, 1699870530u);
+    EXPECT_EQ(vqx_test::class_logged()[0].value, 4000);
+    EXPECT_EQ(vqx_test::class_logged()[1].time, 1699871130u);
+    EXPECT_EQ(vqx_test::class_logged()[1].value, 7000);
+    bool taken = false;
+    with([&](zt7e_emu::zt428_module &m) { taken = m.log_taken && m.log.empty(); });
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(log_reads(), 1);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 1); // within 10 s
+    sys_fake_clock_advance(10000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 2);
+    EXPECT_EQ(vqx_test::class_logged().size(), 2u);
+}
+
+// Function 12 reads the log now; records not after the last stored time are not written again,
+// and a record counted before a power loss (counter above the current one) gives no value.
+TEST_F(Zt428Log, LogReadFunction) {
+    device_->auto_log_read = 0;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(log_reads(), 0);
+    ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
+    ASSERT_EQ(vqx_test::class_logged().size(), 2u);
+    vqx_test::class_logged().clear();
+    with([](zt7e_emu::zt428_module &m) {
+        zt7e_emu::zt428_module::record r;
+        r.clock = std::string("\x00\x30\x25\x10\x13\x11", 6); // stored already
+        r.rain = 7;
+        zt7e_emu::zt428_module::record later = r;
+        later.clock = std::string("\x00\x30\x35\x10\x13\x11", 6);
+        later.rain = 9;
+        zt7e_emu::zt428_module::record lost = r;
+        lost.clock = std::string("\x00\x30\x45\x10\x13\x11", 6);
+        lost.rain = 30; // before a power loss
+        m.log = {r, later, lost};
+    });
+    ASSERT_EQ(function(12, nullptr, nullptr, VQXS_RIGHT_READ), 0);
+    ASSERT_EQ(vqx_test::class_logged().size(), 1u);
+    EXPECT_EQ(vqx_test::class_logged()[0].value, 9000);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::tuple<int32_t, int32_t, int32_t>> g_zt428_events;
+int zt428_event_sink(vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+    if (event >= 0) g_zt428_events.emplace_back(event, param, state); // the class's own events
+    return 0;
+}
+
+// Input n's sensor missing once it has had one raises event n; its return clears it.
+TEST_F(Zt428Class, MissingSensorsRaiseEvents) {
+    g_zt428_events.clear();
+    vqxs_device_set_event_sink(zt428_event_sink);
+    with([](zt7e_emu::zt428_module &m) { m.channels[2] = zt7e_test::zt652_channel(0x0428, 455, 21); });
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(g_zt428_events.empty());
+    with([](zt7e_emu::zt428_module &m) { m.channels[2].clear(); });
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(poll(), 0);
+    with([](zt7e_emu::zt428_module &m) { m.channels[2] = zt7e_test::zt652_channel(0x0428, 455, 21); });
+    ASSERT_EQ(poll(), 0);
+    using ev = std::tuple<int32_t, int32_t, int32_t>;
+    EXPECT_EQ(g_zt428_events, (std::vector<ev>{ev{2, 0, 1}, ev{2, 0, 0}}));
+    vqxs_device_set_event_sink(nullptr);
 }
 
 } // namespace

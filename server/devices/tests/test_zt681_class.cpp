@@ -256,18 +256,6 @@ TEST_F(Zt681Class, RecordingModeWrittenAndReadBack) {
 
 namespace {
 
-struct zt681_logged {
-    std::string table;
-    uint32_t time;
-    int32_t value;
-};
-std::vector<zt681_logged> g_zt681_logged;
-int zt681_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
-    const auto *r = static_cast<const uint8_t *>(record);
-    g_zt681_logged.push_back({name, vqx::get_le32(r), int32_t(vqx::get_le32(r + 4))});
-    return 0;
-}
-
 // A memory block of 14.11.2023 at 10:mm whose input 1 holds humidity 45.5 % and the temperature
 // t (tenths), the other inputs empty.
 std::array<uint8_t, 135> zt681_block(unsigned minute, int t) {
@@ -278,11 +266,11 @@ class Zt681Memory : public Zt681Class {
   protected:
     void SetUp() override {
         Zt681Class::SetUp();
-        g_zt681_logged.clear();
+        vqx_test::class_logged().clear();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
         ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
-        vqxs_device_set_data_writer(zt681_data_write);
+        vqxs_device_set_data_writer(vqx_test::class_data_write);
         // Records 0 to 19 of 10:00 to 10:19, the write position after them; no input kinds
         // reported, so the records' entries are humidity and temperature.
         emu_.with_recorder([](zt681_emu::emu_recorder &r) {
@@ -298,12 +286,8 @@ class Zt681Memory : public Zt681Class {
         vqxdb_global_done();
         Zt681Class::TearDown();
     }
-    std::vector<zt681_logged> logged(const std::string &series) {
-        std::vector<zt681_logged> out;
-        const std::string table = std::string(device_->db_name) + "/" + series;
-        for (const auto &l : g_zt681_logged)
-            if (l.table == table) out.push_back(l);
-        return out;
+    std::vector<vqx_test::class_logged_value> logged(const std::string &series) {
+        return vqx_test::class_logged(*device_, series);
     }
 };
 
@@ -313,7 +297,7 @@ TEST_F(Zt681Memory, AutomaticReadingOverPolls) {
     device_->auto_log_read = 1;
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(record().read_count, 16);
-    EXPECT_TRUE(g_zt681_logged.empty());
+    EXPECT_TRUE(vqx_test::class_logged().empty());
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(record().read_count, VQXS_ZT681_NO_READ);
     const auto t = logged("T1");
@@ -336,7 +320,7 @@ TEST_F(Zt681Memory, AutomaticReadingOverPolls) {
         r.position = 22;
     });
     sys_fake_clock_advance(61000);
-    g_zt681_logged.clear();
+    vqx_test::class_logged().clear();
     ASSERT_EQ(poll(), 0);
     ASSERT_EQ(logged("T1").size(), 1u);
     EXPECT_EQ(logged("T1")[0].value, -15);
@@ -350,9 +334,9 @@ TEST_F(Zt681Memory, MemoryReadFunctions) {
     ASSERT_EQ(vqx_test::run_function(*device_, 1004, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
     EXPECT_TRUE(answer.empty());
     EXPECT_EQ(logged("T1").size(), 20u);
-    g_zt681_logged.clear();
+    vqx_test::class_logged().clear();
     ASSERT_EQ(vqx_test::run_function(*device_, 1004, nullptr, nullptr, VQXS_RIGHT_READ, &answer), 0);
-    EXPECT_TRUE(g_zt681_logged.empty());
+    EXPECT_TRUE(vqx_test::class_logged().empty());
     EXPECT_NE(vqx_test::run_function(*device_, 5, nullptr, nullptr, VQXS_RIGHT_READ), 0);
     emu_.with_recorder([](zt681_emu::emu_recorder &r) {
         for (auto &b : r.memory)

@@ -1,0 +1,719 @@
+// The ZT684 weather station class.
+#include "devices/zt684.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "common/cfg.h"
+#include "common/sys/error.h"
+#include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/log_image.h"
+#include "devices/receiver_class.h"
+#include "devices/recorder_values.h"
+#include "devices/zt62x_controller.h"
+#include "records/zt684_record.h"
+#include "zt7e/zt684.h"
+
+namespace {
+
+static_assert(ZT684_SLOTS == VQXS_ZT684_MODULES && ZT684_SLOT_SIZE == VQXS_ZT684_MODULE_SIZE);
+
+constexpr uint32_t zt684dev_poll_ms = 10000;
+constexpr int zt684dev_clock_tolerance_s = 30;
+constexpr uint16_t zt684dev_log_step = 5;          // records a poll
+constexpr uint32_t zt684dev_log_to = 0x7FFFFFFFu;  // the newest record
+constexpr uint32_t zt684dev_firmware_max = 4u << 20; // bytes of a firmware file
+constexpr int32_t zt684dev_event_housing = 10;
+constexpr int zt684dev_values_per_module = 8;
+constexpr uint32_t zt684dev_no_record = 0xFFFFFFFFu;
+
+struct zt684dev_private_t {
+    zt684_device_data_t record;
+    uint32_t clock_tolerance;
+    uint8_t comm_mode;
+    uint8_t offset_known; // offset_written holds the offset written last
+    int8_t offset_written;
+    uint8_t housing_armed;
+    uint8_t housing_open;
+    uint32_t last_record; // the newest record stored (zt684dev_no_record: none yet)
+    uint8_t position_loaded; // the position file was read
+    uint32_t position_saved; // the position the file holds
+    // The variable name each variable slot was published under (publish's thread only).
+    char slot_names[ZT684_SLOTS * zt684dev_values_per_module][64];
+};
+
+// The reading position kept across restarts: one record {station serial, newest record
+// stored} in the data folder's "zt684_position_<id>.dat".
+struct zt684dev_position_t {
+    uint32_t serial;
+    uint32_t last_record;
+};
+constexpr uint16_t zt684dev_position_version = 1;
+
+std::string zt684dev_position_file(const vqxs_device_t *device) {
+    return "zt684_position_" + std::to_string(device->id) + ".dat";
+}
+
+zt684dev_private_t *zt684dev(vqxs_device_t *device) {
+    return static_cast<zt684dev_private_t *>(device->private_data);
+}
+
+// The stored position of the station with this serial (zt684dev_no_record: none).
+uint32_t zt684dev_position_load(vqxs_device_t *device, uint32_t serial) {
+    std::vector<std::vector<uint8_t>> blocks;
+    if (receiver_cache_load(device, zt684dev_position_file(device), zt684dev_position_version,
+                            sizeof(zt684dev_position_t), &blocks) != 0 ||
+        blocks.size() != 1)
+        return zt684dev_no_record;
+    zt684dev_position_t pos;
+    std::memcpy(&pos, blocks[0].data(), sizeof pos);
+    return pos.serial == serial ? pos.last_record : zt684dev_no_record;
+}
+
+// Writes the position when it moved.
+int zt684dev_position_save(vqxs_device_t *device, uint32_t serial, uint32_t last) {
+    zt684dev_private_t *p = zt684dev(device);
+    {
+        zt62x::device_hold hold(device);
+        if (last == zt684dev_no_record || p->position_saved == last) return 0;
+    }
+    const zt684dev_position_t pos{serial, last};
+    int rc = receiver_cache_save(device, "ZT684", zt684dev_position_file(device),
+                                 zt684dev_position_version, {{&pos, sizeof pos}});
+    if (rc == 0) {
+        zt62x::device_hold hold(device);
+        p->position_saved = last;
+    }
+    return rc;
+}
+
+// ---- the modules' values ----
+
+template <typename T>
+T zt684dev_field(const zt684_slot_t &slot, unsigned at) {
+    T v;
+    std::memcpy(&v, slot.field + (at - 4), sizeof v);
+    return v;
+}
+
+// The info text of a value (decimals, unit, quantity); made once per thread and kept, so a
+// poll does not format them again.
+const std::string &zt684dev_info(int decimals, const char *unit, int quantity) {
+    thread_local std::map<std::tuple<int, std::string, int>, std::string> made;
+    auto key = std::make_tuple(decimals, std::string(unit), quantity);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    static const char *const masks[] = {"88888888", "8888888.8", "888888.88", "88888.888"};
+    char info[96];
+    std::snprintf(info, sizeof info, "s9.%d|%s|%s|%d|4|80000001|7fffffff|80000000|80000000|7",
+                  decimals, unit, masks[decimals], quantity);
+    return made.emplace(std::move(key), info).first->second;
+}
+
+// The values of one current-data record or log record, their names and infos kept alive here.
+struct zt684dev_values {
+    std::deque<std::string> texts;
+    std::deque<recorder::series> series;
+    std::vector<recorder::value> values;       // valid ones only, for the data cache
+    std::vector<recorder::variable> variables; // all of them
+    std::vector<int> slots;                    // each variable's slot: module x 8 + its place
+
+    void add(vqxs_device_t *device, int module, const char *suffix, const std::string &info,
+             int32_t value, bool valid, uint32_t time) {
+        int place = 0;
+        for (size_t k = slots.size(); k-- > 0 && slots[k] / zt684dev_values_per_module == module;)
+            ++place;
+        texts.push_back(std::string(vqxs_device_input_name(device, module)) + "/" + suffix);
+        series.push_back({texts.back().c_str(), info.c_str()}); // the info is kept (zt684dev_info)
+        const recorder::series *of = &series.back();
+        variables.push_back({of, value, valid});
+        slots.push_back(module * zt684dev_values_per_module + place);
+        if (valid) values.push_back({time, of, value});
+    }
+};
+
+void zt684dev_module_values(vqxs_device_t *device, int i, const zt684_slot_t &s, uint32_t time,
+                            zt684dev_values *out) {
+    if (s.type == 0) return;
+    const std::string &t_info = zt684dev_info(1, "°C", 6), &rh_info = zt684dev_info(1, "%", 5),
+                      &p_info = zt684dev_info(1, "hPa", 7);
+    auto flag = [&](unsigned at) { return s.field[at - 4] != 0; };
+    auto u16 = [&](unsigned at) { return int32_t(zt684dev_field<uint16_t>(s, at)); };
+    auto i16 = [&](unsigned at) { return int32_t(zt684dev_field<int16_t>(s, at)); };
+    switch (s.type) {
+    case 1:
+        out->add(device, i, "RAIN", zt684dev_info(3, "mm", 0),
+                 int32_t(zt684dev_field<uint32_t>(s, 4)), true, time);
+        break;
+    case 2:
+        out->add(device, i, "RH AVG", rh_info, u16(16), !flag(8), time);
+        out->add(device, i, "T AVG", t_info, i16(32), !flag(7), time);
+        break;
+    case 3:
+        for (int k = 0; k < 8; ++k) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "T%d AVG", k);
+            out->add(device, i, suffix, t_info, i16(36 + 2 * k), s.field[8 + k - 4] == 0, time);
+        }
+        break;
+    case 4:
+        out->add(device, i, "RH AVG", rh_info, u16(32), !flag(9), time);
+        out->add(device, i, "T AVG", t_info, i16(48), !flag(8), time);
+        out->add(device, i, "P AVG", p_info, u16(16), !flag(7), time);
+        break;
+    case 6:
+        out->add(device, i, "V AVG", zt684dev_info(1, "m/s", 0), u16(28), !flag(8), time);
+        out->add(device, i, "DIR AVG", zt684dev_info(0, "°", 0), u16(14), !flag(7), time);
+        break;
+    case 7:
+        out->add(device, i, "S AVG", zt684dev_info(flag(6) ? 1 : 0, flag(9) ? "klx" : "W/m^2", 0),
+                 u16(12), !flag(8), time);
+        out->add(device, i, "TS", zt684dev_info(0, "s", 0), int32_t(zt684dev_field<uint32_t>(s, 28)),
+                 true, time);
+        break;
+    case 8: {
+        static const char *const units[] = {"W/m2", "klx", "umol/sm2", "0.01 W/m2"};
+        const int decimals = flag(10) ? 1 : 0;
+        out->add(device, i, "S1 AVG", zt684dev_info(decimals, units[s.field[12 - 4] & 3], 0),
+                 u16(18), !flag(8), time);
+        if (flag(6))
+            out->add(device, i, "S2 AVG", zt684dev_info(decimals, units[s.field[13 - 4] & 3], 0),
+                     u16(32), !flag(9), time);
+        break;
+    }
+    case 10:
+        out->add(device, i, "V AVG", zt684dev_info(3, flag(7) ? "mA" : "V", 0), u16(12), !flag(9),
+                 time);
+        break;
+    case 11:
+        out->add(device, i, "P AVG", zt684dev_info(1, "", 0), u16(22), true, time);
+        out->add(device, i, "C AVG", zt684dev_info(1, "mS/m", 0), u16(36), true, time);
+        out->add(device, i, "RH AVG", rh_info, i16(52), !flag(8), time);
+        out->add(device, i, "T AVG", zt684dev_info(2, "°C", 6), i16(68), !flag(7), time);
+        break;
+    case 12: {
+        const int32_t snow = i16(6);
+        out->add(device, i, "SNOW", zt684dev_info(0, "mm", 0), snow,
+                 flag(4) && snow != int32_t(int16_t(0x8000)), time);
+        break;
+    }
+    default: // none, or a block that names no series
+        break;
+    }
+}
+
+void zt684dev_slot_values(vqxs_device_t *device, const zt684_slot_t *slots, uint32_t time,
+                          zt684dev_values *out) {
+    for (int i = 0; i < ZT684_SLOTS; ++i)
+        zt684dev_module_values(device, i, slots[i], time, out);
+}
+
+// ---- the poll ----
+
+// The local time's offset from UTC in whole hours now.
+int8_t zt684dev_local_offset() {
+    const time_t now = time_t(vqxs_time_now());
+    struct tm local {};
+    if (localtime_r(&now, &local) == nullptr) return 0;
+    return int8_t(local.tm_gmtoff / 3600);
+}
+
+// The settings' byte 113 kept at the local offset: read, changed and written back under the
+// memory-read lock (function 14 takes it too).
+int zt684dev_keep_offset(vqxs_device_t *device, const vqxs_device_request_t &base) {
+    zt684dev_private_t *p = zt684dev(device);
+    const int8_t offset = zt684dev_local_offset();
+    {
+        zt62x::device_hold hold(device);
+        if (p->offset_known && p->offset_written == offset) return 0;
+    }
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    zt684_settings_t s{};
+    rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_SETTINGS, nullptr, &s);
+    if (rc == 0 && int8_t(s.utc_offset) != offset) {
+        s.utc_offset = uint8_t(offset);
+        rc = vqxs_device_call_on(device, base, ZT684_REQ_SET_SETTINGS, &s, nullptr);
+    }
+    vqxs_device_log_read_unlock(device);
+    if (rc != 0) return rc;
+    zt62x::device_hold hold(device);
+    p->offset_known = 1;
+    p->offset_written = offset;
+    return 0;
+}
+
+void zt684dev_status(const zt684_status_t &st, zt684_device_data_t *r) {
+    r->station_ok = 1;
+    r->rom_major = st.major;
+    r->rom_minor = st.minor;
+    r->rom_day = st.day;
+    r->rom_month = st.month;
+    r->rom_year = st.year;
+    r->flash_major = st.bytes7[0];
+    r->flash_minor = st.bytes7[1];
+    r->flash_patch = st.bytes7[2];
+    r->flash_day = st.date2_day;
+    r->flash_month = st.date2_month;
+    r->flash_year = st.date2_year;
+    std::memcpy(r->station_id, st.station_id, sizeof r->station_id);
+    r->station_id[sizeof r->station_id - 1] = 0;
+    r->housing_open = st.byte25 != 0;
+    r->station_time = st.station_time;
+    r->newest_record = st.newest_record;
+    r->next_log_time = st.value35;
+    r->log_count = st.log.count;
+    r->log_bytes = st.log.byte_size;
+    r->log_size = st.log.w2;
+    r->record_size = st.log.w3;
+    r->log_first = st.log.first;
+    r->log_last = st.log.last;
+    r->mains_voltage = st.bytes63[0];
+    r->solar_voltage = st.bytes63[1];
+    r->battery_voltage = st.bytes63[2];
+    r->internal_t = st.bytes63[3];
+    r->battery_t = st.bytes63[4];
+    r->status_last = st.byte30;
+}
+
+int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                  zt684_device_data_t *r) {
+    zt684dev_private_t *p = zt684dev(device);
+    zt684_info_t info{};
+    int rc = vqxs_device_call_on(device, base, ZT684_REQ_INFO, nullptr, &info);
+    if (rc != 0) return rc;
+    r->level = info.level;
+    r->serial = info.serial;
+    r->rom_major = info.major;
+    r->rom_minor = info.minor;
+    r->rom_day = info.day;
+    r->rom_month = info.month;
+    r->rom_year = info.year;
+    if (info.second_present && info.level != 0) {
+        zt684_status_t st{};
+        rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_STATUS, nullptr, &st);
+        if (rc != 0) return rc;
+        zt684dev_status(st, r);
+        uint32_t tolerance;
+        {
+            zt62x::device_hold hold(device);
+            tolerance = p->clock_tolerance;
+        }
+        int32_t clock = int32_t(r->station_time);
+        rc = recorder::sync_clock(device, base, ZT684_REQ_SET_TIME, tolerance, &clock,
+                                  &r->auto_clock);
+        if (rc != 0) return rc;
+        r->station_time = uint32_t(clock);
+        if (info.level >= ZT684_SETTINGS_LEVEL_MIN) rc = zt684dev_keep_offset(device, base);
+        if (rc != 0) return rc;
+    } else {
+        r->auto_clock = zt62x::effective_auto_sync_clock(device) != 0;
+    }
+    zt684_data_t data{};
+    rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_DATA, nullptr, &data);
+    if (rc != 0) return rc;
+    r->results_time = data.time;
+    static_assert(sizeof r->module == sizeof data.slots);
+    std::memcpy(r->module, data.slots, sizeof r->module);
+    return 0;
+}
+
+// The reading's progress in tenths of a per cent.
+uint16_t zt684dev_progress(const zt684_device_data_t &r, uint32_t last) {
+    if (!r.auto_read) return VQXS_ZT684_MANUAL_READ;
+    if (r.log_count == 0 || (last != zt684dev_no_record && last >= r.newest_record))
+        return VQXS_ZT684_ALL_READ;
+    if (last == zt684dev_no_record || last < r.log_first) return 0;
+    const uint64_t done = uint64_t(last - r.log_first) + 1;
+    return uint16_t(std::min<uint64_t>(done * 1000 / r.log_count, VQXS_ZT684_ALL_READ - 1));
+}
+
+// One read of log records from `from` on (at most `count`); their values into `out`, the
+// newest number read into *newest.
+int zt684dev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                      const zt684_log_range_t &range, zt684dev_values *out, uint32_t *newest,
+                      uint32_t *records) {
+    zt684_log_t log{};
+    zt684_log_range_t asked = range;
+    int rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_LOG, &asked, &log);
+    if (rc != 0) return rc;
+    *records = log.count;
+    for (uint32_t k = 0; k < log.count; ++k) {
+        const zt684_log_record_t &rec = log.records[k];
+        zt684dev_slot_values(device, rec.data.slots, rec.data.time, out);
+        if (*newest == zt684dev_no_record || rec.number > *newest) *newest = rec.number;
+    }
+    vqxs_device_call_on(device, base, ZT684_REQ_FREE_LOG, nullptr, &log);
+    return 0;
+}
+
+// One step of the automatic reading.
+int zt684dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
+                       zt684_device_data_t *r) {
+    zt684dev_private_t *p = zt684dev(device);
+    r->auto_read = zt62x::effective_auto_log_read(device) != 0;
+    bool loaded;
+    {
+        zt62x::device_hold hold(device);
+        loaded = p->position_loaded;
+    }
+    if (!loaded && r->station_ok) {
+        const uint32_t stored = zt684dev_position_load(device, r->serial);
+        zt62x::device_hold hold(device);
+        if (p->last_record == zt684dev_no_record) p->last_record = stored;
+        p->position_saved = stored;
+        p->position_loaded = 1;
+    }
+    uint32_t last;
+    {
+        zt62x::device_hold hold(device);
+        // A station whose numbers went back (a new station, its numbering begun again) is read
+        // from its oldest record; the last stored time keeps out what is stored already.
+        if (p->last_record != zt684dev_no_record && r->log_count != 0 &&
+            r->newest_record < p->last_record)
+            p->last_record = zt684dev_no_record;
+        last = p->last_record;
+    }
+    const bool due = r->auto_read && r->station_ok && r->log_count != 0 &&
+                     (last == zt684dev_no_record || r->newest_record > last);
+    int rc = 0;
+    if (due) {
+        rc = vqxs_device_log_read_lock(device);
+        if (rc != 0) return rc;
+        const uint32_t from = last == zt684dev_no_record ? r->log_first : last + 1;
+        const zt684_log_range_t range{1, from, 1, zt684dev_log_to, zt684dev_log_step};
+        zt684dev_values values;
+        uint32_t newest = last, records = 0;
+        rc = zt684dev_log_read(device, base, range, &values, &newest, &records);
+        if (rc == 0) rc = recorder::store(device, values.values);
+        // Nothing more to read past a read that brought nothing.
+        if (rc == 0 && records == 0) newest = r->newest_record;
+        vqxs_device_log_read_unlock(device);
+        if (rc == 0) {
+            {
+                zt62x::device_hold hold(device);
+                p->last_record = newest;
+                last = newest;
+            }
+            rc = zt684dev_position_save(device, r->serial, newest);
+        }
+    }
+    r->read_progress = zt684dev_progress(*r, last);
+    return rc;
+}
+
+void zt684dev_housing_event(vqxs_device_t *device, const zt684_device_data_t &r) {
+    zt684dev_private_t *p = zt684dev(device);
+    if (!r.station_ok) return;
+    bool raise;
+    {
+        zt62x::device_hold hold(device);
+        raise = p->housing_armed && p->housing_open != r.housing_open;
+        p->housing_armed = 1;
+        p->housing_open = r.housing_open;
+    }
+    if (raise) vqxs_device_raise_event(device, zt684dev_event_housing, 0, r.housing_open);
+}
+
+int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt684dev_poll_ms;
+    zt684dev_private_t *p = zt684dev(device);
+    zt684_device_data_t record{};
+    int rc = zt684dev_read(device, poll->request, &record);
+    if (rc != 0) {
+        zt62x::device_hold hold(device);
+        p->housing_armed = 0;
+    }
+    if (rc != 0) return zt62x::poll_failure(device, rc);
+    {
+        // Until this poll's step of the reading, its state stays as it was shown.
+        zt62x::device_hold hold(device);
+        record.auto_read = p->record.auto_read;
+        record.read_progress = p->record.read_progress;
+        p->record = record;
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    *read = true;
+    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    zt684dev_housing_event(device, record);
+    const int read_rc = zt684dev_auto_read(device, poll->request, &record);
+    if (read_rc != 0 && read_rc != VQXS_E_LOCKED)
+        vqxs_log(SYS_LOG_WARNING, "ZT684 <%s> logging memory read failed: 0x%x", device->name,
+                 unsigned(read_rc));
+    {
+        zt62x::device_hold hold(device);
+        p->record = record;
+    }
+    if (device->status == VQXS_DEVICE_STATUS_OK)
+        vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    return rc;
+}
+
+// ---- values ----
+
+int zt684dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    bool ok;
+    const zt684_device_data_t r = recorder::current(device, zt684dev(device)->record, &ok);
+    zt684dev_values v;
+    if (r.station_ok || r.results_time != 0) {
+        zt684_slot_t slots[ZT684_SLOTS];
+        std::memcpy(slots, r.module, sizeof slots);
+        zt684dev_slot_values(device, slots, r.results_time, &v);
+    }
+    // Each variable in its module's slots; a slot that held another name (the module's type
+    // changed) lets go of that variable first, so no value lands in another's variable.
+    zt684dev_private_t *p = zt684dev(device);
+    for (size_t i = 0; i < v.variables.size(); ++i) {
+        const recorder::variable &var = v.variables[i];
+        void **slot = vqxs_device_var(device, v.slots[i]);
+        char *held = p->slot_names[v.slots[i]];
+        if (std::strncmp(held, var.of->name, sizeof p->slot_names[0]) != 0) {
+            if (slot != nullptr) *slot = nullptr;
+            std::snprintf(held, sizeof p->slot_names[0], "%s", var.of->name);
+        }
+        uint8_t cell[VQXDB_VALUE_SIZE];
+        zt62x::value_cell(var.value, cell);
+        int rc = vqxs_device_add_var(device, vars, slot, ok && var.valid, cell, var.of->name,
+                                     var.of->name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, var.of->info);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt684dev_log(vqxs_device_t *device, uint32_t time) {
+    bool ok;
+    const zt684_device_data_t r = recorder::current(device, zt684dev(device)->record, &ok);
+    if (!ok) return 0;
+    zt684_slot_t slots[ZT684_SLOTS];
+    std::memcpy(slots, r.module, sizeof slots);
+    zt684dev_values v;
+    zt684dev_slot_values(device, slots, time, &v);
+    return recorder::log_now(device, v.values, time);
+}
+
+int zt684dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    device->data_version = VQXS_ZT684_RECORD_VERSION;
+    const int tolerance = cfg_get_int_at(config->tree, config->section, "clock_sync_diff",
+                                         zt684dev_clock_tolerance_s);
+    const int mode = cfg_get_int_at(config->tree, config->section, "comm_mode", 0);
+    zt684_open_t open{0, uint8_t(mode)};
+    {
+        zt62x::device_hold hold(device);
+        zt684dev_private_t *p = zt684dev(device);
+        p->clock_tolerance = uint32_t(std::max(tolerance, 0));
+        p->comm_mode = open.comm_mode;
+        p->last_record = zt684dev_no_record;
+        p->position_saved = zt684dev_no_record;
+        p->record.read_progress = VQXS_ZT684_MANUAL_READ;
+    }
+    return vqxs_device_open(device, &open);
+}
+
+// ---- device functions ----
+
+int zt684dev_serial_get(vqxs_device_t *device, zt684_value_t &out,
+                        vqxs_device_request_t *request) {
+    uint16_t serial = 0;
+    int rc = vqxs_device_call_on(device, *request, ZT684_REQ_GET_SERIAL, nullptr, &serial);
+    if (rc == 0) out.value = serial;
+    return rc;
+}
+
+int zt684dev_serial_set(vqxs_device_t *device, const zt684_value_t &in,
+                        vqxs_device_request_t *request) {
+    uint16_t serial = uint16_t(in.value);
+    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_SERIAL, &serial, nullptr);
+}
+
+int zt684dev_clock(vqxs_device_t *device, const zt684_value_t &in,
+                   vqxs_device_request_t *request) {
+    uint32_t when = in.value;
+    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_TIME, &when, nullptr);
+}
+
+template <uint32_t Code>
+int zt684dev_plain(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, Code, nullptr, nullptr);
+}
+
+int zt684dev_settings_get(vqxs_device_t *device, zt684_settings_t &out,
+                          vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, ZT684_REQ_GET_SETTINGS, nullptr, &out);
+}
+
+int zt684dev_settings_set(vqxs_device_t *device, const zt684_settings_t &in,
+                          vqxs_device_request_t *request) {
+    if (!vqxs_zt684_settings_terminated(in))
+        return recorder::refuse(device, "a settings text does not end in its field");
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    zt684_settings_t s = in;
+    s.utc_offset = uint8_t(zt684dev_local_offset()); // the station keeps local time
+    rc = vqxs_device_call_on(device, *request, ZT684_REQ_SET_SETTINGS, &s, nullptr);
+    vqxs_device_log_read_unlock(device);
+    if (rc == 0) {
+        zt62x::device_hold hold(device);
+        zt684dev(device)->offset_known = 1;
+        zt684dev(device)->offset_written = int8_t(s.utc_offset);
+    }
+    return rc;
+}
+
+int zt684dev_st62_get(vqxs_device_t *device, zt684_calibration_t &out,
+                      vqxs_device_request_t *request) {
+    return vqxs_device_call_on(device, *request, ZT684_REQ_GET_CALIBRATION, nullptr, &out);
+}
+
+int zt684dev_st62_set(vqxs_device_t *device, const zt684_st62_calibration_t &in,
+                      vqxs_device_request_t *request) {
+    uint8_t bytes[sizeof in.bytes];
+    std::memcpy(bytes, in.bytes, sizeof bytes);
+    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_CALIBRATION, bytes, nullptr);
+}
+
+struct zt684dev_image_job {
+    const zt684dev_values *values;
+};
+
+// Function 19: the whole memory as a database image, or what is missing into the data cache.
+int zt684dev_memory(vqxs_device_t *device, const zt684_memory_read_t &in, receiver_image_t &out,
+                    vqxs_device_request_t *request) {
+    const int kind = vqxs_zt684_memory_read_kind(in);
+    if (kind < 0) return recorder::refuse(device, "a memory read other than direct or stored");
+    bool ok;
+    const zt684_device_data_t shown = recorder::current(device, zt684dev(device)->record, &ok);
+    int rc = vqxs_device_log_read_lock(device);
+    if (rc != 0) return rc;
+    zt684dev_private_t *p = zt684dev(device);
+    uint32_t last;
+    {
+        zt62x::device_hold hold(device);
+        last = p->last_record;
+    }
+    zt684dev_values values;
+    uint32_t newest = last, records = 0;
+    if (kind == 1) {
+        const zt684_log_range_t all{0, 0, 0, 0, 0xFFFF};
+        rc = zt684dev_log_read(device, *request, all, &values, &newest, &records);
+        if (rc == 0 && !values.values.empty()) {
+            recorder::job job{&values.values, true};
+            rc = log_image_make_with(device, "zt684", recorder::writer, &job, &out.bytes);
+        }
+    } else {
+        // Everything after the last record stored, in steps of the automatic reading's size.
+        uint32_t from = last == zt684dev_no_record ? 0 : last + 1;
+        // Bounded by the records the station holds, should it not keep to the range asked.
+        uint32_t steps = shown.log_count / zt684dev_log_step + 2;
+        do {
+            const zt684_log_range_t range{1, from, 1, zt684dev_log_to, zt684dev_log_step};
+            values = zt684dev_values{};
+            rc = zt684dev_log_read(device, *request, range, &values, &newest, &records);
+            if (rc == 0) rc = recorder::store(device, values.values);
+            if (rc == 0 && newest != zt684dev_no_record) from = newest + 1;
+        } while (rc == 0 && records != 0 && newest < shown.newest_record && --steps != 0);
+        if (rc == 0) {
+            {
+                zt62x::device_hold hold(device);
+                p->last_record = newest;
+            }
+            rc = zt684dev_position_save(device, shown.serial, newest);
+        }
+    }
+    vqxs_device_log_read_unlock(device);
+    return rc;
+}
+
+// Function 9: the client's bytes are the total length (u32), then the firmware file's text
+// ended by a zero byte; anything else, or a file above 4 MB, is refused before the station is
+// touched.
+int zt684dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *in = static_cast<pbuf_t *>(request->param3);
+    uint32_t total = 0;
+    if (in == nullptr || in->data == nullptr || pbuf_get_u32(in, &total) != 0)
+        return recorder::refuse(device, "a firmware request without its length");
+    const uint32_t size = in->length - in->cursor;
+    if (total != size + 4 || size < 2 || size > zt684dev_firmware_max)
+        return recorder::refuse(device, "a firmware file empty, cut or above 4 MB");
+    std::string text(reinterpret_cast<const char *>(in->data + in->cursor), size);
+    if (text.back() != '\0') return recorder::refuse(device, "a firmware file without its end");
+    vqxs_device_request_t call = *request;
+    call.code = ZT684_REQ_FIRMWARE;
+    call.param1 = text.data();
+    call.param2 = nullptr;
+    call.param3 = call.param4 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+using zt684dev_serial_rec = vqxs_record<zt684_value_t, vqxs_zt684_serial_serialize>;
+using zt684dev_clock_rec = vqxs_record<zt684_value_t, vqxs_zt684_clock_serialize>;
+using zt684dev_settings_rec = vqxs_record<zt684_settings_t, vqxs_zt684_settings_serialize>;
+using zt684dev_st62_rec = vqxs_record<zt684_calibration_t, vqxs_zt684_st62_serialize>;
+using zt684dev_cal_rec =
+    vqxs_record<zt684_st62_calibration_t, vqxs_zt684_st62_calibration_serialize>;
+using zt684dev_memory_rec = vqxs_record<zt684_memory_read_t, vqxs_zt684_memory_read_serialize>;
+using zt684dev_image_rec = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
+
+constexpr uint8_t zt684dev_read_rights =
+    VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+constexpr uint8_t zt684dev_write_rights = VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+
+const vqxs_device_command_entry_t zt684dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, zt684dev_serial_rec, zt684dev_serial_get>(
+        ZT684_REQ_GET_SERIAL, zt684dev_read_rights, "Odczyt numeru seryjnego", 1),
+    vqxs_device_function<zt684dev_serial_rec, vqxs_no_record, zt684dev_serial_set>(
+        ZT684_REQ_SET_SERIAL, zt684dev_write_rights, "Zapis numeru seryjnego"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_RESTART>>(
+        ZT684_REQ_RESTART, zt684dev_write_rights, "Restart stacji"),
+    {ZT684_REQ_FIRMWARE, zt684dev_write_rights, nullptr, nullptr, zt684dev_firmware,
+     "Ładowanie programu", 0},
+    vqxs_device_function<zt684dev_clock_rec, vqxs_no_record, zt684dev_clock>(
+        ZT684_REQ_SET_TIME, zt684dev_write_rights, "Ustawienie zegara"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_RESET_RAIN>>(
+        ZT684_REQ_RESET_RAIN, zt684dev_write_rights, "Zerowanie deszczomierza"),
+    vqxs_device_function<vqxs_no_record, zt684dev_settings_rec, zt684dev_settings_get>(
+        ZT684_REQ_GET_SETTINGS, zt684dev_write_rights, "Odczyt ustawień", 1),
+    vqxs_device_function<zt684dev_settings_rec, vqxs_no_record, zt684dev_settings_set>(
+        ZT684_REQ_SET_SETTINGS, zt684dev_write_rights, "Zapis ustawień"),
+    vqxs_device_function<vqxs_no_record, zt684dev_st62_rec, zt684dev_st62_get>(
+        ZT684_REQ_GET_CALIBRATION, zt684dev_read_rights, "Odczyt danych ST62", 1),
+    vqxs_device_function<zt684dev_cal_rec, vqxs_no_record, zt684dev_st62_set>(
+        ZT684_REQ_SET_CALIBRATION, zt684dev_write_rights, "Zapis kalibracji ST62"),
+    vqxs_device_function<zt684dev_memory_rec, zt684dev_image_rec, zt684dev_memory>(
+        ZT684_REQ_GET_LOG, zt684dev_read_rights, "Odczyt pamięci rejestracji"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_CLEAR_LOG>>(
+        ZT684_REQ_CLEAR_LOG, zt684dev_write_rights, "Kasowanie pamięci rejestracji"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+const vqxs_device_class_ops_t zt684_device_class = {
+    .keyword = "ZT684",
+    .driver = &dev_zt684_driver,
+    .private_size = sizeof(zt684dev_private_t),
+    .data_size = VQXS_ZT684_DATA_SIZE,
+    .data_serializer = vqxs_zt684_data_serialize,
+    .input_count = ZT684_SLOTS,
+    .var_count = ZT684_SLOTS * zt684dev_values_per_module,
+    .configure = zt684dev_configure,
+    .poll = zt684dev_poll,
+    .log = zt684dev_log,
+    .publish = zt684dev_publish,
+    .functions = zt684dev_functions,
+};
+
+} // namespace
+
+int zt684_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqxs_device_class_query(&zt684_device_class, device, code, arg);
+}
