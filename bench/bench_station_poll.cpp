@@ -24,8 +24,6 @@
 
 namespace {
 
-
-
 int station_bench_684_call(void *, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT684_REQ_INFO: {
