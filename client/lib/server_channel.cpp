@@ -116,6 +116,12 @@ bool chan_not_recorded(int rc) {
     return rc == VQXC_E_ACCESS || rc == VQXC_E_LOGIN || rc == VQXC_E_BUSY || rc == VQXC_E_CANCELLED;
 }
 
+// A final answer with a status other than 0 (see chan_status_result): the server refused the
+// call and the session goes on, so it is neither repeated nor recorded.
+bool chan_refused(int rc) {
+    return rc == VQXC_E_SERVER || rc == VQXC_E_DEVICE || chan_not_recorded(rc);
+}
+
 } // namespace
 
 void vqxc_server_init(vqxc_server_t *ch, void *owner) {
@@ -522,10 +528,9 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         if (call->command == VQXC_CMD_LOGIN || call->command == VQXC_CMD_END_SESSION ||
             failed_before || chan_not_recorded(rc) || repeated)
             break;
-        int sys = 0;
-        vqxc_error_get(nullptr, &sys, nullptr);
-        if (rc == VQXC_E_DEVICE || (rc == VQXC_E_SERVER && sys == 20) ||
-            (rc == VQXC_E_IO && ch->quiet_failures)) {
+        // A refusal is the server's answer: it comes back at once with its code and the
+        // session is kept. Only a broken or timed-out connection is opened again.
+        if (chan_refused(rc) || (rc == VQXC_E_IO && ch->quiet_failures)) {
             // Returned at once, not recorded.
             sys_mutex_unlock(&ch->channel_mutex);
             vqxc_server_priority_remove(ch, priority);
@@ -553,7 +558,7 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
     if (rc != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d, cmd: %lu", rc,
                       (unsigned long)call->command);
-        if (!chan_not_recorded(rc)) ch->last_failure.store(rc);
+        if (!chan_refused(rc)) ch->last_failure.store(rc);
         sys_mutex_unlock(&ch->channel_mutex);
         vqxc_server_priority_remove(ch, priority);
         return rc;

@@ -123,8 +123,9 @@ TEST_F(ClientCommandFiles, ChunkTransfersCancelAndRefusals) {
     EXPECT_EQ(vqxc_cmd_screen_transfer(&reader_, nullptr, "x.bin", 2, src.c_str()), VQXC_E_ACCESS);
     EXPECT_EQ(reader_.bytes_sent.load(), sent);
     fd = ::open(dst.c_str(), O_WRONLY | O_TRUNC);
+    // Refused: the session goes on.
     EXPECT_EQ(vqxc_cmd_read_file(&admin_, nullptr, "brak.bin", 2, fd), VQXC_E_SERVER);
-    reopen_admin();
+    EXPECT_EQ(admin_.repeats, 0u);
     // A closed descriptor: the write failure of the first chunk.
     ::close(fd);
     EXPECT_EQ(vqxc_cmd_read_file(&admin_, nullptr, "duzy.bin", 2, fd), VQXC_E_SYSTEM);

@@ -318,6 +318,61 @@ TEST_F(ClientChannelScripted, ALostServerIsRecordedAfterOneRepeat) {
     pbuf_free(&reply);
 }
 
+// A refusal is the server's answer: the call returns its code at once, the connection is not
+// opened again, nothing is recorded, and the next call goes over the same connection.
+TEST_F(ClientChannelScripted, ARefusalIsReturnedAtOnceAndTheSessionKept) {
+    const struct {
+        uint32_t status, system;
+        int rc;
+    } cases[] = {
+        {7, 0, VQXC_E_SERVER},  // "not supported" and the like
+        {20, 0, VQXC_E_SERVER}, //
+        {2, 0, VQXC_E_SERVER},  // an invalid request
+        {14, 0, VQXC_E_ACCESS}, // a right refused
+        {22, 5, VQXC_E_DEVICE}, // the device's own error
+        {41, 0, VQXC_E_BUSY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        int requests = 0;
+        serve([&](int fd) {
+            chan_test_request r;
+            if (!chan_test_read_request(fd, &r)) return;
+            ++requests;
+            chan_test_write(fd, chan_test_packet(r.header.request_id, VQXS_PACKET_REPLY, c.status,
+                                                 c.system, ""));
+            if (!chan_test_read_request(fd, &r)) return;
+            ++requests;
+            chan_test_write(fd, chan_test_packet(r.header.request_id, VQXS_PACKET_REPLY, 0, 0,
+                                                 "dalej"));
+        });
+        open_channel();
+        ch_.login = "ola";
+        ch_.password = "x";
+        // A re-open would find nobody answering: bounded, so that the fault fails quickly.
+        ch_.timeout_ms = 5000;
+        chan_test_host host;
+        pbuf_t reply;
+        pbuf_init(&reply);
+        EXPECT_EQ(vqxc_server_call(&ch_, &host.sink, 21, nullptr, &reply, VQXC_PRIORITY_FOREGROUND),
+                  c.rc);
+        EXPECT_EQ(ch_.repeats, 0u);
+        EXPECT_EQ(std::find(host.codes.begin(), host.codes.end(), VQXC_REPORT_REPEAT),
+                  host.codes.end());
+        EXPECT_EQ(ch_.last_failure.load(), 0);
+        EXPECT_EQ(ch_.open.load(), 1);
+        ASSERT_EQ(vqxc_server_call(&ch_, nullptr, 22, nullptr, &reply, VQXC_PRIORITY_FOREGROUND),
+                  0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(reply.data), reply.length), "dalej");
+        pbuf_free(&reply);
+        vqxc_server_close(&ch_, nullptr);
+        server_.join();
+        EXPECT_EQ(requests, 2);
+        vqxc_server_destroy(&ch_, nullptr);
+        ch_.restart_wait_ms = 0;
+    }
+}
+
 // ---- identity ----
 
 // Answers "id" with the text, then (when asked) "tls" with status 46, then a login with rights.

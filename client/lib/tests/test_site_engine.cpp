@@ -114,10 +114,15 @@ TEST_F(SiteEngine, SiteDataStateAndRevisionsSentBack) {
     ASSERT_EQ(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0);
     EXPECT_LE(ch_.reply1.length, first);
     EXPECT_EQ(t_.warnings.revision, warnings);
-    // A request the engine does not expect (a device it does not have) is refused.
-    ch_.restart_wait_ms = 0;
+    // A request the engine does not expect (a device it does not have) is refused: at once,
+    // with the session kept, so the next poll is answered on the same connection.
+    const auto devices = d_.devices;
     d_.devices = {{1, 0}};
     EXPECT_NE(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0);
+    EXPECT_EQ(ch_.repeats, 0u);
+    EXPECT_EQ(ch_.last_failure.load(), 0);
+    d_.devices = devices;
+    EXPECT_EQ(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0) << server_->output();
 }
 
 TEST_F(SiteEngine, CacheDownloadFillsTheLocalCacheFile) {

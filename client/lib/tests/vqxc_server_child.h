@@ -91,15 +91,13 @@ template <class Suite> class engine_suite : public ::testing::Test {
             vqxc_server_destroy(ch, nullptr);
         }
     }
-    // Logs in with the password "haslo"; the channel re-opens without a pause.
+    // Logs in with the password "haslo".
     int open(vqxc_server_t *ch, const char *login) {
         std::string digest = password_digest("haslo");
-        int rc = vqxc_server_create_remote(ch, nullptr, server_->local_path().c_str(), login,
-                                           digest.c_str(), keys_.path().c_str(), "Zaklad");
-        ch->restart_wait_ms = 0;
-        return rc;
+        return vqxc_server_create_remote(ch, nullptr, server_->local_path().c_str(), login,
+                                         digest.c_str(), keys_.path().c_str(), "Zaklad");
     }
-    // A server refusal marks the channel failed: a case after one needs a new channel.
+    // A new administrator session, for a case that must start from a fresh one.
     void reopen_admin() {
         vqxc_server_close(&admin_, nullptr);
         vqxc_server_destroy(&admin_, nullptr);

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,6 +27,9 @@
 #include "client/last_error.h"
 #include "client/site_exchange.h"
 #include "common/sys/time.h"
+#include "db/record.h"
+#include "db/table_types.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "device/device_common.h"
 #include "device/device_factory.h"
@@ -39,6 +44,7 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "local_time.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -486,15 +492,12 @@ TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
     EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 0u);
 }
 
-// A server report the server cannot build (this engine has no report sheets) fails before any
-// file is asked for, written or opened; the refusal is shown at most once (the client library
-// takes a refused call for a lost session and opens it again, and the site may be let go
-// meanwhile, which ends the operation without a box).
+// A server report the server cannot build (an info pack it does not have) fails before any
+// file is asked for, written or opened; the refusal comes back at once and is shown once.
 TEST_F(DeviceEngine, ServerReportTheServerRefuses)
 {
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
-    site->channel()->restart_wait_ms = 0;
     CDeviceGeneric *device = FindDevice(*site, 5, false);
     ASSERT_NE(device, nullptr);
     int chosen = 0, opened = 0;
@@ -507,9 +510,140 @@ TEST_F(DeviceEngine, ServerReportTheServerRefuses)
     EXPECT_FALSE(device->PrintServerReport("from=1&to=2", 3));
     SiteSetSaveFileChooser({});
     DeviceSetFileOpener({});
-    EXPECT_LE(boxes.boxes().size(), 1u) << device_boxes(boxes);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(opened, 0);
+    EXPECT_EQ(site->channel()->repeats, 0u);
+    EXPECT_TRUE(site->IsConnected());
+}
+
+namespace {
+
+// The engine's cache file in the child's folder (empty: not found).
+std::string engine_cache_file(const std::filesystem::path &dir)
+{
+    std::error_code ec;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir, ec))
+        if (e.path().filename() == "cache_fdb.dat")
+            return e.path().string();
+    return {};
+}
+
+// Writes the info packs (id, start; open: no end) into the info-pack table of the cache file.
+bool seed_info_packs(const std::string &file, const char *table,
+                     std::initializer_list<std::pair<int, int32_t>> packs)
+{
+    vqxdb_global_init();
+    vqxdb_t db;
+    vqxdb_init(&db);
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    if (vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &options, 0) != 0)
+        return false;
+    bool ok = vqxdb_lock(&db, true) == 0;
+    vqxdb_table_t *t = nullptr;
+    ok = ok && vqxdb_table_open(&db, &t, VQXDB_TYPE_INFO_PACK, table, nullptr) == 0;
+    for (const auto &pack : packs) {
+        std::vector<uint8_t> r(static_cast<size_t>(vqxdb_type_row(VQXDB_TYPE_INFO_PACK)->size));
+        ok = ok &&
+             vqxdb_record_encode(VQXDB_TYPE_INFO_PACK, r.data(), r.size(),
+                                 {{"id", pack.first},
+                                  {"type", 3},
+                                  {"time_from", pack.second},
+                                  {"time_to", int64_t{0}}}) == 0 &&
+             vqxdb_table_append(&db, t, r.data()) == 0;
+    }
+    vqxdb_unlock(&db);
+    return vqxdb_close(&db) == 0 && ok;
+}
+
+// An engine of its own whose cache holds an info pack of the device "Czujnik 10".
+class DeviceReportEngine : public vqxc_test::engine_suite<DeviceReportEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"},
+                  {"device/1", "name", "Czujnik 10"},
+                  {"device/1", "id", "5"},
+                  {"device/1", "path", "demo:k480"}};
+        return o;
+    }
+
+protected:
+    DeviceReportEngine()
+    {
+        engine_site_use_window(host_);
+    }
+    ~DeviceReportEngine() override
+    {
+        engine_site_release(site_, parts_);
+    }
+
+    engine_site_host host_{"device-report-home-"};
+    device_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// The server report of an info pack: the engine builds the sheet (56) and renders it (51); the
+// chosen file is replaced whole by the PDF, which is then opened, and no box is shown.
+TEST_F(DeviceReportEngine, ServerReportReplacesTheChosenFileByThePdf)
+{
+    const std::string cache = engine_cache_file(server_->dir());
+    ASSERT_FALSE(cache.empty()) << server_->output();
+    server_->stop();
+    const int32_t start = static_cast<int32_t>(time(nullptr)) - 3600;
+    ASSERT_TRUE(seed_info_packs(cache, "Zaklad/Czujnik 10", {{7, start}}));
+    ASSERT_TRUE(server_->start()) << server_->output();
+
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site_, 5, false);
+    ASSERT_NE(device, nullptr);
+
+    vqx_test::temp_dir dir{"device-report-"};
+    const std::filesystem::path file = dir.path() / "raport.pdf";
+    {
+        std::ofstream(file) << "stary raport, dłuższy niż nic";
+    }
+    int chosen = 0;
+    std::vector<QString> opened;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &filter, const QString &extension) {
+        ++chosen;
+        EXPECT_EQ(filter.toStdString(), "PDF file (*.pdf)");
+        EXPECT_EQ(extension.toStdString(), "pdf");
+        return QString::fromStdString(file.string());
+    });
+    DeviceSetFileOpener([&](const QString &path) {
+        opened.push_back(path);
+        return true;
+    });
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    const bool printed = device->PrintServerReport("Zaklad/Czujnik 10", 7);
+    SiteSetSaveFileChooser({});
+    DeviceSetFileOpener({});
+    ASSERT_TRUE(printed) << device_boxes(boxes) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    EXPECT_EQ(chosen, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), file.string());
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << bytes.substr(0, 40);
+    EXPECT_EQ(bytes.find("stary raport"), std::string::npos);
+    int status = -1;
+    const std::string info = vqx_test::command_output("pdfinfo '" + file.string() + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+    // Nothing but the report is left in the folder.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 // How a failed call is shown: silently for the aborted, closing and cancelled device calls;
