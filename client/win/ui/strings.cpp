@@ -443,8 +443,6 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_FIRMWARE_CHOOSE, u8"Ładowanie programu: wybierz plik"},
     {IDS_DEVICE_FILE_OPEN_READ, u8"Błąd otwarcia pliku do odczytu"},
     {IDS_DEVICE_FILE_READ, u8"Błąd odczytu pliku !"},
-    {IDS_DEVICE_FILE_OPEN_WRITE, u8"Błąd otwarcia pliku do zapisu"},
-    {IDS_DEVICE_FILE_CLOSE, u8"Błąd zamknięcia pliku"},
     {IDS_DEVICE_LOG_AUTO_READ_RUNNING, u8"%s: aktualnie trwa automatyczny odczyt pamięci rejestracji. Możesz poczekać na jego dokończenie (postęp jest w oknie statusu), albo przeczytać dane bezpośrednio z pamięci rejestracji - bez pośrednictwa bazy danych, co ograniczy zakres danych tylko do tego co jest aktualnie w pamięci.\n\nCzy chcesz przeczytać dane bezpośrednio ?"},
     {IDS_DEVICE_LOG_EMPTY, u8"Pamieć rejestracji jest pusta"},
     {IDS_DEVICE_LOG_IMAGE_TITLE, u8"%s: bezpośredni odczyt z pamięci rejestracji"},
