@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,12 +75,15 @@ bool has_prefix(const std::optional<std::string> &name, const char *prefix) {
 
 namespace {
 
-// A caller of a table flush, queued for the handle's lock. Whichever queued caller gets the lock
-// first writes the records of every caller queued by then, in one transaction, and marks their
-// tickets done; the others then find nothing left to write.
+// A caller of a table flush. One caller at a time leads: it takes the handle's lock and writes
+// the records of every caller queued by then, in one transaction, and marks their tickets
+// done; the others wait on their tickets, not on the handle's lock, so that they neither pass
+// the lock on one after another with nothing left to write nor queue other users of the lock
+// behind them. The leader hands the lead to the oldest ticket queued meanwhile.
 struct flush_ticket {
     std::string prefix;
-    bool done = false;
+    bool done = false; // written (or refused) by a leader; result holds the outcome
+    bool lead = false; // handed the lead by the previous leader
     int result = 0;
 };
 
@@ -86,7 +91,11 @@ struct flush_ticket {
 
 struct vqxdb_buffers {
     std::map<entry_key, std::unique_ptr<entry>> entries;
+    // The tickets and the lead (never waited for with the buffer mutex held).
+    std::mutex ticket_mutex;
+    std::condition_variable ticket_cond;
     std::vector<std::shared_ptr<flush_ticket>> waiting; // queued table flushes, oldest first
+    bool leading = false;                               // a caller leads the queued flushes
     uint32_t cap = VQXDB_BUFFER_CAP_DEFAULT;
     uint64_t total = 0; // records over all entries
     bool cap_reported = false;
@@ -281,8 +290,24 @@ void write_group(vqxdb_t *db, std::vector<group_item> &items) {
         item.rc = append_item(db, item);
 }
 
+// Marks the group's tickets done with their results and hands the lead to the oldest ticket
+// queued meanwhile (none: no one leads).
+void finish_group(vqxdb_buffers *b, const std::vector<std::shared_ptr<flush_ticket>> &group,
+                  const std::vector<int> &results) {
+    std::lock_guard<std::mutex> hold(b->ticket_mutex);
+    for (size_t k = 0; k < group.size(); k++) {
+        group[k]->result = results[k];
+        group[k]->done = true;
+    }
+    if (!b->waiting.empty())
+        b->waiting.front()->lead = true;
+    else
+        b->leading = false;
+    b->ticket_cond.notify_all();
+}
+
 // A flush of the entries whose names start with prefix, written together with those of every
-// other flush queued for the handle's lock meanwhile.
+// other flush queued meanwhile.
 int group_flush(vqxdb_t *db, const char *prefix) {
     std::shared_ptr<flush_ticket> mine;
     try {
@@ -293,35 +318,40 @@ int group_flush(vqxdb_t *db, const char *prefix) {
     }
     int rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) return rc;
-    vqxdb_buffers *b = db->buffers;
-    if (b == nullptr) return sys_mutex_unlock(&db->buffer_mutex);
-    try {
-        b->waiting.push_back(mine);
-    } catch (const std::bad_alloc &) {
-        sys_mutex_unlock(&db->buffer_mutex);
-        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    vqxdb_buffers *b = db->buffers; // lives until the handle's close, after the last flush
+    rc = sys_mutex_unlock(&db->buffer_mutex);
+    if (b == nullptr || rc != 0) return rc;
+    {
+        std::unique_lock<std::mutex> hold(b->ticket_mutex);
+        try {
+            b->waiting.push_back(mine);
+        } catch (const std::bad_alloc &) {
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (!b->leading) {
+            b->leading = true;
+            mine->lead = true;
+        }
+        b->ticket_cond.wait(hold, [&] { return mine->done || mine->lead; });
+        if (mine->done) return mine->result;
     }
-    sys_mutex_unlock(&db->buffer_mutex);
 
+    // This caller leads: it writes for every queued one. No other writer holds records now: a
+    // writer holds the handle's lock for as long as it has records out of the buffer.
     int lrc = vqxdb_lock(db, false);
     rc = sys_mutex_lock(&db->buffer_mutex);
-    if (rc != 0) {
-        if (lrc == 0) vqxdb_unlock(db);
-        return rc;
-    }
-    if (mine->done || lrc != 0) {
-        // Written by the writer that had the lock before, or the handle is busy (its records
-        // stay buffered).
-        if (!mine->done) std::erase(b->waiting, mine);
-        int result = mine->done ? mine->result : lrc;
-        sys_mutex_unlock(&db->buffer_mutex);
-        if (lrc == 0) vqxdb_unlock(db);
-        return result;
-    }
-    // This caller writes for every queued one. No other writer holds records now: a writer
-    // holds the handle's lock for as long as it has records out of the buffer.
     std::vector<std::shared_ptr<flush_ticket>> group;
-    group.swap(b->waiting);
+    {
+        std::lock_guard<std::mutex> hold(b->ticket_mutex);
+        group.swap(b->waiting);
+    }
+    if (rc != 0 || lrc != 0) {
+        // The handle is busy (the records stay buffered), or the buffers cannot be reached.
+        if (rc == 0) sys_mutex_unlock(&db->buffer_mutex);
+        if (lrc == 0) vqxdb_unlock(db);
+        finish_group(b, group, std::vector<int>(group.size(), rc != 0 ? rc : lrc));
+        return rc != 0 ? rc : lrc;
+    }
     std::vector<group_item> items;
     std::vector<std::vector<size_t>> of_ticket(group.size()); // item indexes per ticket
     std::unordered_map<entry *, size_t> index;
@@ -362,17 +392,17 @@ int group_flush(vqxdb_t *db, const char *prefix) {
         else
             list_destroy(&item.records);
     }
-    for (size_t k = 0; k < group.size(); k++) {
-        int result = rc;
+    std::vector<int> results(group.size(), rc);
+    for (size_t k = 0; k < group.size(); k++)
         for (size_t i : of_ticket[k])
-            if (items[i].rc != 0) result = items[i].rc;
-        group[k]->result = result;
-        group[k]->done = true;
-    }
-    int result = mine->result;
+            if (items[i].rc != 0) results[k] = items[i].rc;
     if (brc == 0) sys_mutex_unlock(&db->buffer_mutex);
     vqxdb_unlock(db);
-    return brc != 0 ? brc : result;
+    int result = brc;
+    for (size_t k = 0; k < group.size(); k++)
+        if (group[k] == mine && brc == 0) result = results[k];
+    finish_group(b, group, results);
+    return result;
 }
 
 const uint8_t *cell_of(const void *record) {
@@ -653,6 +683,18 @@ uint32_t vqxdb_buffer_count(vqxdb_t *db, int type, const char *name, const char 
         if (it != db->buffers->entries.end()) n = it->second->records.count;
     }
     sys_mutex_unlock(&db->buffer_mutex);
+    return n;
+}
+
+uint32_t vqxdb_buffer_flushes_queued(vqxdb_t *db) {
+    if (sys_mutex_lock(&db->buffer_mutex) != 0) return 0;
+    vqxdb_buffers *b = db->buffers;
+    sys_mutex_unlock(&db->buffer_mutex);
+    if (b == nullptr) return 0;
+    std::lock_guard<std::mutex> hold(b->ticket_mutex);
+    uint32_t n = 0;
+    for (const auto &t : b->waiting)
+        n += t->lead ? 0 : 1;
     return n;
 }
 

@@ -47,6 +47,8 @@ int vqxdb_buffer_request_flush(vqxdb_t *db, const char *prefix);
 void vqxdb_buffer_set_cap(vqxdb_t *db, uint32_t records);
 // Number of records buffered for (type, name, info), for the owner's statistics.
 uint32_t vqxdb_buffer_count(vqxdb_t *db, int type, const char *name, const char *info);
+// Table flushes waiting for the one that leads them to write their records (statistics).
+uint32_t vqxdb_buffer_flushes_queued(vqxdb_t *db);
 // Frees every entry with its records; vqxdb_close calls it after the final flush.
 void vqxdb_buffers_free(vqxdb_t *db);
 // The buffers' row for the handle's close (vqxdb_buffer_flush, vqxdb_buffers_free).

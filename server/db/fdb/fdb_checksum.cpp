@@ -144,19 +144,28 @@ struct stored_row {
     uint64_t value;
 };
 
+// The condition on the checksum table's rows of one table's days. The days are compared as
+// "time_from+0" so that they cannot be sought in the primary key (time_from, id): the engine
+// would walk that key over the rows of every table of those days, which at a site of
+// thousands of tables made every logging mark read millions of rows; the rows are found by the
+// table's id in the index of a table's days instead.
+std::string table_days_condition(int32_t id, int32_t first, int32_t last) {
+    return sqlf(VQXDB_FDB_SQL_MAX, "id=%d AND time_from+0>='%s' AND time_from+0<='%s'", id,
+                time_text(first).c_str(), time_text(last).c_str());
+}
+
 // The stored rows of a table's id over whole days around [from, to], ascending.
 int stored_rows(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *ck, int32_t id, int32_t from, int32_t to,
                 std::vector<stored_row> *out, isc_tr_handle *tr) {
     from = day_of(from);
     to = day_end(day_of(to));
-    std::string a = time_text(from), b = time_text(to);
-    if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
+    if (time_text(from).empty() || time_text(to).empty()) return SYS_ERROR_INVALID_PARAMETER;
     return select_rows(
         c, tr,
         sqlf(VQXDB_FDB_SQL_MAX,
-             "SELECT time_from,id,checksum_lo,checksum_hi FROM table%u WHERE "
-             "time_from>='%s' AND time_from<='%s' AND id=%d ORDER BY time_from;",
-             static_cast<uint32_t>(ck->id), a.c_str(), b.c_str(), id),
+             "SELECT time_from,id,checksum_lo,checksum_hi FROM table%u WHERE %s ORDER BY "
+             "time_from;",
+             static_cast<uint32_t>(ck->id), table_days_condition(id, from, to).c_str()),
         {{VQXDB_FDB_TIMESTAMP, 0}, {VQXDB_FDB_LONG, 0}, {VQXDB_FDB_LONG, 0}, {VQXDB_FDB_LONG, 0}},
         [&](vqxdb_fdb_sqlda_t &d) {
             int32_t t = 0;
@@ -432,10 +441,9 @@ int vqxdb_fdb_checksum_day_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, in
     if (!ck) return VQXDB_FDB_E_REFUSED;
     int32_t d = day_of(time);
     return exec(c, tr,
-                sqlf(VQXDB_FDB_SQL_MAX,
-                     "DELETE FROM table%u WHERE id=%u AND time_from>='%s' AND time_from<='%s';",
-                     static_cast<uint32_t>(ck->id), static_cast<uint32_t>(e->id),
-                     time_text(d).c_str(), time_text(day_end(d)).c_str()));
+                sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u WHERE %s;",
+                     static_cast<uint32_t>(ck->id),
+                     table_days_condition(e->id, d, day_end(d)).c_str()));
 }
 
 int vqxdb_fdb_checksum_range_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
@@ -450,10 +458,9 @@ int vqxdb_fdb_checksum_range_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
     int32_t last = day_of(to);
     if (first > last) return 0;
     return exec(c, tr,
-                sqlf(VQXDB_FDB_SQL_MAX,
-                     "DELETE FROM table%u WHERE id=%u AND time_from>='%s' AND time_from<='%s';",
-                     static_cast<uint32_t>(ck->id), static_cast<uint32_t>(e->id),
-                     time_text(static_cast<int32_t>(first)).c_str(), time_text(last).c_str()));
+                sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u WHERE %s;",
+                     static_cast<uint32_t>(ck->id),
+                     table_days_condition(e->id, static_cast<int32_t>(first), last).c_str()));
 }
 
 int vqxdb_fdb_table_get_data_checksum(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t from, int32_t to,

@@ -286,10 +286,11 @@ TEST_F(BufferedTest, TextListPrintf) {
 
 } // namespace
 
-// Devices that ask for their tables' flush while another writer holds the handle's lock (all
-// devices log at the same mark) are written together by the first of them to get the lock: one
-// batch for all their tables, and every one of them returns with its records stored. When the
-// batch fails, the tables are written one by one; refused records stay buffered.
+// Devices that ask for their tables' flush while another flush writes (all devices log at the
+// same mark) wait on their tickets, not on the handle's lock, and are written together by the
+// first of them, handed the lead: one batch for all their tables, and every one of them returns
+// with its records stored. When the batch fails, the tables are written one by one; refused
+// records stay buffered.
 TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
     struct scenario {
         const char *name;
@@ -333,7 +334,9 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
                 rcs[size_t(d)] = vqxdb_buffer_flush(&db, ("dev" + std::to_string(d)).c_str());
             });
         EXPECT_TRUE(vqx_test::wait_until(
-            [&] { return sys_mutex_waiters(memdb::lock_of(&db)) == kDevices; }));
+            [&] { return vqxdb_buffer_flushes_queued(&db) == uint32_t(kDevices); }));
+        // They wait on their tickets: no one is queued for the handle's lock behind its holder.
+        EXPECT_EQ(0, sys_mutex_waiters(memdb::lock_of(&db)));
         memdb::script().failures = c.failures;
         release = true;
         holder.join();

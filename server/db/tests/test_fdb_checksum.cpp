@@ -2,6 +2,8 @@
 // system's own changes, and changes made from outside (isql-fb) reported by the verification.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -716,4 +718,68 @@ TEST_F(FdbChecksum, ChecksumTableHasTheIndexOfATablesDays) {
     ASSERT_EQ(append(a, {measurement(D1 + 10, 1), measurement(D2 + 10, 2)}), 0);
     EXPECT_EQ(rows(a).size(), 2u);
     EXPECT_TRUE(verify(a).empty());
+}
+
+namespace {
+
+// Pages the handle's attachment has fetched since it was made (the engine's own count, which
+// no cache or load on the machine changes); -1 when it cannot be asked.
+int64_t pages_fetched(vqxdb_fdb_t *c) {
+    void *lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return -1;
+    using info_fn = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, short, const ISC_SCHAR *, short,
+                                   ISC_SCHAR *);
+    auto info = reinterpret_cast<info_fn>(dlsym(lib, "isc_database_info"));
+    dlclose(lib);
+    const ISC_SCHAR items[] = {isc_info_fetches, isc_info_end};
+    ISC_SCHAR out[32] = {};
+    ISC_STATUS_ARRAY st;
+    if (info == nullptr || info(st, &c->database, sizeof items, items, sizeof out, out) != 0 ||
+        out[0] != isc_info_fetches)
+        return -1;
+    int length = static_cast<uint8_t>(out[1]) | static_cast<uint8_t>(out[2]) << 8;
+    int64_t value = 0;
+    for (int i = length - 1; i >= 0 && i < 8; i--)
+        value = value << 8 | static_cast<uint8_t>(out[3 + i]);
+    return value;
+}
+
+} // namespace
+
+// The first append of a table's day verifies that day against its stored row: that reads the
+// table's own rows of the checksum table, not those of every table of the day (at a site of
+// thousands of tables, each logging mark read the whole day's rows once per table).
+TEST_F(FdbChecksum, VerifyingATablesDayReadsOnlyThatTablesRows) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *ck = vqxdb_table_find(&db, 21, "checksum");
+    ASSERT_NE(ck, nullptr);
+    // Rows of 3,000 other tables for the day, put in from outside.
+    const std::string crowd = "SET TERM ^ ;\n"
+                              "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 3000) DO "
+                              "BEGIN INSERT INTO " +
+                              sql_name(ck->id) +
+                              " (time_from, id, checksum_lo, checksum_hi) VALUES ('" +
+                              sql_time(D1) +
+                              "', :i + 100000, 0, 0); i = i + 1; END END^\n"
+                              "SET TERM ; ^\nCOMMIT;\n";
+    struct round {
+        const char *table;
+        bool crowded;
+    } rounds[] = {{"a", false}, {"b", true}};
+    int64_t cost[2] = {};
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(rounds[i].table);
+        if (rounds[i].crowded) {
+            ASSERT_NE(changed_outside(crowd, 21, "checksum"), nullptr);
+        }
+        vqxdb_table_t *t = table(2, rounds[i].table);
+        ASSERT_NE(t, nullptr);
+        int64_t before = pages_fetched(ctx());
+        ASSERT_GE(before, 0);
+        ASSERT_EQ(append(t, {measurement(D1 + 10, 1)}), 0);
+        cost[i] = pages_fetched(ctx()) - before;
+        EXPECT_TRUE(verify(t).empty());
+    }
+    // Walking the other tables' rows costs at least one page per row.
+    EXPECT_LT(cost[1], cost[0] + 1000) << "alone " << cost[0] << ", among 3000: " << cost[1];
 }

@@ -146,6 +146,8 @@ void sock_init(sock_t *s) {
     memset(&s->local, 0, sizeof s->local);
     memset(&s->peer, 0, sizeof s->peer);
     s->send_count = 0;
+    s->recv_count = 0;
+    s->answer_due = 0;
     s->reuse_address = 0;
     s->listening = 0;
     s->aborted = 0;
@@ -527,8 +529,10 @@ int sock_recv_exact(sock_t *s, void *buf, uint32_t *length, uint32_t timeout_ms)
         size_t n = want - got;
         if (!buf) n = std::min(n, sizeof scratch);
         ssize_t r = recv(s->fd, dst, n, MSG_DONTWAIT);
+        s->recv_count++;
         if (r > 0) {
             got += static_cast<uint32_t>(r);
+            s->answer_due = 0;
             continue;
         }
         if (r == 0) {
@@ -550,8 +554,8 @@ namespace {
 // loop goes on while more() and waits for `events` (POLLOUT to send, POLLIN to receive) only
 // after a step found the socket full or empty.  A received 0 is the peer's orderly close.
 template <typename More, typename Step>
-int sock_transfer(sock_t *s, short events, uint32_t timeout_ms, More more, Step step) {
-    bool wait_first = false;
+int sock_transfer(sock_t *s, short events, uint32_t timeout_ms, More more, Step step,
+                  bool wait_first = false) {
     while (more()) {
         if (s->aborted) return SYS_ERROR_GRACEFUL_DISCONNECT;
         if (wait_first) {
@@ -587,6 +591,7 @@ int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout
             ssize_t r = send(s->fd, static_cast<const uint8_t *>(buf) + sent, want - sent,
                              MSG_DONTWAIT | MSG_NOSIGNAL);
             s->send_count++;
+            s->answer_due = 1;
             if (r >= 0) sent += static_cast<uint32_t>(r);
             return r;
         });
@@ -598,13 +603,20 @@ int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint3
     if (!s || !length || !buf || least > *length) return SYS_ERROR_INVALID_PARAMETER;
     uint32_t want = *length;
     uint32_t got = 0;
+    // Right after a send the peer's answer has rarely come yet: the receive waits first
+    // instead of spending a call on finding the socket empty.
     int rc = sock_transfer(
         s, POLLIN, timeout_ms, [&] { return got < least; },
         [&] {
             ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
-            if (r > 0) got += static_cast<uint32_t>(r);
+            s->recv_count++;
+            if (r > 0) {
+                got += static_cast<uint32_t>(r);
+                s->answer_due = 0;
+            }
             return r;
-        });
+        },
+        s->answer_due != 0);
     *length = got;
     return rc;
 }
@@ -632,6 +644,7 @@ int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_
             m.msg_iovlen = n - first;
             ssize_t r = sendmsg(s->fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
             s->send_count++;
+            s->answer_due = 1;
             if (r < 0) return r;
             sent += static_cast<uint64_t>(r);
             // Drop what went out: whole pieces, then the front of a piece sent in part.

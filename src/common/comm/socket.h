@@ -46,6 +46,8 @@ typedef struct sock_t {
     sock_addr_t local;
     sock_addr_t peer;
     uint32_t send_count;
+    uint32_t recv_count;          // receive calls on a stream's data socket
+    uint8_t answer_due;           // a stream send came after the last receive of data
     uint8_t reuse_address;        // for the next listen
     uint8_t listening;            // a listen or a UDP bind has been done
     std::atomic<uint8_t> aborted; // set by another thread to end blocked calls
@@ -104,7 +106,8 @@ int sock_recv_exact(sock_t *s, void *buf, uint32_t *length, uint32_t timeout_ms)
 // TCP: sends all *length bytes; each send call is counted.
 int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout_ms);
 // TCP: receives at least `least` and at most *length bytes; each receive takes what has come
-// (a receive comes first, the wait only when nothing is there). *length receives the count.
+// (a receive comes first, the wait only when nothing is there; after a send the wait comes
+// first, as the peer's answer has rarely come yet). *length receives the count.
 int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint32_t timeout_ms);
 // TCP: sends the count buffers (at most 8) in order with one sendmsg while the socket takes
 // them all; *length receives the count sent. Each send call is counted.

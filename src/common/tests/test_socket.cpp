@@ -6,13 +6,17 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
+
+#include "vqx_test.h"
 
 namespace {
 
@@ -208,6 +212,53 @@ TEST(SocketTcp, ListenAcceptExchangeAndPeerClose) {
     n = 5;
     EXPECT_EQ(sock_recv_exact(&server.s, buf, &n, 5000), 1226);
     EXPECT_EQ(n, 2u);
+}
+
+// True while the thread is blocked in poll (the kernel's record of its current call).
+bool waits_in_poll(pid_t tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    if (!(f >> call)) return false;
+#ifdef SYS_poll
+    if (call == SYS_poll) return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+// An answer that comes while the receiver waits for it: right after a send the receive waits
+// first and takes the answer with its one call; with no send before it, the receive tries
+// first (finding nothing), then waits, and takes the bytes with a second call.
+TEST(SocketTcp, ReceiveRightAfterASendWaitsBeforeItsFirstCall) {
+    struct row {
+        bool sent_before;
+        uint32_t calls;
+    } rows[] = {{true, 1}, {false, 2}};
+    for (const row &r : rows) {
+        sock_holder server;
+        ASSERT_EQ(sock_listen(&server.s, "127.0.0.1:0"), 0);
+        std::string port = std::to_string(port_of(server.s.local));
+        sock_holder client;
+        ASSERT_EQ(sock_connect(&client.s, "127.0.0.1", port.c_str(), SOCK_STREAM), 0);
+        ASSERT_EQ(sock_accept(&server.s), 0);
+        char buf[8] = {};
+        uint32_t n = 1;
+        if (r.sent_before) {
+            ASSERT_EQ(sock_send_all(&client.s, "q", &n, 5000), 0);
+            ASSERT_EQ(sock_recv_exact(&server.s, buf, &n, 5000), 0);
+        }
+        const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        uint32_t calls_before = client.s.recv_count;
+        auto answer = std::async(std::launch::async, [&] {
+            if (!vqx_test::wait_until([&] { return waits_in_poll(self); })) return false;
+            uint32_t m = 2;
+            return sock_send_all(&server.s, "ab", &m, 5000) == 0;
+        });
+        n = sizeof buf;
+        EXPECT_EQ(sock_recv_some(&client.s, buf, 2, &n, 30000), 0) << r.sent_before;
+        EXPECT_TRUE(answer.get()) << r.sent_before;
+        EXPECT_EQ(std::string(buf, n), "ab");
+        EXPECT_EQ(client.s.recv_count - calls_before, r.calls) << r.sent_before;
+    }
 }
 
 TEST(SocketTcp, AbortEndsAcceptWaitingOnAnotherThread) {
