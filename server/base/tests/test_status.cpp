@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -110,7 +111,8 @@ TEST(StatusText, EveryCodeTheEngineProducesHasAText) {
     if (fs::is_symlink(data)) data = fs::read_symlink(data);
     const fs::path server = data.parent_path().parent_path().parent_path();
     ASSERT_TRUE(fs::exists(server / "base" / "status.h")) << server;
-    const std::regex literal("0x3000[0-9a-fA-F]{4}");
+    // Literals "0x3000" and four hexadecimal digits (found by hand: std::regex over the whole
+    // tree took seconds in the sanitized build).
     std::set<long> codes;
     for (const auto &entry : fs::recursive_directory_iterator(server)) {
         const fs::path &p = entry.path();
@@ -118,9 +120,13 @@ TEST(StatusText, EveryCodeTheEngineProducesHasAText) {
             continue;
         if (p.string().find("/tests/") != std::string::npos) continue;
         std::string text = read_file(p);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), literal);
-             it != std::sregex_iterator(); ++it) {
-            long code = std::stol(it->str(), nullptr, 16);
+        for (size_t at = text.find("0x3000"); at != std::string::npos;
+             at = text.find("0x3000", at + 1)) {
+            if (at + 10 > text.size() ||
+                !std::all_of(text.begin() + long(at) + 6, text.begin() + long(at) + 10,
+                             [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+                continue;
+            long code = std::stol(text.substr(at, 10), nullptr, 16);
             if (code != SYS_E_APPLICATION) codes.insert(code); // the family's base
         }
     }
