@@ -39,6 +39,8 @@
 #define VQXS_ALARM_NOTICE_ON 1   // the alarm came on: deliver, then repeat while it stays on
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
+// A periodical report: deliver once; text holds the report's text (e-mail and SMS outputs).
+#define VQXS_ALARM_NOTICE_REPORT 4
 
 // The output kinds a device's class words an event's text for.
 #define VQXS_ALARM_TEXT_DESCRIPTION 0

@@ -490,3 +490,106 @@ TEST_F(AlarmManagerRun, OutputReferencesKeepTheirOwnKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- periodical reports ---------------------------------------------------------------------
+
+// An hourly report to an e-mail output that cannot send (every delivery is one recorded
+// attempt) and to a relay output, which takes no reports.
+const char *const almgr_report_action =
+    "/alarm/action/7\ntype periodical_report\nalarm_name Raport\n"
+    "periodical_report_interval 1\n"
+    "/alarm/action/7/out_cfg/1\ncfg_id 3\n"
+    "/alarm/action/7/out_cfg/2\ncfg_id 4\n"
+    "/alarm/out/3\ntype email\nid 3\nname poczta\nmode sendmail\n"
+    "/alarm/out/4\ntype relay\nid 4\nname przekaznik\n";
+
+// The report's kept times in its state file: {schedule start, last report}; {0, 0} none.
+std::pair<uint32_t, uint32_t> almgr_saved_report(const std::filesystem::path &file, uint32_t id) {
+    for (const std::string &rec : vqx_test::cache_file_records(file, VQXS_ALARM_STATE_RECORD_SIZE)) {
+        vqxs_alarm_runtime_t rt{};
+        if (vqxs_alarm_state_decode_runtime(reinterpret_cast<const uint8_t *>(rec.data()), &rt) == 0 &&
+            rt.action == id)
+            return {rt.pending_since, rt.last_note};
+    }
+    return {0, 0};
+}
+
+class AlarmManagerReports : public AlarmManagerRun {
+  protected:
+    // Rounds with the outputs stepped; the e-mails attempted since the last call.
+    uint32_t mails_after(uint32_t advance_ms = 0) {
+        round(advance_ms);
+        vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+        uint32_t n = engine_.mails - seen_;
+        seen_ = engine_.mails;
+        return n;
+    }
+    // Stops, moves the wall clock to t (seconds since 1970) and starts again.
+    void restart_at(uint32_t t) {
+        stop();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(5000000, t, 0);
+        start(almgr_report_action);
+    }
+    uint32_t seen_ = 0;
+};
+
+constexpr uint32_t kAlmgrT0 = 1700000000;
+
+// The first report an interval after the load, then one per interval, only to the outputs
+// that take reports; each sending time lands in "preport.dat".
+TEST_F(AlarmManagerReports, HourlyReportGoesEveryHourAndKeepsItsTime) {
+    start(almgr_report_action);
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(3599 * 1000), 0u);
+    EXPECT_EQ(mails_after(1000), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7),
+              (std::pair<uint32_t, uint32_t>{kAlmgrT0, kAlmgrT0 + 3600}));
+    EXPECT_EQ(mails_after(3599 * 1000), 0u);
+    EXPECT_EQ(mails_after(500), 1u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, kAlmgrT0 + 7200);
+}
+
+// Across restarts: hours missed while stopped give one report at the start; a restart right
+// after a report, or with the clock set back before it, sends nothing twice; a schedule that
+// had sent nothing yet keeps its first time from the first load.
+TEST_F(AlarmManagerReports, RestartSendsNothingTwiceAndSkipsNothing) {
+    start(almgr_report_action);
+    EXPECT_EQ(mails_after(1800 * 1000), 0u);
+    restart_at(kAlmgrT0 + 3000); // not yet an hour since the first load
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(600 * 1000), 1u); // at the first load's hour, not an hour later
+    const uint32_t last = kAlmgrT0 + 3600;
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, last);
+
+    restart_at(last + 1); // right after the report
+    EXPECT_EQ(mails_after(), 0u);
+    restart_at(last - 1800); // the clock set back
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(1800 * 1000), 0u); // back at the last report's time
+    restart_at(last + 5 * 3600 + 10); // five hours missed
+    EXPECT_EQ(mails_after(), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, last + 5 * 3600 + 10);
+}
+
+// An output test of a report (command 46) sends one at once and leaves the schedule alone.
+TEST_F(AlarmManagerReports, TestRequestSendsAReportAtOnce) {
+    start(almgr_report_action);
+    vqxs_alarm_manager_lock(m_.get());
+    uint32_t marked = 0;
+    ASSERT_EQ(vqxs_alarm_manager_request_test(m_.get(), VQXS_ALARM_SOURCE_REPORT, "Raport", "ala",
+                                              false, &marked),
+              0);
+    EXPECT_EQ(marked, 1u);
+    vqxs_alarm_manager_unlock(m_.get());
+    EXPECT_EQ(mails_after(), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(m_->actions[VQXS_ALARM_SOURCE_REPORT][0].report_last, 0u);
+    EXPECT_EQ(mails_after(3600 * 1000), 1u); // the hourly one still comes at its time
+}
+
+} // namespace
