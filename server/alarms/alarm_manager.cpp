@@ -18,6 +18,7 @@
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
 #include "alarms/report.h"
+#include "alarms/sheet.h"
 #include "base/config.h"
 #include "common/sys/error.h"
 #include "devices/device.h"
@@ -141,6 +142,7 @@ struct mgr_dispatch_t {
         uint32_t action_id;
         std::string name;
         uint8_t left_out;
+        int32_t sheet_id;
         uint32_t time;
         std::string user;
         std::vector<std::string> alarms;
@@ -559,6 +561,7 @@ void mgr_report(mgr_round_t &rd, const vqxs_alarm_action_t &a, const char *user)
     r.action_id = a.id;
     r.name = a.name;
     r.left_out = a.report_parts;
+    r.sheet_id = a.report_sheet_id;
     r.time = rd.now;
     r.user = user != nullptr ? user : "";
     for (const vqxs_alarm_active_t *e = vqxs_alarm_active_first(rd.list); e != nullptr;
@@ -637,6 +640,7 @@ void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
             n->alarm_type = mgr_type_of_kind(VQXS_ALARM_SOURCE_REPORT);
             n->action_id = rep.action_id;
             n->time = static_cast<int32_t>(rep.time);
+            n->report_sheet_id = rep.sheet_id;
             mgr_copy(n->action_name, sizeof n->action_name, rep.name.c_str());
             mgr_copy(n->user, sizeof n->user, rep.user.c_str());
             mgr_copy(n->text, sizeof n->text, text.c_str());
@@ -759,6 +763,30 @@ void mgr_out_tested(void *user, uint32_t output_id, const char *output_name,
                  notice->action_id, notice->action_name, output_id, unsigned(rc));
 }
 
+// A report's PDF, rendered from the configuration's sheets and the site's devices.
+int mgr_out_report_pdf(void *user, int32_t sheet_id, const char *path, bool *made) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    *made = false;
+    if (r->config == nullptr) return 0;
+    vqxs_sheet_t work;
+    vqxs_sheet_init(&work);
+    work.devices = r->devices;
+    if (const vqxs_config_settings_t *st = vqxs_config_lock_paths(r->config)) {
+        work.images_dir = st->dir_images != nullptr ? st->dir_images : "";
+        if (st->mkt_activation_energy > 0) work.mkt_activation_energy = st->mkt_activation_energy;
+        if (st->mkt_gas_constant > 0) work.mkt_gas_constant = st->mkt_gas_constant;
+        vqxs_config_unlock_paths(r->config);
+    }
+    int rc;
+    {
+        vqxs::config_hold hold(r->config);
+        rc = vqxs_report_pdf(&work, hold.tree(), sheet_id, path, made);
+        hold.release();
+    }
+    vqxs_sheet_free(&work);
+    return rc;
+}
+
 void mgr_out_host_event(void *user, int event, uint32_t length, const void *data) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.host_event != nullptr) r->engine.host_event(r->engine.ctx, event, length, data);
@@ -822,6 +850,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.device_call = mgr_out_device_call;
         hooks.general_event = mgr_out_general_event;
         hooks.event_text = mgr_out_event_text;
+        hooks.report_pdf = mgr_out_report_pdf;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;

@@ -88,6 +88,8 @@ typedef struct vqxs_alarm_notice_t {
     // Wall seconds of the last delivery of this notification made before a restart: nonzero
     // resumes its repeats (next one at last_sent + repeat) without delivering it now.
     int32_t last_sent;
+    // A periodical report: the sheet number of its PDF ("periodical_report_sheet_id"), 0 none.
+    int32_t report_sheet_id;
     char action_name[VQXS_ALARM_NOTICE_NAME_SIZE];
     char user[VQXS_ALARM_NOTICE_USER_SIZE]; // a test's requesting user, else empty
     // The generated description of the event (the event text of output kind 1, e-mail body:
@@ -142,6 +144,10 @@ typedef struct vqxs_alarm_out_hooks_t {
     // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
     // 12 when a relay output is also driven by the device's own alarm rules.
     void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);
+    // The PDF of a periodical report's sheet number written to path (vqxs_report_pdf): 0 with
+    // *made set when it was written, clear when there is nothing to attach; else its failure.
+    // NULL: reports go without PDF.
+    int (*report_pdf)(void *user, int32_t sheet_id, const char *path, bool *made);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
