@@ -17,6 +17,7 @@
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
+#include "alarms/alarm_out_kind.h"
 #include "alarms/report.h"
 #include "alarms/sheet.h"
 #include "base/config.h"
@@ -628,8 +629,13 @@ void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
         std::vector<std::string> warnings;
         if (r->engine.report_warnings != nullptr)
             r->engine.report_warnings(r->engine.ctx, &warnings);
-        const std::string text =
-            vqxs_report_text(rep.name.c_str(), rep.left_out, rep.alarms, warnings);
+        std::string text = vqxs_report_text(rep.name.c_str(), rep.left_out, rep.alarms, warnings);
+        if (text.size() >= VQXS_ALARM_NOTICE_TEXT_SIZE) {
+            // A notice holds so much: the text is cut there, on a character's boundary.
+            text = alarm_out_cut(text, VQXS_ALARM_NOTICE_TEXT_SIZE - 1);
+            vqxs_log(SYS_LOG_WARNING, "report <%s>: text cut to %zu bytes", rep.name.c_str(),
+                     text.size());
+        }
         vqxs_log(SYS_LOG_INFO, "report <%s>: sent to %zu outputs", rep.name.c_str(),
                  rep.refs.size());
         if (r->pool == nullptr) continue;
@@ -1165,11 +1171,18 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
     for (auto &kind_list : manager->actions) {
         for (vqxs_alarm_action_t &a : kind_list) {
             if (!a.test_request) continue;
-            // A report's test sends the report at once; its schedule stays as it was.
-            if (a.kind == VQXS_ALARM_SOURCE_REPORT)
+            if (a.kind == VQXS_ALARM_SOURCE_REPORT) {
+                // A report's test sends the report at once to the outputs that take reports
+                // (its schedule stays as it was); its other outputs get the plain test.
                 mgr_report(rd, a, a.test_user);
-            else
+                vqxs_alarm_action_t others = a;
+                std::erase_if(others.outputs, [&](const vqxs_alarm_out_ref_t &ref) {
+                    return mgr_report_output(manager, ref.cfg_id);
+                });
+                mgr_notify(rd, others, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            } else {
                 mgr_notify(rd, a, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            }
             mgr_event_record(rd, a, MGR_EVENT_ON, nullptr, true, a.test_user, "Test");
             a.test_request = 0;
             a.test_user[0] = '\0';

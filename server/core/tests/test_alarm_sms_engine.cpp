@@ -5,6 +5,7 @@
 // variable alarm test (command 24) sends once more and records the test and its result with the
 // asking user;
 // after the stop "Wyslane SMS" and "Testy wyjsc alarmowych" hold the rows, as isql-fb shows.
+// A periodical report's test (command 46) sends the report's text alone to the same output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,12 @@ class AlarmSmsEngine : public engine_test::alarm_engine {
             {"alarm/out/1", "default_action", "sms:+48999"},
             {"alarm/action/1/out_cfg/1", "action", "sms:12a +48123"},
             {"alarm/action/1/out_cfg/1", "text", "Goraco w hali"},
+            // A weekly report (not due within a test) with a sheet: its SMS carries no PDF.
+            {"alarm/action/2", "type", "periodical_report"},
+            {"alarm/action/2", "alarm_name", "Tygodniowy"},
+            {"alarm/action/2", "periodical_report_interval", "168"},
+            {"alarm/action/2", "periodical_report_sheet_id", "5"},
+            {"alarm/action/2/out_cfg/1", "cfg_id", "1"},
         };
         open(rows);
     }
@@ -94,6 +101,28 @@ TEST_F(AlarmSmsEngine, AnAlarmSendsItsTextAndATestSendsAgain) {
     ASSERT_EQ(tests.size(), 2u);
     EXPECT_EQ(tests[0], "Goraco;anna;Test");
     EXPECT_EQ(tests[1], "Goraco;anna;Test wyjscia alarmowego: wykonany");
+}
+
+// The report's test sends its text, the active alarm's line included, cut to 160 characters.
+TEST_F(AlarmSmsEngine, AReportTestSendsTheReportTextAlone) {
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return script("commands", "end\n").find("cmd AT+CPIN=\"4321\"") != std::string::npos;
+    })) << modem_->output();
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 1; })) << modem_->output();
+    ASSERT_EQ(test_action(46, "Tygodniowy"), 0);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_commands() == 2; })) << modem_->output();
+    EXPECT_NE(script("text").find("Raport okresowy: Tygodniowy"), std::string::npos);
+    // The modem's default number: the report's output reference has no "action" of its own.
+    EXPECT_NE(script("pdu").find("05918499F9"), std::string::npos) << script("pdu");
+    stop();
+    const std::vector<std::string> sent = rows(9, "Wyslane SMS", "recipient || ';' || text");
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string &report = sent[1];
+    EXPECT_EQ(report.rfind("+48999;Raport okresowy: Tygodniowy\n\nAlarmy:\nGoraco: ", 0), 0u)
+        << report;
+    EXPECT_LE(report.size() - 7, 160u);
+    EXPECT_EQ(report.find("%PDF"), std::string::npos);
 }
 
 } // namespace
