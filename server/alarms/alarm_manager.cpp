@@ -17,6 +17,9 @@
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
+#include "alarms/alarm_out_kind.h"
+#include "alarms/report.h"
+#include "alarms/sheet.h"
 #include "base/config.h"
 #include "common/sys/error.h"
 #include "devices/device.h"
@@ -134,6 +137,19 @@ struct mgr_dispatch_t {
     std::vector<stop> stops;
     std::vector<record> records;
     std::vector<mgr_general_event_t> own_events; // general events the round raised itself
+    // Periodical reports to send: what the round read under the locks; the text is made at
+    // dispatch (the warnings are read with no lock held).
+    struct report {
+        uint32_t action_id;
+        std::string name;
+        uint8_t left_out;
+        int32_t sheet_id;
+        uint32_t time;
+        std::string user;
+        std::vector<std::string> alarms;
+        std::vector<std::pair<uint16_t, std::vector<std::pair<std::string, std::string>>>> refs;
+    };
+    std::vector<report> reports;
     bool publish = false;
     bool save_states = false;
 };
@@ -520,7 +536,57 @@ void mgr_save_runtime(mgr_round_t &rd, const vqxs_alarm_action_t &a) {
         rt.repeats = it->second.count;
     }
     rt.alarm = a.active_number;
+    if (a.kind == VQXS_ALARM_SOURCE_REPORT) {
+        // A report keeps when its schedule began and when it was last sent.
+        rt.pending_since = a.report_loaded;
+        rt.last_note = a.report_last;
+        rt.repeats = 0;
+    }
     vqxs_alarm_runtime_set(rd.list, &rt);
+}
+
+// Whether an output of that id takes periodical reports: e-mail and SMS outputs only.
+bool mgr_report_output(const alarm_manager *m, uint16_t id) {
+    for (const vqxs_alarm_out_cfg_t &o : m->outputs) {
+        if (o.id != id) continue;
+        const char *t = o.type.c_str();
+        return strcasecmp(t, "email") == 0 || strcasecmp(t, "GSM") == 0 ||
+               strcasecmp(t, "ZT424SMS") == 0 || strcasecmp(t, "ZT438SMS") == 0;
+    }
+    return false;
+}
+
+// Queues a report of the action now: the active alarms' lines and its e-mail and SMS outputs.
+void mgr_report(mgr_round_t &rd, const vqxs_alarm_action_t &a, const char *user) {
+    mgr_dispatch_t::report r;
+    r.action_id = a.id;
+    r.name = a.name;
+    r.left_out = a.report_parts;
+    r.sheet_id = a.report_sheet_id;
+    r.time = rd.now;
+    r.user = user != nullptr ? user : "";
+    for (const vqxs_alarm_active_t *e = vqxs_alarm_active_first(rd.list); e != nullptr;
+         e = vqxs_alarm_active_next(rd.list, e))
+        r.alarms.push_back(vqxs_report_alarm_line(e));
+    for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
+        if (mgr_report_output(rd.m, ref.cfg_id))
+            r.refs.emplace_back(ref.cfg_id, ref.params);
+        else
+            vqxs_log(SYS_LOG_DEBUG, "report <%s>: output %u takes no reports", a.name,
+                     unsigned(ref.cfg_id));
+    }
+    rd.out->reports.push_back(std::move(r));
+}
+
+// A periodical report when its time came: queued, its sending time kept. The time of the last
+// report decides the next one, so a clock set back sends nothing until it passes that time
+// again, and periods missed while the server was down give one report.
+void mgr_eval_report(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    const vqxs_report_schedule_t s = vqxs_report_schedule_of(&a);
+    if (!vqxs_report_due(&s, a.report_loaded, a.report_last, rd.now)) return;
+    mgr_report(rd, a, nullptr);
+    a.report_last = rd.now;
+    rd.out->save_states = true;
 }
 
 // Postponement ends: an alarm back in state 1 notifies again.
@@ -558,6 +624,39 @@ void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
         if (rc != 0)
             vqxs_log(SYS_LOG_WARNING, "alarm record of <%s> not written (0x%08x)",
                      rec.table.c_str(), static_cast<unsigned>(rc));
+    }
+    for (const mgr_dispatch_t::report &rep : d.reports) {
+        std::vector<std::string> warnings;
+        if (r->engine.report_warnings != nullptr)
+            r->engine.report_warnings(r->engine.ctx, &warnings);
+        std::string text = vqxs_report_text(rep.name.c_str(), rep.left_out, rep.alarms, warnings);
+        if (text.size() >= VQXS_ALARM_NOTICE_TEXT_SIZE) {
+            // A notice holds so much: the text is cut there, on a character's boundary.
+            text = alarm_out_cut(text, VQXS_ALARM_NOTICE_TEXT_SIZE - 1);
+            vqxs_log(SYS_LOG_WARNING, "report <%s>: text cut to %zu bytes", rep.name.c_str(),
+                     text.size());
+        }
+        vqxs_log(SYS_LOG_INFO, "report <%s>: sent to %zu outputs", rep.name.c_str(),
+                 rep.refs.size());
+        if (r->pool == nullptr) continue;
+        for (const auto &[output, params] : rep.refs) {
+            auto n = std::make_unique<vqxs_alarm_notice_t>();
+            memset(n.get(), 0, sizeof *n);
+            n->kind = VQXS_ALARM_NOTICE_REPORT;
+            n->alarm_type = mgr_type_of_kind(VQXS_ALARM_SOURCE_REPORT);
+            n->action_id = rep.action_id;
+            n->time = static_cast<int32_t>(rep.time);
+            n->report_sheet_id = rep.sheet_id;
+            mgr_copy(n->action_name, sizeof n->action_name, rep.name.c_str());
+            mgr_copy(n->user, sizeof n->user, rep.user.c_str());
+            mgr_copy(n->text, sizeof n->text, text.c_str());
+            for (const auto &[key, value] : params)
+                vqxs_alarm_notice_set_key(n.get(), key.c_str(), value.c_str());
+            int rc = vqxs_alarm_out_notify(r->pool, output, n.get());
+            if (rc != 0)
+                vqxs_log(SYS_LOG_WARNING, "report <%s>: output %u not notified (0x%08x)",
+                         rep.name.c_str(), unsigned(output), static_cast<unsigned>(rc));
+        }
     }
     if (r->pool != nullptr) {
         for (const auto &s : d.stops)
@@ -670,6 +769,30 @@ void mgr_out_tested(void *user, uint32_t output_id, const char *output_name,
                  notice->action_id, notice->action_name, output_id, unsigned(rc));
 }
 
+// A report's PDF, rendered from the configuration's sheets and the site's devices.
+int mgr_out_report_pdf(void *user, int32_t sheet_id, const char *path, bool *made) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    *made = false;
+    if (r->config == nullptr) return 0;
+    vqxs_sheet_t work;
+    vqxs_sheet_init(&work);
+    work.devices = r->devices;
+    if (const vqxs_config_settings_t *st = vqxs_config_lock_paths(r->config)) {
+        work.images_dir = st->dir_images != nullptr ? st->dir_images : "";
+        if (st->mkt_activation_energy > 0) work.mkt_activation_energy = st->mkt_activation_energy;
+        if (st->mkt_gas_constant > 0) work.mkt_gas_constant = st->mkt_gas_constant;
+        vqxs_config_unlock_paths(r->config);
+    }
+    int rc;
+    {
+        vqxs::config_hold hold(r->config);
+        rc = vqxs_report_pdf(&work, hold.tree(), sheet_id, path, made);
+        hold.release();
+    }
+    vqxs_sheet_free(&work);
+    return rc;
+}
+
 void mgr_out_host_event(void *user, int event, uint32_t length, const void *data) {
     auto *r = static_cast<alarm_manager_run *>(user);
     if (r->engine.host_event != nullptr) r->engine.host_event(r->engine.ctx, event, length, data);
@@ -733,6 +856,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.device_call = mgr_out_device_call;
         hooks.general_event = mgr_out_general_event;
         hooks.event_text = mgr_out_event_text;
+        hooks.report_pdf = mgr_out_report_pdf;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;
@@ -765,11 +889,18 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         for (auto &kind_list : actions) {
             for (vqxs_alarm_action_t &a : kind_list) {
                 ids.insert(a.id);
+                a.report_loaded = now;
+                a.report_last = 0;
                 vqxs_alarm_runtime_t *rt = vqxs_alarm_runtime_find(list, a.id);
                 if (rt == nullptr) continue;
                 if (rt->fingerprint != a.fingerprint || rt->kind != a.kind) {
                     vqxs_log(SYS_LOG_NOTICE, "alarm <%s>: changed, its saved state dropped", a.name);
                     vqxs_alarm_runtime_drop(list, a.id);
+                    continue;
+                }
+                if (a.kind == VQXS_ALARM_SOURCE_REPORT) {
+                    if (rt->pending_since != 0) a.report_loaded = rt->pending_since;
+                    a.report_last = rt->last_note;
                     continue;
                 }
                 vqxs_alarm_active_t *e = rt->alarm != 0 ? vqxs_alarm_active_find(list, rt->alarm) : nullptr;
@@ -1028,7 +1159,10 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
             case VQXS_ALARM_SOURCE_GENERAL:
                 mgr_eval_general(rd, a);
                 break;
-            default: // periodical reports are not run in this build
+            case VQXS_ALARM_SOURCE_REPORT:
+                mgr_eval_report(rd, a);
+                break;
+            default:
                 break;
             }
         }
@@ -1037,7 +1171,18 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
     for (auto &kind_list : manager->actions) {
         for (vqxs_alarm_action_t &a : kind_list) {
             if (!a.test_request) continue;
-            mgr_notify(rd, a, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            if (a.kind == VQXS_ALARM_SOURCE_REPORT) {
+                // A report's test sends the report at once to the outputs that take reports
+                // (its schedule stays as it was); its other outputs get the plain test.
+                mgr_report(rd, a, a.test_user);
+                vqxs_alarm_action_t others = a;
+                std::erase_if(others.outputs, [&](const vqxs_alarm_out_ref_t &ref) {
+                    return mgr_report_output(manager, ref.cfg_id);
+                });
+                mgr_notify(rd, others, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            } else {
+                mgr_notify(rd, a, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            }
             mgr_event_record(rd, a, MGR_EVENT_ON, nullptr, true, a.test_user, "Test");
             a.test_request = 0;
             a.test_user[0] = '\0';

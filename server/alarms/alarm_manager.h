@@ -6,7 +6,8 @@
 // ended, notices queued to the outputs, event records written and the alarm variables
 // published. Events from the engine (device and general events, logged values, ends of
 // threshold states) are only queued; the round takes them. Close stops all of it and writes
-// the state files. Periodical reports are read but not run.
+// the state files. Periodical reports are sent when due (server/alarms/report.h) to their
+// e-mail and SMS outputs; each report's last sending time is kept in its state file.
 //
 // Ownership: the site creates the manager with itself and destroys it; the manager owns its
 // actions, its output pool and its thread.
@@ -144,6 +145,10 @@ struct vqxs_alarm_action_t {
     uint8_t on;            // its condition holds (after the delay): the alarm is on
     uint64_t pending_tick; // monotonic seconds since the condition holds, 0 when it does not
     uint32_t active_number; // the active-alarm entry it opened, 0 none
+    // Periodical reports: wall seconds since the schedule runs (the first load of the
+    // unchanged action) and of the last report sent (0 none); kept in the state file.
+    uint32_t report_loaded;
+    uint32_t report_last;
 };
 
 // The record of a general event: a device and two numbers (an alarm action's id for event 13).
@@ -176,6 +181,9 @@ struct vqxs_alarm_engine_t {
     uint32_t (*max_alarm_id)(void *ctx);
     // Host events of the output pool.
     void (*host_event)(void *ctx, int event, uint32_t length, const void *data);
+    // The warning texts of a periodical report's "Uwagi z serwera": those of state 3, then of
+    // state 2. Called with no lock of the manager held.
+    void (*report_warnings)(void *ctx, std::vector<std::string> *out);
     uint8_t fast_cycle; // the round every 100 ms instead of 500 ms
     // 0: no evaluation thread and outputs stepped by the caller (tests drive
     // vqxs_alarm_manager_round and vqxs_alarm_manager_step_outputs).

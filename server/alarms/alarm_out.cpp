@@ -210,6 +210,7 @@ int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
         return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
     }
     case VQXS_ALARM_NOTICE_TEST:
+    case VQXS_ALARM_NOTICE_REPORT:
         return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
     default:
         vqxs_log(SYS_LOG_WARNING, "alarm output %u: notice of unknown kind %u dropped", o->id,

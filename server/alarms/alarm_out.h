@@ -39,6 +39,8 @@
 #define VQXS_ALARM_NOTICE_ON 1   // the alarm came on: deliver, then repeat while it stays on
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
+// A periodical report: deliver once; text holds the report's text (e-mail and SMS outputs).
+#define VQXS_ALARM_NOTICE_REPORT 4
 
 // The output kinds a device's class words an event's text for.
 #define VQXS_ALARM_TEXT_DESCRIPTION 0
@@ -86,6 +88,8 @@ typedef struct vqxs_alarm_notice_t {
     // Wall seconds of the last delivery of this notification made before a restart: nonzero
     // resumes its repeats (next one at last_sent + repeat) without delivering it now.
     int32_t last_sent;
+    // A periodical report: the sheet number of its PDF ("periodical_report_sheet_id"), 0 none.
+    int32_t report_sheet_id;
     char action_name[VQXS_ALARM_NOTICE_NAME_SIZE];
     char user[VQXS_ALARM_NOTICE_USER_SIZE]; // a test's requesting user, else empty
     // The generated description of the event (the event text of output kind 1, e-mail body:
@@ -140,6 +144,10 @@ typedef struct vqxs_alarm_out_hooks_t {
     // Raises (active 1) or clears (0) a general event of a device for the alarm manager: event
     // 12 when a relay output is also driven by the device's own alarm rules.
     void (*general_event)(void *user, int32_t event, uint32_t device_id, int active);
+    // The PDF of a periodical report's sheet number written to path (vqxs_report_pdf): 0 with
+    // *made set when it was written, clear when there is nothing to attach; else its failure.
+    // NULL: reports go without PDF.
+    int (*report_pdf)(void *user, int32_t sheet_id, const char *path, bool *made);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.

@@ -196,6 +196,11 @@ bool smtp_compose(const email_message_t *m, const vqxs_email_params_t *p, std::s
     out +=
         "Subject: " + (smtp_plain_ascii(subject) ? subject : smtp_encode_words(subject)) + "\r\n";
     out += "MIME-Version: 1.0\r\n";
+    if (p->mime_entity != nullptr) {
+        out += p->mime_entity;
+        if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
+        return true;
+    }
     out += "Content-Type: text/plain; charset=UTF-8\r\n";
     out += "Content-Transfer-Encoding: 8bit\r\n";
     out += "\r\n";

@@ -39,6 +39,11 @@ typedef struct vqxs_email_params_t {
     const char *ca_file;    // may be NULL: the system's store
     uint32_t timeout_sec;   // connect and transfer time-out; 0: 60 s
     int32_t date;           // wall seconds for the Date header; 0: now
+    // NULL: a one-part text message of the record's body pieces. Else the message's whole MIME
+    // entity, from its Content-Type header line on (a multipart/mixed body with attachments,
+    // CRLF lines within the SMTP limit, as vqxs_report_mime makes it): it follows the
+    // headers as it is and the body pieces are not used.
+    const char *mime_entity;
 } vqxs_email_params_t;
 
 // Sends the message. The record's result code and response tell the outcome: 0 and ""; 2 and

@@ -2,11 +2,18 @@
 // "Wysłane e-maile" (table type 10). Keys and per-alarm keys: see alarm_out.h.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "alarms/alarm_out_kind.h"
 #include "alarms/email_smtp.h"
+#include "alarms/report.h"
 #include "base/status.h"
 #include "common/email_message.h"
 #include "common/sys/time.h"
@@ -82,6 +89,38 @@ void alarm_out_record(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t
                  unsigned(rc));
 }
 
+// The PDF of a report notice's sheet (empty: none), rendered for this attempt into a file of
+// its own (created exclusively, mode 0600) that is gone again before it returns.
+std::vector<uint8_t> alarm_out_report_pdf(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n) {
+    std::vector<uint8_t> pdf;
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (n->kind != VQXS_ALARM_NOTICE_REPORT || n->report_sheet_id == 0 || !h.report_pdf)
+        return pdf;
+    const char *dir = getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr && *dir == '/' ? dir : "/tmp") +
+                       "/vqx_report_XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) {
+        vqxs_log(SYS_LOG_ERROR, "report <%s>: no temporary file for its PDF", n->action_name);
+        return pdf;
+    }
+    ::close(fd);
+    bool made = false;
+    int rc = h.report_pdf(h.user, n->report_sheet_id, path.c_str(), &made);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_ERROR, "report <%s>: PDF of sheet %d not made (0x%x)", n->action_name,
+                 n->report_sheet_id, unsigned(rc));
+    else if (!made)
+        vqxs_log(SYS_LOG_WARNING, "report <%s>: no sheet %d, sent without PDF", n->action_name,
+                 n->report_sheet_id);
+    if (rc == 0 && made) {
+        std::ifstream in(path, std::ios::binary);
+        pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    unlink(path.c_str());
+    return pdf;
+}
+
 // One delivery attempt of an e-mail notice; its status (0 delivered). Records it.
 int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
     const alarm_out_email &e = o->as<alarm_out_email>();
@@ -102,6 +141,13 @@ int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
         return VQXS_ALARM_OUT_CONFIG_ERROR;
     }
     alarm_out_watch watch(code, o->id, o->name.c_str());
+    // A report with its sheet's PDF goes as multipart/mixed: the text, then the attachment.
+    std::string entity;
+    const std::vector<uint8_t> pdf = alarm_out_report_pdf(o, n);
+    if (!pdf.empty())
+        entity = vqxs_report_mime(body, pdf, vqxs_report_attachment_name(n->action_name, n->time),
+                                  "=_vqx_report_" + std::to_string(n->action_id) + "_" +
+                                      std::to_string(n->time));
     email_message_t m;
     email_message_init(&m, EMAIL_MODE_SMTP);
     int status = 0;
@@ -122,6 +168,7 @@ int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
         p.ca_file = e.ca_file.empty() ? nullptr : e.ca_file.c_str();
         p.timeout_sec = o->pool->options.send_timeout_sec;
         p.date = now;
+        p.mime_entity = entity.empty() ? nullptr : entity.c_str();
         uint32_t code_out = 0;
         const char *response = nullptr;
         int rc = email_message_send(&m, &p, &code_out, &response);

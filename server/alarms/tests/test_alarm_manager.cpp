@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "base/status.h"
 #include "common/sys/time.h"
 #include "config_home.h"
+#include "local_time.h"
+#include "smtp_catcher.h"
 #include "vqx_test.h"
 
 namespace {
@@ -487,6 +490,218 @@ TEST_F(AlarmManagerRun, OutputReferencesKeepTheirOwnKeys) {
     EXPECT_EQ(outs[0].cfg_id, 3);
     EXPECT_EQ(outs[0].params,
               (std::vector<std::pair<std::string, std::string>>{{"email_subject", "Temperatura"}}));
+}
+
+} // namespace
+
+namespace {
+
+// ---- periodical reports ---------------------------------------------------------------------
+
+// An hourly report to an e-mail output that cannot send (every delivery is one recorded
+// attempt) and to a relay output, which takes no reports.
+const char *const almgr_report_action =
+    "/alarm/action/7\ntype periodical_report\nalarm_name Raport\n"
+    "periodical_report_interval 1\n"
+    "/alarm/action/7/out_cfg/1\ncfg_id 3\n"
+    "/alarm/action/7/out_cfg/2\ncfg_id 4\n"
+    "/alarm/out/3\ntype email\nid 3\nname poczta\nmode sendmail\n"
+    "/alarm/out/4\ntype relay\nid 4\nname przekaznik\n";
+
+// The report's kept times in its state file: {schedule start, last report}; {0, 0} none.
+std::pair<uint32_t, uint32_t> almgr_saved_report(const std::filesystem::path &file, uint32_t id) {
+    for (const std::string &rec : vqx_test::cache_file_records(file, VQXS_ALARM_STATE_RECORD_SIZE)) {
+        vqxs_alarm_runtime_t rt{};
+        if (vqxs_alarm_state_decode_runtime(reinterpret_cast<const uint8_t *>(rec.data()), &rt) == 0 &&
+            rt.action == id)
+            return {rt.pending_since, rt.last_note};
+    }
+    return {0, 0};
+}
+
+class AlarmManagerReports : public AlarmManagerRun {
+  protected:
+    // Rounds with the outputs stepped; the e-mails attempted since the last call.
+    uint32_t mails_after(uint32_t advance_ms = 0) {
+        round(advance_ms);
+        vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+        uint32_t n = engine_.mails - seen_;
+        seen_ = engine_.mails;
+        return n;
+    }
+    // Stops, moves the wall clock to t (seconds since 1970) and starts again.
+    void restart_at(uint32_t t) {
+        stop();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(5000000, t, 0);
+        start(almgr_report_action);
+    }
+    uint32_t seen_ = 0;
+};
+
+constexpr uint32_t kAlmgrT0 = 1700000000;
+
+// The first report an interval after the load, then one per interval, only to the outputs
+// that take reports; each sending time lands in "preport.dat".
+TEST_F(AlarmManagerReports, HourlyReportGoesEveryHourAndKeepsItsTime) {
+    start(almgr_report_action);
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(3599 * 1000), 0u);
+    EXPECT_EQ(mails_after(1000), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7),
+              (std::pair<uint32_t, uint32_t>{kAlmgrT0, kAlmgrT0 + 3600}));
+    EXPECT_EQ(mails_after(3599 * 1000), 0u);
+    EXPECT_EQ(mails_after(500), 1u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, kAlmgrT0 + 7200);
+}
+
+// Across restarts: hours missed while stopped give one report at the start; a restart right
+// after a report, or with the clock set back before it, sends nothing twice; a schedule that
+// had sent nothing yet keeps its first time from the first load.
+TEST_F(AlarmManagerReports, RestartSendsNothingTwiceAndSkipsNothing) {
+    start(almgr_report_action);
+    EXPECT_EQ(mails_after(1800 * 1000), 0u);
+    restart_at(kAlmgrT0 + 3000); // not yet an hour since the first load
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(600 * 1000), 1u); // at the first load's hour, not an hour later
+    const uint32_t last = kAlmgrT0 + 3600;
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, last);
+
+    restart_at(last + 1); // right after the report
+    EXPECT_EQ(mails_after(), 0u);
+    restart_at(last - 1800); // the clock set back
+    EXPECT_EQ(mails_after(), 0u);
+    EXPECT_EQ(mails_after(1800 * 1000), 0u); // back at the last report's time
+    restart_at(last + 5 * 3600 + 10); // five hours missed
+    EXPECT_EQ(mails_after(), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(almgr_saved_report(home_.data("preport.dat"), 7).second, last + 5 * 3600 + 10);
+}
+
+// An output test of a report (command 46) sends one at once and leaves the schedule alone.
+TEST_F(AlarmManagerReports, TestRequestSendsAReportAtOnce) {
+    start(almgr_report_action);
+    vqxs_alarm_manager_lock(m_.get());
+    uint32_t marked = 0;
+    ASSERT_EQ(vqxs_alarm_manager_request_test(m_.get(), VQXS_ALARM_SOURCE_REPORT, "Raport", "ala",
+                                              false, &marked),
+              0);
+    EXPECT_EQ(marked, 1u);
+    vqxs_alarm_manager_unlock(m_.get());
+    EXPECT_EQ(mails_after(), 1u);
+    EXPECT_EQ(mails_after(500), 0u);
+    EXPECT_EQ(m_->actions[VQXS_ALARM_SOURCE_REPORT][0].report_last, 0u);
+    EXPECT_EQ(mails_after(3600 * 1000), 1u); // the hourly one still comes at its time
+}
+
+} // namespace
+
+namespace {
+
+// The parts of a multipart body: each part's header lines and its content lines joined.
+struct almgr_mime_part {
+    std::string headers, content;
+};
+std::vector<almgr_mime_part> almgr_mime_parts(const std::string &body, const std::string &boundary) {
+    std::vector<almgr_mime_part> parts;
+    std::istringstream in(body);
+    bool in_headers = false, open = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "--" + boundary || line == "--" + boundary + "--") {
+            open = line == "--" + boundary;
+            if (open) parts.emplace_back();
+            in_headers = open;
+            continue;
+        }
+        if (!open) continue;
+        if (in_headers) {
+            if (line.empty())
+                in_headers = false;
+            else
+                parts.back().headers += line + "\n";
+        } else {
+            parts.back().content += line;
+        }
+    }
+    return parts;
+}
+
+std::string almgr_base64_decode(const std::filesystem::path &dir, const std::string &text,
+                                const char *name) {
+    const std::filesystem::path in = dir / (std::string(name) + ".b64"), out = dir / name;
+    std::ofstream(in) << text;
+    vqx_test::command_output("base64 -d '" + in.string() + "' > '" + out.string() + "'");
+    std::ifstream f(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A report with a sheet's PDF reaches an SMTP server as multipart/mixed: the report's text,
+// then the PDF of the sheet named "<report>_YYMMDDhhmmss.pdf"; a sheet number that names no
+// sheet sends the text alone.
+TEST_F(AlarmManagerReports, EmailReportCarriesTheSheetPdf) {
+    if (!vqx_test::smtp_catcher::available()) GTEST_SKIP() << "python3 aiosmtpd missing";
+    if (vqx_test::command_output("command -v pdftotext").empty()) GTEST_SKIP() << "no pdftotext";
+    vqx_test::smtp_catcher catcher;
+    ASSERT_TRUE(catcher.ok());
+    const std::string out = "/alarm/out/5\ntype email\nid 5\nname poczta\nsmtp_host 127.0.0.1\n"
+                            "smtp_port " + std::to_string(catcher.port()) +
+                            "\nfrom_email serwer@vqx.test\ndefault_recipient a@vqx.test\n"
+                            "default_subject Raport\n";
+    const std::string conf =
+        "/sheet/1\nid 70000\nname Dzienny\ntitle Zestawienie_dzienne\n"
+        "/alarm/action/8\ntype periodical_report\nalarm_name Poranny\n"
+        "periodical_report_interval 1\nperiodical_report_sheet_id 70000\n"
+        "/alarm/action/8/out_cfg/1\ncfg_id 5\n"
+        "/alarm/action/9\ntype periodical_report\nalarm_name Wieczorny\n"
+        "periodical_report_interval 1\nperiodical_report_sheet_id 70001\n"
+        "periodical_report_parts 0:\n"
+        "/alarm/action/9/out_cfg/1\ncfg_id 5\n" + out;
+    {
+        vqxs::config_hold hold(home_.cfg());
+        cfg_delete_section(hold.tree(), "sheet");
+        hold.release();
+    }
+    start(conf);
+    round();
+    round(3600 * 1000);
+    vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+    ASSERT_TRUE(catcher.wait_messages(2));
+    std::vector<std::string> msgs = catcher.messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    std::string with_pdf, without;
+    for (const std::string &raw : msgs)
+        (vqx_test::smtp_body(raw).find("application/pdf") != std::string::npos ? with_pdf : without) = raw;
+    ASSERT_FALSE(with_pdf.empty());
+    ASSERT_FALSE(without.empty());
+
+    const std::string type = vqx_test::smtp_header(with_pdf, "Content-Type");
+    const std::string boundary = "=_vqx_report_8_" + std::to_string(kAlmgrT0 + 3600);
+    EXPECT_EQ(type, "multipart/mixed; boundary=\"" + boundary + "\"");
+    std::vector<almgr_mime_part> parts = almgr_mime_parts(vqx_test::smtp_body(with_pdf), boundary);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_NE(parts[0].headers.find("text/plain; charset=UTF-8"), std::string::npos);
+    const std::filesystem::path dir = home_.data("");
+    const std::string text = almgr_base64_decode(dir, parts[0].content, "text");
+    EXPECT_EQ(text, "Raport okresowy: Poranny\n\nAlarmy:\nbrak\n\nUwagi z serwera:\nbrak\n");
+    const std::string name = "Poranny_" + vqx_test::command_output(
+        "TZ=" + std::string(getenv("TZ") != nullptr ? getenv("TZ") : "") + " date -d @" +
+        std::to_string(kAlmgrT0 + 3600) + " +%y%m%d%H%M%S | tr -d '\\n'") + ".pdf";
+    EXPECT_NE(parts[1].headers.find("Content-Disposition: attachment; filename*=UTF-8''" + name),
+              std::string::npos) << parts[1].headers;
+    const std::string pdf = almgr_base64_decode(dir, parts[1].content, "r.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    const std::string pdf_text =
+        vqx_test::command_output("pdftotext '" + (dir / "r.pdf").string() + "' -");
+    EXPECT_NE(pdf_text.find("Zestawienie_dzienne"), std::string::npos) << pdf_text;
+
+    // No such sheet: the text alone, without the part it leaves out.
+    EXPECT_EQ(vqx_test::smtp_header(without, "Content-Type"), "text/plain; charset=UTF-8");
+    const std::string plain = vqx_test::smtp_body(without);
+    EXPECT_NE(plain.find("Raport okresowy: Wieczorny"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Alarmy:"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Uwagi z serwera:"), std::string::npos) << plain;
 }
 
 } // namespace
