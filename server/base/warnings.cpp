@@ -310,6 +310,22 @@ const char *vqxs_warning_base_text(int16_t category, int16_t kind) {
     return "Wykryto błąd w działaniu serwera VQX.";
 }
 
+std::vector<std::string> vqxs_warnings_remark_texts(vqxs_warnings_t *list) {
+    std::vector<std::string> out;
+    if (vqxs_warnings_lock(list) != 0) return out;
+    for (uint8_t state : {uint8_t(3), uint8_t(2)}) {
+        list_node_t *it = nullptr;
+        for (const vqxs_warning_t *e = vqxs_warnings_first(list, &it); e != nullptr;
+             e = vqxs_warnings_next(list, &it)) {
+            if (e->state != state) continue;
+            char text[512];
+            if (vqxs_warning_get_text(list, e, text, sizeof text) == 0) out.push_back(text);
+        }
+    }
+    vqxs_warnings_unlock(list);
+    return out;
+}
+
 int vqxs_warning_get_text(vqxs_warnings_t *list, const vqxs_warning_t *entry, char *buffer,
                           size_t size) {
     if (!buffer || size == 0 || !entry) return SYS_ERROR_INVALID_PARAMETER;

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/list.h"
 #include "common/pbuf.h"
@@ -115,6 +117,10 @@ int vqxs_warning_get_text(vqxs_warnings_t *list, const vqxs_warning_t *entry, ch
                           size_t size);
 // The base text alone (UTF-8).
 const char *vqxs_warning_base_text(int16_t category, int16_t kind);
+// The texts of the entries of state 3, then those of state 2, in list order, as the web start
+// page and the periodical reports list the server's remarks (the list's lock taken inside;
+// nothing when it cannot be taken).
+std::vector<std::string> vqxs_warnings_remark_texts(vqxs_warnings_t *list);
 
 // The warnings part of the site data: the change counter, and when client_counter differs
 // the entries. Lock failures answer 0x30000003; write failures are thrown as

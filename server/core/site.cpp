@@ -126,18 +126,7 @@ int site_alarm_table_count(void *ctx, const char *table, int32_t from, int32_t t
 // holds its highest (the whole table is read while its newest time is not known yet).
 // The texts of a periodical report's "Uwagi z serwera": the site's warnings of state 3, then 2.
 void site_report_warnings(void *ctx, std::vector<std::string> *out) {
-    vqxs_warnings_t *w = static_cast<vqxs::site *>(ctx)->warnings();
-    if (vqxs_warnings_lock(w) != 0) return;
-    for (uint8_t state : {uint8_t(3), uint8_t(2)}) {
-        list_node_t *it = nullptr;
-        for (const vqxs_warning_t *e = vqxs_warnings_first(w, &it); e != nullptr;
-             e = vqxs_warnings_next(w, &it)) {
-            if (e->state != state) continue;
-            char text[512];
-            if (vqxs_warning_get_text(w, e, text, sizeof text) == 0) out->push_back(text);
-        }
-    }
-    vqxs_warnings_unlock(w);
+    *out = vqxs_warnings_remark_texts(static_cast<vqxs::site *>(ctx)->warnings());
 }
 
 uint32_t site_alarm_max_id(void *) {

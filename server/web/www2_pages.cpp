@@ -629,22 +629,11 @@ bool general_alarms_visible(const page_ctx &c) {
 std::string remarks(const page_ctx &c) {
     if (!general_alarms_visible(c)) return "";
     std::string out = "<br><b>Uwagi:</b><br>\r\n";
-    vqxs_warnings_t *w = c.site->warnings();
     bool any = false;
-    if (vqxs_warnings_lock(w) == 0) {
-        for (uint8_t state : {uint8_t(3), uint8_t(2)}) {
-            list_node_t *it = nullptr;
-            for (const vqxs_warning_t *e = vqxs_warnings_first(w, &it); e != nullptr;
-                 e = vqxs_warnings_next(w, &it)) {
-                if (e->state != state) continue;
-                char text[512];
-                vqxs_warning_get_text(w, e, text, sizeof text);
-                out += "<span style='color:red'>" + vqxs_www2_html_escape(text) +
-                       "</span><br><br>\r\n";
-                any = true;
-            }
-        }
-        vqxs_warnings_unlock(w);
+    for (const std::string &text : vqxs_warnings_remark_texts(c.site->warnings())) {
+        out += "<span style='color:red'>" + vqxs_www2_html_escape(text) +
+               "</span><br><br>\r\n";
+        any = true;
     }
     if (!any) out += "brak<br>\r\n";
     return out;
