@@ -1,7 +1,6 @@
 #include "alarms/report.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "alarms/active.h"
@@ -9,6 +8,7 @@
 #include "alarms/sheet.h"
 #include "base/status.h"
 #include "common/cfg.h"
+#include "common/convert.h"
 #include "common/email_message.h"
 
 vqxs_report_schedule_t vqxs_report_schedule_of(const vqxs_alarm_action_t *action) {
@@ -188,19 +188,7 @@ std::string report_base64_lines(const void *bytes, size_t size) {
 // A parameter value as RFC 2231 writes it: UTF-8'' and the bytes outside the attribute
 // characters as %XX (upper-case hex).
 std::string report_rfc2231(const std::string &value) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "UTF-8''";
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            strchr("!#$&+-.^_`|~", c) != nullptr) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return "UTF-8''" + sys::percent_encode(value, "!#$&+-.^_`|~");
 }
 
 } // namespace

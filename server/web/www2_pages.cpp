@@ -181,19 +181,7 @@ std::string vqxs_www2_html_escape(const std::string &text) {
 }
 
 std::string vqxs_www2_url_encode(const std::string &text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return sys::percent_encode(text, "-._~");
 }
 
 void vqxs_www2_insert_part(std::string *page, const char *marker, const std::string &text) {

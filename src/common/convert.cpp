@@ -709,6 +709,22 @@ std::string string_replace_all(const std::string &text, const std::string &patte
     return out;
 }
 
+std::string percent_encode(const std::string &text, const char *kept) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            (c != 0 && strchr(kept, c) != nullptr)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 } // namespace sys
 
 int sys_snprintf(char *buffer, size_t size, const char *format, ...) {

@@ -142,6 +142,9 @@ std::string string_format(const char *format, ...) __attribute__((format(printf,
 std::string string_vformat(const char *format, va_list args);
 std::string string_replace_all(const std::string &text, const std::string &pattern,
                                const std::string &replacement);
+// Percent-encoding: letters, digits and the characters of `kept` as they are, every other byte
+// as %XX in upper-case hexadecimal.
+std::string percent_encode(const std::string &text, const char *kept);
 
 } // namespace sys
 
