@@ -212,6 +212,34 @@ vqxs_device_driver_function(uint8_t rights, const char *event_text, uint8_t no_e
 
 // ---- driver requests of a class ----------------------------------------------------------------
 
+// The handler of a typed row that is the driver's request Code with the client's record, as
+// decoded, for its request record, and with no answer record; for drivers that still switch
+// over the code, so the request carries no sizes. The driver gets a copy of the record.
+template <uint32_t Code, class T>
+int vqxs_device_record_call(vqxs_device_t *device, const T &record,
+                            vqxs_device_request_t *request) {
+    T copy = record;
+    vqxs_device_request_t r = *request;
+    r.code = Code;
+    r.param1 = &copy;
+    r.param2 = nullptr;
+    r.size1 = 0;
+    r.size2 = 0;
+    return vqxs_device_call(device, &r);
+}
+
+// The same for a request without records.
+template <uint32_t Code>
+int vqxs_device_plain_call(vqxs_device_t *device, vqxs_device_request_t *request) {
+    vqxs_device_request_t r = *request;
+    r.code = Code;
+    r.param1 = nullptr;
+    r.param2 = nullptr;
+    r.size1 = 0;
+    r.size2 = 0;
+    return vqxs_device_call(device, &r);
+}
+
 // One driver request made on `base` (a poll's or a function's request: its queue, access
 // request, callback and priority) with its own code and records: the device's call's result.
 inline int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,

@@ -605,8 +605,8 @@ int zt514dev_memory(vqxs_device_t *device, const uint16_t &logger, vqxs_device_r
         auto it = std::find_if(st->loggers.begin(), st->loggers.end(),
                                [&](const zt514_data_t &d) { return d.serial == logger; });
         if (logger == 0 || it == st->loggers.end())
-            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA,
-                                  "ZT514 (%s): no logger %u", device->name, unsigned(logger));
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA, "ZT514 (%s): no logger %u",
+                                  device->name, unsigned(logger));
         const std::string base =
             std::string(vqxs_device_db_name(device)) + "/" + zt514dev_logger_name(*it) + "/";
         for (const auto &s : k_series)
@@ -628,16 +628,10 @@ using zt514dev_logger_record = vqxs_record<uint16_t, vqxc_zt512_logger_request_s
 
 // A function that is the driver's request of its own code on the logger the client names.
 template <uint32_t Code>
-int zt514dev_logger_call(vqxs_device_t *device, const uint16_t &serial,
-                         vqxs_device_request_t *request) {
-    uint16_t logger = serial;
-    return vqxs_device_call_on(device, *request, Code, &logger, nullptr);
-}
-
-template <uint32_t Code>
 constexpr vqxs_device_command_entry_t zt514dev_logger_function(uint8_t rights, const char *text) {
     return vqxs_device_function<zt514dev_logger_record, vqxs_no_record,
-                                zt514dev_logger_call<Code>>(int32_t(Code), rights, text);
+                                vqxs_device_record_call<Code, uint16_t>>(int32_t(Code), rights,
+                                                                         text);
 }
 
 const vqxs_device_command_entry_t zt514dev_commands[] = {
@@ -645,31 +639,30 @@ const vqxs_device_command_entry_t zt514dev_commands[] = {
                          vqxs_no_record, zt514dev_settings>(
         ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
     zt514dev_logger_function<ZT514_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie pamięci rejestracji"),
+                                                     "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt514dev_logger_record, vqxs_no_record, zt514dev_memory>(
         ZT514_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
         "Odczyt pamięci rejestracji"),
     zt514dev_logger_function<ZT514_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie alarmów"),
+                                                     "Kasowanie alarmów"),
     zt514dev_logger_function<ZT514_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie błędów"),
+                                                     "Kasowanie błędów"),
     zt514dev_logger_function<ZT514_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
     zt514dev_logger_function<ZT514_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE,
-                         "Anulowanie oczekujących ustawień"),
+                                               "Anulowanie oczekujących ustawień"),
     zt514dev_logger_function<ZT514_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie liczników połączeń"),
+                                                       "Kasowanie liczników połączeń"),
     zt514dev_logger_function<ZT514_REQ_SMS_TAKEN>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie informacji o nowych SMS"),
+                                                  "Kasowanie informacji o nowych SMS"),
     zt514dev_logger_function<ZT514_REQ_READ_SMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Odczyt SMS"),
+                                                 "Odczyt SMS"),
     zt514dev_logger_function<ZT514_REQ_SMS_TEST>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Wysłanie testowego SMS"),
+                                                 "Wysłanie testowego SMS"),
     vqxs_device_function<vqxs_record<vqxc_zt514_ussd_t, vqxc_zt514_ussd_serialize>, vqxs_no_record,
-                         zt514dev_operator>(ZT514_REQ_OPERATOR,
-                                            VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                            "Wysłanie kodu operatora"),
+                         zt514dev_operator>(
+        ZT514_REQ_OPERATOR, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Wysłanie kodu operatora"),
     zt514dev_logger_function<ZT514_REQ_DELETE_SMS>(VQXS_RIGHT_CONFIGURE,
-                         "Usuwanie wszystkich SMS z karty SIM"),
+                                                   "Usuwanie wszystkich SMS z karty SIM"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
