@@ -545,8 +545,7 @@ int aero_transmitter(vqxs_device_t *device, int missing, vqxs_device_t **tx,
     return 0;
 }
 
-int aero_tx_mode(vqxs_device_t *device, const aero_input_t &in,
-                 vqxs_device_request_t *request) {
+int aero_tx_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *tx;
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, VQXS_E_INTERNAL, &tx, &row); rc != 0) return rc;
@@ -721,8 +720,7 @@ vqxs_device_t *aero_fan(vqxs_device_t *device) {
     return aero(device)->fan_dev;
 }
 
-int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in,
-                   vqxs_device_request_t *request) {
+int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     ode2_speed_t setpoint{uint16_t(in.i16), 0};
@@ -730,8 +728,7 @@ int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in,
     return ode2_set_speed(fan, &r, true);
 }
 
-int aero_fan_mode(vqxs_device_t *device, const aero_input_t &in,
-                  vqxs_device_request_t *request) {
+int aero_fan_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     uint8_t mode = in.byte;
@@ -762,18 +759,18 @@ const vqxs_device_command_entry_t aero_commands[] = {
         1001, aero_rights, "Dodanie punktu wzorcowania"),
     vqxs_device_function<aero_arg<aero_in_byte_u32>, vqxs_no_record, aero_set_flow_mode>(
         1002, aero_rights, "Ustawienie trybu przepływu"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<0>>(
-        1003, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<0>>(1003, aero_rights,
+                                                                            aero_saved),
     vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_remove_point>(
         1004, aero_rights, aero_saved),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_points>(
-        1005, aero_rights, aero_saved),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<1>>(
-        1006, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_points>(1005, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<1>>(1006, aero_rights,
+                                                                            aero_saved),
     vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_record_reference>(
         1007, aero_rights, aero_saved),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_references>(
-        1008, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_references>(1008, aero_rights,
+                                                                                aero_saved),
     vqxs_device_function<aero_arg<aero_in_byte_u32>, vqxs_no_record, aero_tx_mode>(
         1009, aero_rights, "Ustawienie trybu urządzenia"),
     vqxs_device_function<vqxs_no_record, aero_status, aero_one_point>(
@@ -786,20 +783,20 @@ const vqxs_device_command_entry_t aero_commands[] = {
         1013, aero_rights, "Ustawienie prędkości wentylatora"),
     vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_fan_mode>(
         1014, aero_rights, "Ustawienie trybu wentylatora"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<2>>(
-        1015, aero_rights, aero_saved),
-    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_add_entry>(
-        1016, aero_rights, aero_saved),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_entries>(
-        1017, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<2>>(1015, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_add_entry>(1016, aero_rights,
+                                                                                 aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_entries>(1017, aero_rights,
+                                                                             aero_saved),
     vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_remove_entry>(
         1018, aero_rights, aero_saved),
-    vqxs_device_function<aero_arg<aero_in_bool>, aero_status, aero_multi_point>(
-        1019, aero_rights, aero_saved),
+    vqxs_device_function<aero_arg<aero_in_bool>, aero_status, aero_multi_point>(1019, aero_rights,
+                                                                                aero_saved),
     vqxs_device_function<aero_arg<aero_in_u32>, vqxs_no_record, aero_set_flow4>(
         1020, aero_rights, "Ustawienie przepływu ręcznego"),
-    vqxs_device_function<aero_arg<aero_in_table>, aero_status, aero_raw_settings>(
-        1021, aero_rights, aero_saved),
+    vqxs_device_function<aero_arg<aero_in_table>, aero_status, aero_raw_settings>(1021, aero_rights,
+                                                                                  aero_saved),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

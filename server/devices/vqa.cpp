@@ -550,7 +550,8 @@ int vqadev_read_memory(vqxs_device_t *device, const receiver_unit_request_t &uni
     vqadev_state *st = vqadev_get(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
-    const std::string unit = std::string(device->db_name) + "/" + std::to_string(unit_request.serial);
+    const std::string unit =
+        std::string(device->db_name) + "/" + std::to_string(unit_request.serial);
     std::vector<log_image_series_t> series;
     std::vector<std::string> seen;
     auto add = [&](const std::string &name, const char *info) {

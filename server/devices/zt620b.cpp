@@ -24,10 +24,14 @@ struct zt620b_model : zt62x::model_defaults {
 };
 
 // Reads no keys and opens no driver.
-int zt620b_configure(vqxs_device_t *, vqxs_device_config_t *) { return 0; }
+int zt620b_configure(vqxs_device_t *, vqxs_device_config_t *) {
+    return 0;
+}
 
 // Reads nothing: the group keeps polling at its interval.
-int zt620b_poll(vqxs_device_t *, vqxs_device_poll_t *, bool *) { return 0; }
+int zt620b_poll(vqxs_device_t *, vqxs_device_poll_t *, bool *) {
+    return 0;
+}
 
 // No functions of its own: the built-in ones, else unknown.
 const vqxs_device_command_entry_t zt620b_functions[] = {
