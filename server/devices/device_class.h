@@ -212,32 +212,41 @@ vqxs_device_driver_function(uint8_t rights, const char *event_text, uint8_t no_e
 
 // ---- driver requests of a class ----------------------------------------------------------------
 
-// The handler of a typed row that is the driver's request Code with the client's record, as
-// decoded, for its request record, and with no answer record; for drivers that still switch
-// over the code, so the request carries no sizes. The driver gets a copy of the record.
-template <uint32_t Code, class T>
-int vqxs_device_record_call(vqxs_device_t *device, const T &record,
-                            vqxs_device_request_t *request) {
-    T copy = record;
-    vqxs_device_request_t r = *request;
-    r.code = Code;
-    r.param1 = &copy;
-    r.param2 = nullptr;
+// One driver request made on `base` for a driver that still switches over the code: its own
+// code and records, no sizes.
+inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
+                                    uint32_t code, void *param1, void *param2) {
+    vqxs_device_request_t r = base;
+    r.code = code;
+    r.param1 = param1;
+    r.param2 = param2;
     r.size1 = 0;
     r.size2 = 0;
     return vqxs_device_call(device, &r);
 }
 
-// The same for a request without records.
+// The handler of a typed row that is such a driver's request Code with the client's record, as
+// decoded, for its request record and no answer record (the driver gets a copy of the record),
+// and the one of a request without records.
+template <uint32_t Code, class T>
+int vqxs_device_record_call(vqxs_device_t *device, const T &record,
+                            vqxs_device_request_t *request) {
+    T copy = record;
+    return vqxs_device_call_unsized(device, *request, Code, &copy, nullptr);
+}
 template <uint32_t Code>
 int vqxs_device_plain_call(vqxs_device_t *device, vqxs_device_request_t *request) {
-    vqxs_device_request_t r = *request;
-    r.code = Code;
-    r.param1 = nullptr;
-    r.param2 = nullptr;
-    r.size1 = 0;
-    r.size2 = 0;
-    return vqxs_device_call(device, &r);
+    return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr);
+}
+
+// The row of a device function that is the request Code of such a driver with the client's
+// record T, read by Codec.
+template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+constexpr vqxs_device_command_entry_t vqxs_device_record_function(uint8_t rights,
+                                                                  const char *event_text) {
+    return vqxs_device_function<vqxs_record<T, Codec>, vqxs_no_record,
+                                vqxs_device_record_call<Code, T>>(int32_t(Code), rights,
+                                                                  event_text);
 }
 
 // One driver request made on `base` (a poll's or a function's request: its queue, access

@@ -1031,16 +1031,30 @@ int zt527dev_group_settings(vqxs_device_t *device, const vqxc_zt527_group_settin
     return vqxs_device_call(device, &call);
 }
 
-// The logger a function names: its serial.
-using zt512dev_logger_record = vqxs_record<uint16_t, vqxc_zt512_logger_request_serialize>;
-
 // A function that is the driver's request of its own code on the logger the client names.
 template <uint32_t Code>
 constexpr vqxs_device_command_entry_t zt512dev_logger_function(uint8_t rights, const char *text) {
-    return vqxs_device_function<zt512dev_logger_record, vqxs_no_record,
-                                vqxs_device_record_call<Code, uint16_t>>(int32_t(Code), rights,
-                                                                         text);
+    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
+                                                                                            text);
 }
+
+// The logger orders both models have.
+constexpr vqxs_device_command_entry_t zt512dev_clear_memory_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie pamięci rejestracji");
+constexpr vqxs_device_command_entry_t zt512dev_clear_alarms_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie alarmów");
+constexpr vqxs_device_command_entry_t zt512dev_clear_errors_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie błędów");
+constexpr vqxs_device_command_entry_t zt512dev_remove_entry =
+    zt512dev_logger_function<ZT512_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora");
+constexpr vqxs_device_command_entry_t zt512dev_cancel_entry =
+    zt512dev_logger_function<ZT512_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień");
+constexpr vqxs_device_command_entry_t zt512dev_clear_counters_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                       "Kasowanie liczników");
 
 using zt512dev_wifi_record = vqxs_record<vqxc_zt512_wifi_t, vqxc_zt512_wifi_serialize>;
 
@@ -1071,18 +1085,14 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
     vqxs_device_function<vqxs_record<vqxc_zt512_settings_t, vqxc_zt512_settings_serialize>,
                          vqxs_no_record, zt512dev_write_settings>(
         ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie pamięci rejestracji"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie alarmów"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie błędów"),
-    zt512dev_logger_function<ZT512_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    zt512dev_logger_function<ZT512_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień"),
+    zt512dev_clear_memory_entry,
+    zt512dev_clear_alarms_entry,
+    zt512dev_clear_errors_entry,
+    zt512dev_remove_entry,
+    zt512dev_cancel_entry,
     zt512dev_logger_function<ZT512_REQ_VERSION>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
                                                 "Odczyt wersji rejestratora"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                       "Kasowanie liczników"),
+    zt512dev_clear_counters_entry,
     vqxs_device_function<vqxs_no_record, vqxs_no_record,
                          vqxs_device_plain_call<ZT512_REQ_MODULE_MODE5>>(
         ZT512_REQ_MODULE_MODE5, VQXS_RIGHT_ADMIN, "Przywrócenie ustawień fabrycznych modułu wifi"),
@@ -1109,16 +1119,12 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
     zt512dev_wifi_read_entry,
     zt512dev_wifi_write_entry,
     zt512dev_firmware_entry,
-    zt512dev_logger_function<ZT512_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie pamięci rejestracji"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie alarmów"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie błędów"),
-    zt512dev_logger_function<ZT512_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    zt512dev_logger_function<ZT512_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień"),
-    zt512dev_logger_function<ZT512_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                       "Kasowanie liczników"),
+    zt512dev_clear_memory_entry,
+    zt512dev_clear_alarms_entry,
+    zt512dev_clear_errors_entry,
+    zt512dev_remove_entry,
+    zt512dev_cancel_entry,
+    zt512dev_clear_counters_entry,
     zt512dev_logger_function<ZT527_REQ_READ_AFTER_FAILURE>(VQXS_RIGHT_CONFIGURE,
                                                            "Odczyt pamięci po utracie zasilania"),
     zt512dev_net_test_entry,

@@ -629,9 +629,8 @@ using zt514dev_logger_record = vqxs_record<uint16_t, vqxc_zt512_logger_request_s
 // A function that is the driver's request of its own code on the logger the client names.
 template <uint32_t Code>
 constexpr vqxs_device_command_entry_t zt514dev_logger_function(uint8_t rights, const char *text) {
-    return vqxs_device_function<zt514dev_logger_record, vqxs_no_record,
-                                vqxs_device_record_call<Code, uint16_t>>(int32_t(Code), rights,
-                                                                         text);
+    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
+                                                                                            text);
 }
 
 const vqxs_device_command_entry_t zt514dev_commands[] = {
