@@ -212,17 +212,35 @@ vqxs_device_driver_function(uint8_t rights, const char *event_text, uint8_t no_e
 
 // ---- driver requests of a class ----------------------------------------------------------------
 
-// One driver request made on `base` for a driver that still switches over the code: its own
-// code and records, no sizes.
-inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
-                                    uint32_t code, void *param1, void *param2) {
+// One driver request made on `base` (a poll's or a function's request: its queue, access
+// request, callback and priority) with its own code and records: the device's call's result.
+inline int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
+                               uint32_t code, void *param1, void *param2) {
     vqxs_device_request_t r = base;
     r.code = code;
     r.param1 = param1;
     r.param2 = param2;
-    r.size1 = 0;
-    r.size2 = 0;
     return vqxs_device_call(device, &r);
+}
+
+// The same with a typed request: kind K (common/driver_request.h) with its records, the sizes
+// the kind's; a record of another type does not compile.
+template <class K, class... Records>
+int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
+                        Records... records) {
+    vqxs_device_request_t r = base;
+    vqxs_device_request_set(&r, dev_request_make<K>(records...));
+    return vqxs_device_call(device, &r);
+}
+
+// One driver request made on `base` for a driver that still switches over the code: its own
+// code and records, no sizes.
+inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
+                                    uint32_t code, void *param1, void *param2) {
+    vqxs_device_request_t unsized = base;
+    unsized.size1 = 0;
+    unsized.size2 = 0;
+    return vqxs_device_call_on(device, unsized, code, param1, param2);
 }
 
 // The handler of a typed row that is such a driver's request Code with the client's record, as
@@ -247,25 +265,4 @@ constexpr vqxs_device_command_entry_t vqxs_device_record_function(uint8_t rights
     return vqxs_device_function<vqxs_record<T, Codec>, vqxs_no_record,
                                 vqxs_device_record_call<Code, T>>(int32_t(Code), rights,
                                                                   event_text);
-}
-
-// One driver request made on `base` (a poll's or a function's request: its queue, access
-// request, callback and priority) with its own code and records: the device's call's result.
-inline int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
-                               uint32_t code, void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
-// The same with a typed request: kind K (common/driver_request.h) with its records, the sizes
-// the kind's; a record of another type does not compile.
-template <class K, class... Records>
-int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base,
-                        Records... records) {
-    vqxs_device_request_t r = base;
-    vqxs_device_request_set(&r, dev_request_make<K>(records...));
-    return vqxs_device_call(device, &r);
 }
