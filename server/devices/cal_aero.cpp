@@ -14,6 +14,7 @@
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
+#include "devices/device_class.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -110,6 +111,9 @@ vqxs_device_request_t aero_request(const vqxs_device_request_t &base, uint32_t c
     r.code = code;
     r.param1 = param1;
     r.param2 = param2;
+    // The records' sizes are the transmitter's own, never those of the command that asked.
+    r.size1 = 0;
+    r.size2 = 0;
     return r;
 }
 
@@ -250,7 +254,7 @@ bool aero_reference(int mode, const cal_aero_data_t &d, const aero_private_t &p,
     return aero_store(v, out);
 }
 
-int aero_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int aero_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     aero_private_t *p = aero(device);
     std::unique_ptr<cal_aero_data_t> work(new (std::nothrow) cal_aero_data_t);
     if (work == nullptr) return vqxs_error_no_memory();
@@ -388,10 +392,6 @@ int aero_out_status(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size)
     return 0;
 }
 
-aero_input_t *aero_in(vqxs_device_request_t *request) {
-    return static_cast<aero_input_t *>(request->param1);
-}
-
 int aero_refuse(vqxs_device_t *device, int code, const char *what) {
     return vqxs_error_set(SYS_LOG_WARNING, code, "cal_aero (%s): %s", device->name, what);
 }
@@ -453,14 +453,13 @@ int aero_add_point(vqxs_device_t *device, vqxs_device_request_t *) {
 }
 
 // Sets the flow mode (1002): the given counter when it is above the held one, else one more.
-int aero_set_flow_mode(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_set_flow_mode(vqxs_device_t *device, const aero_input_t &in) {
     aero_private_t *p = aero(device);
-    const aero_input_t *in = aero_in(request);
-    if (in->byte < 1 || in->byte > CAL_AERO_MODES)
+    if (in.byte < 1 || in.byte > CAL_AERO_MODES)
         return aero_refuse(device, VQXS_E_INTERNAL, "no such flow mode");
     aero_lock lock(device);
-    p->flow_mode = in->byte;
-    p->mode_counter = in->u32 > p->mode_counter ? in->u32 : p->mode_counter + 1;
+    p->flow_mode = in.byte;
+    p->mode_counter = in.u32 > p->mode_counter ? in.u32 : p->mode_counter + 1;
     return 0;
 }
 
@@ -473,9 +472,9 @@ template <int Mode> int aero_save_zero(vqxs_device_t *device, vqxs_device_reques
     return 0;
 }
 
-int aero_remove_point(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_remove_point(vqxs_device_t *device, const aero_input_t &in) {
     aero_private_t *p = aero(device);
-    const uint8_t index = aero_in(request)->byte;
+    const uint8_t index = in.byte;
     aero_lock lock(device);
     if (index >= p->points.count) return aero_refuse(device, VQXS_E_INTERNAL, "no such point");
     for (uint16_t i = index; i + 1 < p->points.count; ++i)
@@ -508,9 +507,9 @@ int aero_current_reference(vqxs_device_t *device, const aero_private_t &p, uint3
 }
 
 // Records the zero (step 1) or flow (step 2) reference (1007).
-int aero_record_reference(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_record_reference(vqxs_device_t *device, const aero_input_t &in) {
     aero_private_t *p = aero(device);
-    const uint8_t step = aero_in(request)->byte;
+    const uint8_t step = in.byte;
     aero_lock lock(device);
     uint32_t reference = 0;
     if (int rc = aero_current_reference(device, *p, &reference); rc != 0) return rc;
@@ -546,11 +545,11 @@ int aero_transmitter(vqxs_device_t *device, int missing, vqxs_device_t **tx,
     return 0;
 }
 
-int aero_tx_mode(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_tx_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *tx;
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, VQXS_E_INTERNAL, &tx, &row); rc != 0) return rc;
-    flow_mode_t mode{aero_in(request)->byte, aero_in(request)->u32};
+    flow_mode_t mode{in.byte, in.u32};
     vqxs_device_request_t r = aero_request(*request, row->mode, &mode, nullptr);
     return vqxs_device_call(tx, &r);
 }
@@ -583,7 +582,7 @@ int aero_write_factor(vqxs_device_t *device, vqxs_device_request_t *request, int
 }
 
 // One-point calibration (1010).
-int aero_one_point(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_one_point(vqxs_device_t *device, flow_write_status_t &, vqxs_device_request_t *request) {
     aero_private_t *p = aero(device);
     cal_aero_entry_t zero, flow;
     {
@@ -612,9 +611,9 @@ int aero_one_point(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 // Adds a calibration entry (non-zero byte) or sets the zero entry (0) (1016).
-int aero_add_entry(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_add_entry(vqxs_device_t *device, const aero_input_t &in) {
     aero_private_t *p = aero(device);
-    const uint8_t which = aero_in(request)->byte;
+    const uint8_t which = in.byte;
     aero_lock lock(device);
     uint32_t reference = 0;
     if (int rc = aero_current_reference(device, *p, &reference); rc != 0) return rc;
@@ -648,9 +647,9 @@ int aero_clear_entries(vqxs_device_t *device, vqxs_device_request_t *) {
     return 0;
 }
 
-int aero_remove_entry(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_remove_entry(vqxs_device_t *device, const aero_input_t &in) {
     aero_private_t *p = aero(device);
-    const uint8_t index = aero_in(request)->byte;
+    const uint8_t index = in.byte;
     aero_lock lock(device);
     cal_aero_entries_t &list = p->entries;
     if (index >= list.count) return aero_refuse(device, VQXS_E_INTERNAL, "no such entry");
@@ -665,7 +664,8 @@ int aero_remove_entry(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 // Multi-point calibration (1019).
-int aero_multi_point(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_multi_point(vqxs_device_t *device, const aero_input_t &in, flow_write_status_t &,
+                     vqxs_device_request_t *request) {
     aero_private_t *p = aero(device);
     std::unique_ptr<cal_aero_entries_t> entries(new (std::nothrow) cal_aero_entries_t);
     if (entries == nullptr)
@@ -674,7 +674,7 @@ int aero_multi_point(vqxs_device_t *device, vqxs_device_request_t *request) {
         aero_lock lock(device);
         *entries = p->entries;
     }
-    const bool scale = aero_in(request)->byte != 0;
+    const bool scale = in.byte != 0;
     return aero_write_factor(device, request, aero_no_reading, [&](flow_cal_factor_t *f) {
         int rc = cal_aero_fit(entries->items, entries->count, scale, f);
         return rc == 0 ? 0 : aero_refuse(device, rc, "the calibration entries give no fit");
@@ -691,24 +691,24 @@ int aero_set_default(vqxs_device_t *device, const char *key, int value) {
     return 0;
 }
 
-int aero_set_pressure(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const uint32_t v = aero_in(request)->u32;
+int aero_set_pressure(vqxs_device_t *device, const aero_input_t &in) {
+    const uint32_t v = in.u32;
     if (int rc = aero_set_default(device, "cal_aero_p_default", int(v)); rc != 0) return rc;
     aero_lock lock(device);
     aero(device)->p_default = v;
     return 0;
 }
 
-int aero_set_kfactor(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const int32_t v = aero_in(request)->i32;
+int aero_set_kfactor(vqxs_device_t *device, const aero_input_t &in) {
+    const int32_t v = in.i32;
     if (int rc = aero_set_default(device, "cal_aero_kfactor_default", v); rc != 0) return rc;
     aero_lock lock(device);
     aero(device)->k_default = v;
     return 0;
 }
 
-int aero_set_flow4(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const uint32_t v = aero_in(request)->u32;
+int aero_set_flow4(vqxs_device_t *device, const aero_input_t &in) {
+    const uint32_t v = in.u32;
     if (int rc = aero_set_default(device, "cal_aero_flow4_default", int(v)); rc != 0) return rc;
     aero_lock lock(device);
     aero(device)->flow4_default = v;
@@ -720,57 +720,95 @@ vqxs_device_t *aero_fan(vqxs_device_t *device) {
     return aero(device)->fan_dev;
 }
 
-int aero_fan_speed(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
-    ode2_speed_t setpoint{uint16_t(aero_in(request)->i16), 0};
+    ode2_speed_t setpoint{uint16_t(in.i16), 0};
     vqxs_device_request_t r = aero_request(*request, ODE2_SET_SPEED, &setpoint, nullptr);
     return ode2_set_speed(fan, &r, true);
 }
 
-int aero_fan_mode(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_fan_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_request_t *request) {
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
-    uint8_t mode = aero_in(request)->byte;
+    uint8_t mode = in.byte;
     vqxs_device_request_t r = aero_request(*request, ODE2_SET_MODE, &mode, nullptr);
     return vqxs_device_call(fan, &r);
 }
 
 // Writes the raw settings block into the transmitter (1021).
-int aero_raw_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+int aero_raw_settings(vqxs_device_t *device, const aero_input_t &in, flow_write_status_t &status,
+                      vqxs_device_request_t *request) {
     vqxs_device_t *tx;
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, VQXS_E_INTERNAL, &tx, &row); rc != 0) return rc;
-    vqxs_device_request_t r =
-        aero_request(*request, row->write_table, &aero_in(request)->table, request->param2);
+    flow_cal_table_t table = in.table;
+    vqxs_device_request_t r = aero_request(*request, row->write_table, &table, &status);
     return vqxs_device_call(tx, &r);
 }
 
 constexpr const char *aero_saved = "Zapis ustawień";
 
+// A function's argument (one field of the shared input record, read by its codec) and the
+// transmitter's write status the calibrations answer.
+template <vqxs_record_serializer_t Codec> using aero_arg = vqxs_record<aero_input_t, Codec>;
+using aero_status = vqxs_record<flow_write_status_t, aero_out_status>;
+
 const vqxs_device_command_entry_t aero_commands[] = {
-    {1001, aero_rights, nullptr, nullptr, aero_add_point, "Dodanie punktu wzorcowania", 0},
-    {1002, aero_rights, aero_in_byte_u32, nullptr, aero_set_flow_mode, "Ustawienie trybu przepływu", 0},
-    {1003, aero_rights, nullptr, nullptr, aero_save_zero<0>, aero_saved, 0},
-    {1004, aero_rights, aero_in_byte, nullptr, aero_remove_point, aero_saved, 0},
-    {1005, aero_rights, nullptr, nullptr, aero_clear_points, aero_saved, 0},
-    {1006, aero_rights, nullptr, nullptr, aero_save_zero<1>, aero_saved, 0},
-    {1007, aero_rights, aero_in_byte, nullptr, aero_record_reference, aero_saved, 0},
-    {1008, aero_rights, nullptr, nullptr, aero_clear_references, aero_saved, 0},
-    {1009, aero_rights, aero_in_byte_u32, nullptr, aero_tx_mode, "Ustawienie trybu urządzenia", 0},
-    {1010, aero_rights, nullptr, aero_out_status, aero_one_point, "Zapis danych kalibracyjnych", 0},
-    {1011, aero_rights, aero_in_u32, nullptr, aero_set_pressure, "Zapis ciśnienia domyślnego", 0},
-    {1012, aero_rights, aero_in_i32, nullptr, aero_set_kfactor, "Ustawienie współczynnika K", 0},
-    {1013, aero_rights, aero_in_i16, nullptr, aero_fan_speed, "Ustawienie prędkości wentylatora", 0},
-    {1014, aero_rights, aero_in_byte, nullptr, aero_fan_mode, "Ustawienie trybu wentylatora", 0},
-    {1015, aero_rights, nullptr, nullptr, aero_save_zero<2>, aero_saved, 0},
-    {1016, aero_rights, aero_in_byte, nullptr, aero_add_entry, aero_saved, 0},
-    {1017, aero_rights, nullptr, nullptr, aero_clear_entries, aero_saved, 0},
-    {1018, aero_rights, aero_in_byte, nullptr, aero_remove_entry, aero_saved, 0},
-    {1019, aero_rights, aero_in_bool, aero_out_status, aero_multi_point, aero_saved, 0},
-    {1020, aero_rights, aero_in_u32, nullptr, aero_set_flow4, "Ustawienie przepływu ręcznego", 0},
-    {1021, aero_rights, aero_in_table, aero_out_status, aero_raw_settings, aero_saved, 0},
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_add_point>(
+        1001, aero_rights, "Dodanie punktu wzorcowania"),
+    vqxs_device_function<aero_arg<aero_in_byte_u32>, vqxs_no_record, aero_set_flow_mode>(
+        1002, aero_rights, "Ustawienie trybu przepływu"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<0>>(1003, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_remove_point>(
+        1004, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_points>(1005, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<1>>(1006, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_record_reference>(
+        1007, aero_rights, aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_references>(1008, aero_rights,
+                                                                                aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte_u32>, vqxs_no_record, aero_tx_mode>(
+        1009, aero_rights, "Ustawienie trybu urządzenia"),
+    vqxs_device_function<vqxs_no_record, aero_status, aero_one_point>(
+        1010, aero_rights, "Zapis danych kalibracyjnych"),
+    vqxs_device_function<aero_arg<aero_in_u32>, vqxs_no_record, aero_set_pressure>(
+        1011, aero_rights, "Zapis ciśnienia domyślnego"),
+    vqxs_device_function<aero_arg<aero_in_i32>, vqxs_no_record, aero_set_kfactor>(
+        1012, aero_rights, "Ustawienie współczynnika K"),
+    vqxs_device_function<aero_arg<aero_in_i16>, vqxs_no_record, aero_fan_speed>(
+        1013, aero_rights, "Ustawienie prędkości wentylatora"),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_fan_mode>(
+        1014, aero_rights, "Ustawienie trybu wentylatora"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_save_zero<2>>(1015, aero_rights,
+                                                                            aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_add_entry>(1016, aero_rights,
+                                                                                 aero_saved),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, aero_clear_entries>(1017, aero_rights,
+                                                                             aero_saved),
+    vqxs_device_function<aero_arg<aero_in_byte>, vqxs_no_record, aero_remove_entry>(
+        1018, aero_rights, aero_saved),
+    vqxs_device_function<aero_arg<aero_in_bool>, aero_status, aero_multi_point>(1019, aero_rights,
+                                                                                aero_saved),
+    vqxs_device_function<aero_arg<aero_in_u32>, vqxs_no_record, aero_set_flow4>(
+        1020, aero_rights, "Ustawienie przepływu ręcznego"),
+    vqxs_device_function<aero_arg<aero_in_table>, aero_status, aero_raw_settings>(1021, aero_rights,
+                                                                                  aero_saved),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+// No driver of its own: it reads its transmitter, thermometers and fan through their devices.
+const vqxs_device_class_ops_t cal_aero_device_class = {
+    .keyword = "CAL_AERO",
+    .private_size = sizeof(aero_private_t),
+    .data_size = sizeof(cal_aero_data_t),
+    .data_serializer = vqxs_cal_aero_data_serialize,
+    .configure = aero_config,
+    .poll = aero_poll,
+    .functions = aero_commands,
 };
 
 } // namespace
@@ -828,36 +866,5 @@ void cal_aero_set_finder(cal_aero_finder_t finder) {
 }
 
 int cal_aero_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-               std::strcmp(match->type, "CAL_AERO") == 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = nullptr;
-        info->private_size = sizeof(aero_private_t);
-        info->data_size = sizeof(cal_aero_data_t);
-        info->data_serializer = vqxs_cal_aero_data_serialize;
-        info->input_count = 0;
-        info->var_count = 0;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return aero_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    case VQXS_QUERY_POLL:
-        return aero_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        std::unique_ptr<aero_input_t> in(new (std::nothrow) aero_input_t{});
-        flow_write_status_t out{};
-        if (in == nullptr) return vqxs_error_no_memory();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   aero_commands, in.get(), &out);
-    }
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&cal_aero_device_class, device, code, arg);
 }

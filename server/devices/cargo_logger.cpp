@@ -30,6 +30,7 @@
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/log_image.h"
@@ -430,7 +431,7 @@ int cargodev_publish(vqxs_device_t *device, cargodev_state *st, uint32_t now) {
     return rc;
 }
 
-int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     cargodev_state *st = cargodev_get(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : cargodev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
@@ -542,9 +543,8 @@ void cargodev_stop(vqxs_device_t *device) {
 
 // Function 2: the terminal's recorded data as the image of a database file: its series and
 // comments and the device's shipment tables (log_image.h).
-int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
-    auto *out = static_cast<vqxc_cargo_image_t *>(request->param2);
+int cargodev_read_memory(vqxs_device_t *device, const vqxc_cargo_terminal_t &in,
+                         vqxc_cargo_image_t &out) {
     cargodev_state *st = nullptr;
     std::string db_name;
     {
@@ -552,8 +552,8 @@ int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) 
         st = cargodev_get(device);
         if (st != nullptr) db_name = st->db_name;
     }
-    if (st == nullptr || in == nullptr || out == nullptr) return VQXS_E_INTERNAL;
-    const std::string terminal = db_name + "/" + std::to_string(in->serial) + "/";
+    if (st == nullptr) return VQXS_E_INTERNAL;
+    const std::string terminal = db_name + "/" + std::to_string(in.serial) + "/";
     const std::vector<log_image_series_t> series = {
         {terminal + "T", cargodev_series_info(1), VQXDB_TYPE_DATA},
         {terminal + "T1", cargodev_series_info(1), VQXDB_TYPE_DATA},
@@ -563,21 +563,53 @@ int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) 
         {db_name, nullptr, VQXDB_TYPE_INFO_PACK},
         {db_name, nullptr, VQXDB_TYPE_PACK},
     };
-    return log_image_make(device, "cargo", series, &out->bytes, nullptr);
+    return log_image_make(device, "cargo", series, &out.bytes, nullptr);
 }
 
 // Function 6: the terminal leaves the device's list (hidden until it reports again).
-int cargodev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
+int cargodev_remove(vqxs_device_t *device, const vqxc_cargo_terminal_t &,
+                    vqxs_device_request_t *request) {
     return receiver_hide_unit(device, request, CARGO_REQ_HIDE);
 }
 
+using cargodev_terminal = vqxs_record<vqxc_cargo_terminal_t, vqxc_cargo_terminal_serialize>;
+
 const vqxs_device_command_entry_t cargodev_commands[] = {
-    {CARGO_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-     vqxc_cargo_terminal_serialize, vqxc_cargo_image_serialize, cargodev_read_memory,
-     "Odczyt pamięci rejestracji", 0},
-    {CARGO_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, vqxc_cargo_terminal_serialize, nullptr,
-     cargodev_remove, "Usuwanie urządzenia z listy", 0},
+    vqxs_device_function<cargodev_terminal,
+                         vqxs_record<vqxc_cargo_image_t, vqxc_cargo_image_serialize>,
+                         cargodev_read_memory>(
+        CARGO_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+        "Odczyt pamięci rejestracji"),
+    vqxs_device_function<cargodev_terminal, vqxs_no_record, cargodev_remove>(
+        CARGO_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie urządzenia z listy"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+int cargodev_stop_query(vqxs_device_t *device) {
+    cargodev_stop(device);
+    return 0;
+}
+
+// The texts of the terminals' events.
+int cargodev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    return cargodev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+}
+
+// The record and its codec are those of the model row "CARGO-LOGGER".
+const vqxs_device_class_ops_t cargo_logger_device_class = {
+    .keyword = "CARGO-LOGGER",
+    .driver = &dev_cargo_logger_driver,
+    .private_size = sizeof(cargodev_private_t),
+    .data_size = sizeof(vqxc_receiver_data_t),
+    .data_serializer = vqxc_cargo_data_serialize,
+    .var_count = CARGO_DEV_VARS,
+    .configure = cargodev_config,
+    .poll = cargodev_poll,
+    .publish = cargodev_publish_vars,
+    .stop = cargodev_stop_query,
+    .functions = cargodev_commands,
+    .query = cargodev_query,
 };
 
 } // namespace
@@ -666,44 +698,5 @@ std::string cargo_logger_device_series(const cargo_logger_log_t &log, unsigned i
 }
 
 int cargo_logger_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "CARGO-LOGGER") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        const vqxc_device_model_t *row = vqxc_device_model_find("CARGO-LOGGER");
-        info->driver = &dev_cargo_logger_driver;
-        info->private_size = sizeof(cargodev_private_t);
-        info->data_size = row != nullptr ? row->size : 0;
-        info->data_serializer = row != nullptr ? row->codec : nullptr;
-        info->var_count = CARGO_DEV_VARS;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return cargodev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return cargodev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return cargodev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        auto in = std::make_unique<cargodev_records>();
-        auto out = std::make_unique<cargodev_records>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   cargodev_commands, &in->terminal, &out->image);
-    }
-    case VQXS_QUERY_EVENT_TEXT:
-        return cargodev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
-    case VQXS_QUERY_STOP:
-        cargodev_stop(device);
-        return 0;
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&cargo_logger_device_class, device, code, arg);
 }

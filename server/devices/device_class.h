@@ -232,3 +232,37 @@ int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base
     vqxs_device_request_set(&r, dev_request_make<K>(records...));
     return vqxs_device_call(device, &r);
 }
+
+// One driver request made on `base` for a driver that still switches over the code: its own
+// code and records, no sizes.
+inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
+                                    uint32_t code, void *param1, void *param2) {
+    vqxs_device_request_t unsized = base;
+    unsized.size1 = 0;
+    unsized.size2 = 0;
+    return vqxs_device_call_on(device, unsized, code, param1, param2);
+}
+
+// The handler of a typed row that is such a driver's request Code with the client's record, as
+// decoded, for its request record and no answer record (the driver gets a copy of the record),
+// and the one of a request without records.
+template <uint32_t Code, class T>
+int vqxs_device_record_call(vqxs_device_t *device, const T &record,
+                            vqxs_device_request_t *request) {
+    T copy = record;
+    return vqxs_device_call_unsized(device, *request, Code, &copy, nullptr);
+}
+template <uint32_t Code>
+int vqxs_device_plain_call(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr);
+}
+
+// The row of a device function that is the request Code of such a driver with the client's
+// record T, read by Codec.
+template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+constexpr vqxs_device_command_entry_t vqxs_device_record_function(uint8_t rights,
+                                                                  const char *event_text) {
+    return vqxs_device_function<vqxs_record<T, Codec>, vqxs_no_record,
+                                vqxs_device_record_call<Code, T>>(int32_t(Code), rights,
+                                                                  event_text);
+}

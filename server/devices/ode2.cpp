@@ -11,6 +11,7 @@
 #include "base/status.h"
 #include "common/cfg.h"
 #include "db/infostr.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"
@@ -90,7 +91,7 @@ int ode2dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return vqxs_device_open(device, reinterpret_cast<const void *>(uintptr_t(ode2_address)));
 }
 
-int ode2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int ode2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     ode2dev_private_t *p = ode2dev(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : ode2_poll_ms;
     ode2_speed_t setpoint{};
@@ -172,7 +173,7 @@ int ode2dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     return vqxs_device_var_writable(device, vars, "V", &ode2_write_datum, 1);
 }
 
-int ode2dev_write_value(vqxs_device_t *device, vqxs_device_write_value_t *write) {
+int ode2dev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *write) {
     if (write == nullptr || write->value == nullptr || write->context == nullptr ||
         *static_cast<const uint8_t *>(write->context) != ode2_write_datum)
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
@@ -187,7 +188,8 @@ int ode2dev_write_value(vqxs_device_t *device, vqxs_device_write_value_t *write)
     return ode2dev_send(device, &request, true, true);
 }
 
-int ode2dev_set(vqxs_device_t *device, vqxs_device_request_t *request) {
+// Command 1000: the setpoint the client sent, through the limit (the request's first record).
+int ode2dev_set(vqxs_device_t *device, const ode2_speed_t &, vqxs_device_request_t *request) {
     return ode2_set_speed(device, request, true);
 }
 
@@ -212,18 +214,17 @@ int ode2dev_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
 }
 
 // Command 2 hands the driver the mode byte itself.
-int ode2dev_mode(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *s = static_cast<ode2_speed_t *>(request->param1);
-    vqxs_device_request_t call = *request;
-    call.code = ODE2_SET_MODE;
-    call.param1 = &s->mode;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+int ode2dev_mode(vqxs_device_t *device, const ode2_speed_t &setting,
+                 vqxs_device_request_t *request) {
+    uint8_t mode = setting.mode;
+    return vqxs_device_call_on(device, *request, ODE2_SET_MODE, &mode, nullptr);
 }
 
 const vqxs_device_command_entry_t ode2_commands[] = {
-    {1000, 2, ode2dev_speed_serialize, nullptr, ode2dev_set, "Zapis ustawień", 0},
-    {2, 2, ode2dev_mode_serialize, nullptr, ode2dev_mode, "Ustawienie trybu", 0},
+    vqxs_device_function<vqxs_record<ode2_speed_t, ode2dev_speed_serialize>, vqxs_no_record,
+                         ode2dev_set>(1000, 2, "Zapis ustawień"),
+    vqxs_device_function<vqxs_record<ode2_speed_t, ode2dev_mode_serialize>, vqxs_no_record,
+                         ode2dev_mode>(2, 2, "Ustawienie trybu"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -264,40 +265,23 @@ int ode2dev_send(vqxs_device_t *device, vqxs_device_request_t *request, bool unc
     return vqxs_device_comm_error(device, rc);
 }
 
+const vqxs_device_class_ops_t ode2_device_class = {
+    .keyword = "ODE2",
+    .driver = &dev_ode2_driver,
+    .private_size = sizeof(ode2dev_private_t),
+    .data_size = sizeof(ode2_data_t),
+    .data_serializer = ode2_data_serialize,
+    .input_count = 1,
+    .var_count = 1,
+    .configure = ode2dev_config,
+    .poll = ode2dev_poll,
+    .publish = ode2dev_vars,
+    .write_value = ode2dev_write_value,
+    .functions = ode2_commands,
+};
+
 } // namespace
 
 int ode2_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ODE2") == 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_ode2_driver;
-        info->private_size = sizeof(ode2dev_private_t);
-        info->data_size = sizeof(ode2_data_t);
-        info->data_serializer = ode2_data_serialize;
-        info->input_count = 1;
-        info->var_count = 1;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return ode2dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    case VQXS_QUERY_POLL:
-        return ode2dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return ode2dev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_WRITE_VALUE:
-        return ode2dev_write_value(device, static_cast<vqxs_device_write_value_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        ode2_speed_t in{}, out{};
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), ode2_commands,
-                                   &in, &out);
-    }
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&ode2_device_class, device, code, arg);
 }

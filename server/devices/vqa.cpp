@@ -79,11 +79,6 @@ struct vqadev_private_t {
     vqadev_state *state;
 };
 
-struct vqadev_records {
-    receiver_unit_request_t unit{};
-    receiver_image_t image;
-};
-
 vqadev_state *vqadev_get(vqxs_device_t *device) {
     auto *p = static_cast<vqadev_private_t *>(device->private_data);
     return p != nullptr ? p->state : nullptr;
@@ -457,7 +452,7 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
                                         vqadev_patch, &job);
 }
 
-int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     vqadev_state *st = vqadev_get(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : vqadev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
@@ -550,13 +545,13 @@ void vqadev_stop(vqxs_device_t *device) {
 // ---- device functions ----
 
 // Function 2: the unit's stored data (its series and report packs) as a database image.
-int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const receiver_unit_request_t *>(request->param1);
-    auto *out = static_cast<receiver_image_t *>(request->param2);
+int vqadev_read_memory(vqxs_device_t *device, const receiver_unit_request_t &unit_request,
+                       receiver_image_t &image) {
     vqadev_state *st = vqadev_get(device);
-    if (st == nullptr || in == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+    if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
-    const std::string unit = std::string(device->db_name) + "/" + std::to_string(in->serial);
+    const std::string unit =
+        std::string(device->db_name) + "/" + std::to_string(unit_request.serial);
     std::vector<log_image_series_t> series;
     std::vector<std::string> seen;
     auto add = [&](const std::string &name, const char *info) {
@@ -569,7 +564,7 @@ int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     {
         // This runs on the client's thread: the poll's writes of the list are under the lock.
         vqadev_lock lock(device);
-        if (const vqa_logger_t *l = vqadev_find(st, in->serial)) {
+        if (const vqa_logger_t *l = vqadev_find(st, unit_request.serial)) {
             std::memcpy(c.kind, l->record.data() + m->unit->kind, m->inputs);
             known = true;
         }
@@ -582,20 +577,24 @@ int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     add("LON", vqadev_position_info);
     series.push_back({unit, nullptr, VQXDB_TYPE_INFO_PACK});
     series.push_back({unit, nullptr, VQXDB_TYPE_PACK});
-    return log_image_make(device, st->row->cache_prefix, series, &out->bytes, nullptr);
+    return log_image_make(device, st->row->cache_prefix, series, &image.bytes, nullptr);
 }
 
 // Function 6: the unit leaves the device's list (hidden until it reports again).
-int vqadev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
+int vqadev_remove(vqxs_device_t *device, const receiver_unit_request_t &,
+                  vqxs_device_request_t *request) {
     return receiver_hide_unit(device, request, VQA_REQ_HIDE);
 }
 
+using vqadev_unit_record = vqxs_record<receiver_unit_request_t, vqxc_receiver_unit_serialize>;
+using vqadev_image_record = vqxs_record<receiver_image_t, vqxc_receiver_image_serialize>;
+
 const vqxs_device_command_entry_t vqadev_commands[] = {
-    {VQA_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-     vqxc_receiver_unit_serialize, vqxc_receiver_image_serialize, vqadev_read_memory,
-     "Odczyt pamięci rejestracji", 0},
-    {VQA_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, vqxc_receiver_unit_serialize, nullptr, vqadev_remove,
-     "Usuwanie urządzenia z listy", 0},
+    vqxs_device_function<vqadev_unit_record, vqadev_image_record, vqadev_read_memory>(
+        VQA_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+        "Odczyt pamięci rejestracji"),
+    vqxs_device_function<vqadev_unit_record, vqxs_no_record, vqadev_remove>(
+        VQA_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie urządzenia z listy"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -698,49 +697,47 @@ void vqa_device_note_report(const vqa_model_t *m, uint8_t *block, const vqa_repo
     }
 }
 
-int vqadev_query(const vqadev_row_t *row, vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, row->keyword) == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        const vqxc_device_model_t *model = vqxc_device_model_find(row->keyword);
-        info->driver = row->driver;
-        info->private_size = sizeof(vqadev_private_t);
-        info->data_size = model != nullptr ? model->size : 0;
-        info->data_serializer = model != nullptr ? model->codec : nullptr;
-        info->var_count = 0;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return vqadev_config(row, device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return vqadev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        auto in = std::make_unique<vqadev_records>();
-        auto out = std::make_unique<vqadev_records>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   vqadev_commands, &in->unit, &out->image);
-    }
-    case VQXS_QUERY_EVENT_TEXT:
-        return vqadev_event_text(row, static_cast<vqxs_device_event_text_t *>(arg));
-    case VQXS_QUERY_STOP:
-        vqadev_stop(device);
-        return 0;
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+namespace {
+
+int vqadev_stop_query(vqxs_device_t *device) {
+    vqadev_stop(device);
+    return 0;
 }
 
-const vqadev_row_t vqadev_vqa = {"VQA", &vqa_model_vqa, &dev_vqa_driver, "vqa"};
+template <const vqadev_row_t *Row>
+int vqadev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
+    return vqadev_config(Row, device, config);
+}
+
+// The texts of the units' events, the model's.
+template <const vqadev_row_t *Row> int vqadev_row_query(vqxs_device_t *, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    return vqadev_event_text(Row, static_cast<vqxs_device_event_text_t *>(arg));
+}
+
+// A model's class row: its keyword, driver and record codec from its row, the family's functions.
+template <const vqadev_row_t *Row> vqxs_device_class_ops_t vqadev_class() {
+    return {
+        .keyword = Row->keyword,
+        .driver = Row->driver,
+        .private_size = sizeof(vqadev_private_t),
+        .data_size = sizeof(vqxc_receiver_data_t),
+        .data_serializer = Row->data_serializer,
+        .configure = vqadev_configure<Row>,
+        .poll = vqadev_poll,
+        .stop = vqadev_stop_query,
+        .functions = vqadev_commands,
+        .query = vqadev_row_query<Row>,
+    };
+}
+
+} // namespace
+
+const vqadev_row_t vqadev_vqa = {"VQA", &vqa_model_vqa, &dev_vqa_driver, "vqa",
+                                 vqxc_vqa_data_serialize};
+const vqxs_device_class_ops_t vqa_device_class = vqadev_class<&vqadev_vqa>();
+const vqxs_device_class_ops_t vgb_device_class = vqadev_class<&vqadev_vgb>();
 
 int vqa_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return vqadev_query(&vqadev_vqa, device, code, arg);
+    return vqxs_device_class_query(&vqa_device_class, device, code, arg);
 }

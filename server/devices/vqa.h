@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "devices/receiver_class.h"
 #include "ztdp/vqa.h"
 
@@ -44,10 +45,13 @@ typedef struct vqadev_row_t {
     const vqa_model_t *model; // the driver's model row
     const dev_driver_t *driver;
     const char *cache_prefix; // "vqa": "vqa_<device id>.dat"
+    vqxs_record_serializer_t data_serializer; // the model row's record codec
 } vqadev_row_t;
 extern const vqadev_row_t vqadev_vqa;
 extern const vqadev_row_t vqadev_vgb;
-int vqadev_query(const vqadev_row_t *row, vqxs_device_t *device, int32_t code, void *arg);
+// The device class rows of the models, made from their rows above (vqa.cpp).
+extern const vqxs_device_class_ops_t vqa_device_class;
+extern const vqxs_device_class_ops_t vgb_device_class;
 
 // Device functions: 2 the unit's stored data as a database image, 6 the unit leaves the
 // device's list (until it reports again). Both take the unit's serial (u32).

@@ -21,6 +21,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/device_records.h"
@@ -252,6 +253,7 @@ struct zt512dev_row512 {
     static constexpr const char *file_prefix = "zt512_";
     static constexpr size_t mb_contact = 8;
     static const dev_driver_t *driver() { return &dev_zt512_driver; }
+    static constexpr vqxs_record_serializer_t data_serializer = vqxc_zt512_data_serialize;
     static uint16_t serial(const data_t &d) { return d.serial; }
     static uint8_t removed(const data_t &d) { return d.removed; }
     static uint8_t *model_block(data_t &d) { return d.model_block; }
@@ -395,6 +397,7 @@ struct zt512dev_row527 {
     // (block 464..501): the contact goes behind them.
     static constexpr size_t mb_contact = 46;
     static const dev_driver_t *driver() { return &dev_zt527_driver; }
+    static constexpr vqxs_record_serializer_t data_serializer = vqxc_zt527_data_serialize;
     static uint16_t serial(const data_t &d) { return zt527dev_u16(d.data() + ZT527_D_SERIAL); }
     static uint8_t removed(const data_t &d) { return d[ZT527_D_REMOVED]; }
     static uint8_t *model_block(data_t &d) { return d.data() + ZT527_D_MODEL_BLOCK; }
@@ -709,7 +712,7 @@ void zt512dev_alarm_changes(vqxs_device_t *device, uint16_t serial, uint32_t bef
     }
 }
 
-template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     zt512dev_state<M> *st = zt512dev_get<M>(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt512dev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
@@ -918,10 +921,10 @@ template <typename M> void zt512dev_stop(vqxs_device_t *device) {
 
 // ---- device functions ----
 
-int zt512dev_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt512_settings_t *>(request->param1);
+int zt512dev_write_settings(vqxs_device_t *device, const vqxc_zt512_settings_t &in,
+                            vqxs_device_request_t *request) {
     zt512dev_settings_request r;
-    zt512dev_settings_in(*in, &r);
+    zt512dev_settings_in(in, &r);
     vqxs_device_request_t call = *request;
     call.code = ZT512_REQ_SETTINGS;
     call.param1 = &r;
@@ -929,8 +932,9 @@ int zt512dev_write_settings(vqxs_device_t *device, vqxs_device_request_t *reques
     return vqxs_device_call(device, &call);
 }
 
-int zt512dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<vqxc_zt512_fw_reply_t *>(request->param2);
+int zt512dev_firmware(vqxs_device_t *device, vqxc_zt512_fw_reply_t &reply,
+                      vqxs_device_request_t *request) {
+    vqxc_zt512_fw_reply_t *out = &reply;
     zt512_fw_update_t update;
     vqxs_device_request_t call = *request;
     call.code = ZT512_REQ_FIRMWARE;
@@ -943,22 +947,22 @@ int zt512dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 // The Wi-Fi module's configuration: read and written on the logger of a direct link.
-int zt512dev_wifi_read(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<vqxc_zt512_wifi_t *>(request->param2);
+int zt512dev_wifi_read(vqxs_device_t *device, vqxc_zt512_wifi_t &wifi,
+                       vqxs_device_request_t *request) {
     wifly_config_t config{};
     vqxs_device_request_t call = *request;
     call.code = ZT512_REQ_WIFI_READ;
     call.param1 = nullptr;
     call.param2 = &config;
     int rc = vqxs_device_call(device, &call);
-    if (rc == 0) zt512_device_wifi_to_block(&config, out->block);
+    if (rc == 0) zt512_device_wifi_to_block(&config, wifi.block);
     return rc;
 }
 
-int zt512dev_wifi_write(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt512_wifi_t *>(request->param1);
+int zt512dev_wifi_write(vqxs_device_t *device, const vqxc_zt512_wifi_t &wifi,
+                        vqxs_device_request_t *request) {
     wifly_config_t config{};
-    zt512_device_wifi_from_block(in->block, &config);
+    zt512_device_wifi_from_block(wifi.block, &config);
     vqxs_device_request_t call = *request;
     call.code = ZT512_REQ_WIFI_WRITE;
     call.param1 = &config;
@@ -968,8 +972,9 @@ int zt512dev_wifi_write(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 // The Wi-Fi module's network test on the logger of a direct link: each step's answer as the
 // clients' eight texts.
-int zt512dev_net_test(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<vqxc_zt512_wifi_diag_t *>(request->param2);
+int zt512dev_net_test(vqxs_device_t *device, vqxc_zt512_wifi_diag_t &diag,
+                      vqxs_device_request_t *request) {
+    vqxc_zt512_wifi_diag_t *out = &diag;
     zt512_net_test_t test;
     vqxs_device_request_t call = *request;
     call.code = ZT512_REQ_NET_TEST;
@@ -989,8 +994,9 @@ int zt512dev_net_test(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 // Settings for a group of loggers: the edited logger's as a settings write, the other chosen
 // loggers' groups as the apply switches say (the driver keeps their own values otherwise).
-int zt512dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt512_group_settings_t *>(request->param1);
+int zt512dev_group_settings(vqxs_device_t *device, const vqxc_zt512_group_settings_t &group_in,
+                            vqxs_device_request_t *request) {
+    const vqxc_zt512_group_settings_t *in = &group_in;
     zt512dev_settings_request own;
     zt512dev_settings_in(in->settings, &own);
     zt512_group_settings_t group;
@@ -1008,8 +1014,9 @@ int zt512dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *reques
     return vqxs_device_call(device, &call);
 }
 
-int zt527dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt527_group_settings_t *>(request->param1);
+int zt527dev_group_settings(vqxs_device_t *device, const vqxc_zt527_group_settings_t &group_in,
+                            vqxs_device_request_t *request) {
+    const vqxc_zt527_group_settings_t *in = &group_in;
     zt527_group_settings_t group;
     std::memcpy(group.settings, in->block, sizeof group.settings);
     group.serials.assign(in->serials,
@@ -1024,86 +1031,108 @@ int zt527dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *reques
     return vqxs_device_call(device, &call);
 }
 
-#define ZT512DEV_LOGGER_CALL(code, rights, text)                                                   \
-    { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
+// A function that is the driver's request of its own code on the logger the client names.
+template <uint32_t Code>
+constexpr vqxs_device_command_entry_t zt512dev_logger_function(uint8_t rights, const char *text) {
+    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
+                                                                                            text);
+}
+
+// The logger orders both models have.
+constexpr vqxs_device_command_entry_t zt512dev_clear_memory_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie pamięci rejestracji");
+constexpr vqxs_device_command_entry_t zt512dev_clear_alarms_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie alarmów");
+constexpr vqxs_device_command_entry_t zt512dev_clear_errors_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie błędów");
+constexpr vqxs_device_command_entry_t zt512dev_remove_entry =
+    zt512dev_logger_function<ZT512_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora");
+constexpr vqxs_device_command_entry_t zt512dev_cancel_entry =
+    zt512dev_logger_function<ZT512_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień");
+constexpr vqxs_device_command_entry_t zt512dev_clear_counters_entry =
+    zt512dev_logger_function<ZT512_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                       "Kasowanie liczników");
+
+using zt512dev_wifi_record = vqxs_record<vqxc_zt512_wifi_t, vqxc_zt512_wifi_serialize>;
 
 // The network test's answers hold the module's Wi-Fi settings: the administrator's, as the
 // module's configuration is.
-const vqxs_device_command_entry_t zt512dev_net_test_entry = {
-    ZT512_REQ_NET_TEST, VQXS_RIGHT_ADMIN,       nullptr, vqxc_zt512_wifi_diag_serialize,
-    zt512dev_net_test,  "Test połączenia wifi", 1};
+constexpr vqxs_device_command_entry_t zt512dev_net_test_entry =
+    vqxs_device_function<vqxs_no_record,
+                         vqxs_record<vqxc_zt512_wifi_diag_t, vqxc_zt512_wifi_diag_serialize>,
+                         zt512dev_net_test>(ZT512_REQ_NET_TEST, VQXS_RIGHT_ADMIN,
+                                            "Test połączenia wifi", 1);
+
+constexpr vqxs_device_command_entry_t zt512dev_wifi_read_entry =
+    vqxs_device_function<vqxs_no_record, zt512dev_wifi_record, zt512dev_wifi_read>(
+        ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, "Odczyt konfiguracji wifi", 1);
+constexpr vqxs_device_command_entry_t zt512dev_wifi_write_entry =
+    vqxs_device_function<zt512dev_wifi_record, vqxs_no_record, zt512dev_wifi_write>(
+        ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, "Zapis konfiguracji wifi");
+constexpr vqxs_device_command_entry_t zt512dev_firmware_entry =
+    vqxs_device_function<vqxs_no_record,
+                         vqxs_record<vqxc_zt512_fw_reply_t, vqxc_zt512_fw_reply_serialize>,
+                         zt512dev_firmware>(ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN,
+                                            "Aktualizacja firmware modułu wifi");
 
 const vqxs_device_command_entry_t zt512dev_commands[] = {
-    {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
-     "Odczyt konfiguracji wifi", 1},
-    {ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, vqxc_zt512_wifi_serialize, nullptr,
-     zt512dev_wifi_write, "Zapis konfiguracji wifi", 0},
-    {ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_fw_reply_serialize,
-     zt512dev_firmware, "Aktualizacja firmware modułu wifi", 0},
-    {ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt512_settings_serialize, nullptr,
-     zt512dev_write_settings, "Zapis ustawień rejestratora", 0},
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie pamięci rejestracji"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie alarmów"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie błędów"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CANCEL, VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_VERSION, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Odczyt wersji rejestratora"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_COUNTERS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie liczników"),
-    {ZT512_REQ_MODULE_MODE5, VQXS_RIGHT_ADMIN, nullptr, nullptr, nullptr,
-     "Przywrócenie ustawień fabrycznych modułu wifi", 0},
+    zt512dev_wifi_read_entry,
+    zt512dev_wifi_write_entry,
+    zt512dev_firmware_entry,
+    vqxs_device_function<vqxs_record<vqxc_zt512_settings_t, vqxc_zt512_settings_serialize>,
+                         vqxs_no_record, zt512dev_write_settings>(
+        ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
+    zt512dev_clear_memory_entry,
+    zt512dev_clear_alarms_entry,
+    zt512dev_clear_errors_entry,
+    zt512dev_remove_entry,
+    zt512dev_cancel_entry,
+    zt512dev_logger_function<ZT512_REQ_VERSION>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                "Odczyt wersji rejestratora"),
+    zt512dev_clear_counters_entry,
+    vqxs_device_function<vqxs_no_record, vqxs_no_record,
+                         vqxs_device_plain_call<ZT512_REQ_MODULE_MODE5>>(
+        ZT512_REQ_MODULE_MODE5, VQXS_RIGHT_ADMIN, "Przywrócenie ustawień fabrycznych modułu wifi"),
     zt512dev_net_test_entry,
     // The module's link is restarted, and the logger sends its measurements on the new one.
-    {ZT512_REQ_MODULE_RESTART, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
-     "Wysłanie testowych pomiarów z rejestratora", 0},
-    {ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE, vqxc_zt512_group_settings_serialize, nullptr,
-     zt512dev_group_settings, "Zapis ustawień rejestratorów", 0},
+    vqxs_device_function<vqxs_no_record, vqxs_no_record,
+                         vqxs_device_plain_call<ZT512_REQ_MODULE_RESTART>>(
+        ZT512_REQ_MODULE_RESTART, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+        "Wysłanie testowych pomiarów z rejestratora"),
+    vqxs_device_function<
+        vqxs_record<vqxc_zt512_group_settings_t, vqxc_zt512_group_settings_serialize>,
+        vqxs_no_record, zt512dev_group_settings>(ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE,
+                                                 "Zapis ustawień rejestratorów"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 // The ZT527's functions: as the ZT512's, its settings as the raw block the driver takes as it
 // is (the logger number inside), and the read after a power failure.
 const vqxs_device_command_entry_t zt527dev_commands[] = {
-    {ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt527_settings_serialize, nullptr, nullptr,
-     "Zapis ustawień rejestratora", 0},
-    {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
-     "Odczyt konfiguracji wifi", 1},
-    {ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, vqxc_zt512_wifi_serialize, nullptr,
-     zt512dev_wifi_write, "Zapis konfiguracji wifi", 0},
-    {ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_fw_reply_serialize,
-     zt512dev_firmware, "Aktualizacja firmware modułu wifi", 0},
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie pamięci rejestracji"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie alarmów"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie błędów"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CANCEL, VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień"),
-    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_COUNTERS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie liczników"),
-    ZT512DEV_LOGGER_CALL(ZT527_REQ_READ_AFTER_FAILURE, VQXS_RIGHT_CONFIGURE,
-                         "Odczyt pamięci po utracie zasilania"),
+    vqxs_device_function<vqxs_record<vqxc_zt527_settings_t, vqxc_zt527_settings_serialize>,
+                         vqxs_no_record,
+                         vqxs_device_record_call<ZT512_REQ_SETTINGS, vqxc_zt527_settings_t>>(
+        ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
+    zt512dev_wifi_read_entry,
+    zt512dev_wifi_write_entry,
+    zt512dev_firmware_entry,
+    zt512dev_clear_memory_entry,
+    zt512dev_clear_alarms_entry,
+    zt512dev_clear_errors_entry,
+    zt512dev_remove_entry,
+    zt512dev_cancel_entry,
+    zt512dev_clear_counters_entry,
+    zt512dev_logger_function<ZT527_REQ_READ_AFTER_FAILURE>(VQXS_RIGHT_CONFIGURE,
+                                                           "Odczyt pamięci po utracie zasilania"),
     zt512dev_net_test_entry,
-    {ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE, vqxc_zt527_group_settings_serialize, nullptr,
-     zt527dev_group_settings, "Zapis ustawień rejestratorów", 0},
+    vqxs_device_function<
+        vqxs_record<vqxc_zt527_group_settings_t, vqxc_zt527_group_settings_serialize>,
+        vqxs_no_record, zt527dev_group_settings>(ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE,
+                                                 "Zapis ustawień rejestratorów"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
-};
-
-// The records of every function of the table, one at a time.
-union zt512dev_records {
-    vqxc_zt512_wifi_t wifi;
-    vqxc_zt527_settings_t zt527_settings;
-    vqxc_zt512_settings_t settings;
-    uint16_t serial;
-    vqxc_zt512_fw_reply_t firmware;
-    vqxc_zt512_group_settings_t group;
-    vqxc_zt527_group_settings_t zt527_group;
-    vqxc_zt512_wifi_diag_t diag;
 };
 
 } // namespace
@@ -1256,57 +1285,47 @@ uint32_t zt527_device_alarms(const uint8_t *block) {
 
 namespace {
 
-template <typename M>
-int zt512dev_query(vqxs_device_t *device, int32_t code, void *arg,
-                   const vqxs_device_command_entry_t *commands) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, M::keyword) == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        const vqxc_device_model_t *row = vqxc_device_model_find(M::keyword);
-        info->driver = M::driver();
-        info->private_size = sizeof(zt512dev_private_t<M>);
-        info->data_size = row != nullptr ? row->size : 0;
-        info->data_serializer = row != nullptr ? row->codec : nullptr;
-        info->var_count = ZT512_DEV_VARS;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return zt512dev_config<M>(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return zt512dev_poll<M>(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return zt512dev_publish_vars<M>(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_EVENT_TEXT:
-        return zt512dev_event_text<M>(device, static_cast<vqxs_device_event_text_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        auto in = std::make_unique<zt512dev_records>();
-        auto out = std::make_unique<zt512dev_records>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), commands,
-                                   in.get(), out.get());
-    }
-    case VQXS_QUERY_STOP:
-        zt512dev_stop<M>(device);
-        return 0;
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+template <typename M> int zt512dev_stop_query(vqxs_device_t *device) {
+    zt512dev_stop<M>(device);
+    return 0;
 }
+
+// The texts of the loggers' events.
+template <typename M> int zt512dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    return zt512dev_event_text<M>(device, static_cast<vqxs_device_event_text_t *>(arg));
+}
+
+// A model's class row; its record and codec are those of its model row.
+template <typename M>
+vqxs_device_class_ops_t zt512dev_class(const vqxs_device_command_entry_t *functions) {
+    return {
+        .keyword = M::keyword,
+        .driver = M::driver(),
+        .private_size = sizeof(zt512dev_private_t<M>),
+        .data_size = sizeof(vqxc_zt512_data_t),
+        .data_serializer = M::data_serializer,
+        .var_count = ZT512_DEV_VARS,
+        .configure = zt512dev_config<M>,
+        .poll = zt512dev_poll<M>,
+        .publish = zt512dev_publish_vars<M>,
+        .stop = zt512dev_stop_query<M>,
+        .functions = functions,
+        .query = zt512dev_query<M>,
+    };
+}
+
+const vqxs_device_class_ops_t zt512_device_class =
+    zt512dev_class<zt512dev_row512>(zt512dev_commands);
+const vqxs_device_class_ops_t zt527_device_class =
+    zt512dev_class<zt512dev_row527>(zt527dev_commands);
 
 } // namespace
 
 int zt512_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt512dev_query<zt512dev_row512>(device, code, arg, zt512dev_commands);
+    return vqxs_device_class_query(&zt512_device_class, device, code, arg);
 }
 
 int zt527_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt512dev_query<zt512dev_row527>(device, code, arg, zt527dev_commands);
+    return vqxs_device_class_query(&zt527_device_class, device, code, arg);
 }

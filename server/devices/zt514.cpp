@@ -21,6 +21,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/log_image.h"
@@ -403,7 +404,7 @@ void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_dev
     }
 }
 
-int zt514dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int zt514dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     zt514dev_state *st = zt514dev_get(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt514dev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
@@ -557,10 +558,10 @@ void zt514dev_stop(vqxs_device_t *device) {
 
 // Function 2: the client's settings image to the driver's record. Fields carrying the
 // placeholder the client was shown keep the logger's own values (the driver's rule).
-int zt514dev_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt514_settings_t *>(request->param1);
+int zt514dev_settings(vqxs_device_t *device, const vqxc_zt514_settings_t &in,
+                      vqxs_device_request_t *request) {
     zt514_settings_t settings;
-    zt514_device_settings_in(in->image, &settings);
+    zt514_device_settings_in(in.image, &settings);
     vqxs_device_request_t call = *request;
     call.code = ZT514_REQ_SETTINGS;
     call.param1 = &settings;
@@ -570,13 +571,13 @@ int zt514dev_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 // Function 19: the client's 32 characters become the driver's operator-code record; the driver
 // refuses anything but the characters of such codes, and a code that does not fit, with 87.
-int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_zt514_ussd_t *>(request->param1);
+int zt514dev_operator(vqxs_device_t *device, const vqxc_zt514_ussd_t &in,
+                      vqxs_device_request_t *request) {
     zt514_operator_t code{};
-    code.serial = in->serial;
-    size_t n = strnlen(in->code, sizeof in->code);
+    code.serial = in.serial;
+    size_t n = strnlen(in.code, sizeof in.code);
     if (n >= sizeof code.code) return 87;
-    std::memcpy(code.code, in->code, n);
+    std::memcpy(code.code, in.code, n);
     vqxs_device_request_t call = *request;
     call.code = ZT514_REQ_OPERATOR;
     call.param1 = &code;
@@ -588,11 +589,10 @@ int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
 // series named as clients open them ("<site>/<device>/<logger>/T" ... "/DIR"); an empty answer
 // when nothing of the logger is stored. The logger is the one the device lists under the
 // number asked, else VQXS_E_DEVICE_DATA.
-int zt514dev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *serial = static_cast<const uint16_t *>(request->param1);
+int zt514dev_memory(vqxs_device_t *device, const uint16_t &logger, vqxs_device_request_t *request) {
     auto *out = static_cast<pbuf_t *>(request->param4);
     zt514dev_state *st = zt514dev_get(device);
-    if (serial == nullptr || out == nullptr || st == nullptr) return VQXS_E_INTERNAL;
+    if (out == nullptr || st == nullptr) return VQXS_E_INTERNAL;
     // Every series a logger's inputs may have had, with the kind its info text comes from.
     static const struct {
         const char *series;
@@ -603,10 +603,10 @@ int zt514dev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     {
         zt514dev_lock lock(device);
         auto it = std::find_if(st->loggers.begin(), st->loggers.end(),
-                               [&](const zt514_data_t &d) { return d.serial == *serial; });
-        if (*serial == 0 || it == st->loggers.end())
-            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA,
-                                  "ZT514 (%s): no logger %u", device->name, unsigned(*serial));
+                               [&](const zt514_data_t &d) { return d.serial == logger; });
+        if (logger == 0 || it == st->loggers.end())
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA, "ZT514 (%s): no logger %u",
+                                  device->name, unsigned(logger));
         const std::string base =
             std::string(vqxs_device_db_name(device)) + "/" + zt514dev_logger_name(*it) + "/";
         for (const auto &s : k_series)
@@ -623,43 +623,73 @@ int zt514dev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     return 0;
 }
 
-#define ZT514DEV_LOGGER_CALL(code, rights, text)                                                   \
-    { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
+// The logger a function names: its serial, read as the ZT512's logger request.
+using zt514dev_logger_record = vqxs_record<uint16_t, vqxc_zt512_logger_request_serialize>;
+
+// A function that is the driver's request of its own code on the logger the client names.
+template <uint32_t Code>
+constexpr vqxs_device_command_entry_t zt514dev_logger_function(uint8_t rights, const char *text) {
+    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
+                                                                                            text);
+}
 
 const vqxs_device_command_entry_t zt514dev_commands[] = {
-    {ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt514_settings_serialize, nullptr,
-     zt514dev_settings, "Zapis ustawień rejestratora", 0},
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie pamięci rejestracji"),
-    {ZT514_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-     vqxc_zt512_logger_request_serialize, nullptr, zt514dev_memory, "Odczyt pamięci rejestracji",
-     0},
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie alarmów"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie błędów"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_CANCEL, VQXS_RIGHT_CONFIGURE,
-                         "Anulowanie oczekujących ustawień"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_COUNTERS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie liczników połączeń"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_SMS_TAKEN, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Kasowanie informacji o nowych SMS"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_READ_SMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Odczyt SMS"),
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_SMS_TEST, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                         "Wysłanie testowego SMS"),
-    {ZT514_REQ_OPERATOR, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, vqxc_zt514_ussd_serialize,
-     nullptr, zt514dev_operator, "Wysłanie kodu operatora", 0},
-    ZT514DEV_LOGGER_CALL(ZT514_REQ_DELETE_SMS, VQXS_RIGHT_CONFIGURE,
-                         "Usuwanie wszystkich SMS z karty SIM"),
+    vqxs_device_function<vqxs_record<vqxc_zt514_settings_t, vqxc_zt514_settings_serialize>,
+                         vqxs_no_record, zt514dev_settings>(
+        ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
+    zt514dev_logger_function<ZT514_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie pamięci rejestracji"),
+    vqxs_device_function<zt514dev_logger_record, vqxs_no_record, zt514dev_memory>(
+        ZT514_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+        "Odczyt pamięci rejestracji"),
+    zt514dev_logger_function<ZT514_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie alarmów"),
+    zt514dev_logger_function<ZT514_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Kasowanie błędów"),
+    zt514dev_logger_function<ZT514_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
+    zt514dev_logger_function<ZT514_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE,
+                                               "Anulowanie oczekujących ustawień"),
+    zt514dev_logger_function<ZT514_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                       "Kasowanie liczników połączeń"),
+    zt514dev_logger_function<ZT514_REQ_SMS_TAKEN>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                  "Kasowanie informacji o nowych SMS"),
+    zt514dev_logger_function<ZT514_REQ_READ_SMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                 "Odczyt SMS"),
+    zt514dev_logger_function<ZT514_REQ_SMS_TEST>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                 "Wysłanie testowego SMS"),
+    vqxs_device_function<vqxs_record<vqxc_zt514_ussd_t, vqxc_zt514_ussd_serialize>, vqxs_no_record,
+                         zt514dev_operator>(
+        ZT514_REQ_OPERATOR, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Wysłanie kodu operatora"),
+    zt514dev_logger_function<ZT514_REQ_DELETE_SMS>(VQXS_RIGHT_CONFIGURE,
+                                                   "Usuwanie wszystkich SMS z karty SIM"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-union zt514dev_records {
-    uint16_t serial;
-    vqxc_zt514_settings_t settings;
-    vqxc_zt514_ussd_t ussd;
+int zt514dev_stop_query(vqxs_device_t *device) {
+    zt514dev_stop(device);
+    return 0;
+}
+
+// The texts of the loggers' events.
+int zt514dev_query(vqxs_device_t *device, int32_t code, void *arg) {
+    if (code != VQXS_QUERY_EVENT_TEXT) return VQXS_E_NOT_SUPPORTED;
+    return zt514dev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+}
+
+// The record and its codec are those of the model row "ZT514".
+const vqxs_device_class_ops_t zt514_device_class = {
+    .keyword = "ZT514",
+    .driver = &dev_zt514_driver,
+    .private_size = sizeof(zt514dev_private_t),
+    .data_size = sizeof(vqxc_zt514_data_t),
+    .data_serializer = vqxc_zt514_data_serialize,
+    .var_count = ZT514_DEV_VARS,
+    .configure = zt514dev_config,
+    .poll = zt514dev_poll,
+    .publish = zt514dev_publish_vars,
+    .stop = zt514dev_stop_query,
+    .functions = zt514dev_commands,
+    .query = zt514dev_query,
 };
 
 } // namespace
@@ -936,43 +966,5 @@ size_t zt514_device_sms_merge(std::vector<zt514_device_sms_t> *list, uint16_t se
 }
 
 int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT514") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        const vqxc_device_model_t *row = vqxc_device_model_find("ZT514");
-        info->driver = &dev_zt514_driver;
-        info->private_size = sizeof(zt514dev_private_t);
-        info->data_size = row != nullptr ? row->size : 0;
-        info->data_serializer = row != nullptr ? row->codec : nullptr;
-        info->var_count = ZT514_DEV_VARS;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return zt514dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return zt514dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return zt514dev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_EVENT_TEXT:
-        return zt514dev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        auto in = std::make_unique<zt514dev_records>();
-        auto out = std::make_unique<zt514dev_records>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt514dev_commands, in.get(), out.get());
-    }
-    case VQXS_QUERY_STOP:
-        zt514dev_stop(device);
-        return 0;
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&zt514_device_class, device, code, arg);
 }

@@ -14,6 +14,7 @@
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "common/cfg.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/k480.h"
@@ -23,13 +24,7 @@
 
 int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
                      void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    r.size1 = 0;
-    r.size2 = 0;
-    return vqxs_device_call(device, &r);
+    return vqxs_device_call_unsized(device, base, code, param1, param2);
 }
 
 int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {

@@ -28,11 +28,13 @@
 #include "devices/device_status.h"
 #include "devices/registry.h"
 #include "devices/zt62x_controller.h"
+#include "records/device_settings.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
 #include "support_device_wiring.h"
+#include "zt620/zt620a.h"
 #include "zt620_emu_blocks.h"
 #include "zt620_emu_fixture.h"
 
@@ -544,6 +546,60 @@ TEST_F(Zt620Class, CommandsRunWithTheRightsOfTheirRows) {
             EXPECT_EQ(count(11, row.emulator_command), row.sent) << row.code;
         }
     }
+}
+
+// The ZT620B has no functions of its own: a client's function is one of the built-in ones,
+// with the rights of its row, or refused as unknown; nothing reaches the controller, and its
+// poll reads nothing.
+TEST_F(Zt620Class, Zt620bServesTheBuiltInFunctionsAndRefusesEveryOtherUnsent) {
+    emu_->add(12, 'B');
+    start();
+    vqxs::device *d = make("ZT620B", "Rezerwa", 12);
+    ASSERT_EQ(poll(d), 0);
+    const uint8_t r = VQXS_RIGHT_READ, w = VQXS_RIGHT_OPERATE, s = VQXS_RIGHT_CONFIGURE;
+    const uint8_t all = uint8_t(r | w | s);
+    struct {
+        int32_t code;
+        uint8_t rights;
+        int result;
+        bool answered; // an answer record came back
+    } rows[] = {
+        {ZT62X_REQ_IDENT, all, int(VQXS_E_QUERY), false},
+        {ZT62X_REQ_FIRMWARE, all, int(VQXS_E_QUERY), false},
+        {ZT62X_REQ_CLOCK_SET, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_STATE, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_SETTINGS_READ, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_SETTINGS_WRITE, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_LOG_READ, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_CLOCK_SET, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_LOG_ERASE, all, int(VQXS_E_QUERY), false},
+        {ZT620A_REQ_INIT, all, int(VQXS_E_QUERY), false},
+        {VQXS_DEVICE_CMD_COMM_READ, uint8_t(r | w), VQXS_E_ACCESS_DENIED, false},
+        {VQXS_DEVICE_CMD_COMM_READ, s, 0, true},
+        {VQXS_DEVICE_CMD_LOG_READ, s, 0, true},
+    };
+    for (const auto &row : rows) {
+        std::string answer;
+        EXPECT_EQ(command(d, row.code, row.rights, "", &answer), row.result) << row.code;
+        EXPECT_EQ(!answer.empty(), row.answered) << row.code;
+    }
+    std::string answer;
+    ASSERT_EQ(command(d, VQXS_DEVICE_CMD_COMM_READ, s, "", &answer), 0);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(pbuf_assign(&pb, answer.data(), uint32_t(answer.size())), 0);
+    uint32_t total = 0;
+    vqxs_device_comm_settings_t comm{};
+    EXPECT_EQ(pbuf_field_u32(&pb, PBUF_MODE_DECODE, &total, nullptr), 0);
+    EXPECT_EQ(vqxs_device_comm_settings_serialize(&pb, PBUF_MODE_DECODE, &comm,
+                                                  VQXS_DEVICE_BUILTIN_VERSION, nullptr),
+              0);
+    pbuf_free(&pb);
+    EXPECT_EQ(comm.auto_sync_clock, 0) << "the device's own key";
+    EXPECT_TRUE(emu_->headers().empty()) << "nothing was sent on the line";
+    uint8_t address = 0xFF;
+    EXPECT_EQ(d->query(VQXS_QUERY_BUS_ADDRESS, &address), 0);
+    EXPECT_EQ(address, 0);
 }
 
 // What the firmware command's progress saw of the device's record.
