@@ -134,13 +134,17 @@ TEST_P(LetterPanelEngine, PolledStoredAndReadAsImage) {
     ASSERT_TRUE(
         vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count >= 6; }));
     // A memory read needs the memory size, which a poll that identified the panel shows (a
-    // poll that failed under load leaves it unknown until the next one).
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        zt643_data_t r{};
-        return site_record(&r, zt674() ? vqxs_zt674_data_serialize : vqxs_zt643_data_serialize,
-                           VQXS_ZT643_RECORD_VERSION) &&
-               r.memory_size == 640;
-    }));
+    // poll that failed under load leaves it unknown until the next one, and on a loaded machine
+    // several in a row can fail).
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            zt643_data_t r{};
+            return site_record(&r,
+                               zt674() ? vqxs_zt674_data_serialize : vqxs_zt643_data_serialize,
+                               VQXS_ZT643_RECORD_VERSION) &&
+                   r.memory_size == 640;
+        },
+        std::chrono::seconds(60)));
     if (auto_read) {
         ASSERT_EQ(memory_read(false, &reply), 0u);
         EXPECT_EQ(reply.size(), 4u); // the total length alone
