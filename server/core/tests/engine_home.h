@@ -217,6 +217,31 @@ inline std::unique_ptr<vqx_test::vqx_client> logged_in(uint16_t port, const std:
     return client;
 }
 
+// Clients of one engine by user name, each logged in at its first use; `call` sends a command
+// as that user and gives the answer's code (and its data in *out).
+class user_clients {
+  public:
+    void set_port(uint16_t port) { port_ = port; }
+    void clear() { clients_.clear(); }
+    vqx_test::vqx_client &as(const std::string &user) {
+        for (auto &c : clients_)
+            if (c.first == user) return *c.second;
+        clients_.emplace_back(user, logged_in(port_, user));
+        return *clients_.back().second;
+    }
+    int call(const std::string &user, uint32_t command, const std::string &data,
+             std::string *out = nullptr) {
+        vqx_test::packet rep;
+        EXPECT_EQ(as(user).request(command, 0, data, &rep), 0);
+        if (out != nullptr) *out = rep.data;
+        return vqxs_packet_code(rep.header.parameter);
+    }
+
+  private:
+    uint16_t port_ = 0;
+    std::vector<std::pair<std::string, std::unique_ptr<vqx_test::vqx_client>>> clients_;
+};
+
 // The engine's log files under home (every "*.log") holding text; their count in *files.
 inline std::vector<std::string> logs_holding(const engine_home &home, const std::string &text,
                                              size_t *files) {

@@ -100,25 +100,17 @@ class SheetCommands : public ::testing::Test {
         engine_test::write_config(home_, values, {"user/1", "user/2", "user/3"});
         ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
+        users_.set_port(ports_[0]);
     }
     void TearDown() override {
-        clients_.clear();
+        users_.clear();
         srv_.close(nullptr);
     }
     // A connection logged in as user (one per user, kept).
-    vqx_test::vqx_client &as(const std::string &user) {
-        for (auto &c : clients_) {
-            if (c.first == user) return *c.second;
-        }
-        clients_.emplace_back(user, engine_test::logged_in(ports_[0], user));
-        return *clients_.back().second;
-    }
+    vqx_test::vqx_client &as(const std::string &user) { return users_.as(user); }
     int call(const std::string &user, uint32_t command, const std::string &data,
              std::string *out = nullptr) {
-        vqx_test::packet rep;
-        EXPECT_EQ(as(user).request(command, 0, data, &rep), 0);
-        if (out != nullptr) *out = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
+        return users_.call(user, command, data, out);
     }
     // The items of a section of the running configuration.
     std::vector<std::pair<std::string, std::string>> stored(const char *section,
@@ -155,7 +147,7 @@ class SheetCommands : public ::testing::Test {
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
-    std::vector<std::pair<std::string, std::unique_ptr<vqx_test::vqx_client>>> clients_;
+    engine_test::user_clients users_;
 };
 
 TEST_F(SheetCommands, EachCommandNeedsItsRight) {

@@ -112,6 +112,7 @@ class SheetPdfCommands : public ::testing::Test {
         engine_test::write_config(home_, values, {"user/1", "user/2"});
         ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
+        users_.set_port(ports_[0]);
         // The renderer's temporary files go to a folder of this test (set once the database
         // engine, which keeps its own temporary folder, has started).
         if (const char *old = std::getenv("TMPDIR")) old_tmp_ = old;
@@ -123,7 +124,7 @@ class SheetPdfCommands : public ::testing::Test {
         write_logo();
     }
     void TearDown() override {
-        clients_.clear();
+        users_.clear();
         srv_.close(nullptr);
         vqxs_device_class_unregister_test(&g_sheetpdf_row);
         if (!tmp_set_) return;
@@ -182,18 +183,10 @@ class SheetPdfCommands : public ::testing::Test {
         gdImageDestroy(im);
     }
 
-    vqx_test::vqx_client &as(const std::string &user) {
-        for (auto &c : clients_)
-            if (c.first == user) return *c.second;
-        clients_.emplace_back(user, engine_test::logged_in(ports_[0], user));
-        return *clients_.back().second;
-    }
+    vqx_test::vqx_client &as(const std::string &user) { return users_.as(user); }
     int call(const std::string &user, uint32_t command, const std::string &data,
              std::string *out = nullptr) {
-        vqx_test::packet rep;
-        EXPECT_EQ(as(user).request(command, 0, data, &rep), 0);
-        if (out != nullptr) *out = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
+        return users_.call(user, command, data, out);
     }
     std::string sheet(const std::string &vars, int var_db = 1) const {
         return "/sheet/1\nid 70000\nname Raport\ntitle \"Raport pieca – żółty\"\n"
@@ -224,7 +217,7 @@ class SheetPdfCommands : public ::testing::Test {
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
-    std::vector<std::pair<std::string, std::unique_ptr<vqx_test::vqx_client>>> clients_;
+    engine_test::user_clients users_;
     fs::path tmp_;
     std::string old_tmp_;
     bool tmp_set_ = false;
