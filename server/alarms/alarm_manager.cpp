@@ -26,6 +26,7 @@
 #include "devices/device_manager.h"
 #include "base/status.h"
 #include "base/watchdog.h"
+#include "common/cfg.h"
 #include "common/log.h"
 #include "common/sync_thread.h"
 #include "common/sys/time.h"
@@ -783,12 +784,18 @@ int mgr_out_report_pdf(void *user, int32_t sheet_id, const char *path, bool *mad
         if (st->mkt_gas_constant > 0) work.mkt_gas_constant = st->mkt_gas_constant;
         vqxs_config_unlock_paths(r->config);
     }
+    // The sheets are read from a copy: rendering reads the stored data and takes a while, the
+    // configuration stays locked only for the copy.
+    cfg_node_t tree;
+    cfg_init(&tree);
     int rc;
     {
         vqxs::config_hold hold(r->config);
-        rc = vqxs_report_pdf(&work, hold.tree(), sheet_id, path, made);
+        rc = cfg_copy(&tree, hold.tree());
         hold.release();
     }
+    if (rc == 0) rc = vqxs_report_pdf(&work, &tree, sheet_id, path, made);
+    cfg_destroy(&tree);
     vqxs_sheet_free(&work);
     return rc;
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "alarms/alarm_out_kind.h"
@@ -16,6 +15,7 @@
 #include "alarms/report.h"
 #include "base/status.h"
 #include "common/email_message.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
@@ -96,17 +96,13 @@ std::vector<uint8_t> alarm_out_report_pdf(vqxs_alarm_out_t *o, const vqxs_alarm_
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     if (n->kind != VQXS_ALARM_NOTICE_REPORT || n->report_sheet_id == 0 || !h.report_pdf)
         return pdf;
-    const char *dir = getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir == '/' ? dir : "/tmp") +
-                       "/vqx_report_XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
+    char path[SYS_PATH_MAX + 1];
+    if (sys_temp_file_name(path, sizeof path, "vqx_report") != 0) {
         vqxs_log(SYS_LOG_ERROR, "report <%s>: no temporary file for its PDF", n->action_name);
         return pdf;
     }
-    ::close(fd);
     bool made = false;
-    int rc = h.report_pdf(h.user, n->report_sheet_id, path.c_str(), &made);
+    int rc = h.report_pdf(h.user, n->report_sheet_id, path, &made);
     if (rc != 0)
         vqxs_log(SYS_LOG_ERROR, "report <%s>: PDF of sheet %d not made (0x%x)", n->action_name,
                  n->report_sheet_id, unsigned(rc));
@@ -117,7 +113,7 @@ std::vector<uint8_t> alarm_out_report_pdf(vqxs_alarm_out_t *o, const vqxs_alarm_
         std::ifstream in(path, std::ios::binary);
         pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    unlink(path.c_str());
+    unlink(path);
     return pdf;
 }
 
