@@ -94,7 +94,9 @@ class ControllerLoops : public vqx_test::transports_test {
                   0);
         EXPECT_EQ(0, comm_device_open(&c->comm, c->path.c_str(), 0));
         auto *ctx = static_cast<zt622_ctx_t *>(c->device->driver_ctx);
-        const uint32_t one = 1, ms = 50;
+        // One attempt, and a wait for an answer long enough for an emulator on a loaded machine
+        // (the one scripted silence costs it once).
+        const uint32_t one = 1, ms = 500;
         EXPECT_EQ(0, dev_request_run<modbus_set_attempts_request>(modbus_driver, ctx->modbus, &one));
         EXPECT_EQ(0, dev_request_run<modbus_set_timeout_request>(modbus_driver, ctx->modbus, &ms));
         controllers_.push_back(std::move(c));
