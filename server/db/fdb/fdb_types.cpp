@@ -374,23 +374,26 @@ int vqxdb_fdb_record_update_sql(int type, const char *sql_name, const void *reco
     return rc != 0 && rc != VQXDB_FDB_E_REFUSED ? SYS_ERROR_INVALID_PARAMETER : rc;
 }
 
+// The bounds are typed literals: a plain quoted text would be converted to a timestamp again for
+// every row the condition is tested on, which doubled the engine's work of a range read.
 std::string vqxdb_fdb_range_where(const vqxdb_type_row_t *row, uint8_t rule, const std::string &a,
                                   const std::string &b) {
     const char *s = row && row->start_column ? row->start_column : "t";
     const char *e = row && row->end_column ? row->end_column : s;
     switch (rule) {
     case VQXDB_RANGE_OVERLAP:
-        return fmt("%s>='%s' AND %s<='%s'", e, a.c_str(), s, b.c_str());
+        return fmt("%s>=TIMESTAMP '%s' AND %s<=TIMESTAMP '%s'", e, a.c_str(), s, b.c_str());
     case VQXDB_RANGE_OVERLAP_OPEN:
         // A span that has not ended (end 0) meets every later range.
-        return fmt("(%s>='%s' OR %s='1970-01-01 00:00:00') AND %s<='%s'", e, a.c_str(), e, s,
-                   b.c_str());
+        return fmt("(%s>=TIMESTAMP '%s' OR %s=TIMESTAMP '1970-01-01 00:00:00') AND "
+                   "%s<=TIMESTAMP '%s'",
+                   e, a.c_str(), e, s, b.c_str());
     case VQXDB_RANGE_INSIDE:
-        return fmt("%s>='%s' AND %s<='%s'", s, a.c_str(), e, b.c_str());
+        return fmt("%s>=TIMESTAMP '%s' AND %s<=TIMESTAMP '%s'", s, a.c_str(), e, b.c_str());
     case VQXDB_RANGE_BY_END:
-        return fmt("%s>='%s' AND %s<='%s'", e, a.c_str(), e, b.c_str());
+        return fmt("%s>=TIMESTAMP '%s' AND %s<=TIMESTAMP '%s'", e, a.c_str(), e, b.c_str());
     default:
-        return fmt("%s>='%s' AND %s<='%s'", s, a.c_str(), s, b.c_str());
+        return fmt("%s>=TIMESTAMP '%s' AND %s<=TIMESTAMP '%s'", s, a.c_str(), s, b.c_str());
     }
 }
 
