@@ -63,6 +63,40 @@ int rgb(gdImagePtr im, uint32_t c) {
     return gdImageColorAllocate(im, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
+// Whether pixels of the colour may be written straight into the rows: an opaque colour of a
+// true-colour image drawn one pixel wide, which libgd would write pixel by pixel unchanged.
+bool plain_pixels(gdImagePtr im, int color) {
+    return gdImageTrueColor(im) && color >= 0 && gdTrueColorGetAlpha(color) == gdAlphaOpaque &&
+           im->thick == 1;
+}
+
+// A filled rectangle, the same pixels as gdImageFilledRectangle gives.
+void fill_rect(gdImagePtr im, int x0, int y0, int x1, int y1, int color) {
+    if (!plain_pixels(im, color)) {
+        gdImageFilledRectangle(im, x0, y0, x1, y1, color);
+        return;
+    }
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::max(x0, im->cx1), x1 = std::min(x1, im->cx2);
+    y0 = std::max(y0, im->cy1), y1 = std::min(y1, im->cy2);
+    for (int y = y0; y <= y1; ++y)
+        std::fill(im->tpixels[y] + x0, im->tpixels[y] + x1 + 1, color);
+}
+
+// A vertical line, the same pixels as gdImageLine gives for it.
+void vline(gdImagePtr im, int x, int y0, int y1, int color) {
+    if (!plain_pixels(im, color)) {
+        gdImageLine(im, x, y0, x, y1, color);
+        return;
+    }
+    if (x < im->cx1 || x > im->cx2) return;
+    if (y0 > y1) std::swap(y0, y1);
+    y0 = std::max(y0, im->cy1), y1 = std::min(y1, im->cy2);
+    for (int y = y0; y <= y1; ++y)
+        im->tpixels[y][x] = color;
+}
+
 // Width of a text in pixels.
 int text_width(const painter &p, const std::string &text) {
     if (p.ft) {
@@ -201,7 +235,7 @@ void draw_series(const painter &p, const vqxs_chart_t *c, const parsed_series &p
     int prev_x = 0, prev_y = 0;
     auto end_column = [&]() {
         if (col < 0) return;
-        gdImageLine(p.im, col, col_min, col, col_max, color);
+        vline(p.im, col, col_min, col_max, color);
         prev_x = col;
         prev_y = col_last;
         have_prev = true;
@@ -431,7 +465,7 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
     try {
         painter p{im, fonts_ready()};
         const int bg = rgb(im, chart->background);
-        gdImageFilledRectangle(im, 0, 0, chart->width - 1, chart->height - 1, bg);
+        fill_rect(im, 0, 0, chart->width - 1, chart->height - 1, bg);
         const int ink = rgb(im, 0x303030);
         const int grid = rgb(im, 0xD0D0D0);
 
@@ -535,7 +569,7 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
         for (int i = 0; i < legend; i++) {
             const parsed_series &x = ps[i];
             const int y = bottom + kTimeRow + (i + 1) * kLineHeight;
-            gdImageFilledRectangle(im, 6, y - 9, 15, y, rgb(im, x.s->color));
+            fill_rect(im, 6, y - 9, 15, y, rgb(im, x.s->color));
             series_stats_t st;
             const bool with_mkt = x.described && x.info.quantity == kQuantityTemperature;
             const series_format_t f{x.info.format[0], x.info.scale};
