@@ -796,12 +796,13 @@ struct db_cache_date {
     int wday;
 };
 
-// The calendar date of t as the UTC breakdown gives it.
-int db_cache_utc_date(int64_t t, db_cache_date *out) {
+// The local calendar date of t (just after local midnight the UTC date is still the day
+// before).
+int db_cache_local_date(int64_t t, db_cache_date *out) {
     if (t < 0 || t > 0x7FFFFFFF) return SYS_ERROR_INVALID_PARAMETER;
     uint32_t u = static_cast<uint32_t>(t);
     struct tm tm {};
-    int rc = sys_gmtime(&tm, &u);
+    int rc = sys_localtime(&tm, &u);
     if (rc != 0) return rc;
     *out = {static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
             static_cast<unsigned>(tm.tm_mday), tm.tm_wday};
@@ -816,10 +817,10 @@ int db_cache_local(const db_cache_date &d, unsigned hour, int32_t *out) {
     return 0;
 }
 
-// Midnight (local) of the UTC date of t.
+// Local midnight of the local date of t.
 int db_cache_midnight_of(int64_t t, int32_t *out) {
     db_cache_date d{};
-    int rc = db_cache_utc_date(t, &d);
+    int rc = db_cache_local_date(t, &d);
     return rc != 0 ? rc : db_cache_local(d, 0, out);
 }
 
@@ -893,7 +894,7 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
     case 9: {
         db_cache_date d{};
         int32_t noon = 0;
-        rc = db_cache_utc_date(now, &d);
+        rc = db_cache_local_date(now, &d);
         if (rc == 0) rc = db_cache_local(d, 12, &noon);
         if (rc != 0) return rc;
         const int64_t monday = static_cast<int64_t>(noon) - ((d.wday + 6) % 7) * 86400LL;
@@ -908,13 +909,13 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
     case 11: {
         db_cache_date d{};
         int32_t b = 0, a = 0;
-        rc = db_cache_utc_date(now, &d);
+        rc = db_cache_local_date(now, &d);
         if (rc != 0) return rc;
         d.d = 1;
         rc = db_cache_local(d, 0, &b);
         if (rc != 0) return rc;
         db_cache_date p{};
-        rc = db_cache_utc_date(static_cast<int64_t>(b) - 1209600, &p);
+        rc = db_cache_local_date(static_cast<int64_t>(b) - 1209600, &p);
         if (rc != 0) return rc;
         p.d = 1;
         rc = db_cache_local(p, 0, &a);

@@ -437,7 +437,7 @@ class DcacheReportRange : public ::testing::Test {
     vqx_test::scoped_tz tz_{"Europe/Warsaw"};
 };
 
-TEST_F(DcacheReportRange, CalendarKindsTakeTheUtcDateAndComposeLocalMidnights) {
+TEST_F(DcacheReportRange, CalendarKindsTakeTheLocalDateAndComposeLocalMidnights) {
     struct row {
         const char *what;
         int32_t now;
@@ -445,9 +445,18 @@ TEST_F(DcacheReportRange, CalendarKindsTakeTheUtcDateAndComposeLocalMidnights) {
         int32_t from, to;
     };
     const row rows[] = {
-        // 00:30 in Warsaw is 23:30 UTC of the day before: that day is "today".
-        {"kind 12 just after local midnight", local(2026, 1, 15, 0, 30), 12, local(2026, 1, 14),
-         local(2026, 1, 15)},
+        // 00:30 in Warsaw is 23:30 UTC (22:30 in summer) of the day before: "today" is still
+        // the local date.
+        {"kind 12 just after local midnight", local(2026, 1, 15, 0, 30), 12, local(2026, 1, 15),
+         local(2026, 1, 16)},
+        {"kind 13 just after local midnight", local(2026, 7, 15, 0, 30), 13, local(2026, 7, 14),
+         local(2026, 7, 15)},
+        // Monday 19 January 00:30 (Sunday in UTC): last week is 12 to 19 January.
+        {"kind 9 just after Monday's midnight", local(2026, 1, 19, 0, 30), 9, local(2026, 1, 12),
+         local(2026, 1, 19)},
+        // 1 June 00:30 (31 May in UTC): last month is May.
+        {"kind 11 just after the first's midnight", local(2026, 6, 1, 0, 30), 11,
+         local(2026, 5, 1), local(2026, 6, 1)},
         {"kind 12 at noon", local(2026, 1, 15, 12), 12, local(2026, 1, 15), local(2026, 1, 16)},
         {"kind 13 at noon", local(2026, 1, 15, 12), 13, local(2026, 1, 14), local(2026, 1, 15)},
         // 29 March 2026 has 23 hours, 25 October 25 hours.
