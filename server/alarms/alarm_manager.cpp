@@ -872,7 +872,10 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "alarm outputs not started");
         hold.release();
     }
-    run->pool = pool;
+    {
+        std::lock_guard<std::mutex> g(run->queue_mutex);
+        run->pool = pool;
+    }
     run->config = cfg;
 
     vqxs_alarm_active_list_t *list = run->engine.active;
@@ -1005,8 +1008,12 @@ void alarm_manager::close() noexcept {
     }
     vqxs_alarm_manager_unlock(this);
     vqxs_alarm_state_save_all();
-    vqxs_alarm_out_pool_close(run->pool);
-    run->pool = nullptr;
+    vqxs_alarm_out_pool_t *pool = nullptr;
+    {
+        std::lock_guard<std::mutex> g(run->queue_mutex);
+        std::swap(pool, run->pool);
+    }
+    vqxs_alarm_out_pool_close(pool);
     run->config = nullptr;
     run->devices = nullptr;
 }
@@ -1224,6 +1231,14 @@ int vqxs_alarm_manager_add_device_event(vqxs::alarm_manager *manager, uint32_t d
     if (manager == nullptr || !manager->run) return VQXS_E_INTERNAL;
     std::lock_guard<std::mutex> g(manager->run->queue_mutex);
     manager->run->device_queue.push_back({device, event, param, state});
+    return 0;
+}
+
+int vqxs_alarm_manager_device_ready(vqxs::alarm_manager *manager, int32_t device) {
+    if (manager == nullptr || !manager->run) return VQXS_E_INTERNAL;
+    // The pool changes only under the queue's lock, so it stays while it is told.
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    if (manager->run->pool != nullptr) vqxs_alarm_out_device_ready(manager->run->pool, device);
     return 0;
 }
 

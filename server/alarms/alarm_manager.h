@@ -264,6 +264,9 @@ int vqxs_alarm_manager_step_outputs(vqxs::alarm_manager *manager, uint32_t *wait
 // A device event: state 1 on, 0 off; event -1 is communication lost.
 int vqxs_alarm_manager_add_device_event(vqxs::alarm_manager *manager, uint32_t device,
                                         int32_t event, uint32_t param, int32_t state);
+// The device of that id became ready to take requests: the output pool's retries for it go at
+// once (vqxs_alarm_out_device_ready). 0, or 0x30000002 for a NULL manager.
+int vqxs_alarm_manager_device_ready(vqxs::alarm_manager *manager, int32_t device);
 // A general event with its record (NULL: all zero); state 1 on, 0 off. With reset_all an
 // off state ends the event for every record.
 int vqxs_alarm_manager_add_general_event(vqxs::alarm_manager *manager, int32_t event,

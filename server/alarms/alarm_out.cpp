@@ -153,6 +153,7 @@ uint32_t alarm_out_repeat_min(const vqxs_alarm_out_t *o, const vqxs_alarm_notice
 // Delivers and, when it fails, schedules the first retry. Returns 1 (one attempt made).
 int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
                       int32_t code, uint32_t attempts_left) {
+    const uint64_t ready_before = o->device_ready.load();
     int status = o->kind->deliver(o, n.get(), code);
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     const int32_t now = int32_t(sys_time_now());
@@ -165,7 +166,10 @@ int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alar
         alarm_out_retry r;
         r.notice = n;
         r.attempts_left = attempts_left;
-        r.due_ms = sys_tick_ms() + uint64_t(o->pool->options.retry_delay_sec) * 1000;
+        // The device became ready while the attempt ran: no reason to wait for the next one.
+        r.due_ms = o->device_ready.load() != ready_before
+                       ? sys_tick_ms()
+                       : sys_tick_ms() + uint64_t(o->pool->options.retry_delay_sec) * 1000;
         o->retries.push_back(std::move(r));
     }
     return 1;
@@ -554,6 +558,29 @@ int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_
         release->alarm_id = alarm_id;
         release->time = int32_t(sys_time_now());
         if (object_fifo_put(&o->fifo, &release, sizeof release, 0) != 0) delete release;
+    }
+    return 0;
+}
+
+int vqxs_alarm_out_device_ready(vqxs_alarm_out_pool_t *pool, int32_t device_id) {
+    if (!pool) return SYS_ERROR_INVALID_PARAMETER;
+    for (auto &o : pool->outputs) {
+        if (!o->kind || o->off || o->device_id != device_id || !o->fifo_ready) continue;
+        bool waiting = false;
+        {
+            std::lock_guard<std::mutex> g(o->lock);
+            o->device_ready.fetch_add(1);
+            const uint64_t now = sys_tick_ms();
+            for (auto &r : o->retries) {
+                if (r.due_ms > now) r.due_ms = now;
+                waiting = true;
+            }
+        }
+        // A worker that waits for the old due time is woken to take them now.
+        if (waiting && o->thread_started) {
+            vqxs_alarm_notice_t *wake = nullptr;
+            object_fifo_put(&o->fifo, &wake, sizeof wake, 0);
+        }
     }
     return 0;
 }

@@ -201,6 +201,11 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
 int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
                         uint32_t alarm_id);
 
+// The device of device_id became ready to take requests (a modem set up): the pending retries
+// of the outputs that drive it become due at once, and an attempt under way that fails is
+// retried at once too. Outputs of other devices keep their waits. 0, or 87 for a NULL pool.
+int vqxs_alarm_out_device_ready(vqxs_alarm_out_pool_t *pool, int32_t device_id);
+
 // Threads off: one step of every output (queued notices, due repeats and retries) on the
 // caller's thread. *wait_ms (may be NULL) receives the wait until the next step is due
 // (UINT32_MAX: nothing scheduled). Returns the number of delivery attempts made.

@@ -114,6 +114,9 @@ struct vqxs_alarm_out_t {
     std::mutex lock;
     std::map<uint64_t, alarm_out_running> running;
     std::vector<alarm_out_retry> retries;
+    // Counts the times the output's device said it became ready (vqxs_alarm_out_device_ready):
+    // an attempt that failed while it changed is retried at once.
+    std::atomic<uint64_t> device_ready{0};
     // Notices the thread took from the fifo while waiting (worker only).
     std::deque<vqxs_alarm_notice_t *> inbox;
 

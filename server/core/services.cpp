@@ -476,6 +476,13 @@ int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param,
                                                static_cast<uint32_t>(param), state);
 }
 
+void vqxs_alarm_device_ready(vqxs_device_t *device) {
+    vqxs::site_hold hold;
+    vqxs::alarm_manager *alarms = vqxs_get_alarm_manager();
+    if (alarms != nullptr && device != nullptr)
+        vqxs_alarm_manager_device_ready(alarms, static_cast<int32_t>(device->id));
+}
+
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra) {
     vqxs::site_hold hold;

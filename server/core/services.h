@@ -199,6 +199,8 @@ int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all);
 int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state);
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra);
+// A device that alarm outputs send through became ready: their waiting retries go at once.
+void vqxs_alarm_device_ready(vqxs_device_t *device);
 
 // ---- PostgreSQL export -----------------------------------------------------------------------
 

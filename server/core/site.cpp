@@ -254,6 +254,7 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         // Communication lost and restored go to the alarm manager's device events; what users
         // do through device commands becomes user events of the main database.
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
+        vqxs_device_set_ready_sink(vqxs_alarm_device_ready);
         vqxs_device_set_user_event_writer(site_device_user_event);
         // The classes' measurements take the engine's write path (export, alarms, archive).
         vqxs_device_set_data_writer(vqxs_data_write);
@@ -297,6 +298,7 @@ site::~site() {
     vqxs_alarm_set_var_ops(nullptr);
     vqxs_alarm_active_set_var_number(nullptr);
     vqxs_device_set_event_sink(nullptr);
+    vqxs_device_set_ready_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_data_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);

@@ -8,6 +8,7 @@
 namespace {
 
 vqxs_device_event_sink_t g_status_event_sink = nullptr;
+vqxs_device_ready_sink_t g_ready_sink = nullptr;
 
 int status_raise_event(vqxs_device_t *device, int32_t state) {
     if (g_status_event_sink != nullptr) return g_status_event_sink(device, -1, 0, state);
@@ -37,6 +38,14 @@ void status_rebuild_snapshot(vqxs::device *object) {
 
 void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink) {
     g_status_event_sink = sink;
+}
+
+void vqxs_device_set_ready_sink(vqxs_device_ready_sink_t sink) {
+    g_ready_sink = sink;
+}
+
+void vqxs_device_raise_ready(vqxs_device_t *device) {
+    if (device != nullptr && g_ready_sink != nullptr) g_ready_sink(device);
 }
 
 int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {

@@ -24,6 +24,14 @@ void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink);
 // state 1 active, 0 ended) to the installed entry; 0 and a debug line when none is installed.
 int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state);
 
+// A device that others send requests through (a modem) says it became ready to take them: a
+// (device) → nothing entry the engine installs (the alarm outputs retry what waits for it). Set
+// while no device runs; NULL removes it.
+typedef void (*vqxs_device_ready_sink_t)(vqxs_device_t *device);
+void vqxs_device_set_ready_sink(vqxs_device_ready_sink_t sink);
+// Tells the installed entry that the device became ready; nothing without one.
+void vqxs_device_raise_ready(vqxs_device_t *device);
+
 // Sets the device's status. Lost (from 0, 5 or 7 to another status): logs "device <%s>
 // communication lost", sets serial to -1 and raises the event active. Restored (to 0 from any
 // other status): logs "device <%s> communication restored" and raises it inactive. With status

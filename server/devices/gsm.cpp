@@ -225,6 +225,7 @@ int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     uint32_t word = 0;
     int rc = 0;
     bool evaluate = false; // go to the status evaluation with word
+    bool set_up = false;   // the modem was set up in this poll
     if (s.reset) {
         rc = gsmdev_request(device, base, GSM_REQ_SWITCH_OFF, &s.power, nullptr, &word);
         if (rc == 0 && word == 0)
@@ -256,6 +257,7 @@ int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
                 evaluate = true;
                 continue;
             }
+            set_up = true;
         }
         if (s.check) {
             gsm_registration_t scratch{};
@@ -299,7 +301,10 @@ int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
         p->reset_pending = s.reset;
     }
     vqxs_device_set_comm_time(device, 0, false);
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, data.get());
+    const int status = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, data.get());
+    // SMS that failed while the modem was not set up yet need not wait for their retry time.
+    if (set_up && word == 0) vqxs_device_raise_ready(device);
+    return status;
 }
 
 // ---- SMS ----

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +175,55 @@ TEST_F(AlarmOutSms, TheDevicesAnswerIsTheResultAndAMissingDeviceIsFlagged) {
     ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
     step();
     EXPECT_EQ(told(), (std::vector<int>{SYS_E_INVALID_DEVICE, SYS_E_INVALID_DEVICE}));
+}
+
+// A report refused by a modem that is not set up yet goes again as soon as the modem says it is
+// ready, not after the retry delay: also when it became ready while the refused attempt ran.
+// Outputs through another device keep their wait.
+TEST_F(AlarmOutSms, AReadyModemTakesTheWaitingRetryAtOnce) {
+    open(output("") + "/alarm/out/6\ntype GSM\nid 6\nname other\ndevice_id 8\n"
+                      "default_action sms:+48333\n");
+    bool ready = false, ready_while_sending = false;
+    sink_.answer = [&](const alarm_out_sink::device_call_row &row, void *, void *) {
+        if (row.device_id == 7 && !ready && ready_while_sending) {
+            ready = true;
+            EXPECT_EQ(vqxs_alarm_out_device_ready(pool_, 7), 0);
+            return 0x30000130;
+        }
+        return ready ? 0 : 0x30000130;
+    };
+    auto calls = [&](int32_t device) {
+        std::lock_guard<std::mutex> g(sink_.lock);
+        return std::count_if(sink_.device_calls.begin(), sink_.device_calls.end(),
+                             [device](const auto &c) { return c.device_id == device; });
+    };
+    const int F = 0x30000130;
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_REPORT, 11, 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 6, &n), 0);
+    EXPECT_EQ(step(), 60000u);
+    EXPECT_EQ(calls(7), 2);
+    EXPECT_EQ(calls(8), 1);
+    EXPECT_EQ(sink_.statuses(), (std::vector<int>{F, F}));
+
+    // Ready: output 5's retry goes without the clock moving; output 6 still waits its minute.
+    ready = true;
+    ASSERT_EQ(vqxs_alarm_out_device_ready(pool_, 7), 0);
+    EXPECT_EQ(step(), 60000u);
+    EXPECT_EQ(calls(7), 4);
+    EXPECT_EQ(calls(8), 1);
+    EXPECT_EQ(sink_.statuses(), (std::vector<int>{F, F, 0}));
+
+    // Ready while the refused attempt ran: the retry is due at once and goes in the same step.
+    vqxs_alarm_out_stop(pool_, 0, 11, 0);
+    ready = false;
+    ready_while_sending = true;
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+    EXPECT_EQ(step(), UINT32_MAX);
+    EXPECT_EQ(calls(7), 8);
+    EXPECT_EQ(calls(8), 1);
+    EXPECT_EQ(sink_.statuses(), (std::vector<int>{F, F, 0, F, 0}));
+    EXPECT_EQ(vqxs_alarm_out_device_ready(nullptr, 7), SYS_ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(AlarmOutSms, ANoticeWithoutAnyValidNumberIsAConfigurationError) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -169,6 +170,17 @@ vqxs_alarm_runtime_t almgr_report_runtime(const std::filesystem::path &file) {
     return vqxs_alarm_runtime_t{};
 }
 
+// "preport.dat" holding only that runtime record.
+void almgr_report_runtime_write(const std::filesystem::path &file, const vqxs_alarm_runtime_t &rt) {
+    uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE];
+    vqxs_alarm_state_encode_runtime(&rt, rec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    const char version[2] = {char(VQXS_ALARM_STATE_VERSION >> 8),
+                             char(VQXS_ALARM_STATE_VERSION & 0xFF)};
+    out.write(version, 2);
+    out.write(reinterpret_cast<const char *>(rec), sizeof rec);
+}
+
 TEST_F(AlarmReportRestartEngine, AMissedReportGoesOnceAfterTheStartAndNeverTwice) {
     stop();
     const std::filesystem::path file = home_.path(VQXS_PATH_CACHE) / "preport.dat";
@@ -177,15 +189,7 @@ TEST_F(AlarmReportRestartEngine, AMissedReportGoesOnceAfterTheStartAndNeverTwice
     EXPECT_EQ(rt.last_note, 0u);
     const uint32_t last = sys_time_now() - 3 * 168 * 3600 - 60;
     rt.last_note = last;
-    {
-        uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE];
-        vqxs_alarm_state_encode_runtime(&rt, rec);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        const char version[2] = {char(VQXS_ALARM_STATE_VERSION >> 8),
-                                 char(VQXS_ALARM_STATE_VERSION & 0xFF)};
-        out.write(version, 2);
-        out.write(reinterpret_cast<const char *>(rec), sizeof rec);
-    }
+    almgr_report_runtime_write(file, rt);
     ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_TRUE(catcher_->wait_messages(1));
     stop();
@@ -200,6 +204,46 @@ TEST_F(AlarmReportRestartEngine, AMissedReportGoesOnceAfterTheStartAndNeverTwice
     for (const std::string &m : msgs)
         EXPECT_NE(vqx_test::smtp_body(m).find("Raport okresowy: Tygodniowy"), std::string::npos);
     EXPECT_EQ(almgr_report_runtime(file).last_note, sent);
+}
+
+// The weekly report is due at the start, but the modem is not set up yet (the SIM locked again
+// and the modem refusing its set-up): the SMS cannot go. Once the modem takes its set-up the
+// report goes at once, well before the output's retry a minute later.
+TEST_F(AlarmSmsEngine, AReportDueAtTheStartGoesAsSoonAsTheModemIsReady) {
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return script("commands", "end\n").find("cmd AT+CPIN=\"4321\"") != std::string::npos;
+    })) << modem_->output();
+    stop();
+    const std::filesystem::path file = home_.path(VQXS_PATH_CACHE) / "preport.dat";
+    vqxs_alarm_runtime_t rt = almgr_report_runtime(file);
+    ASSERT_EQ(rt.action, 2u);
+    rt.last_note = sys_time_now() - 168 * 3600 - 60;
+    almgr_report_runtime_write(file, rt);
+    ASSERT_EQ(script("pin 4321"), "ok");
+    ASSERT_EQ(script("refuse AT+CMEE=1"), "ok");
+    auto refusals = [&] {
+        const std::string commands = script("commands", "end\n");
+        size_t count = 0;
+        for (size_t at = commands.find("cmd AT+CMEE=1"); at != std::string::npos;
+             at = commands.find("cmd AT+CMEE=1", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = refusals();
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    // Two set-ups refused: the engine has run its first rounds and tried the report.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return refusals() >= before + 2; })) << modem_->output();
+    EXPECT_EQ(script("text"), "text none");
+    ASSERT_EQ(script("accept AT+CMEE=1"), "ok");
+    // The output's retry would come a minute after the refused attempt: well after this bound.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return script("text").find("Raport okresowy: Tygodniowy") != std::string::npos; },
+        std::chrono::seconds(30)))
+        << modem_->output();
+    stop();
+    const std::vector<std::string> sent = rows(9, "Wyslane SMS", "status || ';' || recipient");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "0;+48999");
 }
 
 } // namespace

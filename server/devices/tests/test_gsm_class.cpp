@@ -14,6 +14,7 @@
 
 #include "common/log.h"
 #include "base/status.h"
+#include "devices/device_status.h"
 #include "devices/registry.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
@@ -146,6 +147,10 @@ class GsmClass : public vqx_test::line_device_test {
     }
 };
 
+// Polls that ended with the modem set up, as the ready entry was told of them.
+int g_ready_told = 0;
+void count_ready(vqxs_device_t *) { ++g_ready_told; }
+
 TEST_F(GsmClass, PollStatesFollowTheModemStatus) {
     // Status words: 0x600B CME 11 "SIM PIN required" (class 1); 0x9004 "NO CARRIER" (class 2);
     // 0xF1F4 an unlisted +CMS code (class 3: bits 14 and 15 set, a power cycle).
@@ -154,6 +159,7 @@ TEST_F(GsmClass, PollStatesFollowTheModemStatus) {
         int rc;
         uint32_t device_status; // after the poll
         uint32_t word;          // the published status word (when the poll published)
+        int ready;              // the poll said the modem is ready (set up and registered)
     };
     struct poll_case {
         const char *name;
@@ -162,32 +168,33 @@ TEST_F(GsmClass, PollStatesFollowTheModemStatus) {
     const uint32_t fatal = 0xF1F4;
     const std::vector<poll_case> cases = {
         {"a fresh modem is initialised and registers",
-         {{join({k_init, {k_status}}), 0, 0, 0}, {{k_status}, 0, 0, 0}}},
+         {{join({k_init, {k_status}}), 0, 0, 0, 1}, {{k_status}, 0, 0, 0, 0}}},
         {"a SIM that waits for its PIN is only checked afterwards",
-         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, 0x600B}}, 0, 0, 0x600B},
-          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0},
-          {{{GSM_REQ_REGISTRATION, 0, 0x9004}}, 0, 0, 0x9004},
-          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0}}},
+         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, 0x600B}}, 0, 0, 0x600B, 0},
+          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0, 0},
+          {{{GSM_REQ_REGISTRATION, 0, 0x9004}}, 0, 0, 0x9004, 0},
+          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0, 0}}},
         {"a fatal word power-cycles the modem at the next poll, which initialises it again",
-         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, fatal}}, VQXS_E_DEVICE_FAILURE, 11, 0},
+         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, fatal}}, VQXS_E_DEVICE_FAILURE, 11, 0, 0},
           {join({{{GSM_REQ_SWITCH_OFF, 0, 0}, {GSM_REQ_SWITCH_ON, 0, 0}}, k_init, {k_status}}),
-           0, 0, 0}}},
+           0, 0, 0, 1}}},
         {"a lost line power-cycles first",
-         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 1460, 0}}, VQXS_E_DEVICE_TIMEOUT, 8, 0},
+         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 1460, 0}}, VQXS_E_DEVICE_TIMEOUT, 8, 0, 0},
           {join({{{GSM_REQ_SWITCH_OFF, 0, 0}, {GSM_REQ_SWITCH_ON, 0, 0}}, k_init, {k_status}}),
-           0, 0, 0}}},
+           0, 0, 0, 1}}},
         {"a power cycle that leaves a word goes to the check",
-         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, fatal}}, VQXS_E_DEVICE_FAILURE, 11, 0},
-          {{{GSM_REQ_SWITCH_OFF, 0, 0}, {GSM_REQ_SWITCH_ON, 0, 0x9004}}, 0, 0, 0x9004},
-          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0}}},
+         {{{{GSM_REQ_SWITCH_ON, 0, 0}, {GSM_REQ_INIT, 0, fatal}}, VQXS_E_DEVICE_FAILURE, 11, 0, 0},
+          {{{GSM_REQ_SWITCH_OFF, 0, 0}, {GSM_REQ_SWITCH_ON, 0, 0x9004}}, 0, 0, 0x9004, 0},
+          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0, 0}}},
         {"a registration answered with an error word moves to the check",
-         {{join({k_init, {{GSM_REQ_STATUS, 0, 0x9004}}}), 0, 0, 0x9004},
-          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0}}},
+         {{join({k_init, {{GSM_REQ_STATUS, 0, 0x9004}}}), 0, 0, 0x9004, 0},
+          {{{GSM_REQ_REGISTRATION, 0, 0}}, 0, 0, 0, 0}}},
         {"a fatal word in the registration power-cycles",
-         {{join({k_init, {{GSM_REQ_STATUS, 0, fatal}}}), VQXS_E_DEVICE_FAILURE, 11, 0},
+         {{join({k_init, {{GSM_REQ_STATUS, 0, fatal}}}), VQXS_E_DEVICE_FAILURE, 11, 0, 0},
           {join({{{GSM_REQ_SWITCH_OFF, 0, 0}, {GSM_REQ_SWITCH_ON, 0, 0}}, k_init, {k_status}}),
-           0, 0, 0}}},
+           0, 0, 0, 1}}},
     };
+    vqxs_device_set_ready_sink(count_ready);
     for (const poll_case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(make(), 0);
@@ -195,11 +202,13 @@ TEST_F(GsmClass, PollStatesFollowTheModemStatus) {
             SCOPED_TRACE(testing::Message() << "poll " << i + 1);
             const poll_step &p = c.polls[i];
             script(p.requests);
+            g_ready_told = 0;
             EXPECT_EQ(poll(), p.rc);
             EXPECT_TRUE(g_modem.steps.empty()) << g_modem.steps.size() << " requests not made";
             EXPECT_TRUE(g_modem.unexpected.empty()) << "unexpected request "
                                                     << g_modem.unexpected.front();
             EXPECT_EQ(device_->status, p.device_status);
+            EXPECT_EQ(g_ready_told, p.ready);
             if (p.rc == 0) {
                 EXPECT_EQ(published().status, p.word);
             }
@@ -208,6 +217,7 @@ TEST_F(GsmClass, PollStatesFollowTheModemStatus) {
         device_->close_driver();
         device_.reset();
     }
+    vqxs_device_set_ready_sink(nullptr);
 }
 
 TEST_F(GsmClass, InitialisationFillsTheRecordAndWritesOnlyAnotherSmsCentre) {

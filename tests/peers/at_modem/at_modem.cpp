@@ -11,6 +11,8 @@
 //   identity <maker>|<model>|<revision>|<serial>
 //   reply <command>=<line>|<line>...   the next time <command> arrives, these lines are the
 //                         answer (once; "OK" is not added)
+//   refuse <command>      <command> is answered "ERROR" from now on (a modem not ready yet)
+//   accept <command>      ends the refusal of <command>
 //   commands              reports "cmd <text>" for each command received so far, then "end"
 //   pdu                   reports "pdu <hex>" of the last SMS PDU received, or "pdu none"
 //   text                  reports "text <septets> <text>": the user data length of the last
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,7 @@ struct at_modem_state {
     std::string maker = "Generic", model = "GM100", revision = "1.0", serial = "351234567890123";
     std::string smsc = "+48601000310";
     std::map<std::string, std::vector<std::string>> replies;
+    std::set<std::string> refused;
     std::vector<std::string> commands;
     std::string last_pdu;
     bool in_pdu = false;
@@ -203,7 +207,9 @@ void at_command(at_modem_state &m, const std::string &cmd) {
         return;
     }
     const bool sim_locked = !m.pin.empty() && !m.pin_entered;
-    if (cmd == "AT" || cmd == "ATV1" || at_starts(cmd, "AT+CMEE=") || at_starts(cmd, "AT+CMGF=") ||
+    if (m.refused.count(cmd) != 0) {
+        at_lines(m, {"ERROR"});
+    } else if (cmd == "AT" || cmd == "ATV1" || at_starts(cmd, "AT+CMEE=") || at_starts(cmd, "AT+CMGF=") ||
         at_starts(cmd, "AT+COPS=")) {
         at_lines(m, {"OK"});
     } else if (cmd == "ATZ" || cmd == "ATE1") {
@@ -313,6 +319,10 @@ void at_script(at_modem_state &m, const std::string &line) {
             return;
         }
         m.replies[rest.substr(0, eq)] = at_split(rest.substr(eq + 1), '|');
+    } else if (verb == "refuse") {
+        m.refused.insert(rest);
+    } else if (verb == "accept") {
+        m.refused.erase(rest);
     } else if (verb == "commands") {
         for (const std::string &c : m.commands) std::cout << "cmd " << c << "\n";
         std::cout << "end" << std::endl;
