@@ -3,6 +3,7 @@
 
 #include <gd.h>
 #include <gdfonts.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "base/status.h"
 #include "db/vqxdb.h"
@@ -61,6 +63,47 @@ struct painter {
 
 int rgb(gdImagePtr im, uint32_t c) {
     return gdImageColorAllocate(im, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+}
+
+// The true-colour picture as an 8-bit RGB PNG into out; false when the writer fails. Every row
+// takes the "up" filter: a chart is mostly rows like the one above, which that filter turns into
+// zeros, and the adaptive trials of every filter per row (the picture library's own writer)
+// cost more than the deflating itself for no smaller file.
+bool png_rgb(gdImagePtr im, std::vector<uint8_t> *out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> row(static_cast<size_t>(gdImageSX(im)) * 3);
+    out->clear();
+    // libpng reports its errors by a long jump: nothing here needs unwinding past this frame.
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(
+        png, out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto *o = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(gdImageSX(im)),
+                 static_cast<png_uint_32>(gdImageSY(im)), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    for (int y = 0; y < gdImageSY(im); ++y) {
+        const int *src = im->tpixels[y];
+        for (int x = 0; x < gdImageSX(im); ++x) {
+            row[3 * x] = static_cast<uint8_t>(gdTrueColorGetRed(src[x]));
+            row[3 * x + 1] = static_cast<uint8_t>(gdTrueColorGetGreen(src[x]));
+            row[3 * x + 2] = static_cast<uint8_t>(gdTrueColorGetBlue(src[x]));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 // Whether pixels of the colour may be written straight into the rows: an opaque colour of a
@@ -584,9 +627,8 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
             draw_text(p, 20, y, ink, line);
         }
 
-        int png_size = 0;
-        void *png = gdImagePngPtr(im, &png_size);
-        if (png == nullptr) {
+        std::vector<uint8_t> png;
+        if (!png_rgb(im, &png)) {
             rc = VQXS_E_NO_MEMORY;
         } else {
             std::error_code ec;
@@ -600,9 +642,7 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
             if (f == nullptr) {
                 rc = vqxs_error_resources(errno);
             } else {
-                const bool written =
-                    std::fwrite(png, 1, static_cast<size_t>(png_size), f) ==
-                    static_cast<size_t>(png_size);
+                const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
                 const int close_errno = std::fclose(f) == 0 ? 0 : errno;
                 if (!written || close_errno != 0) {
                     rc = vqxs_error_resources(close_errno != 0 ? close_errno : EIO);
@@ -612,7 +652,6 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
                     std::remove(temp.c_str());
                 }
             }
-            gdFree(png);
         }
     } catch (...) {
         rc = VQXS_E_NO_MEMORY;
