@@ -4,12 +4,16 @@
 // without our layout (no data read, no statistics computed, no chart drawn). Ours draws its
 // charts anew in every iteration (the chart files are removed outside the timing). Counter
 // bytes: the size of the PDF file. The goal: ours at least 0.5x the peer's speed.
-// BM_SheetDataRead times the part of ours that is the read of the stored data alone.
+// BM_SheetDataRead times the part of ours that is the read of the stored data alone (the same
+// vqxdb_table_read of the eight tables the renderer makes), so BM_SheetPdf minus it is the part
+// after the read. BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
+// before it writes its lines and pictures: ours against it compares the whole sheet.
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -113,7 +117,8 @@ bench_sheet_home &bench_sheet_shared() {
 }
 
 // Renders the sheet once into out; the charts it drew stay in the images folder.
-int bench_sheet_render(bench_sheet_home &home, const fs::path &out, int *pages = nullptr) {
+int bench_sheet_render(bench_sheet_home &home, const fs::path &out, int *pages = nullptr,
+                       uint64_t *read_us = nullptr) {
     cfg_node_t tree;
     cfg_init(&tree);
     int rc = cfg_parse_text(&tree, home.text().c_str());
@@ -123,6 +128,7 @@ int bench_sheet_render(bench_sheet_home &home, const fs::path &out, int *pages =
     work.images_dir = (home.dir() / "images").string();
     if (rc == 0) rc = vqxs_sheet_generate(&work, &tree, 70000, out.c_str());
     if (pages != nullptr) *pages = work.pages;
+    if (read_us != nullptr) *read_us = work.read_us;
     vqxs_sheet_free(&work);
     cfg_destroy(&tree);
     return rc;
@@ -145,24 +151,57 @@ void BM_SheetPdf(benchmark::State &state) {
     const fs::path out = home.dir() / "ours.pdf";
     const fs::path temp = home.dir() / "images" / "temp";
     int pages = 0;
+    uint64_t read_us = 0, read_total_us = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration paused{};
     for (auto _ : state) {
         state.PauseTiming();
+        const auto pause = std::chrono::steady_clock::now();
         std::error_code ec;
         fs::remove_all(temp, ec);
+        paused += std::chrono::steady_clock::now() - pause;
         state.ResumeTiming();
-        if (bench_sheet_render(home, out, &pages) != 0) {
+        if (bench_sheet_render(home, out, &pages, &read_us) != 0) {
             state.SkipWithError("the sheet did not render");
             return;
         }
+        read_total_us += read_us;
     }
+    // The part of each sheet that is the read of the stored data, and the rest, in the same
+    // iterations.
+    const double n = static_cast<double>(state.iterations());
+    const double total_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started -
+                                                  paused)
+            .count();
+    state.counters["read_ms"] = static_cast<double>(read_total_us) / 1000.0 / n;
+    state.counters["after_read_ms"] = total_ms / n - static_cast<double>(read_total_us) / 1000.0 / n;
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
     state.counters["pages"] = pages;
     state.counters["samples"] = kSheetVars * kSheetSamples;
 }
 BENCHMARK(BM_SheetPdf)->Unit(benchmark::kMillisecond);
 
-// What of ours is the read of the stored data alone: the eight tables' records of the range
-// from the store, as the renderer reads them.
+// The eight tables' records of the range from the store, as the renderer reads them; their
+// count.
+size_t bench_sheet_read(bench_sheet_home &home) {
+    size_t records = 0;
+    vqxdb_lock(&home.db, true);
+    for (int v = 0; v < kSheetVars; ++v) {
+        vqxdb_table_t *t = vqxdb_table_find(&home.db, VQXDB_TYPE_DATA, bench_sheet_table(v).c_str());
+        list_t list;
+        list_init(&list, true);
+        if (t != nullptr)
+            vqxdb_table_read(&home.db, t, kSheetStart, kSheetStart + 60 * kSheetSamples, &list,
+                             nullptr);
+        records += list_count(&list);
+        list_destroy(&list);
+    }
+    vqxdb_unlock(&home.db);
+    return records;
+}
+
+// What of ours is the read of the stored data alone.
 void BM_SheetDataRead(benchmark::State &state) {
     bench_sheet_home &home = bench_sheet_shared();
     if (!home.ready()) {
@@ -170,29 +209,16 @@ void BM_SheetDataRead(benchmark::State &state) {
         return;
     }
     size_t records = 0;
-    for (auto _ : state) {
-        records = 0;
-        vqxdb_lock(&home.db, true);
-        for (int v = 0; v < kSheetVars; ++v) {
-            vqxdb_table_t *t =
-                vqxdb_table_find(&home.db, VQXDB_TYPE_DATA, bench_sheet_table(v).c_str());
-            list_t list;
-            list_init(&list, true);
-            if (t != nullptr)
-                vqxdb_table_read(&home.db, t, kSheetStart, kSheetStart + 60 * kSheetSamples, &list,
-                                 nullptr);
-            records += list_count(&list);
-            list_destroy(&list);
-        }
-        vqxdb_unlock(&home.db);
-    }
+    for (auto _ : state)
+        records = bench_sheet_read(home);
     state.counters["records"] = static_cast<double>(records);
 }
 BENCHMARK(BM_SheetDataRead)->Unit(benchmark::kMillisecond);
 
 void bench_sheet_on_error(HPDF_STATUS, HPDF_STATUS, void *) {}
 
-void BM_SheetPdfLibharuPeer(benchmark::State &state) {
+// The peer, with the read of the records first when read is set.
+void bench_sheet_peer(benchmark::State &state, bool read) {
     bench_sheet_home &home = bench_sheet_shared();
     if (!home.ready()) {
         state.SkipWithError("cannot make the fdb: store");
@@ -215,6 +241,10 @@ void BM_SheetPdfLibharuPeer(benchmark::State &state) {
         return l;
     }();
     for (auto _ : state) {
+        if (read && bench_sheet_read(home) != static_cast<size_t>(kSheetVars * kSheetSamples)) {
+            state.SkipWithError("the records were not read");
+            return;
+        }
         HPDF_Doc doc = HPDF_New(bench_sheet_on_error, nullptr);
         HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
         HPDF_Font font = HPDF_GetFont(doc, "Helvetica", "CP1250");
@@ -245,6 +275,15 @@ void BM_SheetPdfLibharuPeer(benchmark::State &state) {
     }
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
+
+void BM_SheetPdfLibharuPeer(benchmark::State &state) {
+    bench_sheet_peer(state, false);
+}
 BENCHMARK(BM_SheetPdfLibharuPeer)->Unit(benchmark::kMillisecond);
+
+void BM_SheetPdfLibharuPeerWithRead(benchmark::State &state) {
+    bench_sheet_peer(state, true);
+}
+BENCHMARK(BM_SheetPdfLibharuPeerWithRead)->Unit(benchmark::kMillisecond);
 
 } // namespace

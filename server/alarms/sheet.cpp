@@ -721,6 +721,7 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
     std::map<std::string, sheet_series> series;
     vqxdb_t *db = sheet_db(work);
     int32_t earliest = -1, latest = -1;
+    const uint64_t read_start = sys_tick_us();
     if (db->ops != nullptr) {
         vqxs::db_cache_hold hold(db, VQXS_DB_LOCK_NOWAIT);
         if (hold.status() != 0) return hold.status();
@@ -739,6 +740,7 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
         vqxs_sheet_range(def.span, def.time_from, def.time_to, 0,
                          static_cast<int32_t>(sys_time_now()), &work->from, &work->to);
     }
+    work->read_us = sys_tick_us() - read_start;
 
     sheet_pdf pdf;
     if (def.logo) {

@@ -65,9 +65,11 @@ struct vqxs_sheet_t {
     // Mean kinetic temperature parameters (kJ/mol, J/(mol·K)).
     double mkt_activation_energy = 83.144621;
     double mkt_gas_constant = 8.3144621;
-    // Filled by vqxs_sheet_generate: the range it rendered and the number of pages.
+    // Filled by vqxs_sheet_generate: the range it rendered, the number of pages and the time
+    // (microseconds of the tick) the read of the stored data took.
     int32_t from = 0, to = 0;
     int pages = 0;
+    uint64_t read_us = 0;
 };
 
 void vqxs_sheet_init(vqxs_sheet_t *work);
