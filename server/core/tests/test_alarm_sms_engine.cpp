@@ -62,14 +62,17 @@ class AlarmSmsEngine : public engine_test::alarm_engine {
     std::string script(const std::string &command, const char *last = "\n") {
         return engine_test::at_modem_script(*modem_, command, last);
     }
-    size_t sms_commands() {
+    // The commands the modem received that begin with text.
+    size_t commands_of(const std::string &text) {
         const std::string commands = script("commands", "end\n");
+        const std::string line = "cmd " + text;
         size_t count = 0;
-        for (size_t at = commands.find("cmd AT+CMGS="); at != std::string::npos;
-             at = commands.find("cmd AT+CMGS=", at + 1))
+        for (size_t at = commands.find(line); at != std::string::npos;
+             at = commands.find(line, at + 1))
             ++count;
         return count;
     }
+    size_t sms_commands() { return commands_of("AT+CMGS="); }
     vqx_test::pty_pair pty_;
     std::unique_ptr<vqx_test::child_process> modem_;
     std::string path_;
@@ -221,14 +224,7 @@ TEST_F(AlarmSmsEngine, AReportDueAtTheStartGoesAsSoonAsTheModemIsReady) {
     almgr_report_runtime_write(file, rt);
     ASSERT_EQ(script("pin 4321"), "ok");
     ASSERT_EQ(script("refuse AT+CMEE=1"), "ok");
-    auto refusals = [&] {
-        const std::string commands = script("commands", "end\n");
-        size_t count = 0;
-        for (size_t at = commands.find("cmd AT+CMEE=1"); at != std::string::npos;
-             at = commands.find("cmd AT+CMEE=1", at + 1))
-            ++count;
-        return count;
-    };
+    auto refusals = [&] { return commands_of("AT+CMEE=1"); };
     const size_t before = refusals();
     ASSERT_NO_FATAL_FAILURE(reopen());
     // Two set-ups refused: the engine has run its first rounds and tried the report.
