@@ -1,9 +1,10 @@
 // The wait of a short operation on a kept worker, its dialog built only after a short delay.
 #include "site/progress_wait.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -47,33 +48,61 @@ bool watch(Ready ready, quick_clock::duration span)
     }
 }
 
+// The states of an operation.
+constexpr int kJobRunning = 0;
+constexpr int kJobAttached = 1; // its dialog runs
+constexpr int kJobDone = 2;
+
+// One operation on its worker. It lives in the worker (which outlives it), so the worker may
+// touch it after it has said the operation ended; the caller reads the results once the
+// state is done and hands the worker back only afterwards.
 struct quick_job {
     progress_operation_t operation = nullptr;
     void *data = nullptr;
 
-    std::atomic<bool> done{false};
+    std::atomic<int> state{kJobRunning};
     int result = 0;
     int error_code = 0, error_system_code = 0;
     std::string error_text;
 
     std::mutex lock;
-    std::condition_variable changed;   // done, a question, the dialog attached
-    CDialogProgress *dialog = nullptr; // under lock
-    bool wants_dialog = false;         // under lock: a question waits for the window
+    std::condition_variable changed;        // done, a question, the dialog attached
+    std::atomic<bool> caller_sleeping{false};
+    std::atomic<CDialogProgress *> dialog{nullptr}; // set under lock
+    bool wants_dialog = false;              // under lock: a question waits for the window
     // The newest progress before the dialog exists (under lock).
     bool kept = false;
     int kept_kind = 0, kept_value = 0;
     std::vector<uint8_t> kept_data;
 
+    void reset(progress_operation_t op, void *op_data)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        operation = op;
+        data = op_data;
+        result = 0;
+        error_code = error_system_code = 0;
+        error_text.clear();
+        dialog.store(nullptr);
+        wants_dialog = false;
+        kept = false;
+        kept_kind = kept_value = 0;
+        kept_data.clear();
+        state.store(kJobRunning);
+    }
+
     static int progress(void *context, int kind, int value, uint32_t length, const void *data);
+    void finish(int operation_result);
 };
 
 int quick_job::progress(void *context, int kind, int value, uint32_t length, const void *data)
 {
     auto *job = static_cast<quick_job *>(context);
-    std::unique_lock<std::mutex> hold(job->lock);
-    if (job->dialog == nullptr) {
-        if (kind < PROGRESS_KIND_QUESTION) {
+    CDialogProgress *shown = job->dialog.load(std::memory_order_acquire);
+    if (shown == nullptr) {
+        std::unique_lock<std::mutex> hold(job->lock);
+        shown = job->dialog.load();
+        if (shown == nullptr && kind < PROGRESS_KIND_QUESTION) {
             // Kept for the dialog; a higher kind outranks a lower one, as in the dialog.
             if (!job->kept || kind >= job->kept_kind) {
                 job->kept = true;
@@ -84,15 +113,41 @@ int quick_job::progress(void *context, int kind, int value, uint32_t length, con
             }
             return 0;
         }
-        // A question needs the window: the caller builds it now.
-        job->wants_dialog = true;
-        job->changed.notify_all();
-        job->changed.wait(hold, [job] { return job->dialog != nullptr; });
+        if (shown == nullptr) {
+            // A question needs the window: the caller makes it now.
+            job->wants_dialog = true;
+            job->changed.notify_all();
+            job->changed.wait(hold, [job] { return job->dialog.load() != nullptr; });
+            shown = job->dialog.load();
+        }
     }
-    CDialogProgress *dialog = job->dialog;
-    hold.unlock();
     // The dialog lives until the operation has ended.
-    return dialog->OnProgress(0, kind, value, length, data);
+    return shown->OnProgress(0, kind, value, length, data);
+}
+
+void quick_job::finish(int operation_result)
+{
+    int code = 0, system_code = 0;
+    const char *text = nullptr;
+    vqxc_error_get(&code, &system_code, &text);
+    result = operation_result;
+    error_code = code;
+    error_system_code = system_code;
+    if (text != nullptr && *text != '\0')
+        error_text = text;
+    int expected = kJobRunning;
+    if (state.compare_exchange_strong(expected, kJobDone)) {
+        // No dialog: the caller watches the state, or sleeps and is woken here.
+        if (caller_sleeping.load()) {
+            std::lock_guard<std::mutex> hold(lock);
+            changed.notify_all();
+        }
+        return;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    vqxw::post_message(dialog.load(), vqxw::WM_PROGRESS_DONE, static_cast<uintptr_t>(result));
+    state.store(kJobDone);
+    changed.notify_all();
 }
 
 class quick_worker {
@@ -122,12 +177,14 @@ public:
     quick_worker &operator=(const quick_worker &) = delete;
 
     bool started() const { return thread_ != nullptr; }
+    quick_job &job() { return job_; }
 
-    void run(quick_job *job)
+    void run(progress_operation_t operation, void *data)
     {
-        job_.store(job);
-        // The worker looks for its job under the lock before it sleeps: it is either awake
-        // and sees the job, or asleep and woken here.
+        job_.reset(operation, data);
+        pending_.store(true);
+        // The worker looks for its operation under the lock before it sleeps: it is either
+        // awake and sees it, or asleep and woken here.
         if (sleeping_.load()) {
             { std::lock_guard<std::mutex> hold(lock_); }
             wake_.notify_one();
@@ -145,45 +202,26 @@ private:
     void loop()
     {
         for (;;) {
-            if (!watch([this] { return job_.load(std::memory_order_relaxed) != nullptr; },
-                       kWorkerWatch)) {
+            if (!watch([this] { return pending_.load(std::memory_order_acquire); }, kWorkerWatch)) {
                 std::unique_lock<std::mutex> hold(lock_);
                 sleeping_.store(true);
-                wake_.wait(hold, [this] { return stop_ || job_.load() != nullptr; });
+                wake_.wait(hold, [this] { return stop_ || pending_.load(); });
                 sleeping_.store(false);
-                if (stop_ && job_.load() == nullptr)
+                if (stop_ && !pending_.load())
                     return;
             }
-            quick_job *job = job_.exchange(nullptr);
-            if (job != nullptr)
-                execute(job);
+            pending_.store(false);
+            const progress_frame_link &link = ProgressFrameLink();
+            if (link.apply_thread_locale)
+                link.apply_thread_locale();
+            const vqxs_host_sink_t sink{&quick_job::progress, &job_};
+            job_.finish(job_.operation(job_.data, &sink));
         }
     }
 
-    static void execute(quick_job *job)
-    {
-        const progress_frame_link &link = ProgressFrameLink();
-        if (link.apply_thread_locale)
-            link.apply_thread_locale();
-        const vqxs_host_sink_t sink{&quick_job::progress, job};
-        const int result = job->operation(job->data, &sink);
-        int code = 0, system_code = 0;
-        const char *text = nullptr;
-        vqxc_error_get(&code, &system_code, &text);
-        std::lock_guard<std::mutex> hold(job->lock);
-        job->result = result;
-        job->error_code = code;
-        job->error_system_code = system_code;
-        job->error_text = text != nullptr ? text : "";
-        job->done.store(true, std::memory_order_release);
-        if (job->dialog != nullptr)
-            vqxw::post_message(job->dialog, vqxw::WM_PROGRESS_DONE, static_cast<uintptr_t>(result));
-        job->changed.notify_all();
-        // Nothing of the job is touched after the lock is let go: the caller may end it then.
-    }
-
     CWorkerThread *thread_ = nullptr;
-    std::atomic<quick_job *> job_{nullptr};
+    quick_job job_;
+    std::atomic<bool> pending_{false};
     std::atomic<bool> sleeping_{false};
     std::mutex lock_;
     std::condition_variable wake_;
@@ -192,6 +230,8 @@ private:
 
 class quick_pool {
 public:
+    ~quick_pool() { delete last_.exchange(nullptr); }
+
     std::unique_ptr<quick_worker> take()
     {
         if (quick_worker *last = last_.exchange(nullptr))
@@ -223,7 +263,6 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return idle_.size() + (last_.load() != nullptr ? 1 : 0);
     }
-    ~quick_pool() { delete last_.exchange(nullptr); }
 
 private:
     std::atomic<quick_worker *> last_{nullptr};
@@ -237,11 +276,24 @@ quick_pool &pool()
     return p;
 }
 
-// Waits for the end of an operation whose dialog could not run.
+bool job_done(const quick_job &job) { return job.state.load(std::memory_order_acquire) == kJobDone; }
+
+// Waits for the end of an operation whose dialog could not run. The events are still handled
+// meanwhile: a box the operation shows from its worker waits for them.
 void wait_done(quick_job &job)
 {
-    std::unique_lock<std::mutex> hold(job.lock);
-    job.changed.wait(hold, [&job] { return job.done.load(); });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(job.lock);
+            job.caller_sleeping.store(true);
+            const bool ended = job.changed.wait_for(hold, std::chrono::milliseconds(10),
+                                                    [&job] { return job_done(job); });
+            job.caller_sleeping.store(false);
+            if (ended)
+                return;
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -262,52 +314,56 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
         ShowProgressNoDialog(code);
         return -1;
     }
-    quick_job job;
-    job.operation = operation;
-    job.data = data;
+    quick_job &job = worker->job();
     const auto start = quick_clock::now();
-    worker->run(&job);
+    worker->run(operation, data);
 
-    bool ended = watch([&job] { return job.done.load(std::memory_order_acquire); }, kCallerWatch);
+    bool ended = watch([&job] { return job_done(job); }, kCallerWatch);
     if (!ended) {
         std::unique_lock<std::mutex> hold(job.lock);
+        job.caller_sleeping.store(true);
         job.changed.wait_until(hold, start + std::chrono::milliseconds(kProgressWindowDelayMs),
-                               [&job] { return job.done.load() || job.wants_dialog; });
-        ended = job.done.load();
+                               [&job] { return job_done(job) || job.wants_dialog; });
+        job.caller_sleeping.store(false);
+        ended = job_done(job);
     }
     bool failed = false;
     if (!ended) {
         std::unique_ptr<CDialogProgress> dialog = make_dialog(context);
         if (shown != nullptr)
             *shown = true;
-        const bool ran = dialog->ExecuteAttached(
-            [&job](CDialogProgress *d) {
-                std::lock_guard<std::mutex> hold(job.lock);
-                if (job.done.load())
-                    return false;
-                job.dialog = d;
-                if (job.kept)
-                    d->OnProgress(0, job.kept_kind, job.kept_value,
-                                  static_cast<uint32_t>(job.kept_data.size()),
-                                  job.kept_data.empty() ? nullptr : job.kept_data.data());
-                job.changed.notify_all();
-                return true;
-            },
-            show_cancel);
-        failed = !ran;
-        // The operation may still run when the modal loop could not: it ends first.
-        wait_done(job);
-        {
+        const auto attach = [&job](CDialogProgress *d) {
             std::lock_guard<std::mutex> hold(job.lock);
-            job.dialog = nullptr;
-        }
-    } else {
-        // The worker lets the job's lock go last.
+            if (job.state.load() == kJobAttached)
+                return true;
+            int expected = kJobRunning;
+            job.dialog.store(d);
+            if (!job.state.compare_exchange_strong(expected, kJobAttached)) {
+                job.dialog.store(nullptr);
+                return false; // ended meanwhile
+            }
+            if (job.kept)
+                d->OnProgress(0, job.kept_kind, job.kept_value,
+                              static_cast<uint32_t>(job.kept_data.size()),
+                              job.kept_data.empty() ? nullptr : job.kept_data.data());
+            job.changed.notify_all();
+            return true;
+        };
+        const bool ran = dialog->ExecuteAttached(attach, show_cancel);
+        failed = !ran;
+        // The operation may still run when the modal loop could not: it ends first, its
+        // questions still answered by the dialog through the events handled meanwhile.
+        if (!ran)
+            attach(dialog.get());
+        wait_done(job);
         std::lock_guard<std::mutex> hold(job.lock);
+        job.dialog.store(nullptr);
     }
+    const int result = job.result;
+    if (job.error_code == 0 && job.error_system_code == 0 && job.error_text.empty())
+        vqxc_error(0, 0, nullptr);
+    else
+        vqxc_error(job.error_code, job.error_system_code, "%s", job.error_text.c_str());
     pool().give_back(std::move(worker));
-    if (failed)
-        return -1;
-    vqxc_error(job.error_code, job.error_system_code, "%s", job.error_text.c_str());
-    return job.result;
+    return failed ? -1 : result;
 }
