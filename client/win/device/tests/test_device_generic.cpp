@@ -49,6 +49,7 @@
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
 #include "local_time.h"
+#include "log_document_fakes.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -1149,17 +1150,12 @@ struct info_pack_call {
 
 // A document whose info-pack openers are recorded; the map opener answers *map_answer.
 template <class Base>
-class info_pack_document : public Base {
+class info_pack_document : public fake_log_document<Base> {
 public:
     info_pack_document(std::vector<info_pack_call> *calls, const bool *map_answer)
         : calls_(calls), map_answer_(map_answer)
     {
     }
-    bool OpenGraph(const char *const *, int) override { return false; }
-    bool OpenReport(const char *const *, int) override { return false; }
-    bool OpenMap(const char *const *, int) override { return false; }
-    bool OpenCameraImages(const QStringList &, int) override { return false; }
-    bool OpenCameraImageRange(const QString &, int, const QString &) override { return false; }
     bool OpenInfoPackMap(const std::string &table, uint32_t pack) override
     {
         opened("map", table, pack);
@@ -1207,10 +1203,7 @@ size_t log_image_count()
 TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
 {
     vqxw::doc_template_registry docs;
-    struct documents_host : device_menu_host {
-        vqxw::doc_template_registry *Documents() override { return docs; }
-        vqxw::doc_template_registry *docs = nullptr;
-    } menu_host;
+    engine_site_documents<device_menu_host> menu_host;
     menu_host.docs = &docs;
     CSiteMenuParts parts{menu_host};
     std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");

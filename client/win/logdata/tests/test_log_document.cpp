@@ -11,20 +11,12 @@
 #include <string>
 
 #include "logdata/log_document.h"
+#include "log_document_fakes.h"
 #include "vqx_test.h"
 
 namespace {
 
-class test_file_document : public CDocLogDataFDB {
-public:
-    bool OpenGraph(const char *const *, int) override { return false; }
-    bool OpenReport(const char *const *, int) override { return false; }
-    bool OpenMap(const char *const *, int) override { return false; }
-    bool OpenCameraImages(const QStringList &, int) override { return false; }
-    bool OpenCameraImageRange(const QString &, int, const QString &) override { return false; }
-    bool OpenInfoPackMap(const std::string &, uint32_t) override { return false; }
-    bool OpenInfoPackList(const std::string &, uint32_t) override { return false; }
-};
+using test_file_document = fake_log_document<CDocLogDataFDB>;
 
 class test_view : public QWidget, public CLogDataView {
 public:

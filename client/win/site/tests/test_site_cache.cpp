@@ -17,6 +17,7 @@
 #include "db/fdb/fdb.h"
 #include "isql.h"
 #include "logdata/log_document.h"
+#include "log_document_fakes.h"
 #include "shell/app_warning.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
@@ -234,10 +235,7 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
 TEST_F(SiteCacheEngine, LoggedDataWindows)
 {
     vqxw::doc_template_registry docs;
-    struct documents_host : engine_site_ids {
-        vqxw::doc_template_registry *Documents() override { return docs; }
-        vqxw::doc_template_registry *docs = nullptr;
-    } menu_host;
+    engine_site_documents<> menu_host;
     menu_host.docs = &docs;
     CSiteMenuParts parts{menu_host};
     auto tpl = [&](const char *view_class) {
@@ -318,17 +316,7 @@ TEST_F(SiteCacheEngine, LoggedDataWindows)
 
 namespace {
 
-// A logged-data document of the tests: its openers open nothing.
-class test_log_document : public CDocLogDataCache {
-public:
-    bool OpenGraph(const char *const *, int) override { return false; }
-    bool OpenReport(const char *const *, int) override { return false; }
-    bool OpenMap(const char *const *, int) override { return false; }
-    bool OpenCameraImages(const QStringList &, int) override { return false; }
-    bool OpenCameraImageRange(const QString &, int, const QString &) override { return false; }
-    bool OpenInfoPackMap(const std::string &, uint32_t) override { return false; }
-    bool OpenInfoPackList(const std::string &, uint32_t) override { return false; }
-};
+using test_log_document = fake_log_document<CDocLogDataCache>;
 
 // A view of the tests: its class and the pack it shows (none when shows is false).
 struct pack_view_spec {
@@ -367,10 +355,7 @@ TEST(SiteLogDocuments, InfoPackAndMapDocumentsByClassNameAndNumber)
     other.SetHost(&host);
     site.SetId(1);
     other.SetId(2);
-    struct documents_host : engine_site_ids {
-        vqxw::doc_template_registry *Documents() override { return docs; }
-        vqxw::doc_template_registry *docs = nullptr;
-    } menu_host;
+    engine_site_documents<> menu_host;
     CSiteMenuParts parts{menu_host};
     parts.MenuOf(site);
     parts.MenuOf(other);
