@@ -13,8 +13,10 @@
 // event loop, so they appear once the dialog runs (after the delay at the latest).
 //
 // Threads: the caller is the user-interface thread; each worker runs one operation at a time
-// and watches for its next one for a few microseconds before it sleeps. The job's lock guards
-// the dialog pointer and the progress kept for it; the pool's lock its idle list.
+// and watches for its next one for a few microseconds before it sleeps. An operation's end is
+// one atomic state (running, its dialog attached, done); the operation's lock guards the
+// attaching of the dialog, the progress kept for it and the sleeps of both sides; the pool's
+// lock its idle list.
 #pragma once
 
 #include <functional>
