@@ -1,7 +1,8 @@
 // Device objects of the desktop client on the engine loaded into this process
 // ("local_internal:") with 200 demo sensors:
 //  - one read of the logging settings (device function 102) of the first sensor through
-//    CDeviceGeneric::Request (the wait dialog, the call on its worker, the reply decoded) beside
+//    CDeviceGeneric::Request (the call on a kept worker, the wait dialog made only when it
+//    does not answer at once, the reply decoded) beside
 //    the client library's vqxc::device::call of the same request on the same device, in the
 //    same run. Goal: the request function reaches at least 0.9x the calls per second of the
 //    plain call.

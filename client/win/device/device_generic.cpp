@@ -23,6 +23,7 @@
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
+#include "logdata/log_document.h"
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
 #include "shell/app.h"
@@ -762,6 +763,103 @@ bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const ch
     // An image no document took is not left behind.
     if (!opened && !open.image_path.isEmpty())
         QFile::remove(open.image_path);
+    return true;
+}
+
+namespace {
+
+// The logged-data document that tpl opens at path; null when there is no template, when it
+// refuses, or when what it opened is not a logged-data document of the wanted class (closed
+// again).
+template <class Document>
+Document *open_log_document(vqxw::doc_template_registry &docs, vqxw::doc_template *tpl,
+                            const QString &path)
+{
+    if (tpl == nullptr)
+        return nullptr;
+    vqxw::document *doc = docs.open_document(tpl, path);
+    auto *log = dynamic_cast<Document *>(doc);
+    if (doc != nullptr && log == nullptr) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog, "the %s window opened no logged-data document",
+                      tpl->view_class.toUtf8().constData());
+        docs.close_document(doc);
+    }
+    return log;
+}
+
+// The template of the logged-data browser on a data file.
+vqxw::doc_template *log_file_template(vqxw::doc_template_registry &docs)
+{
+    for (const auto &tpl : docs.templates()) {
+        if (tpl->document_class == QLatin1String(CDocLogDataFDB::kClassName) &&
+            tpl->view_class == QLatin1String("CViewLogData"))
+            return tpl.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, const char *table,
+                                      uint32_t pack)
+{
+    if (kind == DEVICE_INFO_PACK_MAP) {
+        if (!GetApp()->IsMapAvailable(site_)) {
+            vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+            return false;
+        }
+    } else if (kind != DEVICE_INFO_PACK_LIST) {
+        return false;
+    }
+    if (size == 0) {
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    vqxw::doc_template_registry *docs =
+        site_ != nullptr && site_->Menu() != nullptr ? site_->Menu()->Documents() : nullptr;
+    const std::string name = table != nullptr ? table : "";
+    CDocLogData *doc = nullptr;
+    const bool from_image = size != -1;
+    if (from_image) {
+        const QString path = size > 0 && image != nullptr
+                                 ? DeviceWriteLogImage(image, static_cast<size_t>(size))
+                                 : QString();
+        if (path.isEmpty()) {
+            ShowErrorMessageText(static_cast<uint32_t>(errno != 0 ? errno : EINVAL), QString());
+            return false;
+        }
+        CDocLogDataFDB *file = docs != nullptr
+                                   ? open_log_document<CDocLogDataFDB>(*docs, log_file_template(*docs), path)
+                                   : nullptr;
+        if (file == nullptr) {
+            QFile::remove(path); // nothing took the image
+            return true;
+        }
+        file->SetTemporary(true);
+        file->set_title(vqxw::format_string(vqxw::IDS_DEVICE_LOG_IMAGE_TITLE, GetName()));
+        file->SetSite(site_);
+        doc = file;
+    } else if (site_ != nullptr) {
+        doc = kind == DEVICE_INFO_PACK_MAP ? site_->FindMapDocument(name.c_str(), pack)
+                                           : site_->FindInfoPackDocument(name.c_str(), pack);
+        if (doc == nullptr && docs != nullptr) {
+            const QString view_class = QLatin1String(
+                kind == DEVICE_INFO_PACK_MAP ? "CViewLogDataMap" : "CViewLogDataInfoPack");
+            doc = open_log_document<CDocLogData>(*docs, docs->find_template(view_class),
+                                                 QStringLiteral("%1:").arg(site_->GetId()));
+        }
+    }
+    if (doc == nullptr)
+        return true;
+    if (kind == DEVICE_INFO_PACK_LIST) {
+        doc->OpenInfoPackList(name, pack);
+    } else if (!doc->OpenInfoPackMap(name, pack) && from_image) {
+        docs->close_document(doc);
+        vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_ROUTE_MAP_FAILED), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+    }
     return true;
 }
 

@@ -145,6 +145,10 @@ void DeviceSetCommandAction(int command, device_command_action_t action);
 // image of the device's logging memory, which the opened document removes when it closes;
 // kind 0 browser, 1 graph, 2 report, 3 map; the series prefixes; the option. False when no
 // document was opened.
+// The kinds of OpenInfoPackData.
+constexpr int DEVICE_INFO_PACK_MAP = 4;
+constexpr int DEVICE_INFO_PACK_LIST = 5;
+
 struct device_log_open_t {
     QString image_path;
     QString title;
@@ -325,6 +329,15 @@ public:
     // series null: the device's own prefix "<site>/<device>/". True unless the image could not
     // be written.
     bool OpenLogData(int size, const void *image, int kind, const char *const *series, int option);
+    // An info pack of a transport logger (the pack of that table name and number): kind
+    // DEVICE_INFO_PACK_MAP on its map, which needs map tiles for the site (else message 3891
+    // and false), DEVICE_INFO_PACK_LIST as its report; other kinds false. Size 0 says the
+    // logging memory is empty; size -1 takes the site's open document showing that pack, else
+    // a new one of "<site id>:" through the map or info-pack template; any other size writes
+    // the image to the private folder and opens it through the data-file template (a map that
+    // does not open closes it again with message 3995). True unless the kind, the map tiles or
+    // the image's file failed; no document (a template not there) opens nothing.
+    bool OpenInfoPackData(int size, const void *image, int kind, const char *table, uint32_t pack);
     // The common body of the models' OpenData: a group header (variant -1) does nothing;
     // otherwise the cached data of this kind with option 7.
     int OpenData(int kind, int variant, int argument);

@@ -1,8 +1,9 @@
-// The device request function: one call of a device function behind the site's wait dialog,
-// its failure shown once.
+// The device request function: one call of a device function on a kept worker behind the
+// site's wait dialog (shown when the call does not answer at once), its failure shown once.
 #include "device/device_generic.h"
 
 #include "client/last_error.h"
+#include "site/progress_wait.h"
 #include "site/site.h"
 #include "ui/message_box.h"
 
@@ -27,7 +28,6 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     if (Retired())
         return -1;
     CSiteDeviceWaitHold hold(this);
-    CSiteProgress progress(parent);
     CDeviceRequest record;
     record.function = function;
     record.request_length = request_length;
@@ -37,8 +37,30 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     record.request_codec = request_codec;
     record.reply_codec = reply_codec;
     record.progress = nullptr;
-    const int result = progress.RunDeviceRequest(this, &record, title_id, show_cancel);
-    return Retired() ? 0 : result;
+    // The call runs on a kept worker; the wait dialog appears only when it does not answer
+    // within the short delay of the wait.
+    struct device_call {
+        CDeviceGeneric *device;
+        CDeviceRequest *record;
+        QWidget *parent;
+        unsigned title_id;
+    } call{this, &record, parent, title_id};
+    const int result = RunQuickOperation(
+        [](void *data, const vqxs_host_sink_t *progress) -> int {
+            auto *c = static_cast<device_call *>(data);
+            return c->device->RunRequest(c->record, progress) ? 1 : 0;
+        },
+        &call, show_cancel,
+        [](void *data) -> std::unique_ptr<CDialogProgress> {
+            auto *c = static_cast<device_call *>(data);
+            auto dialog = std::make_unique<CSiteProgress>(c->parent);
+            dialog->PrepareDeviceRequest(c->device, c->title_id);
+            return dialog;
+        },
+        &call);
+    if (Retired())
+        return 0;
+    return result == 1 ? 1 : 0;
 }
 
 bool CDeviceGeneric::RunRequest(void *request, const vqxs_host_sink_t *progress)

@@ -1047,6 +1047,31 @@ bool CApp::FindWarning(unsigned id, main_frame_warning_t *out) {
     return e != nullptr;
 }
 
+bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir) {
+    if (map.valid == 0)
+        return false;
+    if (map.enabled != 0)
+        return map.address.size() > 2;
+    const QDir local(QStringLiteral("%1/map/local").arg(data_dir));
+    return local.exists() &&
+           !local.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
+bool CApp::IsMapAvailable(CSite *site) const {
+    ClientMapSettings map;
+    if (site != nullptr && site->IsConnected()) {
+        const site_config_values_t values = site->GetConfigValues();
+        map.valid = values.valid ? 1 : 0;
+        map.enabled = values.map_server_enabled ? 1 : 0;
+        map.address = values.map_server_address;
+        map.port = values.map_server_port;
+    } else {
+        map = GetClientConfig()->GetMapSettings();
+    }
+    return MapTilesAvailable(map, data_dir_);
+}
+
 // The process-wide objects: made at static initialisation, alive until the process ends.
 
 CApp *GetApp() {

@@ -41,6 +41,7 @@ class CAppWarning;
 class CClientConfig;
 class CMainFrame;
 class CSingleInstance;
+class CSite;
 class CSiteList;
 class QTranslator;
 
@@ -162,6 +163,9 @@ class CApp : public QObject, public CMainFrameHost {
     void InitHelpFile();
     const QString &ProgramDirectory() const { return program_dir_; }
     const QString &DataDir() const { return data_dir_; }
+    // Whether map tiles can be shown for a site: by the map settings of the site's server
+    // configuration while it is connected, else by the client's own (MapTilesAvailable).
+    bool IsMapAvailable(CSite *site) const;
     bool SeparateData() const { return separate_data_; }
     const QString &ClientConfigPath() const { return client_config_path_; }
     const QString &ServerConfigPath() const { return server_config_path_; }
@@ -281,6 +285,12 @@ class CApp : public QObject, public CMainFrameHost {
     bool started_ = false; // start-up has run to its end
     int stop_rounds_ = 0;
 };
+
+// Map settings that are not valid: no tiles. A map server enabled: tiles when its address is
+// longer than 2 characters. Otherwise tiles when the folder "map/local" of the data directory
+// holds an entry.
+struct ClientMapSettings;
+bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir);
 
 CApp *GetApp();
 CClientConfig *GetClientConfig();

@@ -46,6 +46,18 @@ void SetProgressFrameLink(progress_frame_link link) {
     progress_frame() = std::move(link);
 }
 
+const progress_frame_link &ProgressFrameLink() {
+    return progress_frame();
+}
+
+bool ProgressFrameAvailable() {
+    return progress_main_window() != nullptr;
+}
+
+void ShowProgressNoDialog(int system_code) {
+    ShowErrorMessage(static_cast<uint32_t>(system_code), vqxw::IDS_PROGRESS_NO_DIALOG);
+}
+
 // CDialogProgress
 
 CDialogProgress::CDialogProgress(QWidget *parent) : CDialogProgress(IDD_PROGRESS, parent) {}
@@ -178,12 +190,35 @@ int CDialogProgress::Execute(progress_operation_t operation, void *data, intptr_
     if (link.set_progress_running) link.set_progress_running(false);
 
     if (ended != vqxw::IDOK && ended != vqxw::IDCANCEL) {
-        const int system_code = start_error_ != 0 ? start_error_ : sys_last_error();
-        ShowErrorMessage(static_cast<uint32_t>(system_code), vqxw::IDS_PROGRESS_NO_DIALOG);
+        ShowProgressNoDialog(start_error_ != 0 ? start_error_ : sys_last_error());
         return -1;
     }
     vqxc_error(error_code_, error_system_code_, "%s", error_text_.c_str());
     return result_;
+}
+
+bool CDialogProgress::ExecuteAttached(const std::function<bool(CDialogProgress *)> &attach,
+                                      bool show_cancel) {
+    QWidget *frame = progress_main_window();
+    if (frame == nullptr) return false;
+    if (parentWidget() == nullptr) setParent(frame, windowFlags());
+    show_cancel_ = show_cancel;
+    operation_ = nullptr; // no worker of the dialog's own
+    cancelled_.store(false);
+
+    const progress_frame_link &link = progress_frame();
+    if (link.set_progress_running) link.set_progress_running(true);
+    OnInitDialog();
+    bool ran = true;
+    if (attach(this)) {
+        const int ended = exec();
+        if (ended != vqxw::IDOK && ended != vqxw::IDCANCEL) {
+            ShowProgressNoDialog(sys_last_error());
+            ran = false;
+        }
+    }
+    if (link.set_progress_running) link.set_progress_running(false);
+    return ran;
 }
 
 void CDialogProgress::OnInitDialog() {
@@ -339,23 +374,32 @@ CSiteProgress::CSiteProgress(CSiteProgressSite *site, QWidget *parent)
 
 CSiteProgress::CSiteProgress(QWidget *parent) : CSiteProgress(nullptr, parent) {}
 
-int CSiteProgress::Run(progress_operation_t operation, void *data, intptr_t user_value,
-                       bool show_cancel) {
+void CSiteProgress::set_site_title() {
     const QString name = site_ != nullptr ? site_->GetDisplayName() : QString();
     if (device_ != nullptr)
         SetTitle(vqxw::format_string(vqxw::IDS_PROGRESS_TITLE_DEVICE, name, device_->GetName()));
     else
         SetTitle(vqxw::format_string(vqxw::IDS_PROGRESS_TITLE_SITE, name,
                                      site_ != nullptr ? site_->GetAddressText() : QString()));
+}
+
+int CSiteProgress::Run(progress_operation_t operation, void *data, intptr_t user_value,
+                       bool show_cancel) {
+    set_site_title();
     return Execute(operation, data, user_value, show_cancel);
+}
+
+void CSiteProgress::PrepareDeviceRequest(CSiteProgressDevice *device, unsigned title_id) {
+    SetStatusTextId(title_id);
+    device_ = device;
+    site_ = device != nullptr ? device->GetSite() : nullptr;
+    set_site_title();
 }
 
 int CSiteProgress::RunDeviceRequest(CSiteProgressDevice *device, void *request, unsigned title_id,
                                     bool show_cancel) {
     if (device == nullptr) return 0;
-    SetStatusTextId(title_id);
-    device_ = device;
-    site_ = device->GetSite();
+    PrepareDeviceRequest(device, title_id);
     struct device_call {
         CSiteProgressDevice *device;
         void *request;

@@ -77,6 +77,11 @@ struct progress_frame_link {
     std::function<void()> apply_thread_locale;
 };
 void SetProgressFrameLink(progress_frame_link link);
+const progress_frame_link &ProgressFrameLink();
+// Whether a dialog can run (the main window is there).
+bool ProgressFrameAvailable();
+// The box of a dialog that could not be made (message 5049 with the system's code).
+void ShowProgressNoDialog(int system_code);
 
 class CDialogProgress : public vqxw::window<QDialog> {
     Q_OBJECT
@@ -97,6 +102,11 @@ class CDialogProgress : public vqxw::window<QDialog> {
 
     // Runs the operation behind the modal dialog; its result, or -1 when the dialog cannot run.
     int Execute(progress_operation_t operation, void *data, intptr_t user_value, bool show_cancel);
+    // Runs the modal loop for an operation that already runs on a worker of its own: attach
+    // hands it this dialog (the operation then reports to OnProgress and posts
+    // WM_PROGRESS_DONE when it ends) or answers false when it has ended already, and nothing
+    // is shown. False when the dialog could not run (no main window, or message 5049).
+    bool ExecuteAttached(const std::function<bool(CDialogProgress *)> &attach, bool show_cancel);
 
     virtual int RunOperation();
     virtual int OnProgress(intptr_t user_value, int kind, int value, uint32_t length,
@@ -204,6 +214,9 @@ class CSiteProgress : public CDialogProgress {
     // 1 when the request succeeded, 0 otherwise.
     int RunDeviceRequest(CSiteProgressDevice *device, void *request, unsigned title_id,
                          bool show_cancel);
+    // Takes the device's site and titles the dialog for a request of the device, with the
+    // title string as the status line (what RunDeviceRequest does before it runs).
+    void PrepareDeviceRequest(CSiteProgressDevice *device, unsigned title_id);
 
     int OnProgress(intptr_t user_value, int kind, int value, uint32_t length,
                    const void *data) override;
@@ -268,6 +281,7 @@ class CSiteProgress : public CDialogProgress {
     void OnProgressUpdate() override;
 
   private:
+    void set_site_title();
     // Runs call(site, progress) on the worker through Run with user value 0.
     int run_call(bool show_cancel,
                  const std::function<int(vqxc::site *, const vqxs_host_sink_t *)> &call);

@@ -44,6 +44,7 @@
 
 class QWidget;
 class CSiteMenu;
+class CDocLogData;
 namespace vqxw {
 class command_ui;
 class doc_template;
@@ -277,6 +278,11 @@ public:
     // The site's active-alarm window ("CDocActiveAlarms"): its new-alarm warning removed, the
     // open one activated, else a new one of "<id>:" (null when the template is not registered).
     vqxw::document *OpenActiveAlarms();
+    // The open logged-data document of this site with a view of class "CViewLogDataInfoPack",
+    // respectively "CViewLogDataMap", that shows the info pack of that table name (byte-wise,
+    // case-sensitive) and number; null when there is none.
+    CDocLogData *FindInfoPackDocument(const char *name, uint32_t number);
+    CDocLogData *FindMapDocument(const char *name, uint32_t number);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
@@ -355,6 +361,7 @@ private:
     // it may open.
     vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
                                         vqxw::doc_template_registry **docs);
+    CDocLogData *FindLogDataDocument(const char *view_class, const char *name, uint32_t number);
     // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
     // lock; false when no cache is open or the lock cannot be had.
     bool ForEachCatalogueTable(int type, const std::string &prefix,

@@ -1,9 +1,13 @@
 // The site-wide windows on the logged data: the site's logged-data document, the alarm-and-event
-// log and the camera pictures, opened through the templates of the menus' document registry.
+// log and the camera pictures, opened through the templates of the menus' document registry;
+// the open document that shows an info pack.
 #include <QWidget>
+
+#include <cstring>
 
 #include "client/site_exchange.h"
 #include "common/log.h"
+#include "logdata/log_document.h"
 #include "shell/app_warning.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -103,6 +107,38 @@ vqxw::document *CSite::OpenActiveAlarms()
         }
     }
     return first != nullptr ? docs->open_document(first, path) : nullptr;
+}
+
+CDocLogData *CSite::FindLogDataDocument(const char *view_class, const char *name, uint32_t number)
+{
+    vqxw::doc_template_registry *docs = menu_ != nullptr ? menu_->Documents() : nullptr;
+    if (docs == nullptr || name == nullptr)
+        return nullptr;
+    for (const auto &tpl : docs->templates()) {
+        for (vqxw::document *doc : tpl->documents()) {
+            auto *log = dynamic_cast<CDocLogData *>(doc);
+            if (log == nullptr || log->GetSite() != this)
+                continue;
+            for (QWidget *view : log->views()) {
+                const CLogDataView *shown = CLogDataView::Of(view);
+                log_info_pack_key_t key;
+                if (shown != nullptr && std::strcmp(shown->LogViewClass(), view_class) == 0 &&
+                    shown->GetInfoPackKey(&key) && key.pack == number && key.table == name)
+                    return log;
+            }
+        }
+    }
+    return nullptr;
+}
+
+CDocLogData *CSite::FindInfoPackDocument(const char *name, uint32_t number)
+{
+    return FindLogDataDocument("CViewLogDataInfoPack", name, number);
+}
+
+CDocLogData *CSite::FindMapDocument(const char *name, uint32_t number)
+{
+    return FindLogDataDocument("CViewLogDataMap", name, number);
 }
 
 void CSiteMenuParts::ShowActiveAlarms(CSite &site) { site.OpenActiveAlarms(); }

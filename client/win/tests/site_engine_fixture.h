@@ -47,6 +47,14 @@ private:
     int next_ = 40000;
 };
 
+// The same with a document registry for the site's windows (docs, set by the test).
+template <class Host = engine_site_ids>
+class engine_site_documents : public Host {
+public:
+    vqxw::doc_template_registry *Documents() override { return docs; }
+    vqxw::doc_template_registry *docs = nullptr;
+};
+
 // A site of these parts and host, connected (without questions) to the child as login.
 inline std::unique_ptr<CSite> engine_site_connect(vqxc_test::server_child &server,
                                                   CSiteHost &host, CSiteParts &parts,

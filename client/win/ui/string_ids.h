@@ -291,6 +291,8 @@ constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
 constexpr unsigned IDS_DEVICE_FILE_OPEN_WRITE = 1190;
 constexpr unsigned IDS_DEVICE_FILE_CLOSE = 1192;
 constexpr unsigned IDS_DEVICE_LOG_AUTO_READ_RUNNING = 2442;
+constexpr unsigned IDS_DEVICE_MAP_NOT_INSTALLED = 3891;
+constexpr unsigned IDS_DEVICE_ROUTE_MAP_FAILED = 3995;
 // alarmcond: the alarm condition records
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 // site: the server configuration held by the client

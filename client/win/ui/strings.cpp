@@ -446,6 +446,8 @@ const string_row strings_rows[] = {
     {IDS_DEVICE_LOG_AUTO_READ_RUNNING, u8"%s: aktualnie trwa automatyczny odczyt pamięci rejestracji. Możesz poczekać na jego dokończenie (postęp jest w oknie statusu), albo przeczytać dane bezpośrednio z pamięci rejestracji - bez pośrednictwa bazy danych, co ograniczy zakres danych tylko do tego co jest aktualnie w pamięci.\n\nCzy chcesz przeczytać dane bezpośrednio ?"},
     {IDS_DEVICE_LOG_EMPTY, u8"Pamieć rejestracji jest pusta"},
     {IDS_DEVICE_LOG_IMAGE_TITLE, u8"%s: bezpośredni odczyt z pamięci rejestracji"},
+    {IDS_DEVICE_MAP_NOT_INSTALLED, u8"Pliki map nie są zainstalowane.\n\nPliki map należy umieścić w folderze \"map/local\" katalogu danych programu albo włączyć serwer map w ustawieniach map."},
+    {IDS_DEVICE_ROUTE_MAP_FAILED, u8"Nie można otworzyć mapy dla wybranej trasy"},
     // The alarm condition records.
     {IDS_ALARM_NO_COMMUNICATION, u8"Zanik komunikacji"},
     // The server configuration held by the client.

@@ -34,17 +34,22 @@
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "logdata/log_document.h"
+#include "shell/app.h"
+#include "shell/client_config.h"
 #include "records/device_settings.h"
 #include "records/device_types.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
 #include "local_time.h"
+#include "log_document_fakes.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -83,7 +88,8 @@ public:
                   {"device/2", "type", "ZT661"},    {"device/2", "name", "alarm/Czujnik 1"},
                   {"device/2", "id", "6"},          {"device/2", "path", "demo:k481"},
                   {"device/3", "type", "ZT652"},    {"device/3", "name", "Czujnik 9"},
-                  {"device/3", "id", "7"},          {"device/3", "path", "demo:k482"}};
+                  {"device/3", "id", "7"},          {"device/3", "path", "demo:k482"},
+                  {"map", "server_enable", "1"},    {"map", "server_address", "mapy.local"}};
         return o;
     }
 
@@ -1110,4 +1116,289 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
     EXPECT_EQ(param, 4);
     EXPECT_FALSE(logger.FindLoggerAlarmParam("Czujnik 10/L1/T", &param));
     engine_site_release(site, parts);
+}
+
+namespace {
+
+// The info-pack windows of the tests. A view tells its class and, once its document's opener
+// gave it a pack (as the viewer's panes are given theirs), that pack.
+class info_pack_view : public QWidget, public CLogDataView {
+public:
+    explicit info_pack_view(const char *view_class) : view_class_(view_class) {}
+    const char *LogViewClass() const override { return view_class_; }
+    bool GetInfoPackKey(log_info_pack_key_t *key) const override
+    {
+        if (!shows)
+            return false;
+        *key = key_;
+        return true;
+    }
+    bool shows = false;
+    log_info_pack_key_t key_;
+
+private:
+    const char *view_class_;
+};
+
+struct info_pack_call {
+    std::string opener; // "map" or "list"
+    CDocLogData *doc;
+    QString path;
+    std::string table;
+    uint32_t pack;
+};
+
+// A document whose info-pack openers are recorded; the map opener answers *map_answer.
+template <class Base>
+class info_pack_document : public fake_log_document<Base> {
+public:
+    info_pack_document(std::vector<info_pack_call> *calls, const bool *map_answer)
+        : calls_(calls), map_answer_(map_answer)
+    {
+    }
+    bool OpenInfoPackMap(const std::string &table, uint32_t pack) override
+    {
+        opened("map", table, pack);
+        return *map_answer_;
+    }
+    bool OpenInfoPackList(const std::string &table, uint32_t pack) override
+    {
+        opened("list", table, pack);
+        return true;
+    }
+
+private:
+    void opened(const char *opener, const std::string &table, uint32_t pack)
+    {
+        calls_->push_back({opener, this, this->path_name(), table, pack});
+        for (QWidget *view : this->views()) {
+            if (auto *shown = dynamic_cast<info_pack_view *>(view)) {
+                shown->shows = true;
+                shown->key_ = {table, pack};
+                break;
+            }
+        }
+    }
+    std::vector<info_pack_call> *calls_;
+    const bool *map_answer_;
+};
+
+size_t log_image_count()
+{
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(DeviceLogImageDir().toStdString(), ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// An info pack opens on the site's document that shows it (the map's or the report's), else on
+// a new one of "<site id>:" through its template; an image of the logging memory opens through
+// the data-file template as a temporary file of this site, closed again with message 3995 when
+// the route's map does not open. Templates without their windows open nothing and leave no
+// image behind.
+TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
+{
+    vqxw::doc_template_registry docs;
+    engine_site_documents<device_menu_host> menu_host;
+    menu_host.docs = &docs;
+    CSiteMenuParts parts{menu_host};
+    std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(GetApp()->IsMapAvailable(site.get())); // the server's map server
+
+    auto add = [&](const char *document_class, const char *view_class) {
+        vqxw::doc_template t;
+        t.document_class = QString::fromLatin1(document_class);
+        t.view_class = QString::fromLatin1(view_class);
+        return docs.add(std::move(t));
+    };
+    vqxw::doc_template *list_tpl = add(CDocLogDataCache::kClassName, "CViewLogDataInfoPack");
+    vqxw::doc_template *map_tpl = add(CDocLogDataCache::kClassName, "CViewLogDataMap");
+    vqxw::doc_template *file_tpl = add(CDocLogDataFDB::kClassName, "CViewLogData");
+    const std::string image = std::string("\x05pack\x00image", 11);
+    const int image_size = static_cast<int>(image.size());
+
+    // The windows are not there yet: nothing opens, the image goes.
+    std::vector<info_pack_call> calls;
+    bool map_answer = true;
+    const size_t images_before = log_image_count();
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(device->OpenInfoPackData(-1, nullptr, DEVICE_INFO_PACK_LIST, "Trasy", 7));
+        EXPECT_TRUE(device->OpenInfoPackData(-1, nullptr, DEVICE_INFO_PACK_MAP, "Trasy", 7));
+        EXPECT_TRUE(device->OpenInfoPackData(image_size, image.data(), DEVICE_INFO_PACK_LIST, "Trasy", 7));
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    EXPECT_EQ(docs.document_count(), 0u);
+    EXPECT_EQ(log_image_count(), images_before);
+
+    for (vqxw::doc_template *tpl : {list_tpl, map_tpl, file_tpl}) {
+        const bool file = tpl == file_tpl;
+        tpl->make_document = [&, file]() -> std::unique_ptr<vqxw::document> {
+            if (file)
+                return std::make_unique<info_pack_document<CDocLogDataFDB>>(&calls, &map_answer);
+            return std::make_unique<info_pack_document<CDocLogDataCache>>(&calls, &map_answer);
+        };
+        const char *view_class = tpl == map_tpl ? "CViewLogDataMap" : "CViewLogDataInfoPack";
+        tpl->make_view = [view_class](vqxw::document &) { return new info_pack_view(view_class); };
+        tpl->make_frame = [](vqxw::document &, QWidget *view) { return view; };
+    }
+    const auto bind = [&](vqxw::doc_template *tpl) {
+        // The cache documents bind to their site by their path.
+        for (vqxw::document *doc : tpl->documents())
+            if (auto *log = dynamic_cast<CDocLogData *>(doc); log->GetSite() == nullptr)
+                log->SetSite(site.get());
+    };
+
+    // The site's cached data: a new document for a pack, the same one for it again, another
+    // for another pack; the map's documents apart from the report's.
+    struct step {
+        int kind;
+        uint32_t pack;
+        size_t list_docs, map_docs;
+        bool same_as_first;
+    };
+    const step steps[] = {
+        {DEVICE_INFO_PACK_LIST, 7, 1, 0, true},
+        {DEVICE_INFO_PACK_LIST, 7, 1, 0, true},
+        {DEVICE_INFO_PACK_LIST, 8, 2, 0, false},
+        {DEVICE_INFO_PACK_MAP, 7, 2, 1, false},
+        {DEVICE_INFO_PACK_MAP, 7, 2, 1, false},
+    };
+    CDocLogData *first = nullptr;
+    for (const step &st : steps) {
+        SCOPED_TRACE(testing::Message() << "kind " << st.kind << " pack " << st.pack);
+        const size_t before = calls.size();
+        EXPECT_TRUE(device->OpenInfoPackData(-1, nullptr, st.kind, "Trasy", st.pack));
+        bind(list_tpl);
+        bind(map_tpl);
+        ASSERT_EQ(calls.size(), before + 1);
+        const info_pack_call &call = calls.back();
+        EXPECT_EQ(call.opener, st.kind == DEVICE_INFO_PACK_MAP ? "map" : "list");
+        EXPECT_EQ(call.table, "Trasy");
+        EXPECT_EQ(call.pack, st.pack);
+        EXPECT_EQ(call.path, QStringLiteral("%1:").arg(site->GetId()));
+        if (first == nullptr)
+            first = call.doc;
+        EXPECT_EQ(call.doc == first, st.same_as_first);
+        EXPECT_EQ(list_tpl->documents().size(), st.list_docs);
+        EXPECT_EQ(map_tpl->documents().size(), st.map_docs);
+    }
+    EXPECT_EQ(site->FindMapDocument("Trasy", 7), calls.back().doc);
+
+    // An image as a report: a temporary file of this site under the device's title, removed
+    // when the document closes.
+    EXPECT_TRUE(device->OpenInfoPackData(image_size, image.data(), DEVICE_INFO_PACK_LIST, "Trasy", 9));
+    ASSERT_EQ(file_tpl->documents().size(), 1u);
+    auto *file = dynamic_cast<CDocLogDataFDB *>(file_tpl->documents().front());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(calls.back().doc, file);
+    EXPECT_EQ(calls.back().opener, "list");
+    EXPECT_TRUE(file->IsTemporary());
+    EXPECT_EQ(file->GetSite(), site.get());
+    EXPECT_EQ(file->title().toStdString(), "Czujnik 10: bezpośredni odczyt z pamięci rejestracji");
+    const QString file_path = file->path_name();
+    EXPECT_TRUE(file_path.startsWith(DeviceLogImageDir() + QStringLiteral("/vqx.")));
+    {
+        std::ifstream in(file_path.toStdString(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  image);
+    }
+    docs.close_document(file);
+    EXPECT_FALSE(QFile::exists(file_path));
+
+    // An image whose route's map does not open: its document closes again, 3995 is said.
+    map_answer = false;
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_TRUE(device->OpenInfoPackData(image_size, image.data(), DEVICE_INFO_PACK_MAP, "Trasy", 9));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Nie można otworzyć mapy dla wybranej trasy");
+    }
+    EXPECT_EQ(calls.back().opener, "map");
+    EXPECT_TRUE(file_tpl->documents().empty());
+    EXPECT_FALSE(QFile::exists(calls.back().path));
+    // The cached data's map that does not open keeps its document.
+    const size_t maps = map_tpl->documents().size();
+    EXPECT_TRUE(device->OpenInfoPackData(-1, nullptr, DEVICE_INFO_PACK_MAP, "Trasy", 7));
+    EXPECT_EQ(map_tpl->documents().size(), maps);
+    EXPECT_EQ(log_image_count(), images_before);
+
+    docs.close_all_documents(false);
+    engine_site_release(site, parts);
+}
+
+// The kinds of an info pack: only the map and the report; the map needs map tiles; an empty
+// memory is said so; a device without a site opens nothing.
+TEST(DeviceGeneric, InfoPackKindsAndMapTiles)
+{
+    GetClientConfig()->SetMapSettings(ClientMapSettings{}); // not valid: no tiles
+    vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Piec", "ZT652");
+    CDeviceGeneric device(&library, nullptr);
+    struct row {
+        int kind, size;
+        bool result;
+        const char *box;
+    };
+    const row rows[] = {
+        {DEVICE_INFO_PACK_MAP, -1, false, "Pliki map nie są zainstalowane."},
+        {DEVICE_INFO_PACK_MAP, 0, false, "Pliki map nie są zainstalowane."},
+        {3, -1, false, nullptr},
+        {0, 0, false, nullptr},
+        {6, -1, false, nullptr},
+        {DEVICE_INFO_PACK_LIST, 0, true, "Pamieć rejestracji jest pusta"},
+        {DEVICE_INFO_PACK_LIST, -1, true, nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << r.kind << " size " << r.size);
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(device.OpenInfoPackData(r.size, nullptr, r.kind, "Trasy", 1), r.result);
+        ASSERT_EQ(boxes.boxes().size(), r.box != nullptr ? 1u : 0u);
+        if (r.box != nullptr) {
+            EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QString::fromUtf8(r.box)))
+                << boxes.boxes()[0].text.toStdString();
+        }
+    }
+}
+
+// Map tiles: settings that are not valid have none; a map server needs an address of more
+// than 2 characters; without one, the data directory's "map/local" folder must hold an entry.
+TEST(MapTiles, ServerAddressOrLocalFolder)
+{
+    vqx_test::temp_dir data("maptiles-");
+    const QString dir = QString::fromStdString(data.path().string());
+    struct row {
+        const char *what;
+        int valid, enabled;
+        const char *address;
+        int folder; // 0 none, 1 empty, 2 a hidden entry
+        bool tiles;
+    };
+    const row rows[] = {
+        {"not valid", 0, 1, "mapy.local", 2, false},
+        {"server", 1, 1, "abc", 0, true},
+        {"server address too short", 1, 1, "ab", 2, false},
+        {"no folder", 1, 0, "mapy.local", 0, false},
+        {"empty folder", 1, 0, "", 1, false},
+        {"folder with an entry", 1, 0, "", 2, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(data.path() / "map");
+        if (r.folder > 0)
+            std::filesystem::create_directories(data.path() / "map" / "local");
+        if (r.folder > 1)
+            std::ofstream(data.path() / "map" / "local" / ".tiles") << "x";
+        ClientMapSettings map;
+        map.valid = r.valid;
+        map.enabled = r.enabled;
+        map.address = r.address;
+        EXPECT_EQ(MapTilesAvailable(map, dir), r.tiles);
+    }
 }

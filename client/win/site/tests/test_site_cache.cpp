@@ -1,7 +1,7 @@
 // The site's queries of the server's logged data against a vqxdnt child whose demo sensor logs
 // every 2 s: a table's records for a time range, the empty note and info-pack answers, the
 // catalogue record, the copy of the (still empty) cache into a new database, and the site-wide
-// windows on the logged data.
+// windows on the logged data; the look-up of the open document that shows an info pack.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -10,11 +10,14 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "client/site_exchange.h"
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"
 #include "isql.h"
+#include "logdata/log_document.h"
+#include "log_document_fakes.h"
 #include "shell/app_warning.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
@@ -232,10 +235,7 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
 TEST_F(SiteCacheEngine, LoggedDataWindows)
 {
     vqxw::doc_template_registry docs;
-    struct documents_host : engine_site_ids {
-        vqxw::doc_template_registry *Documents() override { return docs; }
-        vqxw::doc_template_registry *docs = nullptr;
-    } menu_host;
+    engine_site_documents<> menu_host;
     menu_host.docs = &docs;
     CSiteMenuParts parts{menu_host};
     auto tpl = [&](const char *view_class) {
@@ -312,4 +312,113 @@ TEST_F(SiteCacheEngine, LoggedDataWindows)
             EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_NO_CACHE_YET));
         }
     }
+}
+
+namespace {
+
+using test_log_document = fake_log_document<CDocLogDataCache>;
+
+// A view of the tests: its class and the pack it shows (none when shows is false).
+struct pack_view_spec {
+    const char *view_class;
+    bool shows;
+    const char *table;
+    uint32_t pack;
+};
+class test_pack_view : public QWidget, public CLogDataView {
+public:
+    explicit test_pack_view(const pack_view_spec &spec) : spec_(spec) {}
+    const char *LogViewClass() const override { return spec_.view_class; }
+    bool GetInfoPackKey(log_info_pack_key_t *key) const override
+    {
+        if (!spec_.shows)
+            return false;
+        key->table = spec_.table;
+        key->pack = spec_.pack;
+        return true;
+    }
+
+private:
+    pack_view_spec spec_;
+};
+
+} // namespace
+
+// The open document of an info pack is a logged-data document of this site with a view of the
+// wanted class that shows the pack of that number under a name equal byte for byte; any other
+// document, view or key is passed over.
+TEST(SiteLogDocuments, InfoPackAndMapDocumentsByClassNameAndNumber)
+{
+    engine_site_host host("sitefind-home-");
+    CSite site, other;
+    site.SetHost(&host);
+    other.SetHost(&host);
+    site.SetId(1);
+    other.SetId(2);
+    engine_site_documents<> menu_host;
+    CSiteMenuParts parts{menu_host};
+    parts.MenuOf(site);
+    parts.MenuOf(other);
+
+    const char *kMap = "CViewLogDataMap";
+    const char *kPack = "CViewLogDataInfoPack";
+    struct row {
+        const char *what;
+        bool other_site;
+        bool log_document;
+        std::vector<pack_view_spec> views;
+        bool map_found;
+        bool pack_found;
+    };
+    const row rows[] = {
+        {"match", false, true, {{kMap, true, "Trasy", 7}}, true, false},
+        {"info-pack view", false, true, {{kPack, true, "Trasy", 7}}, false, true},
+        {"second view matches", false, true, {{kPack, true, "Inne", 1}, {kMap, true, "Trasy", 7}},
+         true, false},
+        {"other site", true, true, {{kMap, true, "Trasy", 7}}, false, false},
+        {"other class", false, true, {{"CViewLogDataGraph", true, "Trasy", 7}}, false, false},
+        {"other number", false, true, {{kMap, true, "Trasy", 8}}, false, false},
+        {"name in other case", false, true, {{kMap, true, "trasy", 7}}, false, false},
+        {"longer name", false, true, {{kMap, true, "Trasy ", 7}}, false, false},
+        {"no pack shown", false, true, {{kMap, false, "Trasy", 7}}, false, false},
+        {"not a logged-data document", false, false, {{kMap, true, "Trasy", 7}}, false, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        vqxw::doc_template_registry docs;
+        menu_host.docs = &docs;
+        // A template of another class first, holding nothing, then the document's.
+        vqxw::doc_template empty;
+        empty.view_class = QStringLiteral("CViewLogData");
+        docs.add(std::move(empty));
+        size_t next_view = 0;
+        vqxw::doc_template t;
+        t.document_class = QString::fromLatin1(CDocLogDataCache::kClassName);
+        t.view_class = QString::fromLatin1(r.views.front().view_class);
+        const bool log_document = r.log_document;
+        t.make_document = [log_document]() -> std::unique_ptr<vqxw::document> {
+            if (log_document)
+                return std::make_unique<test_log_document>();
+            return std::make_unique<vqxw::document>();
+        };
+        t.make_view = [&](vqxw::document &) {
+            return new test_pack_view(r.views[next_view++]);
+        };
+        t.make_frame = [](vqxw::document &, QWidget *view) { return view; };
+        vqxw::doc_template *tpl = docs.add(std::move(t));
+        CSite &owner = r.other_site ? other : site;
+        vqxw::document *doc = docs.open_document(tpl, QStringLiteral("%1:").arg(owner.GetId()));
+        ASSERT_NE(doc, nullptr);
+        while (next_view < r.views.size())
+            ASSERT_NE(docs.add_view(doc), nullptr);
+        if (auto *log = dynamic_cast<CDocLogData *>(doc))
+            log->SetSite(&owner);
+
+        EXPECT_EQ(site.FindMapDocument("Trasy", 7), r.map_found ? doc : nullptr);
+        EXPECT_EQ(site.FindInfoPackDocument("Trasy", 7), r.pack_found ? doc : nullptr);
+        docs.close_all_documents(false);
+        menu_host.docs = nullptr;
+    }
+    parts.Forget(site);
+    parts.Forget(other);
 }

@@ -1,0 +1,369 @@
+// The wait of a short operation on a kept worker, its dialog built only after a short delay.
+#include "site/progress_wait.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/last_error.h"
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/sync.h"
+#include "shell/worker.h"
+#include "site/progress_record.h"
+
+namespace {
+
+using quick_clock = std::chrono::steady_clock;
+
+// How long each side watches the other before it sleeps: the caller for the operation's end,
+// an idle worker for its next operation.
+constexpr auto kCallerWatch = std::chrono::microseconds(50);
+constexpr auto kWorkerWatch = std::chrono::microseconds(50);
+
+inline void cpu_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches until ready() or for span; true when ready.
+template <class Ready>
+bool watch(Ready ready, quick_clock::duration span)
+{
+    const auto end = quick_clock::now() + span;
+    for (unsigned i = 1;; ++i) {
+        if (ready())
+            return true;
+        cpu_pause();
+        if ((i & 63) == 0 && quick_clock::now() >= end)
+            return ready();
+    }
+}
+
+// The states of an operation.
+constexpr int kJobRunning = 0;
+constexpr int kJobAttached = 1; // its dialog runs
+constexpr int kJobDone = 2;
+
+// One operation on its worker. It lives in the worker (which outlives it), so the worker may
+// touch it after it has said the operation ended; the caller reads the results once the
+// state is done and hands the worker back only afterwards.
+struct quick_job {
+    progress_operation_t operation = nullptr;
+    void *data = nullptr;
+
+    std::atomic<int> state{kJobRunning};
+    int result = 0;
+    int error_code = 0, error_system_code = 0;
+    std::string error_text;
+
+    std::mutex lock;
+    std::condition_variable changed;        // done, a question, the dialog attached
+    std::atomic<bool> caller_sleeping{false};
+    std::atomic<CDialogProgress *> dialog{nullptr}; // set under lock
+    bool wants_dialog = false;              // under lock: a question waits for the window
+    // The newest progress before the dialog exists (under lock).
+    bool kept = false;
+    int kept_kind = 0, kept_value = 0;
+    std::vector<uint8_t> kept_data;
+
+    void reset(progress_operation_t op, void *op_data)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        operation = op;
+        data = op_data;
+        result = 0;
+        error_code = error_system_code = 0;
+        error_text.clear();
+        dialog.store(nullptr);
+        wants_dialog = false;
+        kept = false;
+        kept_kind = kept_value = 0;
+        kept_data.clear();
+        state.store(kJobRunning);
+    }
+
+    static int progress(void *context, int kind, int value, uint32_t length, const void *data);
+    void finish(int operation_result);
+};
+
+int quick_job::progress(void *context, int kind, int value, uint32_t length, const void *data)
+{
+    auto *job = static_cast<quick_job *>(context);
+    CDialogProgress *shown = job->dialog.load(std::memory_order_acquire);
+    if (shown == nullptr) {
+        std::unique_lock<std::mutex> hold(job->lock);
+        shown = job->dialog.load();
+        if (shown == nullptr && kind < PROGRESS_KIND_QUESTION) {
+            // Kept for the dialog; a higher kind outranks a lower one, as in the dialog.
+            if (!job->kept || kind >= job->kept_kind) {
+                job->kept = true;
+                job->kept_kind = kind;
+                job->kept_value = value;
+                const auto *bytes = static_cast<const uint8_t *>(data);
+                job->kept_data.assign(bytes, bytes + (bytes != nullptr ? length : 0));
+            }
+            return 0;
+        }
+        if (shown == nullptr) {
+            // A question needs the window: the caller makes it now.
+            job->wants_dialog = true;
+            job->changed.notify_all();
+            job->changed.wait(hold, [job] { return job->dialog.load() != nullptr; });
+            shown = job->dialog.load();
+        }
+    }
+    // The dialog lives until the operation has ended.
+    return shown->OnProgress(0, kind, value, length, data);
+}
+
+void quick_job::finish(int operation_result)
+{
+    int code = 0, system_code = 0;
+    const char *text = nullptr;
+    vqxc_error_get(&code, &system_code, &text);
+    result = operation_result;
+    error_code = code;
+    error_system_code = system_code;
+    if (text != nullptr && *text != '\0')
+        error_text = text;
+    int expected = kJobRunning;
+    if (state.compare_exchange_strong(expected, kJobDone)) {
+        // No dialog: the caller watches the state, or sleeps and is woken here.
+        if (caller_sleeping.load()) {
+            std::lock_guard<std::mutex> hold(lock);
+            changed.notify_all();
+        }
+        return;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    vqxw::post_message(dialog.load(), vqxw::WM_PROGRESS_DONE, static_cast<uintptr_t>(result));
+    state.store(kJobDone);
+    changed.notify_all();
+}
+
+class quick_worker {
+public:
+    quick_worker()
+    {
+        thread_ = BeginWorkerThread(&quick_worker::main, this, 0, 0, WORKER_CREATE_SUSPENDED);
+        if (thread_ != nullptr) {
+            thread_->m_bAutoDelete = false;
+            thread_->ResumeThread();
+        }
+    }
+    ~quick_worker()
+    {
+        if (thread_ == nullptr)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        unsigned code = 0;
+        thread_->Join(&code);
+        delete thread_;
+    }
+    quick_worker(const quick_worker &) = delete;
+    quick_worker &operator=(const quick_worker &) = delete;
+
+    bool started() const { return thread_ != nullptr; }
+    quick_job &job() { return job_; }
+
+    void run(progress_operation_t operation, void *data)
+    {
+        job_.reset(operation, data);
+        pending_.store(true);
+        // The worker looks for its operation under the lock before it sleeps: it is either
+        // awake and sees it, or asleep and woken here.
+        if (sleeping_.load()) {
+            { std::lock_guard<std::mutex> hold(lock_); }
+            wake_.notify_one();
+        }
+    }
+
+private:
+    static unsigned main(void *self)
+    {
+        sys_thread_set_name("CDialogProgress::Thread");
+        static_cast<quick_worker *>(self)->loop();
+        return 0;
+    }
+
+    void loop()
+    {
+        for (;;) {
+            if (!watch([this] { return pending_.load(std::memory_order_acquire); }, kWorkerWatch)) {
+                std::unique_lock<std::mutex> hold(lock_);
+                sleeping_.store(true);
+                wake_.wait(hold, [this] { return stop_ || pending_.load(); });
+                sleeping_.store(false);
+                if (stop_ && !pending_.load())
+                    return;
+            }
+            pending_.store(false);
+            const progress_frame_link &link = ProgressFrameLink();
+            if (link.apply_thread_locale)
+                link.apply_thread_locale();
+            const vqxs_host_sink_t sink{&quick_job::progress, &job_};
+            job_.finish(job_.operation(job_.data, &sink));
+        }
+    }
+
+    CWorkerThread *thread_ = nullptr;
+    quick_job job_;
+    std::atomic<bool> pending_{false};
+    std::atomic<bool> sleeping_{false};
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false; // under lock_
+};
+
+class quick_pool {
+public:
+    ~quick_pool() { delete last_.exchange(nullptr); }
+
+    std::unique_ptr<quick_worker> take()
+    {
+        if (quick_worker *last = last_.exchange(nullptr))
+            return std::unique_ptr<quick_worker>(last);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!idle_.empty()) {
+                std::unique_ptr<quick_worker> w = std::move(idle_.back());
+                idle_.pop_back();
+                return w;
+            }
+        }
+        auto w = std::make_unique<quick_worker>();
+        return w->started() ? std::move(w) : nullptr;
+    }
+    void give_back(std::unique_ptr<quick_worker> w)
+    {
+        // The worker of the last operation is taken first (it still watches for its next one).
+        quick_worker *expected = nullptr;
+        if (last_.compare_exchange_strong(expected, w.get())) {
+            w.release();
+            return;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        idle_.push_back(std::move(w));
+    }
+    size_t idle() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return idle_.size() + (last_.load() != nullptr ? 1 : 0);
+    }
+
+private:
+    std::atomic<quick_worker *> last_{nullptr};
+    mutable std::mutex lock_;
+    std::vector<std::unique_ptr<quick_worker>> idle_;
+};
+
+quick_pool &pool()
+{
+    static quick_pool p; // the workers end with the program
+    return p;
+}
+
+bool job_done(const quick_job &job) { return job.state.load(std::memory_order_acquire) == kJobDone; }
+
+// Waits for the end of an operation whose dialog could not run. The events are still handled
+// meanwhile: a box the operation shows from its worker waits for them.
+void wait_done(quick_job &job)
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(job.lock);
+            job.caller_sleeping.store(true);
+            const bool ended = job.changed.wait_for(hold, std::chrono::milliseconds(10),
+                                                    [&job] { return job_done(job); });
+            job.caller_sleeping.store(false);
+            if (ended)
+                return;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+size_t QuickWorkersIdle() { return pool().idle(); }
+
+int RunQuickOperation(progress_operation_t operation, void *data, bool show_cancel,
+                      progress_dialog_maker_t make_dialog, void *context, bool *shown)
+{
+    if (shown != nullptr)
+        *shown = false;
+    if (!ProgressFrameAvailable())
+        return -1;
+    std::unique_ptr<quick_worker> worker = pool().take();
+    if (worker == nullptr) {
+        const int code = sys_last_error();
+        sys_log_print(nullptr, SYS_LOG_ERROR, "progress", "worker thread not started (%d)", code);
+        ShowProgressNoDialog(code);
+        return -1;
+    }
+    quick_job &job = worker->job();
+    const auto start = quick_clock::now();
+    worker->run(operation, data);
+
+    bool ended = watch([&job] { return job_done(job); }, kCallerWatch);
+    if (!ended) {
+        std::unique_lock<std::mutex> hold(job.lock);
+        job.caller_sleeping.store(true);
+        job.changed.wait_until(hold, start + std::chrono::milliseconds(kProgressWindowDelayMs),
+                               [&job] { return job_done(job) || job.wants_dialog; });
+        job.caller_sleeping.store(false);
+        ended = job_done(job);
+    }
+    bool failed = false;
+    if (!ended) {
+        std::unique_ptr<CDialogProgress> dialog = make_dialog(context);
+        if (shown != nullptr)
+            *shown = true;
+        const auto attach = [&job](CDialogProgress *d) {
+            std::lock_guard<std::mutex> hold(job.lock);
+            if (job.state.load() == kJobAttached)
+                return true;
+            int expected = kJobRunning;
+            job.dialog.store(d);
+            if (!job.state.compare_exchange_strong(expected, kJobAttached)) {
+                job.dialog.store(nullptr);
+                return false; // ended meanwhile
+            }
+            if (job.kept)
+                d->OnProgress(0, job.kept_kind, job.kept_value,
+                              static_cast<uint32_t>(job.kept_data.size()),
+                              job.kept_data.empty() ? nullptr : job.kept_data.data());
+            job.changed.notify_all();
+            return true;
+        };
+        const bool ran = dialog->ExecuteAttached(attach, show_cancel);
+        failed = !ran;
+        // The operation may still run when the modal loop could not: it ends first, its
+        // questions still answered by the dialog through the events handled meanwhile.
+        if (!ran)
+            attach(dialog.get());
+        wait_done(job);
+        std::lock_guard<std::mutex> hold(job.lock);
+        job.dialog.store(nullptr);
+    }
+    const int result = job.result;
+    if (job.error_code == 0 && job.error_system_code == 0 && job.error_text.empty())
+        vqxc_error(0, 0, nullptr);
+    else
+        vqxc_error(job.error_code, job.error_system_code, "%s", job.error_text.c_str());
+    pool().give_back(std::move(worker));
+    return failed ? -1 : result;
+}

@@ -1,0 +1,39 @@
+// The wait of a short operation (a device request): the operation runs on one of the kept
+// workers, and the wait dialog is built only when the operation outlasts a short delay.
+//
+// RunQuickOperation hands the operation to an idle kept worker (a new one when every kept
+// worker is busy, as in a request made from inside another one's dialog). The calling thread
+// first watches the operation for a few microseconds, then sleeps until it ends, asks a
+// question, or kProgressWindowDelayMs have passed. Only then is the dialog made (make_dialog,
+// titled by the caller); it shows the newest progress the operation reported so far and runs
+// its modal loop until the operation ends, its cancel answered to the operation's next
+// progress call as always. An operation that answers at once builds no window at all.
+//
+// Boxes that the operation shows from its worker reach the user-interface thread through the
+// event loop, so they appear once the dialog runs (after the delay at the latest).
+//
+// Threads: the caller is the user-interface thread; each worker runs one operation at a time
+// and watches for its next one for a few microseconds before it sleeps. An operation's end is
+// one atomic state (running, its dialog attached, done); the operation's lock guards the
+// attaching of the dialog, the progress kept for it and the sleeps of both sides; the pool's
+// lock its idle list.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "site/progress_dialog.h"
+
+// The longest a caller waits without a window.
+constexpr int kProgressWindowDelayMs = 150;
+
+// The operation's result with the worker's last error handed to the calling thread; -1 without
+// a main window (nothing runs) or when the dialog could not run (after the operation ended).
+// *shown, when given, tells whether the dialog was made.
+// make_dialog(context) builds the dialog when it is needed.
+using progress_dialog_maker_t = std::unique_ptr<CDialogProgress> (*)(void *context);
+int RunQuickOperation(progress_operation_t operation, void *data, bool show_cancel,
+                      progress_dialog_maker_t make_dialog, void *context, bool *shown = nullptr);
+
+// The kept workers (for tests: how many are idle now).
+size_t QuickWorkersIdle();
