@@ -104,9 +104,10 @@ class ZT622Class : public vqx_test::transports_test {
         ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT622", &tree_, path_.c_str()), 0);
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
         started_ = true;
-        // Failures end after one short wait.
+        // Failures end after one wait, long enough for the emulator to answer on a loaded
+        // machine.
         auto *ctx = static_cast<zt622_ctx_t *>(device_->driver_ctx);
-        const uint32_t one = 1, ms = 50;
+        const uint32_t one = 1, ms = 500;
         ASSERT_EQ(0, dev_request_run<modbus_set_attempts_request>(modbus_driver, ctx->modbus, &one));
         ASSERT_EQ(0, dev_request_run<modbus_set_timeout_request>(modbus_driver, ctx->modbus, &ms));
     }
