@@ -233,6 +233,16 @@ int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base
     return vqxs_device_call(device, &r);
 }
 
+// The driver's call at once, outside the access queue (as vqxs_device_call_direct), with a
+// typed request of kind K and its records.
+template <class K, class... Records>
+int vqxs_device_call_direct(vqxs_device_t *device, Records... records) {
+    if (device == nullptr || device->driver == nullptr || device->driver->call == nullptr)
+        return vqxs_device_call_direct(device, K::code, nullptr, nullptr); // reports it
+    dev_driver_request_t r = dev_request_make<K>(records...);
+    return device->driver->call(device->driver_ctx, &r);
+}
+
 // One driver request made on `base` for a driver that still switches over the code: its own
 // code and records, no sizes.
 inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
