@@ -82,14 +82,14 @@ class depot_emulated : public on_udps {
     void SetUp() override { open(&dev_depot_logger_driver); }
     depot_logger_log_set_t take() {
         depot_logger_log_set_t set;
-        EXPECT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &set));
+        EXPECT_EQ(0, call(dev_request_make<depot_logs_request>(&set)));
         depot_logger_log_set_t ack = set;
-        EXPECT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &ack, nullptr));
+        EXPECT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&ack)));
         return set;
     }
     uint32_t serial() {
         depot_logger_data_set_t set;
-        EXPECT_EQ(0, call(DEPOT_REQ_DATA, nullptr, &set));
+        EXPECT_EQ(0, call(dev_request_make<depot_data_request>(&set)));
         return uint32_t(set.record[0] | (set.record[1] << 8) | (set.record[2] << 16) |
                         (uint32_t(set.record[3]) << 24));
     }
