@@ -80,8 +80,7 @@ struct vqa_bench_rig {
             vqx::put_le32(u + L.time, 1000000u + mark);
             vqx::put_le32(u + L.last_activity, 1000000u + mark);
         }
-        dev_driver_request_t r{VQA_REQ_RESTORE, &reported, nullptr, nullptr, nullptr, nullptr};
-        return dev_vqa_driver.call(ctx, &r) == 0;
+        return dev_request_run<vqa_restore_request>(dev_vqa_driver, ctx, &reported) == 0;
     }
 };
 

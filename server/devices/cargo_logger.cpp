@@ -269,11 +269,7 @@ cargo_logger_data_t *cargodev_find(cargodev_state *st, uint32_t serial) {
 // info packs and series they rewrite replace what is there).
 int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_request_t &base) {
     std::vector<cargo_logger_taken_t> taken;
-    vqxs_device_request_t request = base;
-    request.code = CARGO_REQ_LOGS;
-    request.param1 = &taken;
-    request.param2 = nullptr;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<cargo_logs_request>(device, base, &taken);
     if (rc != 0) return rc;
     bool any = false;
     for (const cargo_logger_taken_t &t : taken) any = any || !t.logs.empty();
@@ -324,11 +320,7 @@ int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_r
         if (rc != 0) return rc;
     }
     if (taken.empty()) return 0;
-    request = base;
-    request.code = CARGO_REQ_LOGS_TAKEN;
-    request.param1 = &taken;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return vqxs_device_call_on<cargo_logs_taken_request>(device, base, &taken);
 }
 
 int16_t cargodev_limit(const vqxs_device_config_t *config, const char *key, int fallback) {
@@ -368,7 +360,7 @@ int cargodev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     if (rc != 0) return rc;
 
     cargo_logger_callbacks_t callbacks{cargodev_comments, device, cargodev_settings, device};
-    rc = vqxs_device_call_direct(device, CARGO_REQ_CALLBACKS, &callbacks, nullptr);
+    rc = vqxs_device_call_direct<cargo_callbacks_request>(device, &callbacks);
     if (rc != 0) return rc;
 
     // The terminals of the last run go back to the driver, with where their downloads stood.
@@ -379,7 +371,7 @@ int cargodev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
                  "CARGO-LOGGER (%s): cache file not read (%08x), terminals start afresh",
                  device->name, unsigned(rc));
     if (!saved.empty()) {
-        rc = vqxs_device_call_direct(device, CARGO_REQ_RESTORE, &saved, nullptr);
+        rc = vqxs_device_call_direct<cargo_restore_request>(device, &saved);
         if (rc != 0) {
             vqxs_log(SYS_LOG_WARNING, "CARGO-LOGGER (%s): terminals not restored (%08x)",
                      device->name, unsigned(rc));
@@ -437,11 +429,7 @@ int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (st == nullptr) return VQXS_E_INTERNAL;
 
     const uint32_t now = sys_time_now();
-    vqxs_device_request_t request = poll->request;
-    request.code = CARGO_REQ_DATA;
-    request.param1 = &st->list;
-    request.param2 = nullptr;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<cargo_data_request>(device, poll->request, &st->list);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);

@@ -225,11 +225,7 @@ int depotdev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
 // The downloaded logs into the data cache (flushed), the record and catalogue saved, then
 // acknowledged: 0 or the first error (logs not acknowledged are offered again).
 int depotdev_logs(vqxs_device_t *device, depotdev_state *st, const vqxs_device_request_t &base) {
-    vqxs_device_request_t request = base;
-    request.code = DEPOT_REQ_LOGS;
-    request.param1 = nullptr;
-    request.param2 = &st->logs;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<depot_logs_request>(device, base, &st->logs);
     if (rc != 0 || st->logs.nothing_new || st->logs.logs.empty()) return rc;
 
     uint8_t *record = st->set.record;
@@ -258,11 +254,7 @@ int depotdev_logs(vqxs_device_t *device, depotdev_state *st, const vqxs_device_r
     }
     rc = depotdev_cache_save(device, st);
     if (rc != 0) return rc;
-    request = base;
-    request.code = DEPOT_REQ_LOGS_TAKEN;
-    request.param1 = &st->logs;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return vqxs_device_call_on<depot_logs_taken_request>(device, base, &st->logs);
 }
 
 // ---- the client's record, alarms ----
@@ -303,9 +295,9 @@ int depotdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
                      device->name, unsigned(load_rc));
         return 0;
     }
-    rc = vqxs_device_call_direct(device, DEPOT_REQ_RESTORE, saved->record, nullptr);
+    rc = vqxs_device_call_direct<depot_restore_request>(device, &saved->record);
     if (rc == 0)
-        rc = vqxs_device_call_direct(device, DEPOT_REQ_CATALOGUE, saved->catalogue, nullptr);
+        rc = vqxs_device_call_direct<depot_catalogue_request>(device, &saved->catalogue);
     if (rc != 0) {
         vqxs_log(SYS_LOG_WARNING, "DEPOT-LOGGER (%s): logger not restored (%08x)", device->name,
                  unsigned(rc));
@@ -322,11 +314,7 @@ int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (st == nullptr) return VQXS_E_INTERNAL;
 
     uint8_t *record = st->set.record;
-    vqxs_device_request_t request = poll->request;
-    request.code = DEPOT_REQ_DATA;
-    request.param1 = nullptr;
-    request.param2 = &st->set;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<depot_data_request>(device, poll->request, &st->set);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);

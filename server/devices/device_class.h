@@ -233,6 +233,16 @@ int vqxs_device_call_on(vqxs_device_t *device, const vqxs_device_request_t &base
     return vqxs_device_call(device, &r);
 }
 
+// The driver's call at once, outside the access queue (as vqxs_device_call_direct), with a
+// typed request of kind K and its records.
+template <class K, class... Records>
+int vqxs_device_call_direct(vqxs_device_t *device, Records... records) {
+    if (device == nullptr || device->driver == nullptr || device->driver->call == nullptr)
+        return vqxs_device_call_direct(device, K::code, nullptr, nullptr); // reports it
+    dev_driver_request_t r = dev_request_make<K>(records...);
+    return device->driver->call(device->driver_ctx, &r);
+}
+
 // One driver request made on `base` for a driver that still switches over the code: its own
 // code and records, no sizes.
 inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
@@ -256,13 +266,34 @@ template <uint32_t Code>
 int vqxs_device_plain_call(vqxs_device_t *device, vqxs_device_request_t *request) {
     return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr);
 }
+// The handler of a typed row that is such a driver's request Code without a request record,
+// the driver's answer record T written for the client.
+template <uint32_t Code, class T>
+int vqxs_device_answer_call(vqxs_device_t *device, T &answer, vqxs_device_request_t *request) {
+    return vqxs_device_call_unsized(device, *request, Code, nullptr, &answer);
+}
 
 // The row of a device function that is the request Code of such a driver with the client's
 // record T, read by Codec.
 template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
-constexpr vqxs_device_command_entry_t vqxs_device_record_function(uint8_t rights,
-                                                                  const char *event_text) {
+constexpr vqxs_device_command_entry_t
+vqxs_device_record_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
     return vqxs_device_function<vqxs_record<T, Codec>, vqxs_no_record,
                                 vqxs_device_record_call<Code, T>>(int32_t(Code), rights,
-                                                                  event_text);
+                                                                  event_text, no_event);
+}
+// The row of such a driver's request Code answering its record T, written by Codec.
+template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+constexpr vqxs_device_command_entry_t
+vqxs_device_answer_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
+    return vqxs_device_function<vqxs_no_record, vqxs_record<T, Codec>,
+                                vqxs_device_answer_call<Code, T>>(int32_t(Code), rights,
+                                                                  event_text, no_event);
+}
+// The row of such a driver's request Code without records.
+template <uint32_t Code>
+constexpr vqxs_device_command_entry_t
+vqxs_device_plain_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
+    return vqxs_device_function<vqxs_no_record, vqxs_no_record, vqxs_device_plain_call<Code>>(
+        int32_t(Code), rights, event_text, no_event);
 }

@@ -166,6 +166,8 @@ int receiver_hide_unit(vqxs_device_t *device, vqxs_device_request_t *request, ui
     call.code = hide_code;
     call.param1 = &serial;
     call.param2 = nullptr;
+    call.size1 = sizeof serial; // the drivers' hide request takes the serial number alone
+    call.size2 = 0;
     return vqxs_device_call(device, &call);
 }
 

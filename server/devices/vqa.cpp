@@ -254,11 +254,7 @@ int vqadev_writer(vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *time) {
 int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_request_t &base) {
     const vqa_model_t *m = st->row->model;
     std::vector<vqa_report_set_t> sets;
-    vqxs_device_request_t request = base;
-    request.code = VQA_REQ_REPORTS;
-    request.param1 = nullptr;
-    request.param2 = &sets;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<vqa_reports_request>(device, base, &sets);
     if (rc != 0) return rc;
     bool any = false;
     for (const vqa_report_set_t &s : sets) any = any || !s.reports.empty();
@@ -297,11 +293,7 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
         }
     }
     if (sets.empty()) return 0;
-    request = base;
-    request.code = VQA_REQ_REPORTS_TAKEN;
-    request.param1 = &sets;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return vqxs_device_call_on<vqa_reports_taken_request>(device, base, &sets);
 }
 
 
@@ -347,7 +339,7 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
             saved.push_back(std::move(l));
     }
     if (saved.empty()) return 0;
-    rc = vqxs_device_call_direct(device, VQA_REQ_RESTORE, &saved, nullptr);
+    rc = vqxs_device_call_direct<vqa_restore_request>(device, &saved);
     if (rc != 0) {
         vqxs_log(SYS_LOG_WARNING, "%s (%s): units not restored (%08x)", row->keyword,
                  device->name, unsigned(rc));
@@ -365,7 +357,7 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
         pending.serial = l.serial;
         pending.logs = vqa_device_pending(row->model, vqadev_block(st, l.record));
         if (!pending.logs.empty())
-            vqxs_device_call_direct(device, VQA_REQ_PENDING, &pending, nullptr);
+            vqxs_device_call_direct<vqa_pending_request>(device, &pending);
         activity.emplace_back(l.serial, vqx::get_le32(l.record.data() + L.last_activity));
         vqx::put_le32(l.record.data() + L.last_activity, vqx::get_le32(l.record.data() + contact_at));
     }
@@ -458,11 +450,7 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
     const uint32_t now = sys_time_now();
-    vqxs_device_request_t request = poll->request;
-    request.code = VQA_REQ_DATA;
-    request.param1 = nullptr;
-    request.param2 = &st->list;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<vqa_data_request>(device, poll->request, &st->list);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);

@@ -90,7 +90,7 @@ void zt418dev_record(const zt418_poll_t &p, zt418_data_t *r) {
 int zt418dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt418dev_poll_ms;
     zt418_poll_t answer{};
-    int rc = vqxs_device_call_on(device, poll->request, ZT418_REQ_POLL, nullptr, &answer);
+    int rc = vqxs_device_call_on<zt418_poll_request>(device, poll->request, &answer);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     zt418dev_private_t shown{};
     zt418dev_record(answer, &shown.record);
@@ -184,19 +184,19 @@ int zt418dev_configure(vqxs_device_t *device, vqxs_device_config_t *) {
 
 // ---- device functions: one 16-bit value each ----
 
-template <uint32_t Code>
+template <class K>
 int zt418dev_word_get(vqxs_device_t *device, zt418_word_t &out, vqxs_device_request_t *request) {
     uint16_t value = 0;
-    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &value);
+    int rc = vqxs_device_call_on<K>(device, *request, &value);
     if (rc == 0) out.value = value;
     return rc;
 }
 
-template <uint32_t Code>
+template <class K>
 int zt418dev_word_set(vqxs_device_t *device, const zt418_word_t &in,
                       vqxs_device_request_t *request) {
     uint16_t value = in.value;
-    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
+    return vqxs_device_call_on<K>(device, *request, &value);
 }
 
 // ---- device functions: the indicator's two-position control parameters ----
@@ -218,7 +218,7 @@ int zt418dev_param_b_get(vqxs_device_t *device, const zt418_track_t &in, zt418_p
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "ZT418 (%s): track %u", device->name, unsigned(in.track));
     zt418_regs_t regs{};
-    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_REGS_GET, nullptr, &regs);
+    int rc = vqxs_device_call_on<zt418_regs_get_request>(device, *request, &regs);
     if (rc == 0) zt418dev_param_b_from(regs, &out);
     return rc;
 }
@@ -228,12 +228,12 @@ int zt418dev_param_b_get(vqxs_device_t *device, const zt418_track_t &in, zt418_p
 int zt418dev_param_b_set(vqxs_device_t *device, const zt418_param_b_t &in,
                          vqxs_device_request_t *request) {
     zt418_regs_t regs{};
-    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_REGS_GET, nullptr, &regs);
+    int rc = vqxs_device_call_on<zt418_regs_get_request>(device, *request, &regs);
     if (rc != 0) return rc;
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < ZT418_PARAM_B_PAIRS; ++k)
             if (in.flag[t][k]) regs.values[2 * k + t] = in.value[t][k];
-    return vqxs_device_call_on(device, *request, ZT418_REQ_REGS_SET, &regs, nullptr);
+    return vqxs_device_call_on<zt418_regs_set_request>(device, *request, &regs);
 }
 
 // ---- device functions: the regulator parameters ----
@@ -248,7 +248,7 @@ constexpr int zt418dev_channel_first = 5, zt418dev_channel_last = 10;
 int zt418dev_control_get(vqxs_device_t *device, zt418_control_t &out,
                          vqxs_device_request_t *request) {
     zt418_channel_regs_t regs{};
-    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_CHANNEL_GET, nullptr, &regs);
+    int rc = vqxs_device_call_on<zt418_channel_get_request>(device, *request, &regs);
     if (rc != 0) return rc;
     for (int t = 0; t < 2; ++t)
         for (int i = 1; i < ZT418_P_COUNT; ++i) {
@@ -260,33 +260,34 @@ int zt418dev_control_get(vqxs_device_t *device, zt418_control_t &out,
 
 // Writes the pairs first..last of both tracks: the registers read first, so that what the
 // record does not carry (the outputs' registers 39 and 40) is written back as it stands.
+template <class K>
 int zt418dev_control_write(vqxs_device_t *device, const zt418_control_t &in,
-                           vqxs_device_request_t *request, uint32_t code, int first, int last) {
+                           vqxs_device_request_t *request, int first, int last) {
     zt418_channel_regs_t regs{};
-    int rc = vqxs_device_call_on(device, *request, ZT418_REQ_CHANNEL_GET, nullptr, &regs);
+    int rc = vqxs_device_call_on<zt418_channel_get_request>(device, *request, &regs);
     if (rc != 0) return rc;
     for (int t = 0; t < 2; ++t)
         for (int i = first; i <= last; ++i)
             regs.values[i][t] = in.value[t][i];
-    return vqxs_device_call_on(device, *request, code, &regs, nullptr);
+    return vqxs_device_call_on<K>(device, *request, &regs);
 }
 
 int zt418dev_control_set(vqxs_device_t *device, const zt418_control_t &in,
                          vqxs_device_request_t *request) {
-    return zt418dev_control_write(device, in, request, ZT418_REQ_CHANNEL_SET,
-                                  zt418dev_channel_first, zt418dev_channel_last);
+    return zt418dev_control_write<zt418_channel_set_request>(
+        device, in, request, zt418dev_channel_first, zt418dev_channel_last);
 }
 
 int zt418dev_pid_set(vqxs_device_t *device, const zt418_control_t &in,
                      vqxs_device_request_t *request) {
-    return zt418dev_control_write(device, in, request, ZT418_REQ_PID_SET, zt418dev_pid_first,
-                                  zt418dev_pid_last);
+    return zt418dev_control_write<zt418_pid_set_request>(device, in, request, zt418dev_pid_first,
+                                                         zt418dev_pid_last);
 }
 
 // Function 8: both set points written (a set point the regulator holds already is not sent).
 int zt418dev_sp_set(vqxs_device_t *device, const zt418_sp_t &in, vqxs_device_request_t *request) {
-    int32_t sp[2] = {in.set_point[0], in.set_point[1]};
-    return vqxs_device_call_on(device, *request, ZT418_REQ_SETPOINTS_SET, sp, nullptr);
+    zt418_setpoints_t sp = {in.set_point[0], in.set_point[1]};
+    return vqxs_device_call_on<zt418_setpoints_set_request>(device, *request, &sp);
 }
 
 // Function 9: the manual output of the tracks to apply; the others keep their lock and output
@@ -304,7 +305,7 @@ int zt418dev_cv_set(vqxs_device_t *device, const zt418_cv_request_t &in,
             in.apply[t] ? in.cv_lock[t] : uint8_t(shown.param[t][ZT418_P_CV_LOCK] > 0 ? 1 : 0);
         out.output[t] = in.apply[t] ? in.cv[t] : shown.pid[t][ZT418_PID_CV];
     }
-    return vqxs_device_call_on(device, *request, ZT418_REQ_OUTPUTS_SET, &out, nullptr);
+    return vqxs_device_call_on<zt418_outputs_set_request>(device, *request, &out);
 }
 
 using zt418dev_sp = vqxs_record<zt418_sp_t, vqxs_zt418_sp_serialize>;
@@ -336,13 +337,13 @@ const vqxs_device_command_entry_t zt418dev_functions[] = {
         ZT418_REQ_OUTPUTS_SET, zt418dev_write_rights, "Sterowanie ręczne"),
     vqxs_device_function<zt418dev_control, vqxs_no_record, zt418dev_pid_set>(
         zt418dev_fn_pid_set, zt418dev_write_rights, "Zapis parametrów PID"),
-    vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<ZT418_REQ_PRESSURE_GET>>(
+    vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<zt418_pressure_get_request>>(
         ZT418_REQ_PRESSURE_GET, zt418dev_read_rights, "Odczyt ciśnienia domyślnego", 1),
-    vqxs_device_function<zt418dev_word, vqxs_no_record, zt418dev_word_set<ZT418_REQ_PRESSURE_SET>>(
+    vqxs_device_function<zt418dev_word, vqxs_no_record, zt418dev_word_set<zt418_pressure_set_request>>(
         ZT418_REQ_PRESSURE_SET, zt418dev_write_rights, "Zapis ciśnienia domyślnego"),
-    vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<ZT418_REQ_R176_GET>>(
+    vqxs_device_function<vqxs_no_record, zt418dev_word, zt418dev_word_get<zt418_r176_get_request>>(
         ZT418_REQ_R176_GET, zt418dev_read_rights, "Odczyt ustawień wyświetlacza", 1),
-    vqxs_device_function<zt418dev_word, vqxs_no_record, zt418dev_word_set<ZT418_REQ_R176_SET>>(
+    vqxs_device_function<zt418dev_word, vqxs_no_record, zt418dev_word_set<zt418_r176_set_request>>(
         ZT418_REQ_R176_SET, zt418dev_write_rights, "Zapis ustawień wyświetlacza"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };

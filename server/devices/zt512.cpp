@@ -1093,15 +1093,12 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
     zt512dev_logger_function<ZT512_REQ_VERSION>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
                                                 "Odczyt wersji rejestratora"),
     zt512dev_clear_counters_entry,
-    vqxs_device_function<vqxs_no_record, vqxs_no_record,
-                         vqxs_device_plain_call<ZT512_REQ_MODULE_MODE5>>(
-        ZT512_REQ_MODULE_MODE5, VQXS_RIGHT_ADMIN, "Przywrócenie ustawień fabrycznych modułu wifi"),
+    vqxs_device_plain_function<ZT512_REQ_MODULE_MODE5>(
+        VQXS_RIGHT_ADMIN, "Przywrócenie ustawień fabrycznych modułu wifi"),
     zt512dev_net_test_entry,
     // The module's link is restarted, and the logger sends its measurements on the new one.
-    vqxs_device_function<vqxs_no_record, vqxs_no_record,
-                         vqxs_device_plain_call<ZT512_REQ_MODULE_RESTART>>(
-        ZT512_REQ_MODULE_RESTART, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-        "Wysłanie testowych pomiarów z rejestratora"),
+    vqxs_device_plain_function<ZT512_REQ_MODULE_RESTART>(
+        VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Wysłanie testowych pomiarów z rejestratora"),
     vqxs_device_function<
         vqxs_record<vqxc_zt512_group_settings_t, vqxc_zt512_group_settings_serialize>,
         vqxs_no_record, zt512dev_group_settings>(ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE,

@@ -118,6 +118,7 @@ void zt522_device_fill_record(const zt522_status_t &status, const uint8_t versio
     r->synchronised_start = b[116];
     r->keypad_locked = b[117];
     static_assert(sizeof(zt522_names_t) == sizeof(zt522_desc_t));
+    static_assert(sizeof(zt522_text_block_t) == sizeof(zt522_name_t));
     std::memcpy(&r->descriptions, &status.names, sizeof r->descriptions);
     r->name = name;
     r->read_progress = 255;
@@ -139,14 +140,18 @@ int zt522dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = 0;
     if (!work.identified) {
         uint8_t newer = 0;
-        rc = vqxs_device_call_code(device, &poll->request, 1, &newer, work.version);
-        if (rc == 0) rc = vqxs_device_call_code(device, &poll->request, 9, nullptr, &work.serial);
+        rc = vqxs_device_call_on<zt522_version_request>(device, poll->request, &newer, &work.version);
+        if (rc == 0) rc = vqxs_device_call_on<zt522_serial_request>(device, poll->request, &work.serial);
         work.identified = rc == 0;
     }
     zt522_status_t status{};
-    if (rc == 0) rc = vqxs_device_call_code(device, &poll->request, 8, nullptr, &status);
+    if (rc == 0) rc = vqxs_device_call_on<zt522_status_request>(device, poll->request, &status);
     if (rc == 0 && !work.named) {
-        rc = vqxs_device_call_code(device, &poll->request, 14, nullptr, work.name.bytes);
+        // The driver writes the text after the block's two bytes; the rest stays as it was.
+        zt522_text_block_t name;
+        std::memcpy(name.bytes, work.name.bytes, sizeof name.bytes);
+        rc = vqxs_device_call_on<zt522_name_get_request>(device, poll->request, &name);
+        if (rc == 0) std::memcpy(work.name.bytes, name.bytes, sizeof work.name.bytes);
         work.named = rc == 0;
     }
     if (rc != 0) {
@@ -267,7 +272,7 @@ void zt522dev_changed(vqxs_device_t *device, bool name) {
 
 int zt522dev_clock(vqxs_device_t *device, const zt522_time_t &in, vqxs_device_request_t *request) {
     uint32_t t = in.time;
-    int rc = vqxs_device_call_code(device, request, 4, &t, nullptr);
+    int rc = vqxs_device_call_on<zt522_clock_request>(device, *request, &t);
     if (rc == 0) vqxs_device_clock_sync_record(device, 0);
     return rc;
 }
@@ -286,7 +291,7 @@ int zt522dev_settings(vqxs_device_t *device, const zt522_settings_rec_t &in,
         s.f[15 + c] = in.input_enabled[c];
         s.f[19 + c] = in.input_active_open[c];
     }
-    return vqxs_device_call_code(device, request, 5, &s, nullptr);
+    return vqxs_device_call_on<zt522_settings_request>(device, *request, &s);
 }
 
 int zt522dev_alarms(vqxs_device_t *device, const zt522_alarms_rec_t &in,
@@ -299,7 +304,7 @@ int zt522dev_alarms(vqxs_device_t *device, const zt522_alarms_rec_t &in,
         a.low[c] = uint16_t(in.low[c]);
         a.high[c] = uint16_t(in.high[c]);
     }
-    return vqxs_device_call_code(device, request, 6, &a, nullptr);
+    return vqxs_device_call_on<zt522_alarms_request>(device, *request, &a);
 }
 
 int zt522dev_descriptions(vqxs_device_t *device, const zt522_desc_t &in,
@@ -307,34 +312,37 @@ int zt522dev_descriptions(vqxs_device_t *device, const zt522_desc_t &in,
     if (zt522_desc_check(in) != 0) return zt522dev_refused(device, "descriptions");
     zt522_names_t names{};
     std::memcpy(&names, &in, sizeof names);
-    return vqxs_device_call_code(device, request, 7, &names, nullptr);
+    return vqxs_device_call_on<zt522_names_request>(device, *request, &names);
 }
 
 int zt522dev_clear(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, 11, nullptr, nullptr);
+    return vqxs_device_call_on<zt522_clear_request>(device, *request);
 }
 
 int zt522dev_start(vqxs_device_t *device, const zt522_log_settings_t &in,
                    vqxs_device_request_t *request) {
     if (zt522_log_settings_check(in) != 0) return zt522dev_refused(device, "logging settings");
     zt522_start_t s{in.interval, {in.overwrite, in.buzzer, in.synchronised_start}};
-    return vqxs_device_call_code(device, request, 12, &s, nullptr);
+    return vqxs_device_call_on<zt522_start_request>(device, *request, &s);
 }
 
 int zt522dev_stop(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, 13, nullptr, nullptr);
+    return vqxs_device_call_on<zt522_stop_request>(device, *request);
 }
 
 int zt522dev_get_name(vqxs_device_t *device, zt522_name_t &out, vqxs_device_request_t *request) {
-    std::memset(out.bytes, 0, sizeof out.bytes);
-    return vqxs_device_call_code(device, request, 14, nullptr, out.bytes);
+    zt522_text_block_t name{};
+    int rc = vqxs_device_call_on<zt522_name_get_request>(device, *request, &name);
+    std::memcpy(out.bytes, name.bytes, sizeof out.bytes);
+    return rc;
 }
 
 int zt522dev_set_name(vqxs_device_t *device, const zt522_name_t &in,
                       vqxs_device_request_t *request) {
     if (zt522_name_check(in) != 0) return zt522dev_refused(device, "name");
-    zt522_name_t copy = in;
-    int rc = vqxs_device_call_code(device, request, 15, copy.bytes, nullptr);
+    zt522_text_block_t name{};
+    std::memcpy(name.bytes, in.bytes, sizeof name.bytes);
+    int rc = vqxs_device_call_on<zt522_name_set_request>(device, *request, &name);
     zt522dev_changed(device, true);
     return rc;
 }
@@ -370,14 +378,14 @@ int zt522dev_read_log(vqxs_device_t *device, const zt522_log_request_t &in,
                       receiver_image_t &out, vqxs_device_request_t *request) {
     zt522_log_range_t range{in.keep, 0, in.first, in.count};
     zt522_log_t log{};
-    int rc = vqxs_device_call_code(device, request, 10, &range, &log);
+    int rc = vqxs_device_call_on<zt522_log_request>(device, *request, &range, &log);
     if (rc == 0 && log.count != 0) {
         zt522dev_image_job job{&log};
         rc = log_image_make_with(device, "zt522", zt522dev_image_writer, &job, &out.bytes);
     } else if (rc == 0) {
         out.bytes.clear(); // nothing logged: an empty answer
     }
-    vqxs_device_call_code(device, request, 16, nullptr, &log); // the driver's records go back
+    vqxs_device_call_on<zt522_log_free_request>(device, *request, &log); // the driver's records go back
     return rc;
 }
 

@@ -39,18 +39,6 @@ struct zt620a_extra {
     vqxdb_t *boil; // the open boil data file (log-read lock)
 };
 
-union zt620a_command_records {
-    zt62x_ident_t ident;
-    zt620a_state_t state;
-    zt620a_settings_t settings;
-    uint32_t time;
-    zt620a_log_request_t range;
-    zt620a_averages_request_t averages_request;
-    zt620a_averages_t averages;
-    zt620a_tuning_start_t tuning_start;
-    zt620a_tuning_answer_t tuning_answer;
-};
-
 int32_t zt620a_v(const zt620a_state_t &s, int i) { return s.values[i]; }
 
 // One boil pass of the log writer: only the run into the data cache keeps boil data.
@@ -65,7 +53,6 @@ struct zt620a_model : zt62x::model_defaults {
     using answer_t = zt620a_log_answer_t;
     using record_t = zt620a_log_record_t;
     using extra_t = zt620a_extra;
-    using command_records = zt620a_command_records;
     using priv_t = zt62x::private_of<zt620a_model>;
 
     static constexpr const char *name = "ZT620A";
@@ -149,7 +136,7 @@ struct zt620a_model : zt62x::model_defaults {
         {"CO2 zadane", ZT62X_INFO_CO2, [](const record_t &r) { return int32_t(uint16_t(r.co2_set)); }},
     };
 
-    static const vqxs_device_command_entry_t commands[];
+    static const vqxs_device_command_entry_t functions[];
 
     static void init_extra(extra_t &x) { x.tuning_state = zt620a_tuning_idle; }
     // STOP closes the boil file.
@@ -345,29 +332,27 @@ void zt620a_model::log_record(vqxs_device_t *device, zt620a_boil_pass &pass, con
 
 // ---- commands ----
 
-int zt620a_averages(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const zt620a_averages_request_t *>(request->param1);
-    auto *out = static_cast<zt620a_averages_t *>(request->param2);
+int zt620a_averages(vqxs_device_t *device, const zt620a_averages_request_t &in,
+                    zt620a_averages_t &out) {
     const zt620a_extra &x = zt620a_private(device)->extra;
     zt62x::device_hold hold(device);
     const unsigned available =
         (x.sample_write + zt620a_sample_ring - x.sample_start) % zt620a_sample_ring;
-    *out = zt620a_averages_t{};
-    out->samples = int16_t(available);
+    out = zt620a_averages_t{};
+    out.samples = int16_t(available);
     if (available == 0) return 0;
-    const unsigned n = in->samples == 0 || in->samples > available ? available : in->samples;
+    const unsigned n = in.samples == 0 || in.samples > available ? available : in.samples;
     for (unsigned ch = 0; ch < zt620a_channels; ++ch) {
         unsigned long sum = 0;
         for (unsigned k = 0; k < n; ++k)
             sum += x.samples[ch][(x.sample_write + zt620a_sample_ring - 1 - k) % zt620a_sample_ring];
-        out->average[ch] = uint8_t(double(sum) / double(n) + 0.5);
+        out.average[ch] = uint8_t(double(sum) / double(n) + 0.5);
     }
     return 0;
 }
 
-int zt620a_tuning_start(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const zt620a_tuning_start_t *>(request->param1);
-    auto *out = static_cast<zt620a_tuning_answer_t *>(request->param2);
+int zt620a_tuning_start(vqxs_device_t *device, const zt620a_tuning_start_t &in,
+                        zt620a_tuning_answer_t &out, vqxs_device_request_t *request) {
     zt620a_extra &x = zt620a_private(device)->extra;
     auto refused = [device] {
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 0x20000002,
@@ -378,22 +363,18 @@ int zt620a_tuning_start(vqxs_device_t *device, vqxs_device_request_t *request) {
         if (x.tuning_state != zt620a_tuning_idle) return refused();
     }
     zt620a_settings_t settings{};
-    vqxs_device_request_t call = *request;
-    call.code = ZT620A_REQ_SETTINGS_READ;
-    call.param1 = nullptr;
-    call.param2 = &settings;
-    call.param3 = call.param4 = nullptr;
-    int rc = vqxs_device_call(device, &call);
+    int rc = vqxs_device_call_unsized(device, *request, ZT620A_REQ_SETTINGS_READ, nullptr,
+                                      &settings);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     zt62x::device_hold hold(device);
     // A second start that read the settings at the same time finds the run begun.
     if (x.tuning_state != zt620a_tuning_idle) return refused();
     x.saved = settings;
-    x.tuning_end = sys_tick_sec() + in->duration;
+    x.tuning_end = sys_tick_sec() + in.duration;
     ++x.tuning_counter;
-    x.tuning_state = in->mode;
-    out->state = x.tuning_state;
-    out->counter = x.tuning_counter;
+    x.tuning_state = in.mode;
+    out.state = x.tuning_state;
+    out.counter = x.tuning_counter;
     return 0;
 }
 
@@ -405,11 +386,7 @@ int zt620a_tuning_end(vqxs_device_t *device, vqxs_device_request_t *request) {
         if (x.tuning_state == zt620a_tuning_idle) return 0;
         saved = x.saved;
     }
-    vqxs_device_request_t call = *request;
-    call.code = ZT620A_REQ_SETTINGS_WRITE;
-    call.param1 = &saved;
-    call.param2 = call.param3 = call.param4 = nullptr;
-    int rc = vqxs_device_call(device, &call);
+    int rc = vqxs_device_call_unsized(device, *request, ZT620A_REQ_SETTINGS_WRITE, &saved, nullptr);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     zt62x::device_hold hold(device);
     ++x.tuning_counter;
@@ -420,33 +397,32 @@ int zt620a_tuning_end(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 } // namespace
 
-const vqxs_device_command_entry_t zt620a_model::commands[] = {
-    {ZT620A_REQ_IDENT, VQXS_RIGHT_READ, nullptr, vqxs_zt62x_ident_serialize, nullptr,
-     "Odczyt danych", 1},
-    {ZT620A_REQ_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620a_class::firmware,
-     "Aktualizacja firmware", 0},
-    {ZT620A_REQ_CLOCK_SET, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_clock_serialize, nullptr, nullptr,
-     "Ustawianie czasu", 0},
-    {ZT620A_REQ_INIT, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr, "Inicjacja urządzenia", 0},
-    {ZT620A_REQ_STATE, VQXS_RIGHT_READ, nullptr, vqxs_zt620a_state_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620A_REQ_SETTINGS_READ, VQXS_RIGHT_READ, nullptr, vqxs_zt620a_settings_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620A_REQ_SETTINGS_WRITE, VQXS_RIGHT_OPERATE, vqxs_zt620a_settings_serialize, nullptr,
-     nullptr, "Zapis ustawień", 0},
-    {ZT620A_REQ_LOG_READ, VQXS_RIGHT_READ, vqxs_zt620a_log_request_serialize, nullptr,
-     zt620a_class::manual_log_read, "Odczyt pamięci rejestracji", 1},
-    {ZT620A_REQ_LOG_ERASE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
-     "Kasowanie pamięci rejestracji", 0},
-    {1000, VQXS_RIGHT_READ, vqxs_zt620a_averages_request_serialize, vqxs_zt620a_averages_serialize,
-     zt620a_averages, "Odczyt średnich wartości", 1},
-    {1001, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_tuning_start_serialize,
-     vqxs_zt620a_tuning_answer_serialize, zt620a_tuning_start, "Rozpoczęcie samostrojenia", 0},
-    {1002, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620a_tuning_end, "Zakończenie samostrojenia",
-     0},
+const vqxs_device_command_entry_t zt620a_model::functions[] = {
+    zt620a_class::ident_function(),
+    zt620a_class::firmware_function(ZT62X_REQ_FIRMWARE),
+    zt620a_class::clock_function<ZT620A_REQ_CLOCK_SET>(),
+    vqxs_device_plain_function<ZT620A_REQ_INIT>(VQXS_RIGHT_CONFIGURE, "Inicjacja urządzenia"),
+    zt620a_class::read_function<ZT620A_REQ_STATE, zt620a_state_t, vqxs_zt620a_state_serialize>(
+        "Odczyt ustawień"),
+    zt620a_class::read_function<ZT620A_REQ_SETTINGS_READ, zt620a_settings_t,
+                                vqxs_zt620a_settings_serialize>("Odczyt ustawień"),
+    zt620a_class::settings_write_function<ZT620A_REQ_SETTINGS_WRITE, zt620a_settings_t,
+                                          vqxs_zt620a_settings_serialize>(),
+    zt620a_class::log_read_function(),
+    zt620a_class::log_erase_function<ZT620A_REQ_LOG_ERASE>(),
+    vqxs_device_function<
+        vqxs_record<zt620a_averages_request_t, vqxs_zt620a_averages_request_serialize>,
+        vqxs_record<zt620a_averages_t, vqxs_zt620a_averages_serialize>, zt620a_averages>(
+        1000, VQXS_RIGHT_READ, "Odczyt średnich wartości", 1),
+    vqxs_device_function<vqxs_record<zt620a_tuning_start_t, vqxs_zt620a_tuning_start_serialize>,
+                         vqxs_record<zt620a_tuning_answer_t, vqxs_zt620a_tuning_answer_serialize>,
+                         zt620a_tuning_start>(1001, VQXS_RIGHT_CONFIGURE,
+                                              "Rozpoczęcie samostrojenia"),
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt620a_tuning_end>(
+        1002, VQXS_RIGHT_CONFIGURE, "Zakończenie samostrojenia"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 int zt620a_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt620a_class::query(device, code, arg);
+    return vqxs_device_class_query(&zt620a_class::ops, device, code, arg);
 }

@@ -15,21 +15,12 @@ namespace {
 using zt62x::alarm_row;
 using zt62x::value_row;
 
-union zt620c_command_records {
-    zt62x_ident_t ident;
-    zt620c_state_t state;
-    zt620c_settings_t settings;
-    uint32_t time;
-    zt620a_log_request_t range;
-};
-
 struct zt620c_model : zt62x::model_defaults {
     using data_t = zt620c_data_t;
     using state_t = zt620c_state_t;
     using answer_t = zt620c_log_answer_t;
     using record_t = zt620c_log_record_t;
     using extra_t = zt62x::no_extra;
-    using command_records = zt620c_command_records;
 
     static constexpr const char *name = "ZT620C";
     static constexpr const dev_driver_t *driver = &dev_zt620c_driver;
@@ -97,7 +88,7 @@ struct zt620c_model : zt62x::model_defaults {
         {"O2 zadane", ZT62X_INFO_O2, [](const record_t &r) { return int32_t(uint16_t(r.o2_set)); }},
     };
 
-    static const vqxs_device_command_entry_t commands[];
+    static const vqxs_device_command_entry_t functions[];
 
     static void config_log(vqxs_device_t *device, vqxs_device_config_t *config, uint8_t address,
                            uint32_t tolerance) {
@@ -122,27 +113,22 @@ using zt620c_class = zt62x::controller<zt620c_model>;
 
 } // namespace
 
-const vqxs_device_command_entry_t zt620c_model::commands[] = {
-    {ZT62X_REQ_IDENT, VQXS_RIGHT_READ, nullptr, vqxs_zt62x_ident_serialize, nullptr,
-     "Odczyt danych", 1},
-    {ZT62X_REQ_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620c_class::firmware,
-     "Aktualizacja firmware", 0},
-    {ZT620C_REQ_CLOCK_SET, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_clock_serialize, nullptr, nullptr,
-     "Ustawianie czasu", 0},
-    {ZT620C_REQ_STATE, VQXS_RIGHT_READ, nullptr, vqxs_zt620c_state_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620C_REQ_SETTINGS_READ, VQXS_RIGHT_READ, nullptr, vqxs_zt620c_settings_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620C_REQ_SETTINGS_WRITE, VQXS_RIGHT_OPERATE, vqxs_zt620c_settings_serialize, nullptr,
-     nullptr, "Zapis ustawień", 0},
-    {ZT620C_REQ_LOG_READ, VQXS_RIGHT_READ, vqxs_zt620a_log_request_serialize, nullptr,
-     zt620c_class::manual_log_read, "Odczyt pamięci rejestracji", 1},
-    {ZT620C_REQ_LOG_ERASE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
-     "Kasowanie pamięci rejestracji", 0},
+const vqxs_device_command_entry_t zt620c_model::functions[] = {
+    zt620c_class::ident_function(),
+    zt620c_class::firmware_function(ZT62X_REQ_FIRMWARE),
+    zt620c_class::clock_function<ZT620C_REQ_CLOCK_SET>(),
+    zt620c_class::read_function<ZT620C_REQ_STATE, zt620c_state_t, vqxs_zt620c_state_serialize>(
+        "Odczyt ustawień"),
+    zt620c_class::read_function<ZT620C_REQ_SETTINGS_READ, zt620c_settings_t,
+                                vqxs_zt620c_settings_serialize>("Odczyt ustawień"),
+    zt620c_class::settings_write_function<ZT620C_REQ_SETTINGS_WRITE, zt620c_settings_t,
+                                          vqxs_zt620c_settings_serialize>(),
+    zt620c_class::log_read_function(),
+    zt620c_class::log_erase_function<ZT620C_REQ_LOG_ERASE>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 // EVENT_TEXT is not answered: the ZT620C's alarm events carry no texts of their own.
 int zt620c_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt620c_class::query(device, code, arg);
+    return vqxs_device_class_query(&zt620c_class::ops, device, code, arg);
 }

@@ -14,21 +14,12 @@ namespace {
 using zt62x::alarm_row;
 using zt62x::value_row;
 
-union zt620d_command_records {
-    zt62x_ident_t ident;
-    zt620d_state_t state;
-    zt620d_settings_t settings;
-    uint32_t time;
-    zt620a_log_request_t range;
-};
-
 struct zt620d_model : zt62x::model_defaults {
     using data_t = zt620d_data_t;
     using state_t = zt620d_state_t;
     using answer_t = zt620d_log_answer_t;
     using record_t = zt620d_log_record_t;
     using extra_t = zt62x::no_extra;
-    using command_records = zt620d_command_records;
 
     static constexpr const char *name = "ZT620D";
     static constexpr const dev_driver_t *driver = &dev_zt620d_driver;
@@ -78,7 +69,7 @@ struct zt620d_model : zt62x::model_defaults {
         {"T pomocniczy 4", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_aux4); }},
     };
 
-    static const vqxs_device_command_entry_t commands[];
+    static const vqxs_device_command_entry_t functions[];
 
     static int event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
         return zt62x::event_text(text, device->name, alarms, alarm_count);
@@ -92,26 +83,21 @@ using zt620d_class = zt62x::controller<zt620d_model>;
 
 } // namespace
 
-const vqxs_device_command_entry_t zt620d_model::commands[] = {
-    {ZT62X_REQ_IDENT, VQXS_RIGHT_READ, nullptr, vqxs_zt62x_ident_serialize, nullptr,
-     "Odczyt danych", 1},
-    {ZT620D_REQ_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620d_class::firmware,
-     "Aktualizacja firmware", 0},
-    {ZT620D_REQ_CLOCK_SET, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_clock_serialize, nullptr, nullptr,
-     "Ustawianie czasu", 0},
-    {ZT620D_REQ_STATE, VQXS_RIGHT_READ, nullptr, vqxs_zt620d_state_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620D_REQ_SETTINGS_READ, VQXS_RIGHT_READ, nullptr, vqxs_zt620d_settings_serialize, nullptr,
-     "Odczyt ustawień", 1},
-    {ZT620D_REQ_SETTINGS_WRITE, VQXS_RIGHT_OPERATE, vqxs_zt620d_settings_serialize, nullptr,
-     nullptr, "Zapis ustawień", 0},
-    {ZT620D_REQ_LOG_READ, VQXS_RIGHT_READ, vqxs_zt620a_log_request_serialize, nullptr,
-     zt620d_class::manual_log_read, "Odczyt pamięci rejestracji", 1},
-    {ZT620D_REQ_LOG_ERASE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
-     "Kasowanie pamięci rejestracji", 0},
+const vqxs_device_command_entry_t zt620d_model::functions[] = {
+    zt620d_class::ident_function(),
+    zt620d_class::firmware_function(ZT620D_REQ_FIRMWARE),
+    zt620d_class::clock_function<ZT620D_REQ_CLOCK_SET>(),
+    zt620d_class::read_function<ZT620D_REQ_STATE, zt620d_state_t, vqxs_zt620d_state_serialize>(
+        "Odczyt ustawień"),
+    zt620d_class::read_function<ZT620D_REQ_SETTINGS_READ, zt620d_settings_t,
+                                vqxs_zt620d_settings_serialize>("Odczyt ustawień"),
+    zt620d_class::settings_write_function<ZT620D_REQ_SETTINGS_WRITE, zt620d_settings_t,
+                                          vqxs_zt620d_settings_serialize>(),
+    zt620d_class::log_read_function(),
+    zt620d_class::log_erase_function<ZT620D_REQ_LOG_ERASE>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 int zt620d_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt620d_class::query(device, code, arg);
+    return vqxs_device_class_query(&zt620d_class::ops, device, code, arg);
 }

@@ -11,14 +11,6 @@ namespace {
 
 using zt62x::value_row;
 
-union zt620e_command_records {
-    zt62x_ident_t ident;
-    zt620e_state_t state;
-    zt620e_settings_t settings;
-    uint32_t time;
-    zt620a_log_request_t range;
-};
-
 #define ZT620E_INFO_PID "x3.1|%|888.8|12|4|8001|7fff|8000|8000|7"
 
 struct zt620e_model : zt62x::model_defaults {
@@ -27,7 +19,6 @@ struct zt620e_model : zt62x::model_defaults {
     using answer_t = zt620e_log_answer_t;
     using record_t = zt620e_log_record_t;
     using extra_t = zt62x::no_extra;
-    using command_records = zt620e_command_records;
 
     static constexpr const char *name = "ZT620E";
     static constexpr const dev_driver_t *driver = &dev_zt620e_driver;
@@ -67,7 +58,7 @@ struct zt620e_model : zt62x::model_defaults {
         {"PID_T_D", ZT620E_INFO_PID, [](const record_t &r) { return int32_t(r.pid_d); }},
     };
 
-    static const vqxs_device_command_entry_t commands[];
+    static const vqxs_device_command_entry_t functions[];
 
     static void log_intro(vqxs_device_t *, uint32_t first, uint32_t last, uint32_t) {
         zt62x::log_time_range(name, first, last);
@@ -82,24 +73,19 @@ using zt620e_class = zt62x::controller<zt620e_model>;
 
 } // namespace
 
-const vqxs_device_command_entry_t zt620e_model::commands[] = {
-    {ZT62X_REQ_IDENT, VQXS_RIGHT_READ, nullptr, vqxs_zt62x_ident_serialize, nullptr,
-     "Odczyt danych", 1},
-    {ZT620E_REQ_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620e_class::firmware,
-     "Aktualizacja firmware", 0},
-    {ZT620E_REQ_CLOCK_SET, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_clock_serialize, nullptr, nullptr,
-     "Ustawianie czasu", 0},
-    {ZT620E_REQ_STATE, VQXS_RIGHT_READ, nullptr, vqxs_zt620e_state_serialize, nullptr,
-     "Odczyt danych", 1},
-    {ZT620E_REQ_SETTINGS_WRITE, VQXS_RIGHT_OPERATE, vqxs_zt620e_settings_serialize, nullptr,
-     nullptr, "Zapis ustawień", 0},
-    {ZT620E_REQ_LOG_READ, VQXS_RIGHT_READ, vqxs_zt620a_log_request_serialize, nullptr,
-     zt620e_class::manual_log_read, "Odczyt pamięci rejestracji", 1},
-    {ZT620E_REQ_LOG_ERASE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
-     "Kasowanie pamięci rejestracji", 0},
+const vqxs_device_command_entry_t zt620e_model::functions[] = {
+    zt620e_class::ident_function(),
+    zt620e_class::firmware_function(ZT620E_REQ_FIRMWARE),
+    zt620e_class::clock_function<ZT620E_REQ_CLOCK_SET>(),
+    zt620e_class::read_function<ZT620E_REQ_STATE, zt620e_state_t, vqxs_zt620e_state_serialize>(
+        "Odczyt danych"),
+    zt620e_class::settings_write_function<ZT620E_REQ_SETTINGS_WRITE, zt620e_settings_t,
+                                          vqxs_zt620e_settings_serialize>(),
+    zt620e_class::log_read_function(),
+    zt620e_class::log_erase_function<ZT620E_REQ_LOG_ERASE>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 int zt620e_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return zt620e_class::query(device, code, arg);
+    return vqxs_device_class_query(&zt620e_class::ops, device, code, arg);
 }

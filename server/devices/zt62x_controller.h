@@ -1,8 +1,12 @@
 // The ZT620 climate controllers' device classes (ZT620A, ZT620B, ZT620C, ZT620D, ZT620E): what
 // the five classes share, written once, and their query functions (registry rows). Each model's
 // own file (zt620a.cpp ... zt620e.cpp) fills a model row (the `Model` of the templates below:
-// its records, request codes, variables, logged series, alarm bits and texts) and answers the
-// query codes through zt62x::controller<Model>.
+// its records, request codes, variables, logged series, alarm bits and texts, its device
+// functions) and answers the query codes with the class row zt62x::controller<Model>::ops, a
+// vqxs_device_class_ops_t of the shared functions (devices/device_class.h). The functions the
+// family shares (identification, firmware, clock, state, settings, log read and erase) are
+// written once as the row makers of zt62x::controller; a model's table lists the ones it has
+// with its own codes and records.
 //
 // A controller device polls its controller on the ZT620 bus through its model's driver
 // (zt620/): the identification until the controller reports a valid application, then the
@@ -43,10 +47,12 @@
 #include "db/infostr.h"
 #include "db/vqxdb.h"
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
 #include "devices/zt62x_group.h"
+#include "records/zt620a_record.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620a.h" // the log-read range every model takes
 
@@ -330,15 +336,6 @@ class controller {
     using record_t = std::remove_pointer_t<decltype(answer_t::records)>;
     using priv_t = private_of<Model>;
 
-    static int descriptor(vqxs_device_class_info_t *info) {
-        info->driver = Model::driver;
-        info->private_size = sizeof(priv_t);
-        info->data_size = sizeof(data_t);
-        info->data_serializer = Model::data_serializer;
-        info->var_count = Model::var_slots;
-        return 0;
-    }
-
     // CONFIG: the private record cleared, "address" and "clock_sync_diff" read, the driver
     // opened with the address.
     static int config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -455,24 +452,19 @@ class controller {
     // Command 11: the new records (range 0, 0) into the data cache, or the range as asked into
     // a temporary database file (and the data cache when the device archives its logs) whose
     // bytes become the answer.
-    static int manual_log_read(vqxs_device_t *device, vqxs_device_request_t *request) {
-        const auto *asked = static_cast<const zt620a_log_request_t *>(request->param1);
+    static int manual_log_read(vqxs_device_t *device, const zt620a_log_request_t &asked,
+                               vqxs_device_request_t *request) {
         auto *out = static_cast<pbuf_t *>(request->param4);
-        if (asked == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+        if (out == nullptr) return VQXS_E_INTERNAL;
         int rc = pbuf_reset(out, 0);
         if (rc != 0) return vqxs_error_no_memory();
         rc = vqxs_device_log_read_lock(device);
         if (rc != 0) return rc;
-        const bool fresh = asked->time_from == 0 && asked->time_to == 0;
-        zt620a_log_request_t range = *asked;
+        const bool fresh = asked.time_from == 0 && asked.time_to == 0;
+        zt620a_log_request_t range = asked;
         if (fresh) range = {device->last_log_time + 1, log_to_newest, 0};
         answer_t answer{};
-        vqxs_device_request_t call = *request;
-        call.code = Model::req_log_read;
-        call.param1 = &range;
-        call.param2 = &answer;
-        call.param3 = call.param4 = nullptr;
-        rc = vqxs_device_call(device, &call);
+        rc = vqxs_device_call_unsized(device, *request, Model::req_log_read, &range, &answer);
         if (rc == 0) {
             if constexpr (Model::manual_read_text != nullptr)
                 vqxs_log(SYS_LOG_INFO, Model::manual_read_text, device->name,
@@ -484,51 +476,79 @@ class controller {
         return rc;
     }
 
-    static int command(vqxs_device_t *device, vqxs_device_command_t *command) {
-        typename Model::command_records in{}, out{};
-        return vqxs_device_command(device, command, Model::commands, &in, &out);
-    }
-
     // Command 5 with the application state 3 shown while the image is replaced.
     static int firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
         return firmware_command(device, request, Model::name, mark_firmware, firmware_done);
     }
 
-    // The class query function of the model (its registry row's).
-    static int query(vqxs_device_t *device, int32_t code, void *arg) {
+    // ---- the family's device functions (a model's table lists the ones it has) ----
+
+    // The identification as the controller answers it.
+    static constexpr vqxs_device_command_entry_t ident_function() {
+        return vqxs_device_answer_function<ZT62X_REQ_IDENT, zt62x_ident_t,
+                                           vqxs_zt62x_ident_serialize>(VQXS_RIGHT_READ,
+                                                                       "Odczyt danych", 1);
+    }
+    // The firmware image (the client's bytes as they came, checked by firmware_command).
+    static constexpr vqxs_device_command_entry_t firmware_function(int32_t code) {
+        return vqxs_device_function<vqxs_no_record, vqxs_no_record, firmware>(
+            code, VQXS_RIGHT_CONFIGURE, "Aktualizacja firmware");
+    }
+    // The controller's clock set to the client's time.
+    template <uint32_t Code> static constexpr vqxs_device_command_entry_t clock_function() {
+        return vqxs_device_record_function<Code, uint32_t, vqxs_zt620a_clock_serialize>(
+            VQXS_RIGHT_CONFIGURE, "Ustawianie czasu");
+    }
+    // A record the controller answers (its state, its settings).
+    template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+    static constexpr vqxs_device_command_entry_t read_function(const char *event_text) {
+        return vqxs_device_answer_function<Code, T, Codec>(VQXS_RIGHT_READ, event_text, 1);
+    }
+    // The client's settings written to the controller.
+    template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+    static constexpr vqxs_device_command_entry_t settings_write_function() {
+        return vqxs_device_record_function<Code, T, Codec>(VQXS_RIGHT_OPERATE, "Zapis ustawień");
+    }
+    // Command 11 (manual_log_read).
+    static constexpr vqxs_device_command_entry_t log_read_function() {
+        return vqxs_device_function<vqxs_record<zt620a_log_request_t,
+                                                vqxs_zt620a_log_request_serialize>,
+                                    vqxs_no_record, manual_log_read>(
+            int32_t(Model::req_log_read), VQXS_RIGHT_READ, "Odczyt pamięci rejestracji", 1);
+    }
+    // The controller's log erased.
+    template <uint32_t Code> static constexpr vqxs_device_command_entry_t log_erase_function() {
+        return vqxs_device_plain_function<Code>(VQXS_RIGHT_CONFIGURE,
+                                                "Kasowanie pamięci rejestracji");
+    }
+
+    // ---- the class row ----
+
+    // POLL: the class logs in its poll (the downloaded log), so the row has no log function.
+    static int poll_row(vqxs_device_t *device, vqxs_device_poll_t *p, bool *) {
+        return poll(device, p);
+    }
+    static int stop_row(vqxs_device_t *device) {
+        return device != nullptr && device->private_data != nullptr ? Model::stop(device) : 0;
+    }
+    // EVENT_TEXT (the model's) and the collectives' queries 17-19 of a group member.
+    static int other_query(vqxs_device_t *device, int32_t code, void *arg) {
         switch (code) {
-        case VQXS_QUERY_MATCH: {
-            auto *match = static_cast<vqxs_device_match_t *>(arg);
-            return match != nullptr && match->type != nullptr &&
-                           std::strcmp(match->type, Model::name) == 0
-                       ? 1
-                       : 0;
-        }
-        case VQXS_QUERY_DESCRIPTOR:
-            return descriptor(static_cast<vqxs_device_class_info_t *>(arg));
-        case VQXS_QUERY_STOP:
-            return device != nullptr && device->private_data != nullptr ? Model::stop(device) : 0;
         case VQXS_QUERY_EVENT_TEXT:
             return Model::event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
-        case VQXS_QUERY_CONFIG:
-            return config(device, static_cast<vqxs_device_config_t *>(arg));
-        case VQXS_QUERY_POLL:
-            return poll(device, static_cast<vqxs_device_poll_t *>(arg));
-        case VQXS_QUERY_VARS:
-            return vars(device, static_cast<vqxs_vars_t *>(arg));
-        case VQXS_QUERY_COMMAND:
-            return command(device, static_cast<vqxs_device_command_t *>(arg));
         case VQXS_QUERY_BUS_ADDRESS:
         case VQXS_QUERY_GAS_DATA:
         case VQXS_QUERY_GAS_TIME:
             if (!Model::group_member) return VQXS_E_NOT_SUPPORTED;
             return group_query<Model>(device, code, arg);
-        case VQXS_QUERY_COMM_STOP:
-            return 0;
         default:
             return VQXS_E_NOT_SUPPORTED;
         }
     }
+
+    // The model's class row; its registry row's query function hands it to
+    // vqxs_device_class_query.
+    static const vqxs_device_class_ops_t ops;
 
   private:
     static uint32_t state_clock(const data_t &record) { return record.state.clock; }
@@ -733,6 +753,22 @@ class controller {
         if (rc == 0 && archive) vqxs_device_flush_data_async(device);
         return rc;
     }
+};
+
+template <typename Model>
+const vqxs_device_class_ops_t controller<Model>::ops = {
+    .keyword = Model::name,
+    .driver = Model::driver,
+    .private_size = sizeof(private_of<Model>),
+    .data_size = sizeof(typename Model::data_t),
+    .data_serializer = Model::data_serializer,
+    .var_count = Model::var_slots,
+    .configure = controller<Model>::config,
+    .poll = controller<Model>::poll_row,
+    .publish = controller<Model>::vars,
+    .stop = controller<Model>::stop_row,
+    .functions = Model::functions,
+    .query = controller<Model>::other_query,
 };
 
 } // namespace zt62x

@@ -124,7 +124,7 @@ void zt681dev_channel(const zt681_reading_t &reading, zt681_channel_t *c) {
 
 int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt681_data_t *r) {
     zt681_ident_t ident{};
-    int rc = vqxs_device_call_on(device, base, ZT681_REQ_IDENT, nullptr, &ident);
+    int rc = vqxs_device_call_on<zt681_ident_request>(device, base, &ident);
     if (rc != 0) return rc;
     r->input_count = ident.input_count;
     r->fw_major = ident.fw_major;
@@ -133,7 +133,7 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
     r->has_extra = ident.has_extra;
     r->extra = ident.extra;
     uint32_t clock = 0;
-    rc = vqxs_device_call_on(device, base, ZT681_REQ_CLOCK_GET, nullptr, &clock);
+    rc = vqxs_device_call_on<zt681_clock_get_request>(device, base, &clock);
     if (rc != 0) return rc;
     const int8_t source = zt62x::effective_auto_sync_clock(device);
     uint32_t tolerance;
@@ -145,13 +145,13 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
         source != 0 ? vqxs_time_get_for_sync(source, clock, int32_t(tolerance), device) : -1;
     if (sync != -1) {
         uint32_t when = uint32_t(sync);
-        rc = vqxs_device_call_on(device, base, ZT681_REQ_CLOCK_SET, &when, nullptr);
+        rc = vqxs_device_call_on<zt681_clock_set_request>(device, base, &when);
         if (rc != 0) return rc;
         clock = when;
     }
     r->current_time = int32_t(clock);
-    zt681_input_status_t status[ZT681_INPUTS]{};
-    rc = vqxs_device_call_on(device, base, ZT681_REQ_STATUS, nullptr, status);
+    zt681_status_block_t status{};
+    rc = vqxs_device_call_on<zt681_status_request>(device, base, &status);
     if (rc != 0) return rc;
     for (uint8_t i = 0; i < ZT681_INPUTS; ++i) {
         zt681_channel_t &c = r->channel[i];
@@ -164,12 +164,12 @@ int zt681dev_read(vqxs_device_t *device, const vqxs_device_request_t &base, zt68
         }
         zt681_reading_t reading{};
         uint8_t input = i;
-        rc = vqxs_device_call_on(device, base, ZT681_REQ_READING, &input, &reading);
+        rc = vqxs_device_call_on<zt681_reading_request>(device, base, &input, &reading);
         if (rc != 0) return rc;
         zt681dev_channel(reading, &c);
     }
     uint16_t position = 0;
-    rc = vqxs_device_call_on(device, base, ZT681_REQ_POSITION, nullptr, &position);
+    rc = vqxs_device_call_on<zt681_position_request>(device, base, &position);
     if (rc != 0) return rc;
     r->record_count = position;
     r->read_count = VQXS_ZT681_NO_READ;
@@ -350,7 +350,7 @@ int zt681dev_memory_walk(vqxs_device_t *device, const vqxs_device_request_t &bas
         }
         zt681_log_record_t rec{};
         uint16_t number = *next;
-        int rc = vqxs_device_call_on(device, base, ZT681_REQ_RECORD, &number, &rec);
+        int rc = vqxs_device_call_on<zt681_record_request>(device, base, &number, &rec);
         if (rc != 0) return rc;
         if (!rec.valid || rec.time == 0xFFFFFFFFu || (after != 0 && rec.time <= after)) {
             *done = true;
@@ -456,11 +456,11 @@ int zt681dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 int zt681dev_clock(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_request_t *request) {
     uint32_t when = in.value;
-    return vqxs_device_call_on(device, *request, ZT681_REQ_CLOCK_SET, &when, nullptr);
+    return vqxs_device_call_on<zt681_clock_set_request>(device, *request, &when);
 }
 
 int zt681dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT681_REQ_MEMORY_ERASE, nullptr, nullptr);
+    return vqxs_device_call_on<zt681_memory_erase_request>(device, *request);
 }
 
 int zt681dev_ack(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_request_t *request) {
@@ -469,7 +469,7 @@ int zt681dev_ack(vqxs_device_t *device, const zt681_value_t &in, vqxs_device_req
                                   "ZT681 (%s): alarm output state %u", device->name,
                                   unsigned(in.value));
     uint8_t state = uint8_t(in.value);
-    return vqxs_device_call_on(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
+    return vqxs_device_call_on<zt681_alarm_out_set_request>(device, *request, &state);
 }
 
 // ---- device functions: the recording mode ----
@@ -485,15 +485,15 @@ int zt681dev_log_mode_get(vqxs_device_t *device, zt681_log_mode_t &out,
     for (uint8_t i = 0; i < ZT681_INPUTS; ++i) {
         uint8_t input = i;
         zt681_mode_t m{};
-        int rc = vqxs_device_call_on(device, *request, ZT681_REQ_MODE_GET, &input, &m);
+        int rc = vqxs_device_call_on<zt681_mode_get_request>(device, *request, &input, &m);
         if (rc != 0) return rc;
         out.input[i] = i;
         out.mode[i] = m.mode;
     }
-    int rc = vqxs_device_call_on(device, *request, ZT681_REQ_PERIOD_GET, nullptr, &out.period);
+    int rc = vqxs_device_call_on<zt681_period_get_request>(device, *request, &out.period);
     if (rc == 0)
-        rc = vqxs_device_call_on(device, *request, ZT681_REQ_RECORD_FLAG_GET, nullptr,
-                                 &out.full_mode);
+        rc = vqxs_device_call_on<zt681_record_flag_get_request>(device, *request,
+                                                                &out.full_mode);
     return rc;
 }
 
@@ -511,12 +511,13 @@ int zt681dev_log_mode_set(vqxs_device_t *device, const zt681_log_mode_t &in,
                                   "ZT681 (%s): invalid recording mode record", device->name);
     for (int i = 0; i < ZT681_INPUTS; ++i) {
         zt681_mode_t m{in.input[i], in.mode[i]};
-        int rc = vqxs_device_call_on(device, *request, ZT681_REQ_MODE_SET, &m, nullptr);
+        int rc = vqxs_device_call_on<zt681_mode_set_request>(device, *request, &m);
         if (rc != 0) return rc;
     }
     uint8_t period = in.period, full = in.full_mode;
-    int rc = vqxs_device_call_on(device, *request, ZT681_REQ_PERIOD_SET, &period, nullptr);
-    if (rc == 0) rc = vqxs_device_call_on(device, *request, ZT681_REQ_RECORD_FLAG_SET, &full, nullptr);
+    int rc = vqxs_device_call_on<zt681_period_set_request>(device, *request, &period);
+    if (rc == 0)
+        rc = vqxs_device_call_on<zt681_record_flag_set_request>(device, *request, &full);
     return rc;
 }
 
@@ -564,7 +565,7 @@ int zt681dev_query(vqxs_device_t *device, int32_t code, void *arg) {
                                   "ZT681 (%s): no alarm output \"%.*s\"", device->name,
                                   int(sizeof order->keyword), order->keyword);
     uint8_t state = order->on ? 1 : 0;
-    return vqxs_device_call_on(device, *request, ZT681_REQ_ALARM_OUT_SET, &state, nullptr);
+    return vqxs_device_call_on<zt681_alarm_out_set_request>(device, *request, &state);
 }
 
 const vqxs_device_class_ops_t zt681_device_class = {

@@ -2,7 +2,8 @@
 //
 // A driver declares each request once, beside its code, as a kind: the code, the record param1
 // points to and the record param2 points to (dev_none: no record; dev_at_least<T>: a record of
-// at least sizeof(T) bytes, its length carried by the request):
+// at least sizeof(T) bytes, its length carried by the request; dev_in_out<T>: a request record
+// the handler also writes back into, handed to it as T &):
 //
 //     #define K480_REQ_READ 1
 //     using k480_read_request = dev_request<K480_REQ_READ, dev_none, k480_data_t>;
@@ -49,6 +50,9 @@ struct dev_none {};
 // (the handler reads size1 or size2 of the request).
 template <class T> struct dev_at_least {};
 
+// A request record the handler also writes into (the caller reads it back after the call).
+template <class T> struct dev_in_out {};
+
 // A record of a dev_at_least kind as a caller hands it: where it is and its length in bytes.
 template <class T> struct dev_bytes {
     T *data;
@@ -66,12 +70,14 @@ template <class R> struct record {
     static constexpr uint32_t size = sizeof(R);
     using in_arg = const R *;
     using out_arg = R *;
+    using in_ref = const R &; // how a handler takes it as the request record
 };
 template <> struct record<dev_none> {
     using type = dev_none;
     static constexpr bool present = false;
     static constexpr bool variable = false;
     static constexpr uint32_t size = 0;
+    using in_ref = const dev_none &;
 };
 template <class T> struct record<dev_at_least<T>> {
     using type = T;
@@ -80,6 +86,16 @@ template <class T> struct record<dev_at_least<T>> {
     static constexpr uint32_t size = sizeof(T);
     using in_arg = dev_bytes<const T>;
     using out_arg = dev_bytes<T>;
+    using in_ref = const T &;
+};
+template <class T> struct record<dev_in_out<T>> {
+    using type = T;
+    static constexpr bool present = true;
+    static constexpr bool variable = false;
+    static constexpr uint32_t size = sizeof(T);
+    using in_arg = T *;
+    using out_arg = T *;
+    using in_ref = T &;
 };
 
 template <class T> void put(void *&param, uint32_t &size, T *record) {
@@ -198,7 +214,7 @@ int invoke(Head head, InGet in, OutGet out, R *request) {
 }
 
 template <class Ctx, class K>
-using handler_signature = handler_args_of<Ctx *, K::in::present, const typename K::in::type &,
+using handler_signature = handler_args_of<Ctx *, K::in::present, typename K::in::in_ref,
                                           K::out::present, typename K::out::type &>;
 
 template <class Ctx, class K, auto Handler> int run(void *context, dev_driver_request_t *request) {
@@ -210,7 +226,7 @@ template <class Ctx, class K, auto Handler> int run(void *context, dev_driver_re
     // The table checked that the records the kind has are there, with the kind's sizes.
     return invoke<Handler, K::in::present, K::out::present, with_request>(
         static_cast<Ctx *>(context),
-        [request]() -> const In & { return *static_cast<const In *>(request->param1); },
+        [request]() -> typename K::in::in_ref { return *static_cast<In *>(request->param1); },
         [request]() -> Out & { return *static_cast<Out *>(request->param2); }, request);
 }
 

@@ -98,14 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         auto *ctx = static_cast<cargo_logger_ctx_t *>(context);
         cargo_logger_callbacks_t cb{fuzz_cargo_comments, nullptr, fuzz_cargo_settings, nullptr};
-        dev_driver_request_t r{CARGO_REQ_CALLBACKS, &cb, nullptr, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<cargo_callbacks_request>(&cb);
         dev_cargo_logger_driver.call(ctx, &r);
         cargo_logger_client_t *client = cargo_logger_test_client(ctx, 31);
         ztlog_io_t io = f.io(fuzz_cargo_send);
         for (int contact = 0; client && contact < 3; ++contact)
             cargo_logger_service(ctx, client, &io);
         std::vector<cargo_logger_taken_t> logs;
-        r = {CARGO_REQ_LOGS, &logs, nullptr, nullptr, nullptr, nullptr};
+        r = dev_request_make<cargo_logs_request>(&logs);
         dev_cargo_logger_driver.call(ctx, &r);
         for (const cargo_logger_taken_t &t : logs)
             for (const cargo_logger_log_t &l : t.logs) fuzz_cargo_check_entries(l);

@@ -26,8 +26,11 @@ const char k_probe_cargo_usage[] =
 
 int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_cargo_records>();
-    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", CARGO_REQ_DATA, &rec->list, nullptr},
-                                       {"logs", CARGO_REQ_LOGS, &rec->taken, nullptr}}, request, error);
+    const int rc = probe_ztlog_parse(
+        count, words, &rec->wait_s,
+        {probe_ztlog_verb("data", dev_request_make<cargo_data_request>(&rec->list)),
+         probe_ztlog_verb("logs", dev_request_make<cargo_logs_request>(&rec->taken))},
+        request, error);
     if (rc != 0) return rc;
     request->records = rec;
     return 0;

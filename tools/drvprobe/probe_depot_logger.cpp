@@ -25,8 +25,11 @@ const char k_probe_depot_usage[] =
 
 int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_depot_records>();
-    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", DEPOT_REQ_DATA, nullptr, &rec->set},
-                                       {"logs", DEPOT_REQ_LOGS, nullptr, &rec->logs}}, request, error);
+    const int rc = probe_ztlog_parse(
+        count, words, &rec->wait_s,
+        {probe_ztlog_verb("data", dev_request_make<depot_data_request>(&rec->set)),
+         probe_ztlog_verb("logs", dev_request_make<depot_logs_request>(&rec->logs))},
+        request, error);
     if (rc != 0) return rc;
     request->records = rec;
     return 0;

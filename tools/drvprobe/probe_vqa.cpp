@@ -26,8 +26,11 @@ const char k_probe_vqa_usage[] =
 
 int probe_vqa_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_vqa_records>();
-    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", VQA_REQ_DATA, nullptr, &rec->list},
-                                       {"reports", VQA_REQ_REPORTS, nullptr, &rec->reports}}, request, error);
+    const int rc = probe_ztlog_parse(
+        count, words, &rec->wait_s,
+        {probe_ztlog_verb("data", dev_request_make<vqa_data_request>(&rec->list)),
+         probe_ztlog_verb("reports", dev_request_make<vqa_reports_request>(&rec->reports))},
+        request, error);
     if (rc != 0) return rc;
     request->records = rec;
     return 0;

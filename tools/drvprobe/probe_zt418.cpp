@@ -99,40 +99,35 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[0];
-    struct verb_row {
+    const struct verb_row {
         const char *word;
-        uint32_t code;
-        void *out;
+        dev_driver_request_t made;
     } rows[] = {
-        {"info", ZT418_REQ_INFO, &rec->poll.ident},
-        {"status", ZT418_REQ_STATUS, &rec->poll.status},
-        {"measure", ZT418_REQ_MEASURE, &rec->poll.measure},
-        {"registers", ZT418_REQ_REGS_GET, &rec->poll.regs},
-        {"channel", ZT418_REQ_CHANNEL_GET, &rec->poll.channel},
-        {"state", ZT418_REQ_STATE, &rec->poll.state},
-        {"poll", ZT418_REQ_POLL, &rec->poll},
-        {"pressure", ZT418_REQ_PRESSURE_GET, &rec->word},
-        {"register176", ZT418_REQ_R176_GET, &rec->word},
+        {"info", dev_request_make<zt418_info_request>(&rec->poll.ident)},
+        {"status", dev_request_make<zt418_status_request>(&rec->poll.status)},
+        {"measure", dev_request_make<zt418_measure_request>(&rec->poll.measure)},
+        {"registers", dev_request_make<zt418_regs_get_request>(&rec->poll.regs)},
+        {"channel", dev_request_make<zt418_channel_get_request>(&rec->poll.channel)},
+        {"state", dev_request_make<zt418_state_request>(&rec->poll.state)},
+        {"poll", dev_request_make<zt418_poll_request>(&rec->poll)},
+        {"pressure", dev_request_make<zt418_pressure_get_request>(&rec->word)},
+        {"register176", dev_request_make<zt418_r176_get_request>(&rec->word)},
     };
     for (const verb_row &r : rows) {
-        if (verb == r.word && count == 1) {
-            request->code = r.code;
-            request->param2 = r.out;
-        }
+        if (verb == r.word && count == 1) drvprobe_request_set(request, r.made);
     }
     if (verb == "switch" && count == 2 &&
         (strcmp(words[1], "on") == 0 || strcmp(words[1], "off") == 0)) {
         rec->on = strcmp(words[1], "on") == 0 ? 1 : 0;
-        request->code = ZT418_REQ_SWITCH;
-        request->param1 = &rec->on;
+        drvprobe_request_set(request, dev_request_make<zt418_switch_request>(&rec->on));
     }
     if (verb == "setpoints" && count == 3) {
         if (!probe_zt418_int(words[1], INT32_MIN, INT32_MAX, &rec->setpoints[0], error) ||
             !probe_zt418_int(words[2], INT32_MIN, INT32_MAX, &rec->setpoints[1], error)) {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = ZT418_REQ_SETPOINTS_SET;
-        request->param1 = rec->setpoints;
+        drvprobe_request_set(request,
+                             dev_request_make<zt418_setpoints_set_request>(&rec->setpoints));
     }
     if (verb == "outputs" && count == 5) {
         int32_t r38[2] = {0, 0};
@@ -147,25 +142,26 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             }
         }
-        request->code = ZT418_REQ_OUTPUTS_SET;
-        request->param1 = &rec->outputs;
+        drvprobe_request_set(request, dev_request_make<zt418_outputs_set_request>(&rec->outputs));
     }
     if ((verb == "pressure-set" || verb == "register176-set") && count == 2) {
         int32_t v = 0;
         if (!probe_zt418_int(words[1], 0, 0xFFFF, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->word = static_cast<uint16_t>(v);
-        request->code = verb == "pressure-set" ? ZT418_REQ_PRESSURE_SET : ZT418_REQ_R176_SET;
-        request->param1 = &rec->word;
+        drvprobe_request_set(request,
+                             verb == "pressure-set"
+                                 ? dev_request_make<zt418_pressure_set_request>(&rec->word)
+                                 : dev_request_make<zt418_r176_set_request>(&rec->word));
     }
     if (verb == "register" || verb == "channel-register" || verb == "pid") {
         const int r = probe_zt418_block_write(verb, count, words, rec.get(), error);
         if (r != 0) return r;
-        request->code = rec->block == probe_zt418_block::regs      ? ZT418_REQ_REGS_SET
-                        : rec->block == probe_zt418_block::channel ? ZT418_REQ_CHANNEL_SET
-                                                                   : ZT418_REQ_PID_SET;
-        request->param1 = rec->block == probe_zt418_block::regs
-                              ? static_cast<void *>(&rec->poll.regs)
-                              : static_cast<void *>(&rec->poll.channel);
+        drvprobe_request_set(
+            request, rec->block == probe_zt418_block::regs
+                         ? dev_request_make<zt418_regs_set_request>(&rec->poll.regs)
+                     : rec->block == probe_zt418_block::channel
+                         ? dev_request_make<zt418_channel_set_request>(&rec->poll.channel)
+                         : dev_request_make<zt418_pid_set_request>(&rec->poll.channel));
     }
     if (request->code == 0) {
         *error = "unknown request \"" + verb + "\"";
@@ -179,9 +175,10 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt418_prepare(void *context, drvprobe_request_t *request) {
     auto *rec = static_cast<probe_zt418_records *>(request->records.get());
     if (rec->block == probe_zt418_block::none) return 0;
-    dev_driver_request_t first{};
-    first.code = rec->block == probe_zt418_block::regs ? ZT418_REQ_REGS_GET : ZT418_REQ_CHANNEL_GET;
-    first.param2 = request->param1;
+    dev_driver_request_t first =
+        rec->block == probe_zt418_block::regs
+            ? dev_request_make<zt418_regs_get_request>(&rec->poll.regs)
+            : dev_request_make<zt418_channel_get_request>(&rec->poll.channel);
     const int r = dev_zt418_driver.call(context, &first);
     if (r != 0) return r;
     if (rec->block == probe_zt418_block::regs) {

@@ -19,7 +19,7 @@ struct probe_zt522_records {
     zt522_log_t log{};
     zt522_start_t start{};
     uint32_t time = 0;
-    char text[260] = {};
+    zt522_text_block_t text{};
     ~probe_zt522_records() { free(log.records); }
 };
 
@@ -33,34 +33,26 @@ int probe_zt522_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = count > 0 ? words[0] : "";
     int64_t n = 0;
     if (verb == "version" && count == 1) {
-        request->code = 1;
-        request->param1 = &rec->allow_newer;
-        request->param2 = rec->version;
+        drvprobe_request_set(request,
+                             dev_request_make<zt522_version_request>(&rec->allow_newer, &rec->version));
     } else if (verb == "sn" && count == 1) {
-        request->code = 9;
-        request->param2 = &rec->serial;
+        drvprobe_request_set(request, dev_request_make<zt522_serial_request>(&rec->serial));
     } else if (verb == "status" && count == 1) {
-        request->code = 8;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt522_status_request>(&rec->status));
     } else if (verb == "log" && count == 1) {
-        request->code = 10;
-        request->param1 = &rec->range;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request, dev_request_make<zt522_log_request>(&rec->range, &rec->log));
     } else if (verb == "user-text" && count == 1) {
-        request->code = 14;
-        request->param2 = rec->text;
+        drvprobe_request_set(request, dev_request_make<zt522_name_get_request>(&rec->text));
     } else if (verb == "stop" && count == 1) {
-        request->code = 13;
+        drvprobe_request_set(request, dev_request_make<zt522_stop_request>());
     } else if (verb == "clear" && count == 1) {
-        request->code = 11;
+        drvprobe_request_set(request, dev_request_make<zt522_clear_request>());
     } else if (verb == "start" && count == 2 && drvprobe_number(words[1], 1, 255, &n, error)) {
         rec->start.interval = uint8_t(n);
-        request->code = 12;
-        request->param1 = &rec->start;
+        drvprobe_request_set(request, dev_request_make<zt522_start_request>(&rec->start));
     } else if (verb == "set-time" && count == 2 && drvprobe_number(words[1], 0, 0xFFFFFFFFLL, &n, error)) {
         rec->time = uint32_t(n);
-        request->code = 4;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt522_clock_request>(&rec->time));
     } else {
         if (error->empty()) *error = "unknown request or wrong words \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -72,17 +64,19 @@ int probe_zt522_parse(int count, char **words, drvprobe_request_t *request, std:
 void probe_zt522_print(const drvprobe_request_t *r, FILE *out) {
     const auto *rec = static_cast<const probe_zt522_records *>(r->records.get());
     switch (r->code) {
-    case 1: fprintf(out, "firmware %u.%02u.%02u\n", rec->version[2], rec->version[1], rec->version[0]); break;
-    case 9: fprintf(out, "serial %u\n", rec->serial); break;
-    case 8:
+    case ZT522_REQ_VERSION: fprintf(out, "firmware %u.%02u.%02u\n", rec->version[2], rec->version[1], rec->version[0]); break;
+    case ZT522_REQ_SERIAL: fprintf(out, "serial %u\n", rec->serial); break;
+    case ZT522_REQ_STATUS:
         fprintf(out, "logging %u, blocks used %u, memory %u per mille\n", rec->status.block[35],
                 rec->status.block[64] | (rec->status.block[65] << 8), rec->status.block[68] | (rec->status.block[69] << 8));
         break;
-    case 10:
+    case ZT522_REQ_LOG_READ:
         for (uint32_t i = 0; i < rec->log.count; ++i)
             fprintf(out, "%u %u %d\n", rec->log.records[i].channel, rec->log.records[i].time, rec->log.records[i].value);
         break;
-    case 14: fprintf(out, "%s\n", rec->text + 2); break;
+    case ZT522_REQ_NAME_GET:
+        fprintf(out, "%s\n", reinterpret_cast<const char *>(rec->text.bytes) + 2);
+        break;
     default: fprintf(out, "done\n"); break;
     }
 }

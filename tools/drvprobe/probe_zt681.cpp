@@ -21,7 +21,7 @@ struct probe_zt681_records {
     zt681_fill_t fill{};
     zt681_log_record_t record{};
     zt681_reading_t reading{};
-    zt681_input_status_t status[ZT681_INPUTS]{};
+    zt681_status_block_t status{};
     zt681_ident_t ident{};
 };
 
@@ -44,22 +44,23 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
     auto number = [&](int i, int64_t min, int64_t max, int64_t *v) {
         return i < count && drvprobe_number(words[i], min, max, v, error);
     };
-    struct simple {
+    const struct simple {
         const char *word;
-        uint32_t code;
-        int out; // 0 none, 1 byte, 2 time, 3 position, 4 fill, 5 status, 6 ident
+        dev_driver_request_t made;
     } simples[] = {
-        {"ident", ZT681_REQ_IDENT, 6},       {"clock", ZT681_REQ_CLOCK_GET, 2},
-        {"position", ZT681_REQ_POSITION, 3}, {"fill", ZT681_REQ_FILL, 4},
-        {"status", ZT681_REQ_STATUS, 5},     {"period", ZT681_REQ_PERIOD_GET, 1},
-        {"erase", ZT681_REQ_MEMORY_ERASE, 0}, {"main-menu", ZT681_REQ_MAIN_MENU, 0},
-        {"save-config", ZT681_REQ_SAVE_CONFIG, 0},
+        {"ident", dev_request_make<zt681_ident_request>(&rec->ident)},
+        {"clock", dev_request_make<zt681_clock_get_request>(&rec->time)},
+        {"position", dev_request_make<zt681_position_request>(&rec->position)},
+        {"fill", dev_request_make<zt681_fill_request>(&rec->fill)},
+        {"status", dev_request_make<zt681_status_request>(&rec->status)},
+        {"period", dev_request_make<zt681_period_get_request>(&rec->byte_out)},
+        {"erase", dev_request_make<zt681_memory_erase_request>()},
+        {"main-menu", dev_request_make<zt681_main_menu_request>()},
+        {"save-config", dev_request_make<zt681_save_config_request>()},
     };
     for (const simple &s : simples) {
         if (verb != s.word || count != 1) continue;
-        request->code = s.code;
-        void *outs[] = {nullptr, &rec->byte_out, &rec->time, &rec->position, &rec->fill, rec->status, &rec->ident};
-        request->param2 = outs[s.out];
+        drvprobe_request_set(request, s.made);
         request->records = rec;
         return 0;
     }
@@ -71,56 +72,52 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
         } else {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = ZT681_REQ_CLOCK_SET;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt681_clock_set_request>(&rec->time));
     } else if ((verb == "reading" || verb == "alarm" || verb == "mode") && count == 2) {
         if (!number(1, 0, 15, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
-        request->param1 = &rec->byte_in;
-        request->code = verb == "reading" ? ZT681_REQ_READING
-                        : verb == "alarm" ? ZT681_REQ_ALARM_GET
-                                          : ZT681_REQ_MODE_GET;
-        request->param2 = verb == "reading" ? static_cast<void *>(&rec->reading)
-                          : verb == "alarm" ? static_cast<void *>(&rec->alarm)
-                                            : &rec->mode;
+        drvprobe_request_set(
+            request,
+            verb == "reading" ? dev_request_make<zt681_reading_request>(&rec->byte_in, &rec->reading)
+            : verb == "alarm" ? dev_request_make<zt681_alarm_get_request>(&rec->byte_in, &rec->alarm)
+                              : dev_request_make<zt681_mode_get_request>(&rec->byte_in, &rec->mode));
     } else if (verb == "record" && count == 2) {
         if (!number(1, 0, ZT681_RECORDS - 1, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint16_t(a);
-        request->code = ZT681_REQ_RECORD;
-        request->param1 = &rec->number;
-        request->param2 = &rec->record;
+        drvprobe_request_set(request,
+                             dev_request_make<zt681_record_request>(&rec->number, &rec->record));
     } else if (verb == "set-alarm" && (count == 4 || count == 6)) {
         if (!number(1, 0, 15, &a) || !number(2, 0, 6, &b) || !number(3, -32768, 32767, &c))
             return SYS_ERROR_INVALID_PARAMETER;
         if (count == 6 && (!number(4, 0, 4, &d) || !number(5, -32768, 32767, &e)))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->alarm = zt681_alarm_t{uint8_t(a), uint8_t(b), uint8_t(d), int16_t(c), int16_t(e), 0};
-        request->code = ZT681_REQ_ALARM_SET;
-        request->param1 = &rec->alarm;
+        drvprobe_request_set(request, dev_request_make<zt681_alarm_set_request>(&rec->alarm));
     } else if (verb == "set-mode" && count == 3 && strlen(words[2]) == 1 && strchr("SRA", words[2][0])) {
         if (!number(1, 0, 15, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->mode = zt681_mode_t{uint8_t(a), uint8_t(strchr("SRA", words[2][0]) - "SRA")};
-        request->code = ZT681_REQ_MODE_SET;
-        request->param1 = &rec->mode;
+        drvprobe_request_set(request, dev_request_make<zt681_mode_set_request>(&rec->mode));
     } else if (verb == "set-period" && count == 2) {
         if (!number(1, 1, 120, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
-        request->code = ZT681_REQ_PERIOD_SET;
-        request->param1 = &rec->byte_in;
+        drvprobe_request_set(request, dev_request_make<zt681_period_set_request>(&rec->byte_in));
     } else if ((verb == "alarm-flag" || verb == "record-flag" || verb == "alarm-output") &&
                count <= 2) {
         const bool set = count == 2;
         if (set && !number(1, 0, verb == "alarm-output" ? 9 : 1, &a))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
-        if (verb == "alarm-flag") request->code = set ? ZT681_REQ_ALARM_FLAG_SET : ZT681_REQ_ALARM_FLAG_GET;
-        if (verb == "record-flag") request->code = set ? ZT681_REQ_RECORD_FLAG_SET : ZT681_REQ_RECORD_FLAG_GET;
-        if (verb == "alarm-output") request->code = set ? ZT681_REQ_ALARM_OUT_SET : ZT681_REQ_ALARM_OUT_GET;
-        if (set) {
-            request->param1 = &rec->byte_in;
-        } else {
-            request->param2 = &rec->byte_out;
-        }
+        const uint8_t *in = &rec->byte_in;
+        uint8_t *out = &rec->byte_out;
+        if (verb == "alarm-flag")
+            drvprobe_request_set(request, set ? dev_request_make<zt681_alarm_flag_set_request>(in)
+                                              : dev_request_make<zt681_alarm_flag_get_request>(out));
+        if (verb == "record-flag")
+            drvprobe_request_set(request, set ? dev_request_make<zt681_record_flag_set_request>(in)
+                                              : dev_request_make<zt681_record_flag_get_request>(out));
+        if (verb == "alarm-output")
+            drvprobe_request_set(request, set ? dev_request_make<zt681_alarm_out_set_request>(in)
+                                              : dev_request_make<zt681_alarm_out_get_request>(out));
     } else {
         if (error->empty()) *error = "unknown request or wrong words: \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -133,10 +130,7 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt681_prepare(void *context, drvprobe_request_t *request) {
     if (request->code != ZT681_REQ_ALARM_OUT_GET && request->code != ZT681_REQ_ALARM_OUT_SET) return 0;
     zt681_ident_t id{};
-    dev_driver_request_t r{};
-    r.code = ZT681_REQ_IDENT;
-    r.param2 = &id;
-    return dev_zt681_driver.call(context, &r);
+    return dev_request_run<zt681_ident_request>(dev_zt681_driver, context, &id);
 }
 
 void print_status(const zt681_input_status_t &s, FILE *out) {

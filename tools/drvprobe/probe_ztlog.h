@@ -27,7 +27,14 @@ struct probe_ztlog_verb_t {
     uint32_t code;
     void *param1;
     void *param2;
+    uint32_t size1 = 0; // the records' sizes (a driver with a table of typed requests)
+    uint32_t size2 = 0;
 };
+
+// The verb of a request made for its kind (dev_request_make).
+inline probe_ztlog_verb_t probe_ztlog_verb(const char *word, const dev_driver_request_t &made) {
+    return {word, made.code, made.param1, made.param2, made.size1, made.size2};
+}
 
 // The open words, then exactly one of the verbs: 0 with the request's code and records set, or
 // 87 with *error set.
@@ -45,6 +52,8 @@ inline int probe_ztlog_parse(int count, char **words, int64_t *wait_s,
             request->code = v.code;
             request->param1 = v.param1;
             request->param2 = v.param2;
+            request->size1 = v.size1;
+            request->size2 = v.size2;
             return 0;
         }
     *error = std::string("unknown request: \"") + words[i] + "\"";

@@ -121,10 +121,7 @@ probe_run probe(const drvprobe_row_t &row, const std::string &path,
         if (run.code == 0) run.code = comm_device_open(&dev, nullptr, 0);
         if (run.code == 0 && row.prepare != nullptr) run.code = row.prepare(ctx, &request);
         if (run.code == 0) {
-            dev_driver_request_t call{};
-            call.code = request.code;
-            call.param1 = request.param1;
-            call.param2 = request.param2;
+            dev_driver_request_t call = drvprobe_call_record(request);
             run.code = row.driver->call(ctx, &call);
         }
         if (run.code == 0) {

@@ -50,10 +50,7 @@ class DrvprobeZt418 : public ::testing::Test {
         r = dev_zt418_driver.open(ctx, &args);
         if (r == 0) r = drvprobe_row_zt418.prepare(ctx, &request);
         if (r == 0) {
-            dev_driver_request_t call{};
-            call.code = request.code;
-            call.param1 = request.param1;
-            call.param2 = request.param2;
+            dev_driver_request_t call = drvprobe_call_record(request);
             r = dev_zt418_driver.call(ctx, &call);
         }
         dev_zt418_driver.close(ctx);

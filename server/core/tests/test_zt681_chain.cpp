@@ -35,9 +35,7 @@ int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     uint8_t input = zt681chain_input - 1;
     zt681_reading_t reading{};
     vqxs_device_request_t request = poll->request;
-    request.code = ZT681_REQ_READING;
-    request.param1 = &input;
-    request.param2 = &reading;
+    vqxs_device_request_set(&request, dev_request_make<zt681_reading_request>(&input, &reading));
     rc = vqxs_device_call(device, &request);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);

@@ -99,10 +99,8 @@ class VqaClass : public ::testing::Test {
     }
     vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_, home_.cfg()}; }
     vqa_ctx_t *ctx() { return static_cast<vqa_ctx_t *>(device_->driver_ctx); }
-    int call(uint32_t code, void *param1) {
-        dev_driver_request_t r{code, param1, nullptr, nullptr, nullptr, nullptr};
-        return dev_vqa_driver.call(ctx(), &r);
-    }
+    // A request made for its kind, with its records' sizes.
+    int call(dev_driver_request_t r) { return dev_vqa_driver.call(ctx(), &r); }
     // The snapshot, and the whole encoding of the current-data record beside it.
     void snapshot_and_whole(std::vector<uint8_t> *snapshot, std::vector<uint8_t> *whole) {
         pbuf_t pb;
@@ -140,7 +138,7 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
         std::memcpy(l.record.data() + L.dev_name, name, std::strlen(name));
         vqx::put_le32(l.record.data() + L.last_activity, 4242);
         std::vector<vqa_logger_t> saved{l};
-        return call(VQA_REQ_RESTORE, &saved);
+        return call(dev_request_make<vqa_restore_request>(&saved));
     };
     struct unit {
         uint32_t serial;
@@ -163,7 +161,7 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
         {"one hidden",
          [&] {
              uint32_t serial = 30;
-             return call(VQA_REQ_HIDE, &serial);
+             return call(dev_request_make<vqa_hide_request>(&serial));
          },
          {{10, 0, "", 0}, {30, 1, "", 0}, {50, 0, "", 0}}},
         {"one between two",
@@ -179,7 +177,7 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
         {"the first one hidden",
          [&] {
              uint32_t serial = 10;
-             return call(VQA_REQ_HIDE, &serial);
+             return call(dev_request_make<vqa_hide_request>(&serial));
          },
          {{10, 1, "", 0}, {20, 0, "", 0}, {30, 1, "", 0}, {50, 0, "Van 7", kVqaClassNow}}},
     };
@@ -261,7 +259,7 @@ TEST_F(VqaClass, ClientsReadWholeRecordsWhileThePollPatches) {
         bool ok = true;
         for (uint32_t serial : serials) ok = ok && vqa_test_client(ctx(), serial) != nullptr;
         for (uint32_t serial = 1000 - round; ok && serial <= 1000 + round; ++serial)
-            ok = call(VQA_REQ_HIDE, &serial) == 0;
+            ok = call(dev_request_make<vqa_hide_request>(&serial)) == 0;
         ok = ok && vqx_test::device_poll(*device_, wiring()) == 0;
         if (ok) rounds_ok++;
     }

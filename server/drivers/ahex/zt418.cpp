@@ -377,174 +377,208 @@ int zt418_close(void *context) {
     return 0;
 }
 
-template <typename T> T *zt418_arg(void *p) { return static_cast<T *>(p); }
+// ---- the requests ----
+
+int zt418_info(zt418_ctx_t *ctx, zt418_ident_t &out) {
+    bool identified = false;
+    {
+        std::lock_guard<std::mutex> g(ctx->cache_mutex);
+        identified = ctx->cache.ident.identified != 0;
+    }
+    int r = 0;
+    if (!identified && (r = zt418_query(ctx, "020A", "", ZT418_EV_IDENT)) != 0) return r;
+    std::lock_guard<std::mutex> g(ctx->cache_mutex);
+    out = ctx->cache.ident;
+    return 0;
+}
+
+int zt418_status_read(zt418_ctx_t *ctx, zt418_status_t &out) {
+    int r = zt418_status(ctx);
+    if (r != 0) return r;
+    std::lock_guard<std::mutex> g(ctx->cache_mutex);
+    out = ctx->cache.status;
+    return 0;
+}
+
+int zt418_measure(zt418_ctx_t *ctx, zt418_measure_t &out) {
+    int r = zt418_refresh(ctx, "0202", &ctx->cache.measure.valid);
+    if (r != 0) return r;
+    std::lock_guard<std::mutex> g(ctx->cache_mutex);
+    out = ctx->cache.measure;
+    return 0;
+}
+
+int zt418_regs_get(zt418_ctx_t *ctx, zt418_regs_t &out) {
+    for (uint32_t reg : k_read_order) {
+        int r = zt418_read_if_invalid(ctx, reg);
+        if (r != 0) return r;
+    }
+    zt418_copy_regs(ctx, &out);
+    return 0;
+}
+
+int zt418_regs_set(zt418_ctx_t *ctx, const zt418_regs_t &regs) {
+    for (uint32_t reg : k_write_order) {
+        unsigned i = 0;
+        while (k_block_regs[i] != reg) i++;
+        if (zt418_reg_value(ctx, reg) == regs.values[i] && zt418_reg_valid(ctx, reg)) continue;
+        int r = zt418_write_register(ctx, reg, regs.values[i], true);
+        if (r != 0) return r;
+    }
+    for (uint32_t reg : k_block_regs) zt418_reg_invalidate(ctx, reg);
+    return 0;
+}
+
+int zt418_channel_get(zt418_ctx_t *ctx, zt418_channel_regs_t &out) {
+    int r = zt418_read_channel_regs(ctx);
+    if (r != 0) return r;
+    zt418_copy_channel(ctx, &out);
+    return 0;
+}
+
+int zt418_channel_set(zt418_ctx_t *ctx, const zt418_channel_regs_t &regs) {
+    for (uint32_t c = 0; c < 2; c++) {
+        for (unsigned i = 5; i <= 10; i++) { // registers 32-37
+            int r = zt418_write_register(ctx, k_channel_regs[i] + 256 * c, regs.values[i][c], true);
+            if (r != 0) return r;
+        }
+        for (unsigned k = 0; k < 2; k++) {
+            int r = zt418_write_register(ctx, 39 + k + 256 * c, regs.r39_40[c][k], true);
+            if (r != 0) return r;
+        }
+    }
+    for (uint32_t c = 0; c < 2; c++) {
+        for (uint32_t reg : {32u, 33u, 34u, 35u, 36u, 37u, 39u, 40u}) {
+            zt418_reg_invalidate(ctx, reg + 256 * c);
+        }
+    }
+    return 0;
+}
+
+int zt418_setpoints_set(zt418_ctx_t *ctx, const zt418_setpoints_t &sp) {
+    for (uint32_t c = 0; c < 2; c++) {
+        if (zt418_reg_valid(ctx, 256 * c) && zt418_reg_value(ctx, 256 * c) == sp[c]) continue;
+        char data[12];
+        snprintf(data, sizeof data, "%08X", unsigned(sp[c]));
+        int r = zt418_query(ctx, c == 0 ? "0281" : "028C", data,
+                            c == 0 ? ZT418_EV_SETPOINT1 : ZT418_EV_SETPOINT2);
+        if (r != 0) return r;
+        std::lock_guard<std::mutex> g(ctx->cache_mutex);
+        ctx->cache.b028b.valid[c] = 0;
+        ctx->cache.reg_valid[256 * c] = 0;
+    }
+    return 0;
+}
+
+int zt418_outputs_set(zt418_ctx_t *ctx, const zt418_outputs_t &o) {
+    for (uint32_t c = 0; c < 2; c++) {
+        const uint32_t reg = 38 + 256 * c;
+        if (!(zt418_reg_valid(ctx, reg) && zt418_reg_value(ctx, reg) == o.r38[c])) {
+            int r = zt418_write_register(ctx, reg, o.r38[c], false);
+            if (r != 0) return r;
+            zt418_reg_invalidate(ctx, reg);
+        }
+    }
+    for (uint32_t c = 0; c < 2; c++) {
+        double cached = 0;
+        {
+            std::lock_guard<std::mutex> g(ctx->cache_mutex);
+            cached = ctx->cache.b0288.values[2][c];
+        }
+        if (double_equal(cached, o.output[c])) continue;
+        char data[12];
+        snprintf(data, sizeof data, "%08X", unsigned(conv_double_to_ieee_single(o.output[c])));
+        int r = zt418_query(ctx, c == 0 ? "0284" : "028D", data,
+                            c == 0 ? ZT418_EV_OUTPUT1 : ZT418_EV_OUTPUT2);
+        if (r != 0) return r;
+        std::lock_guard<std::mutex> g(ctx->cache_mutex);
+        ctx->cache.b0288.valid[c] = 0;
+    }
+    return 0;
+}
+
+int zt418_pid_set(zt418_ctx_t *ctx, const zt418_channel_regs_t &regs) {
+    for (uint32_t c = 0; c < 2; c++) {
+        for (unsigned i = 1; i <= 4; i++) { // registers 1, 6, 7, 8
+            int r = zt418_write_register(ctx, k_channel_regs[i] + 256 * c, regs.values[i][c], true);
+            if (r != 0) return r;
+            zt418_reg_invalidate(ctx, k_channel_regs[i] + 256 * c);
+        }
+    }
+    return 0;
+}
+
+int zt418_state(zt418_ctx_t *ctx, zt418_state_t &out) {
+    int r = zt418_refresh(ctx, "0297", &ctx->cache.state.valid);
+    if (r != 0) return r;
+    std::lock_guard<std::mutex> g(ctx->cache_mutex);
+    out = ctx->cache.state;
+    return 0;
+}
+
+int zt418_switch(zt418_ctx_t *ctx, const uint8_t &on) {
+    return zt418_query(ctx, "0230", on != 0 ? "0041" : "0000", ZT418_EV_SWITCH);
+}
+
+int zt418_poll_read(zt418_ctx_t *ctx, zt418_poll_t &out) {
+    return zt418_poll(ctx, &out);
+}
+
+int zt418_pressure_get(zt418_ctx_t *ctx, uint16_t &out) {
+    int r = zt418_query(ctx, "0240", "", ZT418_EV_PRESSURE_GET);
+    if (r != 0) return r;
+    std::lock_guard<std::mutex> g(ctx->cache_mutex);
+    out = ctx->cache.pressure;
+    return 0;
+}
+
+int zt418_pressure_set(zt418_ctx_t *ctx, const uint16_t &hpa) {
+    // The register holds (p - 690) / 2 in 16 bits: 690 hPa and up.
+    if (hpa < 690) return k_zt418_param;
+    char data[8];
+    snprintf(data, sizeof data, "%04X", unsigned((hpa - 690) / 2));
+    return zt418_query(ctx, "0241", data, ZT418_EV_PRESSURE_SET);
+}
+
+int zt418_r176_get(zt418_ctx_t *ctx, uint16_t &out) {
+    int r = zt418_read_register(ctx, 176);
+    if (r != 0) return r;
+    out = uint16_t(zt418_reg_value(ctx, 176));
+    return 0;
+}
+
+int zt418_r176_set(zt418_ctx_t *ctx, const uint16_t &value) {
+    return zt418_write_register(ctx, 176, value, false);
+}
+
+using zt418_rows = dev_requests<zt418_ctx_t>;
+constexpr dev_request_row_t zt418_request_rows[] = {
+    zt418_rows::row<zt418_info_request, zt418_info>(),
+    zt418_rows::row<zt418_status_request, zt418_status_read>(),
+    zt418_rows::row<zt418_measure_request, zt418_measure>(),
+    zt418_rows::row<zt418_regs_get_request, zt418_regs_get>(),
+    zt418_rows::row<zt418_regs_set_request, zt418_regs_set>(),
+    zt418_rows::row<zt418_channel_get_request, zt418_channel_get>(),
+    zt418_rows::row<zt418_channel_set_request, zt418_channel_set>(),
+    zt418_rows::row<zt418_setpoints_set_request, zt418_setpoints_set>(),
+    zt418_rows::row<zt418_outputs_set_request, zt418_outputs_set>(),
+    zt418_rows::row<zt418_pid_set_request, zt418_pid_set>(),
+    zt418_rows::row<zt418_state_request, zt418_state>(),
+    zt418_rows::row<zt418_switch_request, zt418_switch>(),
+    zt418_rows::row<zt418_poll_request, zt418_poll_read>(),
+    zt418_rows::row<zt418_pressure_get_request, zt418_pressure_get>(),
+    zt418_rows::row<zt418_pressure_set_request, zt418_pressure_set>(),
+    zt418_rows::row<zt418_r176_get_request, zt418_r176_get>(),
+    zt418_rows::row<zt418_r176_set_request, zt418_r176_set>(),
+};
+constexpr dev_request_table_t zt418_requests = dev_request_table("zt418", zt418_request_rows);
 
 int zt418_call(void *context, dev_driver_request_t *request) {
     zt418_ctx_t *ctx = zt418_ctx_of(context);
     if (ctx == nullptr || request == nullptr) return k_zt418_param;
     ctx->link.callback = request->callback;
     ctx->link.user = request->user;
-    void *in = request->param1;
-    void *out = request->param2;
-    const bool reads = request->code == ZT418_REQ_INFO || request->code == ZT418_REQ_STATUS ||
-                       request->code == ZT418_REQ_MEASURE || request->code == ZT418_REQ_REGS_GET ||
-                       request->code == ZT418_REQ_CHANNEL_GET || request->code == ZT418_REQ_STATE ||
-                       request->code == ZT418_REQ_POLL || request->code == ZT418_REQ_PRESSURE_GET ||
-                       request->code == ZT418_REQ_R176_GET;
-    if (request->code >= 1 && request->code <= 17 && (reads ? out : in) == nullptr) {
-        return k_zt418_param;
-    }
-    int r = 0;
-    switch (request->code) {
-    case ZT418_REQ_INFO: {
-        bool identified = false;
-        {
-            std::lock_guard<std::mutex> g(ctx->cache_mutex);
-            identified = ctx->cache.ident.identified != 0;
-        }
-        if (!identified && (r = zt418_query(ctx, "020A", "", ZT418_EV_IDENT)) != 0) return r;
-        std::lock_guard<std::mutex> g(ctx->cache_mutex);
-        *zt418_arg<zt418_ident_t>(out) = ctx->cache.ident;
-        return 0;
-    }
-    case ZT418_REQ_STATUS: {
-        if ((r = zt418_status(ctx)) != 0) return r;
-        std::lock_guard<std::mutex> g(ctx->cache_mutex);
-        *zt418_arg<zt418_status_t>(out) = ctx->cache.status;
-        return 0;
-    }
-    case ZT418_REQ_MEASURE: {
-        if ((r = zt418_refresh(ctx, "0202", &ctx->cache.measure.valid)) != 0) return r;
-        std::lock_guard<std::mutex> g(ctx->cache_mutex);
-        *zt418_arg<zt418_measure_t>(out) = ctx->cache.measure;
-        return 0;
-    }
-    case ZT418_REQ_REGS_GET:
-        for (uint32_t reg : k_read_order) {
-            if ((r = zt418_read_if_invalid(ctx, reg)) != 0) return r;
-        }
-        zt418_copy_regs(ctx, zt418_arg<zt418_regs_t>(out));
-        return 0;
-    case ZT418_REQ_REGS_SET: {
-        const auto *regs = zt418_arg<const zt418_regs_t>(in);
-        for (uint32_t reg : k_write_order) {
-            unsigned i = 0;
-            while (k_block_regs[i] != reg) i++;
-            if (zt418_reg_value(ctx, reg) == regs->values[i] && zt418_reg_valid(ctx, reg)) continue;
-            if ((r = zt418_write_register(ctx, reg, regs->values[i], true)) != 0) return r;
-        }
-        for (uint32_t reg : k_block_regs) zt418_reg_invalidate(ctx, reg);
-        return 0;
-    }
-    case ZT418_REQ_CHANNEL_GET:
-        if ((r = zt418_read_channel_regs(ctx)) != 0) return r;
-        zt418_copy_channel(ctx, zt418_arg<zt418_channel_regs_t>(out));
-        return 0;
-    case ZT418_REQ_CHANNEL_SET: {
-        const auto *regs = zt418_arg<const zt418_channel_regs_t>(in);
-        for (uint32_t c = 0; c < 2; c++) {
-            for (unsigned i = 5; i <= 10; i++) { // registers 32-37
-                r = zt418_write_register(ctx, k_channel_regs[i] + 256 * c, regs->values[i][c], true);
-                if (r != 0) return r;
-            }
-            for (unsigned k = 0; k < 2; k++) {
-                r = zt418_write_register(ctx, 39 + k + 256 * c, regs->r39_40[c][k], true);
-                if (r != 0) return r;
-            }
-        }
-        for (uint32_t c = 0; c < 2; c++) {
-            for (uint32_t reg : {32u, 33u, 34u, 35u, 36u, 37u, 39u, 40u}) {
-                zt418_reg_invalidate(ctx, reg + 256 * c);
-            }
-        }
-        return 0;
-    }
-    case ZT418_REQ_SETPOINTS_SET: {
-        const auto *sp = zt418_arg<const int32_t>(in);
-        for (uint32_t c = 0; c < 2; c++) {
-            if (zt418_reg_valid(ctx, 256 * c) && zt418_reg_value(ctx, 256 * c) == sp[c]) continue;
-            char data[12];
-            snprintf(data, sizeof data, "%08X", unsigned(sp[c]));
-            r = zt418_query(ctx, c == 0 ? "0281" : "028C", data,
-                            c == 0 ? ZT418_EV_SETPOINT1 : ZT418_EV_SETPOINT2);
-            if (r != 0) return r;
-            std::lock_guard<std::mutex> g(ctx->cache_mutex);
-            ctx->cache.b028b.valid[c] = 0;
-            ctx->cache.reg_valid[256 * c] = 0;
-        }
-        return 0;
-    }
-    case ZT418_REQ_OUTPUTS_SET: {
-        const auto *o = zt418_arg<const zt418_outputs_t>(in);
-        for (uint32_t c = 0; c < 2; c++) {
-            const uint32_t reg = 38 + 256 * c;
-            if (!(zt418_reg_valid(ctx, reg) && zt418_reg_value(ctx, reg) == o->r38[c])) {
-                if ((r = zt418_write_register(ctx, reg, o->r38[c], false)) != 0) return r;
-                zt418_reg_invalidate(ctx, reg);
-            }
-        }
-        for (uint32_t c = 0; c < 2; c++) {
-            double cached = 0;
-            {
-                std::lock_guard<std::mutex> g(ctx->cache_mutex);
-                cached = ctx->cache.b0288.values[2][c];
-            }
-            if (double_equal(cached, o->output[c])) continue;
-            char data[12];
-            snprintf(data, sizeof data, "%08X", unsigned(conv_double_to_ieee_single(o->output[c])));
-            r = zt418_query(ctx, c == 0 ? "0284" : "028D", data,
-                            c == 0 ? ZT418_EV_OUTPUT1 : ZT418_EV_OUTPUT2);
-            if (r != 0) return r;
-            std::lock_guard<std::mutex> g(ctx->cache_mutex);
-            ctx->cache.b0288.valid[c] = 0;
-        }
-        return 0;
-    }
-    case ZT418_REQ_PID_SET: {
-        const auto *regs = zt418_arg<const zt418_channel_regs_t>(in);
-        for (uint32_t c = 0; c < 2; c++) {
-            for (unsigned i = 1; i <= 4; i++) { // registers 1, 6, 7, 8
-                r = zt418_write_register(ctx, k_channel_regs[i] + 256 * c, regs->values[i][c], true);
-                if (r != 0) return r;
-                zt418_reg_invalidate(ctx, k_channel_regs[i] + 256 * c);
-            }
-        }
-        return 0;
-    }
-    case ZT418_REQ_STATE: {
-        if ((r = zt418_refresh(ctx, "0297", &ctx->cache.state.valid)) != 0) return r;
-        std::lock_guard<std::mutex> g(ctx->cache_mutex);
-        *zt418_arg<zt418_state_t>(out) = ctx->cache.state;
-        return 0;
-    }
-    case ZT418_REQ_SWITCH:
-        return zt418_query(ctx, "0230", *zt418_arg<const uint8_t>(in) != 0 ? "0041" : "0000",
-                           ZT418_EV_SWITCH);
-    case ZT418_REQ_POLL:
-        return zt418_poll(ctx, zt418_arg<zt418_poll_t>(out));
-    case ZT418_REQ_PRESSURE_GET: {
-        if ((r = zt418_query(ctx, "0240", "", ZT418_EV_PRESSURE_GET)) != 0) return r;
-        std::lock_guard<std::mutex> g(ctx->cache_mutex);
-        *zt418_arg<uint16_t>(out) = ctx->cache.pressure;
-        return 0;
-    }
-    case ZT418_REQ_PRESSURE_SET: {
-        const uint16_t hpa = *zt418_arg<const uint16_t>(in);
-        // The register holds (p - 690) / 2 in 16 bits: 690 hPa and up.
-        if (hpa < 690) return k_zt418_param;
-        char data[8];
-        snprintf(data, sizeof data, "%04X", unsigned((hpa - 690) / 2));
-        return zt418_query(ctx, "0241", data, ZT418_EV_PRESSURE_SET);
-    }
-    case ZT418_REQ_R176_GET:
-        if ((r = zt418_read_register(ctx, 176)) != 0) return r;
-        *zt418_arg<uint16_t>(out) = uint16_t(zt418_reg_value(ctx, 176));
-        return 0;
-    case ZT418_REQ_R176_SET:
-        return zt418_write_register(ctx, 176, *zt418_arg<const uint16_t>(in), false);
-    default:
-        return k_zt418_param;
-    }
+    return dev_request_call(&zt418_requests, ctx, request);
 }
 
 bool zt418_usb_match(const void *device) {

@@ -16,6 +16,7 @@
 
 #include "ahex/ahex.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 
 enum : uint32_t {
@@ -132,6 +133,30 @@ typedef struct zt418_poll_t {
     zt418_0288_t b0288;
     zt418_028b_t b028b;
 } zt418_poll_t;
+
+// The set points of both channels (request 8).
+typedef int32_t zt418_setpoints_t[2];
+
+// The requests with their records; a code without a row, or records of other sizes, give 87
+// with nothing sent.
+using zt418_info_request = dev_request<ZT418_REQ_INFO, dev_none, zt418_ident_t>;
+using zt418_status_request = dev_request<ZT418_REQ_STATUS, dev_none, zt418_status_t>;
+using zt418_measure_request = dev_request<ZT418_REQ_MEASURE, dev_none, zt418_measure_t>;
+using zt418_regs_get_request = dev_request<ZT418_REQ_REGS_GET, dev_none, zt418_regs_t>;
+using zt418_regs_set_request = dev_request<ZT418_REQ_REGS_SET, zt418_regs_t>;
+using zt418_channel_get_request =
+    dev_request<ZT418_REQ_CHANNEL_GET, dev_none, zt418_channel_regs_t>;
+using zt418_channel_set_request = dev_request<ZT418_REQ_CHANNEL_SET, zt418_channel_regs_t>;
+using zt418_setpoints_set_request = dev_request<ZT418_REQ_SETPOINTS_SET, zt418_setpoints_t>;
+using zt418_outputs_set_request = dev_request<ZT418_REQ_OUTPUTS_SET, zt418_outputs_t>;
+using zt418_pid_set_request = dev_request<ZT418_REQ_PID_SET, zt418_channel_regs_t>;
+using zt418_state_request = dev_request<ZT418_REQ_STATE, dev_none, zt418_state_t>;
+using zt418_switch_request = dev_request<ZT418_REQ_SWITCH, uint8_t>;
+using zt418_poll_request = dev_request<ZT418_REQ_POLL, dev_none, zt418_poll_t>;
+using zt418_pressure_get_request = dev_request<ZT418_REQ_PRESSURE_GET, dev_none, uint16_t>;
+using zt418_pressure_set_request = dev_request<ZT418_REQ_PRESSURE_SET, uint16_t>;
+using zt418_r176_get_request = dev_request<ZT418_REQ_R176_GET, dev_none, uint16_t>;
+using zt418_r176_set_request = dev_request<ZT418_REQ_R176_SET, uint16_t>;
 
 // Registers the cache keeps: 0-40, 106-127, 176 and the channel-2 numbers 256-296.
 #define ZT418_REG_SLOTS 300

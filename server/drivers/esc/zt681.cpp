@@ -481,14 +481,8 @@ void to_k480(const zt681_reading_t *r, k480_data_t *k) {
     }
 }
 
-int alarm_output(zt681_ctx_t *c, dev_driver_request_t *request) {
-    const bool set = request->code == ZT681_REQ_ALARM_OUT_SET;
-    const uint8_t *in = static_cast<const uint8_t *>(request->param1);
-    if (set) {
-        SYS_LOG_TRACE(g_zt681_category, "zt681", "zt681_set_alarm %d", in != nullptr ? int(*in) : -1);
-    } else {
-        SYS_LOG_TRACE(g_zt681_category, "zt681", "zt681_get_alarm");
-    }
+// The alarm output's requests; not passes of the retried exchange.
+int alarm_output_allowed(zt681_ctx_t *c) {
     bool identified;
     uint32_t firmware;
     {
@@ -503,157 +497,202 @@ int alarm_output(zt681_ctx_t *c, dev_driver_request_t *request) {
         // The recorder has no alarm output: the caller must not take the write as done.
         return SYS_ERROR_NOT_SUPPORTED;
     }
-    char answer[ESC_ANSWER_SIZE];
-    if (!set) {
-        auto *state = static_cast<uint8_t *>(request->param2);
-        if (state == nullptr) return SYS_E_INTERNAL;
-        const int r = exchange(c, 'Q', "2;-", false, answer, 'Q');
-        if (r != 0) return r;
-        const char *a = answer + 1;
-        if (strncmp(a, "2;", 2) != 0 || a[2] < '0' || a[2] > '2' ||
-            !(a[3] == '\0' || (a[3] == ';' && a[4] == '\0'))) {
-            return SYS_ERROR_INVALID_DATA;
-        }
-        *state = uint8_t(a[2] - '0');
-        return 0;
-    }
-    if (in == nullptr) return SYS_E_INTERNAL;
-    char arg[16], echo[16];
-    snprintf(arg, sizeof arg, "1;%u", unsigned(*in));
-    snprintf(echo, sizeof echo, "1;%u", unsigned(*in));
-    const int r = exchange(c, 'Q', arg, false, answer, 'Q');
-    if (r != 0) return r;
-    return strcmp(answer + 1, echo) == 0 && *in <= 9 ? 0 : SYS_ERROR_INVALID_DATA;
+    return 0;
 }
 
-// One pass of a request code 1-22.
-int handle(zt681_ctx_t *c, dev_driver_request_t *request) {
+int alarm_output_get(zt681_ctx_t *c, uint8_t &state) {
+    SYS_LOG_TRACE(g_zt681_category, "zt681", "zt681_get_alarm");
+    int r = alarm_output_allowed(c);
+    if (r != 0) return r;
+    char answer[ESC_ANSWER_SIZE];
+    r = exchange(c, 'Q', "2;-", false, answer, 'Q');
+    if (r != 0) return r;
+    const char *a = answer + 1;
+    if (strncmp(a, "2;", 2) != 0 || a[2] < '0' || a[2] > '2' ||
+        !(a[3] == '\0' || (a[3] == ';' && a[4] == '\0'))) {
+        return SYS_ERROR_INVALID_DATA;
+    }
+    state = uint8_t(a[2] - '0');
+    return 0;
+}
+
+int alarm_output_set(zt681_ctx_t *c, const uint8_t &in) {
+    SYS_LOG_TRACE(g_zt681_category, "zt681", "zt681_set_alarm %d", int(in));
+    int r = alarm_output_allowed(c);
+    if (r != 0) return r;
+    char answer[ESC_ANSWER_SIZE];
+    char arg[16], echo[16];
+    snprintf(arg, sizeof arg, "1;%u", unsigned(in));
+    snprintf(echo, sizeof echo, "1;%u", unsigned(in));
+    r = exchange(c, 'Q', arg, false, answer, 'Q');
+    if (r != 0) return r;
+    return strcmp(answer + 1, echo) == 0 && in <= 9 ? 0 : SYS_ERROR_INVALID_DATA;
+}
+
+int reading_to_k480(zt681_ctx_t *, const zt681_reading_t &in, k480_data_t &out) {
+    to_k480(&in, &out);
+    return 0;
+}
+
+// ---- the exchanges: each one pass of a request the call retries on a data error ----
+
+int alarm_write(zt681_ctx_t *c, const zt681_alarm_t &a) { return alarm_set(c, &a); }
+
+int alarm_read(zt681_ctx_t *c, const uint8_t &input, zt681_alarm_t &out) {
     char answer[ESC_ANSWER_SIZE];
     char arg[64];
-    int r = 0;
-    const auto *in8 = static_cast<const uint8_t *>(request->param1);
-    auto *out8 = static_cast<uint8_t *>(request->param2);
-    switch (request->code) {
-    case ZT681_REQ_ALARM_SET: {
-        const auto *a = static_cast<const zt681_alarm_t *>(request->param1);
-        return a == nullptr ? SYS_E_INTERNAL : alarm_set(c, a);
-    }
-    case ZT681_REQ_ALARM_GET: {
-        auto *a = static_cast<zt681_alarm_t *>(request->param2);
-        if (in8 == nullptr || a == nullptr) return SYS_E_INTERNAL;
-        snprintf(arg, sizeof arg, "%u", unsigned(*in8));
-        if ((r = exchange(c, 'B', arg, false, answer, 'B')) != 0) return r;
-        return parse_alarm(c, answer + 1, *in8, a);
-    }
-    case ZT681_REQ_CLOCK_SET: {
-        const auto *t = static_cast<const uint32_t *>(request->param1);
-        if (t == nullptr) return SYS_E_INTERNAL;
-        struct tm tm {};
-        if (sys_gmtime(&tm, t) != 0) return SYS_ERROR_INVALID_PARAMETER;
-        // The recorder keeps whole minutes: round to the nearest.
-        snprintf(arg, sizeof arg, "%u;%u;%u;%u;%u", year_written(c, unsigned(tm.tm_year + 1900)),
-                 unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday), unsigned(tm.tm_hour),
-                 unsigned(tm.tm_min + (tm.tm_sec >= 30 ? 1 : 0)));
-        return exchange_echo(c, 'C', arg, arg);
-    }
-    case ZT681_REQ_CLOCK_GET: {
-        auto *t = static_cast<uint32_t *>(request->param2);
-        if (t == nullptr) return SYS_E_INTERNAL;
-        if ((r = exchange(c, 'D', "", false, answer, 'D')) != 0) return r;
-        field_reader f{answer + 1};
-        uint32_t when = 0;
-        if ((r = parse_clock(c, &f, &when)) != 0) return r;
-        if (!f.end()) return SYS_ERROR_INVALID_DATA;
-        *t = when;
-        return 0;
-    }
-    case ZT681_REQ_MEMORY_ERASE: return exchange_echo(c, 'E', "3", "3");
-    case ZT681_REQ_MAIN_MENU: return exchange_echo(c, 'J', "3", "3");
-    case ZT681_REQ_SAVE_CONFIG: return exchange_echo(c, 'S', "3", "3");
-    case ZT681_REQ_ALARM_FLAG_SET:
-    case ZT681_REQ_RECORD_FLAG_SET: {
-        if (in8 == nullptr) return SYS_E_INTERNAL;
-        const char *flag = *in8 != 0 ? "1" : "0";
-        return exchange_echo(c, request->code == ZT681_REQ_ALARM_FLAG_SET ? 'F' : 'H', flag, flag);
-    }
-    case ZT681_REQ_ALARM_FLAG_GET:
-    case ZT681_REQ_RECORD_FLAG_GET: {
-        if (out8 == nullptr) return SYS_E_INTERNAL;
-        const char letter = request->code == ZT681_REQ_ALARM_FLAG_GET ? 'G' : 'I';
-        if ((r = exchange(c, letter, "", false, answer, letter)) != 0) return r;
-        if (strcmp(answer + 1, "0") != 0 && strcmp(answer + 1, "1") != 0) return SYS_ERROR_INVALID_DATA;
-        *out8 = uint8_t(answer[1] - '0');
-        return 0;
-    }
-    case ZT681_REQ_POSITION: {
-        auto *p = static_cast<uint16_t *>(request->param2);
-        return p == nullptr ? SYS_E_INTERNAL : read_position(c, p, nullptr);
-    }
-    case ZT681_REQ_FILL: {
-        auto *f = static_cast<zt681_fill_t *>(request->param2);
-        return f == nullptr ? SYS_E_INTERNAL : fill_level(c, f);
-    }
-    case ZT681_REQ_MODE_SET: {
-        const auto *m = static_cast<const zt681_mode_t *>(request->param1);
-        if (m == nullptr) return SYS_E_INTERNAL;
-        if (m->mode > 2) return SYS_ERROR_INVALID_PARAMETER;
-        snprintf(arg, sizeof arg, "%u;%c", unsigned(m->input), k_mode_letters[m->mode]);
-        return exchange_echo(c, 'M', arg, arg);
-    }
-    case ZT681_REQ_MODE_GET: {
-        auto *m = static_cast<zt681_mode_t *>(request->param2);
-        if (in8 == nullptr || m == nullptr) return SYS_E_INTERNAL;
-        snprintf(arg, sizeof arg, "%u", unsigned(*in8));
-        if ((r = exchange(c, 'N', arg, false, answer, 'N')) != 0) return r;
-        field_reader f{answer + 1};
-        unsigned input = 0, mode = 0;
-        if (!f.u(&input, *in8, *in8) || !f.letter(k_mode_letters, &mode)) return SYS_ERROR_INVALID_DATA;
-        f.ch(';');
-        if (!f.end()) return SYS_ERROR_INVALID_DATA;
-        m->input = *in8;
-        m->mode = uint8_t(mode);
-        return 0;
-    }
-    case ZT681_REQ_PERIOD_SET:
-        if (in8 == nullptr) return SYS_E_INTERNAL;
-        snprintf(arg, sizeof arg, "%u", unsigned(*in8));
-        return exchange_echo(c, 'O', arg, arg);
-    case ZT681_REQ_PERIOD_GET: {
-        if (out8 == nullptr) return SYS_E_INTERNAL;
-        if ((r = exchange(c, 'P', "", false, answer, 'P')) != 0) return r;
-        field_reader f{answer + 1};
-        unsigned minutes = 0;
-        if (!f.u(&minutes, 1, 120) || !f.end()) return SYS_ERROR_INVALID_DATA;
-        *out8 = uint8_t(minutes);
-        return 0;
-    }
-    case ZT681_REQ_RECORD: {
-        const auto *n = static_cast<const uint16_t *>(request->param1);
-        auto *rec = static_cast<zt681_log_record_t *>(request->param2);
-        return n == nullptr || rec == nullptr ? SYS_E_INTERNAL : record_read(c, *n, rec);
-    }
-    case ZT681_REQ_READING: {
-        auto *rd = static_cast<zt681_reading_t *>(request->param2);
-        return in8 == nullptr || rd == nullptr ? SYS_E_INTERNAL : reading(c, *in8, rd);
-    }
-    case ZT681_REQ_STATUS: {
-        auto *st = static_cast<zt681_input_status_t *>(request->param2);
-        if (st == nullptr) return SYS_E_INTERNAL;
-        if ((r = exchange(c, 'X', "", false, answer, 'X')) != 0) return r;
-        return parse_status16(answer + 1, st);
-    }
-    case ZT681_REQ_NONE: return k_error_no_function;
-    case ZT681_REQ_IDENT: {
-        auto *id = static_cast<zt681_ident_t *>(request->param2);
-        if (id == nullptr) return SYS_E_INTERNAL;
-        if ((r = identify(c)) != 0) return r;
-        sys::mutex_guard g(&c->mutex);
-        *id = c->ident;
-        return 0;
-    }
-    default: return SYS_ERROR_NOT_SUPPORTED;
-    }
+    snprintf(arg, sizeof arg, "%u", unsigned(input));
+    int r = exchange(c, 'B', arg, false, answer, 'B');
+    if (r != 0) return r;
+    return parse_alarm(c, answer + 1, input, &out);
 }
+
+int clock_write(zt681_ctx_t *c, const uint32_t &t) {
+    struct tm tm {};
+    if (sys_gmtime(&tm, &t) != 0) return SYS_ERROR_INVALID_PARAMETER;
+    char arg[64];
+    // The recorder keeps whole minutes: round to the nearest.
+    snprintf(arg, sizeof arg, "%u;%u;%u;%u;%u", year_written(c, unsigned(tm.tm_year + 1900)),
+             unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday), unsigned(tm.tm_hour),
+             unsigned(tm.tm_min + (tm.tm_sec >= 30 ? 1 : 0)));
+    return exchange_echo(c, 'C', arg, arg);
+}
+
+int clock_read(zt681_ctx_t *c, uint32_t &t) {
+    char answer[ESC_ANSWER_SIZE];
+    int r = exchange(c, 'D', "", false, answer, 'D');
+    if (r != 0) return r;
+    field_reader f{answer + 1};
+    uint32_t when = 0;
+    if ((r = parse_clock(c, &f, &when)) != 0) return r;
+    if (!f.end()) return SYS_ERROR_INVALID_DATA;
+    t = when;
+    return 0;
+}
+
+// An order the recorder echoes: its letter and "3".
+template <char Letter> int order(zt681_ctx_t *c) { return exchange_echo(c, Letter, "3", "3"); }
+
+// A flag written (letter F or H) and read (G or I).
+template <char Letter> int flag_write(zt681_ctx_t *c, const uint8_t &in) {
+    const char *flag = in != 0 ? "1" : "0";
+    return exchange_echo(c, Letter, flag, flag);
+}
+
+template <char Letter> int flag_read(zt681_ctx_t *c, uint8_t &out) {
+    char answer[ESC_ANSWER_SIZE];
+    int r = exchange(c, Letter, "", false, answer, Letter);
+    if (r != 0) return r;
+    if (strcmp(answer + 1, "0") != 0 && strcmp(answer + 1, "1") != 0) return SYS_ERROR_INVALID_DATA;
+    out = uint8_t(answer[1] - '0');
+    return 0;
+}
+
+int position_read(zt681_ctx_t *c, uint16_t &out) { return read_position(c, &out, nullptr); }
+
+int fill_read(zt681_ctx_t *c, zt681_fill_t &out) { return fill_level(c, &out); }
+
+int mode_write(zt681_ctx_t *c, const zt681_mode_t &m) {
+    if (m.mode > 2) return SYS_ERROR_INVALID_PARAMETER;
+    char arg[64];
+    snprintf(arg, sizeof arg, "%u;%c", unsigned(m.input), k_mode_letters[m.mode]);
+    return exchange_echo(c, 'M', arg, arg);
+}
+
+int mode_read(zt681_ctx_t *c, const uint8_t &in, zt681_mode_t &m) {
+    char answer[ESC_ANSWER_SIZE];
+    char arg[64];
+    snprintf(arg, sizeof arg, "%u", unsigned(in));
+    int r = exchange(c, 'N', arg, false, answer, 'N');
+    if (r != 0) return r;
+    field_reader f{answer + 1};
+    unsigned input = 0, mode = 0;
+    if (!f.u(&input, in, in) || !f.letter(k_mode_letters, &mode)) return SYS_ERROR_INVALID_DATA;
+    f.ch(';');
+    if (!f.end()) return SYS_ERROR_INVALID_DATA;
+    m.input = in;
+    m.mode = uint8_t(mode);
+    return 0;
+}
+
+int period_write(zt681_ctx_t *c, const uint8_t &in) {
+    char arg[64];
+    snprintf(arg, sizeof arg, "%u", unsigned(in));
+    return exchange_echo(c, 'O', arg, arg);
+}
+
+int period_read(zt681_ctx_t *c, uint8_t &out) {
+    char answer[ESC_ANSWER_SIZE];
+    int r = exchange(c, 'P', "", false, answer, 'P');
+    if (r != 0) return r;
+    field_reader f{answer + 1};
+    unsigned minutes = 0;
+    if (!f.u(&minutes, 1, 120) || !f.end()) return SYS_ERROR_INVALID_DATA;
+    out = uint8_t(minutes);
+    return 0;
+}
+
+int log_record_read(zt681_ctx_t *c, const uint16_t &n, zt681_log_record_t &out) {
+    return record_read(c, n, &out);
+}
+
+int reading_read(zt681_ctx_t *c, const uint8_t &input, zt681_reading_t &out) {
+    return reading(c, input, &out);
+}
+
+int status_read(zt681_ctx_t *c, zt681_status_block_t &out) {
+    char answer[ESC_ANSWER_SIZE];
+    int r = exchange(c, 'X', "", false, answer, 'X');
+    if (r != 0) return r;
+    return parse_status16(answer + 1, out);
+}
+
+int no_function(zt681_ctx_t *) { return k_error_no_function; }
+
+int ident_read(zt681_ctx_t *c, zt681_ident_t &out) {
+    int r = identify(c);
+    if (r != 0) return r;
+    sys::mutex_guard g(&c->mutex);
+    out = c->ident;
+    return 0;
+}
+
+using zt681_rows = dev_requests<zt681_ctx_t>;
+// The requests answered at once (a conversion, the alarm output).
+constexpr dev_request_row_t zt681_direct_rows[] = {
+    zt681_rows::row<zt681_to_k480_request, reading_to_k480>(),
+    zt681_rows::row<zt681_alarm_out_get_request, alarm_output_get>(),
+    zt681_rows::row<zt681_alarm_out_set_request, alarm_output_set>(),
+};
+constexpr dev_request_table_t zt681_direct_requests =
+    dev_request_table("zt681", zt681_direct_rows);
+// The exchanges, retried on a data error.
+constexpr dev_request_row_t zt681_exchange_rows[] = {
+    zt681_rows::row<zt681_alarm_set_request, alarm_write>(),
+    zt681_rows::row<zt681_alarm_get_request, alarm_read>(),
+    zt681_rows::row<zt681_clock_set_request, clock_write>(),
+    zt681_rows::row<zt681_clock_get_request, clock_read>(),
+    zt681_rows::row<zt681_memory_erase_request, order<'E'>>(),
+    zt681_rows::row<zt681_alarm_flag_set_request, flag_write<'F'>>(),
+    zt681_rows::row<zt681_alarm_flag_get_request, flag_read<'G'>>(),
+    zt681_rows::row<zt681_record_flag_set_request, flag_write<'H'>>(),
+    zt681_rows::row<zt681_record_flag_get_request, flag_read<'I'>>(),
+    zt681_rows::row<zt681_main_menu_request, order<'J'>>(),
+    zt681_rows::row<zt681_position_request, position_read>(),
+    zt681_rows::row<zt681_fill_request, fill_read>(),
+    zt681_rows::row<zt681_mode_set_request, mode_write>(),
+    zt681_rows::row<zt681_mode_get_request, mode_read>(),
+    zt681_rows::row<zt681_period_set_request, period_write>(),
+    zt681_rows::row<zt681_period_get_request, period_read>(),
+    zt681_rows::row<zt681_save_config_request, order<'S'>>(),
+    zt681_rows::row<zt681_record_request, log_record_read>(),
+    zt681_rows::row<zt681_reading_request, reading_read>(),
+    zt681_rows::row<zt681_status_request, status_read>(),
+    zt681_rows::row<zt681_none_request, no_function>(),
+    zt681_rows::row<zt681_ident_request, ident_read>(),
+};
+constexpr dev_request_table_t zt681_exchange_requests =
+    dev_request_table("zt681", zt681_exchange_rows);
 
 int zt681_open_hook(comm_device_t *dev, const char *path, void *) {
     const std::string target = zt681_inet_path(path != nullptr ? path : dev->path);
@@ -729,19 +768,12 @@ int zt681_call(void *context, dev_driver_request_t *request) {
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
     c->link.callback = request->callback;
     c->link.user = request->user;
-    switch (request->code) {
-    case ZT681_REQ_TO_K480: {
-        const auto *rd = static_cast<const zt681_reading_t *>(request->param1);
-        auto *k = static_cast<k480_data_t *>(request->param2);
-        if (rd == nullptr || k == nullptr) return SYS_E_INTERNAL;
-        to_k480(rd, k);
-        return 0;
-    }
-    case ZT681_REQ_ALARM_OUT_GET:
-    case ZT681_REQ_ALARM_OUT_SET: return alarm_output(c, request);
-    default: break;
-    }
-    if (request->code < 1 || request->code > ZT681_REQ_IDENT) return SYS_ERROR_NOT_SUPPORTED;
+    if (dev_request_find(&zt681_direct_requests, request->code) != nullptr)
+        return dev_request_call(&zt681_direct_requests, c, request);
+    const dev_request_row_t *row = dev_request_find(&zt681_exchange_requests, request->code);
+    if (row == nullptr) return SYS_ERROR_NOT_SUPPORTED;
+    // Records of other sizes: refused (87) before anything is sent.
+    if (!dev_request_fits(row, request)) return dev_request_call(&zt681_exchange_requests, c, request);
     int r = 0;
     for (int pass = 0; pass < k_data_passes; pass++) {
         if (pass > 0) {
@@ -755,7 +787,7 @@ int zt681_call(void *context, dev_driver_request_t *request) {
             const int f = comm_device_flush(c->channel);
             if (f != 0) return f;
         }
-        r = handle(c, request);
+        r = row->run(c, request);
         if (r != SYS_ERROR_INVALID_DATA) return r;
     }
     return r;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "esc/esc.h"
 #include "ztmod/module_channels.h"
@@ -101,6 +102,37 @@ typedef struct zt681_log_record_t {
     uint32_t time; // UTC seconds, 0xFFFFFFFF for an invalid record
     zt681_log_entry_t entries[ZT681_INPUTS];
 } zt681_log_record_t;
+
+// The input states of request 20, one per input.
+typedef zt681_input_status_t zt681_status_block_t[ZT681_INPUTS];
+
+// The requests with their records. A code without a row answers 50; records of other sizes
+// are refused (87) with nothing sent.
+using zt681_alarm_set_request = dev_request<ZT681_REQ_ALARM_SET, zt681_alarm_t>;
+using zt681_alarm_get_request = dev_request<ZT681_REQ_ALARM_GET, uint8_t, zt681_alarm_t>;
+using zt681_clock_set_request = dev_request<ZT681_REQ_CLOCK_SET, uint32_t>;
+using zt681_clock_get_request = dev_request<ZT681_REQ_CLOCK_GET, dev_none, uint32_t>;
+using zt681_memory_erase_request = dev_request<ZT681_REQ_MEMORY_ERASE>;
+using zt681_alarm_flag_set_request = dev_request<ZT681_REQ_ALARM_FLAG_SET, uint8_t>;
+using zt681_alarm_flag_get_request = dev_request<ZT681_REQ_ALARM_FLAG_GET, dev_none, uint8_t>;
+using zt681_record_flag_set_request = dev_request<ZT681_REQ_RECORD_FLAG_SET, uint8_t>;
+using zt681_record_flag_get_request = dev_request<ZT681_REQ_RECORD_FLAG_GET, dev_none, uint8_t>;
+using zt681_main_menu_request = dev_request<ZT681_REQ_MAIN_MENU>;
+using zt681_position_request = dev_request<ZT681_REQ_POSITION, dev_none, uint16_t>;
+using zt681_fill_request = dev_request<ZT681_REQ_FILL, dev_none, zt681_fill_t>;
+using zt681_mode_set_request = dev_request<ZT681_REQ_MODE_SET, zt681_mode_t>;
+using zt681_mode_get_request = dev_request<ZT681_REQ_MODE_GET, uint8_t, zt681_mode_t>;
+using zt681_period_set_request = dev_request<ZT681_REQ_PERIOD_SET, uint8_t>;
+using zt681_period_get_request = dev_request<ZT681_REQ_PERIOD_GET, dev_none, uint8_t>;
+using zt681_save_config_request = dev_request<ZT681_REQ_SAVE_CONFIG>;
+using zt681_record_request = dev_request<ZT681_REQ_RECORD, uint16_t, zt681_log_record_t>;
+using zt681_reading_request = dev_request<ZT681_REQ_READING, uint8_t, zt681_reading_t>;
+using zt681_status_request = dev_request<ZT681_REQ_STATUS, dev_none, zt681_status_block_t>;
+using zt681_none_request = dev_request<ZT681_REQ_NONE>;
+using zt681_ident_request = dev_request<ZT681_REQ_IDENT, dev_none, zt681_ident_t>;
+using zt681_to_k480_request = dev_request<ZT681_REQ_TO_K480, zt681_reading_t, k480_data_t>;
+using zt681_alarm_out_get_request = dev_request<ZT681_REQ_ALARM_OUT_GET, dev_none, uint8_t>;
+using zt681_alarm_out_set_request = dev_request<ZT681_REQ_ALARM_OUT_SET, uint8_t>;
 
 // The module part (ztmod_module_t) carries the channel and its path, the identification flag and
 // firmware number, and the mutex that guards them with the reading cache, which the K480

@@ -284,7 +284,7 @@ bool zt522_contiguous(const uint8_t *flags, uint8_t *mask, int *gap) {
 
 int zt522_settings(zt522_ctx_t *c, uint32_t code, const void *param) {
     uint8_t block[130];
-    if (code == 5) {
+    if (code == ZT522_REQ_SETTINGS) {
         const auto *s = static_cast<const zt522_settings_t *>(param);
         uint8_t temps = 0, inputs = 0;
         int gap = 0;
@@ -301,7 +301,7 @@ int zt522_settings(zt522_ctx_t *c, uint32_t code, const void *param) {
     }
     int r = zt522_read(c, 6, 0, 130, block, false, nullptr);
     if (r != 0) return r;
-    if (code == 5) {
+    if (code == ZT522_REQ_SETTINGS) {
         const auto *s = static_cast<const zt522_settings_t *>(param);
         uint8_t temps = 0, inputs = 0;
         int gap = 0;
@@ -315,7 +315,7 @@ int zt522_settings(zt522_ctx_t *c, uint32_t code, const void *param) {
         for (int k = 0; k < 4; ++k) block[4] |= uint8_t((s->f[19 + k] & 1) << k);
         block[6] = 0;
         for (int k = 0; k < 4; ++k) block[6] |= uint8_t((s->f[1 + k] & 1) << k);
-    } else if (code == 6) {
+    } else if (code == ZT522_REQ_ALARMS) {
         const auto *a = static_cast<const zt522_alarms_t *>(param);
         block[5] = 0;
         for (int k = 0; k < 8; ++k) block[5] |= uint8_t((a->enable[k] & 1) << k);
@@ -495,85 +495,122 @@ int zt522_close(void *ctx) {
     return 0;
 }
 
+// ---- the requests ----
+
+int zt522_version_read(zt522_ctx_t *c, const uint8_t &allow_newer, zt522_version_t &out) {
+    ZT522_DEBUG("call: get version");
+    return zt522_version(c, &allow_newer, out);
+}
+
+int zt522_user_text_get(zt522_ctx_t *c, zt522_user_text_t &out) {
+    ZT522_DEBUG("call: get user data");
+    const int r = zt522_read_user(c);
+    if (r == 0) out = c->user_text;
+    return r;
+}
+
+int zt522_user_text_set(zt522_ctx_t *c, const zt522_user_text_t &in) {
+    ZT522_DEBUG("call: set user data");
+    const char *text = reinterpret_cast<const char *>(in.bytes);
+    return zt522_write_user(c, std::string(text, strnlen(text, sizeof in.bytes)));
+}
+
+int zt522_clock_write(zt522_ctx_t *c, const uint32_t &when) {
+    ZT522_DEBUG("call: set time");
+    return zt522_set_time(c, when);
+}
+
+template <uint32_t Code, class T> int zt522_config_write(zt522_ctx_t *c, const T &record) {
+    ZT522_DEBUG("call: set config");
+    return zt522_settings(c, Code, &record);
+}
+
+int zt522_status_read(zt522_ctx_t *c, zt522_status_t &out) {
+    ZT522_DEBUG("call: get status");
+    return zt522_status(c, &out);
+}
+
+int zt522_serial_read(zt522_ctx_t *c, uint16_t &out) {
+    ZT522_DEBUG("call: get sn");
+    uint8_t sn[2];
+    const int r = zt522_read(c, 4, 4096, 2, sn, false, nullptr);
+    if (r == 0) out = zt522_le16(sn);
+    return r;
+}
+
+int zt522_log_read(zt522_ctx_t *c, const zt522_log_range_t &range, zt522_log_t &out) {
+    ZT522_DEBUG("call: get log data");
+    return zt522_log(c, &range, &out);
+}
+
+int zt522_clear_memory(zt522_ctx_t *c) {
+    ZT522_DEBUG("call: clear memory");
+    return zt522_clear(c);
+}
+
+int zt522_start_logging(zt522_ctx_t *c, const zt522_start_t &start) {
+    ZT522_DEBUG("call: set start");
+    return zt522_start(c, &start);
+}
+
+int zt522_stop_logging(zt522_ctx_t *c) {
+    ZT522_DEBUG("call: stop mission");
+    return zt522_stop(c);
+}
+
+// The user text after the block's two leading bytes, at most 256 characters.
+int zt522_name_get(zt522_ctx_t *c, zt522_text_block_t &out) {
+    ZT522_DEBUG("call: get user data");
+    const int r = zt522_read_user(c);
+    if (r == 0)
+        snprintf(reinterpret_cast<char *>(out.bytes) + 2, 257, "%s",
+                 reinterpret_cast<const char *>(c->user_text.bytes));
+    return r;
+}
+
+int zt522_name_set(zt522_ctx_t *c, const zt522_text_block_t &in) {
+    ZT522_DEBUG("call: set user data");
+    const char *text = reinterpret_cast<const char *>(in.bytes) + 2;
+    return zt522_write_user(c, std::string(text, strnlen(text, 256)));
+}
+
+int zt522_log_free(zt522_ctx_t *, zt522_log_t &log) {
+    free(log.records);
+    log.records = nullptr;
+    log.count = 0;
+    return 0;
+}
+
+using zt522_rows = dev_requests<zt522_ctx_t>;
+constexpr dev_request_row_t zt522_request_rows[] = {
+    zt522_rows::row<zt522_version_request, zt522_version_read>(),
+    zt522_rows::row<zt522_user_text_get_request, zt522_user_text_get>(),
+    zt522_rows::row<zt522_user_text_set_request, zt522_user_text_set>(),
+    zt522_rows::row<zt522_clock_request, zt522_clock_write>(),
+    zt522_rows::row<zt522_settings_request,
+                    zt522_config_write<ZT522_REQ_SETTINGS, zt522_settings_t>>(),
+    zt522_rows::row<zt522_alarms_request, zt522_config_write<ZT522_REQ_ALARMS, zt522_alarms_t>>(),
+    zt522_rows::row<zt522_names_request, zt522_config_write<ZT522_REQ_NAMES, zt522_names_t>>(),
+    zt522_rows::row<zt522_status_request, zt522_status_read>(),
+    zt522_rows::row<zt522_serial_request, zt522_serial_read>(),
+    zt522_rows::row<zt522_log_request, zt522_log_read>(),
+    zt522_rows::row<zt522_clear_request, zt522_clear_memory>(),
+    zt522_rows::row<zt522_start_request, zt522_start_logging>(),
+    zt522_rows::row<zt522_stop_request, zt522_stop_logging>(),
+    zt522_rows::row<zt522_name_get_request, zt522_name_get>(),
+    zt522_rows::row<zt522_name_set_request, zt522_name_set>(),
+    zt522_rows::row<zt522_log_free_request, zt522_log_free>(),
+};
+constexpr dev_request_table_t zt522_requests = dev_request_table("zt522", zt522_request_rows);
+
 int zt522_call(void *ctx, dev_driver_request_t *request) {
     zt522_ctx_t *c = zt522_context(ctx);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
     c->callback = request->callback;
     c->user = request->user;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    if (request->code != 16 && c->comm == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case 1:
-        ZT522_DEBUG("call: get version");
-        return zt522_version(c, static_cast<const uint8_t *>(p1), static_cast<uint8_t *>(p2));
-    case 2: {
-        ZT522_DEBUG("call: get user data");
-        const int r = zt522_read_user(c);
-        if (r == 0 && p2 != nullptr) *static_cast<zt522_user_text_t *>(p2) = c->user_text;
-        return r;
-    }
-    case 3:
-    case 15: {
-        ZT522_DEBUG("call: set user data");
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        const char *text = request->code == 3 ? reinterpret_cast<const char *>(static_cast<zt522_user_text_t *>(p1)->bytes)
-                                              : static_cast<const char *>(p1) + 2;
-        return zt522_write_user(c, std::string(text, strnlen(text, 256)));
-    }
-    case 4:
-        ZT522_DEBUG("call: set time");
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        return zt522_set_time(c, *static_cast<const uint32_t *>(p1));
-    case 5:
-    case 6:
-    case 7:
-        ZT522_DEBUG("call: set config");
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        return zt522_settings(c, request->code, p1);
-    case 8:
-        ZT522_DEBUG("call: get status");
-        if (p2 == nullptr) return SYS_E_INTERNAL;
-        return zt522_status(c, static_cast<zt522_status_t *>(p2));
-    case 9: {
-        ZT522_DEBUG("call: get sn");
-        if (p2 == nullptr) return SYS_E_INTERNAL;
-        uint8_t sn[2];
-        const int r = zt522_read(c, 4, 4096, 2, sn, false, nullptr);
-        if (r == 0) *static_cast<uint16_t *>(p2) = zt522_le16(sn);
-        return r;
-    }
-    case 10:
-        ZT522_DEBUG("call: get log data");
-        if (p1 == nullptr || p2 == nullptr) return SYS_E_INTERNAL;
-        return zt522_log(c, static_cast<const zt522_log_range_t *>(p1), static_cast<zt522_log_t *>(p2));
-    case 11: ZT522_DEBUG("call: clear memory"); return zt522_clear(c);
-    case 12:
-        ZT522_DEBUG("call: set start");
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        return zt522_start(c, static_cast<const zt522_start_t *>(p1));
-    case 13: ZT522_DEBUG("call: stop mission"); return zt522_stop(c);
-    case 14: {
-        ZT522_DEBUG("call: get user data");
-        if (p2 == nullptr) return SYS_E_INTERNAL;
-        const int r = zt522_read_user(c);
-        if (r == 0) {
-            char *out = static_cast<char *>(p2) + 2;
-            snprintf(out, 257, "%s", reinterpret_cast<const char *>(c->user_text.bytes));
-        }
-        return r;
-    }
-    case 16: {
-        auto *log = static_cast<zt522_log_t *>(p2);
-        if (log != nullptr) {
-            free(log->records);
-            log->records = nullptr;
-            log->count = 0;
-        }
-        return 0;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    // Only a log's records can be freed without a channel.
+    if (request->code != ZT522_REQ_LOG_FREE && c->comm == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&zt522_requests, c, request);
 }
 
 } // namespace

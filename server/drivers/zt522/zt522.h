@@ -2,10 +2,10 @@
 // binary inputs, a 64 KiB log memory), in frames 00, size (data + 3), type, data, checksum (the
 // sum of all frame bytes, CR included, 0 modulo 256), CR.
 //
-// Requests (dev_driver_request_t.code): 1 version, 2/14 user text (record / text), 3/15 write
-// it, 4 set the clock, 5 settings, 6 alarms, 7 channel names, 8 status, 9 serial number, 10 log,
-// 11 clear the memory, 12 start logging, 13 stop, 16 free a log's records; others give 87.
-// Settings with a gap in the enabled temperature channels or inputs are refused (87) with a
+// Requests: the kinds below (common/driver_request.h), each code with its records: version,
+// user text (record / name block) read and written, clock, settings, alarms, channel names,
+// status, serial number, log read, memory clear, logging start and stop, and a log's records
+// freed; a code without a row, or records of other sizes, give 87 with nothing sent. Settings with a gap in the enabled temperature channels or inputs are refused (87) with a
 // log line naming it, and nothing is written. A log block's sample count is limited to what its
 // bytes 5-124 hold. Long requests report progress through the request's callback. Requests come
 // one at a time (the comm group's access queue); all state is in the context.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define ZT522_E_NEWER_FIRMWARE 0x20000007
 #define ZT522_IMAGE_SIZE 66047
@@ -89,6 +90,50 @@ typedef struct zt522_user_text_t {
     uint32_t length;
     uint8_t bytes[256];
 } zt522_user_text_t;
+
+// The firmware version: build, minor, major.
+typedef uint8_t zt522_version_t[3];
+
+// The user text as the class's name block: two leading bytes, then the text, NUL-terminated.
+#define ZT522_TEXT_BLOCK 260
+typedef struct zt522_text_block_t {
+    uint8_t bytes[ZT522_TEXT_BLOCK];
+} zt522_text_block_t;
+
+#define ZT522_REQ_VERSION 1 // param1: 1 serves a firmware newer than 1.00.08 (else refused)
+#define ZT522_REQ_USER_TEXT_GET 2
+#define ZT522_REQ_USER_TEXT_SET 3
+#define ZT522_REQ_CLOCK_SET 4
+#define ZT522_REQ_SETTINGS 5
+#define ZT522_REQ_ALARMS 6
+#define ZT522_REQ_NAMES 7
+#define ZT522_REQ_STATUS 8
+#define ZT522_REQ_SERIAL 9
+#define ZT522_REQ_LOG_READ 10 // the records are the driver's until ZT522_REQ_LOG_FREE
+#define ZT522_REQ_CLEAR 11
+#define ZT522_REQ_START 12
+#define ZT522_REQ_STOP 13
+#define ZT522_REQ_NAME_GET 14
+#define ZT522_REQ_NAME_SET 15
+#define ZT522_REQ_LOG_FREE 16
+
+using zt522_version_request = dev_request<ZT522_REQ_VERSION, uint8_t, zt522_version_t>;
+using zt522_user_text_get_request =
+    dev_request<ZT522_REQ_USER_TEXT_GET, dev_none, zt522_user_text_t>;
+using zt522_user_text_set_request = dev_request<ZT522_REQ_USER_TEXT_SET, zt522_user_text_t>;
+using zt522_clock_request = dev_request<ZT522_REQ_CLOCK_SET, uint32_t>;
+using zt522_settings_request = dev_request<ZT522_REQ_SETTINGS, zt522_settings_t>;
+using zt522_alarms_request = dev_request<ZT522_REQ_ALARMS, zt522_alarms_t>;
+using zt522_names_request = dev_request<ZT522_REQ_NAMES, zt522_names_t>;
+using zt522_status_request = dev_request<ZT522_REQ_STATUS, dev_none, zt522_status_t>;
+using zt522_serial_request = dev_request<ZT522_REQ_SERIAL, dev_none, uint16_t>;
+using zt522_log_request = dev_request<ZT522_REQ_LOG_READ, zt522_log_range_t, zt522_log_t>;
+using zt522_clear_request = dev_request<ZT522_REQ_CLEAR>;
+using zt522_start_request = dev_request<ZT522_REQ_START, zt522_start_t>;
+using zt522_stop_request = dev_request<ZT522_REQ_STOP>;
+using zt522_name_get_request = dev_request<ZT522_REQ_NAME_GET, dev_none, zt522_text_block_t>;
+using zt522_name_set_request = dev_request<ZT522_REQ_NAME_SET, zt522_text_block_t>;
+using zt522_log_free_request = dev_request<ZT522_REQ_LOG_FREE, dev_none, zt522_log_t>;
 
 typedef struct zt522_ctx_t {
     struct comm_device_t *comm = nullptr;

@@ -513,8 +513,8 @@ int cargo_logs(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> *out) 
     return 0;
 }
 
-int cargo_logs_taken(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> *taken) {
-    for (cargo_logger_taken_t &t : *taken) {
+int cargo_logs_taken(cargo_logger_ctx_t *ctx, const std::vector<cargo_logger_taken_t> *taken) {
+    for (const cargo_logger_taken_t &t : *taken) {
         ztlog_client_t *link = ztlog_client_find(&ctx->server, t.serial);
         if (!link || !link->data) continue;
         cargo_logger_client_t *c = cargo_of(link);
@@ -529,7 +529,6 @@ int cargo_logs_taken(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> 
             c->logs.erase(c->logs.begin(), c->logs.begin() + std::ptrdiff_t(taken_count));
         }
         sys_mutex_unlock(&c->lock);
-        t.logs.clear();
     }
     return 0;
 }
@@ -595,48 +594,48 @@ int cargo_close(void *context) {
     return 0;
 }
 
+int cargo_data_request_run(cargo_logger_ctx_t *ctx, cargo_logger_data_list_t &list) {
+    return cargo_data(ctx, &list);
+}
+int cargo_logs_request_run(cargo_logger_ctx_t *ctx, cargo_logger_takens_t &out) {
+    return cargo_logs(ctx, &out);
+}
+int cargo_logs_taken_request_run(cargo_logger_ctx_t *ctx, const cargo_logger_takens_t &taken) {
+    return cargo_logs_taken(ctx, &taken);
+}
+int cargo_restore_request_run(cargo_logger_ctx_t *ctx, const cargo_logger_saved_t &saved) {
+    return cargo_restore(ctx, &saved);
+}
+int cargo_hide_request_run(cargo_logger_ctx_t *ctx, const uint32_t &serial) {
+    return cargo_hide(ctx, serial);
+}
+int cargo_download_request_run(cargo_logger_ctx_t *ctx, const uint8_t &enabled) {
+    ctx->download_enabled = enabled;
+    return 0;
+}
+int cargo_callbacks_request_run(cargo_logger_ctx_t *ctx, const cargo_logger_callbacks_t &cb) {
+    sys_mutex_lock(&ctx->callbacks_lock);
+    ctx->callbacks = cb;
+    sys_mutex_unlock(&ctx->callbacks_lock);
+    return 0;
+}
+
+using cargo_rows = dev_requests<cargo_logger_ctx_t>;
+constexpr dev_request_row_t cargo_request_rows[] = {
+    cargo_rows::row<cargo_data_request, cargo_data_request_run>(),
+    cargo_rows::row<cargo_logs_request, cargo_logs_request_run>(),
+    cargo_rows::row<cargo_logs_taken_request, cargo_logs_taken_request_run>(),
+    cargo_rows::row<cargo_restore_request, cargo_restore_request_run>(),
+    cargo_rows::row<cargo_hide_request, cargo_hide_request_run>(),
+    cargo_rows::row<cargo_download_request, cargo_download_request_run>(),
+    cargo_rows::row<cargo_callbacks_request, cargo_callbacks_request_run>(),
+};
+constexpr dev_request_table_t cargo_requests = dev_request_table("cargo", cargo_request_rows);
+
 int cargo_call(void *context, dev_driver_request_t *r) {
     auto *ctx = static_cast<cargo_logger_ctx_t *>(context);
     ctx->request = r;
-    int rc = 87;
-    switch (r->code) {
-    case CARGO_REQ_DATA:
-        if (r->param1) rc = cargo_data(ctx, static_cast<cargo_logger_data_list_t *>(r->param1));
-        break;
-    case CARGO_REQ_LOGS:
-        if (r->param1)
-            rc = cargo_logs(ctx, static_cast<std::vector<cargo_logger_taken_t> *>(r->param1));
-        break;
-    case CARGO_REQ_LOGS_TAKEN:
-        if (r->param1)
-            rc = cargo_logs_taken(ctx,
-                                  static_cast<std::vector<cargo_logger_taken_t> *>(r->param1));
-        break;
-    case CARGO_REQ_RESTORE:
-        if (r->param1)
-            rc = cargo_restore(ctx,
-                               static_cast<const std::vector<cargo_logger_data_t> *>(r->param1));
-        break;
-    case CARGO_REQ_HIDE:
-        if (r->param1) rc = cargo_hide(ctx, *static_cast<const uint32_t *>(r->param1));
-        break;
-    case CARGO_REQ_DOWNLOAD:
-        if (r->param1) {
-            ctx->download_enabled = *static_cast<const uint8_t *>(r->param1);
-            rc = 0;
-        }
-        break;
-    case CARGO_REQ_CALLBACKS:
-        if (r->param1) {
-            sys_mutex_lock(&ctx->callbacks_lock);
-            ctx->callbacks = *static_cast<const cargo_logger_callbacks_t *>(r->param1);
-            sys_mutex_unlock(&ctx->callbacks_lock);
-            rc = 0;
-        }
-        break;
-    default:
-        break;
-    }
+    const int rc = dev_request_call(&cargo_requests, ctx, r);
     ctx->request = nullptr;
     return rc;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztdp/ztlog_reading.h"
@@ -167,6 +168,19 @@ typedef struct cargo_logger_taken_t {
     uint16_t counter = 0;
     cargo_logger_position_t position{};
 } cargo_logger_taken_t;
+
+// The requests with their records (a code without a row, or records of other sizes: 87). The
+// data list and the logs are request records the driver writes into (the class's list is
+// brought up to date in place, the logs appended).
+using cargo_logger_takens_t = std::vector<cargo_logger_taken_t>;
+using cargo_logger_saved_t = std::vector<cargo_logger_data_t>;
+using cargo_data_request = dev_request<CARGO_REQ_DATA, dev_in_out<cargo_logger_data_list_t>>;
+using cargo_logs_request = dev_request<CARGO_REQ_LOGS, dev_in_out<cargo_logger_takens_t>>;
+using cargo_logs_taken_request = dev_request<CARGO_REQ_LOGS_TAKEN, cargo_logger_takens_t>;
+using cargo_restore_request = dev_request<CARGO_REQ_RESTORE, cargo_logger_saved_t>;
+using cargo_hide_request = dev_request<CARGO_REQ_HIDE, uint32_t>;
+using cargo_download_request = dev_request<CARGO_REQ_DOWNLOAD, uint8_t>;
+using cargo_callbacks_request = dev_request<CARGO_REQ_CALLBACKS, cargo_logger_callbacks_t>;
 
 // The open parameter (dev_driver_open_t.param), optional: the logger server's.
 typedef ztlog_open_param_t cargo_logger_open_param_t;

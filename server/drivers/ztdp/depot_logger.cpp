@@ -597,32 +597,39 @@ int depot_close(void *context) {
     return 0;
 }
 
+int depot_data_request_run(depot_logger_ctx_t *ctx, depot_logger_data_set_t &out) {
+    return depot_data(ctx, &out);
+}
+int depot_logs_request_run(depot_logger_ctx_t *ctx, depot_logger_log_set_t &out) {
+    return depot_logs(ctx, &out);
+}
+int depot_logs_taken_request_run(depot_logger_ctx_t *ctx, depot_logger_log_set_t &taken) {
+    return depot_logs_taken(ctx, &taken);
+}
+int depot_restore_request_run(depot_logger_ctx_t *ctx, const depot_logger_saved_record_t &record) {
+    return depot_restore(ctx, record);
+}
+int depot_auto_switch_request_run(depot_logger_ctx_t *ctx, const uint8_t &on) {
+    ctx->auto_switch = on;
+    return 0;
+}
+int depot_catalogue_request_run(depot_logger_ctx_t *ctx, const depot_logger_catalogue_t &saved) {
+    return depot_catalogue_restore(ctx, saved);
+}
+
+using depot_rows = dev_requests<depot_logger_ctx_t>;
+constexpr dev_request_row_t depot_request_rows[] = {
+    depot_rows::row<depot_data_request, depot_data_request_run>(),
+    depot_rows::row<depot_logs_request, depot_logs_request_run>(),
+    depot_rows::row<depot_logs_taken_request, depot_logs_taken_request_run>(),
+    depot_rows::row<depot_restore_request, depot_restore_request_run>(),
+    depot_rows::row<depot_auto_switch_request, depot_auto_switch_request_run>(),
+    depot_rows::row<depot_catalogue_request, depot_catalogue_request_run>(),
+};
+constexpr dev_request_table_t depot_requests = dev_request_table("depot", depot_request_rows);
+
 int depot_call(void *context, dev_driver_request_t *r) {
-    auto *ctx = static_cast<depot_logger_ctx_t *>(context);
-    switch (r->code) {
-    case DEPOT_REQ_DATA:
-        if (!r->param2) return 87;
-        return depot_data(ctx, static_cast<depot_logger_data_set_t *>(r->param2));
-    case DEPOT_REQ_LOGS:
-        if (!r->param2) return 87;
-        return depot_logs(ctx, static_cast<depot_logger_log_set_t *>(r->param2));
-    case DEPOT_REQ_LOGS_TAKEN:
-        if (!r->param1) return 87;
-        return depot_logs_taken(ctx, static_cast<depot_logger_log_set_t *>(r->param1));
-    case DEPOT_REQ_RESTORE:
-        if (!r->param1) return 87;
-        return depot_restore(ctx, static_cast<const uint8_t *>(r->param1));
-    case DEPOT_REQ_AUTO_SWITCH:
-        if (!r->param1) return 87;
-        ctx->auto_switch = *static_cast<const uint8_t *>(r->param1);
-        return 0;
-    case DEPOT_REQ_CATALOGUE:
-        if (!r->param1) return 87;
-        return depot_catalogue_restore(ctx,
-                                       static_cast<const depot_logger_log_info_t *>(r->param1));
-    default:
-        return 87;
-    }
+    return dev_request_call(&depot_requests, static_cast<depot_logger_ctx_t *>(context), r);
 }
 
 } // namespace

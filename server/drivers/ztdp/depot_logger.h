@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "ztdp/ztlog_reading.h"
 #include "ztdp/ztlog_server.h"
@@ -231,6 +232,19 @@ struct depot_logger_ctx_t {
     uint8_t auto_switch = 1;
     depot_logger_open_param_t proxy{};
 };
+
+// The requests with their records (a code without a row, or records of other sizes: 87).
+typedef uint8_t depot_logger_saved_record_t[DEPOT_LOGGER_DATA_SIZE];
+typedef depot_logger_log_info_t depot_logger_catalogue_t[DEPOT_LOGGER_INPUTS];
+using depot_data_request = dev_request<DEPOT_REQ_DATA, dev_none, depot_logger_data_set_t>;
+using depot_logs_request = dev_request<DEPOT_REQ_LOGS, dev_none, depot_logger_log_set_t>;
+// The set of request 3 the class stored: its logs are acknowledged and the set emptied.
+using depot_logs_taken_request =
+    dev_request<DEPOT_REQ_LOGS_TAKEN, dev_in_out<depot_logger_log_set_t>>;
+// The class's saved record (it names the logger) and catalogue (an id of 0: an empty slot).
+using depot_restore_request = dev_request<DEPOT_REQ_RESTORE, depot_logger_saved_record_t>;
+using depot_auto_switch_request = dev_request<DEPOT_REQ_AUTO_SWITCH, uint8_t>;
+using depot_catalogue_request = dev_request<DEPOT_REQ_CATALOGUE, depot_logger_catalogue_t>;
 
 extern const dev_driver_t dev_depot_logger_driver;
 extern const ztlog_member_t depot_logger_member;

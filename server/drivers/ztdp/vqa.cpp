@@ -1113,8 +1113,8 @@ int vqa_call_reports(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *out) {
     return 0;
 }
 
-int vqa_call_reports_taken(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *taken) {
-    for (vqa_report_set_t &t : *taken) {
+int vqa_call_reports_taken(vqa_ctx_t *ctx, const std::vector<vqa_report_set_t> *taken) {
+    for (const vqa_report_set_t &t : *taken) {
         ztlog_client_t *link = ztlog_client_find(&ctx->server, t.serial);
         if (!link || !link->data) continue;
         vqa_client_t *c = vqa_of(link);
@@ -1128,7 +1128,6 @@ int vqa_call_reports_taken(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *taken)
             c->reports.erase(c->reports.begin(), c->reports.begin() + std::ptrdiff_t(n));
             ctx->reports_revision++;
         }
-        t.reports.clear();
     }
     return 0;
 }
@@ -1221,40 +1220,35 @@ int vqa_close(void *context) {
     return 0;
 }
 
+int vqa_data(vqa_ctx_t *ctx, vqa_logger_list_t &list) { return vqa_call_data(ctx, &list); }
+int vqa_reports(vqa_ctx_t *ctx, vqa_report_sets_t &out) { return vqa_call_reports(ctx, &out); }
+int vqa_reports_taken(vqa_ctx_t *ctx, const vqa_report_sets_t &taken) {
+    return vqa_call_reports_taken(ctx, &taken);
+}
+int vqa_restore(vqa_ctx_t *ctx, const vqa_loggers_t &saved) { return vqa_call_restore(ctx, &saved); }
+int vqa_hide(vqa_ctx_t *ctx, const uint32_t &serial) { return vqa_call_hide(ctx, serial); }
+int vqa_reading(vqa_ctx_t *ctx, const uint8_t &enabled) {
+    ctx->reading_enabled = enabled != 0;
+    return 0;
+}
+int vqa_pending(vqa_ctx_t *ctx, const vqa_pending_set_t &set) { return vqa_call_pending(ctx, &set); }
+
+using vqa_rows = dev_requests<vqa_ctx_t>;
+constexpr dev_request_row_t vqa_request_rows[] = {
+    vqa_rows::row<vqa_data_request, vqa_data>(),
+    vqa_rows::row<vqa_reports_request, vqa_reports>(),
+    vqa_rows::row<vqa_reports_taken_request, vqa_reports_taken>(),
+    vqa_rows::row<vqa_restore_request, vqa_restore>(),
+    vqa_rows::row<vqa_hide_request, vqa_hide>(),
+    vqa_rows::row<vqa_reading_request, vqa_reading>(),
+    vqa_rows::row<vqa_pending_request, vqa_pending>(),
+};
+constexpr dev_request_table_t vqa_requests = dev_request_table("vqa", vqa_request_rows);
+
 int vqa_call(void *context, dev_driver_request_t *r) {
     auto *ctx = static_cast<vqa_ctx_t *>(context);
     ctx->request = r;
-    int rc = 87;
-    switch (r->code) {
-    case VQA_REQ_DATA:
-        if (r->param2) rc = vqa_call_data(ctx, static_cast<vqa_logger_list_t *>(r->param2));
-        break;
-    case VQA_REQ_REPORTS:
-        if (r->param2) rc = vqa_call_reports(ctx, static_cast<std::vector<vqa_report_set_t> *>(r->param2));
-        break;
-    case VQA_REQ_REPORTS_TAKEN:
-        if (r->param1)
-            rc = vqa_call_reports_taken(ctx, static_cast<std::vector<vqa_report_set_t> *>(r->param1));
-        break;
-    case VQA_REQ_RESTORE:
-        if (r->param1)
-            rc = vqa_call_restore(ctx, static_cast<const std::vector<vqa_logger_t> *>(r->param1));
-        break;
-    case VQA_REQ_HIDE:
-        if (r->param1) rc = vqa_call_hide(ctx, *static_cast<const uint32_t *>(r->param1));
-        break;
-    case VQA_REQ_READING:
-        if (r->param1) {
-            ctx->reading_enabled = *static_cast<const uint8_t *>(r->param1) != 0;
-            rc = 0;
-        }
-        break;
-    case VQA_REQ_PENDING:
-        if (r->param1) rc = vqa_call_pending(ctx, static_cast<const vqa_pending_set_t *>(r->param1));
-        break;
-    default:
-        break;
-    }
+    const int rc = dev_request_call(&vqa_requests, ctx, r);
     ctx->request = nullptr;
     return rc;
 }

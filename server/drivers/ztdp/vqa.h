@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztdp/vqa_wire.h"
 #include "ztdp/ztlog_reading.h"
 #include "ztdp/ztlog_server.h"
@@ -159,6 +160,18 @@ typedef struct vqa_pending_set_t {
     uint32_t serial = 0;
     std::vector<vqa_pending_t> logs;
 } vqa_pending_set_t;
+
+// The requests with their records (a code without a row, or records of other sizes: 87).
+using vqa_report_sets_t = std::vector<vqa_report_set_t>;
+using vqa_loggers_t = std::vector<vqa_logger_t>;
+using vqa_data_request = dev_request<VQA_REQ_DATA, dev_none, vqa_logger_list_t>;
+using vqa_reports_request = dev_request<VQA_REQ_REPORTS, dev_none, vqa_report_sets_t>;
+// The sets of request 3 the class stored: their reports are acknowledged.
+using vqa_reports_taken_request = dev_request<VQA_REQ_REPORTS_TAKEN, vqa_report_sets_t>;
+using vqa_restore_request = dev_request<VQA_REQ_RESTORE, vqa_loggers_t>;
+using vqa_hide_request = dev_request<VQA_REQ_HIDE, uint32_t>;
+using vqa_reading_request = dev_request<VQA_REQ_READING, uint8_t>;
+using vqa_pending_request = dev_request<VQA_REQ_PENDING, vqa_pending_set_t>;
 
 struct vqa_client_t;
 

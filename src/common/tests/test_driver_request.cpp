@@ -223,6 +223,29 @@ TEST(DriverRequestHandlers, GetTheCallersRecords) {
     vqx_test::fake_channel_reset();
 }
 
+// A request record the handler also writes into: the caller reads it back, and a record of
+// another size is refused untouched.
+using toy_count = dev_request<7, dev_in_out<toy_reading_t>>;
+int toy_do_count(toy_ctx_t *, toy_reading_t &counted) {
+    ++counted.value;
+    return 0;
+}
+constexpr dev_request_row_t toy_count_rows[] = {toy_rows_of::row<toy_count, toy_do_count>()};
+constexpr dev_request_table_t toy_count_requests = dev_request_table("toy", toy_count_rows);
+
+TEST(DriverRequestHandlers, WriteIntoAnInOutRecord) {
+    toy_ctx_t ctx{nullptr};
+    toy_reading_t counted{41};
+    dev_driver_request_t made = dev_request_make<toy_count>(&counted);
+    EXPECT_EQ(sizeof counted, made.size1);
+    EXPECT_EQ(0u, made.size2);
+    EXPECT_EQ(0, dev_request_call(&toy_count_requests, &ctx, &made));
+    EXPECT_EQ(42u, counted.value);
+    made.size1 = 2;
+    EXPECT_EQ(87, dev_request_call(&toy_count_requests, &ctx, &made));
+    EXPECT_EQ(42u, counted.value);
+}
+
 TEST(DriverRequestRows, RowsCarryTheKindsSizes) {
     const dev_request_row_t *send = dev_request_find(&toy_requests, 1);
     ASSERT_NE(nullptr, send);

@@ -16,6 +16,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -160,13 +161,12 @@ class Zt418Emu : public ::testing::TestWithParam<zt418_link> {
         comm_device_library_cleanup();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *in, void *out) {
-        dev_driver_request_t request{};
-        request.code = code;
-        request.param1 = in;
-        request.param2 = out;
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t request = dev_request_make<K>(records...);
         return dev_zt418_driver.call(ctx_, &request);
     }
+    int call(dev_driver_request_t request) { return dev_zt418_driver.call(ctx_, &request); }
     std::vector<std::string> received() {
         std::vector<std::string> out;
         emu_.with_regulator([&](ahex_emu::emu_regulator &r) { out = r.received; });
@@ -189,12 +189,12 @@ class Zt418Emu : public ::testing::TestWithParam<zt418_link> {
 
 TEST_P(Zt418Emu, EveryRequest) {
     zt418_ident_t ident{};
-    ASSERT_EQ(0, call(ZT418_REQ_INFO, nullptr, &ident));
+    ASSERT_EQ(0, call<zt418_info_request>(&ident));
     EXPECT_EQ(1, ident.variant);
     EXPECT_EQ(0x0101, ident.stamp);
 
     zt418_measure_t m{};
-    ASSERT_EQ(0, call(ZT418_REQ_MEASURE, nullptr, &m));
+    ASSERT_EQ(0, call<zt418_measure_request>(&m));
     // Only sent: the answer reaches the cache later, through the receive thread, which on a
     // quick link may already have taken it when the call copies the cache.
     if (m.valid != 0) {
@@ -202,7 +202,7 @@ TEST_P(Zt418Emu, EveryRequest) {
     }
 
     zt418_status_t status{};
-    ASSERT_EQ(0, call(ZT418_REQ_STATUS, nullptr, &status));
+    ASSERT_EQ(0, call<zt418_status_request>(&status));
     EXPECT_EQ(1, status.valid0501);
     EXPECT_EQ(1, status.valid0502);
     EXPECT_EQ(9, status.month); // from 0502
@@ -211,23 +211,23 @@ TEST_P(Zt418Emu, EveryRequest) {
     EXPECT_EQ(1, status.rh);
 
     // The 0202 answer came before the answers waited for since.
-    ASSERT_EQ(0, call(ZT418_REQ_MEASURE, nullptr, &m));
+    ASSERT_EQ(0, call<zt418_measure_request>(&m));
     EXPECT_EQ(1, m.valid);
     EXPECT_EQ(1234, m.t1);
     EXPECT_EQ(-200, m.t2);
     EXPECT_EQ(1u, count_sent("0202"));
 
     zt418_regs_t regs{};
-    ASSERT_EQ(0, call(ZT418_REQ_REGS_GET, nullptr, &regs));
+    ASSERT_EQ(0, call<zt418_regs_get_request>(&regs));
     for (int i = 0; i < ZT418_REGS; i++) EXPECT_EQ(1, regs.valid[i]) << i;
     for (int i = 0; i < ZT418_REGS; i++) regs.values[i] = i < 8 ? i + 1 : -(i * 100);
-    ASSERT_EQ(0, call(ZT418_REQ_REGS_SET, &regs, nullptr));
+    ASSERT_EQ(0, call<zt418_regs_set_request>(&regs));
     zt418_regs_t regs_back{};
-    ASSERT_EQ(0, call(ZT418_REQ_REGS_GET, nullptr, &regs_back));
+    ASSERT_EQ(0, call<zt418_regs_get_request>(&regs_back));
     for (int i = 0; i < ZT418_REGS; i++) EXPECT_EQ(regs.values[i], regs_back.values[i]) << i;
 
     zt418_channel_regs_t ch{};
-    ASSERT_EQ(0, call(ZT418_REQ_CHANNEL_GET, nullptr, &ch));
+    ASSERT_EQ(0, call<zt418_channel_get_request>(&ch));
     for (int c = 0; c < 2; c++) {
         // Registers 36-38 are unsigned on the regulator, the others signed.
         for (int i = 0; i < ZT418_CHANNEL_REGS; i++) {
@@ -237,8 +237,8 @@ TEST_P(Zt418Emu, EveryRequest) {
         ch.r39_40[c][1] = 3;
     }
     ch.r39_40[1][0] = 0xFFFF; // register 295 is unsigned
-    ASSERT_EQ(0, call(ZT418_REQ_CHANNEL_SET, &ch, nullptr));
-    ASSERT_EQ(0, call(ZT418_REQ_PID_SET, &ch, nullptr));
+    ASSERT_EQ(0, call<zt418_channel_set_request>(&ch));
+    ASSERT_EQ(0, call<zt418_pid_set_request>(&ch));
     // Code, address "00", register, byte index, byte.
     EXPECT_EQ(2u, count_sent("0287000027")); // register 39: 2 bytes
     EXPECT_EQ(1u, count_sent("028700002700FF"));
@@ -246,11 +246,11 @@ TEST_P(Zt418Emu, EveryRequest) {
     EXPECT_EQ(1u, count_sent("028700012701FF")); // register 295: 0xFFFF unsigned
     EXPECT_EQ(4u, count_sent("0287000006")); // register 6: 4 bytes, indexes 00-03
     EXPECT_EQ(1u, count_sent("028700000603EB")); // -21 in 4 bytes: FF FF FF EB
-    int32_t setpoints[2] = {2150, -300};
-    ASSERT_EQ(0, call(ZT418_REQ_SETPOINTS_SET, setpoints, nullptr));
+    zt418_setpoints_t setpoints = {2150, -300};
+    ASSERT_EQ(0, call<zt418_setpoints_set_request>(&setpoints));
     EXPECT_EQ(1u, count_sent("028C00FFFFFED4"));
     zt418_channel_regs_t ch_back{};
-    ASSERT_EQ(0, call(ZT418_REQ_CHANNEL_GET, nullptr, &ch_back));
+    ASSERT_EQ(0, call<zt418_channel_get_request>(&ch_back));
     EXPECT_EQ(2150, ch_back.values[0][0]);
     EXPECT_EQ(-300, ch_back.values[0][1]);
     for (int c = 0; c < 2; c++) {
@@ -262,7 +262,7 @@ TEST_P(Zt418Emu, EveryRequest) {
     }
 
     zt418_outputs_t outputs{{5, 6}, {12.5, -3.25}};
-    ASSERT_EQ(0, call(ZT418_REQ_OUTPUTS_SET, &outputs, nullptr));
+    ASSERT_EQ(0, call<zt418_outputs_set_request>(&outputs));
     emu_.with_regulator([](ahex_emu::emu_regulator &r) {
         EXPECT_EQ(12.5, r.outputs[0]);
         EXPECT_EQ(-3.25, r.outputs[1]);
@@ -270,26 +270,59 @@ TEST_P(Zt418Emu, EveryRequest) {
         EXPECT_EQ(6, r.registers[294]);
     });
     zt418_state_t state{};
-    ASSERT_EQ(0, call(ZT418_REQ_STATE, nullptr, &state));
+    ASSERT_EQ(0, call<zt418_state_request>(&state));
     uint8_t on = 1;
-    ASSERT_EQ(0, call(ZT418_REQ_SWITCH, &on, nullptr));
+    ASSERT_EQ(0, call<zt418_switch_request>(&on));
     emu_.with_regulator([](ahex_emu::emu_regulator &r) { EXPECT_TRUE(r.switched_on); });
     uint16_t hpa = 1013;
-    ASSERT_EQ(0, call(ZT418_REQ_PRESSURE_SET, &hpa, nullptr));
+    ASSERT_EQ(0, call<zt418_pressure_set_request>(&hpa));
     hpa = 0;
-    ASSERT_EQ(0, call(ZT418_REQ_PRESSURE_GET, nullptr, &hpa));
+    ASSERT_EQ(0, call<zt418_pressure_get_request>(&hpa));
     EXPECT_EQ(1012, hpa); // steps of 2 hPa from 690
     uint16_t r176 = 200;
-    ASSERT_EQ(0, call(ZT418_REQ_R176_SET, &r176, nullptr));
+    ASSERT_EQ(0, call<zt418_r176_set_request>(&r176));
     r176 = 0;
-    ASSERT_EQ(0, call(ZT418_REQ_R176_GET, nullptr, &r176));
+    ASSERT_EQ(0, call<zt418_r176_get_request>(&r176));
     EXPECT_EQ(200, r176);
     // Values a register cannot hold: refused, nothing sent.
     const size_t before = received().size();
     r176 = 256;
-    EXPECT_EQ(87, call(ZT418_REQ_R176_SET, &r176, nullptr));
+    EXPECT_EQ(87, call<zt418_r176_set_request>(&r176));
     EXPECT_EQ(before, received().size());
-    EXPECT_EQ(87, call(99, nullptr, nullptr));
+    EXPECT_EQ(87, call(vqx_test::request_case{"no row", 99, nullptr, 0, nullptr, 0}.request()));
+}
+
+// A request whose records are not those of its code's row is refused before a line is sent.
+TEST_P(Zt418Emu, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt418_ident_t ident{};
+    zt418_regs_t regs{};
+    zt418_channel_regs_t channel{};
+    zt418_setpoints_t setpoints = {100, 200};
+    zt418_poll_t poll{};
+    uint16_t word = 1013;
+    uint8_t on = 1;
+    const vqx_test::request_case cases[] = {
+        {"identification into a smaller record", ZT418_REQ_INFO, nullptr, 0, &ident,
+         sizeof ident - 1},
+        {"registers written without their block", ZT418_REQ_REGS_SET, nullptr, 0, nullptr, 0},
+        {"registers written one byte short", ZT418_REQ_REGS_SET, &regs, sizeof regs - 1, nullptr,
+         0},
+        {"channel block as the register block", ZT418_REQ_CHANNEL_SET, &regs, sizeof regs,
+         nullptr, 0},
+        {"one set point", ZT418_REQ_SETPOINTS_SET, setpoints, sizeof(int32_t), nullptr, 0},
+        {"PID with an answer record", ZT418_REQ_PID_SET, &channel, sizeof channel, &regs,
+         sizeof regs},
+        {"switch as a word", ZT418_REQ_SWITCH, &on, 2, nullptr, 0},
+        {"poll into nothing", ZT418_REQ_POLL, nullptr, 0, nullptr, 0},
+        {"poll answer one byte short", ZT418_REQ_POLL, nullptr, 0, &poll, sizeof poll - 1},
+        {"pressure as one byte", ZT418_REQ_PRESSURE_SET, &word, 1, nullptr, 0},
+        {"register 176 read as four bytes", ZT418_REQ_R176_GET, nullptr, 0, &word, 4},
+    };
+    const size_t before = received().size();
+    for (const auto &c : cases) {
+        EXPECT_EQ(87, call(c.request())) << c.what;
+        EXPECT_EQ(before, received().size()) << c.what;
+    }
 }
 
 // The poll while the regulator sends its own lines; then silence and a changed stamp.
@@ -297,7 +330,7 @@ TEST_P(Zt418Emu, PollWithOwnLinesSilenceAndStamp) {
     // A regulator at 9600 baud sends a line about every 60 ms: this one is faster.
     emu_.set_pace(10);
     zt418_poll_t poll{};
-    for (int i = 0; i < 20; i++) ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll)) << i;
+    for (int i = 0; i < 20; i++) ASSERT_EQ(0, call<zt418_poll_request>(&poll)) << i;
     EXPECT_EQ(1, poll.ident.identified);
     EXPECT_EQ(1, poll.status.valid0501);
     EXPECT_EQ(1, poll.regs.valid[0]);
@@ -308,11 +341,11 @@ TEST_P(Zt418Emu, PollWithOwnLinesSilenceAndStamp) {
     emu_.with_regulator([](ahex_emu::emu_regulator &r) { r.stamp = 0x0202; });
     const size_t measured = count_sent("0202"), stated = count_sent("0501");
     sys_fake_clock_advance(61000);
-    ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll));
+    ASSERT_EQ(0, call<zt418_poll_request>(&poll));
     EXPECT_EQ(0x0202, poll.ident.stamp);
     // A waited answer: the regulator has handled every request sent before it.
     uint16_t hpa = 0;
-    ASSERT_EQ(0, call(ZT418_REQ_PRESSURE_GET, nullptr, &hpa));
+    ASSERT_EQ(0, call<zt418_pressure_get_request>(&hpa));
     EXPECT_EQ(2u, count_sent("020A"));
     EXPECT_EQ(measured + 1, count_sent("0202"));
     EXPECT_EQ(stated + 1, count_sent("0501"));
@@ -320,9 +353,9 @@ TEST_P(Zt418Emu, PollWithOwnLinesSilenceAndStamp) {
     // Silence of more than 20 s: the cache is dropped and the poll fails.
     emu_.set_pace(0);
     // The answer comes after the last line the regulator sent on its own.
-    ASSERT_EQ(0, call(ZT418_REQ_PRESSURE_GET, nullptr, &hpa));
+    ASSERT_EQ(0, call<zt418_pressure_get_request>(&hpa));
     sys_fake_clock_advance(21000);
-    EXPECT_EQ(1460, call(ZT418_REQ_POLL, nullptr, &poll));
+    EXPECT_EQ(1460, call<zt418_poll_request>(&poll));
     std::lock_guard<std::mutex> g(ctx()->cache_mutex);
     EXPECT_EQ(0, ctx()->cache.ident.identified);
     EXPECT_EQ(0, ctx()->cache.measure.valid);
@@ -331,7 +364,7 @@ TEST_P(Zt418Emu, PollWithOwnLinesSilenceAndStamp) {
 TEST_P(Zt418Emu, NewerFirmwareIsRefusedByThePoll) {
     emu_.with_regulator([](ahex_emu::emu_regulator &r) { r.fw_minor = 6; }); // 1.06, variant 1
     zt418_poll_t poll{};
-    EXPECT_EQ(0x20000007, call(ZT418_REQ_POLL, nullptr, &poll));
+    EXPECT_EQ(0x20000007, call<zt418_poll_request>(&poll));
 }
 
 // Firmware 2.xx is variant 3: a register goes out in one request of its width.
@@ -341,18 +374,18 @@ TEST_P(Zt418Emu, Variant3WritesARegisterInOneRequest) {
         r.fw_minor = 0;
     });
     zt418_ident_t ident{};
-    ASSERT_EQ(0, call(ZT418_REQ_INFO, nullptr, &ident));
+    ASSERT_EQ(0, call<zt418_info_request>(&ident));
     ASSERT_EQ(3, ident.variant);
     uint16_t r176 = 200;
-    ASSERT_EQ(0, call(ZT418_REQ_R176_SET, &r176, nullptr));
+    ASSERT_EQ(0, call<zt418_r176_set_request>(&r176));
     EXPECT_EQ(1u, count_sent("029A0000B0C8"));
     zt418_channel_regs_t ch{};
     ch.values[2][0] = -2; // register 6: 4 bytes
-    ASSERT_EQ(0, call(ZT418_REQ_PID_SET, &ch, nullptr));
+    ASSERT_EQ(0, call<zt418_pid_set_request>(&ch));
     EXPECT_EQ(1u, count_sent("029C000006FFFFFFFE"));
     EXPECT_EQ(0u, count_sent("0287"));
     r176 = 0;
-    ASSERT_EQ(0, call(ZT418_REQ_R176_GET, nullptr, &r176));
+    ASSERT_EQ(0, call<zt418_r176_get_request>(&r176));
     EXPECT_EQ(200, r176);
 }
 
@@ -361,11 +394,11 @@ TEST_P(Zt418Emu, Variant3WritesARegisterInOneRequest) {
 TEST_P(Zt418Emu, CacheCopiesAreWholeWhileTheReceiveThreadWrites) {
     emu_.set_pace(1);
     zt418_poll_t poll{};
-    ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll));
+    ASSERT_EQ(0, call<zt418_poll_request>(&poll));
     int whole = 0;
     for (int i = 0; i < 3000; i++) {
         std::memset(&poll, 0, sizeof poll);
-        ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll));
+        ASSERT_EQ(0, call<zt418_poll_request>(&poll));
         for (int c = 0; c < 2; c++) {
             if (poll.b0288.valid[c] == 0) continue;
             const double v = poll.b0288.values[0][c];

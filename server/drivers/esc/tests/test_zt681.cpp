@@ -17,6 +17,7 @@
 #include "common/sys/time.h"
 #include "k480/k480_frame.h"
 #include "pty_pair.h"
+#include "request_case.h"
 #include "zt681_emu.h"
 
 namespace {
@@ -164,12 +165,11 @@ class Zt681Emu : public ::testing::Test {
         sys_fake_clock_remove();
         started_ = false;
     }
-    int call(uint32_t code, void *param1 = nullptr, void *param2 = nullptr,
-             dev_progress_callback_t callback = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = param1;
-        r.param2 = param2;
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return run(dev_request_make<K>(records...));
+    }
+    int run(dev_driver_request_t r, dev_progress_callback_t callback = nullptr) {
         r.callback = callback;
         return dev_zt681_driver.call(ctx_, &r);
     }
@@ -222,7 +222,7 @@ TEST_F(Zt681Emu, IdentificationByFirmware) {
             e.kinds[1] = 2;
         });
         zt681_ident_t id{};
-        EXPECT_EQ(r.result, call(ZT681_REQ_IDENT, nullptr, &id)) << r.version << " " << r.bracket;
+        EXPECT_EQ(r.result, call<zt681_ident_request>(&id)) << r.version << " " << r.bracket;
         EXPECT_EQ(r.brackets, count('[')) << r.version;
         if (r.result != 0) continue;
         EXPECT_EQ(r.firmware, ctx()->firmware) << r.version;
@@ -237,7 +237,7 @@ TEST_F(Zt681Emu, IdentificationByFirmware) {
             EXPECT_EQ(2, id.input_kinds[1]);
         }
         // Identified once: the next request asks nothing.
-        ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+        ASSERT_EQ(0, call<zt681_ident_request>(&id));
         EXPECT_EQ(1, count('Z'));
     }
 }
@@ -262,11 +262,11 @@ TEST_F(Zt681Emu, ClockAndItsYearRule) {
         start(r.version);
         zt681_ident_t id{};
         if (r.identify) {
-            ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+            ASSERT_EQ(0, call<zt681_ident_request>(&id));
         }
         emu_->with_recorder([&](zt681_emu::emu_recorder &e) { e.clock = {{r.year, 3, 4, 5, 6}}; });
         uint32_t t = 0;
-        EXPECT_EQ(r.result, call(ZT681_REQ_CLOCK_GET, nullptr, &t)) << r.version << " " << r.year;
+        EXPECT_EQ(r.result, call<zt681_clock_get_request>(&t)) << r.version << " " << r.year;
         if (r.result == 0) {
             EXPECT_EQ(conv_date_to_time(r.want_year, 3, 4, 5, 6, 0), t) << r.year;
         }
@@ -274,14 +274,14 @@ TEST_F(Zt681Emu, ClockAndItsYearRule) {
     // Setting the clock: whole minutes rounded, years stored early by old firmware.
     start("1.12");
     zt681_ident_t id{};
-    ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+    ASSERT_EQ(0, call<zt681_ident_request>(&id));
     uint32_t t = conv_date_to_time(2026, 12, 18, 10, 15, 45);
-    ASSERT_EQ(0, call(ZT681_REQ_CLOCK_SET, &t));
+    ASSERT_EQ(0, call<zt681_clock_set_request>(&t));
     EXPECT_EQ("C1978;12;18;10;16", last('C'));
     start("1.21");
-    ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+    ASSERT_EQ(0, call<zt681_ident_request>(&id));
     t = conv_date_to_time(2026, 12, 18, 10, 15, 29);
-    ASSERT_EQ(0, call(ZT681_REQ_CLOCK_SET, &t));
+    ASSERT_EQ(0, call<zt681_clock_set_request>(&t));
     EXPECT_EQ("C2026;12;18;10;15", last('C'));
 }
 
@@ -289,7 +289,7 @@ TEST_F(Zt681Emu, SettingsAndAlarms) {
     start("1.21");
     emu_->with_recorder([](zt681_emu::emu_recorder &e) { e.input_count = 2; });
     zt681_ident_t id{};
-    ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+    ASSERT_EQ(0, call<zt681_ident_request>(&id));
     // Thresholds: the short form for inputs with sensors on firmware 1.20 and up.
     const struct {
         zt681_alarm_t alarm;
@@ -303,12 +303,12 @@ TEST_F(Zt681Emu, SettingsAndAlarms) {
     };
     for (const auto &a : alarms) {
         const int before = count('A');
-        EXPECT_EQ(a.result, call(ZT681_REQ_ALARM_SET, const_cast<zt681_alarm_t *>(&a.alarm)));
+        EXPECT_EQ(a.result, call<zt681_alarm_set_request>(&a.alarm));
         if (a.result == 0) {
             EXPECT_EQ(a.sent, last('A'));
             uint8_t input = a.alarm.input;
             zt681_alarm_t back{};
-            ASSERT_EQ(0, call(ZT681_REQ_ALARM_GET, &input, &back));
+            ASSERT_EQ(0, call<zt681_alarm_get_request>(&input, &back));
             EXPECT_EQ(a.alarm.kind1, back.kind1);
             EXPECT_EQ(a.alarm.value1, back.value1);
             EXPECT_EQ(a.alarm.kind2, back.kind2);
@@ -319,30 +319,68 @@ TEST_F(Zt681Emu, SettingsAndAlarms) {
     }
     uint8_t flag = 0, period = 0;
     uint8_t one = 1, zero = 0, minutes = 15;
-    ASSERT_EQ(0, call(ZT681_REQ_ALARM_FLAG_SET, &zero));
-    ASSERT_EQ(0, call(ZT681_REQ_ALARM_FLAG_GET, nullptr, &flag));
+    ASSERT_EQ(0, call<zt681_alarm_flag_set_request>(&zero));
+    ASSERT_EQ(0, call<zt681_alarm_flag_get_request>(&flag));
     EXPECT_EQ(0, flag);
-    ASSERT_EQ(0, call(ZT681_REQ_RECORD_FLAG_SET, &one));
-    ASSERT_EQ(0, call(ZT681_REQ_RECORD_FLAG_GET, nullptr, &flag));
+    ASSERT_EQ(0, call<zt681_record_flag_set_request>(&one));
+    ASSERT_EQ(0, call<zt681_record_flag_get_request>(&flag));
     EXPECT_EQ(1, flag);
-    ASSERT_EQ(0, call(ZT681_REQ_PERIOD_SET, &minutes));
-    ASSERT_EQ(0, call(ZT681_REQ_PERIOD_GET, nullptr, &period));
+    ASSERT_EQ(0, call<zt681_period_set_request>(&minutes));
+    ASSERT_EQ(0, call<zt681_period_get_request>(&period));
     EXPECT_EQ(15, period);
     zt681_mode_t mode{3, 2};
-    ASSERT_EQ(0, call(ZT681_REQ_MODE_SET, &mode));
+    ASSERT_EQ(0, call<zt681_mode_set_request>(&mode));
     EXPECT_EQ("M3;A", last('M'));
     uint8_t input = 3;
     zt681_mode_t back{};
-    ASSERT_EQ(0, call(ZT681_REQ_MODE_GET, &input, &back));
+    ASSERT_EQ(0, call<zt681_mode_get_request>(&input, &back));
     EXPECT_EQ(2, back.mode);
     zt681_mode_t bad{3, 3};
-    EXPECT_EQ(87, call(ZT681_REQ_MODE_SET, &bad));
-    for (uint32_t code : {ZT681_REQ_MEMORY_ERASE, ZT681_REQ_MAIN_MENU, ZT681_REQ_SAVE_CONFIG}) {
-        EXPECT_EQ(0, call(code)) << code;
+    EXPECT_EQ(87, call<zt681_mode_set_request>(&bad));
+    for (const dev_driver_request_t &order :
+         {dev_request_make<zt681_memory_erase_request>(), dev_request_make<zt681_main_menu_request>(),
+          dev_request_make<zt681_save_config_request>()}) {
+        EXPECT_EQ(0, run(order)) << order.code;
     }
     EXPECT_EQ("S3", last('S'));
-    EXPECT_EQ(120, call(ZT681_REQ_NONE));
-    EXPECT_EQ(50, call(26));
+    EXPECT_EQ(120, call<zt681_none_request>());
+    EXPECT_EQ(50, run(vqx_test::request_case{"no row", 26, nullptr, 0, nullptr, 0}.request()));
+}
+
+// A request whose records are not those of its code's row is refused before a query is sent,
+// the exchanges and the alarm output alike.
+TEST_F(Zt681Emu, RequestsOfOtherSizesAreRefusedUnsent) {
+    start("1.21");
+    zt681_ident_t id{};
+    ASSERT_EQ(0, call<zt681_ident_request>(&id));
+    uint8_t input = 1, state = 0;
+    uint32_t time = 0;
+    zt681_alarm_t alarm{};
+    zt681_mode_t mode{};
+    zt681_reading_t reading{};
+    zt681_status_block_t status{};
+    const vqx_test::request_case cases[] = {
+        {"identification into a smaller record", ZT681_REQ_IDENT, nullptr, 0, &id, sizeof id - 1},
+        {"alarm read without the input", ZT681_REQ_ALARM_GET, nullptr, 0, &alarm, sizeof alarm},
+        {"clock as two bytes", ZT681_REQ_CLOCK_SET, &time, 2, nullptr, 0},
+        {"clock read into nothing", ZT681_REQ_CLOCK_GET, nullptr, 0, nullptr, 0},
+        {"mode read as the mode", ZT681_REQ_MODE_GET, &mode, sizeof mode, &mode, sizeof mode},
+        {"reading into a smaller record", ZT681_REQ_READING, &input, 1, &reading,
+         sizeof reading - 1},
+        {"status of one input", ZT681_REQ_STATUS, nullptr, 0, status, sizeof status[0]},
+        {"erase with a record", ZT681_REQ_MEMORY_ERASE, &input, 1, nullptr, 0},
+        {"conversion without its answer", ZT681_REQ_TO_K480, &reading, sizeof reading, nullptr, 0},
+        {"alarm output as a word", ZT681_REQ_ALARM_OUT_SET, &state, 2, nullptr, 0},
+        {"alarm output read into nothing", ZT681_REQ_ALARM_OUT_GET, nullptr, 0, nullptr, 0},
+    };
+    size_t before = 0;
+    emu_->with_recorder([&](zt681_emu::emu_recorder &r) { before = r.received.size(); });
+    for (const auto &c : cases) {
+        EXPECT_EQ(87, run(c.request())) << c.what;
+        size_t now = 0;
+        emu_->with_recorder([&](zt681_emu::emu_recorder &r) { now = r.received.size(); });
+        EXPECT_EQ(before, now) << c.what;
+    }
 }
 
 TEST_F(Zt681Emu, AlarmOutputByFirmware) {
@@ -360,11 +398,11 @@ TEST_F(Zt681Emu, AlarmOutputByFirmware) {
         start(r.version);
         zt681_ident_t id{};
         if (r.identify) {
-            ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+            ASSERT_EQ(0, call<zt681_ident_request>(&id));
         }
         uint8_t state = 2, got = 9;
-        EXPECT_EQ(r.result, call(ZT681_REQ_ALARM_OUT_SET, &state)) << r.version;
-        EXPECT_EQ(r.result, call(ZT681_REQ_ALARM_OUT_GET, nullptr, &got)) << r.version;
+        EXPECT_EQ(r.result, call<zt681_alarm_out_set_request>(&state)) << r.version;
+        EXPECT_EQ(r.result, call<zt681_alarm_out_get_request>(&got)) << r.version;
         EXPECT_EQ(r.queries, count('Q')) << r.version;
         if (r.result == 0) {
             EXPECT_EQ(2, got);
@@ -398,7 +436,7 @@ TEST_F(Zt681Emu, ReadingsAndTheirK480Form) {
     for (const auto &r : rows) {
         uint8_t input = r.input;
         zt681_reading_t got{};
-        ASSERT_EQ(0, call(ZT681_REQ_READING, &input, &got)) << int(r.input);
+        ASSERT_EQ(0, call<zt681_reading_request>(&input, &got)) << int(r.input);
         EXPECT_EQ(r.letter, last(r.letter)[0]);
         EXPECT_EQ(r.kind, got.kind) << int(r.input);
         EXPECT_EQ(r.value, got.value) << int(r.input);
@@ -407,12 +445,12 @@ TEST_F(Zt681Emu, ReadingsAndTheirK480Form) {
         EXPECT_EQ(r.dew, got.dew_point != 0) << int(r.input);
         EXPECT_TRUE(ctx()->present[r.input]);
         k480_data_t k{};
-        ASSERT_EQ(0, call(ZT681_REQ_TO_K480, &got, &k));
+        ASSERT_EQ(0, call<zt681_to_k480_request>(&got, &k));
         EXPECT_EQ(r.kind == 1 ? 11u : 6u, k.kind);
         EXPECT_EQ(321 + r.input, k.serial);
     }
-    zt681_input_status_t st[16];
-    ASSERT_EQ(0, call(ZT681_REQ_STATUS, nullptr, st));
+    zt681_status_block_t st;
+    ASSERT_EQ(0, call<zt681_status_request>(&st));
     EXPECT_EQ(1, st[0].flag_b2b);
 }
 
@@ -431,19 +469,19 @@ TEST_F(Zt681Emu, MemoryRecordsAndFillLevel) {
     });
     uint16_t number = 906;
     zt681_log_record_t rec{};
-    ASSERT_EQ(0, call(ZT681_REQ_RECORD, &number, &rec));
+    ASSERT_EQ(0, call<zt681_record_request>(&number, &rec));
     EXPECT_EQ(1, rec.valid);
     EXPECT_EQ(conv_date_to_time(2026, 12, 18, 9, 30, 0), rec.time);
     EXPECT_EQ("U907", last('U'));
     number = 0;
-    ASSERT_EQ(0, call(ZT681_REQ_RECORD, &number, &rec));
+    ASSERT_EQ(0, call<zt681_record_request>(&number, &rec));
     EXPECT_EQ(0, rec.valid);
     EXPECT_EQ(0xFFFFFFFFu, rec.time);
 
     // Fill level with 'L' from firmware 1.14.
     zt681_fill_t fill{};
     emu_->with_recorder([](zt681_emu::emu_recorder &e) { e.position = 909; });
-    ASSERT_EQ(0, call(ZT681_REQ_FILL, nullptr, &fill));
+    ASSERT_EQ(0, call<zt681_fill_request>(&fill));
     EXPECT_EQ(42, fill.percent);
     EXPECT_EQ(0, fill.position);
     EXPECT_EQ(0, count('K'));
@@ -476,7 +514,7 @@ TEST_F(Zt681Emu, FillLevelOfOldRecorders) {
             e.wrapped = r.wrapped;
         });
         zt681_fill_t fill{};
-        EXPECT_EQ(r.result, call(ZT681_REQ_FILL, nullptr, &fill)) << r.name;
+        EXPECT_EQ(r.result, call<zt681_fill_request>(&fill)) << r.name;
         EXPECT_EQ(0, count('L')) << r.name;
         if (r.result != 0) continue;
         EXPECT_EQ(r.percent, fill.percent) << r.name;
@@ -507,7 +545,7 @@ TEST_F(Zt681Emu, DataErrorLoop) {
         g_zt681_progress.clear();
         const uint64_t t0 = sys_tick_ms();
         uint8_t period = 0;
-        EXPECT_EQ(r.result, call(ZT681_REQ_PERIOD_GET, nullptr, &period, zt681_progress)) << r.garbled;
+        EXPECT_EQ(r.result, run(dev_request_make<zt681_period_get_request>(&period), zt681_progress)) << r.garbled;
         EXPECT_EQ(r.progress, g_zt681_progress) << r.garbled;
         EXPECT_EQ(r.slept, sys_tick_ms() - t0) << r.garbled;
         EXPECT_EQ(r.garbled == 3 ? 3 : r.garbled + 1, count('P')) << r.garbled;
@@ -516,7 +554,7 @@ TEST_F(Zt681Emu, DataErrorLoop) {
     start("1.21");
     emu_->spoil_next(zt681_emu::spoil::bad_checksum, 1);
     uint8_t flag = 0;
-    EXPECT_EQ(0, call(ZT681_REQ_ALARM_FLAG_GET, nullptr, &flag));
+    EXPECT_EQ(0, call<zt681_alarm_flag_get_request>(&flag));
     EXPECT_EQ(2, count('G'));
 }
 
@@ -549,12 +587,12 @@ TEST_F(Zt681Emu, K480SubChannels) {
     EXPECT_EQ(500u, sys_tick_ms() - t0);
     for (uint8_t input : {2, 3}) {
         zt681_reading_t r{};
-        ASSERT_EQ(0, call(ZT681_REQ_READING, &input, &r));
+        ASSERT_EQ(0, call<zt681_reading_request>(&input, &r));
     }
     // Input 3's frame: the K480 form of its reading, one byte per read up to CR.
     zt681_reading_t r = ctx()->cache[2];
     k480_data_t k{};
-    ASSERT_EQ(0, call(ZT681_REQ_TO_K480, &r, &k));
+    ASSERT_EQ(0, call<zt681_to_k480_request>(&r, &k));
     uint8_t want[64];
     const size_t n = k480_data_to_frame(&k, want);
     ASSERT_GT(n, 0u);
@@ -574,7 +612,7 @@ TEST_F(Zt681Emu, K480SubChannels) {
     // A failed exchange forgets the identification and the cache: no frame any more.
     emu_->spoil_next(zt681_emu::spoil::bad_checksum, 12); // 3 passes of 4 attempts
     uint8_t flag = 0;
-    EXPECT_EQ(13, call(ZT681_REQ_ALARM_FLAG_GET, nullptr, &flag));
+    EXPECT_EQ(13, call<zt681_alarm_flag_get_request>(&flag));
     one = 1;
     EXPECT_EQ(1460, row.read(ctx_, &sub3, &one, &b, 1000));
 }
@@ -582,7 +620,7 @@ TEST_F(Zt681Emu, K480SubChannels) {
 TEST_F(Zt681Emu, OverLoopbackTcp) {
     start("1.21", true);
     zt681_ident_t id{};
-    ASSERT_EQ(0, call(ZT681_REQ_IDENT, nullptr, &id));
+    ASSERT_EQ(0, call<zt681_ident_request>(&id));
     EXPECT_EQ(1210u, ctx()->firmware);
     EXPECT_TRUE(ctx()->link.network);
     EXPECT_EQ(20000u, ctx()->link.timeout_ms);

@@ -13,6 +13,7 @@
 
 #include "common/comm/comm.h"
 #include "pty_pair.h"
+#include "request_case.h"
 #include "zt522_emu.h"
 
 namespace {
@@ -156,9 +157,17 @@ class Zt522Test : public ::testing::Test {
         comm_device_destroy(&dev_);
         emu_.reset();
     }
-    int call(uint32_t code, const void *p1, void *p2, dev_progress_callback_t cb = nullptr, void *user = nullptr) {
-        dev_driver_request_t r{code, const_cast<void *>(p1), p2, cb, user, nullptr};
+    // A request made for its kind, with the progress callback given.
+    int call(dev_driver_request_t r, dev_progress_callback_t cb = nullptr, void *user = nullptr) {
+        r.callback = cb;
+        r.user = user;
         return dev_zt522_driver.call(ctx_, &r);
+    }
+    // The frames of all types the emulator took.
+    int frames() const {
+        int n = 0;
+        for (int type = 0; type < 16; ++type) n += emu_->count(uint8_t(type));
+        return n;
     }
     vqx_test::pty_pair pty_;
     std::unique_ptr<zt522_test::zt522_emu> emu_;
@@ -170,11 +179,11 @@ class Zt522Test : public ::testing::Test {
 TEST_F(Zt522Test, VersionGateAndStatus) {
     uint8_t version[3] = {};
     const uint8_t strict = 0, newer_ok = 1;
-    EXPECT_EQ(call(1, &strict, version), 0);
+    EXPECT_EQ(call(dev_request_make<zt522_version_request>(&strict, &version)), 0);
     EXPECT_EQ(version[2], 1);
     emu_->version[0] = 9; // 1.00.09 is newer than this driver knows
-    EXPECT_EQ(call(1, &strict, version), int(ZT522_E_NEWER_FIRMWARE));
-    EXPECT_EQ(call(1, &newer_ok, version), 0);
+    EXPECT_EQ(call(dev_request_make<zt522_version_request>(&strict, &version)), int(ZT522_E_NEWER_FIRMWARE));
+    EXPECT_EQ(call(dev_request_make<zt522_version_request>(&newer_ok, &version)), 0);
     EXPECT_EQ(version[0], 9);
     {
         std::lock_guard<std::mutex> guard(emu_->lock());
@@ -192,7 +201,7 @@ TEST_F(Zt522Test, VersionGateAndStatus) {
         memcpy(emu_->external.data() + 34, "Hala\x92\xFF\xFF\xFF", 8);
     }
     zt522_status_t s;
-    ASSERT_EQ(call(8, nullptr, &s), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_status_request>(&s)), 0);
     EXPECT_EQ(s.flags[0], 1);
     EXPECT_EQ(s.flags[1], 0);
     EXPECT_EQ(s.block[0] | (s.block[1] << 8), 0x1234);
@@ -213,7 +222,7 @@ TEST_F(Zt522Test, VersionGateAndStatus) {
     EXPECT_EQ(s.block[98] | (s.block[99] << 8), 500);
     EXPECT_STREQ(s.names.temperature[0], "Hala\xB3");
     uint16_t serial = 0;
-    ASSERT_EQ(call(9, nullptr, &serial), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_serial_request>(&serial)), 0);
     EXPECT_EQ(serial, 12345);
 }
 
@@ -225,18 +234,18 @@ TEST_F(Zt522Test, SettingsAlarmsAndNamesRoundTrip) {
     set.f[11] = set.f[12] = set.f[13] = 1;
     set.f[15] = 1;
     set.f[22] = 1;
-    ASSERT_EQ(call(5, &set, nullptr), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_settings_request>(&set)), 0);
     zt522_alarms_t alarms{};
     alarms.enable[0] = alarms.enable[7] = 1;
     alarms.low[1] = 0x1234;
     alarms.high[3] = 0xFEDC;
-    ASSERT_EQ(call(6, &alarms, nullptr), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_alarms_request>(&alarms)), 0);
     zt522_names_t names{};
     strcpy(names.temperature[0], "Ch\xB3odnia"); // Windows-1250
     strcpy(names.input[3], "Drzwi");
     strcpy(names.active[0], "Za\xB3");
     strcpy(names.inactive[0], "Wy\xB3");
-    ASSERT_EQ(call(7, &names, nullptr), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_names_request>(&names)), 0);
     {
         std::lock_guard<std::mutex> guard(emu_->lock());
         const auto &e = emu_->external;
@@ -256,7 +265,7 @@ TEST_F(Zt522Test, SettingsAlarmsAndNamesRoundTrip) {
         std::copy(e.begin(), e.begin() + 26, emu_->internal.begin() + 1152);
     }
     zt522_status_t s;
-    ASSERT_EQ(call(8, nullptr, &s), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_status_request>(&s)), 0);
     EXPECT_STREQ(s.names.temperature[0], "Ch\xB3odnia");
     EXPECT_STREQ(s.names.input[3], "Drzwi");
     EXPECT_STREQ(s.names.active[0], "Za\xB3");
@@ -267,10 +276,10 @@ TEST_F(Zt522Test, SettingsAlarmsAndNamesRoundTrip) {
     const int writes = emu_->count(7);
     zt522_settings_t gap = set;
     gap.f[12] = 0; // channel 2 off, 3 on
-    EXPECT_EQ(call(5, &gap, nullptr), 87);
+    EXPECT_EQ(call(dev_request_make<zt522_settings_request>(&gap)), 87);
     zt522_settings_t input_gap = set;
     input_gap.f[17] = 1; // input 3 on, 2 off
-    EXPECT_EQ(call(5, &input_gap, nullptr), 87);
+    EXPECT_EQ(call(dev_request_make<zt522_settings_request>(&input_gap)), 87);
     EXPECT_EQ(emu_->count(7), writes);
 }
 
@@ -285,7 +294,7 @@ struct zt522_progress {
 TEST_F(Zt522Test, StartStopAndClearWithProgress) {
     zt522_start_t start{10, {1, 0, 1}};
     zt522_progress p;
-    ASSERT_EQ(call(12, &start, nullptr, zt522_progress::report, &p), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_start_request>(&start), zt522_progress::report, &p), 0);
     EXPECT_EQ(p.values, (std::vector<int>{0, 25, 50, 75, 100}));
     {
         std::lock_guard<std::mutex> guard(emu_->lock());
@@ -294,13 +303,13 @@ TEST_F(Zt522Test, StartStopAndClearWithProgress) {
         EXPECT_EQ(emu_->internal[948] & 0x02, 0x02);
     }
     zt522_progress stop;
-    ASSERT_EQ(call(13, nullptr, nullptr, zt522_progress::report, &stop), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_stop_request>(), zt522_progress::report, &stop), 0);
     EXPECT_EQ(stop.values, (std::vector<int>{50, 100}));
     // Clearing while logging stops first (the stop answers one byte in this sequence).
     emu_->stop_answers_byte = true;
-    ASSERT_EQ(call(12, &start, nullptr), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_start_request>(&start)), 0);
     zt522_progress clear;
-    ASSERT_EQ(call(11, nullptr, nullptr, zt522_progress::report, &clear), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_clear_request>(), zt522_progress::report, &clear), 0);
     EXPECT_EQ(clear.values, (std::vector<int>{0, 20, 40, 50, 60, 100}));
     EXPECT_EQ(emu_->count(9), 1);
 }
@@ -320,10 +329,10 @@ TEST_F(Zt522Test, ReadsTheLogAndTheUserText) {
     emu_->version[0] = 8; // firmware 1.00.08: the new value offset
     uint8_t version[3];
     const uint8_t strict = 0;
-    ASSERT_EQ(call(1, &strict, version), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_version_request>(&strict, &version)), 0);
     zt522_log_range_t range{0, 0, 0, 0};
     zt522_log_t log{};
-    ASSERT_EQ(call(10, &range, &log), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_log_request>(&range, &log)), 0);
     EXPECT_TRUE(log.end_found);
     ASSERT_EQ(log.count, 4);
     EXPECT_EQ(log.interval, 5u);
@@ -331,21 +340,54 @@ TEST_F(Zt522Test, ReadsTheLogAndTheUserText) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(log.records[i].value, values[i]) << i;
     EXPECT_EQ(log.records[0].block_start, 0x80);
     EXPECT_EQ(int64_t(log.records[2].time), zt522_local(2026, 12, 18, 10, 5));
-    ASSERT_EQ(call(16, nullptr, &log), 0);
+    ASSERT_EQ(call(dev_request_make<zt522_log_free_request>(&log)), 0);
     EXPECT_EQ(log.records, nullptr);
 
-    char text[260] = {};
-    strcpy(text + 2, "Line one\r\n\xA3ine two");
-    ASSERT_EQ(call(15, text, nullptr), 0);
+    zt522_text_block_t text{};
+    strcpy(reinterpret_cast<char *>(text.bytes) + 2, "Line one\r\n\xA3ine two");
+    ASSERT_EQ(call(dev_request_make<zt522_name_set_request>(&text)), 0);
     {
         std::lock_guard<std::mutex> guard(emu_->lock());
         const auto &e = emu_->external;
         EXPECT_EQ(std::string(e.begin() + 256, e.begin() + 256 + 18), "\x9Cine two\r\nLine one");
         EXPECT_EQ(e[256 + 18], 0xFF);
     }
-    char back[260] = {};
-    ASSERT_EQ(call(14, nullptr, back), 0);
-    EXPECT_STREQ(back + 2, "Line one\r\n\xA3ine two");
+    zt522_text_block_t back{};
+    ASSERT_EQ(call(dev_request_make<zt522_name_get_request>(&back)), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(back.bytes) + 2, "Line one\r\n\xA3ine two");
+}
+
+// A request whose records are not those of its code's row, or a code without a row, is refused
+// before anything reaches the logger.
+TEST_F(Zt522Test, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint8_t flag = 1;
+    uint8_t version[3] = {};
+    uint32_t when = 0;
+    zt522_settings_t settings{};
+    zt522_status_t status{};
+    uint16_t serial = 0;
+    zt522_log_range_t range{};
+    zt522_text_block_t text{};
+    const vqx_test::request_case cases[] = {
+        {"version without the flag", ZT522_REQ_VERSION, nullptr, 0, version, sizeof version},
+        {"version into two bytes", ZT522_REQ_VERSION, &flag, 1, version, 2},
+        {"clock of two bytes", ZT522_REQ_CLOCK_SET, &when, 2, nullptr, 0},
+        {"settings one byte short", ZT522_REQ_SETTINGS, &settings, sizeof settings - 1, nullptr, 0},
+        {"status into a smaller record", ZT522_REQ_STATUS, nullptr, 0, &status, sizeof status - 1},
+        {"serial as four bytes", ZT522_REQ_SERIAL, nullptr, 0, &serial, 4},
+        {"log without its answer", ZT522_REQ_LOG_READ, &range, sizeof range, nullptr, 0},
+        {"name block of 256 bytes", ZT522_REQ_NAME_SET, &text, 256, nullptr, 0},
+        {"name read into nothing", ZT522_REQ_NAME_GET, nullptr, 0, nullptr, 0},
+        {"clear with a record", ZT522_REQ_CLEAR, &flag, 1, nullptr, 0},
+        {"log free without the log", ZT522_REQ_LOG_FREE, nullptr, 0, nullptr, 0},
+        {"a code without a row", 17, nullptr, 0, nullptr, 0},
+        {"code 0", 0, nullptr, 0, nullptr, 0},
+    };
+    const int before = frames();
+    for (const auto &c : cases) {
+        EXPECT_EQ(call(c.request()), 87) << c.what;
+        EXPECT_EQ(frames(), before) << c.what;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "common/convert.h"
 #include "common/sys/time.h"
+#include "request_case.h"
 #include "ztdp/cargo_logger.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztlog_test_logger.h"
@@ -359,14 +360,16 @@ class cargo_service : public ::testing::Test {
         ztlog_io_t io = logger_.io();
         return cargo_logger_service(ctx(), client(), &io);
     }
-    int call(uint32_t code, void *p1) {
-        dev_driver_request_t r{code, p1, nullptr, nullptr, nullptr, nullptr};
+    // A request of kind K with its record, made with its size.
+    template <class K, class R> int call(R *record) {
+        dev_driver_request_t r = dev_request_make<K>(record);
         return dev_cargo_logger_driver.call(ctx_, &r);
     }
+    int run(dev_driver_request_t r) { return dev_cargo_logger_driver.call(ctx_, &r); }
     // The one terminal request 1 lists.
     cargo_logger_data_t listed() {
         cargo_logger_data_list_t list;
-        EXPECT_EQ(0, call(CARGO_REQ_DATA, &list));
+        EXPECT_EQ(0, call<cargo_data_request>(&list));
         EXPECT_EQ(1u, list.loggers.size());
         return list.loggers.empty() ? cargo_logger_data_t{} : list.loggers[0];
     }
@@ -387,7 +390,7 @@ TEST_F(cargo_service, a_data_contact_downloads_the_shipment_window_by_window) {
     EXPECT_EQ(CARGO_TYPE_CLOSE, logger_.sent.back().first);
 
     std::vector<cargo_logger_taken_t> taken;
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS, &taken));
+    ASSERT_EQ(0, call<cargo_logs_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     ASSERT_EQ(1u, taken[0].logs.size());
     const cargo_logger_log_t &log = taken[0].logs[0];
@@ -404,7 +407,7 @@ TEST_F(cargo_service, a_data_contact_downloads_the_shipment_window_by_window) {
     EXPECT_EQ(int32_t(E + start + 300), taken[0].position.last_entry[0]);
 
     cargo_logger_data_list_t list;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list));
+    ASSERT_EQ(0, call<cargo_data_request>(&list));
     ASSERT_EQ(1u, list.loggers.size());
     EXPECT_EQ(31u, list.loggers[0].serial);
     EXPECT_EQ(0, list.loggers[0].error);
@@ -417,18 +420,18 @@ TEST_F(cargo_service, a_data_contact_downloads_the_shipment_window_by_window) {
     logger_.sent.clear();
     logger_.send_data(k_now - E);
     ASSERT_EQ(0, service());
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS_TAKEN, &taken));
+    ASSERT_EQ(0, call<cargo_logs_taken_request>(&taken));
     std::vector<cargo_logger_taken_t> again;
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS, &again));
+    ASSERT_EQ(0, call<cargo_logs_request>(&again));
     ASSERT_EQ(1u, again.size());
     ASSERT_EQ(1u, again[0].logs.size());
     // The same log again, only from after its newest entries.
     size_t second = 0;
     for (const cargo_logger_entry_t &e : again[0].logs[0].entries) second += e.slot == 0;
     EXPECT_EQ(1u, second);
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS_TAKEN, &again));
+    ASSERT_EQ(0, call<cargo_logs_taken_request>(&again));
     std::vector<cargo_logger_taken_t> none;
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS, &none));
+    ASSERT_EQ(0, call<cargo_logs_request>(&none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -451,9 +454,9 @@ TEST_F(cargo_service, logs_taken_while_a_download_runs_come_with_their_own_posit
     std::vector<std::vector<cargo_logger_taken_t>> takes;
     auto take_and_acknowledge = [&] {
         std::vector<cargo_logger_taken_t> taken;
-        ASSERT_EQ(0, call(CARGO_REQ_LOGS, &taken));
+        ASSERT_EQ(0, call<cargo_logs_request>(&taken));
         takes.push_back(taken);
-        ASSERT_EQ(0, call(CARGO_REQ_LOGS_TAKEN, &taken));
+        ASSERT_EQ(0, call<cargo_logs_taken_request>(&taken));
     };
     // The model's poll comes when the first log has been read and the second is asked.
     const uint32_t first_start = E + logger_.logs[0].start - 7200;
@@ -494,7 +497,7 @@ TEST_F(cargo_service, a_log_that_ended_200_days_ago_is_skipped) {
     EXPECT_EQ((std::vector<uint32_t>{0, old.last_change + 1, logger_.logs[1].last_change + 1}),
               logger_.froms(CARGO_TYPE_METADATA, 0));
     std::vector<cargo_logger_taken_t> taken;
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS, &taken));
+    ASSERT_EQ(0, call<cargo_logs_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     ASSERT_EQ(1u, taken[0].logs.size());
     EXPECT_EQ(2u, taken[0].logs[0].id);
@@ -543,7 +546,7 @@ struct model_answers {
 TEST_F(cargo_service, the_loggers_requests_are_answered_only_for_its_own_serial) {
     model_answers model;
     cargo_logger_callbacks_t cb{model_answers::comments, &model, model_answers::settings, &model};
-    ASSERT_EQ(0, call(CARGO_REQ_CALLBACKS, &cb));
+    ASSERT_EQ(0, call<cargo_callbacks_request>(&cb));
     struct {
         const char *what;
         uint8_t type;
@@ -577,24 +580,48 @@ TEST_F(cargo_service, the_loggers_requests_are_answered_only_for_its_own_serial)
 
 TEST_F(cargo_service, requests_name_their_logger_and_restore_gives_back_the_position) {
     uint32_t unknown = 99;
-    EXPECT_EQ(13, call(CARGO_REQ_HIDE, &unknown));
-    EXPECT_EQ(87, call(2, &unknown));
+    EXPECT_EQ(13, call<cargo_hide_request>(&unknown));
+    EXPECT_EQ(87, run(vqx_test::request_case{"no row", 2, &unknown, sizeof unknown, nullptr, 0}.request()));
     cargo_logger_data_t saved{};
     saved.serial = 31;
     cargo_logger_position_t pos{{int32_t(E + 10), 0, 0, 0, 0}, int32_t(E + 5), 1};
     cargo_logger_position_put(pos, 1, saved.model_block);
     std::vector<cargo_logger_data_t> list{saved};
-    ASSERT_EQ(0, call(CARGO_REQ_RESTORE, &list));
+    ASSERT_EQ(0, call<cargo_restore_request>(&list));
     cargo_logger_data_list_t out;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &out));
+    ASSERT_EQ(0, call<cargo_data_request>(&out));
     ASSERT_EQ(1u, out.loggers.size());
     EXPECT_EQ(1, out.loggers[0].hidden);
     // The same log change counter as saved: a data contact downloads nothing.
     logger_.send_data(k_now - E);
     ASSERT_EQ(0, service());
     EXPECT_EQ(0u, logger_.count(CARGO_TYPE_METADATA));
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &out));
+    ASSERT_EQ(0, call<cargo_data_request>(&out));
     EXPECT_EQ(0, out.loggers[0].hidden); // cleared by the data contact
+}
+
+// A request whose records are not those of its code's row is refused before the driver looks
+// at them: the terminal restored by a record of another size is not listed, the download stays
+// on.
+TEST_F(cargo_service, requests_of_other_sizes_are_refused_untouched) {
+    cargo_logger_data_t saved{};
+    saved.serial = 31;
+    std::vector<cargo_logger_data_t> list{saved};
+    uint8_t off = 0;
+    cargo_logger_data_list_t data;
+    cargo_logger_callbacks_t cb{};
+    const vqx_test::request_case cases[] = {
+        {"restore of another size", CARGO_REQ_RESTORE, &list, sizeof list - 1, nullptr, 0},
+        {"download switch as a word", CARGO_REQ_DOWNLOAD, &off, 2, nullptr, 0},
+        {"data in the answer's place", CARGO_REQ_DATA, nullptr, 0, &data, sizeof data},
+        {"logs without their list", CARGO_REQ_LOGS, nullptr, 0, nullptr, 0},
+        {"callbacks one byte short", CARGO_REQ_CALLBACKS, &cb, sizeof cb - 1, nullptr, 0},
+        {"hide of two bytes", CARGO_REQ_HIDE, &saved.serial, 2, nullptr, 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(87, run(c.request())) << c.what;
+    EXPECT_EQ(1, ctx()->download_enabled);
+    ASSERT_EQ(0, call<cargo_data_request>(&data));
+    EXPECT_TRUE(data.loggers.empty());
 }
 
 } // namespace cargo_logger_tests

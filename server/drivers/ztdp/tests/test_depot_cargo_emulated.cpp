@@ -58,6 +58,7 @@ class on_udps : public ::testing::Test {
         dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
         return driver_->call(ctx_, &r);
     }
+    int call(dev_driver_request_t r) { return driver_->call(ctx_, &r); }
     std::string run(const std::string &model, std::vector<std::string> extra) {
         std::vector<std::string> argv = {vqx_test::peer_program("depot_cargo"), "--model", model,
                                          "--udp", "127.0.0.1:" + std::to_string(port_),
@@ -81,14 +82,14 @@ class depot_emulated : public on_udps {
     void SetUp() override { open(&dev_depot_logger_driver); }
     depot_logger_log_set_t take() {
         depot_logger_log_set_t set;
-        EXPECT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &set));
+        EXPECT_EQ(0, call(dev_request_make<depot_logs_request>(&set)));
         depot_logger_log_set_t ack = set;
-        EXPECT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &ack, nullptr));
+        EXPECT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&ack)));
         return set;
     }
     uint32_t serial() {
         depot_logger_data_set_t set;
-        EXPECT_EQ(0, call(DEPOT_REQ_DATA, nullptr, &set));
+        EXPECT_EQ(0, call(dev_request_make<depot_data_request>(&set)));
         return uint32_t(set.record[0] | (set.record[1] << 8) | (set.record[2] << 16) |
                         (uint32_t(set.record[3]) << 24));
     }
@@ -156,7 +157,7 @@ struct cargo_model {
 
 TEST_F(cargo_emulated, two_terminals_download_their_shipments_and_get_their_comments) {
     cargo_logger_callbacks_t cb{cargo_model::comments, nullptr, cargo_model::settings, nullptr};
-    ASSERT_EQ(0, call(CARGO_REQ_CALLBACKS, &cb, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<cargo_callbacks_request>(&cb)));
     std::string out = run("cargo", {"--logger", "31", "--logger", "32", "--ask"});
     // The comment answer: one comment, its time since 2018 and its text.
     EXPECT_NE(std::string::npos,
@@ -167,7 +168,7 @@ TEST_F(cargo_emulated, two_terminals_download_their_shipments_and_get_their_comm
     EXPECT_NE(std::string::npos, out.find("close 32\n")) << out;
 
     std::vector<cargo_logger_taken_t> taken;
-    ASSERT_EQ(0, call(CARGO_REQ_LOGS, &taken, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<cargo_logs_request>(&taken)));
     ASSERT_EQ(2u, taken.size());
     for (const cargo_logger_taken_t &t : taken) {
         ASSERT_EQ(1u, t.logs.size()) << t.serial;
@@ -181,7 +182,7 @@ TEST_F(cargo_emulated, two_terminals_download_their_shipments_and_get_their_comm
         EXPECT_EQ(1u, comments) << t.serial;
     }
     cargo_logger_data_list_t list;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<cargo_data_request>(&list)));
     ASSERT_EQ(2u, list.loggers.size());
     EXPECT_EQ(31u, list.loggers[0].serial);
     EXPECT_EQ(1, list.loggers[1].position_valid);
@@ -204,14 +205,14 @@ TEST_F(cargo_capped, a_terminal_beyond_the_devices_cap_is_not_served) {
     EXPECT_NE(std::string::npos, out.find("timeout 32\n")) << out;
     EXPECT_EQ(0u, count_of(out, "rx 32")) << out;
     cargo_logger_data_list_t list;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<cargo_data_request>(&list)));
     ASSERT_EQ(1u, list.loggers.size());
     EXPECT_EQ(31u, list.loggers[0].serial);
 }
 
 TEST_F(cargo_emulated, a_terminal_asking_for_another_shipment_gets_no_answer) {
     cargo_logger_callbacks_t cb{cargo_model::comments, nullptr, cargo_model::settings, nullptr};
-    ASSERT_EQ(0, call(CARGO_REQ_CALLBACKS, &cb, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<cargo_callbacks_request>(&cb)));
     std::string out = run("cargo", {"--logger", "31", "--ask", "--ask-serial", "32"});
     EXPECT_EQ(2u, count_of(out, "unanswered 31")) << out;
     EXPECT_EQ(0u, count_of(out, "answer 31")) << out;
@@ -228,7 +229,7 @@ TEST(cargo_proxy, a_terminal_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_TRUE(device.ok());
     void *ctx = device.ctx();
     cargo_logger_data_list_t list;
-    dev_driver_request_t poll{CARGO_REQ_DATA, &list, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t poll = dev_request_make<cargo_data_request>(&list);
     ASSERT_TRUE(vqx_test::wait_until([&] { return dev_cargo_logger_driver.call(ctx, &poll) == 0; }));
 
     vqx_test::child_process emulator({vqx_test::peer_program("depot_cargo"), "--model", "cargo",
@@ -241,7 +242,7 @@ TEST(cargo_proxy, a_terminal_behind_the_relay_is_served_through_the_tunnel) {
     EXPECT_GT(relay.targets_seen.load(), 0); // the answers addressed to the terminal's model
 
     std::vector<cargo_logger_taken_t> taken;
-    dev_driver_request_t logs{CARGO_REQ_LOGS, &taken, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t logs = dev_request_make<cargo_logs_request>(&taken);
     ASSERT_EQ(0, dev_cargo_logger_driver.call(ctx, &logs));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(41u, taken[0].serial);

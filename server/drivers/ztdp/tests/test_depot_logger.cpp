@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/sys/time.h"
+#include "request_case.h"
 #include "ztdp/depot_logger.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztlog_test_logger.h"
@@ -437,15 +438,17 @@ class depot_service : public ::testing::Test {
         dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
         return dev_depot_logger_driver.call(ctx_, &r);
     }
+    // A request made for its kind, with its records' sizes.
+    int call(dev_driver_request_t r) { return dev_depot_logger_driver.call(ctx_, &r); }
     depot_logger_data_set_t data() {
         depot_logger_data_set_t set;
-        EXPECT_EQ(0, call(DEPOT_REQ_DATA, nullptr, &set));
+        EXPECT_EQ(0, call(dev_request_make<depot_data_request>(&set)));
         return set;
     }
     void take_logs() {
         depot_logger_log_set_t set;
-        ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &set));
-        ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &set, nullptr));
+        ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&set)));
+        ASSERT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&set)));
     }
 
     void *ctx_ = nullptr;
@@ -476,7 +479,7 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     EXPECT_EQ(1, r[DEPOT_D_NAMES_READ]);
 
     depot_logger_log_set_t logs;
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &logs));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&logs)));
     ASSERT_EQ(2u, logs.logs.size());
     EXPECT_EQ(3u, logs.logs[0].records.size());
     EXPECT_EQ(E + 1120, logs.logs[0].records.back().time);
@@ -489,7 +492,7 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_CATALOGUE));
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_RECORDS));
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_NAME)); // same configuration: names not asked again
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &logs, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&logs)));
 
     // Same log versions: the next contact takes the new sample of log 0's input from the report.
     logger_.sent.clear();
@@ -498,7 +501,7 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     ASSERT_EQ(0, contact());
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_CATALOGUE));
     depot_logger_log_set_t quick;
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &quick));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&quick)));
     ASSERT_EQ(1u, quick.logs.size());
     EXPECT_EQ(0u, quick.logs[0].info.id);
     ASSERT_EQ(1u, quick.logs[0].records.size());
@@ -543,10 +546,10 @@ TEST_F(depot_service, a_full_reading_cut_by_its_budget_goes_on_at_the_next_conta
     // Not the recent samples: the reading goes on with the logs it had not reached.
     EXPECT_EQ((std::vector<uint32_t>{6, 10}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
     depot_logger_log_set_t logs;
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &logs));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&logs)));
     ASSERT_EQ(1u, logs.logs.size());
     EXPECT_EQ(9u, logs.logs[0].info.id);
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &logs, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&logs)));
     // Completed now: the next contact with the same versions asks the catalogue nothing.
     logger_.sent.clear();
     ASSERT_EQ(0, contact());
@@ -568,9 +571,9 @@ TEST_F(depot_service, another_logger_is_refused_while_downloaded_logs_wait_and_t
     EXPECT_FALSE(hooks->adopt(ctx()->server.driver, nullptr, 5151));
     EXPECT_EQ(4242u, le32(data().record));
     depot_logger_log_set_t logs;
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &logs));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&logs)));
     EXPECT_EQ(2u, logs.logs.size());
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &logs, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_taken_request>(&logs)));
     // Taken: the new logger replaces the first, whose catalogue is forgotten.
     EXPECT_TRUE(hooks->adopt(ctx()->server.driver, nullptr, 5151));
     EXPECT_EQ(5151u, le32(data().record));
@@ -580,27 +583,52 @@ TEST_F(depot_service, another_logger_is_refused_while_downloaded_logs_wait_and_t
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 6}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
 }
 
+// A request whose records are not those of its code's row is refused before the driver looks
+// at them: a saved record of another size names no logger, the automatic switch stays as it was.
+TEST_F(depot_service, requests_of_other_sizes_are_refused_untouched) {
+    depot_logger_saved_record_t record = {};
+    record[0] = 4242 & 0xFF, record[1] = 4242 >> 8;
+    depot_logger_catalogue_t catalogue{};
+    depot_logger_log_set_t set;
+    depot_logger_data_set_t data;
+    uint8_t off = 0;
+    const uint8_t switched = ctx()->auto_switch;
+    const vqx_test::request_case cases[] = {
+        {"saved record one byte short", DEPOT_REQ_RESTORE, record, sizeof record - 1, nullptr, 0},
+        {"catalogue of one entry", DEPOT_REQ_CATALOGUE, catalogue, sizeof catalogue[0], nullptr, 0},
+        {"switch as a word", DEPOT_REQ_AUTO_SWITCH, &off, 2, nullptr, 0},
+        {"logs taken as the answer", DEPOT_REQ_LOGS_TAKEN, nullptr, 0, &set, sizeof set},
+        {"data with a request record", DEPOT_REQ_DATA, &data, sizeof data, &data, sizeof data},
+    };
+    for (const auto &c : cases) EXPECT_EQ(87, call(c.request())) << c.what;
+    EXPECT_EQ(switched, ctx()->auto_switch);
+    depot_logger_data_set_t now;
+    ASSERT_EQ(0, call(dev_request_make<depot_data_request>(&now)));
+    EXPECT_NE(4242u, uint32_t(now.record[0] | now.record[1] << 8 | now.record[2] << 16 |
+                              uint32_t(now.record[3]) << 24));
+}
+
 TEST_F(depot_service, requests_check_their_records_and_other_codes_are_refused) {
     EXPECT_EQ(87, call(2, nullptr, nullptr));
     EXPECT_EQ(87, call(DEPOT_REQ_DATA, nullptr, nullptr));
     // Code 3 without a complete log says nothing is new.
     depot_logger_log_set_t set;
-    ASSERT_EQ(0, call(DEPOT_REQ_LOGS, nullptr, &set));
+    ASSERT_EQ(0, call(dev_request_make<depot_logs_request>(&set)));
     EXPECT_EQ(1, set.nothing_new);
     EXPECT_TRUE(set.logs.empty());
     // The model's saved record and catalogue are given back (code 5 names the logger): the
     // catalogue's logs are not read again (an entry of id 0 is an empty slot of the array).
-    uint8_t record[DEPOT_LOGGER_DATA_SIZE] = {};
+    depot_logger_saved_record_t record = {};
     record[0] = 4242 & 0xFF, record[1] = 4242 >> 8;
     record[DEPOT_D_MODEL_BLOCK] = 0xAB;
-    ASSERT_EQ(0, call(DEPOT_REQ_RESTORE, record, nullptr));
+    ASSERT_EQ(0, call(dev_request_make<depot_restore_request>(&record)));
     EXPECT_EQ(0xAB, data().record[DEPOT_D_MODEL_BLOCK]);
-    std::vector<depot_logger_log_info_t> saved(DEPOT_LOGGER_INPUTS);
+    depot_logger_catalogue_t saved{};
     depot_logger_log_info_t a{}, b{};
     a.id = 0, a.version = 1, a.start = E + 1000, a.end = E + 1120, a.kind = 1;
     b.id = 5, b.version = 1, b.start = E + 2000, b.end = E + 2060, b.kind = 1;
     saved[0] = a, saved[1] = b;
-    ASSERT_EQ(0, call(DEPOT_REQ_CATALOGUE, saved.data(), nullptr));
+    ASSERT_EQ(0, call(dev_request_make<depot_catalogue_request>(&saved)));
     ASSERT_EQ(0, contact());
     EXPECT_EQ((std::vector<uint32_t>{0}), logger_.asked_ids(DEPOT_TYPE_RECORDS));
 }

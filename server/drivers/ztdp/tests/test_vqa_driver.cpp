@@ -18,6 +18,7 @@
 #include "common/comm/inet.h"
 #include "common/comm/udps.h"
 #include "peers.h"
+#include "request_case.h"
 #include "vqx_test.h"
 #include "ztdp/vqa.h"
 #include "ztdp/ztdp_proxy.h"
@@ -94,14 +95,14 @@ class VoyageEmulated : public ::testing::TestWithParam<model_case> {
     }
     vqa_logger_list_t loggers() {
         vqa_logger_list_t list;
-        EXPECT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &list));
+        EXPECT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&list)));
         return list;
     }
     std::vector<vqa_report_set_t> take() {
         std::vector<vqa_report_set_t> sets;
-        EXPECT_EQ(0, device_->call(VQA_REQ_REPORTS, nullptr, &sets));
+        EXPECT_EQ(0, device_->call(dev_request_make<vqa_reports_request>(&sets)));
         std::vector<vqa_report_set_t> ack = sets;
-        EXPECT_EQ(0, device_->call(VQA_REQ_REPORTS_TAKEN, &ack, nullptr));
+        EXPECT_EQ(0, device_->call(dev_request_make<vqa_reports_taken_request>(&ack)));
         return sets;
     }
     const vqa_unit_layout_t &L() const { return *GetParam().model->unit; }
@@ -220,7 +221,7 @@ TEST_P(VoyageEmulated, RestartedNumberingIsReadFromTheStartAndPendingLogsAgain) 
     vqa_pending_set_t pending;
     pending.serial = 31;
     pending.logs.push_back({1, 3});
-    ASSERT_EQ(0, device_->call(VQA_REQ_PENDING, &pending, nullptr));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_pending_request>(&pending)));
     out = run({"--logger", "31", "--report-counter", "2"});
     EXPECT_NE(std::string::npos, out.find(rx(31, m->t_metadata, 1))) << out;
     EXPECT_EQ(2u, count_of(out, "rx 31 " + std::to_string(m->t_report) + " 1")) << out;
@@ -234,16 +235,46 @@ TEST_P(VoyageEmulated, RestartedNumberingIsReadFromTheStartAndPendingLogsAgain) 
 TEST_P(VoyageEmulated, AHiddenLoggerIsShownAgainByItsNextService) {
     run({"--logger", "31"});
     uint32_t serial = 31, unknown = 99;
-    ASSERT_EQ(0, device_->call(VQA_REQ_HIDE, &serial, nullptr));
-    EXPECT_EQ(13, device_->call(VQA_REQ_HIDE, &unknown, nullptr));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_hide_request>(&serial)));
+    EXPECT_EQ(13, device_->call(dev_request_make<vqa_hide_request>(&unknown)));
     vqa_logger_list_t list = loggers();
     ASSERT_EQ(1u, list.loggers.size());
     EXPECT_EQ(1, list.loggers[0].record[L().hidden]);
     const uint32_t visible = list.visible_changes;
     run({"--logger", "31"});
-    ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &list));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&list)));
     EXPECT_EQ(0, list.loggers[0].record[L().hidden]);
     EXPECT_GT(list.visible_changes, visible);
+}
+
+// A request whose records are not those of its code's row is refused before the driver looks
+// at them: a hide of another size leaves the logger shown, a reading switch of another size
+// leaves the reading on.
+TEST_P(VoyageEmulated, RequestsOfOtherSizesAreRefusedUntouched) {
+    run({"--logger", "31"});
+    uint32_t serial = 31;
+    uint8_t off = 0;
+    vqa_logger_list_t list;
+    vqa_report_sets_t sets;
+    vqa_pending_set_t pending;
+    const vqx_test::request_case cases[] = {
+        {"hide of two bytes", VQA_REQ_HIDE, &serial, 2, nullptr, 0},
+        {"hide without the serial", VQA_REQ_HIDE, nullptr, 0, nullptr, 0},
+        {"reading switch as a word", VQA_REQ_READING, &off, 4, nullptr, 0},
+        {"data into nothing", VQA_REQ_DATA, nullptr, 0, nullptr, 0},
+        {"data given as the request", VQA_REQ_DATA, &list, sizeof list, nullptr, 0},
+        {"reports into a smaller record", VQA_REQ_REPORTS, nullptr, 0, &sets, sizeof sets - 1},
+        {"pending with an answer", VQA_REQ_PENDING, &pending, sizeof pending, &sets, sizeof sets},
+        {"a code without a row", 2, nullptr, 0, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(87, device_->call(r)) << c.what;
+    }
+    EXPECT_EQ(1, static_cast<vqa_ctx_t *>(device_->ctx())->reading_enabled);
+    list = loggers();
+    ASSERT_EQ(1u, list.loggers.size());
+    EXPECT_EQ(0, list.loggers[0].record[L().hidden]);
 }
 
 TEST_P(VoyageEmulated, RestoredRecordsGoOnWhereTheStoredReportsEnd) {
@@ -257,7 +288,7 @@ TEST_P(VoyageEmulated, RestoredRecordsGoOnWhereTheStoredReportsEnd) {
     std::vector<vqa_logger_t> saved = list.loggers;
     vqa_positions_put(m, &sets[0].positions, 0, saved[0].record.data() + L().class_block);
     open();
-    ASSERT_EQ(0, device_->call(VQA_REQ_RESTORE, &saved, nullptr));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_restore_request>(&saved)));
     list = loggers();
     ASSERT_EQ(1u, list.loggers.size());
     EXPECT_EQ(1, list.loggers[0].record[L().valid]);
@@ -289,15 +320,15 @@ TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
     saved[0].record = kept.loggers[0].record;
     std::memcpy(saved[0].record.data() + L().dev_name, "Van", 3);
     vqx::put_le32(saved[0].record.data() + L().last_activity, 777);
-    ASSERT_EQ(0, device_->call(VQA_REQ_RESTORE, &saved, nullptr));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_restore_request>(&saved)));
     uint32_t hide = 7;
-    ASSERT_EQ(0, device_->call(VQA_REQ_HIDE, &hide, nullptr));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_hide_request>(&hide)));
     const uint32_t edit_at = L().class_block + L().class_block_size - 1;
     kept.loggers[1].record[edit_at] = 0x5C;
     kept.loggers[1].class_edits++;
     kept.loggers[1].class_parts = vqa_unit_parts_of(m, edit_at, 1);
     for (size_t i : {0u, 2u}) vqx::put_le32(kept.loggers[i].record.data() + L().last_activity, 1);
-    ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &kept));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&kept)));
     const vqa_logger_list_t fresh = loggers();
     ASSERT_EQ(3u, fresh.loggers.size());
     for (size_t i = 0; i < 3; ++i) {
@@ -315,7 +346,7 @@ TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
     EXPECT_EQ(0u, kept.loggers[2].parts & name & ~hidden);
     for (const vqa_logger_t &l : kept.loggers) EXPECT_EQ(0u, l.parts & first);
     // The second list's copies were made before: they take the whole records.
-    ASSERT_EQ(0, device_->call(VQA_REQ_DATA, nullptr, &stale));
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&stale)));
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(fresh.loggers[i].serial);
         if (i == 1) continue; // its block went back from the second list's copy
@@ -335,7 +366,7 @@ TEST_P(VoyageEmulated, ALoggerBehindTheRelayIsServedThroughTheTunnel) {
     ASSERT_TRUE(device_->ok());
     vqa_logger_list_t list;
     ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return device_->call(VQA_REQ_DATA, nullptr, &list) == 0; }));
+        [&] { return device_->call(dev_request_make<vqa_data_request>(&list)) == 0; }));
     std::string out = run({"--logger", "41"}, relay.logger_port());
     EXPECT_NE(std::string::npos, out.find("close 41")) << out;
     EXPECT_GT(relay.targets_seen.load(), 0);

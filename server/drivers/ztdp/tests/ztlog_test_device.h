@@ -44,6 +44,8 @@ class driver_on_path {
         dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
         return driver_->call(ctx_, &r);
     }
+    // A request made for its kind (dev_request_make), with its records' sizes.
+    int call(dev_driver_request_t r) { return driver_->call(ctx_, &r); }
     void *ctx() const { return ctx_; }
 
   private:
