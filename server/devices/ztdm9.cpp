@@ -701,6 +701,7 @@ constexpr vqxs_device_class_ops_t ztdm9dev_row(const char *keyword, const dev_dr
         .private_size = sizeof(ztdm9dev_private_t),
         .data_size = VQXS_ZTDM9_RECORD_SIZE,
         .data_serializer = vqxs_ztdm9_data_serialize,
+        .data_flat = true,
         .var_count = ZTDM9_VALUE_SLOTS,
         .configure = configure,
         .poll = ztdm9dev_poll,
