@@ -69,29 +69,31 @@ struct vqxs_var_symbol_t {
 };
 
 struct vqxs_var_t {
+    // First, side by side, what every store of a value reads and writes (a poll cycle of a
+    // site stores thousands of values, each into a variable of its own).
     uint32_t number = 0;
-    std::string name;        // unique; a device variable is "<device>/<input>"
-    std::string description; // the name when none was given
-    std::string group_name;
-    uint16_t group_type = 0;
-    std::string info; // its first character is the value type
     uint32_t value_size = 0;
     uint8_t value[VQXS_VAR_VALUE_SIZE] = {};
     bool valid = false;
     uint8_t kind = 0;
-    uint32_t change_counter = 0; // + 1 at every value store and at creation
     bool writable = false;       // a write target is registered
+    uint32_t change_counter = 0; // + 1 at every value store and at creation
+    std::string info;            // its first character is the value type
+    // Follower and buddy writes.
+    std::vector<std::string> followers;
+    std::string buddy; // the variable this one follows; empty for none
+    std::string name;        // unique; a device variable is "<device>/<input>"
+    std::string description; // the name when none was given
+    std::string group_name;
+    uint16_t group_type = 0;
+    uint32_t write_counter = 0; // change counter when its device was last written for it
+    bool written = false;       // a write to its device awaits confirmation
     // Computed variables (kind 2).
     std::string formula;
     std::string formula_expansion; // with its history functions replaced; kept for 60 s
     std::vector<vqxs_var_symbol_t> formula_symbols;
     uint32_t formula_expansion_time = 0; // monotonic seconds
     bool formula_expanded = false;       // formula_expansion holds an expansion
-    // Follower and buddy writes.
-    std::string buddy;           // the variable this one follows; empty for none
-    uint32_t write_counter = 0;  // change counter when its device was last written for it
-    bool written = false;        // a write to its device awaits confirmation
-    std::vector<std::string> followers;
     // Logging (kinds 1 and 2).
     uint32_t log_period = 0; // seconds; 0 = not logged
     uint32_t last_log_time = 0;

@@ -462,6 +462,8 @@ void device::load_class_descriptor(cfg_node_t *tree, cfg_node_t *node) {
     data_buffer_.assign(info.data_size, 0);
     data_size_ = info.data_size;
     data_serializer_ = info.data_serializer;
+    data_flat_ = info.data_flat;
+    snapshot_source_.clear();
 
     inputs_.clear();
     inputs_.reserve(info.input_count);

@@ -150,6 +150,9 @@ typedef struct vqxs_device_class_info_t {
     uint32_t input_count;
     uint32_t first_input; // filled by the framework with first_input_number before asking
     uint32_t var_count;
+    // The current-data record is plain bytes (no pointers into lists or buffers): a record
+    // byte-equal to the one the snapshot was encoded from encodes to the same snapshot.
+    bool data_flat;
 } vqxs_device_class_info_t;
 
 // Argument of VQXS_QUERY_CONFIG. The caller holds the configuration lock.
@@ -456,6 +459,11 @@ class device : public vqxs_device_t {
     vqxs_record_serializer_t data_serializer() const { return data_serializer_; }
     void *data_record() { return data_buffer_.empty() ? nullptr : data_buffer_.data(); }
     pbuf_t *snapshot() { return &snapshot_; }
+    // Of a class whose record is plain bytes: the record the snapshot was last encoded from and
+    // the data version it was encoded at (empty when none); under the device lock.
+    bool data_flat() const { return data_flat_; }
+    std::vector<uint8_t> &snapshot_source() { return snapshot_source_; }
+    int32_t snapshot_version = 0;
     // Monotonic ns (vqxs_device_now_ns) of the next poll, 0 = at once; under the device lock.
     uint64_t next_poll = 0;
     uint8_t poll_after_call = 0;
@@ -492,6 +500,8 @@ class device : public vqxs_device_t {
     pbuf_t snapshot_{};
     uint32_t data_size_ = 0;
     vqxs_record_serializer_t data_serializer_ = nullptr;
+    std::vector<uint8_t> snapshot_source_;
+    bool data_flat_ = false;
     bool critical_ready_ = false;
     bool released_ = false;
 };

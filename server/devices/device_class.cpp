@@ -24,6 +24,7 @@ int vqxs_device_class_query(const vqxs_device_class_ops_t *ops, vqxs_device_t *d
         info->private_size = ops->private_size;
         info->data_size = ops->data_size;
         info->data_serializer = ops->data_serializer;
+        info->data_flat = ops->data_flat;
         info->input_count = ops->input_count;
         info->var_count = ops->var_count;
         return 0;

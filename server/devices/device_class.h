@@ -62,6 +62,8 @@ typedef struct vqxs_device_class_ops_t {
     uint32_t private_size = 0; // bytes of the private record (zeroed, plain data)
     uint32_t data_size = 0;    // bytes of the current-data record
     vqxs_record_serializer_t data_serializer = nullptr;
+    // The record is plain bytes (no pointers): an unchanged record is not encoded again.
+    bool data_flat = false;
     uint32_t input_count = 0;
     uint32_t var_count = 0;
     // Reads the class's keys and opens the driver (the caller holds the configuration lock).

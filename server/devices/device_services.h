@@ -103,7 +103,8 @@ int vqxs_device_unique_name(cfg_node_t *tree, const char *base, const char *midd
 // The engine's variable operations (the variables table is opaque here).
 typedef struct vqxs_device_var_ops_t {
     // Creates or updates the variable path of the owner (slot: where the table keeps its
-    // variable pointer for the device, may be NULL); value: 5 raw bytes or NULL.
+    // variable pointer for the device, may be NULL); value: 5 raw bytes or NULL. The
+    // description and the kind are the variable's at its making.
     int (*set)(vqxs_vars_t *vars, void **slot, uint32_t owner, const char *path,
                const char *description, uint16_t kind, const char *info, const void *value,
                bool valid);

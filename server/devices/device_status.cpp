@@ -1,6 +1,7 @@
 #include "devices/device_status.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/status.h"
 #include "common/log.h"
@@ -32,6 +33,33 @@ void status_rebuild_snapshot(vqxs::device *object) {
     if (pbuf_field_u32(snapshot, PBUF_MODE_ENCODE, &size, nullptr) != 0 ||
         serializer(snapshot, PBUF_MODE_ENCODE, record, object->data_version, nullptr) != 0)
         pbuf_reset(snapshot, 0);
+}
+
+// A plain-bytes record equal to the one the snapshot encodes, at the same version: the
+// snapshot stays as it is.
+bool status_snapshot_current(vqxs::device *object, const void *data) {
+    const std::vector<uint8_t> &source = object->snapshot_source();
+    return object->data_flat() && object->snapshot()->length > 0 &&
+           source.size() == object->data_size() &&
+           object->snapshot_version == object->data_version &&
+           std::memcmp(source.data(), data, source.size()) == 0;
+}
+
+// Remembers what the snapshot now encodes (nothing when it is empty).
+void status_snapshot_encoded(vqxs::device *object) {
+    if (!object->data_flat()) return;
+    std::vector<uint8_t> &source = object->snapshot_source();
+    if (object->snapshot()->length == 0) {
+        source.clear();
+        return;
+    }
+    const auto *record = static_cast<const uint8_t *>(object->data_record());
+    try {
+        source.assign(record, record + object->data_size());
+    } catch (...) {
+        source.clear(); // encoded again next time
+    }
+    object->snapshot_version = object->data_version;
 }
 
 } // namespace
@@ -84,11 +112,16 @@ int vqxs_device_set_status_patch(vqxs_device_t *device, uint32_t status, const v
     vqxs::device *object = vqxs::device::from_view(device);
     if (status == 0 && data != nullptr && object->data_serializer() != nullptr &&
         object->data_record() != nullptr) {
-        std::memcpy(object->data_record(), data, object->data_size());
-        pbuf_t *snapshot = object->snapshot();
-        if (patch == nullptr || snapshot->length == 0 ||
-            patch(snapshot, object->data_record(), object->data_version, user) != 0)
-            status_rebuild_snapshot(object);
+        const bool current = status_snapshot_current(object, data);
+        if (data != object->data_record())
+            std::memcpy(object->data_record(), data, object->data_size());
+        if (!current) {
+            pbuf_t *snapshot = object->snapshot();
+            if (patch == nullptr || snapshot->length == 0 ||
+                patch(snapshot, object->data_record(), object->data_version, user) != 0)
+                status_rebuild_snapshot(object);
+            status_snapshot_encoded(object);
+        }
     }
     device->status = status;
     vqxs_device_unlock(device);

@@ -36,7 +36,9 @@ void vqxs_device_raise_ready(vqxs_device_t *device);
 // communication lost", sets serial to -1 and raises the event active. Restored (to 0 from any
 // other status): logs "device <%s> communication restored" and raises it inactive. With status
 // 0 and data, the class's current-data record takes data_size bytes of data and the snapshot
-// is rebuilt. Answers the event's result (0 when none was raised).
+// is rebuilt; for a class whose record is plain bytes (data_flat), not when the record equals
+// the one the snapshot was last encoded from at the same data version (the snapshot is the
+// same bytes). Answers the event's result (0 when none was raised).
 int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data);
 
 // A class's update of the snapshot in place, for a record of which it knows what changed since

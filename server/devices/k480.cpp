@@ -852,6 +852,7 @@ const vqxs_device_class_ops_t k480_device_class = {
     .private_size = sizeof(k480dev_private_t),
     .data_size = VQXS_K480_RECORD_SIZE,
     .data_serializer = vqxs_k480_data_serialize,
+    .data_flat = true,
     .var_count = k480dev_channels + k480dev_derived_count,
     .configure = k480dev_config,
     .poll = k480dev_poll,

@@ -450,6 +450,7 @@ const vqxs_device_class_ops_t zt428_device_class = {
     .private_size = sizeof(zt428dev_private_t),
     .data_size = VQXS_ZT428_DATA_SIZE,
     .data_serializer = vqxs_zt428_data_serialize,
+    .data_flat = true,
     .input_count = VQXS_ZT428_INPUTS,
     .var_count = 1,
     .configure = zt428dev_configure,

@@ -55,14 +55,16 @@ int write_series(vqxs_device_t *device, vqxdb_t *db, uint32_t time, const char *
 int publish_vars(vqxs_device_t *device, vqxs_vars_t *vars, bool valid, const char *const *names,
                  const char *const *infos, const int32_t *values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
+        void **slot = vqxs_device_var(device, int(i));
+        // The quantity is the variable's at its making: read from the info only until the
+        // slot holds the variable.
         vqxdb_info_t parsed{};
-        vqxdb_info_parse(&parsed, infos[i]);
+        if (slot == nullptr || *slot == nullptr) vqxdb_info_parse(&parsed, infos[i]);
         uint8_t cell[VQXDB_VALUE_SIZE];
         value_cell(values[i], cell);
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(i)), valid, cell,
-                                     names[i], names[i], VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, uint16_t(parsed.quantity),
-                                     infos[i]);
+        int rc = vqxs_device_add_var(device, vars, slot, valid, cell, names[i], names[i],
+                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                                     uint16_t(parsed.quantity), infos[i]);
         if (rc != 0) return rc;
     }
     return 0;

@@ -244,6 +244,7 @@ const vqxs_device_class_ops_t zt647gprs_device_class = {
     .private_size = sizeof(zt647g_private_t),
     .data_size = VQXS_ZT647GPRS_RECORD_SIZE,
     .data_serializer = vqxs_zt647gprs_data_serialize,
+    .data_flat = true,
     .configure = zt647g_configure,
     .poll = zt647g_poll,
     .stop = zt647g_stop,

@@ -703,6 +703,7 @@ const vqxs_device_class_ops_t zt684_device_class = {
     .private_size = sizeof(zt684dev_private_t),
     .data_size = VQXS_ZT684_DATA_SIZE,
     .data_serializer = vqxs_zt684_data_serialize,
+    .data_flat = true,
     .input_count = ZT684_SLOTS,
     .var_count = ZT684_SLOTS * zt684dev_values_per_module,
     .configure = zt684dev_configure,

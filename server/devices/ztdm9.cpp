@@ -356,18 +356,38 @@ const char *ztdm9dev_description(const ztdm9dev_snapshot &s, uint32_t slot) {
     return name != nullptr && name[0] != 0 ? name : nullptr;
 }
 
+// The variable names of a model's value slots, empty where the model has no such slot.
+struct ztdm9dev_slot_names {
+    char names[ZTDM9_VALUE_SLOTS][16];
+};
+
+ztdm9dev_slot_names ztdm9dev_make_slot_names(const ztdm9dev_model &model) {
+    ztdm9dev_slot_names n{};
+    for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot)
+        if (!ztdm9_device_var_name(model.inputs, model.ports, slot, n.names[slot],
+                                   sizeof n.names[slot]))
+            n.names[slot][0] = 0;
+    return n;
+}
+
+// Made once per model: every publish names the same slots.
+const ztdm9dev_slot_names &ztdm9dev_names_of(const ztdm9dev_model *model) {
+    static const ztdm9dev_slot_names zt424 = ztdm9dev_make_slot_names(ztdm9dev_zt424);
+    static const ztdm9dev_slot_names zt438 = ztdm9dev_make_slot_names(ztdm9dev_zt438);
+    return model == &ztdm9dev_zt438 ? zt438 : zt424;
+}
+
 int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     auto s = std::make_unique<ztdm9dev_snapshot>();
     ztdm9dev_snapshot_take(device, s.get());
     if (s->model == nullptr) return 0;
+    const ztdm9dev_slot_names &names = ztdm9dev_names_of(s->model);
     for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
-        char name[16];
+        const char *name = names.names[slot];
         int32_t value = 0;
         bool good = false;
         const ztdm9_value_t &v = s->values.slots[slot];
-        if (!ztdm9dev_value(v, &value, &good) ||
-            !ztdm9_device_var_name(s->model->inputs, s->model->ports, slot, name, sizeof name))
-            continue;
+        if (name[0] == 0 || !ztdm9dev_value(v, &value, &good)) continue;
         good = good && s->valid;
         const char *info = ztdm9dev_info(v.type);
         uint8_t cell[5];
@@ -701,6 +721,7 @@ constexpr vqxs_device_class_ops_t ztdm9dev_row(const char *keyword, const dev_dr
         .private_size = sizeof(ztdm9dev_private_t),
         .data_size = VQXS_ZTDM9_RECORD_SIZE,
         .data_serializer = vqxs_ztdm9_data_serialize,
+        .data_flat = true,
         .var_count = ZTDM9_VALUE_SLOTS,
         .configure = configure,
         .poll = ztdm9dev_poll,

@@ -206,6 +206,7 @@ constexpr vqxs_device_class_ops_t ztmod_class_row(
         .private_size = private_size,
         .data_size = data_size,
         .data_serializer = serializer,
+        .data_flat = true,
         .var_count = ZTMOD_CLASS_VALUES_MAX,
         .configure = configure,
         .poll = poll,

@@ -63,7 +63,11 @@ struct device_test_data {
     uint32_t b;
 };
 
+int g_device_test_encodes = 0;   // records the serializer encoded
+bool g_device_test_flat = false; // the class says its record is plain bytes
+
 int device_test_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (mode == PBUF_MODE_ENCODE) ++g_device_test_encodes;
     auto *r = static_cast<device_test_data *>(record);
     int rc = pbuf_field_u32(pb, mode, &r->a, size);
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->b, size);
@@ -95,6 +99,7 @@ int device_test_query(vqxs_device_t *device, int32_t code, void *arg) {
         info->private_size = 16;
         info->data_size = sizeof(device_test_data);
         info->data_serializer = device_test_data_serialize;
+        info->data_flat = g_device_test_flat;
         info->input_count = 3;
         info->var_count = 2;
         return 0;
@@ -620,6 +625,81 @@ TEST_F(DeviceObject, PollDataFollowsStatusAndPathStatus) {
     dev_->raise_last_log_time(100);
     dev_->raise_last_log_time(50);
     EXPECT_EQ(view()->last_log_time, 100u);
+}
+
+// The device of a class whose record is plain bytes.
+class DeviceObjectFlat : public DeviceObject {
+  protected:
+    void SetUp() override {
+        g_device_test_flat = true;
+        g_device_test_encodes = 0;
+        DeviceObject::SetUp();
+    }
+    void TearDown() override {
+        DeviceObject::TearDown();
+        g_device_test_flat = false;
+    }
+    // The snapshot's bytes after its total length.
+    std::vector<uint32_t> snapshot_words() {
+        const pbuf_t *s = dev_->snapshot();
+        std::vector<uint32_t> words(s->length / 4);
+        if (!words.empty()) std::memcpy(words.data(), s->data, words.size() * 4);
+        return words;
+    }
+};
+
+TEST_F(DeviceObjectFlat, AnUnchangedRecordKeepsItsSnapshotAndAChangedOneIsEncoded) {
+    device_test_data rec{1, 2};
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(g_device_test_encodes, 1);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 1, 2}));
+
+    // The same record again: still a poll that answered (status and record), the same bytes.
+    view()->status = VQXS_DEVICE_STATUS_TIMEOUT;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(view()->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(g_device_test_encodes, 1);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 1, 2}));
+
+    // One field changed (the last one): encoded again.
+    rec.b = 3;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(g_device_test_encodes, 2);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 1, 3}));
+
+    // The record changed in place by the class, then the snapshot's record handed in again:
+    // the record is the one handed in, the snapshot still its encoding.
+    static_cast<device_test_data *>(dev_->data_record())->a = 9;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(static_cast<device_test_data *>(dev_->data_record())->a, 1u);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 1, 3}));
+    EXPECT_EQ(g_device_test_encodes, 2);
+
+    // The record handed in is the current-data record itself, changed in place: encoded.
+    static_cast<device_test_data *>(dev_->data_record())->a = 5;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, dev_->data_record()), 0);
+    EXPECT_EQ(g_device_test_encodes, 3);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 5, 3}));
+    rec.a = 5;
+
+    // Another data version: encoded at it even with the same record.
+    view()->data_version = 2;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(g_device_test_encodes, 4);
+
+    // A snapshot emptied (a failed encoding, say) is made again.
+    pbuf_reset(dev_->snapshot(), 0);
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(g_device_test_encodes, 5);
+    EXPECT_EQ(snapshot_words(), (std::vector<uint32_t>{12, 5, 3}));
+}
+
+TEST_F(DeviceObject, ARecordNotPlainBytesIsEncodedAtEveryStatus) {
+    device_test_data rec{1, 2};
+    g_device_test_encodes = 0;
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    ASSERT_EQ(vqxs_device_set_status(view(), VQXS_DEVICE_STATUS_OK, &rec), 0);
+    EXPECT_EQ(g_device_test_encodes, 2);
 }
 
 TEST(DeviceStatus, NumbersAndTexts) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/vqxs.h"
 #include "channels.h"
@@ -16,6 +17,7 @@
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "db/infostr.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"
 #include "pty_pair.h"
@@ -90,6 +92,52 @@ TEST_F(Zt426Class, PollShowsTheModuleAndItsSensor) {
     EXPECT_EQ(next, 60000u);
     ASSERT_EQ(device_->update_vars(nullptr), 0);
     EXPECT_FALSE(vqx_test::class_vars()["Modul/T"].second);
+}
+
+// What a variables table that keeps each variable in the device's slot (as the engine's does)
+// was handed at each store: the path, whether the slot held the variable already, the kind
+// and the info.
+struct zt426_slot_store {
+    std::string path;
+    bool held;
+    uint16_t kind;
+    std::string info;
+};
+std::vector<zt426_slot_store> g_zt426_slot_stores;
+int g_zt426_slot_var = 0; // what the slots point to
+
+int zt426_slot_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const char *,
+                   uint16_t kind, const char *info, const void *, bool) {
+    const bool held = slot != nullptr && *slot != nullptr;
+    if (std::string(path) != "Modul/Time") // the device's time, the services' own variable
+        g_zt426_slot_stores.push_back({path, held, kind, info != nullptr ? info : ""});
+    if (slot != nullptr) *slot = &g_zt426_slot_var;
+    return 0;
+}
+int zt426_slot_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
+
+TEST_F(Zt426Class, EachVariableIsMadeWithItsInfosQuantityThenKeptInItsSlot) {
+    static const vqxs_device_var_ops_t ops = {zt426_slot_set, nullptr, zt426_slot_group, nullptr};
+    vqxs_device_set_var_ops(&ops);
+    g_zt426_slot_stores.clear();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        uint32_t next = 0;
+        ASSERT_EQ(poll(&next), 0);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+    }
+    ASSERT_EQ(g_zt426_slot_stores.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const zt426_slot_store &s = g_zt426_slot_stores[i];
+        SCOPED_TRACE(s.path);
+        EXPECT_EQ(s.path, i % 2 == 0 ? "Modul/RH" : "Modul/T");
+        EXPECT_EQ(s.held, i >= 2);
+        EXPECT_EQ(s.info, g_zt426_slot_stores[i % 2].info); // the info goes with every store
+        if (i >= 2) continue;
+        vqxdb_info_t parsed{};
+        ASSERT_EQ(vqxdb_info_parse(&parsed, s.info.c_str()), 0);
+        EXPECT_NE(parsed.quantity, 0);
+        EXPECT_EQ(s.kind, uint16_t(parsed.quantity)); // the kind the variable is made with
+    }
 }
 
 TEST_F(Zt426Class, ReadFunctionsAnswerTheModule) {
