@@ -40,6 +40,10 @@ int vqxs_alarm_relay_action(const char *action, vqxs_alarm_relay_action_t *out) 
 namespace {
 
 constexpr uint64_t kAlarmOutRelayTestMs = 10000;
+// A device that did not answer for its own alarm rules is ordered again after this pause,
+// doubled at each further miss up to the longest.
+constexpr uint64_t kAlarmOutRelayRulesAgainMs = 2000;
+constexpr uint64_t kAlarmOutRelayRulesAgainMaxMs = 60000;
 
 // One relay or output the output orders, with the device's postponement (tens of seconds).
 struct alarm_out_relay_target {
@@ -61,6 +65,9 @@ struct alarm_out_relay : alarm_out_settings {
     uint64_t test_until = 0;      // 0: no test running
     bool flagged = false;         // a device or class refusal was logged
     bool collision = false;       // general event 12 raised for this output
+    uint64_t rules_again = 0;     // when to order again for the rules a device left unanswered
+    uint64_t rules_pause = 0;     // the pause before that order (0: none missed)
+    uint32_t last_alarm = 0;      // the alarm of the last order
 };
 
 std::unique_ptr<alarm_out_settings> alarm_out_read_relay(const cfg_node_t *tree,
@@ -127,7 +134,8 @@ void alarm_out_relay_collision(vqxs_alarm_out_t *o, bool collision) {
 int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
     auto &s = o->as<alarm_out_relay>();
     int first = 0;
-    bool collision = false, rules_read = false;
+    bool collision = false, rules_read = false, rules_missed = false;
+    s.last_alarm = alarm_id;
     for (const auto &t : s.targets) {
         vqxs_relay_order_t order{};
         alarm_out_copy(order.keyword, sizeof order.keyword, t.keyword.c_str());
@@ -140,6 +148,7 @@ int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
             rules_read = true;
             collision = collision || order.own_rules != 0;
         }
+        if (order.rules_missed != 0) rules_missed = true;
         if (rc == 0) continue;
         bool quiet =
             rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE || rc == VQXS_E_NOT_SUPPORTED;
@@ -152,6 +161,17 @@ int alarm_out_relay_order(vqxs_alarm_out_t *o, bool on, uint32_t alarm_id) {
         if (first == 0) first = rc;
     }
     if (rules_read) alarm_out_relay_collision(o, collision);
+    // A missed answer must not leave general event 12 as it was: ask again, less often while
+    // the device stays silent.
+    if (rules_missed) {
+        s.rules_pause = s.rules_pause == 0
+                            ? kAlarmOutRelayRulesAgainMs
+                            : std::min(2 * s.rules_pause, kAlarmOutRelayRulesAgainMaxMs);
+        s.rules_again = sys_tick_ms() + s.rules_pause;
+    } else {
+        s.rules_pause = 0;
+        s.rules_again = 0;
+    }
     if (first != 0) return first;
     s.level = on;
     s.ordered = true;
@@ -202,8 +222,14 @@ uint64_t alarm_out_relay_due(vqxs_alarm_out_t *o, uint64_t now_ms) {
         alarm_out_relay_order(o, !s.level, 0);
         s.next_toggle = now_ms + s.pulse_ms;
     }
+    if (s.rules_again != 0 && now_ms >= s.rules_again) {
+        // The same level again: the order is idempotent, and its rules are asked for anew.
+        s.rules_again = 0;
+        alarm_out_relay_order(o, s.ordered ? s.level : s.wanted == s.on_when_alarm, s.last_alarm);
+    }
     uint64_t next = UINT64_MAX;
-    if (s.test_until != 0) next = s.test_until;
+    if (s.rules_again != 0) next = s.rules_again;
+    if (s.test_until != 0) next = std::min(next, s.test_until);
     if (s.wanted && s.pulse_ms && s.next_toggle != 0) next = std::min(next, s.next_toggle);
     return next;
 }

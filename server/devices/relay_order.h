@@ -22,4 +22,7 @@ typedef struct vqxs_relay_order_t {
     // Out: set by a class that read those rules for this order (own_rules is then their
     // answer, also when the order itself is refused); left 0 when they could not be read.
     uint8_t rules_read;
+    // Out: set by a class that asked for those rules and got no answer: the output orders
+    // again later so that what the device's rules do is not left at its last known word.
+    uint8_t rules_missed;
 } vqxs_relay_order_t;

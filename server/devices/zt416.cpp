@@ -146,11 +146,14 @@ int zt416dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     const int which = keyword == "buzzer" ? 0 : keyword == "relay" ? 1 : -1;
     order->own_rules = 0;
     order->rules_read = 0;
+    order->rules_missed = 0;
     zt416_modes_t modes{};
-    if (which >= 0 &&
-        ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes) == 0) {
+    if (which < 0) return VQXS_E_NOT_SUPPORTED;
+    if (ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes) == 0) {
         order->rules_read = 1;
         order->own_rules = modes.mode[which] != 0 ? 1 : 0;
+    } else {
+        order->rules_missed = 1;
     }
     return VQXS_E_NOT_SUPPORTED;
 }

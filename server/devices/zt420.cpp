@@ -386,10 +386,13 @@ int zt420dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
                                             : -1;
     order->own_rules = 0;
     order->rules_read = 0;
+    order->rules_missed = 0;
     auto tables = std::make_unique<zt420_alarms_t>();
-    if (column < 0 ||
-        ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, tables.get()) != 0)
+    if (column < 0) return VQXS_E_NOT_SUPPORTED;
+    if (ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, tables.get()) != 0) {
+        order->rules_missed = 1;
         return VQXS_E_NOT_SUPPORTED;
+    }
     order->rules_read = 1;
     for (const zt420_alarm_table_t &t : tables->inputs)
         for (int p = 0; p < VQXC_ZT420_PARAMS; ++p) {

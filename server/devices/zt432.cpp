@@ -357,10 +357,13 @@ int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
     order->own_rules = 0;
     order->rules_read = 0;
+    order->rules_missed = 0;
     if (ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, rules) == 0) {
         order->rules_read = 1;
         for (const auto &r : rules)
             if (r.enabled != 0 && r.output == (1u << relay)) order->own_rules = 1;
+    } else {
+        order->rules_missed = 1;
     }
     return 0;
 }

@@ -646,6 +646,7 @@ int ztdm9dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     const int bit = ztdm9_device_output_bit(keyword, model->ports);
     order->own_rules = 0;
     order->rules_read = 0;
+    order->rules_missed = 0;
     if (bit < 0) return VQXS_E_NOT_SUPPORTED;
     auto config = std::make_unique<ztdm9_setup_t>();
     vqxs_device_request_t read{};
@@ -656,6 +657,8 @@ int ztdm9dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     if (ztdm9dev_get_setup(device, *config, &read) == 0) {
         order->rules_read = 1;
         order->own_rules = ztdm9_device_rules_drive(config->bytes, model->inputs, bit) ? 1 : 0;
+    } else {
+        order->rules_missed = 1;
     }
     return VQXS_E_NOT_SUPPORTED;
 }

@@ -64,9 +64,11 @@ uint16_t free_port() {
     return port;
 }
 
-server_child::server_child(const server_options &options) {
-    local_port_ = free_port();
-    tcp_port_ = free_port();
+// The child binds the ports itself, so another process may take one between its choice and
+// the child's start: the child is then started again on new ones, a few times at most.
+constexpr int kServerChildStarts = 5;
+
+server_child::server_child(const server_options &options) : options_(options) {
     fs::path program = fs::path(vqx_test::program_dir()) / VQXC_TEST_VQXDNT;
     std::error_code ec;
     fs::copy_file(program, dir() / "vqxdnt", ec);
@@ -78,6 +80,21 @@ server_child::server_child(const server_options &options) {
             fs::copy_file(cert.key(), dir() / "key.pem", ec);
         }
     }
+    for (int i = 0; i < kServerChildStarts; ++i) {
+        // Both held while the other is chosen, so they differ.
+        int local = vqx_test::bind_loopback(SOCK_STREAM, false, &local_port_);
+        int tcp = vqx_test::bind_loopback(SOCK_STREAM, false, &tcp_port_);
+        if (local >= 0) ::close(local);
+        if (tcp >= 0) ::close(tcp);
+        write_config();
+        if (start()) return;
+        stop(true);
+        if (output().find("in use") == std::string::npos) return;
+    }
+}
+
+void server_child::write_config() {
+    const server_options &options = options_;
     cfg_node_t tree;
     cfg_init(&tree);
     cfg_set_string_at(&tree, "log", "level", "debug");
@@ -100,7 +117,6 @@ server_child::server_child(const server_options &options) {
     if (cfg_find_node(&tree, nullptr, "rlog") == nullptr) cfg_set_int_at(&tree, "rlog", "enable", 0);
     cfg_save(&tree, (dir() / "vqxs.cfg").c_str());
     cfg_destroy(&tree);
-    start();
 }
 
 server_child::~server_child() {
@@ -159,9 +175,9 @@ bool server_child::start() {
     bool up = false;
     for (long i = 0; i < 100000L && !up; ++i) {
         std::string said = vqx_test::read_file(out);
-        if (said.find("running, listening on") != std::string::npos &&
-            said.find(needle) != std::string::npos) {
-            up = true;
+        if (said.find("running, listening on") != std::string::npos) {
+            // Up, but maybe without the configured endpoint (its port was taken).
+            up = said.find(needle) != std::string::npos;
             break;
         }
         int status = 0;

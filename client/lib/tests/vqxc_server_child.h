@@ -63,6 +63,10 @@ class server_child {
     std::string output() const;
 
   private:
+    // Writes the configuration for the ports chosen.
+    void write_config();
+
+    server_options options_;
     vqx_test::temp_dir dir_{"vqxc-server-"};
     pid_t pid_ = -1;
     uint16_t local_port_ = 0;

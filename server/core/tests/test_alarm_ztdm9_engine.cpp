@@ -8,6 +8,7 @@
 // digital output, the general action "Kolizja" is on (general event 12 for the module).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "alarm_engine.h"
+#include "alarms/alarm_manager.h"
+#include "alarms/alarm_out.h"
 #include "engine_log.h"
 #include "engine_site.h"
 #include "vqx_test.h"
@@ -42,6 +45,7 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
             {"device/1", "id", "5"},
             {"device/1", "path", path_.c_str()},
             {"device/1", "auto_log_read", "0"},
+            {"device/1", "attempts", attempts_},
             {"alarm/out/1", "type", "ZT424SMS"},
             {"alarm/out/1", "id", "1"},
             {"alarm/out/1", "name", "sms"},
@@ -57,6 +61,7 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
             {"alarm/action/1/out_cfg/2", "cfg_id", "2"},
             {"alarm/action/2", "type", "general"},
             {"alarm/action/2", "alarm_name", "Kolizja"},
+            {"alarm/action/2", "general_exceptions", all_but_collision().c_str()},
         };
         open(rows);
     }
@@ -92,6 +97,17 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
         module_->config[4] = block4;
         module_->config[5] = bytes(1100, 0);
     }
+    // Every general event but 12 is an exception of "Kolizja": it follows the collision alone
+    // (the engine's start raises other general events).
+    static const std::string &all_but_collision() {
+        static const std::string list = [] {
+            std::string l;
+            for (int e = 0; e < VQXS_ALARM_GENERAL_KINDS; ++e)
+                if (e != VQXS_ALARM_OUT_GENERAL_COLLISION) l += std::to_string(e) + ":";
+            return l;
+        }();
+        return list;
+    }
     // The general action's alarm variable (a byte), -1 while it is not there.
     int collision() {
         uint32_t word = 0;
@@ -100,6 +116,7 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
     std::unique_ptr<ztdm9_emu::module> module_;
     std::unique_ptr<ztdm9_emu::udp_server> udp_;
     std::string path_;
+    const char *attempts_ = "0"; // the module's attempts per request (0: its default)
 };
 
 TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) {
@@ -161,19 +178,60 @@ TEST_F(AlarmZtdm9Engine, ADigitalOutputOrderIsRefusedOnceAndNeverReachesTheModul
 }
 
 // A module alarm on digital output 1 (bit 0 of its outputs word) makes the refused order raise
-// general event 12 for the module; once that alarm is no longer active, the next order clears
-// it. An alarm on another output is no collision.
+// general event 12 for the module; an order after that alarm is no longer active, or while an
+// alarm drives another output only, clears it. Each step changes the module's configuration
+// before the order and waits for the event to follow it, so every order reads the
+// configuration of its own step.
 TEST_F(AlarmZtdm9Engine, AModuleAlarmOnTheDigitalOutputRaisesGeneralEvent12UntilItIsGone) {
-    set_module_alarm(0x0002, true); // digital output 2 only
     ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
-    ASSERT_EQ(set_t(300), 0);
-    ASSERT_TRUE(vqx_test::wait_until([&] { return sms_requests().size() >= 1; }));
+    const struct {
+        uint16_t outputs;
+        bool active;
+        uint16_t t; // T in tenths: above 25 degrees the action orders on, below it off
+        int collision;
+    } steps[] = {
+        {0x0001, true, 300, 1},  // output 1 driven by the module too
+        {0x0002, true, 200, 0},  // digital output 2 only
+        {0x0001, true, 300, 1},  // output 1 again
+        {0x0001, false, 200, 0}, // that alarm no longer active
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::to_string(step.outputs) + (step.active ? " active, T " : " off, T ") +
+                     std::to_string(step.t));
+        set_module_alarm(step.outputs, step.active);
+        ASSERT_EQ(set_t(step.t), 0);
+        ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == step.collision; }))
+            << collision();
+    }
+    stop();
+    EXPECT_EQ(module_->count(136), 0); // no relay request
+}
+
+// A module that gives no answer while the order asks for its alarm rules: the output asks again
+// until it answers, and general event 12 then follows what the rules do (it is not left at the
+// word of the last order that got one). One attempt per request keeps the silence short.
+class AlarmZtdm9EngineOneAttempt : public AlarmZtdm9Engine {
+  protected:
+    AlarmZtdm9EngineOneAttempt() { attempts_ = "1"; }
+};
+
+TEST_F(AlarmZtdm9EngineOneAttempt, RulesTheModuleLeftUnansweredAreAskedForAgain) {
+    engine_test::log_capture log(SYS_LOG_INFO);
     set_module_alarm(0x0001, true);
-    ASSERT_EQ(set_t(200), 0);
-    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 1; })) << collision();
-    set_module_alarm(0x0001, false);
-    ASSERT_EQ(set_t(300), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 0; })) << collision();
+    module_->absent = true;
+    ASSERT_EQ(set_t(300), 0);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return log.peek().find("ZT424DOUT dout1 of device 5 not switched") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << log.peek();
+    EXPECT_EQ(collision(), 0); // the rules are not known yet
+    module_->absent = false;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return collision() == 1; }, std::chrono::seconds(60)))
+        << collision();
     stop();
     EXPECT_EQ(module_->count(136), 0); // no relay request
 }

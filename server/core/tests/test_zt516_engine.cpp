@@ -751,16 +751,23 @@ TEST_F(Zt529Engine, LoggersByNamePublishedLoggedAlarmedAndTheirFunctions) {
     EXPECT_GT(rows_in(2, "Lab/Daleki/52/T"), 0);
 }
 
-TEST_F(Zt529Engine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
-    // The named logger's ring: two pages with humidity, the write page 2.
-    {
+// The named logger's ring before the engine starts: two pages with humidity, the write page 2.
+// (Set later, a poll before the change could leave its word on the write page for the search.)
+class Zt529MemoryEngine : public Zt529Engine {
+  protected:
+    std::string device_path() override {
+        std::string path = Zt529Engine::device_path();
         std::lock_guard<std::mutex> g(base_.m);
         auto &n = base_.nodes[k_first];
         n.pages[0] = memory_page(100, 4, true, true);
         n.pages[1] = memory_page(140, 4, true, true);
         n.read_all[8] = 2; // write page (payload byte 9)
         n.read_all[9] = 0;
+        return path;
     }
+};
+
+TEST_F(Zt529MemoryEngine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
     int32_t t = 0;
     ASSERT_TRUE(vqx_test::wait_until(
         [&] { return engine_test::var_value(*srv_, "Daleki/Komora_1/T", &t); },
@@ -787,17 +794,8 @@ TEST_F(Zt529Engine, MemoryOfARangeAsADatabaseImageUnderTheLoggersName) {
 }
 
 // The long-range memories read automatically into the data cache under the logger's name.
-class Zt529AutoReadEngine : public Zt529Engine {
+class Zt529AutoReadEngine : public Zt529MemoryEngine {
   protected:
-    std::string device_path() override {
-        std::string path = Zt529Engine::device_path();
-        std::lock_guard<std::mutex> g(base_.m);
-        auto &n = base_.nodes[k_first];
-        n.pages[0] = memory_page(100, 4, true, true);
-        n.pages[1] = memory_page(140, 4, true, true);
-        n.read_all[8] = 2; // write page (payload byte 9)
-        return path;
-    }
     const char *auto_read() override { return "1"; }
 };
 

@@ -210,11 +210,19 @@ int k480_fail_attempt(k480_ctx_t *c, k480_frame_in &in, int code) {
 }
 
 // One attempt: reads bytes one at a time, waiting for them, until a frame ends with CR and
-// passes its checks. The first attempt may go on with a frame the drain began.
+// passes its checks. The first attempt may go on with a frame the drain began. The packet
+// time-out bounds the wait for a frame to begin; a frame that began has a packet time-out of
+// its own to end (its bytes each within the character time-out), so a frame that begins late
+// in the wait is not cut and its rest thrown away as noise.
 int k480_attempt(k480_ctx_t *c, k480_frame_in &in, uint8_t *buf, size_t *length) {
-    const uint64_t start = sys_tick_ms();
+    uint64_t start = sys_tick_ms();
+    bool began = in.started;
     uint32_t empty_reads = 0;
     for (;;) {
+        if (in.started && !began) {
+            began = true;
+            start = sys_tick_ms();
+        }
         if (sys_tick_ms() - start >= c->packet_timeout_ms) return SYS_ERROR_TIMEOUT;
         uint8_t b = 0;
         uint32_t count = 1;

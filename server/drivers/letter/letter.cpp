@@ -103,6 +103,9 @@ int letter_query(letter_link_t *link, uint8_t kind, const char *data, letter_ans
             if (stop != 0) return stop;
         }
         if (result == SYS_ERROR_INVALID_DATA) sys_sleep(link->pause_ms);
+        // What waits on the line is no answer to this request: a late answer of an exchange
+        // that was given up, taken for this one, would leave every later answer one behind.
+        comm_device_flush(link->channel);
         result = letter_send(link, kind, data);
         if (result == SYS_ERROR_INVALID_PARAMETER) return result;
         if (result == 0) {

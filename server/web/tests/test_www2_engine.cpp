@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "db/fdb/fdb.h"
 #include "isql.h"
 #include "support_web_engine.h"
+#include "vqx_test.h"
 
 namespace fs = std::filesystem;
 
@@ -515,24 +517,28 @@ TEST_F(WebEngine, TlsShowsTheTestCertificate) {
 }
 
 TEST_F(WebEngine, RefusalHeldBackByItsDelayDoesNotHoldUpOtherBrowsers) {
-    // Two wrong passwords of one login at once: the users module holds the first refusal back
-    // 0.5 s and queues the other behind it (1.5 s in all).
+    // Three wrong passwords of one login at once: the users module holds the first refusal back
+    // 0.5 s and queues the others behind it, each longer (1.5 s and 3.5 s in all). The last
+    // leaves another browser seconds to be served, also on a loaded machine.
     const std::vector<std::string> wrong = {"curl", "-s",       "--max-time",
                                             "20",   "--cacert", cacert(),
                                             "-u",   "nikt:zle", https("/json/nothing.json")};
-    pid_t first = web_test::start_program(wrong);
-    pid_t second = web_test::start_program(wrong);
-    ASSERT_GT(first, 0);
-    ASSERT_GT(second, 0);
-    pid_t done = web_test::wait_first(first, second);
-    ASSERT_GT(done, 0);
-    pid_t other = done == first ? second : first;
-    EXPECT_EQ(web_test::wait_program(done), 0);
-    // While the other waits out its delay, another browser is served.
+    std::vector<pid_t> refused;
+    for (int i = 0; i < 3; ++i) {
+        refused.push_back(web_test::start_program(wrong));
+        ASSERT_GT(refused.back(), 0);
+    }
+    auto running = [&] {
+        return std::count_if(refused.begin(), refused.end(),
+                             [](pid_t p) { return web_test::program_running(p); });
+    };
+    ASSERT_TRUE(vqx_test::wait_until([&] { return running() < 3; }));
+    // While the others wait out their delays, another browser is served.
     web_test::curl_result r = get("/login.html", "");
     EXPECT_EQ(r.status(), 200);
-    EXPECT_TRUE(web_test::program_running(other));
-    EXPECT_EQ(web_test::wait_program(other), 0);
+    EXPECT_GE(running(), 1);
+    for (pid_t p : refused)
+        EXPECT_EQ(web_test::wait_program(p), 0);
 }
 
 TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop) {

@@ -248,6 +248,26 @@ TEST_F(K480DriverTest, StalledFrameEndsOnTheCharacterTimeout) {
     EXPECT_EQ(sys_tick_ms() - start, 400u) << "four attempts of one character timeout";
 }
 
+// A frame that begins just before the packet time-out is read to its end (its bytes each
+// within the character time-out), not cut at the time-out and its rest taken for noise.
+TEST_F(K480DriverTest, AFrameBegunLateInTheWaitIsReadToItsEnd) {
+    k480_data_t r = k480t_reading(6);
+    r.k6 = {4711, 0, 0, 1, 455, -12};
+    const std::string wire = k480t_wire(r);
+    ASSERT_EQ(0, open());
+    ctx()->packet_timeout_ms = 1000;
+    ctx()->char_timeout_ms = 100;
+    script_->time_out(); // nothing waited before the request
+    script_->pause(950).answer(wire.substr(0, 3));
+    script_->pause(90).answer(wire.substr(3, 3));
+    script_->pause(90).answer(wire.substr(6));
+    k480_data_t out = k480t_reading(0);
+    ASSERT_EQ(0, call(K480_REQ_READ, &out)) << script_->report();
+    EXPECT_EQ(out.kind, 6u);
+    EXPECT_EQ(out.k6.serial, 4711);
+    EXPECT_EQ(script_->flush_count(), 0);
+}
+
 TEST_F(K480DriverTest, NoiseWithoutAFrameIsRefused) {
     ASSERT_EQ(0, open());
     script_->time_out(); // nothing waited before the request

@@ -4,7 +4,10 @@
 // the log read with its fill level, and spoiled answers that the query repeats past.
 #include "letter/zt643.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "common/sys/time.h"
 #include "letter_emu.h"
 #include "pty_pair.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -234,6 +238,32 @@ TEST_F(Zt643Emu, LogReadWithFillLevel) {
     EXPECT_EQ(0, o.full_read);
     ASSERT_EQ(0, call(ZT643_REQ_LOG_FREE, nullptr, &log));
     EXPECT_EQ(nullptr, log.records);
+}
+
+// A line that waits on the line before a request (an exchange's answer that came after the
+// driver gave up) is no answer to it: it is thrown away before the request goes out, so the
+// request gets its own answer and the answers after it stay in step.
+TEST_F(Zt643Emu, ALateAnswerWaitingOnTheLineIsNotTakenForTheNextOne) {
+    const std::string late = "GT:16\r\n";
+    int panel_side = ::open(pair_->first().c_str(), O_WRONLY | O_NOCTTY);
+    int driver_side = ::open(pair_->second().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(panel_side, 0);
+    ASSERT_GE(driver_side, 0);
+    ASSERT_EQ(::write(panel_side, late.data(), late.size()), ssize_t(late.size()));
+    // Until the line is in the driver's input (counted there, not read).
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        int waiting = 0;
+        return ::ioctl(driver_side, FIONREAD, &waiting) == 0 && waiting >= int(late.size());
+    }));
+    ::close(panel_side);
+    ::close(driver_side);
+    zt643_info_t info{};
+    ASSERT_EQ(0, call(ZT643_REQ_INFO, nullptr, &info));
+    EXPECT_EQ(124, info.firmware);
+    EXPECT_EQ(640, info.capacity);
+    zt643_values_t v{};
+    ASSERT_EQ(0, call(ZT643_REQ_VALUES, nullptr, &v));
+    EXPECT_EQ(-1230, v.temperature);
 }
 
 TEST_F(Zt643Emu, SpoiledAnswersAreRepeated) {

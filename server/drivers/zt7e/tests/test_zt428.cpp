@@ -26,12 +26,20 @@ int record_progress(void *, int, int value, int, int) {
 
 class Zt428 : public zt7e_test::emu_fixture<zt7e_emu::zt428_module> {
   protected:
+    // An answer the emulator gives is waited for long enough for a loaded machine: one taken
+    // for lost would be asked again and counted twice.
+    static constexpr uint32_t k_answered_ms = 10000;
+    // Where the emulator stays silent the wait is cut short; where it stops short, the driver's
+    // own time-out tells the missing bytes.
+    static constexpr uint32_t k_silent_ms = 200;
     void *open() {
         const uint32_t address = 0;
         void *c = open_driver(&dev_zt428_driver, &address);
-        // Silence costs little on the pty.
-        static_cast<zt428_ctx_t *>(c)->link.timeout_ms = 200;
+        answer_wait(c, k_answered_ms);
         return c;
+    }
+    static void answer_wait(void *c, uint32_t ms) {
+        static_cast<zt428_ctx_t *>(c)->link.timeout_ms = ms;
     }
     int call(void *c, uint32_t code, void *p1 = nullptr, void *p2 = nullptr,
              vqxdb_text_list_t *texts = nullptr, bool progress = false) {
@@ -255,8 +263,10 @@ TEST_F(Zt428, ShortAnswersFailuresAndRetries) {
     with([&](zt7e_emu::zt428_module &m) { m.fault.short_answer = 4; });
     g_progress.clear();
     zt428_info_t info{};
+    answer_wait(c, ZT428_TIMEOUT_MS);
     EXPECT_EQ(13, call(c, ZT428_REQ_INFO, nullptr, &info, nullptr, true));
     EXPECT_EQ((std::vector<int>{-25, -50, -75}), g_progress);
+    answer_wait(c, k_answered_ms);
     // A bad checksum and another command are retried.
     with([&](zt7e_emu::zt428_module &m) { m.fault.bad_sum = 1; });
     EXPECT_EQ(0, call(c, ZT428_REQ_INFO, nullptr, &info));
@@ -266,7 +276,9 @@ TEST_F(Zt428, ShortAnswersFailuresAndRetries) {
     // Silence on every attempt: 1460 after four tries, and the info is asked again next time.
     with([&](zt7e_emu::zt428_module &m) { m.fault.silent = 4; });
     uint16_t sn = 0;
+    answer_wait(c, k_silent_ms);
     EXPECT_EQ(1460, call(c, ZT428_REQ_GET_SERIAL, nullptr, &sn));
+    answer_wait(c, k_answered_ms);
     const int infos = sent(0);
     uint16_t period = 0;
     ASSERT_EQ(0, call(c, ZT428_REQ_GET_PERIOD, nullptr, &period));

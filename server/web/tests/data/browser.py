@@ -8,8 +8,12 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 WIDTH, HEIGHT = 1280, 1024
+# The longest wait for a page a click leads to (a bound, not an expected time).
+PAGE_WAIT_S = 60
 
 
 class Browser:
@@ -36,18 +40,27 @@ class Browser:
         url = self.driver.current_url
         return url[len(self.base):] if url.startswith(self.base) else url
 
+    def follow(self, element):
+        """Clicks a link or a form's button and waits until the page it leads to has replaced
+        this one and is loaded: a click returns before the new page is there."""
+        old = self.driver.find_element(By.TAG_NAME, 'html')
+        element.click()
+        wait = WebDriverWait(self.driver, PAGE_WAIT_S)
+        wait.until(expected_conditions.staleness_of(old))
+        wait.until(lambda d: d.execute_script('return document.readyState') == 'complete')
+
     def login(self, user, password):
         """The login form: its fields filled and sent; answers the path the browser lands on."""
         self.open('/login.html')
         self.driver.find_element(By.NAME, 'data1').send_keys(user)
         self.driver.find_element(By.NAME, 'data2').send_keys(password)
-        self.driver.find_element(By.CSS_SELECTOR, "input[type='submit']").click()
+        self.follow(self.driver.find_element(By.CSS_SELECTOR, "input[type='submit']"))
         return self.path()
 
     def fill(self, fields, submit_selector="input[type='submit']"):
         for name, value in fields.items():
             self.driver.find_element(By.NAME, name).send_keys(value)
-        self.driver.find_element(By.CSS_SELECTOR, submit_selector).click()
+        self.follow(self.driver.find_element(By.CSS_SELECTOR, submit_selector))
 
     def text(self, selector='body'):
         return self.driver.find_element(By.CSS_SELECTOR, selector).text

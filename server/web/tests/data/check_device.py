@@ -82,7 +82,7 @@ def main():
         links = b.elements("a[href*='mode=graph'][href*='time=3']")
         check(len(links) > 0, 'info: chart links')
         if links:
-            links[0].click()
+            b.follow(links[0])
             check(len(b.elements("img[alt='Wykres'][src*='chart_']")) == 1,
                   'the 24 h link shows a chart')
             b.screenshot('device_link_chart')
