@@ -15,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/status.h"
@@ -148,13 +150,45 @@ void vline(gdImagePtr im, int x, int y0, int y1, int color) {
         im->tpixels[y][x] = color;
 }
 
+// The widths of the label texts measured so far (one font, one size): every measure loads and
+// hints the text's glyphs, and charts repeat their labels (values of the axes, days and hours).
+class text_widths {
+  public:
+    static text_widths &shared() {
+        static text_widths widths;
+        return widths;
+    }
+    bool find(const std::string &text, int *width) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = widths_.find(text);
+        if (it == widths_.end()) return false;
+        *width = it->second;
+        return true;
+    }
+    void add(const std::string &text, int width) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (widths_.size() >= kMost) widths_.clear();
+        widths_.emplace(text, width);
+    }
+
+  private:
+    static constexpr size_t kMost = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::string, int> widths_;
+};
+
 // Width of a text in pixels.
 int text_width(const painter &p, const std::string &text) {
     if (p.ft) {
+        int width = 0;
+        if (text_widths::shared().find(text, &width)) return width;
         int box[8];
         char *err = gdImageStringFT(nullptr, box, 0, const_cast<char *>(font_file()), kFontPoints,
                                     0, 0, 0, const_cast<char *>(text.c_str()));
-        if (err == nullptr) return box[2] - box[0];
+        if (err == nullptr) {
+            text_widths::shared().add(text, box[2] - box[0]);
+            return box[2] - box[0];
+        }
     }
     return static_cast<int>(text.size()) * gdFontGetSmall()->w;
 }
