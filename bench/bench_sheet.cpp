@@ -3,7 +3,7 @@
 // by side with libharu writing the same text lines and embedding the same two PNG pictures
 // without our layout (no data read, no statistics computed, no chart drawn). Ours draws its
 // charts anew in every iteration (the chart files are removed outside the timing). Counter
-// bytes: the size of the PDF file. The goal: ours at least 0.5x the peer's speed.
+// bytes: the size of the PDF file (chart_bytes: of ours' two chart files). The goal: ours at least 0.5x the peer's speed.
 // BM_SheetDataRead times the part of ours that is the read of the stored data alone (the same
 // vqxdb_table_read of the eight tables the renderer makes), so BM_SheetPdf minus it is the part
 // after the read. BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
@@ -177,6 +177,10 @@ void BM_SheetPdf(benchmark::State &state) {
     state.counters["read_ms"] = static_cast<double>(read_total_us) / 1000.0 / n;
     state.counters["after_read_ms"] = total_ms / n - static_cast<double>(read_total_us) / 1000.0 / n;
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+    double chart_bytes = 0;
+    for (const fs::path &c : bench_sheet_charts(home.dir() / "images"))
+        chart_bytes += static_cast<double>(fs::file_size(c));
+    state.counters["chart_bytes"] = chart_bytes;
     state.counters["pages"] = pages;
     state.counters["samples"] = kSheetVars * kSheetSamples;
 }

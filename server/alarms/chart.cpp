@@ -15,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/status.h"
@@ -65,15 +67,29 @@ int rgb(gdImagePtr im, uint32_t c) {
     return gdImageColorAllocate(im, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
-// The true-colour picture as an 8-bit RGB PNG into out; false when the writer fails. Every row
-// takes the "up" filter: a chart is mostly rows like the one above, which that filter turns into
-// zeros, and the adaptive trials of every filter per row (the picture library's own writer)
-// cost more than the deflating itself for no smaller file.
-bool png_rgb(gdImagePtr im, std::vector<uint8_t> *out) {
+// The true-colour picture's pixels as 8-bit RGB bytes, rows top down, into rgb.
+void rgb_pixels(gdImagePtr im, std::vector<uint8_t> *rgb) {
+    const int w = gdImageSX(im), h = gdImageSY(im);
+    rgb->resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    uint8_t *dst = rgb->data();
+    for (int y = 0; y < h; ++y) {
+        const int *src = im->tpixels[y];
+        for (int x = 0; x < w; ++x, dst += 3) {
+            dst[0] = static_cast<uint8_t>(gdTrueColorGetRed(src[x]));
+            dst[1] = static_cast<uint8_t>(gdTrueColorGetGreen(src[x]));
+            dst[2] = static_cast<uint8_t>(gdTrueColorGetBlue(src[x]));
+        }
+    }
+}
+
+// The RGB pixels of a width x height picture (rgb_pixels) as an 8-bit RGB PNG into out; false
+// when the writer fails. Every row takes the "up" filter: a chart is mostly rows like the one
+// above, which that filter turns into zeros, and the adaptive trials of every filter per row
+// (the picture library's own writer) cost more than the deflating itself for no smaller file.
+bool png_rgb(const std::vector<uint8_t> &rgb, int width, int height, std::vector<uint8_t> *out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> row(static_cast<size_t>(gdImageSX(im)) * 3);
     out->clear();
     // libpng reports its errors by a long jump: nothing here needs unwinding past this frame.
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -87,20 +103,14 @@ bool png_rgb(gdImagePtr im, std::vector<uint8_t> *out) {
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(gdImageSX(im)),
-                 static_cast<png_uint_32>(gdImageSY(im)), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
-    for (int y = 0; y < gdImageSY(im); ++y) {
-        const int *src = im->tpixels[y];
-        for (int x = 0; x < gdImageSX(im); ++x) {
-            row[3 * x] = static_cast<uint8_t>(gdTrueColorGetRed(src[x]));
-            row[3 * x + 1] = static_cast<uint8_t>(gdTrueColorGetGreen(src[x]));
-            row[3 * x + 2] = static_cast<uint8_t>(gdTrueColorGetBlue(src[x]));
-        }
-        png_write_row(png, row.data());
-    }
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb.data() + stride * static_cast<size_t>(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -140,13 +150,45 @@ void vline(gdImagePtr im, int x, int y0, int y1, int color) {
         im->tpixels[y][x] = color;
 }
 
+// The widths of the label texts measured so far (one font, one size): every measure loads and
+// hints the text's glyphs, and charts repeat their labels (values of the axes, days and hours).
+class text_widths {
+  public:
+    static text_widths &shared() {
+        static text_widths widths;
+        return widths;
+    }
+    bool find(const std::string &text, int *width) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = widths_.find(text);
+        if (it == widths_.end()) return false;
+        *width = it->second;
+        return true;
+    }
+    void add(const std::string &text, int width) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (widths_.size() >= kMost) widths_.clear();
+        widths_.emplace(text, width);
+    }
+
+  private:
+    static constexpr size_t kMost = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::string, int> widths_;
+};
+
 // Width of a text in pixels.
 int text_width(const painter &p, const std::string &text) {
     if (p.ft) {
+        int width = 0;
+        if (text_widths::shared().find(text, &width)) return width;
         int box[8];
         char *err = gdImageStringFT(nullptr, box, 0, const_cast<char *>(font_file()), kFontPoints,
                                     0, 0, 0, const_cast<char *>(text.c_str()));
-        if (err == nullptr) return box[2] - box[0];
+        if (err == nullptr) {
+            text_widths::shared().add(text, box[2] - box[0]);
+            return box[2] - box[0];
+        }
     }
     return static_cast<int>(text.size()) * gdFontGetSmall()->w;
 }
@@ -500,7 +542,8 @@ int vqxs_chart_statistics_text(const series_mkt_t *mkt, const char *info_text,
     return stats_line(info, st, with_mkt, out, size);
 }
 
-int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file) {
+int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file,
+                    std::vector<uint8_t> *pixels) {
     if (format != VQXS_CHART_PNG || file == nullptr || file[0] == '\0') return VQXS_E_INTERNAL;
     gdImagePtr im = gdImageCreateTrueColor(chart->width, chart->height);
     if (im == nullptr) return VQXS_E_NO_MEMORY;
@@ -627,8 +670,11 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
             draw_text(p, 20, y, ink, line);
         }
 
+        std::vector<uint8_t> own;
+        std::vector<uint8_t> &rgb = pixels != nullptr ? *pixels : own;
+        rgb_pixels(im, &rgb);
         std::vector<uint8_t> png;
-        if (!png_rgb(im, &png)) {
+        if (!png_rgb(rgb, chart->width, chart->height, &png)) {
             rc = VQXS_E_NO_MEMORY;
         } else {
             std::error_code ec;

@@ -545,6 +545,15 @@ class sheet_pdf {
         if (!ok()) return;
         image(HPDF_LoadPngImageFromFile(doc_, path.c_str()), max_w, max_h);
     }
+    // A picture given as 8-bit RGB pixels, width x height, rows top down.
+    void rgb(const std::vector<uint8_t> &pixels, int width, int height, float max_w, float max_h) {
+        if (!ok() || width <= 0 || height <= 0 ||
+            pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+            return;
+        image(HPDF_LoadRawImageFromMem(doc_, pixels.data(), static_cast<HPDF_UINT>(width),
+                                       static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8),
+              max_w, max_h);
+    }
 
     bool save(const char *path) {
         if (!ok()) return false;
@@ -671,10 +680,12 @@ void sheet_render_variable(sheet_pdf &pdf, const vqxs_sheet_t *work, const sheet
 }
 
 // The graph's chart file in the images folder's "temp" folder, drawn when it is missing (charts
-// of equal content share one file); empty with a log line when it cannot be made.
+// of equal content share one file); empty with a log line when it cannot be made. A chart drawn
+// here leaves its pixels in pixels (else pixels is empty and the file holds the picture).
 std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
                              const std::map<std::string, sheet_series> &series, int32_t from,
-                             int32_t to) {
+                             int32_t to, std::vector<uint8_t> *pixels) {
+    pixels->clear();
     if (work->images_dir.empty()) return {};
     vqxs_chart_t chart;
     vqxs_chart_init(&chart, VQXS_SHEET_CHART_WIDTH, VQXS_SHEET_CHART_HEIGHT, from, to);
@@ -695,11 +706,12 @@ std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
         std::error_code ec;
         if (!fs::exists(file, ec)) {
             const series_mkt_t mkt = sheet_mkt(work);
-            rc = vqxs_chart_save(&chart, &mkt, VQXS_CHART_PNG, file.c_str());
+            rc = vqxs_chart_save(&chart, &mkt, VQXS_CHART_PNG, file.c_str(), pixels);
         }
     }
     vqxs_chart_destroy(&chart);
     if (rc != 0) {
+        pixels->clear();
         vqxs_log(SYS_LOG_WARNING, "report sheet: a graph cannot be drawn (%d)", rc);
         return {};
     }
@@ -771,9 +783,13 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
         pdf.need(60);
         pdf.gap(8);
         pdf.paragraph("Wykres " + std::to_string(g + 1), 11, true);
+        std::vector<uint8_t> pixels;
         const std::string file =
-            sheet_chart_file(work, def.graphs[g], series, work->from, work->to);
-        if (!file.empty()) pdf.png_file(file, kRight - kLeft, 400);
+            sheet_chart_file(work, def.graphs[g], series, work->from, work->to, &pixels);
+        if (!pixels.empty())
+            pdf.rgb(pixels, VQXS_SHEET_CHART_WIDTH, VQXS_SHEET_CHART_HEIGHT, kRight - kLeft, 400);
+        else if (!file.empty())
+            pdf.png_file(file, kRight - kLeft, 400);
     }
     if (!def.footer_notes.empty()) {
         pdf.gap(8);

@@ -17,7 +17,7 @@
 // its stored measurements (local time) when "var_db" is set, then the graphs, then the footer
 // notes. Each graph is a chart (alarms/chart.h) of its variables over the range, a PNG file in
 // the images folder's "temp" folder (drawn when no chart of equal content is there), embedded
-// scaled into the column; the statistics lines are the charts' legend lines. The logo must be a
+// scaled into the column (a chart drawn now from its pixels, one found from its file); the statistics lines are the charts' legend lines. The logo must be a
 // plain file name ending in ".jpg" (any case) of a file inside the images folder that the picture
 // library reads; anything else leaves the logo out with a log line and the report is still made.
 //

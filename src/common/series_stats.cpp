@@ -2,6 +2,8 @@
 #include "common/series_stats.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,33 @@ double kelvin_to_celsius(double k) {
     return c;
 }
 
+// The MKT terms of the readings met so far in one pass, by the reading's raw form: stored
+// series repeat few distinct values, and a term (a power and a unit conversion) costs more than
+// everything else of the pass. A slot holds the last reading that fell into it.
+class mkt_terms {
+  public:
+    explicit mkt_terms(double dh_r) : dh_r_(dh_r) {}
+    double of(uint64_t key, double celsius) {
+        slot &s = slots_[(key ^ (key >> 8) ^ (key >> 16)) % kSlots];
+        if (!s.used || s.key != key) {
+            s.term = std::pow(kMktBase, -dh_r_ / celsius_to_kelvin(celsius));
+            s.key = key;
+            s.used = true;
+        }
+        return s.term;
+    }
+
+  private:
+    static constexpr size_t kSlots = 256;
+    struct slot {
+        uint64_t key = 0;
+        double term = 0;
+        bool used = false;
+    };
+    double dh_r_;
+    slot slots_[kSlots];
+};
+
 } // namespace
 
 int CalcSeriesStatistics(const series_mkt_t *mkt, const series_value_t *values, size_t count,
@@ -56,22 +85,28 @@ int CalcSeriesStatistics(const series_mkt_t *mkt, const series_value_t *values, 
     float real_min = 0, real_max = 0;
     int64_t int_min = 0, int_max = 0;
     double mkt_sum = 0;
+    mkt_terms terms(dh_r);
     for (size_t i = 0; i < count; i++) {
         const series_value_t &v = values[i];
         if (!v.valid) continue;
         double celsius;
+        uint64_t key;
         if (is_float) {
             real_sum += v.real;
             if (n == 0 || v.real < real_min) real_min = v.real;
             if (n == 0 || v.real > real_max) real_max = v.real;
             celsius = v.real;
+            uint32_t bits;
+            std::memcpy(&bits, &v.real, sizeof bits);
+            key = bits;
         } else {
             int_sum += v.integer;
             if (n == 0 || v.integer < int_min) int_min = v.integer;
             if (n == 0 || v.integer > int_max) int_max = v.integer;
             celsius = static_cast<double>(v.integer) / scale;
+            key = static_cast<uint64_t>(v.integer);
         }
-        if (with_mkt) mkt_sum += std::pow(kMktBase, -dh_r / celsius_to_kelvin(celsius));
+        if (with_mkt) mkt_sum += terms.of(key, celsius);
         n++;
     }
     if (n == 0) return 0;

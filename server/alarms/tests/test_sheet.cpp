@@ -1,17 +1,19 @@
 // Report sheets: the time range kinds on the fake clock in Warsaw time, the ready-made default
 // sheet, and the PDF of a sheet without stored data as poppler's tools read it (texts, Polish
-// letters, the logo rules).
+// letters, the logo rules, the graph's picture).
 #include "alarms/sheet.h"
 
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "common/cfg.h"
 #include "common/sys/time.h"
@@ -255,6 +257,54 @@ TEST_F(SheetPdf, LogoOnlyFromAJpegFileOfTheImagesFolder) {
         ASSERT_EQ(render(sheet_text(r.logo), out), 0);
         const std::string list = vqx_test::command_output("pdfimages -list '" + out.string() + "'");
         EXPECT_EQ(list.find("jpeg") != std::string::npos, r.shown) << list;
+        fs::remove(out);
+    }
+}
+
+// The PDF's picture of a graph shows the chart file's pixels, both when the sheet draws the
+// chart and when it finds the file already drawn.
+TEST_F(SheetPdf, GraphPictureHasTheChartFilesPixels) {
+    // A fixed range, so the second render finds the first one's chart.
+    std::string text = sheet_text("");
+    text.replace(text.find("time_span 7"), 11,
+                 "time_span 1\ntime_from 1767225600\ntime_to 1767312000");
+    text += "/sheet/1/graph/g\ngraph_pos 0\n"
+            "/sheet/1/graph/g/graph_var/1\ngraph_var_name \"Zaklad/Piec/T\"\ngraph_var_pos 0\n";
+    auto picture = [](const fs::path &file) {
+        std::vector<uint32_t> px;
+        FILE *f = std::fopen(file.c_str(), "rb");
+        if (f == nullptr) return px;
+        gdImagePtr im = gdImageCreateFromPng(f);
+        std::fclose(f);
+        if (im == nullptr) return px;
+        px.push_back(static_cast<uint32_t>(gdImageSX(im)));
+        px.push_back(static_cast<uint32_t>(gdImageSY(im)));
+        for (int y = 0; y < gdImageSY(im); ++y)
+            for (int x = 0; x < gdImageSX(im); ++x)
+                px.push_back(static_cast<uint32_t>(gdImageGetTrueColorPixel(im, x, y)) & 0xFFFFFFu);
+        gdImageDestroy(im);
+        return px;
+    };
+    for (const char *pass : {"drawn", "found"}) {
+        SCOPED_TRACE(pass);
+        const fs::path out = dir_ / "graph.pdf";
+        ASSERT_EQ(render(text, out), 0);
+        std::vector<fs::path> charts;
+        for (const auto &e : fs::directory_iterator(dir_ / "images" / "temp"))
+            charts.push_back(e.path());
+        ASSERT_EQ(charts.size(), 1u);
+        const fs::path prefix = dir_ / "pdfimg";
+        int status = -1;
+        const std::string said = vqx_test::command_output(
+            "pdfimages -png '" + out.string() + "' '" + prefix.string() + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << said;
+        const std::vector<uint32_t> in_pdf = picture(dir_ / "pdfimg-000.png");
+        ASSERT_GT(in_pdf.size(), 2u);
+        EXPECT_EQ(in_pdf[0], static_cast<uint32_t>(VQXS_SHEET_CHART_WIDTH));
+        EXPECT_EQ(in_pdf[1], static_cast<uint32_t>(VQXS_SHEET_CHART_HEIGHT));
+        EXPECT_TRUE(in_pdf == picture(charts[0]));
+        EXPECT_FALSE(fs::exists(dir_ / "pdfimg-001.png"));
+        fs::remove(dir_ / "pdfimg-000.png");
         fs::remove(out);
     }
 }

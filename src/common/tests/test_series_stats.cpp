@@ -105,6 +105,35 @@ TEST(SeriesStats, MktAgainstItsDefinition) {
     EXPECT_EQ(s.mkt, 253);
 }
 
+// Readings repeat and many distinct readings meet in one pass: each one's own term counts, in
+// integer and float formats (0 and 25.7 °C alternate, a pair the pass's memo may put together).
+TEST(SeriesStats, MktOfManyRepeatedReadings) {
+    std::vector<std::vector<int>> tenths_cases(2);
+    for (int t = -400; t <= 600; ++t)
+        tenths_cases[0].push_back(t);
+    for (int t = 600; t >= -400; --t)
+        tenths_cases[0].push_back(t);
+    for (int i = 0; i < 500; ++i)
+        tenths_cases[1].push_back(i % 2 == 0 ? 0 : 257);
+    for (const std::vector<int> &tenths : tenths_cases) {
+        std::vector<double> celsius;
+        std::vector<series_value_t> ints, floats;
+        for (int t : tenths) {
+            celsius.push_back(t / 10.0);
+            ints.push_back(iv(t));
+            floats.push_back(fv(static_cast<float>(t / 10.0)));
+        }
+        const double expected = mkt_reference(celsius, 83.144621, 8.3144621);
+        series_stats_t s;
+        series_format_t f{'x', 10};
+        ASSERT_EQ(CalcSeriesStatistics(nullptr, ints.data(), ints.size(), &f, &s, true), 1);
+        EXPECT_NEAR(static_cast<double>(s.mkt), expected * 10, 1.0) << tenths.size();
+        f = {'f', 1};
+        ASSERT_EQ(CalcSeriesStatistics(nullptr, floats.data(), floats.size(), &f, &s, true), 1);
+        EXPECT_NEAR(s.mkt_real, expected, 0.01) << tenths.size();
+    }
+}
+
 TEST(SeriesStats, TextForms) {
     char out[128];
     series_stats_text(out, sizeof out, "1,0", "3,0", "2,0", "2,1", "°C", true);
