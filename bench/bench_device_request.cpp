@@ -1,11 +1,14 @@
-// Device objects of the desktop client on the engine loaded into this process
-// ("local_internal:") with 200 demo sensors:
+// Device objects of the desktop client on one engine with 200 demo sensors, loaded into this
+// process: its sites reach it two ways, as the engine in this process ("local_internal:") and
+// as a TCP site over loopback (an endpoint of the engine on a port chosen free).
 //  - one read of the logging settings (device function 102) of the first sensor through
 //    CDeviceGeneric::Request (the call on a kept worker, the wait dialog made only when it
 //    does not answer at once, the reply decoded) beside
 //    the client library's vqxc::device::call of the same request on the same device, in the
-//    same run. Goal: the request function reaches at least 0.9x the calls per second of the
-//    plain call.
+//    same run, once per way of reaching the engine. Goal: the request function reaches at
+//    least 0.9x the calls per second of the plain call. The pairs run interleaved with
+//    --benchmark_filter=Device(Request|Call) --benchmark_repetitions=5
+//    --benchmark_enable_random_interleaving=true.
 //  - the data-change pass: the site's notification of all 200 device objects and the refresh
 //    of 20 open device views (each under its device's lock), its CPU time as a share of the
 //    one-second poll. Goal: below 1% of one core.
@@ -33,6 +36,7 @@
 #include "shell/site_documents.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "ui/message_box.h"
 #include "records/device_settings.h"
 #include "shell/app_warning.h"
 #include "site/progress_dialog.h"
@@ -83,7 +87,7 @@ public:
     std::vector<std::string> LocalPaths() override { return paths; }
     std::string ProgramDir() override { return paths[1]; }
     bool ClientLogEnabled() override { return false; }
-    bool SaveSites() override { return false; }
+    bool SaveSites() override { return true; } // nothing kept: the sites are this run's
     bool ConvertInternalToLocal() override { return false; }
     void LoadSites() override {}
     bool AskLogin(const QString &, site_login_t *) override { return false; }
@@ -106,14 +110,56 @@ private:
     int next_ = 40000;
 };
 
-// The site connected to the engine in this process, with its one demo sensor.
+// One way of reaching the engine: a site of its own, with its device objects.
+struct devreq_way {
+    std::unique_ptr<CSiteMenuParts> parts;
+    std::unique_ptr<CSite> site;
+    CDeviceGeneric *device = nullptr;
+
+    bool open(devreq_host &host, devreq_menu_host &menu_host, int id, const char *path,
+              std::string *why)
+    {
+        parts = std::make_unique<CSiteMenuParts>(menu_host);
+        site = std::make_unique<CSite>();
+        site->SetHost(&host);
+        site->SetParts(parts.get());
+        site->SetId(id);
+        const std::string digest = vqx_bench::password_digest(vqx_bench::engine_password);
+        // A box of a failed connect is answered at once; its text says why.
+        vqxw::message_box_script boxes;
+        if (!site->Init("Bench", "Bench", path, vqx_bench::engine_user, digest.c_str(),
+                        SITE_CONNECT_MANUAL, false) ||
+            !site->Connect(false) || !site->IsConnected()) {
+            *why = std::string("the site did not connect to the engine at ") + path;
+            for (const auto &b : boxes.boxes())
+                *why += ": " + b.text.toStdString();
+            return false;
+        }
+        device = FindDevice(*site, 5, false);
+        if (device == nullptr || device->LibraryDevice() == nullptr) {
+            *why = std::string("no device object at ") + path;
+            return false;
+        }
+        return true;
+    }
+    void close()
+    {
+        if (site && site->IsConnected(true))
+            site->Disconnect(false);
+        if (site && parts)
+            parts->Forget(*site);
+        site.reset();
+    }
+};
+
+// The engine in this process with its demo sensors, reached by two sites: "local_internal:"
+// and a TCP site on the engine's TCP endpoint over loopback.
 struct devreq_site {
     std::string home;
     std::unique_ptr<devreq_host> host;
     devreq_menu_host menu_host;
-    std::unique_ptr<CSiteMenuParts> parts;
-    std::unique_ptr<CSite> site;
-    CDeviceGeneric *device = nullptr;
+    devreq_way internal;
+    devreq_way tcp;
     std::string why;
 
     bool open(int devices)
@@ -125,11 +171,18 @@ struct devreq_site {
         }
         home = pattern;
         host = std::make_unique<devreq_host>(home);
+        const uint16_t port = vqx_bench::free_port();
         cfg_node_t tree;
         cfg_init(&tree);
+        const std::string tcp_path = "inet:tcp/127.0.0.1/" + std::to_string(port);
         cfg_set_int_at(&tree, "access", "local_port", 0);
+        cfg_set_string_at(&tree, "server", tcp_path.c_str(), "");
         cfg_set_string_at(&tree, "log", "level", "error");
         cfg_set_int_at(&tree, "rlog", "enable", 0);
+        cfg_set_string_at(&tree, "user/1", "login", vqx_bench::engine_user);
+        cfg_set_string_at(&tree, "user/1", "rights", "a");
+        cfg_set_string_at(&tree, "user/1", "password",
+                          vqx_bench::password_digest(vqx_bench::engine_password).c_str());
         for (int i = 1; i <= devices; ++i) {
             const std::string section = "device/" + std::to_string(i);
             cfg_set_string_at(&tree, section.c_str(), "type", "ZT652");
@@ -146,31 +199,14 @@ struct devreq_site {
         }
         vqxc_engine_library_set(vqx_bench::engine_library_path().c_str());
         SetProgressFrameLink({[this] { return &host->window; }, [](bool) {}, [] {}});
-        parts = std::make_unique<CSiteMenuParts>(menu_host);
-        site = std::make_unique<CSite>();
-        site->SetHost(host.get());
-        site->SetParts(parts.get());
-        site->SetId(1);
-        if (!site->Init("Bench", "Bench", VQXC_LOCAL_INTERNAL, "", "", SITE_CONNECT_MANUAL,
-                        false) ||
-            !site->Connect(false) || !site->IsConnected()) {
-            why = "the site did not connect to the engine";
-            return false;
-        }
-        device = FindDevice(*site, 5, false);
-        if (device == nullptr || device->LibraryDevice() == nullptr) {
-            why = "no device object";
-            return false;
-        }
-        return true;
+        return internal.open(*host, menu_host, 1, VQXC_LOCAL_INTERNAL, &why) &&
+               tcp.open(*host, menu_host, 2, tcp_path.c_str(), &why);
     }
     ~devreq_site()
     {
-        if (site && site->IsConnected(true))
-            site->Disconnect(false);
-        if (site && parts)
-            parts->Forget(*site);
-        site.reset();
+        // The TCP site first: the engine it talks to is the internal site's.
+        tcp.close();
+        internal.close();
         SetProgressFrameLink({});
         vqxc_engine_library_set(nullptr);
         if (!home.empty()) {
@@ -202,19 +238,17 @@ devreq_site *devreq_shared(benchmark::State &state)
             return nullptr;
         }
     }
-    return g_devreq_shared->device != nullptr ? g_devreq_shared : nullptr;
+    return g_devreq_shared->tcp.device != nullptr ? g_devreq_shared : nullptr;
 }
 
-void BM_DeviceRequestThroughWaitDialog(benchmark::State &state)
+// One read of the first sensor's logging settings through the request function.
+void devreq_request_loop(benchmark::State &state, CDeviceGeneric *device)
 {
-    devreq_site *s = devreq_shared(state);
-    if (s == nullptr)
-        return;
     vqxs_device_log_settings_t settings{};
     for (auto _ : state) {
-        if (s->device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0,
-                               nullptr, nullptr, sizeof(settings), &settings,
-                               vqxs_device_log_settings_serialize) != 1) {
+        if (device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0,
+                            nullptr, nullptr, sizeof(settings), &settings,
+                            vqxs_device_log_settings_serialize) != 1) {
             state.SkipWithError("request failed");
             return;
         }
@@ -222,13 +256,10 @@ void BM_DeviceRequestThroughWaitDialog(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DeviceRequestThroughWaitDialog)->UseRealTime();
 
-void BM_DeviceCallPlain(benchmark::State &state)
+// The same read through the client library's device call.
+void devreq_call_loop(benchmark::State &state, CDeviceGeneric *device)
 {
-    devreq_site *s = devreq_shared(state);
-    if (s == nullptr)
-        return;
     vqxs_device_log_settings_t settings{};
     for (auto _ : state) {
         vqxc_device_request_t r{};
@@ -236,7 +267,7 @@ void BM_DeviceCallPlain(benchmark::State &state)
         r.reply_length = sizeof(settings);
         r.reply = &settings;
         r.reply_codec = vqxs_device_log_settings_serialize;
-        if (s->device->LibraryDevice()->call(&r) != 0) {
+        if (device->LibraryDevice()->call(&r) != 0) {
             state.SkipWithError("call failed");
             return;
         }
@@ -244,7 +275,35 @@ void BM_DeviceCallPlain(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_DeviceRequestThroughWaitDialog(benchmark::State &state)
+{
+    if (devreq_site *s = devreq_shared(state))
+        devreq_request_loop(state, s->internal.device);
+}
+BENCHMARK(BM_DeviceRequestThroughWaitDialog)->UseRealTime();
+
+void BM_DeviceCallPlain(benchmark::State &state)
+{
+    if (devreq_site *s = devreq_shared(state))
+        devreq_call_loop(state, s->internal.device);
+}
 BENCHMARK(BM_DeviceCallPlain)->UseRealTime();
+
+// The same pair on the TCP site over loopback.
+void BM_TcpDeviceRequestThroughWaitDialog(benchmark::State &state)
+{
+    if (devreq_site *s = devreq_shared(state))
+        devreq_request_loop(state, s->tcp.device);
+}
+BENCHMARK(BM_TcpDeviceRequestThroughWaitDialog)->UseRealTime();
+
+void BM_TcpDeviceCallPlain(benchmark::State &state)
+{
+    if (devreq_site *s = devreq_shared(state))
+        devreq_call_loop(state, s->tcp.device);
+}
+BENCHMARK(BM_TcpDeviceCallPlain)->UseRealTime();
 
 // The data-change pass with devreq_views device views open (made on first use).
 void BM_DataChangePassWithOpenViews(benchmark::State &state)
@@ -257,7 +316,7 @@ void BM_DataChangePassWithOpenViews(benchmark::State &state)
     static std::vector<QWidget *> views;
     if (area == nullptr) {
         area = new QMdiArea;
-        SiteDocumentsSetSites([] { return std::vector<CSite *>{g_devreq_shared->site.get()}; });
+        SiteDocumentsSetSites([] { return std::vector<CSite *>{g_devreq_shared->internal.site.get()}; });
         vqxw::doc_template tpl;
         tpl.document_class = QStringLiteral("CDocDevice");
         tpl.view_class = QStringLiteral("CViewDeviceData");
@@ -276,12 +335,12 @@ void BM_DataChangePassWithOpenViews(benchmark::State &state)
         state.SkipWithError("device views not opened");
         return;
     }
-    CSiteParts *parts = s->parts.get();
+    CSiteParts *parts = s->internal.parts.get();
     double cpu_seconds = 0;
     for (auto _ : state) {
         timespec a{}, b{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        parts->NotifyDevicesDataChanged(*s->site);
+        parts->NotifyDevicesDataChanged(*s->internal.site);
         for (QWidget *v : views)
             static_cast<CViewDeviceData *>(v)->on_message(vqxw::WM_DATA_CHANGED, 0, 0);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);

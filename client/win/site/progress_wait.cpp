@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,29 @@ using quick_clock = std::chrono::steady_clock;
 // an idle worker for its next operation.
 constexpr auto kCallerWatch = std::chrono::microseconds(50);
 constexpr auto kWorkerWatch = std::chrono::microseconds(50);
+// The caller watches longer when the recent operations took longer than its short watch (a
+// call over the network), up to twice their time and at most kCallerWatchLongest: waking a
+// sleeping caller costs more than such a call's end is away. Operations slower than that are
+// watched only for the short time before the caller sleeps.
+constexpr auto kCallerWatchLongest = std::chrono::microseconds(250);
+
+// The recent operations' time without a dialog (nanoseconds, a running mean over about eight).
+std::atomic<int64_t> g_recent_ns{0};
+
+quick_clock::duration caller_watch()
+{
+    const auto recent = std::chrono::nanoseconds(g_recent_ns.load(std::memory_order_relaxed));
+    if (recent <= kCallerWatch / 2 || recent > kCallerWatchLongest)
+        return kCallerWatch;
+    return std::min<quick_clock::duration>(2 * recent, kCallerWatchLongest);
+}
+
+void note_quick_time(quick_clock::duration took)
+{
+    const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    const int64_t old = g_recent_ns.load(std::memory_order_relaxed);
+    g_recent_ns.store(old == 0 ? ns : old + (ns - old) / 8, std::memory_order_relaxed);
+}
 
 inline void cpu_pause()
 {
@@ -318,7 +342,7 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
     const auto start = quick_clock::now();
     worker->run(operation, data);
 
-    bool ended = watch([&job] { return job_done(job); }, kCallerWatch);
+    bool ended = watch([&job] { return job_done(job); }, caller_watch());
     if (!ended) {
         std::unique_lock<std::mutex> hold(job.lock);
         job.caller_sleeping.store(true);
@@ -328,6 +352,7 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
         ended = job_done(job);
     }
     bool failed = false;
+    const bool shown_dialog = !ended;
     if (!ended) {
         std::unique_ptr<CDialogProgress> dialog = make_dialog(context);
         if (shown != nullptr)
@@ -359,6 +384,8 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
         std::lock_guard<std::mutex> hold(job.lock);
         job.dialog.store(nullptr);
     }
+    if (!shown_dialog)
+        note_quick_time(quick_clock::now() - start);
     const int result = job.result;
     if (job.error_code == 0 && job.error_system_code == 0 && job.error_text.empty())
         vqxc_error(0, 0, nullptr);

@@ -3,7 +3,9 @@
 //
 // RunQuickOperation hands the operation to an idle kept worker (a new one when every kept
 // worker is busy, as in a request made from inside another one's dialog). The calling thread
-// first watches the operation for a few microseconds, then sleeps until it ends, asks a
+// first watches the operation for a few microseconds (longer, up to a quarter of a
+// millisecond, when the recent operations took that long, as calls over the network do),
+// then sleeps until it ends, asks a
 // question, or kProgressWindowDelayMs have passed. Only then is the dialog made (make_dialog,
 // titled by the caller); it shows the newest progress the operation reported so far and runs
 // its modal loop until the operation ends, its cancel answered to the operation's next
