@@ -62,7 +62,12 @@ int sync_clock(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_
     const int64_t sync = vqxs_time_get_for_sync(source, device_time, int32_t(tolerance), device);
     if (sync == -1) return 0;
     uint32_t when = uint32_t(sync);
-    int rc = vqxs_device_call_on(device, base, clock_set, &when, nullptr);
+    // The clock record is the request's only one, with its size (a driver with a table of
+    // typed requests checks it).
+    vqxs_device_request_t set = base;
+    set.size1 = sizeof when;
+    set.size2 = 0;
+    int rc = vqxs_device_call_on(device, set, clock_set, &when, nullptr);
     if (rc == 0) *panel_time = int32_t(when);
     return rc;
 }

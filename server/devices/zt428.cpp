@@ -103,7 +103,7 @@ uint32_t zt428dev_sum(zt428dev_private_t *p, uint32_t counter) {
 int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, zt428_data_t *r) {
     zt428dev_private_t *p = zt428dev(device);
     zt428_info_t info{};
-    int rc = vqxs_device_call_on(device, base, ZT428_REQ_INFO, nullptr, &info);
+    int rc = vqxs_device_call_on<zt428_info_request>(device, base, &info);
     if (rc != 0) return rc;
     r->version_major = info.major;
     r->version_minor = info.minor;
@@ -119,7 +119,7 @@ int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, 
     if (!fresh) return 0;
     uint32_t cal, sum, reset, counter;
     zt428dev_load(device, info.serial, &cal, &sum, &reset, &counter);
-    rc = vqxs_device_call_on(device, base, ZT428_REQ_SET_FACTOR, &cal, nullptr);
+    rc = vqxs_device_call_on<zt428_set_factor_request>(device, base, &cal);
     if (rc != 0) return rc;
     zt62x::device_hold hold(device);
     p->loaded = 1;
@@ -142,7 +142,7 @@ int zt428dev_read_log(vqxs_device_t *device, const vqxs_device_request_t &base) 
     int rc = vqxs_device_log_read_lock(device);
     if (rc != 0) return rc;
     zt428_log_t log{};
-    rc = vqxs_device_call_on(device, base, ZT428_REQ_GET_LOG, nullptr, &log);
+    rc = vqxs_device_call_on<zt428_get_log_request>(device, base, &log);
     if (rc != 0) {
         vqxs_device_log_read_unlock(device);
         return rc;
@@ -163,7 +163,7 @@ int zt428dev_read_log(vqxs_device_t *device, const vqxs_device_request_t &base) 
     }
     rc = recorder::store(device, values);
     uint8_t stored = rc == 0 ? 1 : 0;
-    const int free_rc = vqxs_device_call_on(device, base, ZT428_REQ_FREE_LOG, &stored, &log);
+    const int free_rc = vqxs_device_call_on<zt428_free_log_request>(device, base, &stored, &log);
     vqxs_device_log_read_unlock(device);
     return rc != 0 ? rc : free_rc;
 }
@@ -176,7 +176,7 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = zt428dev_identify(device, poll->request, &r);
     uint32_t clock = 0;
     if (rc == 0)
-        rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_GET_TIME, nullptr, &clock);
+        rc = vqxs_device_call_on<zt428_get_time_request>(device, poll->request, &clock);
     if (rc == 0) {
         const int8_t source = zt62x::effective_auto_sync_clock(device);
         uint32_t tolerance;
@@ -188,13 +188,13 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             source != 0 ? vqxs_time_get_for_sync(source, clock, int32_t(tolerance), device) : -1;
         if (sync != -1) {
             uint32_t when = uint32_t(sync);
-            rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_SET_TIME, &when, nullptr);
+            rc = vqxs_device_call_on<zt428_set_time_request>(device, poll->request, &when);
             if (rc == 0) clock = when;
         }
     }
     zt428_slot_t slots[ZT428_CHANNELS]{};
     if (rc == 0)
-        rc = vqxs_device_call_on(device, poll->request, ZT428_REQ_GET_DATA, nullptr, slots);
+        rc = vqxs_device_call_on<zt428_get_data_request>(device, poll->request, &slots);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     r.device_time = int32_t(clock);
     bool changed = false;
@@ -316,18 +316,18 @@ int zt428dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 
 // ---- device functions ----
 
-template <uint32_t Code, class T>
+template <class K>
 int zt428dev_get(vqxs_device_t *device, zt428_value_t &out, vqxs_device_request_t *request) {
-    T value{};
-    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &value);
+    typename K::out::type value{};
+    int rc = vqxs_device_call_on<K>(device, *request, &value);
     if (rc == 0) out.value = value;
     return rc;
 }
 
-template <uint32_t Code, class T>
+template <class K>
 int zt428dev_set(vqxs_device_t *device, const zt428_value_t &in, vqxs_device_request_t *request) {
-    T value = T(in.value);
-    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
+    auto value = typename K::in::type(in.value);
+    return vqxs_device_call_on<K>(device, *request, &value);
 }
 
 int zt428dev_set_factor(vqxs_device_t *device, const zt428_value_t &in,
@@ -336,7 +336,7 @@ int zt428dev_set_factor(vqxs_device_t *device, const zt428_value_t &in,
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "ZT428 (%s): rain-gauge calibration 0", device->name);
     }
-    int rc = zt428dev_set<ZT428_REQ_SET_FACTOR, uint32_t>(device, in, request);
+    int rc = zt428dev_set<zt428_set_factor_request>(device, in, request);
     if (rc != 0) return rc;
     uint16_t serial;
     {
@@ -349,7 +349,7 @@ int zt428dev_set_factor(vqxs_device_t *device, const zt428_value_t &in,
 }
 
 int zt428dev_reset_rain(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc = vqxs_device_call_on(device, *request, ZT428_REQ_RESET_RAIN, nullptr, nullptr);
+    int rc = vqxs_device_call_on<zt428_reset_rain_request>(device, *request);
     if (rc != 0) return rc;
     const uint32_t now = vqxs_time_now();
     uint16_t serial;
@@ -373,13 +373,13 @@ int zt428dev_log_read(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 int zt428dev_clear(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT428_REQ_CLEAR_LOG, nullptr, nullptr);
+    return vqxs_device_call_on<zt428_clear_log_request>(device, *request);
 }
 
 int zt428dev_address(vqxs_device_t *device, const zt428_address_t &in,
                      vqxs_device_request_t *request) {
     uint8_t address = in.address;
-    int rc = vqxs_device_call_on(device, *request, ZT428_REQ_SET_ADDRESS, &address, nullptr);
+    int rc = vqxs_device_call_on<zt428_set_address_request>(device, *request, &address);
     if (rc != 0 || !in.update_config) return rc;
     if (device->config != nullptr) {
         cfg_node_t *tree = vqxs_config_lock(device->config);
@@ -411,29 +411,29 @@ constexpr int32_t zt428dev_fn_address = 1000;
 
 const vqxs_device_command_entry_t zt428dev_functions[] = {
     vqxs_device_function<vqxs_no_record, zt428dev_byte,
-                         zt428dev_get<ZT428_REQ_GET_ADDRESS, uint8_t>>(
+                         zt428dev_get<zt428_get_address_request>>(
         ZT428_REQ_GET_ADDRESS, zt428dev_read_rights, "Odczyt adresu", 1),
     vqxs_device_function<zt428dev_addr, vqxs_no_record, zt428dev_address>(
         zt428dev_fn_address, zt428dev_write_rights, "Zapis adresu"),
     vqxs_device_function<vqxs_no_record, zt428dev_word,
-                         zt428dev_get<ZT428_REQ_GET_SERIAL, uint16_t>>(
+                         zt428dev_get<zt428_get_serial_request>>(
         ZT428_REQ_GET_SERIAL, zt428dev_read_rights, "Odczyt numeru seryjnego", 1),
     vqxs_device_function<zt428dev_word, vqxs_no_record,
-                         zt428dev_set<ZT428_REQ_SET_SERIAL, uint16_t>>(
+                         zt428dev_set<zt428_set_serial_request>>(
         ZT428_REQ_SET_SERIAL, zt428dev_write_rights, "Zapis numeru seryjnego"),
     vqxs_device_function<zt428dev_dword, vqxs_no_record,
-                         zt428dev_set<ZT428_REQ_SET_TIME, uint32_t>>(
+                         zt428dev_set<zt428_set_time_request>>(
         ZT428_REQ_SET_TIME, zt428dev_write_rights, "Ustawienie zegara"),
     vqxs_device_function<vqxs_no_record, zt428dev_word,
-                         zt428dev_get<ZT428_REQ_GET_PERIOD, uint16_t>>(
+                         zt428dev_get<zt428_get_period_request>>(
         ZT428_REQ_GET_PERIOD, zt428dev_read_rights, "Odczyt okresu rejestracji", 1),
     vqxs_device_function<zt428dev_word, vqxs_no_record,
-                         zt428dev_set<ZT428_REQ_SET_PERIOD, uint16_t>>(
+                         zt428dev_set<zt428_set_period_request>>(
         ZT428_REQ_SET_PERIOD, zt428dev_write_rights, "Zapis okresu rejestracji"),
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt428dev_reset_rain>(
         ZT428_REQ_RESET_RAIN, zt428dev_write_rights, "Zerowanie licznika opadu"),
     vqxs_device_function<vqxs_no_record, zt428dev_dword,
-                         zt428dev_get<ZT428_REQ_GET_FACTOR, uint32_t>>(
+                         zt428dev_get<zt428_get_factor_request>>(
         ZT428_REQ_GET_FACTOR, zt428dev_read_rights, "Odczyt współczynnika deszczomierza", 1),
     vqxs_device_function<zt428dev_dword, vqxs_no_record, zt428dev_set_factor>(
         ZT428_REQ_SET_FACTOR, zt428dev_write_rights, "Zapis współczynnika deszczomierza"),

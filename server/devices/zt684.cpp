@@ -241,10 +241,10 @@ int zt684dev_keep_offset(vqxs_device_t *device, const vqxs_device_request_t &bas
     int rc = vqxs_device_log_read_lock(device);
     if (rc != 0) return rc;
     zt684_settings_t s{};
-    rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_SETTINGS, nullptr, &s);
+    rc = vqxs_device_call_on<zt684_get_settings_request>(device, base, &s);
     if (rc == 0 && int8_t(s.utc_offset) != offset) {
         s.utc_offset = uint8_t(offset);
-        rc = vqxs_device_call_on(device, base, ZT684_REQ_SET_SETTINGS, &s, nullptr);
+        rc = vqxs_device_call_on<zt684_set_settings_request>(device, base, &s);
     }
     vqxs_device_log_read_unlock(device);
     if (rc != 0) return rc;
@@ -291,7 +291,7 @@ int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
                   zt684_device_data_t *r) {
     zt684dev_private_t *p = zt684dev(device);
     zt684_info_t info{};
-    int rc = vqxs_device_call_on(device, base, ZT684_REQ_INFO, nullptr, &info);
+    int rc = vqxs_device_call_on<zt684_info_request>(device, base, &info);
     if (rc != 0) return rc;
     r->level = info.level;
     r->serial = info.serial;
@@ -302,7 +302,7 @@ int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     r->rom_year = info.year;
     if (info.second_present && info.level != 0) {
         zt684_status_t st{};
-        rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_STATUS, nullptr, &st);
+        rc = vqxs_device_call_on<zt684_get_status_request>(device, base, &st);
         if (rc != 0) return rc;
         zt684dev_status(st, r);
         uint32_t tolerance;
@@ -321,7 +321,7 @@ int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
         r->auto_clock = zt62x::effective_auto_sync_clock(device) != 0;
     }
     zt684_data_t data{};
-    rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_DATA, nullptr, &data);
+    rc = vqxs_device_call_on<zt684_get_data_request>(device, base, &data);
     if (rc != 0) return rc;
     r->results_time = data.time;
     static_assert(sizeof r->module == sizeof data.slots);
@@ -346,7 +346,7 @@ int zt684dev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
                       uint32_t *records) {
     zt684_log_t log{};
     zt684_log_range_t asked = range;
-    int rc = vqxs_device_call_on(device, base, ZT684_REQ_GET_LOG, &asked, &log);
+    int rc = vqxs_device_call_on<zt684_get_log_request>(device, base, &asked, &log);
     if (rc != 0) return rc;
     *records = log.count;
     for (uint32_t k = 0; k < log.count; ++k) {
@@ -354,7 +354,7 @@ int zt684dev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
         zt684dev_slot_values(device, rec.data.slots, rec.data.time, out);
         if (*newest == zt684dev_no_record || rec.number > *newest) *newest = rec.number;
     }
-    vqxs_device_call_on(device, base, ZT684_REQ_FREE_LOG, nullptr, &log);
+    vqxs_device_call_on<zt684_free_log_request>(device, base, &log);
     return 0;
 }
 
@@ -526,7 +526,7 @@ int zt684dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
 int zt684dev_serial_get(vqxs_device_t *device, zt684_value_t &out,
                         vqxs_device_request_t *request) {
     uint16_t serial = 0;
-    int rc = vqxs_device_call_on(device, *request, ZT684_REQ_GET_SERIAL, nullptr, &serial);
+    int rc = vqxs_device_call_on<zt684_get_serial_request>(device, *request, &serial);
     if (rc == 0) out.value = serial;
     return rc;
 }
@@ -534,23 +534,23 @@ int zt684dev_serial_get(vqxs_device_t *device, zt684_value_t &out,
 int zt684dev_serial_set(vqxs_device_t *device, const zt684_value_t &in,
                         vqxs_device_request_t *request) {
     uint16_t serial = uint16_t(in.value);
-    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_SERIAL, &serial, nullptr);
+    return vqxs_device_call_on<zt684_set_serial_request>(device, *request, &serial);
 }
 
 int zt684dev_clock(vqxs_device_t *device, const zt684_value_t &in,
                    vqxs_device_request_t *request) {
     uint32_t when = in.value;
-    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_TIME, &when, nullptr);
+    return vqxs_device_call_on<zt684_set_time_request>(device, *request, &when);
 }
 
 template <uint32_t Code>
 int zt684dev_plain(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, Code, nullptr, nullptr);
+    return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr); // no records
 }
 
 int zt684dev_settings_get(vqxs_device_t *device, zt684_settings_t &out,
                           vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT684_REQ_GET_SETTINGS, nullptr, &out);
+    return vqxs_device_call_on<zt684_get_settings_request>(device, *request, &out);
 }
 
 int zt684dev_settings_set(vqxs_device_t *device, const zt684_settings_t &in,
@@ -561,7 +561,7 @@ int zt684dev_settings_set(vqxs_device_t *device, const zt684_settings_t &in,
     if (rc != 0) return rc;
     zt684_settings_t s = in;
     s.utc_offset = uint8_t(zt684dev_local_offset()); // the station keeps local time
-    rc = vqxs_device_call_on(device, *request, ZT684_REQ_SET_SETTINGS, &s, nullptr);
+    rc = vqxs_device_call_on<zt684_set_settings_request>(device, *request, &s);
     vqxs_device_log_read_unlock(device);
     if (rc == 0) {
         zt62x::device_hold hold(device);
@@ -573,14 +573,14 @@ int zt684dev_settings_set(vqxs_device_t *device, const zt684_settings_t &in,
 
 int zt684dev_st62_get(vqxs_device_t *device, zt684_calibration_t &out,
                       vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT684_REQ_GET_CALIBRATION, nullptr, &out);
+    return vqxs_device_call_on<zt684_get_calibration_request>(device, *request, &out);
 }
 
 int zt684dev_st62_set(vqxs_device_t *device, const zt684_st62_calibration_t &in,
                       vqxs_device_request_t *request) {
     uint8_t bytes[sizeof in.bytes];
     std::memcpy(bytes, in.bytes, sizeof bytes);
-    return vqxs_device_call_on(device, *request, ZT684_REQ_SET_CALIBRATION, bytes, nullptr);
+    return vqxs_device_call_on<zt684_set_calibration_request>(device, *request, &bytes);
 }
 
 struct zt684dev_image_job {
@@ -649,11 +649,9 @@ int zt684dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
     std::string text(reinterpret_cast<const char *>(in->data + in->cursor), size);
     if (text.back() != '\0') return recorder::refuse(device, "a firmware file without its end");
     vqxs_device_request_t call = *request;
-    call.code = ZT684_REQ_FIRMWARE;
-    call.param1 = text.data();
-    call.param2 = nullptr;
     call.param3 = call.param4 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt684_firmware_request>(
+        device, call, dev_bytes<const char>{text.data(), uint32_t(text.size())});
 }
 
 using zt684dev_serial_rec = vqxs_record<zt684_value_t, vqxs_zt684_serial_serialize>;

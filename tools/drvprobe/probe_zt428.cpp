@@ -105,35 +105,51 @@ int probe_zt428_parse(int count, char **words, drvprobe_request_t *request, std:
         r->byte = uint8_t(v);
         r->word = uint16_t(v);
         r->dword = uint32_t(v);
-        request->param1 = w->value == 1 ? static_cast<void *>(&r->byte)
-                          : w->value == 2 ? static_cast<void *>(&r->word)
-                                          : static_cast<void *>(&r->dword);
     }
     switch (w->code) {
     case ZT428_REQ_GET_ADDRESS:
-        request->param2 = &r->byte;
+        drvprobe_request_set(request, dev_request_make<zt428_get_address_request>(&r->byte));
+        break;
+    case ZT428_REQ_SET_ADDRESS:
+        drvprobe_request_set(request, dev_request_make<zt428_set_address_request>(&r->byte));
         break;
     case ZT428_REQ_INFO:
-        request->param2 = &r->info;
+        drvprobe_request_set(request, dev_request_make<zt428_info_request>(&r->info));
+        break;
+    case ZT428_REQ_SET_CONFIG:
+        drvprobe_request_set(request, dev_request_make<zt428_set_config_request>(&r->word));
         break;
     case ZT428_REQ_GET_SERIAL:
-    case ZT428_REQ_GET_PERIOD:
-        request->param2 = &r->word;
+        drvprobe_request_set(request, dev_request_make<zt428_get_serial_request>(&r->word));
+        break;
+    case ZT428_REQ_SET_SERIAL:
+        drvprobe_request_set(request, dev_request_make<zt428_set_serial_request>(&r->word));
         break;
     case ZT428_REQ_GET_TIME:
-    case ZT428_REQ_GET_FACTOR:
-        request->param2 = &r->dword;
+        drvprobe_request_set(request, dev_request_make<zt428_get_time_request>(&r->dword));
+        break;
+    case ZT428_REQ_SET_TIME:
+        drvprobe_request_set(request, dev_request_make<zt428_set_time_request>(&r->dword));
+        break;
+    case ZT428_REQ_GET_PERIOD:
+        drvprobe_request_set(request, dev_request_make<zt428_get_period_request>(&r->word));
+        break;
+    case ZT428_REQ_SET_PERIOD:
+        drvprobe_request_set(request, dev_request_make<zt428_set_period_request>(&r->word));
         break;
     case ZT428_REQ_GET_DATA:
-        request->param2 = r->slots;
+        drvprobe_request_set(request, dev_request_make<zt428_get_data_request>(&r->slots));
+        break;
+    case ZT428_REQ_GET_FACTOR:
+        drvprobe_request_set(request, dev_request_make<zt428_get_factor_request>(&r->dword));
         break;
     case ZT428_REQ_FREE_LOG:
         r->log = true;
         r->stored = strcmp(w->word, "log-take") == 0;
-        request->param1 = &r->stored;
-        request->param2 = &r->set;
+        drvprobe_request_set(request,
+                             dev_request_make<zt428_free_log_request>(&r->stored, &r->set));
         break;
-    default:
+    default: // requests without records
         break;
     }
     request->open_param = &r->address;
@@ -145,13 +161,11 @@ int probe_zt428_prepare(void *context, drvprobe_request_t *request) {
     auto *r = static_cast<probe_zt428_records *>(request->records.get());
     if (r->factor >= 0) {
         uint32_t f = uint32_t(r->factor);
-        dev_driver_request_t q{ZT428_REQ_SET_FACTOR, &f, nullptr, nullptr, nullptr, nullptr};
-        const int rc = dev_zt428_driver.call(context, &q);
+        const int rc = dev_request_run<zt428_set_factor_request>(dev_zt428_driver, context, &f);
         if (rc != 0) return rc;
     }
     if (!r->log) return 0;
-    dev_driver_request_t q{ZT428_REQ_GET_LOG, nullptr, &r->set, nullptr, nullptr, nullptr};
-    const int rc = dev_zt428_driver.call(context, &q);
+    const int rc = dev_request_run<zt428_get_log_request>(dev_zt428_driver, context, &r->set);
     if (rc != 0) return rc;
     char line[64];
     snprintf(line, sizeof line, "%u records\n", unsigned(r->set.count));

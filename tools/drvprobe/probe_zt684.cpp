@@ -150,18 +150,18 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
     request->code = w->code;
     switch (w->code) {
     case ZT684_REQ_INFO:
-        request->param2 = &r->info;
+        drvprobe_request_set(request, dev_request_make<zt684_info_request>(&r->info));
         break;
     case ZT684_REQ_GET_SERIAL:
-        request->param2 = &r->word;
+        drvprobe_request_set(request, dev_request_make<zt684_get_serial_request>(&r->word));
         break;
     case ZT684_REQ_SET_SERIAL:
         if (!drvprobe_number(val[0], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->word = uint16_t(v);
-        request->param1 = &r->word;
+        drvprobe_request_set(request, dev_request_make<zt684_set_serial_request>(&r->word));
         break;
     case ZT684_REQ_GET_CLOCK:
-        request->param2 = &r->clock;
+        drvprobe_request_set(request, dev_request_make<zt684_get_clock_request>(&r->clock));
         break;
     case ZT684_REQ_SET_CLOCK: {
         const int64_t max[5] = {12, 31, 23, 59, 59};
@@ -172,7 +172,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             *field[k] = uint8_t(v);
         }
-        request->param1 = &r->clock;
+drvprobe_request_set(request, dev_request_make<zt684_set_clock_request>(&r->clock));
         break;
     }
     case ZT684_REQ_FIRMWARE: {
@@ -182,11 +182,13 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         r->firmware.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        request->param1 = const_cast<char *>(r->firmware.c_str());
+        drvprobe_request_set(request,
+                             dev_request_make<zt684_firmware_request>(dev_bytes<const char>{
+                                 r->firmware.c_str(), uint32_t(r->firmware.size() + 1)}));
         break;
     }
     case ZT684_REQ_GET_TIME:
-        request->param2 = &r->dword;
+        drvprobe_request_set(request, dev_request_make<zt684_get_time_request>(&r->dword));
         break;
     case ZT684_REQ_SET_TIME:
         if (strcmp(val[0], "now") == 0)
@@ -194,10 +196,10 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         else if (!drvprobe_number(val[0], 0, 0xFFFFFFFEll, &v, error))
             return SYS_ERROR_INVALID_PARAMETER;
         r->dword = uint32_t(v);
-        request->param1 = &r->dword;
+        drvprobe_request_set(request, dev_request_make<zt684_set_time_request>(&r->dword));
         break;
     case ZT684_REQ_GET_SETTINGS:
-        request->param2 = &r->settings;
+        drvprobe_request_set(request, dev_request_make<zt684_get_settings_request>(&r->settings));
         break;
     case ZT684_REQ_SET_SETTINGS:
         if (values == 0) {
@@ -216,10 +218,10 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
             }
             r->edits.push_back({std::string(val[k], size_t(eq - val[k])), eq + 1});
         }
-        request->param1 = &r->settings;
+drvprobe_request_set(request, dev_request_make<zt684_set_settings_request>(&r->settings));
         break;
     case ZT684_REQ_GET_CALIBRATION:
-        request->param2 = &r->calibration;
+drvprobe_request_set(request, dev_request_make<zt684_get_calibration_request>(&r->calibration));
         break;
     case ZT684_REQ_SET_CALIBRATION: {
         const std::string hex = val[0];
@@ -229,14 +231,14 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         for (int k = 0; k < 6; k++)
             r->six[k] = uint8_t(strtoul(hex.substr(size_t(2 * k), 2).c_str(), nullptr, 16));
-        request->param1 = r->six;
+drvprobe_request_set(request, dev_request_make<zt684_set_calibration_request>(&r->six));
         break;
     }
     case ZT684_REQ_GET_STATUS:
-        request->param2 = &r->status;
+drvprobe_request_set(request, dev_request_make<zt684_get_status_request>(&r->status));
         break;
     case ZT684_REQ_GET_DATA:
-        request->param2 = &r->data;
+        drvprobe_request_set(request, dev_request_make<zt684_get_data_request>(&r->data));
         break;
     case ZT684_REQ_FREE_LOG:
         if (!drvprobe_number(val[0], 0, 0x7FFFFFFFll, &v, error))
@@ -246,15 +248,16 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         r->range.use_to = 0;
         if (!drvprobe_number(val[1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->range.count = uint16_t(v);
-        request->param2 = &r->set;
+drvprobe_request_set(request, dev_request_make<zt684_free_log_request>(&r->set));
         break;
     case ZT684_REQ_GET_LOG_STATUS:
-        request->param2 = &r->log_status;
+drvprobe_request_set(request, dev_request_make<zt684_get_log_status_request>(&r->log_status));
         break;
     case ZT684_REQ_SLOT_READING:
         if (!drvprobe_number(val[0], 1, ZT684_SLOTS, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->slot = uint32_t(v);
-        request->param2 = &r->reading;
+        // The slot is chosen once the data are read (the prepare hook).
+        drvprobe_request_set(request, dev_request_make<zt684_slot_reading_request>(&r->data.slots[0], &r->reading));
         break;
     default:
         break;
@@ -264,24 +267,24 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
     return 0;
 }
 
-int probe_zt684_call(void *context, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t q{code, p1, p2, nullptr, nullptr, nullptr};
-    return dev_zt684_driver.call(context, &q);
+// A request of kind K on the opened driver.
+template <class K, class... R> int probe_zt684_call(void *context, R... records) {
+    return dev_request_run<K>(dev_zt684_driver, context, records...);
 }
 
 int probe_zt684_prepare(void *context, drvprobe_request_t *request) {
     auto *r = static_cast<probe_zt684_records *>(request->records.get());
-    int rc = probe_zt684_call(context, ZT684_REQ_INFO, nullptr, nullptr);
+    int rc = probe_zt684_call<zt684_info_request>(context, &r->info);
     if (rc != 0) return rc;
     switch (request->code) {
     case ZT684_REQ_SET_SETTINGS:
-        if ((rc = probe_zt684_call(context, ZT684_REQ_GET_SETTINGS, nullptr, &r->settings)) != 0)
+        if ((rc = probe_zt684_call<zt684_get_settings_request>(context, &r->settings)) != 0)
             return rc;
         for (const probe_zt684_edit &e : r->edits)
             if ((rc = probe_zt684_apply(&r->settings, e)) != 0) return rc;
         return 0;
     case ZT684_REQ_FREE_LOG: {
-        if ((rc = probe_zt684_call(context, ZT684_REQ_GET_LOG, &r->range, &r->set)) != 0) return rc;
+        if ((rc = probe_zt684_call<zt684_get_log_request>(context, &r->range, &r->set)) != 0) return rc;
         char line[64];
         snprintf(line, sizeof line, "%u records\n", r->set.count);
         r->printed = line;
@@ -294,7 +297,7 @@ int probe_zt684_prepare(void *context, drvprobe_request_t *request) {
         return 0;
     }
     case ZT684_REQ_SLOT_READING:
-        if ((rc = probe_zt684_call(context, ZT684_REQ_GET_DATA, nullptr, &r->data)) != 0) return rc;
+        if ((rc = probe_zt684_call<zt684_get_data_request>(context, &r->data)) != 0) return rc;
         request->param1 = &r->data.slots[r->slot - 1];
         return 0;
     default:

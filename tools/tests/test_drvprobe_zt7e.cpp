@@ -41,7 +41,7 @@ std::string zt7e_probe(const drvprobe_row_t &row, comm_device_t *dev, const std:
     int r = row.driver->open(ctx, &open);
     if (r == 0 && row.prepare != nullptr) r = row.prepare(ctx, &request);
     if (r == 0) {
-        dev_driver_request_t call{request.code, request.param1, request.param2, nullptr, nullptr, nullptr};
+        dev_driver_request_t call = drvprobe_call_record(request);
         r = row.driver->call(ctx, &call);
     }
     std::string printed;

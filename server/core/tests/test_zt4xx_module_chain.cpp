@@ -32,15 +32,8 @@
 
 namespace {
 
-// One request of a poll: the device's status follows a failure.
-int modchain_call(vqxs_device_t *device, void *arg, uint32_t code, void *param1, void *param2) {
-    vqxs_device_request_t request = static_cast<vqxs_device_poll_t *>(arg)->request;
-    request.code = code;
-    request.param1 = param1;
-    request.param2 = param2;
-    return vqxs_device_call(device, &request);
-}
-// A request of a driver's kind K with its records.
+// One request of a poll, of a driver's kind K with its records: the device's status follows a
+// failure.
 template <class K, class... R> int modchain_call(vqxs_device_t *device, void *arg, R... records) {
     return vqxs_device_call_on<K>(device, static_cast<vqxs_device_poll_t *>(arg)->request,
                                   records...);
@@ -89,10 +82,10 @@ int modchain_zt428(vqxs_device_t *device, int32_t code, void *arg) {
     if (engine_test::class_describe(code, arg, "CHAINZT428", &dev_zt428_driver, &rc)) return rc;
     if (code != VQXS_QUERY_POLL) return modchain_common(device, code, &g_modchain_zt428_address);
     zt428_info_t info{};
-    if ((rc = modchain_call(device, arg, ZT428_REQ_INFO, nullptr, &info)) != 0)
+    if ((rc = modchain_call<zt428_info_request>(device, arg, &info)) != 0)
         return vqxs_device_comm_error(device, rc);
     zt428_slot_t slots[ZT428_CHANNELS];
-    if ((rc = modchain_call(device, arg, ZT428_REQ_GET_DATA, nullptr, slots)) != 0)
+    if ((rc = modchain_call<zt428_get_data_request>(device, arg, &slots)) != 0)
         return vqxs_device_comm_error(device, rc);
     return modchain_ok(device, arg);
 }

@@ -127,183 +127,214 @@ void zt428_free_log(zt428_log_t *log) {
     log->count = 0;
 }
 
-template <typename T> T zt428_in(const dev_driver_request_t *q) {
-    return *static_cast<const T *>(q->param1);
+// ---- the requests, one handler each ----
+
+int zt428_get_address(zt428_ctx_t *c, uint8_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware <= ZT428_FW(1, 8)) return SYS_ERROR_INVALID_STATE;
+    if ((r = zt428_query(c, 12, nullptr, 0, &a, 1)) != 0) return r;
+    out = frame7e_data(&a)[0];
+    ZT428_TRACE("get_address(): address = %u", frame7e_data(&a)[0]);
+    return 0;
 }
 
-// Which pointers a request needs: 1 param1, 2 param2.
-int zt428_needs(uint32_t code) {
-    switch (code) {
-    case ZT428_REQ_GET_ADDRESS:
-    case ZT428_REQ_INFO:
-    case ZT428_REQ_GET_SERIAL:
-    case ZT428_REQ_GET_TIME:
-    case ZT428_REQ_GET_PERIOD:
-    case ZT428_REQ_GET_DATA:
-    case ZT428_REQ_GET_LOG:
-    case ZT428_REQ_GET_FACTOR:
-    case ZT428_REQ_FREE_LOG:
-        return 2;
-    case ZT428_REQ_SET_ADDRESS:
-    case ZT428_REQ_SET_CONFIG:
-    case ZT428_REQ_SET_SERIAL:
-    case ZT428_REQ_SET_TIME:
-    case ZT428_REQ_SET_PERIOD:
-    case ZT428_REQ_SET_FACTOR:
-        return 1;
-    default:
-        return 0;
+int zt428_set_address(zt428_ctx_t *c, const uint8_t &address, dev_driver_request_t *q) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware <= ZT428_FW(1, 8)) return SYS_ERROR_INVALID_STATE;
+    if ((r = zt428_query(c, 13, &address, 1, &a, 0)) != 0) return r;
+    ZT428_TRACE("set_address(address = %u): ok", address);
+    zt428_note(q, "Ustawienie adresu: %u", address);
+    c->link.address = address;
+    return 0;
+}
+
+int zt428_info(zt428_ctx_t *c, zt428_info_t &out) {
+    return zt428_get_info(c, &out);
+}
+
+// Requests 4 and 6 send the same command; only the serial number's change is noted.
+int zt428_write_serial(zt428_ctx_t *c, uint16_t sn) {
+    frame7e_frame_t a;
+    const uint8_t d[4] = {uint8_t(sn >> 8), uint8_t(sn), 0, 0};
+    return zt428_query(c, 1, d, 4, &a, 0);
+}
+
+int zt428_set_config(zt428_ctx_t *c, const uint16_t &sn) {
+    const int r = zt428_write_serial(c, sn);
+    if (r == 0) ZT428_TRACE("set_cfg(sn = %u): ok", sn);
+    return r;
+}
+
+int zt428_set_serial(zt428_ctx_t *c, const uint16_t &sn, dev_driver_request_t *q) {
+    const int r = zt428_write_serial(c, sn);
+    if (r != 0) return r;
+    ZT428_TRACE("set_sn(sn = %u): ok", sn);
+    zt428_note(q, "Ustawienie numeru seryjnego: %u", sn);
+    return 0;
+}
+
+int zt428_get_serial(zt428_ctx_t *c, uint16_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_query(c, 0, nullptr, 0, &a, 9)) != 0) return r;
+    const uint16_t sn = zt7e_be16(frame7e_data(&a) + 7);
+    ZT428_TRACE("get_sn(): sn = %u", sn);
+    out = sn;
+    return 0;
+}
+
+int zt428_get_time(zt428_ctx_t *c, uint32_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_query(c, 3, nullptr, 0, &a, 6)) != 0) return r;
+    zt7e_clock_t k;
+    zt7e_clock_decode(frame7e_data(&a), &k);
+    ZT428_TRACE("get_time(): %02u.%02u %02u:%02u:%02u", k.day, k.month, k.hour, k.minute,
+                k.second);
+    return zt7e_clock_time(frame7e_data(&a), &out);
+}
+
+int zt428_set_time(zt428_ctx_t *c, const uint32_t &when, dev_driver_request_t *q) {
+    frame7e_frame_t a;
+    int r;
+    zt7e_clock_t k;
+    if ((r = zt7e_clock_from_time(when, &k)) != 0) return r;
+    uint8_t d[6];
+    zt7e_clock_encode(&k, d);
+    if ((r = zt428_query(c, 4, d, 6, &a, 0)) != 0) return r;
+    ZT428_TRACE("set_time(%02u.%02u %02u:%02u:%02u): ok", k.day, k.month, k.hour, k.minute,
+                k.second);
+    zt428_note(q, "Ustawienie czasu: %02u.%02u %02u:%02u:%02u", k.day, k.month, k.hour, k.minute,
+               k.second);
+    return 0;
+}
+
+int zt428_get_period(zt428_ctx_t *c, uint16_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware <= ZT428_FW(1, 1)) {
+        if ((r = zt428_query(c, 5, nullptr, 0, &a, 1)) != 0) return r;
+        out = frame7e_data(&a)[0];
+        ZT428_TRACE("get_log_period(): lp = %u min", out);
+    } else {
+        if ((r = zt428_query(c, 9, nullptr, 0, &a, 2)) != 0) return r;
+        out = zt7e_be16(frame7e_data(&a));
+        ZT428_TRACE("get_log_period(): lp = %u sec", out);
     }
+    return 0;
 }
 
-int zt428_request(zt428_ctx_t *c, const dev_driver_request_t *q) {
+int zt428_set_period(zt428_ctx_t *c, const uint16_t &lp, dev_driver_request_t *q) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware <= ZT428_FW(1, 1)) {
+        if (lp < 1 || lp > 255) return SYS_ERROR_INVALID_PARAMETER;
+        const uint8_t d = uint8_t(lp);
+        if ((r = zt428_query(c, 6, &d, 1, &a, 0)) != 0) return r;
+        ZT428_TRACE("set_log_period(lp = %u min): ok", lp);
+        zt428_note(q, "Interwal rejestracji: %u min", lp);
+    } else {
+        if (lp == 0) return SYS_ERROR_INVALID_PARAMETER;
+        const uint8_t d[2] = {uint8_t(lp >> 8), uint8_t(lp)};
+        if ((r = zt428_query(c, 10, d, 2, &a, 0)) != 0) return r;
+        ZT428_TRACE("set_log_period(lp = %u sec): ok", lp);
+        zt428_note(q, "Interwal rejestracji: %u sek", lp);
+    }
+    return 0;
+}
+
+int zt428_get_data(zt428_ctx_t *c, zt428_slot_t (&out)[ZT428_CHANNELS]) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if ((r = zt428_query(c, 7, nullptr, 0, &a, 1)) != 0) return r;
+    zt428_slot_t slots[ZT428_CHANNELS];
+    if (zt428_data_block(frame7e_data(&a), frame7e_length(&a), c->firmware, c->rain_factor,
+                         slots) != 0)
+        return SYS_ERROR_INVALID_DATA;
+    sys_mutex_lock(&c->lock);
+    memcpy(c->data, slots, sizeof slots);
+    c->data_valid = 1;
+    sys_mutex_unlock(&c->lock);
+    memcpy(out, slots, sizeof slots);
+    ZT428_TRACE("get_data(): ok");
+    return 0;
+}
+
+int zt428_get_log(zt428_ctx_t *c, zt428_log_t &out) {
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    // The read leaves the records in the module: request 17 takes them off once stored.
+    return zt428_log_read(c, c->firmware < ZT428_FW(1, 13) ? 8 : 14, &out);
+}
+
+int zt428_reset_rain(zt428_ctx_t *c) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware <= ZT428_FW(1, 4)) return SYS_ERROR_INVALID_STATE;
+    if ((r = zt428_query(c, 11, nullptr, 0, &a, 0)) != 0) return r;
+    ZT428_TRACE("reset_rain_counter(): ok");
+    return 0;
+}
+
+int zt428_get_factor(zt428_ctx_t *c, uint32_t &out) {
+    out = c->rain_factor;
+    return 0;
+}
+
+int zt428_set_factor(zt428_ctx_t *c, const uint32_t &factor) {
+    c->rain_factor = factor;
+    return 0;
+}
+
+int zt428_clear_log(zt428_ctx_t *c) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt428_info_first(c)) != 0) return r;
+    if (c->firmware < ZT428_FW(1, 13)) return SYS_ERROR_INVALID_STATE;
+    const uint8_t d[2] = {0, 0};
+    if ((r = zt428_query(c, 15, d, 2, &a, 0)) != 0) return r;
+    ZT428_TRACE("clear_log(): ok");
+    return 0;
+}
+
+int zt428_take_log(zt428_ctx_t *c, const uint8_t &stored, zt428_log_t &log) {
     frame7e_frame_t a;
     int r = 0;
-    switch (q->code) {
-    case ZT428_REQ_GET_ADDRESS:
-    case ZT428_REQ_SET_ADDRESS: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        if (c->firmware <= ZT428_FW(1, 8)) return SYS_ERROR_INVALID_STATE;
-        if (q->code == ZT428_REQ_GET_ADDRESS) {
-            if ((r = zt428_query(c, 12, nullptr, 0, &a, 1)) != 0) return r;
-            *static_cast<uint8_t *>(q->param2) = frame7e_data(&a)[0];
-            ZT428_TRACE("get_address(): address = %u", frame7e_data(&a)[0]);
-            return 0;
-        }
-        const uint8_t address = zt428_in<uint8_t>(q);
-        if ((r = zt428_query(c, 13, &address, 1, &a, 0)) != 0) return r;
-        ZT428_TRACE("set_address(address = %u): ok", address);
-        zt428_note(q, "Ustawienie adresu: %u", address);
-        c->link.address = address;
-        return 0;
-    }
-    case ZT428_REQ_INFO:
-        return zt428_get_info(c, static_cast<zt428_info_t *>(q->param2));
-    case ZT428_REQ_SET_CONFIG:
-    case ZT428_REQ_SET_SERIAL: {
-        const uint16_t sn = zt428_in<uint16_t>(q);
-        const uint8_t d[4] = {uint8_t(sn >> 8), uint8_t(sn), 0, 0};
-        if ((r = zt428_query(c, 1, d, 4, &a, 0)) != 0) return r;
-        if (q->code == ZT428_REQ_SET_CONFIG) {
-            ZT428_TRACE("set_cfg(sn = %u): ok", sn);
-        } else {
-            ZT428_TRACE("set_sn(sn = %u): ok", sn);
-            zt428_note(q, "Ustawienie numeru seryjnego: %u", sn);
-        }
-        return 0;
-    }
-    case ZT428_REQ_GET_SERIAL: {
-        if ((r = zt428_query(c, 0, nullptr, 0, &a, 9)) != 0) return r;
-        const uint16_t sn = zt7e_be16(frame7e_data(&a) + 7);
-        ZT428_TRACE("get_sn(): sn = %u", sn);
-        *static_cast<uint16_t *>(q->param2) = sn;
-        return 0;
-    }
-    case ZT428_REQ_GET_TIME: {
-        if ((r = zt428_query(c, 3, nullptr, 0, &a, 6)) != 0) return r;
-        zt7e_clock_t k;
-        zt7e_clock_decode(frame7e_data(&a), &k);
-        ZT428_TRACE("get_time(): %02u.%02u %02u:%02u:%02u", k.day, k.month, k.hour, k.minute,
-                    k.second);
-        return zt7e_clock_time(frame7e_data(&a), static_cast<uint32_t *>(q->param2));
-    }
-    case ZT428_REQ_SET_TIME: {
-        zt7e_clock_t k;
-        if ((r = zt7e_clock_from_time(zt428_in<uint32_t>(q), &k)) != 0) return r;
-        uint8_t d[6];
-        zt7e_clock_encode(&k, d);
-        if ((r = zt428_query(c, 4, d, 6, &a, 0)) != 0) return r;
-        ZT428_TRACE("set_time(%02u.%02u %02u:%02u:%02u): ok", k.day, k.month, k.hour, k.minute,
-                    k.second);
-        zt428_note(q, "Ustawienie czasu: %02u.%02u %02u:%02u:%02u", k.day, k.month, k.hour, k.minute,
-             k.second);
-        return 0;
-    }
-    case ZT428_REQ_GET_PERIOD: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        auto *out = static_cast<uint16_t *>(q->param2);
-        if (c->firmware <= ZT428_FW(1, 1)) {
-            if ((r = zt428_query(c, 5, nullptr, 0, &a, 1)) != 0) return r;
-            *out = frame7e_data(&a)[0];
-            ZT428_TRACE("get_log_period(): lp = %u min", *out);
-        } else {
-            if ((r = zt428_query(c, 9, nullptr, 0, &a, 2)) != 0) return r;
-            *out = zt7e_be16(frame7e_data(&a));
-            ZT428_TRACE("get_log_period(): lp = %u sec", *out);
-        }
-        return 0;
-    }
-    case ZT428_REQ_SET_PERIOD: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        const uint16_t lp = zt428_in<uint16_t>(q);
-        if (c->firmware <= ZT428_FW(1, 1)) {
-            if (lp < 1 || lp > 255) return SYS_ERROR_INVALID_PARAMETER;
-            const uint8_t d = uint8_t(lp);
-            if ((r = zt428_query(c, 6, &d, 1, &a, 0)) != 0) return r;
-            ZT428_TRACE("set_log_period(lp = %u min): ok", lp);
-            zt428_note(q, "Interwal rejestracji: %u min", lp);
-        } else {
-            if (lp == 0) return SYS_ERROR_INVALID_PARAMETER;
-            const uint8_t d[2] = {uint8_t(lp >> 8), uint8_t(lp)};
-            if ((r = zt428_query(c, 10, d, 2, &a, 0)) != 0) return r;
-            ZT428_TRACE("set_log_period(lp = %u sec): ok", lp);
-            zt428_note(q, "Interwal rejestracji: %u sek", lp);
-        }
-        return 0;
-    }
-    case ZT428_REQ_GET_DATA: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        if ((r = zt428_query(c, 7, nullptr, 0, &a, 1)) != 0) return r;
-        zt428_slot_t slots[ZT428_CHANNELS];
-        if (zt428_data_block(frame7e_data(&a), frame7e_length(&a), c->firmware, c->rain_factor,
-                             slots) != 0)
-            return SYS_ERROR_INVALID_DATA;
-        sys_mutex_lock(&c->lock);
-        memcpy(c->data, slots, sizeof slots);
-        c->data_valid = 1;
-        sys_mutex_unlock(&c->lock);
-        memcpy(q->param2, slots, sizeof slots);
-        ZT428_TRACE("get_data(): ok");
-        return 0;
-    }
-    case ZT428_REQ_GET_LOG: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        // The read leaves the records in the module: request 17 takes them off once stored.
-        return zt428_log_read(c, c->firmware < ZT428_FW(1, 13) ? 8 : 14,
-                        static_cast<zt428_log_t *>(q->param2));
-    }
-    case ZT428_REQ_RESET_RAIN:
-        if ((r = zt428_info_first(c)) != 0) return r;
-        if (c->firmware <= ZT428_FW(1, 4)) return SYS_ERROR_INVALID_STATE;
-        if ((r = zt428_query(c, 11, nullptr, 0, &a, 0)) != 0) return r;
-        ZT428_TRACE("reset_rain_counter(): ok");
-        return 0;
-    case ZT428_REQ_GET_FACTOR:
-        *static_cast<uint32_t *>(q->param2) = c->rain_factor;
-        return 0;
-    case ZT428_REQ_SET_FACTOR:
-        c->rain_factor = zt428_in<uint32_t>(q);
-        return 0;
-    case ZT428_REQ_CLEAR_LOG: {
-        if ((r = zt428_info_first(c)) != 0) return r;
-        if (c->firmware < ZT428_FW(1, 13)) return SYS_ERROR_INVALID_STATE;
-        const uint8_t d[2] = {0, 0};
-        if ((r = zt428_query(c, 15, d, 2, &a, 0)) != 0) return r;
-        ZT428_TRACE("clear_log(): ok");
-        return 0;
-    }
-    case ZT428_REQ_FREE_LOG: {
-        auto *log = static_cast<zt428_log_t *>(q->param2);
-        const bool stored = q->param1 != nullptr && *static_cast<const uint8_t *>(q->param1);
-        if (stored && log->count != 0 && c->firmware >= ZT428_FW(1, 13))
-            r = zt428_query(c, 15, nullptr, 0, &a, 0);
-        zt428_free_log(log);
-        return r;
-    }
-    default:
-        return SYS_ERROR_NOT_SUPPORTED;
-    }
+    if (stored != 0 && log.count != 0 && c->firmware >= ZT428_FW(1, 13))
+        r = zt428_query(c, 15, nullptr, 0, &a, 0);
+    zt428_free_log(&log);
+    return r;
 }
+
+using zt428_rows = dev_requests<zt428_ctx_t>;
+constexpr dev_request_row_t zt428_request_rows[] = {
+    zt428_rows::row<zt428_get_address_request, zt428_get_address>(),
+    zt428_rows::row<zt428_set_address_request, zt428_set_address>(),
+    zt428_rows::row<zt428_info_request, zt428_info>(),
+    zt428_rows::row<zt428_set_config_request, zt428_set_config>(),
+    zt428_rows::row<zt428_get_serial_request, zt428_get_serial>(),
+    zt428_rows::row<zt428_set_serial_request, zt428_set_serial>(),
+    zt428_rows::row<zt428_get_time_request, zt428_get_time>(),
+    zt428_rows::row<zt428_set_time_request, zt428_set_time>(),
+    zt428_rows::row<zt428_get_period_request, zt428_get_period>(),
+    zt428_rows::row<zt428_set_period_request, zt428_set_period>(),
+    zt428_rows::row<zt428_get_data_request, zt428_get_data>(),
+    zt428_rows::row<zt428_get_log_request, zt428_get_log>(),
+    zt428_rows::row<zt428_reset_rain_request, zt428_reset_rain>(),
+    zt428_rows::row<zt428_get_factor_request, zt428_get_factor>(),
+    zt428_rows::row<zt428_set_factor_request, zt428_set_factor>(),
+    zt428_rows::row<zt428_clear_log_request, zt428_clear_log>(),
+    zt428_rows::row<zt428_free_log_request, zt428_take_log>(),
+};
+constexpr dev_request_table_t zt428_requests = dev_request_table("zt428", zt428_request_rows);
 
 int zt428_init(void *context) {
     auto *c = static_cast<zt428_ctx_t *>(context);
@@ -359,12 +390,12 @@ int zt428_call(void *context, dev_driver_request_t *q) {
     auto *c = static_cast<zt428_ctx_t *>(context);
     if (c == nullptr || q == nullptr || c->link.channel == nullptr || c->log_buffer == nullptr)
         return SYS_ERROR_INVALID_PARAMETER;
-    const int need = zt428_needs(q->code);
-    if ((need == 1 && q->param1 == nullptr) || (need == 2 && q->param2 == nullptr))
-        return SYS_ERROR_INVALID_PARAMETER;
+    // A code without a row is one the module does not have (50); records of other sizes are
+    // refused by the table (87) before a frame is sent.
+    if (dev_request_find(&zt428_requests, q->code) == nullptr) return SYS_ERROR_NOT_SUPPORTED;
     c->link.callback = q->callback;
     c->link.user = q->user;
-    return zt428_request(c, q);
+    return dev_request_call(&zt428_requests, c, q);
 }
 
 bool zt428_sensor(void *module, uint32_t channel, k480_data_t *out) {

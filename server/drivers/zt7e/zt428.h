@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "zt7e/zt428_data.h"
 #include "zt7e/zt7e_link.h"
@@ -39,7 +40,7 @@ enum {
     ZT428_REQ_GET_FACTOR = 14, // param2 uint32_t
     ZT428_REQ_SET_FACTOR = 15, // param1 uint32_t
     ZT428_REQ_CLEAR_LOG = 16,
-    ZT428_REQ_FREE_LOG = 17, // param1 const uint8_t *stored (may be NULL: not stored), param2 log
+    ZT428_REQ_FREE_LOG = 17, // param1 uint8_t stored (0: not stored), param2 log (emptied)
 };
 
 #define ZT428_ATTEMPTS 4
@@ -59,6 +60,26 @@ typedef struct zt428_log_t {
     uint16_t count;
     zt428_log_record_t *records;
 } zt428_log_t;
+
+// The requests with their records (common/driver_request.h); the driver's table refuses a code
+// without a row and records of other sizes before anything is sent.
+using zt428_get_address_request = dev_request<ZT428_REQ_GET_ADDRESS, dev_none, uint8_t>;
+using zt428_set_address_request = dev_request<ZT428_REQ_SET_ADDRESS, uint8_t>;
+using zt428_info_request = dev_request<ZT428_REQ_INFO, dev_none, zt428_info_t>;
+using zt428_set_config_request = dev_request<ZT428_REQ_SET_CONFIG, uint16_t>;
+using zt428_get_serial_request = dev_request<ZT428_REQ_GET_SERIAL, dev_none, uint16_t>;
+using zt428_set_serial_request = dev_request<ZT428_REQ_SET_SERIAL, uint16_t>;
+using zt428_get_time_request = dev_request<ZT428_REQ_GET_TIME, dev_none, uint32_t>;
+using zt428_set_time_request = dev_request<ZT428_REQ_SET_TIME, uint32_t>;
+using zt428_get_period_request = dev_request<ZT428_REQ_GET_PERIOD, dev_none, uint16_t>;
+using zt428_set_period_request = dev_request<ZT428_REQ_SET_PERIOD, uint16_t>;
+using zt428_get_data_request = dev_request<ZT428_REQ_GET_DATA, dev_none, zt428_slot_t[ZT428_CHANNELS]>;
+using zt428_get_log_request = dev_request<ZT428_REQ_GET_LOG, dev_none, zt428_log_t>;
+using zt428_reset_rain_request = dev_request<ZT428_REQ_RESET_RAIN>;
+using zt428_get_factor_request = dev_request<ZT428_REQ_GET_FACTOR, dev_none, uint32_t>;
+using zt428_set_factor_request = dev_request<ZT428_REQ_SET_FACTOR, uint32_t>;
+using zt428_clear_log_request = dev_request<ZT428_REQ_CLEAR_LOG>;
+using zt428_free_log_request = dev_request<ZT428_REQ_FREE_LOG, uint8_t, zt428_log_t>;
 
 struct zt428_ctx_t {
     zt7e_link_t link;

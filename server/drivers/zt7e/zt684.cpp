@@ -253,158 +253,184 @@ int zt684_firmware(zt684_ctx_t *c, const char *text) {
     return r;
 }
 
-template <typename T> const T &zt684_in(const dev_driver_request_t *q) {
-    return *static_cast<const T *>(q->param1);
-}
-template <typename T> T &zt684_out(const dev_driver_request_t *q) {
-    return *static_cast<T *>(q->param2);
+// ---- the requests, one handler each ----
+
+int zt684_info(zt684_ctx_t *c, zt684_info_t &out) {
+    return zt684_get_info(c, &out);
 }
 
-// Which pointers a request needs: bit 0 param1, bit 1 param2.
-int zt684_needs(uint32_t code) {
-    switch (code) {
-    case ZT684_REQ_GET_SERIAL:
-    case ZT684_REQ_GET_CLOCK:
-    case ZT684_REQ_GET_TIME:
-    case ZT684_REQ_GET_SETTINGS:
-    case ZT684_REQ_GET_CALIBRATION:
-    case ZT684_REQ_GET_STATUS:
-    case ZT684_REQ_GET_DATA:
-    case ZT684_REQ_GET_LOG_STATUS:
-    case ZT684_REQ_FREE_LOG:
-        return 2;
-    case ZT684_REQ_SET_SERIAL:
-    case ZT684_REQ_SET_CLOCK:
-    case ZT684_REQ_FIRMWARE:
-    case ZT684_REQ_SET_TIME:
-    case ZT684_REQ_SET_SETTINGS:
-    case ZT684_REQ_SET_CALIBRATION:
-        return 1;
-    case ZT684_REQ_GET_LOG:
-    case ZT684_REQ_SLOT_READING:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-int zt684_request(zt684_ctx_t *c, const dev_driver_request_t *q) {
+int zt684_get_serial(zt684_ctx_t *c, uint16_t &out) {
     frame7e_frame_t a;
-    int r = 0;
-    switch (q->code) {
-    case ZT684_REQ_INFO:
-        if (q->param2 == nullptr && c->info_valid) return 0;
-        return zt684_get_info(c, static_cast<zt684_info_t *>(q->param2));
-    case ZT684_REQ_GET_SERIAL:
-        if ((r = zt684_query(c, 0, nullptr, 0, &a, ZT684_INFO_SIZE)) != 0) return r;
-        zt684_out<uint16_t>(q) = zt7e_be16(frame7e_data(&a) + 7);
-        return 0;
-    case ZT684_REQ_SET_SERIAL: {
-        const uint16_t sn = zt684_in<uint16_t>(q);
-        const uint8_t d[4] = {uint8_t(sn >> 8), uint8_t(sn), 0, 0};
-        return zt684_query(c, 1, d, 4, &a, 0);
-    }
-    case ZT684_REQ_GET_CLOCK: {
-        if ((r = zt684_query(c, 2, nullptr, 0, &a, 6)) != 0) return r;
-        zt7e_clock_t k;
-        zt7e_clock_decode(frame7e_data(&a), &k);
-        zt684_out<zt684_clock_t>(q) = {0, k.month, k.day, k.hour, k.minute, k.second, k.hundredths};
-        return 0;
-    }
-    case ZT684_REQ_SET_CLOCK: {
-        const zt684_clock_t &t = zt684_in<zt684_clock_t>(q);
-        const zt7e_clock_t k{t.hundredths, t.second, t.minute, t.hour, t.day, t.month};
-        uint8_t d[6];
-        zt7e_clock_encode(&k, d);
-        return zt684_query(c, 3, d, 6, &a, 0);
-    }
-    case ZT684_REQ_COMMAND4:
-        return zt684_query(c, 4, nullptr, 0, &a, ZT7E_ANY_LENGTH);
-    case ZT684_REQ_COMMAND5:
-        return zt684_query(c, 5, nullptr, 0, &a, 0);
-    case ZT684_REQ_RESTART:
-        return zt684_query(c, 6, nullptr, 0, &a, 0);
-    case ZT684_REQ_FIRMWARE:
-        return zt684_firmware(c, static_cast<const char *>(q->param1));
-    case ZT684_REQ_GET_TIME: {
-        if ((r = zt684_query(c, 128, nullptr, 0, &a, 8)) != 0) return r;
-        const uint8_t *d = frame7e_data(&a);
-        const uint32_t t = conv_date_to_time(
-            conv_bcd16_to_int(zt7e_be16(d + 6)), conv_bcd8_to_int(d[5]), conv_bcd8_to_int(d[4]),
-            conv_bcd8_to_int(d[3]), conv_bcd8_to_int(d[2]), conv_bcd8_to_int(d[1]));
-        // A date the calendar rejects is no time at all.
-        if (t == conv_invalid_time) return SYS_ERROR_INVALID_DATA;
-        zt684_out<uint32_t>(q) = t;
-        return 0;
-    }
-    case ZT684_REQ_SET_TIME: {
-        const uint32_t t = zt684_in<uint32_t>(q);
-        struct tm tm {};
-        if ((r = sys_gmtime(&tm, &t)) != 0) return r;
-        const uint16_t year = conv_int_to_bcd16(uint32_t(tm.tm_year + 1900));
-        const uint8_t d[8] = {0,
-                              conv_int_to_bcd8(uint32_t(tm.tm_sec)),
-                              conv_int_to_bcd8(uint32_t(tm.tm_min)),
-                              conv_int_to_bcd8(uint32_t(tm.tm_hour)),
-                              conv_int_to_bcd8(uint32_t(tm.tm_mday)),
-                              conv_int_to_bcd8(uint32_t(tm.tm_mon + 1)),
-                              uint8_t(year >> 8),
-                              uint8_t(year)};
-        return zt684_query(c, 129, d, sizeof d, &a, 0);
-    }
-    case ZT684_REQ_RESET_RAIN:
-        return zt684_query(c, 136, nullptr, 0, &a, 0);
-    case ZT684_REQ_GET_SETTINGS: {
-        auto &s = zt684_out<zt684_settings_t>(q);
-        s = zt684_settings_t{};
-        if (c->level < ZT684_SETTINGS_LEVEL_MIN) return SYS_ERROR_INVALID_PARAMETER;
-        if ((r = zt684_query(c, 137, nullptr, 0, &a, int(zt684_settings_size(c->level)))) != 0)
-            return r;
-        zt684_settings_decode(frame7e_data(&a), c->level, &s);
-        // The record carries the PIN and passwords: only its identifier is traced.
-        ZT684_TRACE("get_settings(): station \"%s\", level %u", s.station_id, c->level);
-        return 0;
-    }
-    case ZT684_REQ_SET_SETTINGS: {
-        if (c->level < ZT684_SETTINGS_LEVEL_MIN) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t d[ZT684_SETTINGS_MAX];
-        const uint32_t n = zt684_settings_encode(&zt684_in<zt684_settings_t>(q), c->level, d);
-        return zt684_query(c, 138, d, uint8_t(n), &a, 0, 4 * c->link.timeout_ms);
-    }
-    case ZT684_REQ_GET_CALIBRATION:
-        if ((r = zt684_query(c, 139, nullptr, 0, &a, ZT684_CALIBRATION_SIZE)) != 0) return r;
-        zt684_calibration_decode(frame7e_data(&a), &zt684_out<zt684_calibration_t>(q));
-        return 0;
-    case ZT684_REQ_SET_CALIBRATION:
-        return zt684_query(c, 140, static_cast<const uint8_t *>(q->param1), 6, &a, 0);
-    case ZT684_REQ_GET_STATUS:
-        if ((r = zt684_query(c, 142, nullptr, 0, &a, ZT684_STATUS_SIZE)) != 0) return r;
-        zt684_status_decode(frame7e_data(&a), uint8_t(c->level), &zt684_out<zt684_status_t>(q));
-        return 0;
-    case ZT684_REQ_GET_DATA:
-        return zt684_current_data(c, &zt684_out<zt684_data_t>(q));
-    case ZT684_REQ_GET_LOG:
-        return zt684_log_read(c, &zt684_in<zt684_log_range_t>(q), &zt684_out<zt684_log_t>(q));
-    case ZT684_REQ_GET_LOG_STATUS:
-        if ((r = zt684_query(c, 132, nullptr, 0, &a, ZT684_LOG_STATUS_SIZE)) != 0) return r;
-        zt684_log_status_decode(frame7e_data(&a), &zt684_out<zt684_log_status_t>(q));
-        return 0;
-    case ZT684_REQ_CLEAR_LOG:
-        return zt684_query(c, 133, nullptr, 0, &a, 0);
-    case ZT684_REQ_FREE_LOG: {
-        auto &log = zt684_out<zt684_log_t>(q);
-        free(log.records);
-        log.records = nullptr;
-        log.count = 0;
-        return 0;
-    }
-    case ZT684_REQ_SLOT_READING:
-        zt684_slot_reading(&zt684_in<zt684_slot_t>(q), &zt684_out<k480_data_t>(q));
-        return 0;
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    int r;
+    if ((r = zt684_query(c, 0, nullptr, 0, &a, ZT684_INFO_SIZE)) != 0) return r;
+    out = zt7e_be16(frame7e_data(&a) + 7);
+    return 0;
 }
+
+int zt684_set_serial(zt684_ctx_t *c, const uint16_t &sn) {
+    frame7e_frame_t a;
+    const uint8_t d[4] = {uint8_t(sn >> 8), uint8_t(sn), 0, 0};
+    return zt684_query(c, 1, d, 4, &a, 0);
+}
+
+int zt684_get_clock(zt684_ctx_t *c, zt684_clock_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt684_query(c, 2, nullptr, 0, &a, 6)) != 0) return r;
+    zt7e_clock_t k;
+    zt7e_clock_decode(frame7e_data(&a), &k);
+    out = {0, k.month, k.day, k.hour, k.minute, k.second, k.hundredths};
+    return 0;
+}
+
+int zt684_set_clock(zt684_ctx_t *c, const zt684_clock_t &t) {
+    frame7e_frame_t a;
+    const zt7e_clock_t k{t.hundredths, t.second, t.minute, t.hour, t.day, t.month};
+    uint8_t d[6];
+    zt7e_clock_encode(&k, d);
+    return zt684_query(c, 3, d, 6, &a, 0);
+}
+
+// Commands without data or answer to read: 4 answers any length, 5 and 6 (restart) nothing.
+template <uint8_t Command, int AnswerLength> int zt684_plain(zt684_ctx_t *c) {
+    frame7e_frame_t a;
+    return zt684_query(c, Command, nullptr, 0, &a, AnswerLength);
+}
+
+// The text must end within its record: a text without its NUL is refused unsent.
+int zt684_firmware_text(zt684_ctx_t *c, const char &text, dev_driver_request_t *q) {
+    if ((&text)[q->size1 - 1] != '\0') return SYS_ERROR_INVALID_PARAMETER;
+    return zt684_firmware(c, &text);
+}
+
+int zt684_get_time(zt684_ctx_t *c, uint32_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt684_query(c, 128, nullptr, 0, &a, 8)) != 0) return r;
+    const uint8_t *d = frame7e_data(&a);
+    const uint32_t t = conv_date_to_time(
+        conv_bcd16_to_int(zt7e_be16(d + 6)), conv_bcd8_to_int(d[5]), conv_bcd8_to_int(d[4]),
+        conv_bcd8_to_int(d[3]), conv_bcd8_to_int(d[2]), conv_bcd8_to_int(d[1]));
+    // A date the calendar rejects is no time at all.
+    if (t == conv_invalid_time) return SYS_ERROR_INVALID_DATA;
+    out = t;
+    return 0;
+}
+
+int zt684_set_time(zt684_ctx_t *c, const uint32_t &t) {
+    frame7e_frame_t a;
+    int r;
+    struct tm tm {};
+    if ((r = sys_gmtime(&tm, &t)) != 0) return r;
+    const uint16_t year = conv_int_to_bcd16(uint32_t(tm.tm_year + 1900));
+    const uint8_t d[8] = {0,
+                          conv_int_to_bcd8(uint32_t(tm.tm_sec)),
+                          conv_int_to_bcd8(uint32_t(tm.tm_min)),
+                          conv_int_to_bcd8(uint32_t(tm.tm_hour)),
+                          conv_int_to_bcd8(uint32_t(tm.tm_mday)),
+                          conv_int_to_bcd8(uint32_t(tm.tm_mon + 1)),
+                          uint8_t(year >> 8),
+                          uint8_t(year)};
+    return zt684_query(c, 129, d, sizeof d, &a, 0);
+}
+
+int zt684_get_settings(zt684_ctx_t *c, zt684_settings_t &s) {
+    frame7e_frame_t a;
+    int r;
+    s = zt684_settings_t{};
+    if (c->level < ZT684_SETTINGS_LEVEL_MIN) return SYS_ERROR_INVALID_PARAMETER;
+    if ((r = zt684_query(c, 137, nullptr, 0, &a, int(zt684_settings_size(c->level)))) != 0)
+        return r;
+    zt684_settings_decode(frame7e_data(&a), c->level, &s);
+    // The record carries the PIN and passwords: only its identifier is traced.
+    ZT684_TRACE("get_settings(): station \"%s\", level %u", s.station_id, c->level);
+    return 0;
+}
+
+int zt684_set_settings(zt684_ctx_t *c, const zt684_settings_t &s) {
+    frame7e_frame_t a;
+    if (c->level < ZT684_SETTINGS_LEVEL_MIN) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t d[ZT684_SETTINGS_MAX];
+    const uint32_t n = zt684_settings_encode(&s, c->level, d);
+    return zt684_query(c, 138, d, uint8_t(n), &a, 0, 4 * c->link.timeout_ms);
+}
+
+int zt684_get_calibration(zt684_ctx_t *c, zt684_calibration_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt684_query(c, 139, nullptr, 0, &a, ZT684_CALIBRATION_SIZE)) != 0) return r;
+    zt684_calibration_decode(frame7e_data(&a), &out);
+    return 0;
+}
+
+int zt684_set_calibration(zt684_ctx_t *c, const uint8_t (&bytes)[6]) {
+    frame7e_frame_t a;
+    return zt684_query(c, 140, bytes, 6, &a, 0);
+}
+
+int zt684_get_status(zt684_ctx_t *c, zt684_status_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt684_query(c, 142, nullptr, 0, &a, ZT684_STATUS_SIZE)) != 0) return r;
+    zt684_status_decode(frame7e_data(&a), uint8_t(c->level), &out);
+    return 0;
+}
+
+int zt684_get_data(zt684_ctx_t *c, zt684_data_t &out) {
+    return zt684_current_data(c, &out);
+}
+
+int zt684_get_log(zt684_ctx_t *c, const zt684_log_range_t &range, zt684_log_t &out) {
+    return zt684_log_read(c, &range, &out);
+}
+
+int zt684_get_log_status(zt684_ctx_t *c, zt684_log_status_t &out) {
+    frame7e_frame_t a;
+    int r;
+    if ((r = zt684_query(c, 132, nullptr, 0, &a, ZT684_LOG_STATUS_SIZE)) != 0) return r;
+    zt684_log_status_decode(frame7e_data(&a), &out);
+    return 0;
+}
+
+int zt684_free_log(zt684_ctx_t *, zt684_log_t &log) {
+    free(log.records);
+    log.records = nullptr;
+    log.count = 0;
+    return 0;
+}
+
+int zt684_reading(zt684_ctx_t *, const zt684_slot_t &slot, k480_data_t &out) {
+    zt684_slot_reading(&slot, &out);
+    return 0;
+}
+
+using zt684_rows = dev_requests<zt684_ctx_t>;
+constexpr dev_request_row_t zt684_request_rows[] = {
+    zt684_rows::row<zt684_info_request, zt684_info>(),
+    zt684_rows::row<zt684_get_serial_request, zt684_get_serial>(),
+    zt684_rows::row<zt684_set_serial_request, zt684_set_serial>(),
+    zt684_rows::row<zt684_get_clock_request, zt684_get_clock>(),
+    zt684_rows::row<zt684_set_clock_request, zt684_set_clock>(),
+    zt684_rows::row<zt684_command4_request, zt684_plain<4, ZT7E_ANY_LENGTH>>(),
+    zt684_rows::row<zt684_command5_request, zt684_plain<5, 0>>(),
+    zt684_rows::row<zt684_restart_request, zt684_plain<6, 0>>(),
+    zt684_rows::row<zt684_firmware_request, zt684_firmware_text>(),
+    zt684_rows::row<zt684_get_time_request, zt684_get_time>(),
+    zt684_rows::row<zt684_set_time_request, zt684_set_time>(),
+    zt684_rows::row<zt684_reset_rain_request, zt684_plain<136, 0>>(),
+    zt684_rows::row<zt684_get_settings_request, zt684_get_settings>(),
+    zt684_rows::row<zt684_set_settings_request, zt684_set_settings>(),
+    zt684_rows::row<zt684_get_calibration_request, zt684_get_calibration>(),
+    zt684_rows::row<zt684_set_calibration_request, zt684_set_calibration>(),
+    zt684_rows::row<zt684_get_status_request, zt684_get_status>(),
+    zt684_rows::row<zt684_get_data_request, zt684_get_data>(),
+    zt684_rows::row<zt684_get_log_request, zt684_get_log>(),
+    zt684_rows::row<zt684_get_log_status_request, zt684_get_log_status>(),
+    zt684_rows::row<zt684_clear_log_request, zt684_plain<133, 0>>(),
+    zt684_rows::row<zt684_free_log_request, zt684_free_log>(),
+    zt684_rows::row<zt684_slot_reading_request, zt684_reading>(),
+};
+constexpr dev_request_table_t zt684_requests = dev_request_table("zt684", zt684_request_rows);
 
 int zt684_init(void *context) {
     auto *c = static_cast<zt684_ctx_t *>(context);
@@ -448,14 +474,17 @@ int zt684_open(void *context, const dev_driver_open_t *open) {
 int zt684_call(void *context, dev_driver_request_t *q) {
     auto *c = static_cast<zt684_ctx_t *>(context);
     if (c == nullptr || q == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    const int need = zt684_needs(q->code);
-    if (((need & 1) && q->param1 == nullptr) || ((need & 2) && q->param2 == nullptr))
-        return SYS_ERROR_INVALID_PARAMETER;
-    if (q->code == ZT684_REQ_SLOT_READING) return zt684_request(c, q);
-    if (c->link.channel == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    c->link.callback = q->callback;
-    c->link.user = q->user;
-    return zt684_request(c, q);
+    // A slot's reading needs no link.
+    if (q->code != ZT684_REQ_SLOT_READING) {
+        if (c->link.channel == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        c->link.callback = q->callback;
+        c->link.user = q->user;
+    }
+    // The info without a record: made known, asked only when it is not cached.
+    if (q->code == ZT684_REQ_INFO && q->param2 == nullptr && q->size2 == 0 &&
+        q->param1 == nullptr && q->size1 == 0)
+        return c->info_valid ? 0 : zt684_get_info(c, nullptr);
+    return dev_request_call(&zt684_requests, c, q);
 }
 
 bool zt684_sensor(void *module, uint32_t channel, k480_data_t *out) {

@@ -15,13 +15,14 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "zt7e/zt684_firmware.h"
 #include "zt7e/zt684_records.h"
 #include "zt7e/zt7e_link.h"
 
 enum {
-    ZT684_REQ_INFO = 1,           // param2 zt684_info_t or NULL
+    ZT684_REQ_INFO = 1,           // param2 zt684_info_t; without records: made known if not cached
     ZT684_REQ_GET_SERIAL = 2,     // param2 uint16_t
     ZT684_REQ_SET_SERIAL = 3,     // param1 uint16_t
     ZT684_REQ_GET_CLOCK = 4,      // param2 zt684_clock_t
@@ -29,7 +30,7 @@ enum {
     ZT684_REQ_COMMAND4 = 6,
     ZT684_REQ_COMMAND5 = 7,
     ZT684_REQ_RESTART = 8,
-    ZT684_REQ_FIRMWARE = 9,       // param1 const char * S-record text (NUL-terminated)
+    ZT684_REQ_FIRMWARE = 9,       // param1 S-record text, its NUL the last byte of size1
     ZT684_REQ_GET_TIME = 10,      // param2 uint32_t
     ZT684_REQ_SET_TIME = 11,      // param1 uint32_t
     ZT684_REQ_RESET_RAIN = 12,
@@ -90,6 +91,34 @@ typedef struct zt684_open_t {
     uint8_t address;
     uint8_t comm_mode;
 } zt684_open_t;
+
+// The requests with their records (common/driver_request.h); the driver's table refuses a code
+// without a row and records of other sizes before anything is sent.
+using zt684_info_request = dev_request<ZT684_REQ_INFO, dev_none, zt684_info_t>;
+using zt684_get_serial_request = dev_request<ZT684_REQ_GET_SERIAL, dev_none, uint16_t>;
+using zt684_set_serial_request = dev_request<ZT684_REQ_SET_SERIAL, uint16_t>;
+using zt684_get_clock_request = dev_request<ZT684_REQ_GET_CLOCK, dev_none, zt684_clock_t>;
+using zt684_set_clock_request = dev_request<ZT684_REQ_SET_CLOCK, zt684_clock_t>;
+using zt684_command4_request = dev_request<ZT684_REQ_COMMAND4>;
+using zt684_command5_request = dev_request<ZT684_REQ_COMMAND5>;
+using zt684_restart_request = dev_request<ZT684_REQ_RESTART>;
+using zt684_firmware_request = dev_request<ZT684_REQ_FIRMWARE, dev_at_least<char>>;
+using zt684_get_time_request = dev_request<ZT684_REQ_GET_TIME, dev_none, uint32_t>;
+using zt684_set_time_request = dev_request<ZT684_REQ_SET_TIME, uint32_t>;
+using zt684_reset_rain_request = dev_request<ZT684_REQ_RESET_RAIN>;
+using zt684_get_settings_request = dev_request<ZT684_REQ_GET_SETTINGS, dev_none, zt684_settings_t>;
+using zt684_set_settings_request = dev_request<ZT684_REQ_SET_SETTINGS, zt684_settings_t>;
+using zt684_get_calibration_request =
+    dev_request<ZT684_REQ_GET_CALIBRATION, dev_none, zt684_calibration_t>;
+using zt684_set_calibration_request = dev_request<ZT684_REQ_SET_CALIBRATION, uint8_t[6]>;
+using zt684_get_status_request = dev_request<ZT684_REQ_GET_STATUS, dev_none, zt684_status_t>;
+using zt684_get_data_request = dev_request<ZT684_REQ_GET_DATA, dev_none, zt684_data_t>;
+using zt684_get_log_request = dev_request<ZT684_REQ_GET_LOG, zt684_log_range_t, zt684_log_t>;
+using zt684_get_log_status_request =
+    dev_request<ZT684_REQ_GET_LOG_STATUS, dev_none, zt684_log_status_t>;
+using zt684_clear_log_request = dev_request<ZT684_REQ_CLEAR_LOG>;
+using zt684_free_log_request = dev_request<ZT684_REQ_FREE_LOG, dev_none, zt684_log_t>;
+using zt684_slot_reading_request = dev_request<ZT684_REQ_SLOT_READING, zt684_slot_t, k480_data_t>;
 
 struct zt684_ctx_t {
     zt7e_link_t link;

@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/log.h"
 #include "vqx_test.h"
+#include "request_case.h"
 #include "zt7e_emu_fixture.h"
 
 namespace {
@@ -42,11 +45,23 @@ class Zt684 : public zt7e_test::emu_fixture<zt7e_emu::zt684_station> {
         static_cast<zt684_ctx_t *>(c)->link.timeout_ms = 300;
         return c;
     }
-    int call(void *c, uint32_t code, const void *p1 = nullptr, void *p2 = nullptr,
-             bool progress = false) {
-        dev_driver_request_t q{code, const_cast<void *>(p1), p2, progress ? record : nullptr,
-                               nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes; call_with adds the progress
+    // callback.
+    template <class K, class... R> int call(void *c, R... records) {
+        return call_with<K>(c, false, records...);
+    }
+    template <class K, class... R> int call_with(void *c, bool progress, R... records) {
+        dev_driver_request_t q = dev_request_make<K>(records...);
+        q.callback = progress ? record : nullptr;
         return dev_zt684_driver.call(c, &q);
+    }
+    int call(void *c, const vqx_test::request_case &rc) {
+        dev_driver_request_t q = rc.request();
+        return dev_zt684_driver.call(c, &q);
+    }
+    // A firmware text as its request record: the text with its NUL.
+    static dev_bytes<const char> text_record(const char *text) {
+        return {text, uint32_t(strlen(text) + 1)};
     }
     int sent(int command) {
         int n = 0;
@@ -83,22 +98,22 @@ TEST_F(Zt684, InfoLevelsAndSettingsByLevel) {
         });
         void *c = open();
         zt684_info_t info{};
-        ASSERT_EQ(0, call(c, ZT684_REQ_INFO, nullptr, &info));
+        ASSERT_EQ(0, call<zt684_info_request>(c, &info));
         EXPECT_EQ(r.level, info.level);
         EXPECT_EQ(6840, info.serial);
         EXPECT_EQ(r.major != 0, info.second_present);
         EXPECT_EQ(2019, info.year);
         // Cached: a request without a record sends nothing.
         const int infos = sent(0);
-        ASSERT_EQ(0, call(c, ZT684_REQ_INFO));
+        ASSERT_EQ(0, call(c, {"info without a record", ZT684_REQ_INFO, nullptr, 0, nullptr, 0}));
         EXPECT_EQ(infos, sent(0));
         zt684_settings_t s;
-        EXPECT_EQ(r.settings, call(c, ZT684_REQ_GET_SETTINGS, nullptr, &s));
+        EXPECT_EQ(r.settings, call<zt684_get_settings_request>(c, &s));
         if (r.settings != 0) continue;
         EXPECT_EQ(r.level >= 21, s.snow_present);
         EXPECT_STREQ(r.level >= 31 ? "gprsu" : "", s.gprs_user);
         s.utc_offset = 3;
-        ASSERT_EQ(0, call(c, ZT684_REQ_SET_SETTINGS, &s));
+        ASSERT_EQ(0, call<zt684_set_settings_request>(c, &s));
         EXPECT_EQ(r.length * 2, last(138).size());
     }
 }
@@ -109,49 +124,49 @@ TEST_F(Zt684, RequestsAndTextFrames) {
     // Text frames before the answer are logged and skipped.
     with([&](zt7e_emu::zt684_station &s) { s.texts = {"GSM ok", "siec"}; });
     uint16_t sn = 0;
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_SERIAL, nullptr, &sn));
+    ASSERT_EQ(0, call<zt684_get_serial_request>(c, &sn));
     EXPECT_EQ(6840, sn);
     const uint16_t new_sn = 1234;
-    ASSERT_EQ(0, call(c, ZT684_REQ_SET_SERIAL, &new_sn));
+    ASSERT_EQ(0, call<zt684_set_serial_request>(c, &new_sn));
     EXPECT_EQ("04d20000", last(1));
     zt684_clock_t clock{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_CLOCK, nullptr, &clock));
+    ASSERT_EQ(0, call<zt684_get_clock_request>(c, &clock));
     EXPECT_EQ(0, clock.year);
     EXPECT_EQ(12, clock.month);
     EXPECT_EQ(19, clock.day);
     EXPECT_EQ(30, clock.second);
     clock.hour = 23;
-    ASSERT_EQ(0, call(c, ZT684_REQ_SET_CLOCK, &clock));
+    ASSERT_EQ(0, call<zt684_set_clock_request>(c, &clock));
     EXPECT_EQ("003015231912", last(3));
     uint32_t t = 0;
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_TIME, nullptr, &t));
+    ASSERT_EQ(0, call<zt684_get_time_request>(c, &t));
     EXPECT_EQ(1704164645u, t); // 2024-01-02 03:04:05
     const uint32_t set = 1700000000;
-    ASSERT_EQ(0, call(c, ZT684_REQ_SET_TIME, &set));
+    ASSERT_EQ(0, call<zt684_set_time_request>(c, &set));
     EXPECT_EQ("0020132214112023", last(129));
     with([&](zt7e_emu::zt684_station &s) { s.time_bytes[5] = 0x13; }); // month 13
-    EXPECT_EQ(13, call(c, ZT684_REQ_GET_TIME, nullptr, &t));
+    EXPECT_EQ(13, call<zt684_get_time_request>(c, &t));
     for (uint32_t code : {ZT684_REQ_COMMAND4, ZT684_REQ_COMMAND5, ZT684_REQ_RESTART,
                           ZT684_REQ_RESET_RAIN, ZT684_REQ_CLEAR_LOG})
-        EXPECT_EQ(0, call(c, code)) << code;
+        EXPECT_EQ(0, call(c, {"a command", code, nullptr, 0, nullptr, 0})) << code;
     EXPECT_EQ(1, sent(136));
     with([&](zt7e_emu::zt684_station &s) { s.calibration[4] = 0x03, s.calibration[5] = 0xE8; });
     zt684_calibration_t cal{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_CALIBRATION, nullptr, &cal));
+    ASSERT_EQ(0, call<zt684_get_calibration_request>(c, &cal));
     EXPECT_EQ(1000, cal.value);
     const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
-    ASSERT_EQ(0, call(c, ZT684_REQ_SET_CALIBRATION, six));
+    ASSERT_EQ(0, call<zt684_set_calibration_request>(c, &six));
     EXPECT_EQ("010203040506", last(140));
     zt684_status_t st{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt684_get_status_request>(c, &st));
     EXPECT_EQ(1700000000u, st.station_time);
     zt684_log_status_t ls{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_LOG_STATUS, nullptr, &ls));
+    ASSERT_EQ(0, call<zt684_get_log_status_request>(c, &ls));
     EXPECT_EQ(0u, ls.count);
-    EXPECT_EQ(87, call(c, 24));
+    EXPECT_EQ(87, call(c, {"no row", 24, nullptr, 0, nullptr, 0}));
     // A wrong length is retried, every attempt failing gives 13.
     with([&](zt7e_emu::zt684_station &s) { s.fault.short_answer = 4; });
-    EXPECT_EQ(13, call(c, ZT684_REQ_GET_STATUS, nullptr, &st));
+    EXPECT_EQ(13, call<zt684_get_status_request>(c, &st));
 }
 
 TEST_F(Zt684, CurrentDataAndSensorChannels) {
@@ -177,13 +192,13 @@ TEST_F(Zt684, CurrentDataAndSensorChannels) {
     uint32_t one = 1;
     EXPECT_EQ(1460, sub.read(c, &s1, &one, &byte, 1000));
     zt684_data_t d{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_DATA, nullptr, &d));
+    ASSERT_EQ(0, call<zt684_get_data_request>(c, &d));
     EXPECT_EQ("02", last(130)); // the communication mode
     EXPECT_EQ(1700000600u, d.end_time);
     EXPECT_EQ(2u, d.slots[0].type);
     // Request 23 and the channel agree.
     k480_data_t k{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_SLOT_READING, &d.slots[0], &k));
+    ASSERT_EQ(0, call<zt684_slot_reading_request>(c, &d.slots[0], &k));
     EXPECT_EQ(6u, k.kind);
     k480_data_t parsed{};
     ASSERT_EQ(0, zt7e_test::read_sensor(sub, c, &s1, &parsed));
@@ -199,15 +214,15 @@ TEST_F(Zt684, CurrentDataAndSensorChannels) {
     // Data over 978 bytes and a record that cannot be read leave the cache; after a query
     // whose attempts all fail the sensors fall silent.
     with([&](zt7e_emu::zt684_station &s) { s.current = std::string(979, '\x01'); });
-    EXPECT_EQ(13, call(c, ZT684_REQ_GET_DATA, nullptr, &d));
+    EXPECT_EQ(13, call<zt684_get_data_request>(c, &d));
     with([&](zt7e_emu::zt684_station &s) { s.current = std::string(100, '\x0E'); });
-    EXPECT_EQ(13, call(c, ZT684_REQ_GET_DATA, nullptr, &d));
+    EXPECT_EQ(13, call<zt684_get_data_request>(c, &d));
     zt7e_sensor_sub_t again;
     ASSERT_EQ(0, sub.open(c, &again, "1"));
     one = 1;
     EXPECT_EQ(0, sub.read(c, &again, &one, &byte, 1000));
     with([&](zt7e_emu::zt684_station &s) { s.fault.silent = 4; });
-    EXPECT_EQ(1460, call(c, ZT684_REQ_GET_DATA, nullptr, &d));
+    EXPECT_EQ(1460, call<zt684_get_data_request>(c, &d));
     ASSERT_EQ(0, sub.open(c, &again, "1"));
     one = 1;
     EXPECT_EQ(1460, sub.read(c, &again, &one, &byte, 1000));
@@ -223,7 +238,7 @@ TEST_F(Zt684, LogReadWithProgressAndBoundedAnnouncements) {
     zt684_log_range_t range{1, 11, 0, 0, 5};
     zt684_log_t log{};
     g_reports.clear();
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_LOG, &range, &log, true));
+    ASSERT_EQ(0, call_with<zt684_get_log_request>(c, true, &range, &log));
     EXPECT_EQ("0005" "0000000b" "ffffffff" "02", last(131));
     ASSERT_EQ(2u, log.count);
     EXPECT_EQ(11u, log.records[0].number);
@@ -238,13 +253,13 @@ TEST_F(Zt684, LogReadWithProgressAndBoundedAnnouncements) {
     for (const report &r : g_reports)
         half = half || r.value == 50;
     EXPECT_TRUE(half);
-    ASSERT_EQ(0, call(c, ZT684_REQ_FREE_LOG, nullptr, &log));
+    ASSERT_EQ(0, call<zt684_free_log_request>(c, &log));
     EXPECT_EQ(nullptr, log.records);
     EXPECT_EQ(0u, log.count);
 
     // Nothing in the range: an empty set at once.
     range = {1, 50, 1, 60, 5};
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_LOG, &range, &log));
+    ASSERT_EQ(0, call<zt684_get_log_request>(c, &range, &log));
     EXPECT_EQ(0u, log.count);
     EXPECT_EQ(nullptr, log.records);
 
@@ -258,7 +273,7 @@ TEST_F(Zt684, LogReadWithProgressAndBoundedAnnouncements) {
             s.announce_bytes = r.bytes;
         });
         range = {0, 0, 0, 0, 5};
-        EXPECT_EQ(13, call(c, ZT684_REQ_GET_LOG, &range, &log)) << r.count << " " << r.bytes;
+        EXPECT_EQ(13, call<zt684_get_log_request>(c, &range, &log)) << r.count << " " << r.bytes;
         EXPECT_EQ(nullptr, log.records);
     }
 }
@@ -286,7 +301,7 @@ TEST_F(Zt684, FirmwareSequenceAndItsOutcomes) {
     start();
     void *c = open();
     g_reports.clear();
-    ASSERT_EQ(0, call(c, ZT684_REQ_FIRMWARE, text.c_str(), nullptr, true));
+    ASSERT_EQ(0, call_with<zt684_firmware_request>(c, true, text_record(text.c_str())));
     const std::vector<report> expect = {
         {7410, 0, 0}, {7411, 0, 0}, {7412, 0, 0}, {7414, 0, 0}, {7415, 2, 0x1234}, {7417, 0, 0},
         {7418, 4, 0}, {7417, 4, 0}, {7418, 4, 33}, {7417, 4, 33}, {7418, 4, 67}, {7417, 4, 67},
@@ -320,7 +335,7 @@ TEST_F(Zt684, FirmwareSequenceAndItsOutcomes) {
             s.blocks_written = 0;
         });
         g_reports.clear();
-        EXPECT_EQ(o.result, call(c, ZT684_REQ_FIRMWARE, text.c_str(), nullptr, true));
+        EXPECT_EQ(o.result, call_with<zt684_firmware_request>(c, true, text_record(text.c_str())));
         EXPECT_EQ(o.last_code, g_reports.back().value);
         if (o.outcome == zt7e_emu::flash_outcome::clear_error) {
             EXPECT_TRUE((report{7413, 4, 0x1234} == g_reports[2]));
@@ -328,7 +343,7 @@ TEST_F(Zt684, FirmwareSequenceAndItsOutcomes) {
     }
     // A file that is no firmware: 1006 and nothing sent.
     const int modes = sent(7);
-    EXPECT_EQ(1006, call(c, ZT684_REQ_FIRMWARE, "S9030000FC\n"));
+    EXPECT_EQ(1006, call<zt684_firmware_request>(c, text_record("S9030000FC\n")));
     EXPECT_EQ(modes, sent(7));
 }
 
@@ -353,11 +368,11 @@ TEST_F(Zt684, SettingsSecretsNeverReachTheLog) {
     start();
     void *c = open();
     zt684_info_t info{};
-    ASSERT_EQ(0, call(c, ZT684_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt684_info_request>(c, &info));
     zt684_settings_t s;
-    ASSERT_EQ(0, call(c, ZT684_REQ_GET_SETTINGS, nullptr, &s));
+    ASSERT_EQ(0, call<zt684_get_settings_request>(c, &s));
     EXPECT_STREQ("haslo1", s.gprs_password);
-    ASSERT_EQ(0, call(c, ZT684_REQ_SET_SETTINGS, &s));
+    ASSERT_EQ(0, call<zt684_set_settings_request>(c, &s));
 
     sys_debug_trace_free();
     sys_log_set_default_first(nullptr);
@@ -367,6 +382,55 @@ TEST_F(Zt684, SettingsSecretsNeverReachTheLog) {
     EXPECT_NE(std::string::npos, text.find("start")) << text; // the station's text
     for (const char *secret : {"4321", "tajne1", "tajne2", "uzytk1", "haslo1"})
         EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in\n" << text;
+}
+
+// A request whose records are not those of its code's row is refused (87) before a frame is
+// sent: missing records, records a byte short or long, a record on the side that has none, a
+// firmware text without its end.
+TEST_F(Zt684, RequestsOfOtherSizesAreRefusedUnsent) {
+    start();
+    void *c = open();
+    uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    uint16_t word = 6841;
+    uint32_t dword = 1700000000u;
+    zt684_info_t info{};
+    zt684_clock_t clock{};
+    zt684_settings_t settings{};
+    zt684_data_t data{};
+    zt684_log_range_t range{};
+    zt684_log_t log{};
+    k480_data_t reading{};
+    char unended[4] = {'S', '9', '0', '3'};
+    const vqx_test::request_case cases[] = {
+        {"info into a smaller record", ZT684_REQ_INFO, nullptr, 0, &info, sizeof info - 1},
+        {"info with a request record", ZT684_REQ_INFO, &word, sizeof word, nullptr, 0},
+        {"serial written as four bytes", ZT684_REQ_SET_SERIAL, &dword, sizeof dword, nullptr, 0},
+        {"serial read into nothing", ZT684_REQ_GET_SERIAL, nullptr, 0, nullptr, 0},
+        {"clock set a byte short", ZT684_REQ_SET_CLOCK, &clock, sizeof clock - 1, nullptr, 0},
+        {"restart with a record", ZT684_REQ_RESTART, &word, sizeof word, nullptr, 0},
+        {"firmware without its text", ZT684_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"firmware text without its end", ZT684_REQ_FIRMWARE, unended, sizeof unended, nullptr, 0},
+        {"time set as a word", ZT684_REQ_SET_TIME, &word, sizeof word, nullptr, 0},
+        {"settings written a byte long", ZT684_REQ_SET_SETTINGS, &settings, sizeof settings + 1,
+         nullptr, 0},
+        {"calibration as five bytes", ZT684_REQ_SET_CALIBRATION, six, 5, nullptr, 0},
+        {"data into the settings", ZT684_REQ_GET_DATA, nullptr, 0, &settings, sizeof settings},
+        {"log without its range", ZT684_REQ_GET_LOG, nullptr, 0, &log, sizeof log},
+        {"log range into nothing", ZT684_REQ_GET_LOG, &range, sizeof range, nullptr, 0},
+        {"log cleared with an answer", ZT684_REQ_CLEAR_LOG, nullptr, 0, &word, sizeof word},
+        {"reading without its slot", ZT684_REQ_SLOT_READING, nullptr, 0, &reading,
+         sizeof reading},
+        {"reading from the data set", ZT684_REQ_SLOT_READING, &data, sizeof data, &reading,
+         sizeof reading},
+    };
+    std::map<int, int> before;
+    with([&](zt7e_emu::zt684_station &s) { before = s.count; });
+    for (const auto &rc : cases) {
+        EXPECT_EQ(87, call(c, rc)) << rc.what;
+        std::map<int, int> now;
+        with([&](zt7e_emu::zt684_station &s) { now = s.count; });
+        EXPECT_EQ(before, now) << rc.what;
+    }
 }
 
 } // namespace
