@@ -137,11 +137,18 @@ int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr
     SYS_LOG_TRACE(0, kTag, "table_set_info");
     note_change(c);
     int32_t lo = e->t_min < 0 ? 0 : e->t_min, hi = e->t_max < 0 ? 0 : e->t_max;
-    int rc = exec(c, tr,
-                  sqlf(VQXDB_FDB_SQL_MAX,
-                       "UPDATE tables SET t_min='%s', t_max='%s', rec_count=%u WHERE id=%u;",
-                       time_text(lo).c_str(), time_text(hi).c_str(),
-                       static_cast<uint32_t>(e->rec_count), static_cast<uint32_t>(e->id)));
+    // One text for every table: a batch of many tables compiles it once.
+    static const std::vector<vqxdb_fdb_column_t> cols = {{VQXDB_FDB_TIMESTAMP, 0},
+                                                         {VQXDB_FDB_TIMESTAMP, 0},
+                                                         {VQXDB_FDB_LONG, 0},
+                                                         {VQXDB_FDB_LONG, 0}};
+    vqxdb_fdb_slot_t row[4];
+    row[0].i = lo;
+    row[1].i = hi;
+    row[2].i = e->rec_count;
+    row[3].i = e->id;
+    int rc = exec_kept(c, tr, "UPDATE tables SET t_min=?, t_max=?, rec_count=? WHERE id=?;", cols,
+                       row);
     if (rc != 0) return rc;
     e->t_min = lo;
     e->t_max = hi;

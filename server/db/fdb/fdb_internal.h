@@ -36,6 +36,10 @@ struct vqxdb_fdb_entries_t {
     // Tables written in the open batch transaction: their counters are taken back from the
     // tables themselves when it is rolled back.
     std::vector<std::pair<uint8_t, std::string>> batch_touched;
+    // Statements kept prepared while the batch transaction is open, by their text: those whose
+    // text is the same for every table (a catalogue row's counters, a checksum row), so that a
+    // batch of thousands of tables compiles each of them once. Freed at the batch's end.
+    std::map<std::string, vqxdb_fdb_sqlda_t> kept;
 };
 
 // The backend's state in a front-end descriptor (vqxdb_table_t::backend_state): the cached
@@ -265,6 +269,18 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
                           list_t *checksums);
 int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record);
 int fdb_batch(vqxdb_t *db, int step);
+// Runs a statement of parameters (their columns cols, their values row) in the transaction
+// (without one, in a transaction of its own): prepared once and kept while the batch is open,
+// else prepared for this call alone. A refusal marks the handle broken, as exec.
+int exec_kept(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &text,
+              const std::vector<vqxdb_fdb_column_t> &cols, const vqxdb_fdb_slot_t *row);
+// Frees the statements kept for the batch.
+void kept_free(vqxdb_fdb_t *c);
+// Stores one record of a key type that replaces its stored row (a checksum table's day row)
+// through the type's UPDATE OR INSERT of parameters, whose text is the same for every record.
+// The table keeps no counters.
+int store_key_record(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                     isc_tr_handle *tr);
 
 // --- fdb_read.cpp: record reading ---
 int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
