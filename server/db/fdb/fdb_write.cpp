@@ -575,9 +575,12 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
 int fdb_batch(vqxdb_t *db, int step) {
     vqxdb_fdb_t *c = ctx(db);
     if (!c->entries) return VQXDB_FDB_E_REFUSED;
+    if (step == VQXDB_BATCH_TABLES_BEGIN) return tables_begin(c);
+    if (step == VQXDB_BATCH_TABLES_COMMIT) return tables_commit(c);
     ISC_STATUS_ARRAY st;
     if (step == VQXDB_BATCH_BEGIN) {
-        if (c->batch != 0) return VQXDB_FDB_E_REFUSED; // batches do not nest
+        // Batches do not nest, and the tables they write exist before they begin.
+        if (c->batch != 0 || c->creating != 0) return VQXDB_FDB_E_REFUSED;
         c->entries->batch_touched.clear();
         int rc = vqxdb_fdb_transaction_start(c, st, &c->batch);
         return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -364,6 +365,60 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
             }
         }
         memdb::script().failures.clear();
+        vqxdb_close(&db);
+        sys_fake_clock_remove();
+    }
+}
+
+// A group write of many devices' first records makes their missing tables together (one
+// creation for all of them) before the batch of their records. When that creation fails the
+// tables are made one by one; a table that cannot be made keeps its records buffered while
+// every other table's records are stored.
+TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
+    struct scenario {
+        const char *name;
+        std::map<std::string, int> failures;
+        std::set<std::string> refused; // tables that cannot be made
+        size_t together;               // tables made by the creation's commit
+        int flush_rc;
+    };
+    constexpr int kDevices = 4;
+    const scenario cases[] = {
+        {"all made together", {}, {}, 2 * kDevices, 0},
+        {"creation fails: one by one", {{"tables_commit", VQXDB_E_BROKEN}}, {}, 0, 0},
+        {"one table cannot be made", {}, {"dev2/a"}, 2 * kDevices - 1, VQXDB_E_BROKEN},
+    };
+    for (const scenario &c : cases) {
+        SCOPED_TRACE(c.name);
+        memdb::reset();
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        vqxdb_t db;
+        vqxdb_init(&db);
+        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+        std::vector<std::string> names;
+        for (int d = 0; d < kDevices; d++) {
+            for (const char *table : {"/a", "/b"}) {
+                names.push_back("dev" + std::to_string(d) + table);
+                auto r = memdb::data_record(1700000000 + d, int16_t(d));
+                ASSERT_EQ(0, vqxdb_data_append(&db, names.back().c_str(), kInfo, r.data(), true));
+            }
+        }
+        memdb::script().failures = c.failures;
+        memdb::script().refused_tables = c.refused;
+        EXPECT_EQ(c.flush_rc, vqxdb_buffer_flush(&db, "dev"));
+        auto &calls = memdb::script().calls;
+        EXPECT_EQ(1, calls["tables_begin"]);
+        EXPECT_EQ(1, calls["tables_commit"]);
+        EXPECT_EQ(c.together, memdb::script().made_together.size());
+        for (const std::string &name : names) {
+            bool refused = c.refused.count(name) != 0;
+            EXPECT_EQ(refused ? 0u : 1u, memdb::records("", VQXDB_TYPE_DATA, name).size())
+                << name;
+            EXPECT_EQ(refused ? 1u : 0u, vqxdb_buffer_count(&db, VQXDB_TYPE_DATA, name.c_str(), kInfo))
+                << name; // nothing lost
+        }
+        memdb::script().failures.clear();
+        memdb::script().refused_tables.clear();
         vqxdb_close(&db);
         sys_fake_clock_remove();
     }
