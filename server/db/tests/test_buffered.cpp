@@ -370,8 +370,8 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
     }
 }
 
-// A group write of many devices' first records makes their missing tables together (one
-// creation for all of them) before the batch of their records. When that creation fails the
+// A group write of many devices' first records makes their missing tables together (in
+// creations of at most VQXDB_BUFFER_TABLES_TOGETHER tables) before the batch of their records. When that creation fails the
 // tables are made one by one; a table that cannot be made keeps its records buffered while
 // every other table's records are stored.
 TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
@@ -379,16 +379,20 @@ TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
         const char *name;
         std::map<std::string, int> failures;
         std::set<std::string> refused; // tables that cannot be made
-        size_t together;               // tables made by the creation's commit
+        size_t together;               // tables made by the creations' commits
         int flush_rc;
+        int devices = 4;
+        int creations = 1;
     };
-    constexpr int kDevices = 4;
+    constexpr int kMany = VQXDB_BUFFER_TABLES_TOGETHER / 2 + 1; // two tables each
     const scenario cases[] = {
-        {"all made together", {}, {}, 2 * kDevices, 0},
+        {"all made together", {}, {}, 8, 0},
         {"creation fails: one by one", {{"tables_commit", VQXDB_E_BROKEN}}, {}, 0, 0},
-        {"one table cannot be made", {}, {"dev2/a"}, 2 * kDevices - 1, VQXDB_E_BROKEN},
+        {"one table cannot be made", {}, {"dev2/a"}, 7, VQXDB_E_BROKEN},
+        {"more than one creation holds", {}, {}, 2 * kMany, 0, kMany, 2},
     };
     for (const scenario &c : cases) {
+        const int kDevices = c.devices;
         SCOPED_TRACE(c.name);
         memdb::reset();
         sys_fake_clock_install(1000000, 1700000000, 0);
@@ -407,8 +411,8 @@ TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
         memdb::script().refused_tables = c.refused;
         EXPECT_EQ(c.flush_rc, vqxdb_buffer_flush(&db, "dev"));
         auto &calls = memdb::script().calls;
-        EXPECT_EQ(1, calls["tables_begin"]);
-        EXPECT_EQ(1, calls["tables_commit"]);
+        EXPECT_EQ(c.creations, calls["tables_begin"]);
+        EXPECT_EQ(c.creations, calls["tables_commit"]);
         EXPECT_EQ(c.together, memdb::script().made_together.size());
         for (const std::string &name : names) {
             bool refused = c.refused.count(name) != 0;
