@@ -285,6 +285,22 @@ TEST_F(BufferedTest, TextListPrintf) {
     list_destroy(&lines);
 }
 
+// A fresh "mem:" handle on the fake clock holding one buffered measurement in each of the
+// tables "dev<d>/a" and "dev<d>/b" of the devices, whose names go to names.
+void open_device_site(vqxdb_t *db, int devices, std::vector<std::string> *names) {
+    memdb::reset();
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    vqxdb_init(db);
+    ASSERT_EQ(0, vqxdb_open(db, "mem:", 0, nullptr, 0));
+    for (int d = 0; d < devices; d++) {
+        for (const char *table : {"/a", "/b"}) {
+            names->push_back("dev" + std::to_string(d) + table);
+            auto r = memdb::data_record(1700000000 + d, int16_t(d));
+            ASSERT_EQ(0, vqxdb_data_append(db, names->back().c_str(), kInfo, r.data(), true));
+        }
+    }
+}
+
 } // namespace
 
 // Devices that ask for their tables' flush while another flush writes (all devices log at the
@@ -308,19 +324,11 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
     constexpr int kDevices = 6;
     for (const scenario &c : cases) {
         SCOPED_TRACE(c.name);
-        memdb::reset();
-        sys_fake_clock_install(1000000, 1700000000, 0);
         vqxdb_t db;
-        vqxdb_init(&db);
-        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+        std::vector<std::string> names;
+        open_device_site(&db, kDevices, &names);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, vqxdb_name_time_set(&db, "log", "mark", 1234));
-        for (int d = 0; d < kDevices; d++) {
-            for (const char *table : {"/a", "/b"}) {
-                std::string name = "dev" + std::to_string(d) + table;
-                auto r = memdb::data_record(1700000000 + d, int16_t(d));
-                ASSERT_EQ(0, vqxdb_data_append(&db, name.c_str(), kInfo, r.data(), true));
-            }
-        }
         std::atomic<int> appends{0};
         std::atomic<bool> release{false};
         memdb::script().on_append = [&] {
@@ -392,21 +400,11 @@ TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
         {"more than one creation holds", {}, {}, 2 * kMany, 0, kMany, 2},
     };
     for (const scenario &c : cases) {
-        const int kDevices = c.devices;
         SCOPED_TRACE(c.name);
-        memdb::reset();
-        sys_fake_clock_install(1000000, 1700000000, 0);
         vqxdb_t db;
-        vqxdb_init(&db);
-        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
         std::vector<std::string> names;
-        for (int d = 0; d < kDevices; d++) {
-            for (const char *table : {"/a", "/b"}) {
-                names.push_back("dev" + std::to_string(d) + table);
-                auto r = memdb::data_record(1700000000 + d, int16_t(d));
-                ASSERT_EQ(0, vqxdb_data_append(&db, names.back().c_str(), kInfo, r.data(), true));
-            }
-        }
+        open_device_site(&db, c.devices, &names);
+        if (HasFatalFailure()) return;
         memdb::script().failures = c.failures;
         memdb::script().refused_tables = c.refused;
         EXPECT_EQ(c.flush_rc, vqxdb_buffer_flush(&db, "dev"));
