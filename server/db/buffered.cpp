@@ -1,5 +1,6 @@
 #include "db/buffered.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -259,16 +260,34 @@ int append_item(vqxdb_t *db, group_item &item) {
 // transaction when the backend has one, so that one commit stores the records of many devices.
 // When any table refuses its records (or the commit fails) nothing of the batch is stored, and
 // the items are written again one table at a time, so that only the refused ones stay out.
+void open_tables(vqxdb_t *db, std::vector<group_item> &items, size_t from, size_t to) {
+    for (size_t k = from; k < to; k++) {
+        group_item &item = items[k];
+        vqxdb_table_t *table = nullptr;
+        const flush_item &n = item.names;
+        vqxdb_table_open(db, &table, n.type, n.has_name ? n.name : nullptr,
+                         n.info[0] != 0 ? n.info : nullptr);
+    }
+}
+
 void write_group(vqxdb_t *db, std::vector<group_item> &items) {
     bool batched = items.size() > 1 && db->ops != nullptr && db->ops->batch != nullptr;
     if (batched) {
         // The tables exist before the batch starts: a table created inside it would be made in
-        // a transaction of its own that the batch's snapshot does not see.
-        for (group_item &item : items) {
-            vqxdb_table_t *table = nullptr;
-            const flush_item &n = item.names;
-            vqxdb_table_open(db, &table, n.type, n.has_name ? n.name : nullptr,
-                             n.info[0] != 0 ? n.info : nullptr);
+        // a transaction of its own that the batch's snapshot does not see. The missing ones
+        // are made together (a logging mark's first flush makes every device's tables); when
+        // that fails, they are made one by one, so that only those that cannot be made stay
+        // out, their records buffered.
+        for (size_t from = 0; from < items.size(); from += VQXDB_BUFFER_TABLES_TOGETHER) {
+            size_t to = std::min(items.size(), from + VQXDB_BUFFER_TABLES_TOGETHER);
+            bool together = db->ops->batch(db, VQXDB_BATCH_TABLES_BEGIN) == 0;
+            open_tables(db, items, from, to);
+            if (together && db->ops->batch(db, VQXDB_BATCH_TABLES_COMMIT) != 0) {
+                sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_log_tag,
+                              "table buffer group creation of %zu tables failed, made one by one",
+                              to - from);
+                open_tables(db, items, from, to);
+            }
         }
         batched = db->ops->batch(db, VQXDB_BATCH_BEGIN) == 0;
     }

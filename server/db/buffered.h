@@ -18,6 +18,9 @@
 #define VQXDB_BUFFER_FLUSH_DATA 100000 // type 2 entries flush above this many records
 #define VQXDB_BUFFER_FLUSH_OTHER 10000 // every other type
 #define VQXDB_BUFFER_AUTO_AGE 120      // seconds, when the given age is 0 or below
+// Tables a group write makes in one creation at most: the engine's work per table made in a
+// transaction grows with the number of tables that transaction already made.
+#define VQXDB_BUFFER_TABLES_TOGETHER 256
 // Records kept over all entries of a handle while flushes fail; beyond it new records are
 // refused (8) so that a dead store cannot eat the memory.
 #define VQXDB_BUFFER_CAP_DEFAULT 2000000u

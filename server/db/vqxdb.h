@@ -205,10 +205,19 @@ typedef struct vqxdb_ops_t {
     // One transaction around several list appends (VQXDB_BATCH_*), called with the handle's
     // lock held: between BEGIN and COMMIT every table_append_list goes into it and is stored
     // only at the commit; ROLLBACK (or a failed COMMIT) leaves none of them stored.
+    // Between TABLES_BEGIN and TABLES_COMMIT (no list appends batch open) the tables that
+    // table_open creates are made together and exist from the commit on: until then their
+    // opening answers no table, and a failed TABLES_COMMIT leaves none of them made.
     /* 36, optional */ int (*batch)(vqxdb_t *db, int step);
 } vqxdb_ops_t;
 
-enum { VQXDB_BATCH_BEGIN = 0, VQXDB_BATCH_COMMIT = 1, VQXDB_BATCH_ROLLBACK = 2 };
+enum {
+    VQXDB_BATCH_BEGIN = 0,
+    VQXDB_BATCH_COMMIT = 1,
+    VQXDB_BATCH_ROLLBACK = 2,
+    VQXDB_BATCH_TABLES_BEGIN = 3,
+    VQXDB_BATCH_TABLES_COMMIT = 4
+};
 
 struct vqxdb_buffers;   // buffered appends, private to buffered.cpp
 struct vqxdb_listeners; // listener pairs, private to vqxdb.cpp

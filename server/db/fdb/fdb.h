@@ -118,6 +118,10 @@ typedef struct vqxdb_fdb_t {
     vqxdb_t *db; // the handle this context belongs to (set by open)
     // The open batch transaction (0: none): list appends go into it until its commit.
     isc_tr_handle batch;
+    // The open creation transaction (0: none): the tables created go into it until its commit.
+    isc_tr_handle creating;
+    // Statements handed to the engine to compile (prepares and immediate executions).
+    uint64_t compiles;
 } vqxdb_fdb_t;
 
 // A prepared statement with its output (or input) columns.

@@ -137,11 +137,18 @@ int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr
     SYS_LOG_TRACE(0, kTag, "table_set_info");
     note_change(c);
     int32_t lo = e->t_min < 0 ? 0 : e->t_min, hi = e->t_max < 0 ? 0 : e->t_max;
-    int rc = exec(c, tr,
-                  sqlf(VQXDB_FDB_SQL_MAX,
-                       "UPDATE tables SET t_min='%s', t_max='%s', rec_count=%u WHERE id=%u;",
-                       time_text(lo).c_str(), time_text(hi).c_str(),
-                       static_cast<uint32_t>(e->rec_count), static_cast<uint32_t>(e->id)));
+    // One text for every table: a batch of many tables compiles it once.
+    static const std::vector<vqxdb_fdb_column_t> cols = {{VQXDB_FDB_TIMESTAMP, 0},
+                                                         {VQXDB_FDB_TIMESTAMP, 0},
+                                                         {VQXDB_FDB_LONG, 0},
+                                                         {VQXDB_FDB_LONG, 0}};
+    vqxdb_fdb_slot_t row[4];
+    row[0].i = lo;
+    row[1].i = hi;
+    row[2].i = e->rec_count;
+    row[3].i = e->id;
+    int rc = exec_kept(c, tr, "UPDATE tables SET t_min=?, t_max=?, rec_count=? WHERE id=?;", cols,
+                       row);
     if (rc != 0) return rc;
     e->t_min = lo;
     e->t_max = hi;
@@ -246,6 +253,43 @@ bool named_sql_table_taken(vqxdb_fdb_t *c, const char *name) {
     return false;
 }
 
+// Whether a named table of that SQL name waits in the creation transaction.
+bool named_pending(vqxdb_fdb_t *c, const char *name) {
+    for (const vqxdb_fdb_pending_table_t &p : c->entries->pending)
+        if (vqxdb_type_has(p.type, VQXDB_TYPE_F_NAMED) && same_identifier(p.name.c_str(), name))
+            return true;
+    return false;
+}
+
+// Enters a made table: its entry, and its descriptor in the front end's list.
+int table_enter(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name, const char *info,
+                int32_t id, int32_t update_id) {
+    bool with_info = vqxdb_type_has(type, VQXDB_TYPE_F_INFO);
+    vqxdb_fdb_table_entry_t e;
+    e.name = name;
+    if (with_info && info) e.info = info;
+    e.id = id;
+    e.type = static_cast<uint8_t>(type);
+    e.update_id = update_id;
+    auto res = c->entries->map.emplace(std::make_pair(e.type, e.name), e);
+    if (vqxdb_fdb_cache_mode(c) && !untimed_type(type)) return 0;
+    vqxdb_table_t *d = vqxdb_table_find(c->db, type, name);
+    if (!d) {
+        d = vqxdb_table_new(type, name, with_info && info ? info : "");
+        if (!d) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        fill_descriptor(c, d, res.first->second);
+        int rc = vqxdb_table_list_insert(c->db, d);
+        if (rc != 0) {
+            free(d);
+            return rc;
+        }
+    } else {
+        fill_descriptor(c, d, res.first->second);
+    }
+    *out = d;
+    return 0;
+}
+
 } // namespace
 
 int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
@@ -261,7 +305,8 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
         sys_log_print(NULL, SYS_LOG_WARNING, kTag, "table name not allowed: %s", name);
         return type == VQXDB_TYPE_NAME_TIME ? 0 : VQXDB_FDB_E_REFUSED;
     }
-    if (vqxdb_type_has(type, VQXDB_TYPE_F_NAMED) && named_sql_table_taken(c, name)) {
+    if (vqxdb_type_has(type, VQXDB_TYPE_F_NAMED) &&
+        (named_sql_table_taken(c, name) || named_pending(c, name))) {
         sys_log_print(NULL, SYS_LOG_WARNING, kTag, "table name taken by another SQL table: %s",
                       name);
         return SYS_ERROR_INVALID_PARAMETER;
@@ -283,6 +328,22 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
     if (vqxdb_fdb_cache_mode(c))
         stmts.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                              "CREATE TABLE table_cache%u (t_min TIMESTAMP, t_max TIMESTAMP);", n));
+    if (c->creating != 0) {
+        // Made with the other tables of the creation transaction, entered at its commit.
+        for (const vqxdb_fdb_pending_table_t &p : c->entries->pending)
+            if (p.type == type && p.name == name) return 0;
+        for (const std::string &s : stmts)
+            if ((rc = exec(c, &c->creating, s)) != 0) return rc;
+        vqxdb_fdb_pending_table_t p;
+        p.type = static_cast<uint8_t>(type);
+        p.name = name;
+        if (with_info) p.info = info;
+        p.id = static_cast<int32_t>(n);
+        p.update_id = update_id;
+        c->entries->pending.push_back(std::move(p));
+        c->next_id++;
+        return 0;
+    }
     // DDL must be committed before rows can go into the new table, hence its own transaction.
     // A process killed while it created a table leaves that transaction's rows in the system
     // tables, and the next creation's commit meets them ("cannot create index"); the engine
@@ -304,30 +365,45 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
         }
         return vqxdb_fdb_fail(c, st, rc);
     }
-    vqxdb_fdb_table_entry_t e;
-    e.name = name;
-    if (with_info) e.info = info;
-    e.id = static_cast<int32_t>(n);
-    e.type = static_cast<uint8_t>(type);
-    e.update_id = update_id;
-    auto res = c->entries->map.emplace(std::make_pair(e.type, e.name), e);
     c->next_id++;
-    if (vqxdb_fdb_cache_mode(c) && !untimed_type(type)) return 0;
-    vqxdb_table_t *d = vqxdb_table_find(c->db, type, name);
-    if (!d) {
-        d = vqxdb_table_new(type, name, with_info ? info : "");
-        if (!d) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-        fill_descriptor(c, d, res.first->second);
-        if ((rc = vqxdb_table_list_insert(c->db, d)) != 0) {
-            free(d);
-            return rc;
-        }
-    } else {
-        fill_descriptor(c, d, res.first->second);
-    }
-    *out = d;
-    return 0;
+    return table_enter(c, out, type, name, with_info ? info : nullptr, static_cast<int32_t>(n),
+                       update_id);
 }
+
+int tables_begin(vqxdb_fdb_t *c) {
+    // Cache mode keeps tables of its own beside the data tables: those are made one by one.
+    if (c->creating != 0 || c->batch != 0 || vqxdb_fdb_cache_mode(c)) return VQXDB_FDB_E_REFUSED;
+    c->entries->pending.clear();
+    c->entries->pending_first_id = c->next_id;
+    ISC_STATUS_ARRAY st;
+    int rc = vqxdb_fdb_transaction_start(c, st, &c->creating);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+int tables_commit(vqxdb_fdb_t *c) {
+    if (c->creating == 0) return VQXDB_FDB_E_REFUSED;
+    std::vector<vqxdb_fdb_pending_table_t> made;
+    made.swap(c->entries->pending);
+    ISC_STATUS_ARRAY st;
+    int rc = vqxdb_fdb_transaction_commit(c, st, &c->creating);
+    if (rc != 0) {
+        rc = vqxdb_fdb_fail(c, st, rc);
+        vqxdb_fdb_transaction_rollback(c, &c->creating);
+        c->creating = 0;
+        // None of them exists: their ids are free again.
+        c->next_id = c->entries->pending_first_id;
+        return rc;
+    }
+    c->creating = 0;
+    for (const vqxdb_fdb_pending_table_t &p : made) {
+        vqxdb_table_t *t = nullptr;
+        int erc = table_enter(c, &t, p.type, p.name.c_str(), p.info.empty() ? nullptr : p.info.c_str(),
+                              p.id, p.update_id);
+        if (erc != 0) rc = erc;
+    }
+    return rc;
+}
+
 
 int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out) {
     *out = nullptr;

@@ -350,7 +350,7 @@ int vqxdb_fdb_checksum_day_store(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t day, 
                                   {"checksum_hi", low},
                                   {"checksum_lo", high},
                                   {"time_from", day}});
-    return rc != 0 ? rc : append_data(c, ck, rec, tr, nullptr, false);
+    return rc != 0 ? rc : store_key_record(c, ck, rec, tr);
 }
 
 int vqxdb_fdb_checksum_range_store(vqxdb_fdb_t *c, const char *name, int type, int32_t from,

@@ -244,6 +244,7 @@ int vqxdb_fdb_query(vqxdb_fdb_t *c, const char *sql, isc_tr_handle *tr, ISC_STAT
     size_t n = strlen(sql);
     if (n > 0 && sql[n - 1] != ';')
         sys_log_print(NULL, SYS_LOG_ERROR, "fdb", "incomplete query: %s", sql);
+    c->compiles++;
     if (c->api->dsql_execute_immediate(status, &c->database, tr, 0, sql, 1, nullptr) == 0) return 0;
     if (c->api->sqlcode(status) == expected) return VQXDB_FDB_E_REFUSED;
     vqxdb_fdb_mark_broken(c);
@@ -321,6 +322,7 @@ int prepare(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, ISC_STATUS *status, isc_tr_han
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return VQXDB_FDB_E_REFUSED;
     }
+    c->compiles++;
     if (c->api->dsql_prepare(status, tr, &d->stmt, 0, sql, 1, describe ? nullptr : d->da) != 0) {
         SYS_LOG_TRACE(0, "fdb", "vqxdb_fdb_sqlda_create prepare %s", sql);
         ISC_STATUS_ARRAY st;

@@ -30,12 +30,28 @@ typedef struct vqxdb_fdb_table_entry_t {
     std::vector<uint8_t> scratch; // type 15: the last period written through this handle
 } vqxdb_fdb_table_entry_t;
 
+// A table made in the open creation transaction: entered once that is committed.
+struct vqxdb_fdb_pending_table_t {
+    uint8_t type = 0;
+    std::string name;
+    std::string info; // empty: none
+    int32_t id = 0;
+    int32_t update_id = 0;
+};
+
 // Ordered by type, then name bytewise, as the front end's list.
 struct vqxdb_fdb_entries_t {
     std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
     // Tables written in the open batch transaction: their counters are taken back from the
     // tables themselves when it is rolled back.
     std::vector<std::pair<uint8_t, std::string>> batch_touched;
+    // Statements kept prepared while the batch transaction is open, by their text: those whose
+    // text is the same for every table (a catalogue row's counters, a checksum row), so that a
+    // batch of thousands of tables compiles each of them once. Freed at the batch's end.
+    std::map<std::string, vqxdb_fdb_sqlda_t> kept;
+    // The tables made in the open creation transaction, and the next id at its start.
+    std::vector<vqxdb_fdb_pending_table_t> pending;
+    int32_t pending_first_id = 0;
 };
 
 // The backend's state in a front-end descriptor (vqxdb_table_t::backend_state): the cached
@@ -224,7 +240,13 @@ int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_hand
 const char *time_column(int type);
 // Recounts rec_count, t_min and t_max of a table from its SQL table and stores them.
 int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller);
+// Creates a table in a transaction of its own; while a creation transaction is open, in that
+// one, and the table is entered (*out set) only at its commit (tables_commit).
 int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name, const char *info);
+// The creation transaction: begun, then committed with its tables entered. A failed commit
+// leaves none of its tables made.
+int tables_begin(vqxdb_fdb_t *c);
+int tables_commit(vqxdb_fdb_t *c);
 int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out);
 int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value);
 int version_set(vqxdb_fdb_t *c, int version);
@@ -265,6 +287,18 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
                           list_t *checksums);
 int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record);
 int fdb_batch(vqxdb_t *db, int step);
+// Runs a statement of parameters (their columns cols, their values row) in the transaction
+// (without one, in a transaction of its own): prepared once and kept while the batch is open,
+// else prepared for this call alone. A refusal marks the handle broken, as exec.
+int exec_kept(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &text,
+              const std::vector<vqxdb_fdb_column_t> &cols, const vqxdb_fdb_slot_t *row);
+// Frees the statements kept for the batch.
+void kept_free(vqxdb_fdb_t *c);
+// Stores one record of a key type that replaces its stored row (a checksum table's day row)
+// through the type's UPDATE OR INSERT of parameters, whose text is the same for every record.
+// The table keeps no counters.
+int store_key_record(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                     isc_tr_handle *tr);
 
 // --- fdb_read.cpp: record reading ---
 int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,

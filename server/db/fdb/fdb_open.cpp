@@ -391,6 +391,8 @@ void fdb_close(vqxdb_t *db) {
     if (!c) return;
     if (c->initialised) sys_mutex_lock(&c->lock);
     if (c->database != 0 && c->entries && db->opened) close_alarm_periods(c, true);
+    kept_free(c);
+    vqxdb_fdb_transaction_rollback(c, &c->creating);
     vqxdb_fdb_library_unload(c);
     delete c->entries;
     c->entries = nullptr;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,30 @@ struct counters {
 void entry_extend(vqxdb_fdb_table_entry_t *e, int32_t first, int32_t last) {
     if ((first > 0 && first < e->t_min) || e->t_min <= 0) e->t_min = first;
     if (e->t_max < last || last == 1) e->t_max = last;
+}
+
+// The column names of a type's first ncols fields and as many parameter marks.
+void list_columns(const vqxdb_type_row_t *td, size_t ncols, std::string *names,
+                  std::string *marks) {
+    for (size_t i = 0; i < ncols; i++) {
+        if (!names->empty()) *names += ',';
+        *names += td->fields[i].column;
+        *marks += marks->empty() ? "?" : ",?";
+    }
+}
+
+// The UPDATE OR INSERT of a table's columns by parameters; a type without matching columns of
+// its own matches on every column.
+std::string upsert_text(const vqxdb_fdb_table_entry_t &e, const std::string &names,
+                        const std::string &marks) {
+    const char *m = vqxdb_fdb_matching(e.type);
+    std::string sql =
+        "UPDATE OR INSERT INTO " + sql_table_name(e) + " (" + names + ") VALUES (" + marks + ")";
+    if (!m || strcmp(m, "*") == 0)
+        sql += " MATCHING (" + names + ")";
+    else if (*m)
+        sql += std::string(" MATCHING (") + m + ")";
+    return sql + ";";
 }
 
 } // namespace
@@ -406,26 +431,19 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     if (e->type == VQXDB_TYPE_ALARM && c->version < 19) ncols--;
     cols.resize(ncols);
     std::string names, marks;
-    for (size_t i = 0; i < ncols; i++) {
-        if (!names.empty()) names += ',';
-        names += td->fields[i].column;
-        marks += marks.empty() ? "?" : ",?";
-    }
-    // A type without matching columns of its own matches on every column here as well.
-    const char *m = vqxdb_fdb_matching(e->type);
-    std::string sql =
-        "UPDATE OR INSERT INTO " + sql_table_name(*e) + " (" + names + ") VALUES (" + marks + ")";
-    if (!m || strcmp(m, "*") == 0)
-        sql += " MATCHING (" + names + ")";
-    else if (*m)
-        sql += std::string(" MATCHING (") + m + ")";
-    sql += ";";
+    list_columns(td, ncols, &names, &marks);
     int32_t old_max = e->t_max;
     ISC_STATUS_ARRAY st;
+    int rc = 0;
+    // Each statement is prepared when a record first needs it: a list of measurements newer
+    // than the table's (a logging mark's) takes only the plain INSERT.
     vqxdb_fdb_sqlda_t d{};
-    int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
-                                         sql.c_str(), 1);
-    if (rc != 0) return failed(vqxdb_fdb_fail(c, st, rc));
+    auto prepare_upsert = [&]() {
+        std::string text = upsert_text(*e, names, marks);
+        int prc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()),
+                                              st, tr, text.c_str(), 1);
+        return prc != 0 ? vqxdb_fdb_fail(c, st, prc) : 0;
+    };
     // A measurement later than every stored one and than the list's records before it can meet
     // no stored row: a plain INSERT stores it as the UPDATE OR INSERT would, without the search
     // for a matching row and without asking how many rows the statement inserted. (The newest
@@ -459,6 +477,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
         if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
         const bool newest = appends && e->t_max > 0 && t > e->t_max;
         if (newest && !plain.stmt && (rc = prepare_plain()) != 0) break;
+        if (!newest && !d.stmt && (rc = prepare_upsert()) != 0) break;
         vqxdb_fdb_sqlda_t &s = newest ? plain : d;
         if (rows) {
             vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
@@ -556,9 +575,12 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
 int fdb_batch(vqxdb_t *db, int step) {
     vqxdb_fdb_t *c = ctx(db);
     if (!c->entries) return VQXDB_FDB_E_REFUSED;
+    if (step == VQXDB_BATCH_TABLES_BEGIN) return tables_begin(c);
+    if (step == VQXDB_BATCH_TABLES_COMMIT) return tables_commit(c);
     ISC_STATUS_ARRAY st;
     if (step == VQXDB_BATCH_BEGIN) {
-        if (c->batch != 0) return VQXDB_FDB_E_REFUSED; // batches do not nest
+        // Batches do not nest, and the tables they write exist before they begin.
+        if (c->batch != 0 || c->creating != 0) return VQXDB_FDB_E_REFUSED;
         c->entries->batch_touched.clear();
         int rc = vqxdb_fdb_transaction_start(c, st, &c->batch);
         return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
@@ -568,6 +590,7 @@ int fdb_batch(vqxdb_t *db, int step) {
     if (step == VQXDB_BATCH_COMMIT) {
         rc = vqxdb_fdb_transaction_commit(c, st, &c->batch);
         if (rc == 0) {
+            kept_free(c);
             c->batch = 0;
             c->entries->batch_touched.clear();
             return 0;
@@ -576,6 +599,7 @@ int fdb_batch(vqxdb_t *db, int step) {
     }
     // Nothing of the batch is stored: the tables it wrote are counted again from what they
     // hold (the running checksums included).
+    kept_free(c);
     vqxdb_fdb_transaction_rollback(c, &c->batch);
     c->batch = 0;
     std::vector<std::pair<uint8_t, std::string>> touched;
@@ -589,6 +613,83 @@ int fdb_batch(vqxdb_t *db, int step) {
         table_update_info(c, e, nullptr);
     }
     return rc;
+}
+
+int exec_kept(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &text,
+              const std::vector<vqxdb_fdb_column_t> &cols, const vqxdb_fdb_slot_t *row) {
+    ISC_STATUS_ARRAY st;
+    if (!tr) {
+        txn own(c, nullptr);
+        int rc = own.start(st);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        if ((rc = exec_kept(c, own.tr, text, cols, row)) != 0) return rc;
+        rc = own.commit(st);
+        return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+    }
+    SYS_LOG_TRACE(0, kTag, "query: %s", text.c_str());
+    const bool keep = c->batch != 0 && c->entries;
+    vqxdb_fdb_sqlda_t once{};
+    vqxdb_fdb_sqlda_t *d = nullptr;
+    if (keep) {
+        auto it = c->entries->kept.find(text);
+        if (it != c->entries->kept.end()) d = &it->second;
+    }
+    if (!d) {
+        int rc = vqxdb_fdb_sqlda_create_bind(c, &once, cols.data(), static_cast<int>(cols.size()),
+                                             st, tr, text.c_str(), 1);
+        if (rc == VQXDB_FDB_E_REFUSED) {
+            vqxdb_fdb_mark_broken(c);
+            return vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+        }
+        if (rc != 0) return rc;
+        d = &once;
+        if (keep) {
+            try {
+                d = &c->entries->kept.emplace(text, once).first->second;
+                once = vqxdb_fdb_sqlda_t{};
+            } catch (const std::bad_alloc &) {
+                // Not kept: used for this call alone.
+            }
+        }
+    }
+    int rc = vqxdb_fdb_sqlda_set_row(c, d, row);
+    if (rc == 0 && c->api->dsql_execute(st, tr, &d->stmt, 1, d->da) != 0) {
+        vqxdb_fdb_mark_broken(c);
+        rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &once, st2);
+    return rc;
+}
+
+void kept_free(vqxdb_fdb_t *c) {
+    if (!c->entries) return;
+    ISC_STATUS_ARRAY st;
+    for (auto &kv : c->entries->kept) {
+        if (vqxdb_fdb_sqlda_free(c, &kv.second, st) != 0) {
+            // The attachment refused (it is gone): the buffers go all the same.
+            kv.second.stmt = 0;
+            vqxdb_fdb_sqlda_free(c, &kv.second, st);
+        }
+    }
+    c->entries->kept.clear();
+}
+
+int store_key_record(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                     isc_tr_handle *tr) {
+    const vqxdb_type_row_t *td = vqxdb_fdb_type_find(e->type);
+    if (!td || !untimed_type(e->type) || !vqxdb_type_has(e->type, VQXDB_TYPE_F_REPLACES))
+        return VQXDB_FDB_E_REFUSED;
+    note_change(c);
+    int rc = vqxdb_record_check(e->type, record, e->info.c_str());
+    if (rc != 0) return rc;
+    std::string names, marks;
+    list_columns(td, td->fields.size(), &names, &marks);
+    std::vector<vqxdb_fdb_slot_t> slots(td->fields.size());
+    std::vector<std::string> texts;
+    vqxdb_fdb_record_slots(e->type, record, &texts, slots.data());
+    return exec_kept(c, tr, upsert_text(*e, names, marks),
+                     vqxdb_fdb_read_columns(e->type, e->info.c_str()), slots.data());
 }
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete

@@ -22,6 +22,7 @@ struct ctx {
 state g_state;
 std::map<std::string, store> g_stores;
 store g_batch_snapshot;
+std::vector<table_data> g_pending; // tables made in the open creation
 
 ctx *ctx_of(vqxdb_t *db) {
     return static_cast<ctx *>(db->context);
@@ -164,13 +165,22 @@ int m_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, c
     if (rc != 0) return rc;
     *out = vqxdb_table_find(db, type, name);
     if (*out != nullptr) return 0;
+    if (g_state.refused_tables.count(name) != 0) return VQXDB_E_BROKEN;
     store &s = store_for(db);
     table_data d;
     d.type = type;
     d.name = name;
     d.info = info != nullptr ? info : "";
-    d.id = s.next_id++;
     d.record_size = stored_size(type, record_size);
+    if (g_state.tables_open) {
+        // Made at the creation's commit; until then there is no such table.
+        for (const table_data &p : g_pending)
+            if (p.type == type && p.name == name) return 0;
+        d.id = s.next_id++;
+        g_pending.push_back(d);
+        return 0;
+    }
+    d.id = s.next_id++;
     auto &stored = s.tables[d.id] = d;
     *out = describe(db, stored);
     return *out != nullptr ? 0 : SYS_ERROR_NOT_ENOUGH_MEMORY;
@@ -339,9 +349,29 @@ int m_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
 }
 
 int m_batch(vqxdb_t *db, int step) {
-    static const char *const names[] = {"batch_begin", "batch_commit", "batch_rollback"};
-    if (step < 0 || step > 2) return VQXDB_E_ARGUMENT;
+    static const char *const names[] = {"batch_begin", "batch_commit", "batch_rollback",
+                                        "tables_begin", "tables_commit"};
+    if (step < 0 || step > 4) return VQXDB_E_ARGUMENT;
     int rc = enter(names[step]);
+    if (step == VQXDB_BATCH_TABLES_BEGIN) {
+        if (rc != 0) return rc;
+        if (g_state.tables_open || g_state.batch_open) return VQXDB_E_ARGUMENT;
+        g_state.tables_open = true;
+        return 0;
+    }
+    if (step == VQXDB_BATCH_TABLES_COMMIT) {
+        if (!g_state.tables_open) return VQXDB_E_ARGUMENT;
+        g_state.tables_open = false;
+        std::vector<table_data> made;
+        made.swap(g_pending);
+        if (rc != 0) return rc; // none of them made
+        for (table_data &d : made) {
+            g_state.made_together.push_back(d.name);
+            auto &stored = store_for(db).tables[d.id] = d;
+            if (describe(db, stored) == nullptr) rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+        return rc;
+    }
     if (step == VQXDB_BATCH_BEGIN) {
         if (rc != 0) return rc;
         if (g_state.batch_open) return VQXDB_E_ARGUMENT;
@@ -375,6 +405,7 @@ void reset() {
     vqxdb_register_extra_backend(&ops);
     g_state = state{};
     g_stores.clear();
+    g_pending.clear();
 }
 
 state &script() {

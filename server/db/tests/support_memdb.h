@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct state {
     std::vector<int> appended_in;        // per list: the batch it went into (0: none)
     int batches = 0;                     // batches begun; the open one is number `batches`
     bool batch_open = false;
+    bool tables_open = false;                 // a creation of tables together is open
+    std::vector<std::string> made_together;   // tables made by a creation's commit, in order
+    std::set<std::string> refused_tables;     // names table_open refuses (VQXDB_E_BROKEN)
     bool time_from_tables = true;        // table_get_time_min/max answer from the stored data
 };
 
@@ -49,7 +53,9 @@ extern const vqxdb_ops_t ops;
 
 // The batch operation: a snapshot of the store at its begin is put back when it is rolled back
 // or its commit fails ("batch_commit" scripted to fail); calls counted as "batch_begin",
-// "batch_commit" and "batch_rollback".
+// "batch_commit" and "batch_rollback". Tables opened between the steps TABLES_BEGIN and
+// TABLES_COMMIT ("tables_begin", "tables_commit") are made at the commit; a failing commit
+// makes none of them.
 // Registers the backend and clears the scripted state and every store.
 void reset();
 state &script();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +285,22 @@ TEST_F(BufferedTest, TextListPrintf) {
     list_destroy(&lines);
 }
 
+// A fresh "mem:" handle on the fake clock holding one buffered measurement in each of the
+// tables "dev<d>/a" and "dev<d>/b" of the devices, whose names go to names.
+void open_device_site(vqxdb_t *db, int devices, std::vector<std::string> *names) {
+    memdb::reset();
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    vqxdb_init(db);
+    ASSERT_EQ(0, vqxdb_open(db, "mem:", 0, nullptr, 0));
+    for (int d = 0; d < devices; d++) {
+        for (const char *table : {"/a", "/b"}) {
+            names->push_back("dev" + std::to_string(d) + table);
+            auto r = memdb::data_record(1700000000 + d, int16_t(d));
+            ASSERT_EQ(0, vqxdb_data_append(db, names->back().c_str(), kInfo, r.data(), true));
+        }
+    }
+}
+
 } // namespace
 
 // Devices that ask for their tables' flush while another flush writes (all devices log at the
@@ -307,19 +324,11 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
     constexpr int kDevices = 6;
     for (const scenario &c : cases) {
         SCOPED_TRACE(c.name);
-        memdb::reset();
-        sys_fake_clock_install(1000000, 1700000000, 0);
         vqxdb_t db;
-        vqxdb_init(&db);
-        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+        std::vector<std::string> names;
+        open_device_site(&db, kDevices, &names);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(0, vqxdb_name_time_set(&db, "log", "mark", 1234));
-        for (int d = 0; d < kDevices; d++) {
-            for (const char *table : {"/a", "/b"}) {
-                std::string name = "dev" + std::to_string(d) + table;
-                auto r = memdb::data_record(1700000000 + d, int16_t(d));
-                ASSERT_EQ(0, vqxdb_data_append(&db, name.c_str(), kInfo, r.data(), true));
-            }
-        }
         std::atomic<int> appends{0};
         std::atomic<bool> release{false};
         memdb::script().on_append = [&] {
@@ -364,6 +373,54 @@ TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
             }
         }
         memdb::script().failures.clear();
+        vqxdb_close(&db);
+        sys_fake_clock_remove();
+    }
+}
+
+// A group write of many devices' first records makes their missing tables together (in
+// creations of at most VQXDB_BUFFER_TABLES_TOGETHER tables) before the batch of their records. When that creation fails the
+// tables are made one by one; a table that cannot be made keeps its records buffered while
+// every other table's records are stored.
+TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
+    struct scenario {
+        const char *name;
+        std::map<std::string, int> failures;
+        std::set<std::string> refused; // tables that cannot be made
+        size_t together;               // tables made by the creations' commits
+        int flush_rc;
+        int devices = 4;
+        int creations = 1;
+    };
+    constexpr int kMany = VQXDB_BUFFER_TABLES_TOGETHER / 2 + 1; // two tables each
+    const scenario cases[] = {
+        {"all made together", {}, {}, 8, 0},
+        {"creation fails: one by one", {{"tables_commit", VQXDB_E_BROKEN}}, {}, 0, 0},
+        {"one table cannot be made", {}, {"dev2/a"}, 7, VQXDB_E_BROKEN},
+        {"more than one creation holds", {}, {}, 2 * kMany, 0, kMany, 2},
+    };
+    for (const scenario &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqxdb_t db;
+        std::vector<std::string> names;
+        open_device_site(&db, c.devices, &names);
+        if (HasFatalFailure()) return;
+        memdb::script().failures = c.failures;
+        memdb::script().refused_tables = c.refused;
+        EXPECT_EQ(c.flush_rc, vqxdb_buffer_flush(&db, "dev"));
+        auto &calls = memdb::script().calls;
+        EXPECT_EQ(c.creations, calls["tables_begin"]);
+        EXPECT_EQ(c.creations, calls["tables_commit"]);
+        EXPECT_EQ(c.together, memdb::script().made_together.size());
+        for (const std::string &name : names) {
+            bool refused = c.refused.count(name) != 0;
+            EXPECT_EQ(refused ? 0u : 1u, memdb::records("", VQXDB_TYPE_DATA, name).size())
+                << name;
+            EXPECT_EQ(refused ? 1u : 0u, vqxdb_buffer_count(&db, VQXDB_TYPE_DATA, name.c_str(), kInfo))
+                << name; // nothing lost
+        }
+        memdb::script().failures.clear();
+        memdb::script().refused_tables.clear();
         vqxdb_close(&db);
         sys_fake_clock_remove();
     }

@@ -493,6 +493,56 @@ TEST_F(FdbFile, BatchStoresItsTablesAtTheCommitOnly) {
     EXPECT_NE(out.find("<dev/b:3>"), std::string::npos) << out;
 }
 
+// Tables opened in a creation of tables are made in one transaction: none exists before its
+// commit, every one after it (entered with ids of their own and in the catalogue); a batch of
+// records cannot begin while the creation is open. The tables take records and are there
+// again after a reopen.
+TEST_F(FdbFile, TablesOfACreationAreMadeAtItsCommit) {
+    const char *info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+    const char *names[] = {"dev/a", "dev/b", "dev/c"};
+    ASSERT_EQ(open(), 0);
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_TABLES_BEGIN), 0);
+    EXPECT_NE(db.ops->batch(&db, VQXDB_BATCH_TABLES_BEGIN), 0); // creations do not nest
+    EXPECT_NE(db.ops->batch(&db, VQXDB_BATCH_BEGIN), 0);
+    for (const char *name : names) {
+        for (int again = 0; again < 2; again++) {
+            vqxdb_table_t *t = nullptr;
+            EXPECT_NE(vqxdb_table_open(&db, &t, 2, name, info), 0) << name; // not yet made
+            EXPECT_EQ(t, nullptr);
+        }
+    }
+    EXPECT_EQ(vqxdb_table_find(&db, 2, "dev/a"), nullptr);
+    int32_t next = c->next_id;
+    ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_TABLES_COMMIT), 0);
+    EXPECT_NE(db.ops->batch(&db, VQXDB_BATCH_TABLES_COMMIT), 0); // none open
+    EXPECT_EQ(c->next_id, next);
+    std::vector<uint32_t> ids;
+    for (const char *name : names) {
+        vqxdb_table_t *t = vqxdb_table_find(&db, 2, name);
+        ASSERT_NE(t, nullptr) << name;
+        ids.push_back(t->id);
+        EXPECT_EQ(append_list(&db, t, {measurement(1000, 1)}), 0) << name;
+    }
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    EXPECT_EQ(ids[2], ids[0] + 2);
+    EXPECT_EQ(next, int32_t(ids[2]) + 1);
+    vqxdb_close(&db);
+    std::string out = isql("SELECT '<' || name || ':' || id || ':' || rec_count || '>' FROM tables "
+                           "WHERE type = 2 ORDER BY name;");
+    for (size_t i = 0; i < 3; i++) {
+        std::string row = std::string("<") + names[i] + ":" + std::to_string(ids[i]) + ":1>";
+        EXPECT_NE(out.find(row), std::string::npos) << row << " in " << out;
+    }
+    ASSERT_EQ(open(), 0);
+    for (size_t i = 0; i < 3; i++) {
+        vqxdb_table_t *t = vqxdb_table_find(&db, 2, names[i]);
+        ASSERT_NE(t, nullptr) << names[i];
+        EXPECT_EQ(t->id, ids[i]);
+        EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 1u) << names[i];
+    }
+}
+
 TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *texts = nullptr, *certs = nullptr, *names = nullptr;

@@ -744,6 +744,50 @@ int64_t pages_fetched(vqxdb_fdb_t *c) {
     return value;
 }
 
+// A batch of many tables' appends of a logging mark (one measurement each, newer than the
+// table's) compiles each table's INSERT and, once for the whole batch, the catalogue row's
+// update and the checksum row's store (at a site of thousands of devices a mark's batch
+// compiled four statements per table). What it stores is what the
+// tables' appends one by one store: the day rows verify and equal the sums read afresh, the
+// catalogue holds the counters. A second batch prepares the kept statements anew.
+TEST_F(FdbChecksum, ABatchCompilesTheStatementsCommonToItsTablesOnce) {
+    ASSERT_EQ(open(0, 1), 0);
+    std::vector<vqxdb_table_t *> tables;
+    for (int i = 0; i < 6; i++) {
+        std::string name = "dev" + std::to_string(i);
+        tables.push_back(table(2, name.c_str()));
+        ASSERT_NE(tables.back(), nullptr);
+        // The day is verified and its running sum held, as after a device's first mark.
+        ASSERT_EQ(append(tables.back(), {measurement(D1 + 10, i)}), 0);
+    }
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE(round);
+        uint64_t before = ctx()->compiles;
+        ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_BEGIN), 0);
+        for (vqxdb_table_t *t : tables)
+            ASSERT_EQ(append(t, {measurement(D1 + 10 + 60 * round, round)}), 0);
+        ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_COMMIT), 0);
+        EXPECT_EQ(ctx()->compiles - before, tables.size() + 2);
+        for (vqxdb_table_t *t : tables) {
+            EXPECT_EQ(t->rec_count, 1 + round) << t->name;
+            EXPECT_EQ(t->t_max, D1 + 10 + 60 * round) << t->name;
+        }
+    }
+    for (vqxdb_table_t *t : tables) {
+        std::map<int32_t, uint64_t> r = rows(t);
+        ASSERT_EQ(r.size(), 1u) << t->name;
+        EXPECT_EQ(r[D1], full_sum(t, D1)) << t->name;
+        EXPECT_TRUE(verify(t).empty()) << t->name;
+    }
+    vqxdb_close(&db);
+    std::string out = isql("SELECT '<' || name || ':' || rec_count || ':' || t_max || '>' FROM "
+                           "tables WHERE type = 2 ORDER BY name;");
+    for (int i = 0; i < 6; i++) {
+        std::string row = "<dev" + std::to_string(i) + ":3:13-SEP-2020 0:02:10.0000>";
+        EXPECT_NE(out.find(row), std::string::npos) << row << " in " << out;
+    }
+}
+
 } // namespace
 
 // The first append of a table's day verifies that day against its stored row: that reads the
