@@ -318,7 +318,10 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
 {
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
-    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    // The suite's engine is shared: the settings are written to "Czujnik 9", so that the logger
+    // of "Czujnik 10" keeps its 2 s period for the tests that wait for its stored records (at
+    // 120 s its next record may come minutes later).
+    CDeviceGeneric *device = FindDevice(*site, 7, false);
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(polled(device));
 
@@ -366,7 +369,7 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     ASSERT_EQ(comm_seen.size(), 2u);
     EXPECT_EQ(comm_seen[1].poll_period, 7000u);
     EXPECT_EQ(comm_seen[1].auto_sync_clock, 3);
-    EXPECT_EQ(comm_seen[1].title, QStringLiteral("Czujnik 10"));
+    EXPECT_EQ(comm_seen[1].title, QStringLiteral("Czujnik 9"));
     EXPECT_FALSE(comm_seen[1].second_page); // a ZT652 has no second page
     ASSERT_EQ(log_seen.size(), 1u);
     EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
