@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,11 +80,28 @@ class fixture : public ::testing::Test {
     // Writes the engine's configuration (engine_test::write_config) with the device on path_.
     virtual void write_config() = 0;
 
+    // The engine binds the port the fixture chose free a moment before; another program may
+    // take it in between (the emulators would then reach that program). The device polls as
+    // soon as its channel is bound and stays opening without a poll when the port was taken:
+    // the engine is then started again on another port, a few times at most. A device on a
+    // path of its fixture's own (no port chosen here) is started once.
     void SetUp() override {
+        for (int start_no = 0; start_no < 3; ++start_no) {
+            start_once();
+            if (HasFatalFailure() || port_ == 0) return;
+            if (vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count > 0; },
+                                     std::chrono::seconds(30)))
+                return;
+            stop();
+        }
+        FAIL() << "the device's port was taken at every start";
+    }
+    void start_once() {
         {
             std::lock_guard<std::mutex> lock(events_lock);
             events.clear();
         }
+        port_ = 0;
         path_ = device_path();
         ASSERT_FALSE(path_.empty());
         write_config();

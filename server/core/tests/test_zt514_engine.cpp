@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,21 +40,6 @@ namespace {
 
 class Zt514Engine : public logger_engine::fixture {
   protected:
-    // The engine binds the UDP port the fixture chose free a moment before; another program
-    // may take it in between (the loggers would then reach that program's engine). The device
-    // polls as soon as its channel is bound, and stays opening without a poll when the port was
-    // taken: the engine is then started again on another port, a few times at most.
-    void SetUp() override {
-        for (int start = 0; start < 3; ++start) {
-            logger_engine::fixture::SetUp();
-            if (HasFatalFailure()) return;
-            if (vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count > 0; },
-                                     std::chrono::seconds(30)))
-                return;
-            stop();
-        }
-        FAIL() << "the device's UDP port was taken at every start";
-    }
     void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
