@@ -7,8 +7,10 @@
 
 namespace {
 
-bool dev_side_fits(uint32_t want, bool variable, const void *param, uint32_t have) {
+bool dev_side_fits(uint32_t want, bool variable, bool optional, const void *param,
+                   uint32_t have) {
     if (want == 0 && !variable) return have == 0;
+    if (optional && have == 0) return true; // left out
     if (param == nullptr) return false;
     return variable ? have >= want : have == want;
 }
@@ -24,8 +26,10 @@ const dev_request_row_t *dev_request_find(const dev_request_table_t *table, uint
 
 bool dev_request_fits(const dev_request_row_t *row, const dev_driver_request_t *request) {
     return row != nullptr && request != nullptr &&
-           dev_side_fits(row->size1, row->variable1, request->param1, request->size1) &&
-           dev_side_fits(row->size2, row->variable2, request->param2, request->size2);
+           dev_side_fits(row->size1, row->variable1, row->optional1, request->param1,
+                         request->size1) &&
+           dev_side_fits(row->size2, row->variable2, row->optional2, request->param2,
+                         request->size2);
 }
 
 int dev_request_call(const dev_request_table_t *table, void *context,
@@ -35,12 +39,14 @@ int dev_request_call(const dev_request_table_t *table, void *context,
     if (row == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (!dev_request_fits(row, request)) {
         sys_log_print(nullptr, SYS_LOG_WARNING, table->name,
-                      "request %u refused: records of %u%s and %u%s bytes given, %u%s and %u%s "
-                      "taken",
+                      "request %u refused: records of %u%s and %u%s bytes given, %u%s%s and "
+                      "%u%s%s taken",
                       unsigned(request->code), unsigned(request->size1),
                       request->param1 != nullptr ? "" : " (none)", unsigned(request->size2),
                       request->param2 != nullptr ? "" : " (none)", unsigned(row->size1),
-                      row->variable1 ? "+" : "", unsigned(row->size2), row->variable2 ? "+" : "");
+                      row->variable1 ? "+" : "", row->optional1 ? " or none" : "",
+                      unsigned(row->size2), row->variable2 ? "+" : "",
+                      row->optional2 ? " or none" : "");
         return SYS_ERROR_INVALID_PARAMETER;
     }
     return row->run(context, request);

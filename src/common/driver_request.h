@@ -3,7 +3,8 @@
 // A driver declares each request once, beside its code, as a kind: the code, the record param1
 // points to and the record param2 points to (dev_none: no record; dev_at_least<T>: a record of
 // at least sizeof(T) bytes, its length carried by the request; dev_in_out<T>: a request record
-// the handler also writes back into, handed to it as T &):
+// the handler also writes back into, handed to it as T &; dev_optional<T>: a record the caller
+// may leave out, handed to the handler as a pointer that is NULL when it was left out):
 //
 //     #define K480_REQ_READ 1
 //     using k480_read_request = dev_request<K480_REQ_READ, dev_none, k480_data_t>;
@@ -53,6 +54,11 @@ template <class T> struct dev_at_least {};
 // A request record the handler also writes into (the caller reads it back after the call).
 template <class T> struct dev_in_out {};
 
+// A record the caller may leave out: none (size 0; the handler gets NULL whatever the pointer)
+// or exactly sizeof(T) bytes at a non-null pointer. The handler takes it as const T * on the
+// request side and T * on the answer side.
+template <class T> struct dev_optional {};
+
 // A record of a dev_at_least kind as a caller hands it: where it is and its length in bytes.
 template <class T> struct dev_bytes {
     T *data;
@@ -67,35 +73,70 @@ template <class R> struct record {
     using type = R;
     static constexpr bool present = true;
     static constexpr bool variable = false;
+    static constexpr bool optional = false;
     static constexpr uint32_t size = sizeof(R);
     using in_arg = const R *;
     using out_arg = R *;
     using in_ref = const R &; // how a handler takes it as the request record
+    using out_ref = R &;      // and as the answer record
+    static in_ref in_of(void *param) { return *static_cast<const R *>(param); }
+    static out_ref out_of(void *param) { return *static_cast<R *>(param); }
 };
 template <> struct record<dev_none> {
     using type = dev_none;
     static constexpr bool present = false;
     static constexpr bool variable = false;
+    static constexpr bool optional = false;
     static constexpr uint32_t size = 0;
     using in_ref = const dev_none &;
+    using out_ref = dev_none &;
+    // Never called: a side without a record is not handed to the handler.
+    static in_ref in_of(void *param) { return *static_cast<const dev_none *>(param); }
+    static out_ref out_of(void *param) { return *static_cast<dev_none *>(param); }
 };
 template <class T> struct record<dev_at_least<T>> {
     using type = T;
     static constexpr bool present = true;
     static constexpr bool variable = true;
+    static constexpr bool optional = false;
     static constexpr uint32_t size = sizeof(T);
     using in_arg = dev_bytes<const T>;
     using out_arg = dev_bytes<T>;
     using in_ref = const T &;
+    using out_ref = T &;
+    static in_ref in_of(void *param) { return *static_cast<const T *>(param); }
+    static out_ref out_of(void *param) { return *static_cast<T *>(param); }
 };
 template <class T> struct record<dev_in_out<T>> {
     using type = T;
     static constexpr bool present = true;
     static constexpr bool variable = false;
+    static constexpr bool optional = false;
     static constexpr uint32_t size = sizeof(T);
     using in_arg = T *;
     using out_arg = T *;
     using in_ref = T &;
+    using out_ref = T &;
+    static in_ref in_of(void *param) { return *static_cast<T *>(param); }
+    static out_ref out_of(void *param) { return *static_cast<T *>(param); }
+};
+template <class T> struct record<dev_optional<T>> {
+    using type = T;
+    static constexpr bool present = true;
+    static constexpr bool variable = false;
+    static constexpr bool optional = true;
+    static constexpr uint32_t size = sizeof(T);
+    using in_arg = const T *;
+    using out_arg = T *;
+    using in_ref = const T *;
+    using out_ref = T *;
+    // The table has checked the side: a size of 0 is a record left out.
+    static in_ref in_of(void *param, uint32_t size) {
+        return size != 0 ? static_cast<const T *>(param) : nullptr;
+    }
+    static out_ref out_of(void *param, uint32_t size) {
+        return size != 0 ? static_cast<T *>(param) : nullptr;
+    }
 };
 
 template <class T> void put(void *&param, uint32_t &size, T *record) {
@@ -171,6 +212,8 @@ struct dev_request_row_t {
     uint32_t size2; // bytes of the answer record (the least when variable2), 0: none
     bool variable1;
     bool variable2;
+    bool optional1; // the request record may be left out (size 0)
+    bool optional2; // the answer record may be left out (size 0)
     const void *context; // the context type the handler takes (one per table)
     int (*run)(void *context, dev_driver_request_t *request); // the handler, records typed
 };
@@ -196,8 +239,9 @@ template <class Head, bool In, class InRef, bool Out, class OutRef>
 using handler_args_of =
     typename handler_args<Head>::template then<In, InRef>::template then<Out, OutRef>;
 
+// A record got by reference stays a reference; one got as a pointer is kept by value.
 template <bool Present, class Get> auto arg_if(Get get) {
-    if constexpr (Present) return std::forward_as_tuple(get());
+    if constexpr (Present) return std::tuple<decltype(get())>(get());
     else return std::tuple<>();
 }
 
@@ -215,19 +259,32 @@ int invoke(Head head, InGet in, OutGet out, R *request) {
 
 template <class Ctx, class K>
 using handler_signature = handler_args_of<Ctx *, K::in::present, typename K::in::in_ref,
-                                          K::out::present, typename K::out::type &>;
+                                          K::out::present, typename K::out::out_ref>;
+
+// The record of one side as its handler takes it (the table has checked its size).
+template <class Rec> typename Rec::in_ref in_record(void *param, uint32_t size) {
+    if constexpr (Rec::optional) return Rec::in_of(param, size);
+    else return (void)size, Rec::in_of(param);
+}
+template <class Rec> typename Rec::out_ref out_record(void *param, uint32_t size) {
+    if constexpr (Rec::optional) return Rec::out_of(param, size);
+    else return (void)size, Rec::out_of(param);
+}
 
 template <class Ctx, class K, auto Handler> int run(void *context, dev_driver_request_t *request) {
-    using In = typename K::in::type;
-    using Out = typename K::out::type;
     constexpr bool with_request =
         std::is_same_v<decltype(Handler),
                        typename handler_signature<Ctx, K>::template with<dev_driver_request_t>>;
     // The table checked that the records the kind has are there, with the kind's sizes.
     return invoke<Handler, K::in::present, K::out::present, with_request>(
         static_cast<Ctx *>(context),
-        [request]() -> typename K::in::in_ref { return *static_cast<In *>(request->param1); },
-        [request]() -> Out & { return *static_cast<Out *>(request->param2); }, request);
+        [request]() -> typename K::in::in_ref {
+            return in_record<typename K::in>(request->param1, request->size1);
+        },
+        [request]() -> typename K::out::out_ref {
+            return out_record<typename K::out>(request->param2, request->size2);
+        },
+        request);
 }
 
 } // namespace dev_detail
@@ -235,7 +292,7 @@ template <class Ctx, class K, auto Handler> int run(void *context, dev_driver_re
 // The rows of a driver whose context is Ctx.
 template <class Ctx> struct dev_requests {
     // The row of kind K run by Handler: int (Ctx *, [const In &,] [Out &,] [dev_driver_request_t
-    // *]).
+    // *]); a dev_optional side is taken as a pointer (const In *, Out *).
     template <class K, auto Handler> static constexpr dev_request_row_t row() {
         using S = dev_detail::handler_signature<Ctx, K>;
         static_assert(std::is_same_v<decltype(Handler), typename S::plain> ||
@@ -248,6 +305,8 @@ template <class Ctx> struct dev_requests {
                 K::out::size,
                 K::in::variable,
                 K::out::variable,
+                K::in::optional,
+                K::out::optional,
                 &dev_detail::context_tag<Ctx>,
                 &dev_detail::run<Ctx, K, Handler>};
     }
@@ -270,7 +329,8 @@ consteval dev_request_table_t dev_request_table(const char *name,
 const dev_request_row_t *dev_request_find(const dev_request_table_t *table, uint32_t code);
 
 // True when the request carries the records of the row: for each side with a record, a pointer
-// and its size (at least the size for a variable one); for a side without, size 0.
+// and its size (at least the size for a variable one; size 0 also for an optional one); for a
+// side without, size 0.
 bool dev_request_fits(const dev_request_row_t *row, const dev_driver_request_t *request);
 
 // A driver's call: the handler of the request's row once the request fits it. 87 for a NULL

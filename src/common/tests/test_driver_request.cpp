@@ -246,6 +246,63 @@ TEST(DriverRequestHandlers, WriteIntoAnInOutRecord) {
     EXPECT_EQ(42u, counted.value);
 }
 
+// Records the caller may leave out: the handler sees NULL for one left out (whatever pointer
+// came with size 0) and the record for one of its size; any other size is refused untouched.
+using toy_maybe = dev_request<8, dev_optional<toy_frame_t>, dev_optional<toy_reading_t>>;
+int toy_do_maybe(toy_ctx_t *, const toy_frame_t *in, toy_reading_t *out) {
+    if (out != nullptr) out->value = in != nullptr ? uint32_t(uint8_t(in->bytes[0])) : 99;
+    return (in != nullptr ? 1 : 0) + (out != nullptr ? 2 : 0);
+}
+constexpr dev_request_row_t toy_maybe_rows[] = {toy_rows_of::row<toy_maybe, toy_do_maybe>()};
+constexpr dev_request_table_t toy_maybe_requests = dev_request_table("toy", toy_maybe_rows);
+static_assert(toy_makes<toy_maybe, const toy_frame_t *, toy_reading_t *>);
+static_assert(!toy_makes<toy_maybe, const toy_reading_t *, toy_reading_t *>,
+              "an optional record still has its type");
+
+TEST(DriverRequestHandlers, OptionalRecordsMayBeLeftOutButNotCut) {
+    toy_ctx_t ctx{nullptr};
+    toy_frame_t frame{{'\x05', 0, 0, 0}};
+    struct maybe_case {
+        const char *what;
+        bool give_in, give_out;
+        uint32_t size1, size2; // sizes as given (the pointers as give_* say)
+        int result;
+        uint32_t value; // what the answer record holds afterwards
+    };
+    const maybe_case cases[] = {
+        {"both", true, true, sizeof(toy_frame_t), sizeof(toy_reading_t), 3, 5},
+        {"no request record", false, true, 0, sizeof(toy_reading_t), 2, 99},
+        {"no answer record", true, false, sizeof(toy_frame_t), 0, 1, 7},
+        {"neither", false, false, 0, 0, 0, 7},
+        {"a pointer of size 0 is left out", true, true, 0, sizeof(toy_reading_t), 2, 99},
+        {"a short request record", true, true, 3, sizeof(toy_reading_t), 87, 7},
+        {"a long answer record", true, true, sizeof(toy_frame_t), 5, 87, 7},
+        {"a size without its record", false, true, sizeof(toy_frame_t), sizeof(toy_reading_t),
+         87, 7},
+    };
+    for (const maybe_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        toy_reading_t reading{7};
+        dev_driver_request_t r{};
+        r.code = 8;
+        r.param1 = c.give_in ? &frame : nullptr;
+        r.param2 = c.give_out ? &reading : nullptr;
+        r.size1 = c.size1;
+        r.size2 = c.size2;
+        EXPECT_EQ(c.result, dev_request_call(&toy_maybe_requests, &ctx, &r));
+        EXPECT_EQ(c.value, reading.value);
+    }
+    dev_driver_request_t made = dev_request_make<toy_maybe>(nullptr, nullptr);
+    EXPECT_EQ(0u, made.size1);
+    EXPECT_EQ(0u, made.size2);
+    EXPECT_EQ(0, dev_request_call(&toy_maybe_requests, &ctx, &made));
+    const dev_request_row_t *row = dev_request_find(&toy_maybe_requests, 8);
+    ASSERT_NE(nullptr, row);
+    EXPECT_TRUE(row->optional1);
+    EXPECT_TRUE(row->optional2);
+    EXPECT_FALSE(dev_request_find(&toy_requests, 1)->optional1);
+}
+
 TEST(DriverRequestRows, RowsCarryTheKindsSizes) {
     const dev_request_row_t *send = dev_request_find(&toy_requests, 1);
     ASSERT_NE(nullptr, send);
