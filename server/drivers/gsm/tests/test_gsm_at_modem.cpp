@@ -4,6 +4,7 @@
 // reaches the log, even with every trace category on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
+#include "request_case.h"
 
 namespace {
 
@@ -58,12 +60,30 @@ class GsmAtModemTest : public ::testing::Test {
         }
         return "(no answer)";
     }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
-        return dev_gsm_modem_driver.call(ctx_, &r);
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return run(&r);
+    }
+    // A request spelt out with the sizes it claims.
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
+        return run(&r);
+    }
+    // The initialisation with a PIN text (NULL: none) in its record.
+    int init(const char *pin) {
+        if (pin == nullptr) return call<gsm_init_request>(static_cast<const gsm_pin_t *>(nullptr));
+        gsm_pin_t record{};
+        std::snprintf(record, sizeof record, "%s", pin);
+        return call<gsm_init_request>(&record);
+    }
+    // The SMS centre's number as its text with its length.
+    int set_smsc(const char *number) {
+        return call<gsm_set_smsc_request>(
+            dev_bytes<const char>{number, uint32_t(std::strlen(number) + 1)});
+    }
+    int run(dev_driver_request_t *r) {
+        return dev_gsm_modem_driver.call(ctx_, r);
     }
 
     vqx_test::pty_pair pair_;
@@ -87,7 +107,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
 
     ASSERT_EQ(script("pin 4321"), "ok");
     char pin[] = "4321";
-    EXPECT_EQ(0, call(GSM_REQ_INIT, pin));
+    EXPECT_EQ(0, init(pin));
     EXPECT_EQ(status_, 0u);
 
     gsm_sms_t sms{};
@@ -95,7 +115,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
     std::snprintf(sms.text, sizeof sms.text, "hellohello");
     sms.validity = 0xA7;
     gsm_sms_result_t result{99, 99};
-    EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+    EXPECT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.reference, 1u);
     EXPECT_EQ(script("pdu"), "pdu 001100059184" "21F30000A70AE8329BFD4697D9EC37");
@@ -118,7 +138,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
 // What a handset shows of the SMS texts: the responder decodes the user data of the PDU with
 // the default alphabet and reports the septet count and the text.
 TEST_F(GsmAtModemTest, SmsTextReachesTheHandsetInTheDefaultAlphabet) {
-    EXPECT_EQ(0, call(GSM_REQ_INIT, nullptr));
+    EXPECT_EQ(0, init(nullptr));
     EXPECT_EQ(status_, 0u);
     const std::string x158(158, 'x');
     struct {
@@ -152,7 +172,7 @@ TEST_F(GsmAtModemTest, SmsTextReachesTheHandsetInTheDefaultAlphabet) {
         sms.validity = 0xA7;
         gsm_sms_result_t result{99, 99};
         // The responder refuses a PDU whose octets are not the announced count.
-        EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+        EXPECT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
         EXPECT_EQ(result.status, 0u);
         EXPECT_EQ(script("text"), "text " + c.shown);
     }
@@ -175,7 +195,7 @@ TEST_F(GsmAtModemTest, SimStatesEndTheInitialisationWithTheirWords) {
         ASSERT_EQ(script(c.setup), "ok") << c.setup;
         std::string pin = c.pin;
         status_ = 0xFFFF;
-        EXPECT_EQ(0, call(GSM_REQ_INIT, pin.data())) << c.setup;
+        EXPECT_EQ(0, init(pin.data())) << c.setup;
         EXPECT_EQ(status_, c.word) << c.setup;
         EXPECT_STREQ(gsm_status_text(status_), c.text) << c.setup;
         ASSERT_EQ(script("cpin "), "ok");
@@ -187,7 +207,7 @@ TEST_F(GsmAtModemTest, SierraModemWaitsForItsSmsCentreAfterThePin) {
     ASSERT_EQ(script("pin 4321"), "ok");
     ASSERT_EQ(script("reply AT+CSCA?=+CMS ERROR: 330"), "ok");
     char pin[] = "4321";
-    EXPECT_EQ(0, call(GSM_REQ_INIT, pin));
+    EXPECT_EQ(0, init(pin));
     EXPECT_EQ(status_, 0u);
     EXPECT_EQ(static_cast<gsm_ctx_t *>(ctx_)->family, uint32_t(GSM_FAMILY_SIERRA));
     const std::string commands = script("commands", "end\n");
@@ -209,11 +229,11 @@ TEST_F(GsmAtModemTest, ErrorAnswersAreNamedByTheTables) {
     for (const auto &c : cases) {
         ASSERT_EQ(script(c.reply), "ok");
         gsm_signal_t sig{};
-        EXPECT_EQ(0, call(GSM_REQ_SIGNAL, nullptr, &sig)) << c.reply;
+        EXPECT_EQ(0, call<gsm_signal_request>(&sig)) << c.reply;
         EXPECT_STREQ(gsm_status_text(status_), c.text) << c.reply;
     }
     gsm_net_status_t st{};
-    EXPECT_EQ(0, call(GSM_REQ_STATUS, nullptr, &st));
+    EXPECT_EQ(0, call<gsm_status_request>(&st));
     EXPECT_EQ(st.state, 1u);
     EXPECT_EQ(st.level, -73);
     EXPECT_STREQ(st.name, "Test Net");
