@@ -136,12 +136,7 @@ int asc105_alarm(display_ctx_t *c, const display_alarm_t *a) {
 int asc105_notice(display_ctx_t *c) {
     const std::string page = std::string{0x02, E, char(0xC3), E, char(0xB0), E, char(0xA2)} +
                              std::string(83, ' ') + "Brak komunikacji z programem VQX";
-    const int r = asc105_send(c, asc105_frame(page));
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    return display_notice_sent(c, asc105_send(c, asc105_frame(page)));
 }
 
 int asc105_open(void *ctx, const dev_driver_open_t *open) {

@@ -135,6 +135,9 @@ int display_send(display_ctx_t *c, const std::string &frame, uint32_t write_time
 // within window seconds; window < 0: at any time).
 bool display_value_suppressed(const display_ctx_t *c, const void *record, size_t size,
                               int window);
+// The end of a notice's send r: once it went out, it is remembered as shown and every further
+// frame is refused until the next open. Returns r.
+int display_notice_sent(display_ctx_t *c, int r);
 // Remembers a record as shown in the mode.
 void display_remember(display_ctx_t *c, uint8_t mode, const void *record, size_t size);
 // Polish letters and other non-ASCII characters to ASCII (string_to_ascii) for a board.

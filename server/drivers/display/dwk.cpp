@@ -146,11 +146,7 @@ int dwk_notice(display_ctx_t *c) {
         r = dwk_line(c, "\\A01" + text);
         if (r == 0) r = dwk_line(c, "\\A02\\F03\\E01" + std::string(8, ' '));
     }
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    return display_notice_sent(c, r);
 }
 
 int dwk_open(void *ctx, const dev_driver_open_t *open) {

@@ -65,12 +65,8 @@ int mml16r_clear(display_ctx_t *c) {
 }
 
 int mml16r_notice(display_ctx_t *c) {
-    const int r = mml16r_exchange(c, mml16r_frame(std::string(mml16r_line) + "Brak komunikacji z VQX"), "ACK");
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    const std::string frame = mml16r_frame(std::string(mml16r_line) + "Brak komunikacji z VQX");
+    return display_notice_sent(c, mml16r_exchange(c, frame, "ACK"));
 }
 
 using mml16r_rows = dev_requests<display_ctx_t>;

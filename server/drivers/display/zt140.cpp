@@ -50,12 +50,7 @@ int zt140_value(display_ctx_t *c, const display_value_t *v) {
 }
 
 int zt140_notice(display_ctx_t *c) {
-    const int r = zt140_frame(c, "Brak komunikacji z VQX");
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    return display_notice_sent(c, zt140_frame(c, "Brak komunikacji z VQX"));
 }
 
 using zt140_rows = dev_requests<display_ctx_t>;

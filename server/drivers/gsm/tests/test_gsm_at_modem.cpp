@@ -16,11 +16,12 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
-#include "request_case.h"
+#include "gsm_test_calls.h"
 
 namespace {
 
-class GsmAtModemTest : public ::testing::Test {
+class GsmAtModemTest : public ::testing::Test,
+                         public gsm_test_calls<GsmAtModemTest> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pair_.ok()) << pair_.error();
@@ -60,31 +61,12 @@ class GsmAtModemTest : public ::testing::Test {
         }
         return "(no answer)";
     }
-    // A request of kind K with its records, made with their sizes.
-    template <class K, class... R> int call(R... records) {
-        dev_driver_request_t r = dev_request_make<K>(records...);
-        return run(&r);
-    }
-    // A request spelt out with the sizes it claims.
-    int call(const vqx_test::request_case &rc) {
-        dev_driver_request_t r = rc.request();
-        return run(&r);
-    }
-    // The initialisation with a PIN text (NULL: none) in its record.
-    int init(const char *pin) {
-        if (pin == nullptr) return call<gsm_init_request>(static_cast<const gsm_pin_t *>(nullptr));
-        gsm_pin_t record{};
-        std::snprintf(record, sizeof record, "%s", pin);
-        return call<gsm_init_request>(&record);
-    }
-    // The SMS centre's number as its text with its length.
-    int set_smsc(const char *number) {
-        return call<gsm_set_smsc_request>(
-            dev_bytes<const char>{number, uint32_t(std::strlen(number) + 1)});
-    }
+  public:
     int run(dev_driver_request_t *r) {
         return dev_gsm_modem_driver.call(ctx_, r);
     }
+
+  protected:
 
     vqx_test::pty_pair pair_;
     std::unique_ptr<vqx_test::child_process> modem_;

@@ -14,11 +14,12 @@
 #include "fake_channel_test.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
-#include "request_case.h"
+#include "gsm_test_calls.h"
 
 namespace {
 
-class GsmModemFakeTest : public vqx_test::fake_channel_test {
+class GsmModemFakeTest : public vqx_test::fake_channel_test,
+                         public gsm_test_calls<GsmModemFakeTest> {
   protected:
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
@@ -45,32 +46,13 @@ class GsmModemFakeTest : public vqx_test::fake_channel_test {
         for (const std::string &l : lines) out += "\r\n" + l + "\r\n";
         script_->answer(out);
     }
-    // A request of kind K with its records, made with their sizes.
-    template <class K, class... R> int call(R... records) {
-        dev_driver_request_t r = dev_request_make<K>(records...);
-        return run(&r);
-    }
-    // A request spelt out with the sizes it claims.
-    int call(const vqx_test::request_case &rc) {
-        dev_driver_request_t r = rc.request();
-        return run(&r);
-    }
-    // The initialisation with a PIN text (NULL: none) in its record.
-    int init(const char *pin) {
-        if (pin == nullptr) return call<gsm_init_request>(static_cast<const gsm_pin_t *>(nullptr));
-        gsm_pin_t record{};
-        std::snprintf(record, sizeof record, "%s", pin);
-        return call<gsm_init_request>(&record);
-    }
-    // The SMS centre's number as its text with its length.
-    int set_smsc(const char *number) {
-        return call<gsm_set_smsc_request>(
-            dev_bytes<const char>{number, uint32_t(std::strlen(number) + 1)});
-    }
+  public:
     int run(dev_driver_request_t *r) {
         status_ = 0xFFFF;
         return dev_gsm_modem_driver.call(ctx_, r);
     }
+
+  protected:
     gsm_ctx_t *ctx() { return static_cast<gsm_ctx_t *>(ctx_); }
 
     comm_device_t dev_;
