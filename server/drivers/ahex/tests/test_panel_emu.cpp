@@ -381,6 +381,10 @@ TEST_P(PanelEmu, RequestsOfOtherSizesAreRefusedUnsent) {
     }
     dev_driver_request_t none = ahex_test::sized_request(99, nullptr, nullptr);
     EXPECT_EQ(87, driver_->call(ctx_, &none));
+    // A log left out of its release is nothing to release.
+    dev_driver_request_t no_log =
+        ahex_test::sized_request(code(panel_op::log_free), nullptr, nullptr);
+    EXPECT_EQ(0, driver_->call(ctx_, &no_log));
     EXPECT_TRUE(received().empty()) << testing::PrintToString(received());
 }
 
