@@ -505,16 +505,23 @@ void zt512_event(const zt512_ctx_t *ctx, const char *fmt, uint16_t serial) {
     ZT512_TRACE(fmt, ctx->model->member->model, unsigned(serial));
 }
 
-int zt512_set_flag(zt512_ctx_t *ctx, uint16_t serial, uint8_t zt512_data_t::*flag,
-                   const char *event) {
+// An order for a logger's next contact: change sets it in the logger's data under its lock and
+// the snapshot is renewed; 13 for a logger the driver does not know.
+template <class F> int zt512_on_logger(zt512_ctx_t *ctx, uint16_t serial, F change) {
     zt512_client_t *c = zt512_find(ctx, serial);
     if (!c) return 13;
     sys_mutex_lock(&c->lock);
-    c->data.*flag = 1;
+    change(c->data);
     zt512_snapshot(c);
     sys_mutex_unlock(&c->lock);
-    if (event) zt512_event(ctx, event, serial);
     return 0;
+}
+
+int zt512_set_flag(zt512_ctx_t *ctx, uint16_t serial, uint8_t zt512_data_t::*flag,
+                   const char *event) {
+    int rc = zt512_on_logger(ctx, serial, [flag](zt512_data_t &d) { d.*flag = 1; });
+    if (rc == 0 && event) zt512_event(ctx, event, serial);
+    return rc;
 }
 
 int zt512_poll(zt512_ctx_t *ctx, zt512_data_set_t *set) {
@@ -759,15 +766,11 @@ int zt512_req_settings_many(zt512_ctx_t *ctx, const zt512_group_settings_t &in) 
 }
 
 int zt512_req_clock(zt512_ctx_t *ctx, const zt512_clock_order_t &in) {
-    zt512_client_t *c = zt512_find(ctx, uint16_t(in.word));
-    if (!c) return 13;
-    sys_mutex_lock(&c->lock);
-    c->data.clock_word = in.word;
-    c->data.clock_offset = in.offset;
-    c->data.clock_pending = 1;
-    zt512_snapshot(c);
-    sys_mutex_unlock(&c->lock);
-    return 0;
+    return zt512_on_logger(ctx, uint16_t(in.word), [&](zt512_data_t &d) {
+        d.clock_word = in.word;
+        d.clock_offset = in.offset;
+        d.clock_pending = 1;
+    });
 }
 
 int zt512_req_clear_memory(zt512_ctx_t *ctx, const uint16_t &serial) {
@@ -809,27 +812,18 @@ int zt512_req_auto_memory(zt512_ctx_t *ctx, const uint8_t &on) {
 }
 
 int zt512_req_cancel(zt512_ctx_t *ctx, const uint16_t &serial) {
-    zt512_client_t *c = zt512_find(ctx, serial);
-    if (!c) return 13;
-    sys_mutex_lock(&c->lock);
-    zt512_data_t &d = c->data;
-    d.settings_pending = d.clear_memory = d.clear_alarms = d.clear_errors = 0;
-    d.clear_counters = d.read_version = 0;
-    zt512_snapshot(c);
-    sys_mutex_unlock(&c->lock);
-    return 0;
+    return zt512_on_logger(ctx, serial, [](zt512_data_t &d) {
+        d.settings_pending = d.clear_memory = d.clear_alarms = d.clear_errors = 0;
+        d.clear_counters = d.read_version = 0;
+    });
 }
 
 int zt512_req_wakeup(zt512_ctx_t *ctx, const zt512_wakeup_order_t &in) {
-    zt512_client_t *c = zt512_find(ctx, in.serial);
-    if (!c) return 13;
-    sys_mutex_lock(&c->lock);
-    c->data.wakeup_serial = in.serial;
-    c->data.wakeup_value = in.value;
-    c->data.wakeup_pending = 1;
-    zt512_snapshot(c);
-    sys_mutex_unlock(&c->lock);
-    return 0;
+    return zt512_on_logger(ctx, in.serial, [&](zt512_data_t &d) {
+        d.wakeup_serial = in.serial;
+        d.wakeup_value = in.value;
+        d.wakeup_pending = 1;
+    });
 }
 
 // A request on the Wi-Fi module of the single client of a direct link, under its lock.

@@ -328,15 +328,20 @@ int ztdm9_model_req_slots(ztdm9_ctx_t *ctx, ztdm9_slots_t &out) {
     return ztdm9_model_read_slots(ctx, &out);
 }
 
+// The blocks of the whole configuration (requests 10 and 11) before its slots: block, offset
+// in the record and record size.
+constexpr struct {
+    uint32_t block, offset, size;
+} ztdm9_config_blocks[] = {{0, 0, ZTDM9_BLOCK0_SIZE},
+                           {3, ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE},
+                           {4, ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE}};
+
 int ztdm9_model_req_config_read(ztdm9_ctx_t *ctx, ztdm9_config_t &out) {
     int rc = ztdm9_ensure_info(ctx);
     if (rc != 0) return rc;
     std::memset(out, 0, sizeof out);
-    if ((rc = ztdm9_read_config(ctx, 0, out, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
-    if ((rc = ztdm9_read_config(ctx, 3, out + ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE)) != 0)
-        return rc;
-    if ((rc = ztdm9_read_config(ctx, 4, out + ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE)) != 0)
-        return rc;
+    for (const auto &b : ztdm9_config_blocks)
+        if ((rc = ztdm9_read_config(ctx, b.block, out + b.offset, b.size)) != 0) return rc;
     ztdm9_slots_t slots;
     if ((rc = ztdm9_model_read_slots(ctx, &slots)) != 0) return rc;
     std::memcpy(out + ZTDM9_CONFIG_SLOTS, &slots, sizeof slots);
@@ -346,11 +351,8 @@ int ztdm9_model_req_config_read(ztdm9_ctx_t *ctx, ztdm9_config_t &out) {
 int ztdm9_model_req_config_write(ztdm9_ctx_t *ctx, const ztdm9_config_t &in) {
     int rc = ztdm9_ensure_info(ctx);
     if (rc != 0) return rc;
-    if ((rc = ztdm9_write_config(ctx, 0, in, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
-    if ((rc = ztdm9_write_config(ctx, 3, in + ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE)) != 0)
-        return rc;
-    if ((rc = ztdm9_write_config(ctx, 4, in + ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE)) != 0)
-        return rc;
+    for (const auto &b : ztdm9_config_blocks)
+        if ((rc = ztdm9_write_config(ctx, b.block, in + b.offset, b.size)) != 0) return rc;
     ztdm9_slots_t slots;
     std::memcpy(&slots, in + ZTDM9_CONFIG_SLOTS, sizeof slots);
     return ztdm9_model_write_slots(ctx, &slots);
