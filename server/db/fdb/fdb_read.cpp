@@ -168,7 +168,9 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     }
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
-    int rc = tx.start(st);
+    // A read without checksums reads in a read-only transaction, whose commit writes nothing;
+    // the checksums of days are verified against the records in one snapshot.
+    int rc = checksums ? tx.start(st) : tx.start_read(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     if ((rc = vqxdb_fdb_checksum_read_verify(c, t, from, to, checksums, tx.tr)) != 0) return rc;
     if ((rc = read_records(c, e, from, to, out, tx.tr)) != 0) return rc;
