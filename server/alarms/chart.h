@@ -89,6 +89,11 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
                     std::vector<uint8_t> *pixels = nullptr);
 // Frees the series; the chart is empty afterwards.
 void vqxs_chart_destroy(vqxs_chart_t *chart);
+// Texts are kept as the pixels their first draw left (bounded, shared by every chart) and
+// drawn again from them wherever the picture under them is still of the one colour they were
+// drawn on, which gives the same pixels as drawing them anew. On by default; off draws every
+// text anew and drops what was kept (pictures to compare against).
+void vqxs_chart_text_tiles(bool on);
 
 // ---- Statistics of stored values (the legend's, and the report sheets') ----------------------
 
