@@ -9,7 +9,8 @@
 // after the read. BM_SheetDataReadFirebirdFloor reads the same records of the same file with the
 // least the engine can do: an attachment of its own through Firebird's object API, one read-only
 // read-committed transaction, per table the same SELECT of the time and the value, and every row
-// fetched into the statement's own message buffer (no conversion, no copy, nothing kept). BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
+// fetched into the statement's own message buffer (no conversion, no copy, nothing kept).
+// BM_SheetDataReadFirebirdFloorIsc is that floor through the older calls our store makes. BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
 // before it writes its lines and pictures: ours against it compares the whole sheet.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -320,6 +321,77 @@ class bench_sheet_floor {
     Firebird::IAttachment *attachment_ = nullptr;
     std::vector<std::string> sql_;
 };
+
+// The same floor through the client's older calls that our store uses (isc_dsql_fetch into an
+// XSQLDA of the columns' own types), on our attachment, in one read-only read-committed
+// transaction: what of BM_SheetDataRead is those calls and what is ours.
+size_t bench_sheet_floor_isc(bench_sheet_home &home, int64_t *time_sum) {
+    vqxdb_fdb_t *c = vqx::fdb::ctx(&home.db);
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle tr = 0;
+    if (vqxdb_fdb_read_transaction_start(c, st, &tr) != 0) return 0;
+    size_t records = 0;
+    int64_t sum = 0;
+    for (int v = 0; v < kSheetVars; ++v) {
+        vqxdb_fdb_table_entry_t *e =
+            vqx::fdb::entry_find(c, bench_sheet_table(v).c_str(), VQXDB_TYPE_DATA);
+        std::string sql;
+        if (e == nullptr ||
+            vqxdb_fdb_read_sql(VQXDB_TYPE_DATA, vqx::fdb::sql_table_name(*e).c_str(), kSheetStart,
+                               kSheetStart + 60 * kSheetSamples, &sql) != 0)
+            break;
+        alignas(8) char da_room[XSQLDA_LENGTH(2)] = {};
+        XSQLDA *da = reinterpret_cast<XSQLDA *>(da_room);
+        da->version = SQLDA_VERSION1;
+        da->sqln = 2;
+        isc_stmt_handle stmt = 0;
+        if (c->api->dsql_allocate_statement(st, &c->database, &stmt) != 0) break;
+        if (c->api->dsql_prepare(st, &tr, &stmt, 0, sql.c_str(), 1, da) != 0) {
+            c->api->dsql_free_statement(st, &stmt, DSQL_drop);
+            break;
+        }
+        // The columns as the statement describes them: nothing to convert.
+        alignas(8) char data[2][16];
+        short nulls[2];
+        for (int i = 0; i < 2; ++i) {
+            da->sqlvar[i].sqldata = data[i];
+            da->sqlvar[i].sqlind = &nulls[i];
+        }
+        if (c->api->dsql_execute(st, &tr, &stmt, 1, nullptr) == 0)
+            while (c->api->dsql_fetch(st, &stmt, 1, da) == 0) {
+                ++records;
+                ISC_TIMESTAMP ts;
+                memcpy(&ts, data[0], sizeof ts);
+                sum += ts.timestamp_time;
+            }
+        c->api->dsql_free_statement(st, &stmt, DSQL_drop);
+    }
+    c->api->commit_transaction(st, &tr);
+    *time_sum = sum;
+    return records;
+}
+
+void BM_SheetDataReadFirebirdFloorIsc(benchmark::State &state) {
+    bench_sheet_home &home = bench_sheet_shared();
+    if (!home.ready()) {
+        state.SkipWithError("cannot make the fdb: store");
+        return;
+    }
+    size_t records = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        vqxdb_lock(&home.db, true);
+        records = bench_sheet_floor_isc(home, &sum);
+        vqxdb_unlock(&home.db);
+        benchmark::DoNotOptimize(sum);
+        if (records != static_cast<size_t>(kSheetVars * kSheetSamples)) {
+            state.SkipWithError("the records were not read");
+            return;
+        }
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_SheetDataReadFirebirdFloorIsc)->Unit(benchmark::kMillisecond);
 
 // The least the engine can do to read the sheet's records, beside BM_SheetDataRead.
 void BM_SheetDataReadFirebirdFloor(benchmark::State &state) {
