@@ -178,12 +178,12 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-// Runs a query of one 32-bit column in a transaction of its own; *v keeps its value when the
-// query gives no row (or a NULL).
+// Runs a query of one 32-bit column in a read-only transaction of its own; *v keeps its value
+// when the query gives no row (or a NULL).
 static int select_one(vqxdb_fdb_t *c, const std::string &sql, short sqltype, int32_t *v) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
-    int rc = tx.start(st);
+    int rc = tx.start_read(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     rc = select_rows(c, tx.tr, sql, {{sqltype, 0}},
                      [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, v, 4); });
