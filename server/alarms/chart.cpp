@@ -694,8 +694,9 @@ int vqxs_chart_statistics_text(const series_mkt_t *mkt, const char *info_text,
 }
 
 int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file,
-                    std::vector<uint8_t> *pixels) {
+                    std::vector<uint8_t> *pixels, std::vector<uint8_t> *png_out) {
     if (format != VQXS_CHART_PNG || file == nullptr || file[0] == '\0') return VQXS_E_INTERNAL;
+    if (png_out != nullptr) png_out->clear();
     gdImagePtr im = gdImageCreateTrueColor(chart->width, chart->height);
     if (im == nullptr) return VQXS_E_NO_MEMORY;
     int rc = 0;
@@ -847,6 +848,8 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
                 } else if (std::rename(temp.c_str(), file) != 0) {
                     rc = vqxs_error_resources(errno);
                     std::remove(temp.c_str());
+                } else if (png_out != nullptr) {
+                    png_out->swap(png);
                 }
             }
         }
