@@ -213,17 +213,28 @@ size_t bench_sheet_read(bench_sheet_home &home) {
     return records;
 }
 
-// What of ours is the read of the stored data alone.
-void BM_SheetDataRead(benchmark::State &state) {
+// Runs read (the count of the records it read from the store) once an iteration and shows the
+// count; stops with an error when a read misses records.
+template <typename F> void bench_sheet_reads(benchmark::State &state, F &&read) {
     bench_sheet_home &home = bench_sheet_shared();
     if (!home.ready()) {
         state.SkipWithError("cannot make the fdb: store");
         return;
     }
     size_t records = 0;
-    for (auto _ : state)
-        records = bench_sheet_read(home);
+    for (auto _ : state) {
+        records = read(home);
+        if (records != static_cast<size_t>(kSheetVars * kSheetSamples)) {
+            state.SkipWithError("the records were not read");
+            return;
+        }
+    }
     state.counters["records"] = static_cast<double>(records);
+}
+
+// What of ours is the read of the stored data alone.
+void BM_SheetDataRead(benchmark::State &state) {
+    bench_sheet_reads(state, bench_sheet_read);
 }
 BENCHMARK(BM_SheetDataRead)->Unit(benchmark::kMillisecond);
 
@@ -372,24 +383,14 @@ size_t bench_sheet_floor_isc(bench_sheet_home &home, int64_t *time_sum) {
 }
 
 void BM_SheetDataReadFirebirdFloorIsc(benchmark::State &state) {
-    bench_sheet_home &home = bench_sheet_shared();
-    if (!home.ready()) {
-        state.SkipWithError("cannot make the fdb: store");
-        return;
-    }
-    size_t records = 0;
     int64_t sum = 0;
-    for (auto _ : state) {
+    bench_sheet_reads(state, [&sum](bench_sheet_home &home) {
         vqxdb_lock(&home.db, true);
-        records = bench_sheet_floor_isc(home, &sum);
+        const size_t records = bench_sheet_floor_isc(home, &sum);
         vqxdb_unlock(&home.db);
         benchmark::DoNotOptimize(sum);
-        if (records != static_cast<size_t>(kSheetVars * kSheetSamples)) {
-            state.SkipWithError("the records were not read");
-            return;
-        }
-    }
-    state.counters["records"] = static_cast<double>(records);
+        return records;
+    });
 }
 BENCHMARK(BM_SheetDataReadFirebirdFloorIsc)->Unit(benchmark::kMillisecond);
 
@@ -405,17 +406,12 @@ void BM_SheetDataReadFirebirdFloor(benchmark::State &state) {
         state.SkipWithError("cannot attach the store through the object API");
         return;
     }
-    size_t records = 0;
     int64_t sum = 0;
-    for (auto _ : state) {
-        records = floor.read(&sum);
+    bench_sheet_reads(state, [&](bench_sheet_home &) {
+        const size_t records = floor.read(&sum);
         benchmark::DoNotOptimize(sum);
-        if (records != static_cast<size_t>(kSheetVars * kSheetSamples)) {
-            state.SkipWithError("the records were not read");
-            return;
-        }
-    }
-    state.counters["records"] = static_cast<double>(records);
+        return records;
+    });
 }
 BENCHMARK(BM_SheetDataReadFirebirdFloor)->Unit(benchmark::kMillisecond);
 
