@@ -109,6 +109,7 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     if (rc == 0) {
         size_t size = static_cast<size_t>(td->record_size);
         std::vector<vqxdb_fdb_slot_t> slots(cols.size());
+        const vqxdb_fdb_row_decoder_t decoder = vqxdb_fdb_row_decoder(e->type, e->info.c_str());
         const void *previous = nullptr;
         ISC_STATUS f;
         while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
@@ -130,7 +131,7 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
                 vqxdb_record_set_time(rec, t);
                 vqxdb_fdb_sqlda_get(&d, 3, static_cast<uint8_t *>(rec) + desc->offset, desc->width);
             } else {
-                vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
+                vqxdb_fdb_read_row(decoder, &d, rec);
             }
             if ((td->flags & VQXDB_TYPE_F_DROP_REPEATED_ROWS) && previous &&
                 memcmp(previous, rec, size) == 0) {
