@@ -6,9 +6,15 @@
 // bytes: the size of the PDF file (chart_bytes: of ours' two chart files). The goal: ours at least 0.5x the peer's speed.
 // BM_SheetDataRead times the part of ours that is the read of the stored data alone (the same
 // vqxdb_table_read of the eight tables the renderer makes), so BM_SheetPdf minus it is the part
-// after the read. BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
+// after the read. BM_SheetDataReadFirebirdFloor reads the same records of the same file with the
+// least the engine can do: an attachment of its own through Firebird's object API, one read-only
+// read-committed transaction, per table the same SELECT of the time and the value, and every row
+// fetched into the statement's own message buffer (no conversion, no copy, nothing kept).
+// BM_SheetDataReadFirebirdFloorIsc is that floor through the older calls our store makes. BM_SheetPdfLibharuPeerWithRead is the peer that reads those records too
 // before it writes its lines and pictures: ours against it compares the whole sheet.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <firebird/Interface.h>
 #include <hpdf.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +30,8 @@
 #include "common/cfg.h"
 #include "common/list.h"
 #include "db/buffered.h"
+#include "db/fdb/fdb_internal.h"
+#include "db/fdb/fdb_types.h"
 #include "db/record.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -205,19 +213,207 @@ size_t bench_sheet_read(bench_sheet_home &home) {
     return records;
 }
 
-// What of ours is the read of the stored data alone.
-void BM_SheetDataRead(benchmark::State &state) {
+// Runs read (the count of the records it read from the store) once an iteration and shows the
+// count; stops with an error when a read misses records.
+template <typename F> void bench_sheet_reads(benchmark::State &state, F &&read) {
     bench_sheet_home &home = bench_sheet_shared();
     if (!home.ready()) {
         state.SkipWithError("cannot make the fdb: store");
         return;
     }
     size_t records = 0;
-    for (auto _ : state)
-        records = bench_sheet_read(home);
+    for (auto _ : state) {
+        records = read(home);
+        if (records != static_cast<size_t>(kSheetVars * kSheetSamples)) {
+            state.SkipWithError("the records were not read");
+            return;
+        }
+    }
     state.counters["records"] = static_cast<double>(records);
 }
+
+// What of ours is the read of the stored data alone.
+void BM_SheetDataRead(benchmark::State &state) {
+    bench_sheet_reads(state, bench_sheet_read);
+}
 BENCHMARK(BM_SheetDataRead)->Unit(benchmark::kMillisecond);
+
+// The floor of the read: the same records of the same file fetched through Firebird's object
+// API with nothing done to them but counting.
+class bench_sheet_floor {
+  public:
+    explicit bench_sheet_floor(bench_sheet_home &home) {
+        void *lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (lib == nullptr) return;
+        using master_fn = Firebird::IMaster *(*)();
+        auto get_master = reinterpret_cast<master_fn>(dlsym(lib, "fb_get_master_interface"));
+        if (get_master == nullptr) return;
+        master_ = get_master();
+        Firebird::CheckStatusWrapper st(master_->getStatus());
+        vqxdb_fdb_t *c = vqx::fdb::ctx(&home.db);
+        provider_ = master_->getDispatcher();
+        Firebird::IXpbBuilder *dpb =
+            master_->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, c->user);
+        dpb->insertString(&st, isc_dpb_password, c->password);
+        dpb->insertString(&st, isc_dpb_config, "Providers = Engine12");
+        attachment_ = provider_->attachDatabase(&st, c->path, dpb->getBufferLength(&st),
+                                                dpb->getBuffer(&st));
+        dpb->dispose();
+        if (failed(st)) attachment_ = nullptr;
+        // The statements of ours: the catalogue's table numbers and the range select.
+        for (int v = 0; v < kSheetVars && attachment_ != nullptr; ++v) {
+            vqxdb_fdb_table_entry_t *e =
+                vqx::fdb::entry_find(c, bench_sheet_table(v).c_str(), VQXDB_TYPE_DATA);
+            std::string sql;
+            if (e == nullptr ||
+                vqxdb_fdb_read_sql(VQXDB_TYPE_DATA, vqx::fdb::sql_table_name(*e).c_str(),
+                                   kSheetStart, kSheetStart + 60 * kSheetSamples, &sql) != 0)
+                return;
+            sql_.push_back(sql);
+        }
+    }
+    ~bench_sheet_floor() {
+        if (attachment_ != nullptr) {
+            Firebird::CheckStatusWrapper st(master_->getStatus());
+            attachment_->detach(&st);
+            if (failed(st)) attachment_->release();
+        }
+        if (provider_ != nullptr) provider_->release();
+    }
+    bench_sheet_floor(const bench_sheet_floor &) = delete;
+    bench_sheet_floor &operator=(const bench_sheet_floor &) = delete;
+
+    bool ready() const { return attachment_ != nullptr && sql_.size() == kSheetVars; }
+
+    // The records of the eight tables (0 on a failure) and a sum of their times of day (time_sum).
+    size_t read(int64_t *time_sum) {
+        static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read,
+                                             isc_tpb_read_committed, isc_tpb_rec_version,
+                                             isc_tpb_nowait};
+        Firebird::CheckStatusWrapper st(master_->getStatus());
+        Firebird::ITransaction *tr = attachment_->startTransaction(&st, sizeof kTpb, kTpb);
+        if (failed(st)) return 0;
+        size_t records = 0;
+        int64_t sum = 0;
+        std::vector<unsigned char> row;
+        for (const std::string &sql : sql_) {
+            Firebird::IStatement *stmt =
+                attachment_->prepare(&st, tr, 0, sql.c_str(), 1,
+                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+            if (failed(st)) break;
+            Firebird::IMessageMetadata *meta = stmt->getOutputMetadata(&st);
+            row.resize(meta->getMessageLength(&st));
+            const unsigned t_at = meta->getOffset(&st, 0);
+            Firebird::IResultSet *rs = stmt->openCursor(&st, tr, nullptr, nullptr, meta, 0);
+            while (!failed(st) && rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) {
+                ++records;
+                ISC_TIMESTAMP ts;
+                memcpy(&ts, row.data() + t_at, sizeof ts);
+                sum += ts.timestamp_time;
+            }
+            if (rs != nullptr) rs->close(&st);
+            meta->release();
+            stmt->free(&st);
+        }
+        tr->commit(&st);
+        if (failed(st)) tr->release();
+        *time_sum = sum;
+        return records;
+    }
+
+  private:
+    static bool failed(Firebird::CheckStatusWrapper &st) {
+        return (st.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+    }
+
+    Firebird::IMaster *master_ = nullptr;
+    Firebird::IProvider *provider_ = nullptr;
+    Firebird::IAttachment *attachment_ = nullptr;
+    std::vector<std::string> sql_;
+};
+
+// The same floor through the client's older calls that our store uses (isc_dsql_fetch into an
+// XSQLDA of the columns' own types), on our attachment, in one read-only read-committed
+// transaction: what of BM_SheetDataRead is those calls and what is ours.
+size_t bench_sheet_floor_isc(bench_sheet_home &home, int64_t *time_sum) {
+    vqxdb_fdb_t *c = vqx::fdb::ctx(&home.db);
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle tr = 0;
+    if (vqxdb_fdb_read_transaction_start(c, st, &tr) != 0) return 0;
+    size_t records = 0;
+    int64_t sum = 0;
+    for (int v = 0; v < kSheetVars; ++v) {
+        vqxdb_fdb_table_entry_t *e =
+            vqx::fdb::entry_find(c, bench_sheet_table(v).c_str(), VQXDB_TYPE_DATA);
+        std::string sql;
+        if (e == nullptr ||
+            vqxdb_fdb_read_sql(VQXDB_TYPE_DATA, vqx::fdb::sql_table_name(*e).c_str(), kSheetStart,
+                               kSheetStart + 60 * kSheetSamples, &sql) != 0)
+            break;
+        alignas(8) char da_room[XSQLDA_LENGTH(2)] = {};
+        XSQLDA *da = reinterpret_cast<XSQLDA *>(da_room);
+        da->version = SQLDA_VERSION1;
+        da->sqln = 2;
+        isc_stmt_handle stmt = 0;
+        if (c->api->dsql_allocate_statement(st, &c->database, &stmt) != 0) break;
+        if (c->api->dsql_prepare(st, &tr, &stmt, 0, sql.c_str(), 1, da) != 0) {
+            c->api->dsql_free_statement(st, &stmt, DSQL_drop);
+            break;
+        }
+        // The columns as the statement describes them: nothing to convert.
+        alignas(8) char data[2][16];
+        short nulls[2];
+        for (int i = 0; i < 2; ++i) {
+            da->sqlvar[i].sqldata = data[i];
+            da->sqlvar[i].sqlind = &nulls[i];
+        }
+        if (c->api->dsql_execute(st, &tr, &stmt, 1, nullptr) == 0)
+            while (c->api->dsql_fetch(st, &stmt, 1, da) == 0) {
+                ++records;
+                ISC_TIMESTAMP ts;
+                memcpy(&ts, data[0], sizeof ts);
+                sum += ts.timestamp_time;
+            }
+        c->api->dsql_free_statement(st, &stmt, DSQL_drop);
+    }
+    c->api->commit_transaction(st, &tr);
+    *time_sum = sum;
+    return records;
+}
+
+void BM_SheetDataReadFirebirdFloorIsc(benchmark::State &state) {
+    int64_t sum = 0;
+    bench_sheet_reads(state, [&sum](bench_sheet_home &home) {
+        vqxdb_lock(&home.db, true);
+        const size_t records = bench_sheet_floor_isc(home, &sum);
+        vqxdb_unlock(&home.db);
+        benchmark::DoNotOptimize(sum);
+        return records;
+    });
+}
+BENCHMARK(BM_SheetDataReadFirebirdFloorIsc)->Unit(benchmark::kMillisecond);
+
+// The least the engine can do to read the sheet's records, beside BM_SheetDataRead.
+void BM_SheetDataReadFirebirdFloor(benchmark::State &state) {
+    bench_sheet_home &home = bench_sheet_shared();
+    if (!home.ready()) {
+        state.SkipWithError("cannot make the fdb: store");
+        return;
+    }
+    bench_sheet_floor floor(home);
+    if (!floor.ready()) {
+        state.SkipWithError("cannot attach the store through the object API");
+        return;
+    }
+    int64_t sum = 0;
+    bench_sheet_reads(state, [&](bench_sheet_home &) {
+        const size_t records = floor.read(&sum);
+        benchmark::DoNotOptimize(sum);
+        return records;
+    });
+}
+BENCHMARK(BM_SheetDataReadFirebirdFloor)->Unit(benchmark::kMillisecond);
 
 void bench_sheet_on_error(HPDF_STATUS, HPDF_STATUS, void *) {}
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -193,8 +194,158 @@ int text_width(const painter &p, const std::string &text) {
     return static_cast<int>(text.size()) * gdFontGetSmall()->w;
 }
 
+std::atomic<bool> g_text_tiles_on{true};
+
+// The pixels that drawn texts left on a background of one colour, by text, ink and background:
+// charts draw the same texts again and again (values of the axes, days and hours, units, the
+// legends of a sheet drawn anew), and every draw loads, hints and renders each glyph anew. A
+// tile holds the pixels a draw reached, placed relative to the text's origin. Drawing a text at
+// whole pixels only moves its pixels, and each pixel it reaches depends on nothing but the
+// glyphs and what that pixel was before: where every pixel the tile reaches still has the
+// background colour, the tile's pixels are the very pixels a drawing of its own would leave.
+// Bounded: the tiles are dropped together when they hold too many pixels.
+class text_tiles {
+  public:
+    struct tile {
+        int dx = 0, dy = 0; // the rectangle's top left, from the text's origin
+        int w = 0, h = 0;
+        std::vector<int> pixels;     // w * h, rows top down
+        std::vector<uint8_t> reached; // w * h: 1 where the draw wrote the pixel
+    };
+    using tile_ptr = std::shared_ptr<const tile>;
+
+    static text_tiles &shared() {
+        static text_tiles tiles;
+        return tiles;
+    }
+    static std::string key(const std::string &text, int ink, int background) {
+        std::string k = text;
+        k.push_back('\0');
+        k.append(reinterpret_cast<const char *>(&ink), sizeof ink);
+        k.append(reinterpret_cast<const char *>(&background), sizeof background);
+        return k;
+    }
+    tile_ptr find(const std::string &k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = tiles_.find(k);
+        return it == tiles_.end() ? nullptr : it->second;
+    }
+    void add(const std::string &k, tile_ptr t) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pixels_ + t->pixels.size() > kMostPixels) {
+            tiles_.clear();
+            pixels_ = 0;
+        }
+        pixels_ += t->pixels.size();
+        tiles_[k] = std::move(t);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tiles_.clear();
+        pixels_ = 0;
+    }
+
+  private:
+    static constexpr size_t kMostPixels = size_t{1} << 21; // 10 MiB with the marks
+    std::mutex mutex_;
+    std::unordered_map<std::string, tile_ptr> tiles_;
+    size_t pixels_ = 0;
+};
+
+// The room a tile is made in around the text's measured width, and its baseline.
+constexpr int kTileRoom = 16;
+constexpr int kTileAbove = 24;
+constexpr int kTileHeight = 40;
+
+// A picture of the room's size filled with one colour (NULL without memory).
+std::unique_ptr<gdImage, void (*)(gdImagePtr)> tile_room(int width, int fill) {
+    std::unique_ptr<gdImage, void (*)(gdImagePtr)> room(
+        gdImageCreateTrueColor(width, kTileHeight), gdImageDestroy);
+    if (room != nullptr)
+        for (int y = 0; y < kTileHeight; ++y)
+            std::fill(room->tpixels[y], room->tpixels[y] + width, fill);
+    return room;
+}
+
+// The tile of a text drawn in FreeType on the background colour, or nothing when a pixel it
+// reaches lies on the edge of the room it is drawn in (or it reaches none). The pixels it
+// reaches are those a draw without blending writes into a room of fully transparent pixels:
+// each gets the ink with the glyph's coverage as its alpha, never fully transparent.
+text_tiles::tile_ptr make_tile(const painter &p, int color, int background,
+                               const std::string &text) {
+    const int room_w = text_width(p, text) + 2 * kTileRoom;
+    constexpr int kUnreached = gdTrueColorAlpha(0, 0, 0, gdAlphaTransparent);
+    auto marks = tile_room(room_w, kUnreached);
+    auto drawn = tile_room(room_w, background);
+    if (marks == nullptr || drawn == nullptr) return nullptr;
+    gdImageAlphaBlending(marks.get(), 0);
+    for (gdImagePtr room : {marks.get(), drawn.get()})
+        if (gdImageStringFT(room, nullptr, color, const_cast<char *>(font_file()), kFontPoints, 0,
+                            kTileRoom, kTileAbove, const_cast<char *>(text.c_str())) != nullptr)
+            return nullptr;
+    int x0 = room_w, y0 = kTileHeight, x1 = -1, y1 = -1;
+    for (int y = 0; y < kTileHeight; ++y)
+        for (int x = 0; x < room_w; ++x)
+            if (marks->tpixels[y][x] != kUnreached) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0 || x0 < 1 || y0 < 1 || x1 >= room_w - 1 || y1 >= kTileHeight - 1) return nullptr;
+    auto t = std::make_shared<text_tiles::tile>();
+    t->dx = x0 - kTileRoom;
+    t->dy = y0 - kTileAbove;
+    t->w = x1 - x0 + 1;
+    t->h = y1 - y0 + 1;
+    const size_t n = static_cast<size_t>(t->w) * static_cast<size_t>(t->h);
+    t->pixels.resize(n);
+    t->reached.resize(n);
+    for (int y = 0; y < t->h; ++y)
+        for (int x = 0; x < t->w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(t->w) +
+                             static_cast<size_t>(x);
+            t->pixels[i] = drawn->tpixels[y0 + y][x0 + x];
+            t->reached[i] = marks->tpixels[y0 + y][x0 + x] != kUnreached;
+        }
+    return t;
+}
+
+// Draws a FreeType text from its tile where the picture allows it (a true-colour picture that
+// blends, no clipping, every pixel the tile reaches inside it and of one colour); false when it
+// did not.
+bool draw_tiled_text(const painter &p, int x, int y, int color, const std::string &text) {
+    gdImagePtr im = p.im;
+    if (!g_text_tiles_on.load(std::memory_order_relaxed) || !gdImageTrueColor(im) ||
+        !im->alphaBlendingFlag || color < 0 || im->cx1 != 0 || im->cy1 != 0 ||
+        im->cx2 != gdImageSX(im) - 1 || im->cy2 != gdImageSY(im) - 1 || x < 0 || y < 0 ||
+        x >= gdImageSX(im) || y >= gdImageSY(im))
+        return false;
+    const int background = im->tpixels[y][x];
+    const std::string k = text_tiles::key(text, color, background);
+    text_tiles::tile_ptr t = text_tiles::shared().find(k);
+    if (t == nullptr) {
+        if ((t = make_tile(p, color, background, text)) == nullptr) return false;
+        text_tiles::shared().add(k, t);
+    }
+    const int x0 = x + t->dx, y0 = y + t->dy;
+    if (x0 < 0 || y0 < 0 || x0 + t->w > gdImageSX(im) || y0 + t->h > gdImageSY(im)) return false;
+    for (int r = 0; r < t->h; ++r) {
+        const int *row = im->tpixels[y0 + r] + x0;
+        const uint8_t *reached = t->reached.data() + static_cast<ptrdiff_t>(r) * t->w;
+        for (int c = 0; c < t->w; ++c)
+            if (reached[c] && row[c] != background) return false;
+    }
+    for (int r = 0; r < t->h; ++r) {
+        int *row = im->tpixels[y0 + r] + x0;
+        const size_t at = static_cast<size_t>(r) * static_cast<size_t>(t->w);
+        for (int c = 0; c < t->w; ++c)
+            if (t->reached[at + static_cast<size_t>(c)]) row[c] = t->pixels[at + static_cast<size_t>(c)];
+    }
+    return true;
+}
+
 // Draws text with its baseline at y.
 void draw_text(const painter &p, int x, int y, int color, const std::string &text) {
+    if (p.ft && draw_tiled_text(p, x, y, color, text)) return;
     if (p.ft && gdImageStringFT(p.im, nullptr, color, const_cast<char *>(font_file()),
                                 kFontPoints, 0, x, y, const_cast<char *>(text.c_str())) == nullptr)
         return;
@@ -543,8 +694,9 @@ int vqxs_chart_statistics_text(const series_mkt_t *mkt, const char *info_text,
 }
 
 int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file,
-                    std::vector<uint8_t> *pixels) {
+                    std::vector<uint8_t> *pixels, std::vector<uint8_t> *png_out) {
     if (format != VQXS_CHART_PNG || file == nullptr || file[0] == '\0') return VQXS_E_INTERNAL;
+    if (png_out != nullptr) png_out->clear();
     gdImagePtr im = gdImageCreateTrueColor(chart->width, chart->height);
     if (im == nullptr) return VQXS_E_NO_MEMORY;
     int rc = 0;
@@ -696,6 +848,8 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
                 } else if (std::rename(temp.c_str(), file) != 0) {
                     rc = vqxs_error_resources(errno);
                     std::remove(temp.c_str());
+                } else if (png_out != nullptr) {
+                    png_out->swap(png);
                 }
             }
         }
@@ -704,6 +858,11 @@ int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, co
     }
     gdImageDestroy(im);
     return rc;
+}
+
+void vqxs_chart_text_tiles(bool on) {
+    g_text_tiles_on.store(on, std::memory_order_relaxed);
+    if (!on) text_tiles::shared().clear();
 }
 
 void vqxs_chart_destroy(vqxs_chart_t *chart) {

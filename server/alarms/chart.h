@@ -83,12 +83,18 @@ int vqxs_chart_file_name(const vqxs_chart_t *chart, char *out, size_t size);
 // Renders the chart into file (format VQXS_CHART_PNG), creating its folder; the file appears
 // whole (written aside, then renamed). mkt NULL: the default MKT parameters. 0, 0x30000002 for
 // another format, 0x30000004 without memory, or the file's system code. pixels, when set,
-// receives the picture's pixels as well: 8-bit RGB, width x height, rows top down (a PDF embeds
-// them without decoding the file).
+// receives the picture's pixels as well: 8-bit RGB, width x height, rows top down; png, when
+// set, the bytes of the file (an 8-bit RGB PNG, not interlaced, whose compressed rows a PDF
+// embeds as they are).
 int vqxs_chart_save(vqxs_chart_t *chart, const series_mkt_t *mkt, int format, const char *file,
-                    std::vector<uint8_t> *pixels = nullptr);
+                    std::vector<uint8_t> *pixels = nullptr, std::vector<uint8_t> *png = nullptr);
 // Frees the series; the chart is empty afterwards.
 void vqxs_chart_destroy(vqxs_chart_t *chart);
+// Texts are kept as the pixels their first draw left (bounded, shared by every chart) and
+// drawn again from them wherever the picture under them is still of the one colour they were
+// drawn on, which gives the same pixels as drawing them anew. On by default; off draws every
+// text anew and drops what was kept (pictures to compare against).
+void vqxs_chart_text_tiles(bool on);
 
 // ---- Statistics of stored values (the legend's, and the report sheets') ----------------------
 

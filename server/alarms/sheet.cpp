@@ -4,6 +4,8 @@
 
 #include <gd.h>
 #include <hpdf.h>
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,6 +463,47 @@ void sheet_pdf_on_error(HPDF_STATUS error, HPDF_STATUS detail, void *user) {
              static_cast<unsigned>(detail));
 }
 
+// The size and the compressed rows (the IDAT chunks' data, one zlib stream) of a PNG of 8-bit
+// RGB that is not interlaced; false for any other PNG or bytes that are none.
+bool sheet_png_rows(const std::vector<uint8_t> &png, uint32_t *width, uint32_t *height,
+                    std::vector<uint8_t> *rows) {
+    static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be32 = [&png](size_t at) {
+        return static_cast<uint32_t>(png[at]) << 24 | static_cast<uint32_t>(png[at + 1]) << 16 |
+               static_cast<uint32_t>(png[at + 2]) << 8 | png[at + 3];
+    };
+    rows->clear();
+    if (png.size() < sizeof kSignature || memcmp(png.data(), kSignature, sizeof kSignature) != 0)
+        return false;
+    bool header = false;
+    for (size_t at = sizeof kSignature; png.size() - at >= 12;) {
+        const uint32_t n = be32(at);
+        if (n > png.size() - at - 12) return false;
+        const uint8_t *type = png.data() + at + 4;
+        const uint8_t *data = type + 4;
+        if (!header) {
+            // IHDR first: width, height, depth 8, colour type 2, compression, filter and
+            // interlace methods 0.
+            if (memcmp(type, "IHDR", 4) != 0 || n != 13 || data[8] != 8 || data[9] != 2 ||
+                data[10] != 0 || data[11] != 0 || data[12] != 0)
+                return false;
+            *width = be32(at + 8);
+            *height = be32(at + 12);
+            if (*width == 0 || *height == 0 || *width > 1u << 16 || *height > 1u << 16)
+                return false;
+            header = true;
+        } else if (memcmp(type, "IDAT", 4) == 0) {
+            rows->insert(rows->end(), data, data + n);
+        } else if (memcmp(type, "IEND", 4) == 0) {
+            return !rows->empty();
+        } else if (memcmp(type, "PLTE", 4) == 0 || memcmp(type, "tRNS", 4) == 0) {
+            return false;
+        }
+        at += 12 + static_cast<size_t>(n);
+    }
+    return false;
+}
+
 class sheet_pdf {
   public:
     sheet_pdf() {
@@ -545,14 +588,19 @@ class sheet_pdf {
         if (!ok()) return;
         image(HPDF_LoadPngImageFromFile(doc_, path.c_str()), max_w, max_h);
     }
-    // A picture given as 8-bit RGB pixels, width x height, rows top down.
-    void rgb(const std::vector<uint8_t> &pixels, int width, int height, float max_w, float max_h) {
-        if (!ok() || width <= 0 || height <= 0 ||
-            pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
-            return;
-        image(HPDF_LoadRawImageFromMem(doc_, pixels.data(), static_cast<HPDF_UINT>(width),
-                                       static_cast<HPDF_UINT>(height), HPDF_CS_DEVICE_RGB, 8),
-              max_w, max_h);
+    // A picture given as the bytes of an 8-bit RGB PNG that is not interlaced (a chart drawn
+    // for the sheet): its compressed rows go into the PDF as they are, under the PNG predictors
+    // the PDF's Flate filter knows, so nothing is decompressed or compressed again. Another PNG
+    // is decoded by libharu.
+    void png(const std::vector<uint8_t> &bytes, float max_w, float max_h) {
+        if (!ok() || bytes.empty()) return;
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> rows;
+        HPDF_Image im = nullptr;
+        if (sheet_png_rows(bytes, &width, &height, &rows)) im = flate_rgb(width, height, rows);
+        if (im == nullptr)
+            im = HPDF_LoadPngImageFromMem(doc_, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
+        image(im, max_w, max_h);
     }
 
     bool save(const char *path) {
@@ -562,6 +610,34 @@ class sheet_pdf {
     }
 
   private:
+    // An image XObject of 8-bit RGB rows compressed as a PNG compresses them (a filter byte
+    // before each row). libharu writes a stream without a filter of its own as it is and drops
+    // a Filter entry of the dictionary at the write, so that entry is written after the
+    // dictionary's others.
+    HPDF_Image flate_rgb(uint32_t width, uint32_t height, const std::vector<uint8_t> &rows) {
+        HPDF_Dict im = HPDF_DictStream_New(doc_->mmgr, doc_->xref);
+        HPDF_Dict parms = im != nullptr ? HPDF_Dict_New(doc_->mmgr) : nullptr;
+        if (parms == nullptr) return nullptr;
+        im->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+        im->filter = HPDF_STREAM_FILTER_NONE;
+        im->write_fn = [](HPDF_Dict, HPDF_Stream out) -> HPDF_STATUS {
+            return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+        };
+        HPDF_STATUS rc = HPDF_Dict_AddName(im, "Type", "XObject");
+        rc += HPDF_Dict_AddName(im, "Subtype", "Image");
+        rc += HPDF_Dict_AddNumber(im, "Width", width);
+        rc += HPDF_Dict_AddNumber(im, "Height", height);
+        rc += HPDF_Dict_AddName(im, "ColorSpace", "DeviceRGB");
+        rc += HPDF_Dict_AddNumber(im, "BitsPerComponent", 8);
+        rc += HPDF_Dict_Add(im, "DecodeParms", parms);
+        rc += HPDF_Dict_AddNumber(parms, "Predictor", 15);
+        rc += HPDF_Dict_AddNumber(parms, "Colors", 3);
+        rc += HPDF_Dict_AddNumber(parms, "BitsPerComponent", 8);
+        rc += HPDF_Dict_AddNumber(parms, "Columns", width);
+        rc += HPDF_Stream_Write(im->stream, rows.data(), static_cast<HPDF_UINT>(rows.size()));
+        return rc == HPDF_OK ? im : nullptr;
+    }
+
     static std::string cp1250(const std::string &utf8) {
         const std::string cut = utf8.substr(0, kSheetTextMax);
         std::string out(cut.size() + 1, '\0');
@@ -681,11 +757,11 @@ void sheet_render_variable(sheet_pdf &pdf, const vqxs_sheet_t *work, const sheet
 
 // The graph's chart file in the images folder's "temp" folder, drawn when it is missing (charts
 // of equal content share one file); empty with a log line when it cannot be made. A chart drawn
-// here leaves its pixels in pixels (else pixels is empty and the file holds the picture).
+// here leaves the file's bytes in png (else png is empty and the file holds the picture).
 std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
                              const std::map<std::string, sheet_series> &series, int32_t from,
-                             int32_t to, std::vector<uint8_t> *pixels) {
-    pixels->clear();
+                             int32_t to, std::vector<uint8_t> *png) {
+    png->clear();
     if (work->images_dir.empty()) return {};
     vqxs_chart_t chart;
     vqxs_chart_init(&chart, VQXS_SHEET_CHART_WIDTH, VQXS_SHEET_CHART_HEIGHT, from, to);
@@ -706,12 +782,12 @@ std::string sheet_chart_file(const vqxs_sheet_t *work, const sheet_graph &graph,
         std::error_code ec;
         if (!fs::exists(file, ec)) {
             const series_mkt_t mkt = sheet_mkt(work);
-            rc = vqxs_chart_save(&chart, &mkt, VQXS_CHART_PNG, file.c_str(), pixels);
+            rc = vqxs_chart_save(&chart, &mkt, VQXS_CHART_PNG, file.c_str(), nullptr, png);
         }
     }
     vqxs_chart_destroy(&chart);
     if (rc != 0) {
-        pixels->clear();
+        png->clear();
         vqxs_log(SYS_LOG_WARNING, "report sheet: a graph cannot be drawn (%d)", rc);
         return {};
     }
@@ -783,11 +859,11 @@ int vqxs_sheet_generate(vqxs_sheet_t *work, const cfg_node_t *tree, uint32_t id,
         pdf.need(60);
         pdf.gap(8);
         pdf.paragraph("Wykres " + std::to_string(g + 1), 11, true);
-        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> png;
         const std::string file =
-            sheet_chart_file(work, def.graphs[g], series, work->from, work->to, &pixels);
-        if (!pixels.empty())
-            pdf.rgb(pixels, VQXS_SHEET_CHART_WIDTH, VQXS_SHEET_CHART_HEIGHT, kRight - kLeft, 400);
+            sheet_chart_file(work, def.graphs[g], series, work->from, work->to, &png);
+        if (!png.empty())
+            pdf.png(png, kRight - kLeft, 400);
         else if (!file.empty())
             pdf.png_file(file, kRight - kLeft, 400);
     }

@@ -286,6 +286,53 @@ TEST(Chart, PixelsOfTheLineTheBackgroundAndTheLegend) {
               0);
 }
 
+// Texts drawn again from the pixels their first draw left give the same pictures as texts drawn
+// anew: the same chart twice, charts of other sizes and backgrounds that place the same labels
+// elsewhere or on another colour, and a chart whose dashed grid runs under some labels.
+TEST(Chart, TextsDrawnFromKeptPixelsGiveTheSamePictures) {
+    vqx_test::temp_dir dir("vqx_chart_tiles_");
+    const int32_t to = 1800000000;
+    std::vector<vqxs_chart_point_t> temp, hum;
+    for (int i = 0; i <= 600; i++) {
+        temp.push_back(chart_pt(to - 86400 + 144 * i, int16_t(150 + (i * 7) % 120)));
+        hum.push_back(chart_pt(to - 86400 + 144 * i, int16_t(400 + (i * 13) % 300)));
+    }
+    struct shape {
+        int w, h;
+        uint8_t r, g, b;
+    };
+    const shape shapes[] = {{700, 300, 255, 255, 255}, {700, 300, 255, 255, 255},
+                            {513, 257, 255, 255, 255}, {900, 420, 240, 248, 255},
+                            {360, 200, 255, 255, 255}};
+    auto draw = [&](const shape &s) {
+        vqxs_chart_t chart;
+        vqxs_chart_init(&chart, s.w, s.h, to - 86400, to);
+        vqxs_chart_set_color(&chart, s.r, s.g, s.b);
+        EXPECT_EQ(vqxs_chart_add(&chart, "Piec/T1", kChartTempInfo, temp.data(), temp.size(),
+                                 0xD62728),
+                  0);
+        EXPECT_EQ(vqxs_chart_add(&chart, "Piec/Wilgotność", kChartHumInfo, hum.data(),
+                                 hum.size(), 0x1F4FD8),
+                  0);
+        std::vector<uint8_t> pixels;
+        EXPECT_EQ(vqxs_chart_save(&chart, nullptr, VQXS_CHART_PNG,
+                                  (dir.path() / "c.png").c_str(), &pixels),
+                  0);
+        vqxs_chart_destroy(&chart);
+        return pixels;
+    };
+    std::vector<std::vector<uint8_t>> anew;
+    vqxs_chart_text_tiles(false);
+    for (const shape &s : shapes) anew.push_back(draw(s));
+    vqxs_chart_text_tiles(true);
+    for (int round = 0; round < 2; round++)
+        for (size_t i = 0; i < std::size(shapes); i++) {
+            const std::vector<uint8_t> kept = draw(shapes[i]);
+            ASSERT_EQ(kept.size(), anew[i].size());
+            EXPECT_TRUE(kept == anew[i]) << "chart " << i << ", round " << round;
+        }
+}
+
 // Readings at the ends of their types, no-number floats and a window without readings draw
 // and save like any other.
 TEST(Chart, ExtremeReadingsDrawAndSave) {

@@ -181,6 +181,11 @@ bool vqxdb_fdb_cache_mode(const vqxdb_fdb_t *c);
 int vqxdb_fdb_query(vqxdb_fdb_t *c, const char *sql, isc_tr_handle *tr, ISC_STATUS *status,
                     int expected);
 int vqxdb_fdb_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr);
+// A read-only transaction that sees what others have committed (read committed, record
+// versions, no wait): the engine counts it committed from its start, so its commit writes
+// nothing to the file, where the commit of a transaction started by vqxdb_fdb_transaction_start
+// writes its state and waits for the disk. For range reads that need no snapshot of their own.
+int vqxdb_fdb_read_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr);
 int vqxdb_fdb_transaction_commit(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr);
 // Rolls back a started transaction (handle not 0); the status of the rollback is discarded.
 void vqxdb_fdb_transaction_rollback(vqxdb_fdb_t *c, isc_tr_handle *tr);

@@ -258,6 +258,17 @@ int vqxdb_fdb_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handl
     return VQXDB_FDB_E_REFUSED;
 }
 
+int vqxdb_fdb_read_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr) {
+    static const char kTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                isc_tpb_rec_version, isc_tpb_nowait};
+    *tr = 0;
+    if (c->api->start_transaction(status, tr, 1, &c->database, static_cast<int>(sizeof kTpb),
+                                  kTpb) == 0)
+        return 0;
+    if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+    return VQXDB_FDB_E_REFUSED;
+}
+
 int vqxdb_fdb_transaction_commit(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr) {
     if (c->api->commit_transaction(status, tr) == 0) return 0;
     if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);

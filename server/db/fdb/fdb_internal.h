@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/list.h"
+#include "common/sys/time.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -159,6 +160,10 @@ struct txn {
         if (mine) vqxdb_fdb_transaction_rollback(c, &own);
     }
     int start(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_start(c, st, &own) : 0; }
+    // A read-only read-committed transaction of its own (vqxdb_fdb_read_transaction_start).
+    int start_read(ISC_STATUS *st) {
+        return mine ? vqxdb_fdb_read_transaction_start(c, st, &own) : 0;
+    }
     int commit(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_commit(c, st, &own) : 0; }
 };
 

@@ -109,6 +109,7 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     if (rc == 0) {
         size_t size = static_cast<size_t>(td->record_size);
         std::vector<vqxdb_fdb_slot_t> slots(cols.size());
+        const vqxdb_fdb_row_decoder_t decoder = vqxdb_fdb_row_decoder(e->type, e->info.c_str());
         const void *previous = nullptr;
         ISC_STATUS f;
         while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
@@ -130,7 +131,7 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
                 vqxdb_record_set_time(rec, t);
                 vqxdb_fdb_sqlda_get(&d, 3, static_cast<uint8_t *>(rec) + desc->offset, desc->width);
             } else {
-                vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
+                vqxdb_fdb_read_row(decoder, &d, rec);
             }
             if ((td->flags & VQXDB_TYPE_F_DROP_REPEATED_ROWS) && previous &&
                 memcmp(previous, rec, size) == 0) {
@@ -168,7 +169,9 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     }
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
-    int rc = tx.start(st);
+    // A read without checksums reads in a read-only transaction, whose commit writes nothing;
+    // the checksums of days are verified against the records in one snapshot.
+    int rc = checksums ? tx.start(st) : tx.start_read(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     if ((rc = vqxdb_fdb_checksum_read_verify(c, t, from, to, checksums, tx.tr)) != 0) return rc;
     if ((rc = read_records(c, e, from, to, out, tx.tr)) != 0) return rc;
@@ -176,12 +179,12 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-// Runs a query of one 32-bit column in a transaction of its own; *v keeps its value when the
-// query gives no row (or a NULL).
+// Runs a query of one 32-bit column in a read-only transaction of its own; *v keeps its value
+// when the query gives no row (or a NULL).
 static int select_one(vqxdb_fdb_t *c, const std::string &sql, short sqltype, int32_t *v) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
-    int rc = tx.start(st);
+    int rc = tx.start_read(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     rc = select_rows(c, tx.tr, sql, {{sqltype, 0}},
                      [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, v, 4); });

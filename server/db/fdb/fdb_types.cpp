@@ -443,8 +443,19 @@ std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *inf
     return cols;
 }
 
-void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, void *record) {
-    const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
+vqxdb_fdb_row_decoder_t vqxdb_fdb_row_decoder(int type, const char *info) {
+    vqxdb_fdb_row_decoder_t dec;
+    dec.row = vqxdb_fdb_type_find(type);
+    const std::string fm = format_letter(info);
+    dec.letter = fm.empty() ? 0 : fm[0];
+    const int size = vqxdb_value_size(fm.c_str());
+    dec.value_width = size < 0 ? 4 : std::min<size_t>(static_cast<size_t>(size), 4);
+    return dec;
+}
+
+void vqxdb_fdb_read_row(const vqxdb_fdb_row_decoder_t &dec, const vqxdb_fdb_sqlda_t *d,
+                        void *record) {
+    const vqxdb_type_row_t *row = dec.row;
     uint8_t *r = static_cast<uint8_t *>(record);
     // The statement may return fewer columns than the record has (older schemas).
     int n = row ? std::min(static_cast<int>(row->fields.size()), d->added) : 0;
@@ -463,17 +474,11 @@ void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, 
             memset(dst, 0, VQXDB_VALUE_SIZE);
             int32_t v = 0;
             fetch_int(d, i, &v);
-            std::string fm = format_letter(info);
-            char letter = fm.empty() ? 0 : fm[0];
-            size_t width;
-            if (row->flags & VQXDB_TYPE_F_CELL_BY_COLUMN) {
+            size_t width = dec.value_width;
+            if (row->flags & VQXDB_TYPE_F_CELL_BY_COLUMN)
                 width = (d->da->sqlvar[i].sqltype & ~1) == VQXDB_FDB_SHORT ? 2 : 4;
-            } else {
-                int size = vqxdb_value_size(fm.c_str());
-                width = size < 0 ? 4 : std::min<size_t>(static_cast<size_t>(size), 4);
-            }
             put_low(dst, v, width);
-            if (letter == 'r') dst[4] = 2;
+            if (dec.letter == 'r') dst[4] = 2;
         } else {
             // Integers: SMALLINT columns sign-extended, then the field's own width.
             int32_t v = 0;

@@ -72,7 +72,16 @@ const char *vqxdb_fdb_matching(int type);
 // decoding of one fetched row into a zeroed record.
 int vqxdb_fdb_read_sql(int type, const char *sql_name, int32_t from, int32_t to, std::string *out);
 std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *info);
-void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, void *record);
+// What the decoding of every fetched row of one read shares (the type's row, the value cells'
+// letter and width), worked out once before the rows are fetched.
+struct vqxdb_fdb_row_decoder_t {
+    const vqxdb_type_row_t *row = nullptr;
+    char letter = 0;
+    size_t value_width = 4;
+};
+vqxdb_fdb_row_decoder_t vqxdb_fdb_row_decoder(int type, const char *info);
+void vqxdb_fdb_read_row(const vqxdb_fdb_row_decoder_t &decoder, const vqxdb_fdb_sqlda_t *d,
+                        void *record);
 // The condition of a range by a rule of the type's row (vqxdb_range_rule), a and b being the
 // quoted-free time texts of its bounds. Without a row (a type number the catalogue holds but no
 // row describes) the column is t.
