@@ -290,7 +290,8 @@ std::string ztmod_class_keys_dir(vqxs_device_t *device) {
     return keys;
 }
 
-int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request,
+                         dev_driver_request_t (*make)(const ztmod_firmware_t *)) {
     const auto *in = static_cast<const pbuf_t *>(request->param3);
     const uint32_t size =
         in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
@@ -298,11 +299,8 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, 
     const std::string keys = ztmod_class_keys_dir(device);
     ztmod_firmware_t fw{in->data + in->cursor, size, keys.c_str()};
     vqxs_device_request_t call = *request;
-    call.code = code;
-    call.param1 = &fw;
-    call.param2 = nullptr;
+    vqxs_device_request_set(&call, make(&fw));
     call.param3 = call.param4 = nullptr;
-    call.size1 = call.size2 = 0;
     const int rc = vqxs_device_call(device, &call);
     vqxs_log(rc == 0 ? SYS_LOG_NOTICE : SYS_LOG_WARNING,
              "device (%s): firmware file of %lu bytes %s", device->name,
