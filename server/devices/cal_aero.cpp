@@ -117,6 +117,15 @@ vqxs_device_request_t aero_request(const vqxs_device_request_t &base, uint32_t c
     return r;
 }
 
+// The same with a typed request of the inverter's kind K and its records, their sizes the kind's.
+template <class K, class... R>
+vqxs_device_request_t aero_request_of(const vqxs_device_request_t &base, R... records) {
+    vqxs_device_request_t r = base;
+    r.queue = nullptr;
+    vqxs_device_request_set(&r, dev_request_make<K>(records...));
+    return r;
+}
+
 // ---- configuration ----
 
 void aero_copy_name(char *out, const cfg_node_t *tree, const char *section, const char *key) {
@@ -287,7 +296,8 @@ int aero_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (fan_dev != nullptr && fan_dev->status == VQXS_DEVICE_STATUS_OK) {
         uint8_t allow_stale = 1;
         ode2_speed_t read{};
-        vqxs_device_request_t r = aero_request(poll->request, ODE2_REPORT, &allow_stale, &read);
+        vqxs_device_request_t r =
+            aero_request_of<ode2_report_request>(poll->request, &allow_stale, &read);
         if (vqxs_device_call(fan_dev, &r) == 0) {
             work->fan.frequency = int16_t(read.speed);
             work->fan.mode = read.mode;
@@ -724,7 +734,7 @@ int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in, vqxs_device_re
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     ode2_speed_t setpoint{uint16_t(in.i16), 0};
-    vqxs_device_request_t r = aero_request(*request, ODE2_SET_SPEED, &setpoint, nullptr);
+    vqxs_device_request_t r = aero_request_of<ode2_set_speed_request>(*request, &setpoint);
     return ode2_set_speed(fan, &r, true);
 }
 
@@ -732,7 +742,7 @@ int aero_fan_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_req
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     uint8_t mode = in.byte;
-    vqxs_device_request_t r = aero_request(*request, ODE2_SET_MODE, &mode, nullptr);
+    vqxs_device_request_t r = aero_request_of<ode2_set_mode_request>(*request, &mode);
     return vqxs_device_call(fan, &r);
 }
 

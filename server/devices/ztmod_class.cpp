@@ -22,11 +22,6 @@
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
 
-int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                     void *param1, void *param2) {
-    return vqxs_device_call_unsized(device, base, code, param1, param2);
-}
-
 int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {
     if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change
     return vqxs_device_comm_error(device, rc);

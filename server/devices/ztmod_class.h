@@ -1,7 +1,7 @@
-// What the device classes of the maker's Modbus modules share: the driver request made on the
-// thread that asks it (the poll's or a client's), the failure of a poll, the module clock kept
-// in step with the computer's, the events of the alarm bits a module reports, and the server-
-// side log of the values a class publishes.
+// What the device classes of the maker's Modbus modules share (their driver requests are typed,
+// made with vqxs_device_call_on on the poll's or a client's request): the failure of a poll,
+// the module clock kept in step with the computer's, the events of the alarm bits a module
+// reports, and the server-side log of the values a class publishes.
 //
 // A module class keeps its private record under the device lock; these helpers take that lock
 // only where they say so and call the driver outside it.
@@ -19,10 +19,6 @@
 #include "records/zt432_record.h"
 #include "ztmod/firmware.h"
 #include "ztmod/zt432_codec.h"
-
-// One driver request on the queue place of `base` (the poll's request or a client's).
-int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                     void *param1, void *param2);
 
 // The end of a poll that failed with rc: VQXS_E_LOCKED (the group closes) as it is, else the
 // communication error that sets the device's status.
