@@ -30,6 +30,12 @@ struct request_case {
     }
 };
 
+// The case's request run on a driver's context: the driver's result.
+inline int run_case(const dev_driver_t &driver, void *context, const request_case &c) {
+    dev_driver_request_t r = c.request();
+    return driver.call(context, &r);
+}
+
 // A request whose records' sizes are those of the types its pointers point to (none for a null
 // pointer): for a test that hands records to a driver with a request table by their code.
 template <class T> uint32_t record_size(T *record) {

@@ -388,8 +388,7 @@ int settings_of(flow_tx_ctx_t *c, const zt702ser_status_t &s) {
                      s.flow_active == 0 ? 0x8000u : 0x0000u);
 }
 int mode_of(flow_tx_ctx_t *c, const flow_mode_t &m) {
-    c->mode = m.mode;
-    c->counter = m.counter > c->counter ? m.counter : c->counter + 1;
+    flow_mode_take(m, &c->mode, &c->counter);
     return 0;
 }
 int cal_factor_of(flow_tx_ctx_t *c, flow_cal_factor_t &f) {

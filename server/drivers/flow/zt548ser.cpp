@@ -281,8 +281,7 @@ int z548_poll_of(zt548ser_ctx_t *c, const uint8_t *stale_flag, flow_data_t &d) {
     return z548_poll(c, stale_flag, &d);
 }
 int z548_mode(zt548ser_ctx_t *c, const flow_mode_t &m) {
-    c->mode = m.mode;
-    c->counter = m.counter > c->counter ? m.counter : c->counter + 1;
+    flow_mode_take(m, &c->mode, &c->counter);
     return 0;
 }
 int z548_cal_factor_of(zt548ser_ctx_t *c, flow_cal_factor_t &f) {

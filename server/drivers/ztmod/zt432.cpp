@@ -391,11 +391,7 @@ constexpr dev_request_row_t zt432_request_rows[] = {
 constexpr dev_request_table_t zt432_requests = dev_request_table("zt432", zt432_request_rows);
 
 int zt432_call(void *context, dev_driver_request_t *request) {
-    // A code without a row is one the module does not have (50); records of other sizes are
-    // refused by the table (87) before anything is sent.
-    if (request != nullptr && dev_request_find(&zt432_requests, request->code) == nullptr)
-        return ZT432_E_UNKNOWN_REQUEST;
-    return dev_request_call(&zt432_requests, zt432_of(context), request);
+    return ztmod_request_call(&zt432_requests, zt432_of(context), request);
 }
 
 bool zt432_usb_match(const void *device) {

@@ -19,7 +19,6 @@ sys_debug_category_t g_zt434_debug;
 
 constexpr int zt434_e_bad_request = 87;
 constexpr int zt434_e_other_model = 0x20000007;
-constexpr int zt434_e_unknown_request = 50;
 
 zt434_ctx_t *zt434_of(void *context) { return static_cast<zt434_ctx_t *>(context); }
 
@@ -201,11 +200,7 @@ constexpr dev_request_row_t zt434_request_rows[] = {
 constexpr dev_request_table_t zt434_requests = dev_request_table("zt434", zt434_request_rows);
 
 int zt434_call(void *context, dev_driver_request_t *request) {
-    // A code without a row is one the module does not have (50); records of other sizes are
-    // refused by the table (87) before anything is sent.
-    if (request != nullptr && dev_request_find(&zt434_requests, request->code) == nullptr)
-        return zt434_e_unknown_request;
-    return dev_request_call(&zt434_requests, zt434_of(context), request);
+    return ztmod_request_call(&zt434_requests, zt434_of(context), request);
 }
 
 // ---- sub-channels ----------------------------------------------------------------------------

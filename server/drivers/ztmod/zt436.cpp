@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int zt436_e_bad_request = 87;
-constexpr int zt436_e_unknown_request = 50;
 constexpr uint8_t zt436_config_tail[5] = {0x02, 0x00, 0xAF, 0x00, 0x00}; // area 2, 175 bytes
 
 zt436_ctx_t *zt436_of(void *context) { return static_cast<zt436_ctx_t *>(context); }
@@ -265,11 +264,7 @@ constexpr dev_request_row_t zt436_request_rows[] = {
 constexpr dev_request_table_t zt436_requests = dev_request_table("zt436", zt436_request_rows);
 
 int zt436_call(void *context, dev_driver_request_t *request) {
-    // A code without a row is one the module does not have (50); records of other sizes are
-    // refused by the table (87) before anything is sent.
-    if (request != nullptr && dev_request_find(&zt436_requests, request->code) == nullptr)
-        return zt436_e_unknown_request;
-    return dev_request_call(&zt436_requests, zt436_of(context), request);
+    return ztmod_request_call(&zt436_requests, zt436_of(context), request);
 }
 
 // ---- sub-channel -----------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int zt826_e_bad_request = 87;
-constexpr int zt826_e_unknown = 50;
 constexpr uint32_t zt826_chunk_max = 1392;
 const char *const zt826_default_names[ZT826_CHANNELS] = {"CO2", "O2", "TEMP", "U", "K480"};
 
@@ -283,11 +282,7 @@ constexpr dev_request_row_t zt826_request_rows[] = {
 constexpr dev_request_table_t zt826_requests = dev_request_table("zt826", zt826_request_rows);
 
 int zt826_call(void *context, dev_driver_request_t *request) {
-    // A code without a row is one the analyser does not have (50); records of other sizes are
-    // refused by the table (87) before anything is sent.
-    if (request != nullptr && dev_request_find(&zt826_requests, request->code) == nullptr)
-        return zt826_e_unknown;
-    return dev_request_call(&zt826_requests, zt826_of(context), request);
+    return ztmod_request_call(&zt826_requests, zt826_of(context), request);
 }
 
 bool zt826_reading(ztmod_module_t *m, int32_t, k480_data_t *out) {

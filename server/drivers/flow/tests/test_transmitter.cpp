@@ -73,10 +73,7 @@ class TransmitterEmu : public ::testing::Test {
         dev_driver_request_t r = vqx_test::sized_request(code, param1, param2);
         return driver_->call(ctx_, &r);
     }
-    int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return driver_->call(ctx_, &r);
-    }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
     int poll(flow_data_t *d, bool stale = false) {
         *d = flow_data_t{};
         uint8_t flag = stale ? 1 : 0;

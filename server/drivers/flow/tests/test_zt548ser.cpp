@@ -119,8 +119,7 @@ class Zt548serEmu : public ::testing::Test {
         return dev_zt548ser_driver.call(ctx_, &r);
     }
     int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return dev_zt548ser_driver.call(ctx_, &r);
+        return vqx_test::run_case(dev_zt548ser_driver, ctx_, c);
     }
     int poll(flow_data_t *d, bool stale = false) {
         *d = flow_data_t{};

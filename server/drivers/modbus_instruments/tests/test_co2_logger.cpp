@@ -76,8 +76,7 @@ class ZT820 : public ::testing::Test {
         return dev_zt820_driver.call(ctx_, &r);
     }
     int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return dev_zt820_driver.call(ctx_, &r);
+        return vqx_test::run_case(dev_zt820_driver, ctx_, c);
     }
     // Holding-register writes (function 16) seen by the slave since the last clear.
     size_t block_writes() {

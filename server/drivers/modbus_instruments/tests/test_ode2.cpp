@@ -50,12 +50,10 @@ class ODE2 : public ::testing::Test {
     }
     // A request of kind K with its records, made with their sizes.
     template <class K, class... R> int call(R... records) {
-        dev_driver_request_t r = dev_request_make<K>(records...);
-        return dev_ode2_driver.call(ctx_, &r);
+        return dev_request_run<K>(dev_ode2_driver, ctx_, records...);
     }
     int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return dev_ode2_driver.call(ctx_, &r);
+        return vqx_test::run_case(dev_ode2_driver, ctx_, c);
     }
 
     vqx_test::modbus_slave slave_{2};

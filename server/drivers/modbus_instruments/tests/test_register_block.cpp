@@ -65,13 +65,9 @@ class RegisterBlock : public ::testing::Test {
     }
     // A request of kind K with its records, made with their sizes.
     template <class K, class... R> int call(R... records) {
-        dev_driver_request_t r = dev_request_make<K>(records...);
-        return driver_->call(ctx_, &r);
+        return dev_request_run<K>(*driver_, ctx_, records...);
     }
-    int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return driver_->call(ctx_, &r);
-    }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
 
     vqx_test::modbus_slave slave_{6};
     comm_device_t dev_;

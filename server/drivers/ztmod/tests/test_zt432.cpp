@@ -65,8 +65,7 @@ class Zt432Fake : public vqx_test::fake_channel_test {
         return dev_request_run<K>(dev_zt432_driver, ctx_, records...);
     }
     int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return dev_zt432_driver.call(ctx_, &r);
+        return vqx_test::run_case(dev_zt432_driver, ctx_, c);
     }
     // One request and its answer, both as unit + function + data.
     void exchange(const std::string &request, const std::string &answer) {

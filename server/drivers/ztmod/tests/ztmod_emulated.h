@@ -61,13 +61,9 @@ class ZtmodEmulated : public ::testing::Test {
     }
     // A request of kind K with its records, made with their sizes.
     template <class K, class... R> int call(R... records) {
-        dev_driver_request_t r = dev_request_make<K>(records...);
-        return driver_->call(ctx_, &r);
+        return dev_request_run<K>(*driver_, ctx_, records...);
     }
-    int call(const vqx_test::request_case &c) {
-        dev_driver_request_t r = c.request();
-        return driver_->call(ctx_, &r);
-    }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
     // Every request the emulated module received.
     int received() {
         std::lock_guard<std::mutex> g(module_.m);
