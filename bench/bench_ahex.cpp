@@ -59,7 +59,7 @@ void BM_AhexPageWindow_Driver(benchmark::State &state) {
         for (auto _ : state) {
             panel_log_read_t in{0, 1, 0, 0};
             panel_log_list_t list{};
-            dev_driver_request_t r{PANEL_REQ_LOG_READ, &in, &list, nullptr, nullptr, nullptr};
+            dev_driver_request_t r = dev_request_make<panel_log_read_request>(&in, &list);
             if (dev_zt645_driver.call(ctx, &r) != 0 || list.count != 2) {
                 state.SkipWithError("page read failed");
                 break;

@@ -226,11 +226,16 @@ int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs
         if (ch->in_process) vqxc_server_free_reply(ch, reply);
         return site_data_cache_lock_failed();
     }
-    uint8_t changed = 1;
-    if (pbuf_cursor(reply) < reply->length) pbuf_get_u8(reply, &changed);
-    if (changed != 0) {
-        uint32_t mark = 0;
-        if (pbuf_get_u32(reply, &mark) != 0) {
+    // The head through its codec, the table list that follows by the database layer. An empty
+    // answer counts as a changed index without its counter.
+    vqx_cache_index_head_t head;
+    int head_rc = SYS_ERROR_INVALID_DATA;
+    if (pbuf_cursor(reply) < reply->length)
+        head_rc = vqx_record_decode<vqx_cache_index_head>(reply, &head);
+    else
+        head.changed = 1;
+    if (head.changed != 0) {
+        if (head_rc != 0) {
             rc = site_data_reload_failed(SYS_ERROR_INVALID_DATA);
         } else {
             site_data_report(host, VQXC_HOST_INFO, VQXC_REPORT_CACHE_RELOAD);
@@ -238,7 +243,7 @@ int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs
             if (r != 0)
                 rc = site_data_reload_failed(r);
             else
-                d->cache_index_mark = mark;
+                d->cache_index_mark = head.writes;
         }
     }
     if (vqxdb_unlock(&d->cache) != 0 && rc == 0) rc = site_data_cache_unlock_failed(0);

@@ -412,3 +412,49 @@ int vqxdb_type_get_time_max(vqxdb_t *db, int type, int32_t *out) {
 int vqxdb_type_get_time_min(vqxdb_t *db, int type, int32_t *out) {
     return type_time(db, type, false, out);
 }
+
+namespace {
+
+// The fixed part of one table in a server's list: type, two length prefixes and five numbers.
+constexpr uint32_t kServerTableMinBytes = 4 + 4 + 4 + 5 * 4;
+
+// A text of the list: a block holding the characters and, normally, their terminator. The
+// terminator is not trusted: the text ends at the first zero, at the end of the block or at
+// `most` characters.
+int server_list_text(pbuf_t *pb, std::string *out, size_t most) {
+    const void *p = nullptr;
+    uint32_t len = 0;
+    int rc = pbuf_get_blob_ref(pb, &p, &len);
+    if (rc != 0) return rc;
+    const char *s = static_cast<const char *>(p);
+    const size_t n = s != nullptr && len != 0 ? strnlen(s, len) : 0;
+    out->assign(s != nullptr ? s : "", n < most ? n : most);
+    return 0;
+}
+
+} // namespace
+
+int vqxdb_server_list_read(pbuf_t *pb, bool *checksums, std::vector<vqxdb_server_table_t> *out) {
+    uint32_t n = 0;
+    int rc = pbuf_get_bool(pb, checksums);
+    if (rc == 0) rc = pbuf_get_u32(pb, &n);
+    if (rc != 0) return rc;
+    if (n > (pb->length - pb->cursor) / kServerTableMinBytes) return SYS_ERROR_INVALID_DATA;
+    out->assign(n, vqxdb_server_table_t{});
+    for (vqxdb_server_table_t &s : *out) {
+        uint32_t type = 0, rec = 0, lo = 0, hi = 0, uid = 0;
+        if ((rc = pbuf_get_u32(pb, &type)) != 0 ||
+            (rc = server_list_text(pb, &s.name, VQXDB_NAME_MAX)) != 0 ||
+            (rc = server_list_text(pb, &s.info, VQXDB_INFO_MAX)) != 0 ||
+            (rc = pbuf_get_u32(pb, &rec)) != 0 || (rc = pbuf_get_u32(pb, &lo)) != 0 ||
+            (rc = pbuf_get_u32(pb, &hi)) != 0 || (rc = pbuf_get_u32(pb, &s.id)) != 0 ||
+            (rc = pbuf_get_u32(pb, &uid)) != 0)
+            return rc;
+        s.type = static_cast<int32_t>(type);
+        s.rec_count = static_cast<int32_t>(rec);
+        s.t_min = static_cast<int32_t>(lo);
+        s.t_max = static_cast<int32_t>(hi);
+        s.update_id = static_cast<int32_t>(uid);
+    }
+    return 0;
+}

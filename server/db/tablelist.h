@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "common/pbuf.h"
 #include "db/table_types.h"
 #include "db/vqxdb.h"
 
@@ -38,3 +41,22 @@ int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name);
 int vqxdb_table_names_check(const char *name, const char *info);
 int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info);
 int vqxdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to);
+
+// One table of a server's table list, the packet a cache's reload takes over.
+struct vqxdb_server_table_t {
+    int32_t type = 0;
+    std::string name; // at most VQXDB_NAME_MAX characters
+    std::string info; // at most VQXDB_INFO_MAX characters
+    int32_t rec_count = 0;
+    int32_t t_min = -1;
+    int32_t t_max = -1;
+    uint32_t id = 0; // the server's own number of the table
+    int32_t update_id = 0;
+};
+
+// Reads a server's whole table list: a checksum flag byte, a u32 count, then per table its
+// type, name, info, record count, oldest and newest time, the server's number and the update
+// id (texts as blocks with a u32 length, cut at their terminator and to 80 characters). 0, or
+// 13 for a list that ends early (also a count more tables than the bytes left can hold).
+// The backends check what they cannot hold themselves.
+int vqxdb_server_list_read(pbuf_t *pb, bool *checksums, std::vector<vqxdb_server_table_t> *out);

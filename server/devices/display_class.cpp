@@ -12,6 +12,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"
@@ -196,7 +197,6 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
                       const display_item_t &item, const std::string &unit,
                       const std::string &value) {
     vqxs_device_request_t request = poll->request;
-    request.code = DISPLAY_SHOW_VALUE;
     dwk_value_t dwk{};
     asc105_value_t asc{};
     display_value_t plain{};
@@ -208,7 +208,7 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
         display_copy(dwk.label, sizeof dwk.label, item.label);
         display_copy(dwk.unit, sizeof dwk.unit, unit);
         display_copy(dwk.value, sizeof dwk.value, value);
-        request.param1 = &dwk;
+        vqxs_device_request_set(&request, dev_request_make<dwk_value_request>(&dwk));
         break;
     case DISPLAY_ASC105:
         display_copy(asc.shown, sizeof asc.shown, item.entry.name);
@@ -217,7 +217,7 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
         display_copy(asc.label, sizeof asc.label, item.label);
         display_copy(asc.unit, sizeof asc.unit, unit);
         display_copy(asc.value, sizeof asc.value, value);
-        request.param1 = &asc;
+        vqxs_device_request_set(&request, dev_request_make<asc105_value_request>(&asc));
         break;
     case DISPLAY_MML16R:
     case DISPLAY_ZT140:
@@ -226,7 +226,7 @@ int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_devi
         display_copy(plain.label, sizeof plain.label, item.label);
         display_copy(plain.unit, sizeof plain.unit, unit);
         display_copy(plain.value, sizeof plain.value, value);
-        request.param1 = &plain;
+        vqxs_device_request_set(&request, dev_request_make<display_value_request>(&plain));
         break;
     }
     return vqxs_device_call(device, &request);
@@ -250,7 +250,7 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
     }
     if (row.model == DISPLAY_MML16R && first) {
         vqxs_device_request_t request = poll->request;
-        request.code = DISPLAY_CLEAR;
+        vqxs_device_request_set(&request, dev_request_make<display_clear_request>());
         int rc = vqxs_device_call(device, &request);
         if (rc != 0) return display_fail(device, rc);
     }
@@ -280,12 +280,11 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
 
     if (show_message) {
         vqxs_device_request_t request = poll->request;
-        request.code = DISPLAY_SHOW_ALARM;
         display_alarm_t alarm{};
         alarm.marker = message.active;
         std::memcpy(alarm.text, message.text, sizeof alarm.text);
         alarm.id = message.id;
-        request.param1 = &alarm;
+        vqxs_device_request_set(&request, dev_request_make<display_alarm_request>(&alarm));
         int rc = vqxs_device_call(device, &request);
         if (rc != 0) return display_fail(device, rc);
         display_lock lock(device);
@@ -418,11 +417,8 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
     // The board takes the new brightness at once.
     vqxs_device_request_t call = *request;
     uint8_t brightness = in->brightness;
-    call.code = ZT145_SET_LUMINANCE;
-    call.param1 = &brightness;
-    call.param2 = call.param3 = call.param4 = nullptr;
-    call.size1 = call.size2 = 0;
-    return vqxs_device_call(device, &call);
+    call.param3 = call.param4 = nullptr;
+    return vqxs_device_call_on<zt145_luminance_request>(device, call, &brightness);
 }
 
 int display_read_list(vqxs_device_t *device, vqxs_device_request_t *request) {

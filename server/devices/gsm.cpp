@@ -55,20 +55,30 @@ struct gsmdev_lock {
     vqxs_device_t *device_;
 };
 
-// One driver request on the template's queue and node; the status word it left in *word.
-int gsmdev_request(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                   void *param1, void *param2, uint32_t *word) {
+// One driver request as it is; the status word it left in *word.
+int gsmdev_run(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t *word) {
     gsmdev_private_t *p = gsmdev(device);
-    vqxs_device_request_t request = base;
-    request.code = code;
-    request.param1 = param1;
-    request.param2 = param2;
     std::unique_lock<std::mutex> hold;
     if (p->exchange != nullptr) hold = std::unique_lock<std::mutex>(*p->exchange);
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call(device, request);
     gsmdev_lock lock(device);
     *word = p->status;
     return rc;
+}
+
+// One driver request of kind K with its records on the template's queue and node.
+template <class K, class... Records>
+int gsmdev_request(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t *word,
+                   Records... records) {
+    vqxs_device_request_t request = base;
+    vqxs_device_request_set(&request, dev_request_make<K>(records...));
+    return gsmdev_run(device, &request, word);
+}
+
+// A number text as the driver takes it: its bytes up to and with its NUL (the last byte of its
+// field when there is none before, which the driver refuses).
+template <size_t N> dev_bytes<const char> gsmdev_text(const char (&text)[N]) {
+    return {text, uint32_t(strnlen(text, N - 1) + 1)};
 }
 
 uint32_t gsmdev_power(const char *text) {
@@ -151,29 +161,29 @@ struct gsmdev_state {
 // Switch on, PIN, identification and SMS centre; the first non-zero word ends it.
 int gsmdev_initialise(vqxs_device_t *device, const vqxs_device_request_t &base,
                       gsmdev_state &s, vqxc_gsm_data_t &data, uint32_t *word) {
-    int rc = gsmdev_request(device, base, GSM_REQ_SWITCH_ON, &s.power, nullptr, word);
+    int rc = gsmdev_request<gsm_switch_on_request>(device, base, word, &s.power);
     if (rc != 0 || *word != 0) return rc;
-    rc = gsmdev_request(device, base, GSM_REQ_INIT, s.pin, nullptr, word);
+    rc = gsmdev_request<gsm_init_request>(device, base, word, &s.pin);
     if (rc != 0) return rc;
     std::snprintf(data.texts[0], VQXC_GSM_TEXT, "%s",
                   *word == 0 ? "READY" : gsm_status_text(*word));
     if (*word != 0) return 0;
     auto id = std::make_unique<gsm_identity_t>();
-    rc = gsmdev_request(device, base, GSM_REQ_IDENTIFY, nullptr, id.get(), word);
+    rc = gsmdev_request<gsm_identify_request>(device, base, word, id.get());
     if (rc != 0 || *word != 0) return rc;
     std::snprintf(data.texts[1], VQXC_GSM_TEXT, "%s", id->manufacturer);
     std::snprintf(data.texts[2], VQXC_GSM_TEXT, "%s", id->model);
     std::snprintf(data.texts[3], VQXC_GSM_TEXT, "%s", id->revision);
     std::snprintf(data.texts[4], VQXC_GSM_TEXT, "%s", id->serial);
     gsm_smsc_t smsc{};
-    rc = gsmdev_request(device, base, GSM_REQ_SMSC, nullptr, &smsc, word);
+    rc = gsmdev_request<gsm_smsc_request>(device, base, word, &smsc);
     if (rc != 0 || *word != 0) return rc;
     data.smsc.word = smsc.type;
     std::snprintf(data.smsc.number, sizeof data.smsc.number, "%s", smsc.number);
     // Only a configured centre the modem does not already hold is written.
     if (s.smsc[0] != '\0' && std::strcmp(s.smsc, data.smsc.number) != 0) {
         std::snprintf(data.smsc.number, sizeof data.smsc.number, "%s", s.smsc);
-        rc = gsmdev_request(device, base, GSM_REQ_SET_SMSC, s.smsc, nullptr, word);
+        rc = gsmdev_request<gsm_set_smsc_request>(device, base, word, gsmdev_text(s.smsc));
         if (rc != 0 || *word != 0) return rc;
     }
     s.init = 0;
@@ -184,7 +194,7 @@ int gsmdev_initialise(vqxs_device_t *device, const vqxs_device_request_t &base,
 int gsmdev_registration(vqxs_device_t *device, const vqxs_device_request_t &base,
                         vqxc_gsm_data_t &data, uint32_t *word) {
     gsm_net_status_t net{};
-    int rc = gsmdev_request(device, base, GSM_REQ_STATUS, nullptr, &net, word);
+    int rc = gsmdev_request<gsm_status_request>(device, base, word, &net);
     if (rc != 0 || *word != 0) return rc;
     const uint32_t before = data.registration.state;
     data.registration.state = net.state;
@@ -227,9 +237,9 @@ int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     bool evaluate = false; // go to the status evaluation with word
     bool set_up = false;   // the modem was set up in this poll
     if (s.reset) {
-        rc = gsmdev_request(device, base, GSM_REQ_SWITCH_OFF, &s.power, nullptr, &word);
+        rc = gsmdev_request<gsm_switch_off_request>(device, base, &word, &s.power);
         if (rc == 0 && word == 0)
-            rc = gsmdev_request(device, base, GSM_REQ_SWITCH_ON, &s.power, nullptr, &word);
+            rc = gsmdev_request<gsm_switch_on_request>(device, base, &word, &s.power);
         evaluate = true;
     }
     // At most two rounds: a power cycle that ends with word 0 initialises at once.
@@ -261,7 +271,7 @@ int gsmdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
         }
         if (s.check) {
             gsm_registration_t scratch{};
-            rc = gsmdev_request(device, base, GSM_REQ_REGISTRATION, nullptr, &scratch, &word);
+            rc = gsmdev_request<gsm_registration_request>(device, base, &word, &scratch);
             if (rc == 0 && word != 0) {
                 evaluate = true;
                 continue;
@@ -381,7 +391,7 @@ int gsmdev_send_sms(vqxs_device_t *device, const vqxc_gsm_sms_t *in, uint32_t *s
             std::memcpy(out.text, sms.text, sizeof out.text);
         }
         gsm_sms_result_t answer{};
-        rc = gsmdev_request(device, base, GSM_REQ_SEND_SMS, &out, &answer, &word);
+        rc = gsmdev_request<gsm_send_sms_request>(device, base, &word, &out, &answer);
         word = answer.status != 0 ? answer.status : word;
         if (rc != 0) {
             vqxs_error_set(SYS_LOG_ERROR, rc, "SMS send error");
@@ -413,8 +423,8 @@ int gsmdev_call(vqxs_device_t *device, vqxs_device_request_t *request) {
         return gsmdev_send_sms(device, static_cast<const vqxc_gsm_sms_t *>(request->param1),
                                static_cast<uint32_t *>(request->param2), *request);
     uint32_t word = 0;
-    return gsmdev_request(device, *request, request->code, request->param1, request->param2,
-                          &word);
+    vqxs_device_request_t as_given = *request;
+    return gsmdev_run(device, &as_given, &word);
 }
 
 // Command 13: the SMS record in, the status word out.
@@ -440,7 +450,7 @@ int gsmdev_exec_puk(vqxs_device_t *device, const gsmdev_puk_record &record,
     std::snprintf(puk.puk, sizeof puk.puk, "%.*s", int(sizeof in->puk - 1), in->puk);
     std::snprintf(puk.pin, sizeof puk.pin, "%.*s", int(sizeof in->pin - 1), in->pin);
     uint32_t word = 0;
-    int rc = gsmdev_request(device, *request, GSM_REQ_PUK, &puk, nullptr, &word);
+    int rc = gsmdev_request<gsm_puk_request>(device, *request, &word, &puk);
     std::memset(&puk, 0, sizeof puk);
     if (rc != 0) return rc;
     if (word != 0)

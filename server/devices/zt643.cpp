@@ -73,8 +73,11 @@ lpanel_private_t *lpanel(vqxs_device_t *device) {
 
 bool lpanel_is_zt674(const vqxs_device_t *device) { return std::strcmp(device->type, "ZT674") == 0; }
 
-uint32_t lpanel_log_free(const vqxs_device_t *device) {
-    return lpanel_is_zt674(device) ? uint32_t(ZT674_REQ_LOG_FREE) : uint32_t(ZT643_REQ_LOG_FREE);
+// The driver's release of a log it read (each model's code).
+int lpanel_log_free(vqxs_device_t *device, const vqxs_device_request_t &base, zt643_log_t *list) {
+    return lpanel_is_zt674(device)
+               ? vqxs_device_call_on<zt674_log_free_request>(device, base, list)
+               : vqxs_device_call_on<zt643_log_free_request>(device, base, list);
 }
 
 // ---- series and variables ----
@@ -108,7 +111,7 @@ int32_t lpanel_t_hundredths(const vqxs_device_t *device, const zt643_data_t &r) 
 int lpanel_read_values(vqxs_device_t *device, const vqxs_device_request_t &base, zt643_data_t *r) {
     const bool zt674 = lpanel_is_zt674(device);
     zt643_info_t info{};
-    int rc = vqxs_device_call_on(device, base, ZT643_REQ_INFO, nullptr, &info);
+    int rc = vqxs_device_call_on<zt643_info_request>(device, base, &info);
     if (rc != 0) return rc;
     r->version = info.firmware;
     r->memory_size = info.capacity;
@@ -118,8 +121,8 @@ int lpanel_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
     if (!r->no_probe) {
         zt643_device_t probe{};
         zt674_device_t probe674{};
-        rc = zt674 ? vqxs_device_call_on(device, base, ZT674_REQ_DEVICE, nullptr, &probe674)
-                   : vqxs_device_call_on(device, base, ZT643_REQ_DEVICE, nullptr, &probe);
+        rc = zt674 ? vqxs_device_call_on<zt674_device_request>(device, base, &probe674)
+                   : vqxs_device_call_on<zt643_device_request>(device, base, &probe);
         if (rc != 0) return rc;
         if (zt674) probe = {probe674.ab_bit1, probe674.ab_bit0, 0,          probe674.kind,
                             probe674.number,  probe674.month,  probe674.year};
@@ -130,8 +133,8 @@ int lpanel_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
     }
     zt643_values_t v{};
     zt674_values_t v674{};
-    rc = zt674 ? vqxs_device_call_on(device, base, ZT674_REQ_VALUES, nullptr, &v674)
-               : vqxs_device_call_on(device, base, ZT643_REQ_VALUES, nullptr, &v);
+    rc = zt674 ? vqxs_device_call_on<zt674_values_request>(device, base, &v674)
+               : vqxs_device_call_on<zt643_values_request>(device, base, &v);
     if (rc != 0) return rc;
     if (zt674) {
         v = {v674.temperature, v674.humidity, v674.dew_point, v674.fourth, {}};
@@ -154,7 +157,7 @@ int lpanel_read_values(vqxs_device_t *device, const vqxs_device_request_t &base,
     r->water_vapour = v.fourth;
 
     uint32_t clock = 0;
-    rc = vqxs_device_call_on(device, base, ZT643_REQ_CLOCK_GET, nullptr, &clock);
+    rc = vqxs_device_call_on<zt643_clock_get_request>(device, base, &clock);
     if (rc != 0) return rc;
     r->panel_time = int32_t(clock);
     return 0;
@@ -183,20 +186,19 @@ int lpanel_log_read(vqxs_device_t *device, const vqxs_device_request_t &base, ui
     const uint16_t no_fill = 0xFFFF;
     if (lpanel_is_zt674(device)) {
         zt674_log_options_t o{1, uint8_t(position == 0), position, pages, no_fill};
-        rc = vqxs_device_call_on(device, base, ZT674_REQ_LOG_READ, &o, &list);
+        rc = vqxs_device_call_on<zt674_log_read_request>(device, base, &o, &list);
         *complete = o.full_read == 0;
         *next = o.position;
         if (o.fill != no_fill) *fill = int16_t(o.fill);
     } else {
         zt643_log_options_t o{1, position, pages, no_fill};
-        rc = vqxs_device_call_on(device, base, ZT643_REQ_LOG_READ, &o, &list);
+        rc = vqxs_device_call_on<zt643_log_read_request>(device, base, &o, &list);
         *complete = o.full_read == 0;
         *next = o.position;
         if (o.fill != no_fill) *fill = int16_t(o.fill);
     }
     if (rc == 0 && *complete) *values = lpanel_memory_values(list);
-    if (list.records != nullptr &&
-        vqxs_device_call_on(device, base, lpanel_log_free(device), nullptr, &list) != 0)
+    if (list.records != nullptr && lpanel_log_free(device, base, &list) != 0)
         std::free(list.records);
     return rc;
 }
@@ -356,12 +358,12 @@ int lpanel_memory(vqxs_device_t *device, const zt643_memory_read_t &in, receiver
 int lpanel_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
     if (in.time < lpanel_epoch) return recorder::refuse(device, "clock before 2000");
     uint32_t when = in.time;
-    return vqxs_device_call_on(device, *request, ZT643_REQ_CLOCK_SET, &when, nullptr);
+    return vqxs_device_call_on<zt643_clock_set_request>(device, *request, &when);
 }
 
 int lpanel_interval_get(vqxs_device_t *device, zt643_interval_t &out,
                         vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT643_REQ_INTERVAL_GET, nullptr, &out.minutes);
+    return vqxs_device_call_on<zt643_interval_get_request>(device, *request, &out.minutes);
 }
 
 // The longest interval the panel's interval byte holds: the ZT674 counts tens of minutes (its
@@ -379,25 +381,25 @@ int lpanel_interval_set(vqxs_device_t *device, const zt643_interval_t &in,
                                                  : zt643_interval_minutes(0xFF, firmware);
     if (in.minutes > max) return recorder::refuse(device, "logging interval out of range");
     uint16_t minutes = in.minutes;
-    return vqxs_device_call_on(device, *request, ZT643_REQ_INTERVAL_SET, &minutes, nullptr);
+    return vqxs_device_call_on<zt643_interval_set_request>(device, *request, &minutes);
 }
 
 int lpanel_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc = vqxs_device_call_on(device, *request, ZT643_REQ_LOG_CLEAR, nullptr, nullptr);
+    int rc = vqxs_device_call_on<zt643_log_clear_request>(device, *request);
     zt62x::device_hold hold(device);
     lpanel(device)->sweeping = 0;
     return rc;
 }
 
 int lpanel_init(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, ZT643_REQ_COMMIT, nullptr, nullptr);
+    return vqxs_device_call_on<zt643_commit_request>(device, *request);
 }
 
 // The ZT674's control thresholds: the settings block's seven signed values and four humidities.
 int lpanel_control_get(vqxs_device_t *device, zt674_control_t &out,
                        vqxs_device_request_t *request) {
     zt674_settings_t s{};
-    int rc = vqxs_device_call_on(device, *request, ZT674_REQ_SETTINGS_GET, nullptr, &s);
+    int rc = vqxs_device_call_on<zt674_settings_get_request>(device, *request, &s);
     if (rc != 0) return rc;
     out.mode = s.selected;
     std::copy(s.values, s.values + VQXS_ZT674_TEMPERATURES, out.temperature);
@@ -427,7 +429,7 @@ int lpanel_control_set(vqxs_device_t *device, const zt674_control_t &in,
     s.selected = in.mode;
     std::copy(in.temperature, in.temperature + VQXS_ZT674_TEMPERATURES, s.values);
     std::copy(in.humidity, in.humidity + VQXS_ZT674_HUMIDITIES, s.more);
-    return vqxs_device_call_on(device, *request, ZT674_REQ_SETTINGS_SET, &s, nullptr);
+    return vqxs_device_call_on<zt674_settings_set_request>(device, *request, &s);
 }
 
 using lpanel_zt643_memory_rec =

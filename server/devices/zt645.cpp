@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ahex/panel.h"
@@ -121,6 +122,18 @@ const paneldev_row &paneldev_row_of(const vqxs_device_t *device) {
     return paneldev_zt645;
 }
 
+// A driver request of kind K's records made with the model's own code for it (the models number
+// some of the requests they share differently; the driver's table checks the records against
+// its row of that code).
+template <class K, class... Records>
+int paneldev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
+                  Records... records) {
+    vqxs_device_request_t r = base;
+    vqxs_device_request_set(&r, dev_request_make<K>(records...));
+    r.code = code;
+    return vqxs_device_call(device, &r);
+}
+
 // ---- series and variables ----
 
 using paneldev_value = recorder::value;
@@ -177,11 +190,15 @@ template <class List>
 int paneldev_log_read_as(vqxs_device_t *device, const vqxs_device_request_t &base,
                          panel_log_read_t *in, std::vector<paneldev_value> *values) {
     const paneldev_row &row = paneldev_row_of(device);
+    constexpr bool v3 = std::is_same_v<List, zt643v3_log_t>;
+    using read_kind = std::conditional_t<v3, zt643v3_log_read_request, panel_log_read_request>;
+    using free_kind = std::conditional_t<v3, zt643v3_log_free_request,
+                                         panel_log_free_request<ZT645_REQ_LOG_FREE>>;
     List list{};
-    int rc = vqxs_device_call_on(device, base, row.log_read, in, &list);
+    int rc = paneldev_call<read_kind>(device, base, row.log_read, in, &list);
     if (rc == 0) *values = paneldev_memory_values(list);
     if (list.records != nullptr &&
-        vqxs_device_call_on(device, base, row.log_free, nullptr, &list) != 0)
+        paneldev_call<free_kind>(device, base, row.log_free, &list) != 0)
         std::free(list.records);
     return rc;
 }
@@ -203,7 +220,8 @@ int paneldev_pages(vqxs_device_t *device, const vqxs_device_request_t &base, boo
     }
     if (*pages != 0 && !refresh) return 0;
     panel_log_settings_t settings{};
-    int rc = vqxs_device_call_on(device, base, paneldev_row_of(device).log_get, nullptr, &settings);
+    int rc = paneldev_call<panel_log_settings_get_request>(device, base,
+                                                   paneldev_row_of(device).log_get, &settings);
     if (rc != 0) return rc;
     *pages = std::min<uint16_t>(settings.pages, paneldev_pages_max);
     zt62x::device_hold hold(device);
@@ -217,7 +235,7 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
                          zt645_data_t *r) {
     const paneldev_row &row = paneldev_row_of(device);
     panel_ident_t ident{};
-    int rc = vqxs_device_call_on(device, base, row.info, nullptr, &ident);
+    int rc = paneldev_call<panel_info_request>(device, base, row.info, &ident);
     if (rc != 0) return rc;
     r->version = ident.firmware;
     r->serial = ident.config;
@@ -228,15 +246,15 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
     panel_values_t v1{}, v2{};
     bool first = false, second = false;
     if (ident.flag_e) {
-        rc = vqxs_device_call_on(device, base, row.status1, nullptr, &s1);
+        rc = paneldev_call<panel_status1_request>(device, base, row.status1, &s1);
         first = rc == 0 && s1.i1_absent == 0;
-        if (first) rc = vqxs_device_call_on(device, base, row.values1, &s1, &v1);
+        if (first) rc = paneldev_call<panel_values1_request>(device, base, row.values1, &s1, &v1);
         if (rc != 0) return rc;
     }
     if (ident.interface2 && row.status2 != 0) {
-        rc = vqxs_device_call_on(device, base, row.status2, nullptr, &s2);
+        rc = paneldev_call<panel_status2_request>(device, base, row.status2, &s2);
         second = rc == 0 && s2.i2_absent == 0;
-        if (second) rc = vqxs_device_call_on(device, base, row.values2, &s2, &v2);
+        if (second) rc = paneldev_call<panel_values2_request>(device, base, row.values2, &s2, &v2);
         if (rc != 0) return rc;
     }
     r->probe_absent_1 = first ? 0 : 1;
@@ -265,14 +283,14 @@ int paneldev_read_values(vqxs_device_t *device, const vqxs_device_request_t &bas
     r->pressure_absent = 1;
     if (row.pressure != 0) {
         panel_pressure_t pressure{};
-        rc = vqxs_device_call_on(device, base, row.pressure, nullptr, &pressure);
+        rc = paneldev_call<panel_pressure_request>(device, base, row.pressure, &pressure);
         if (rc != 0) return rc;
         r->pressure_absent = pressure.absent != 0 || pressure.error != 0;
         r->pressure = pressure.absent != 0 ? 0 : pressure.pressure;
     }
 
     uint32_t clock = 0;
-    rc = vqxs_device_call_on(device, base, row.clock_get, nullptr, &clock);
+    rc = paneldev_call<panel_clock_get_request>(device, base, row.clock_get, &clock);
     if (rc != 0) return rc;
     r->panel_time = int32_t(clock);
     return 0;
@@ -441,13 +459,15 @@ int paneldev_memory(vqxs_device_t *device, const zt645_memory_read_t &in, receiv
 int paneldev_clock(vqxs_device_t *device, const zt645_clock_t &in, vqxs_device_request_t *request) {
     if (in.time < paneldev_epoch) return recorder::refuse(device, "clock before 2000");
     uint32_t when = in.time;
-    return vqxs_device_call_on(device, *request, paneldev_row_of(device).clock_set, &when, nullptr);
+    return paneldev_call<panel_clock_set_request>(device, *request, paneldev_row_of(device).clock_set,
+                                                  &when);
 }
 
 int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{};
-    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_get, nullptr, &s);
+    int rc = paneldev_call<panel_log_settings_get_request>(device, *request,
+                                                           paneldev_row_of(device).log_get, &s);
     if (rc != 0) return rc;
     out.memory_size = s.pages;
     out.interval = s.interval;
@@ -458,7 +478,8 @@ int paneldev_log_get(vqxs_device_t *device, zt645_log_settings_t &out,
 int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
                      vqxs_device_request_t *request) {
     panel_log_settings_t s{in.memory_size, in.interval, in.log_flags};
-    int rc = vqxs_device_call_on(device, *request, paneldev_row_of(device).log_set, &s, nullptr);
+    int rc = paneldev_call<panel_log_settings_set_request>(device, *request,
+                                                           paneldev_row_of(device).log_set, &s);
     zt62x::device_hold hold(device);
     paneldev(device)->pages = 0; // read again
     paneldev(device)->sweeping = 0;
@@ -466,8 +487,8 @@ int paneldev_log_set(vqxs_device_t *device, const zt645_log_settings_t &in,
 }
 
 int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    int rc =
-        vqxs_device_call_on(device, *request, paneldev_row_of(device).log_clear, nullptr, nullptr);
+    int rc = paneldev_call<panel_log_clear_request>(device, *request,
+                                                    paneldev_row_of(device).log_clear);
     zt62x::device_hold hold(device);
     paneldev(device)->sweeping = 0;
     return rc;
@@ -476,7 +497,7 @@ int paneldev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
 int paneldev_pressure_get(vqxs_device_t *device, zt645_pressure_t &out,
                           vqxs_device_request_t *request) {
     uint32_t hpa = 0;
-    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_GET, nullptr, &hpa);
+    int rc = vqxs_device_call_on<panel_pressure_default_get_request>(device, *request, &hpa);
     if (rc == 0) out.hpa = uint16_t(std::min<uint32_t>(hpa, 0xFFFFu));
     return rc;
 }
@@ -484,13 +505,13 @@ int paneldev_pressure_get(vqxs_device_t *device, zt645_pressure_t &out,
 int paneldev_pressure_set(vqxs_device_t *device, const zt645_pressure_t &in,
                           vqxs_device_request_t *request) {
     uint32_t hpa = in.hpa;
-    return vqxs_device_call_on(device, *request, PANEL_REQ_PRESSURE_DEFAULT_SET, &hpa, nullptr);
+    return vqxs_device_call_on<panel_pressure_default_set_request>(device, *request, &hpa);
 }
 
 // One settings byte read as the panel holds it.
 template <uint32_t Code>
 int paneldev_byte_get(vqxs_device_t *device, zt645_byte_t &out, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, Code, nullptr, &out.value);
+    return vqxs_device_call_on<panel_byte_get_request<Code>>(device, *request, &out.value);
 }
 
 // One settings byte written; a value above Max is refused before anything is sent.
@@ -499,14 +520,14 @@ int paneldev_byte_set(vqxs_device_t *device, const zt645_byte_t &in,
                       vqxs_device_request_t *request) {
     if (in.value > Max) return recorder::refuse(device, "settings value out of range");
     uint8_t value = in.value;
-    return vqxs_device_call_on(device, *request, Code, &value, nullptr);
+    return vqxs_device_call_on<panel_byte_set_request<Code>>(device, *request, &value);
 }
 
 // The panel display (register 0238), its ranges checked before anything is sent.
 int paneldev_display_get(vqxs_device_t *device, zt645_display_t &out,
                          vqxs_device_request_t *request) {
     panel_register_0238_t reg{};
-    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_0238_GET, nullptr, &reg);
+    int rc = vqxs_device_call_on<panel_0238_get_request>(device, *request, &reg);
     if (rc == 0) out = {reg.a, reg.b, reg.c, reg.d};
     return rc;
 }
@@ -516,7 +537,7 @@ int paneldev_display_set(vqxs_device_t *device, const zt645_display_t &in,
     if (in.pressure_hpa > 1 || in.temp_resolution > 2 || in.field3_mode > 1 || in.field4_mode > 3)
         return recorder::refuse(device, "display setting out of range");
     panel_register_0238_t reg{in.pressure_hpa, in.temp_resolution, in.field3_mode, in.field4_mode};
-    return vqxs_device_call_on(device, *request, PANEL_REQ_0238_SET, &reg, nullptr);
+    return vqxs_device_call_on<panel_0238_set_request>(device, *request, &reg);
 }
 
 // The history shown on the panel: the display flags of register 0248 in the record's wire
@@ -525,7 +546,7 @@ template <uint32_t Code>
 int paneldev_history_get(vqxs_device_t *device, zt645_history_t &out,
                          vqxs_device_request_t *request) {
     panel_display_settings_t d{};
-    int rc = vqxs_device_call_on(device, *request, Code, nullptr, &d);
+    int rc = vqxs_device_call_on<panel_display_get_request<Code>>(device, *request, &d);
     if (rc != 0) return rc;
     out.automatic = d.bit7 != 0;
     out.show_pressure = d.bit1 != 0;
@@ -539,7 +560,7 @@ template <uint32_t Code>
 int paneldev_history_set(vqxs_device_t *device, const zt645_history_t &in,
                          vqxs_device_request_t *request) {
     panel_display_settings_t d{in.automatic, in.show_pressure, in.show_rh, in.show_t1, in.show_t2};
-    return vqxs_device_call_on(device, *request, Code, &d, nullptr);
+    return vqxs_device_call_on<panel_display_set_request<Code>>(device, *request, &d);
 }
 
 // The modem alarm thresholds and the exceedance signalling: the driver's threshold registers
@@ -547,7 +568,7 @@ int paneldev_history_set(vqxs_device_t *device, const zt645_history_t &in,
 int paneldev_modem_alarm_get(vqxs_device_t *device, zt645_modem_alarm_t &out,
                              vqxs_device_request_t *request) {
     panel_alarm_settings_t a{};
-    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_GET, nullptr, &a);
+    int rc = vqxs_device_call_on<panel_alarm_get_request>(device, *request, &a);
     if (rc != 0) return rc;
     std::copy(a.thresholds, a.thresholds + 8, out.threshold);
     std::copy(a.thresholds + 8, a.thresholds + 12, out.hysteresis);
@@ -564,12 +585,12 @@ int paneldev_modem_alarm_set(vqxs_device_t *device, const zt645_modem_alarm_t &i
     std::copy(in.hysteresis, in.hysteresis + 4, a.thresholds + 8);
     std::copy(in.enabled, in.enabled + 8, a.flags);
     a.word = in.repeat_time;
-    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM_SET, &a, nullptr);
+    return vqxs_device_call_on<panel_alarm_set_request>(device, *request, &a);
 }
 
 int paneldev_alarm_get(vqxs_device_t *device, zt645_alarm_t &out, vqxs_device_request_t *request) {
     panel_alarm2_settings_t a{};
-    int rc = vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_GET, nullptr, &a);
+    int rc = vqxs_device_call_on<panel_alarm2_get_request>(device, *request, &a);
     if (rc != 0) return rc;
     std::copy(a.values, a.values + 8, out.threshold);
     for (int i = 0; i < 8; ++i)
@@ -584,14 +605,14 @@ int paneldev_alarm_set(vqxs_device_t *device, const zt645_alarm_t &in,
     std::copy(in.threshold, in.threshold + 8, a.values);
     std::copy(in.enabled, in.enabled + 8, a.flags);
     a.word = in.signal_delay;
-    return vqxs_device_call_on(device, *request, PANEL_REQ_ALARM2_SET, &a, nullptr);
+    return vqxs_device_call_on<panel_alarm2_set_request>(device, *request, &a);
 }
 
 // The ZT647's power-failure signalling: registers 0271 (the byte) and 0273 (the delay).
 int paneldev_power_alarm_get(vqxs_device_t *device, zt647_power_alarm_t &out,
                              vqxs_device_request_t *request) {
     panel_register_0271_t reg{};
-    int rc = vqxs_device_call_on(device, *request, ZT647_REQ_0271_GET, nullptr, &reg);
+    int rc = vqxs_device_call_on<zt647_0271_get_request>(device, *request, &reg);
     if (rc == 0) out = {reg.byte, reg.word};
     return rc;
 }
@@ -599,7 +620,7 @@ int paneldev_power_alarm_get(vqxs_device_t *device, zt647_power_alarm_t &out,
 int paneldev_power_alarm_set(vqxs_device_t *device, const zt647_power_alarm_t &in,
                              vqxs_device_request_t *request) {
     panel_register_0271_t reg{in.power_alarm_on, in.power_alarm_delay};
-    return vqxs_device_call_on(device, *request, ZT647_REQ_0271_SET, &reg, nullptr);
+    return vqxs_device_call_on<zt647_0271_set_request>(device, *request, &reg);
 }
 
 // The modem PIN: four digits, never echoed nor logged.
@@ -608,7 +629,7 @@ template <uint32_t Code>
 int paneldev_pin(vqxs_device_t *device, const zt645_pin_t &in, vqxs_device_request_t *request) {
     if (in.pin > paneldev_pin_max) return recorder::refuse(device, "PIN out of range");
     uint32_t pin = in.pin;
-    return vqxs_device_call_on(device, *request, Code, &pin, nullptr);
+    return vqxs_device_call_on<panel_pin_request<Code>>(device, *request, &pin);
 }
 
 // The PAP texts, each ending inside its field, as the 33 bytes the panel keeps; never echoed
@@ -618,11 +639,12 @@ int paneldev_pap(vqxs_device_t *device, const zt645_pap_t &in, vqxs_device_reque
     if (std::memchr(in.user, 0, sizeof in.user) == nullptr ||
         std::memchr(in.password, 0, sizeof in.password) == nullptr)
         return recorder::refuse(device, "PAP text not ending inside its field");
-    char bytes[2 * VQXS_PANEL_PAP_TEXT + 1];
+    static_assert(2 * VQXS_PANEL_PAP_TEXT + 1 == PANEL_PAP_SIZE, "the PAP texts the panel keeps");
+    panel_pap_t bytes;
     std::memcpy(bytes, in.user, VQXS_PANEL_PAP_TEXT);
     std::memcpy(bytes + VQXS_PANEL_PAP_TEXT, in.password, VQXS_PANEL_PAP_TEXT);
     bytes[2 * VQXS_PANEL_PAP_TEXT] = char(in.flag);
-    const int rc = vqxs_device_call_on(device, *request, Code, bytes, nullptr);
+    const int rc = vqxs_device_call_on<panel_pap_request<Code>>(device, *request, &bytes);
     std::memset(bytes, 0, sizeof bytes);
     return rc;
 }

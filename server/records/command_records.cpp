@@ -294,12 +294,28 @@ int vqx_client_list_answer_fields(pbuf_t *pb, int mode, vqx_client_list_answer_t
     return f.rc;
 }
 
+namespace {
+
+// The head of command 14's answer; true when the table list follows.
+template <class R> bool cache_index_head(record_fields &f, R &r) {
+    f.u8(r.changed);
+    if (f.rc != 0 || r.changed == 0) return false;
+    f.u32(r.writes);
+    return f.rc == 0;
+}
+
+} // namespace
+
+int vqx_cache_index_head_fields(pbuf_t *pb, int mode, vqx_cache_index_head_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    cache_index_head(f, *r);
+    return f.rc;
+}
+
 int vqx_cache_index_answer_fields(pbuf_t *pb, int mode, vqx_cache_index_answer_t *r,
                                   uint32_t *size) {
     record_fields f{pb, mode, size};
-    f.u8(r->changed);
-    if (f.rc != 0 || r->changed == 0) return f.rc;
-    f.u32(r->writes);
+    if (!cache_index_head(f, *r)) return f.rc;
     f.boolean(r->checksums);
     f.items(r->tables, VQX_CACHE_INDEX_TABLE_MIN_BYTES,
             [](record_fields &g, vqx_cache_index_table_t &t) {

@@ -341,6 +341,15 @@ int vqx_cache_index_answer_fields(pbuf_t *pb, int mode, vqx_cache_index_answer_t
                                   uint32_t *size);
 using vqx_cache_index_answer =
     vqx_record_codec<vqx_cache_index_answer_t, vqx_cache_index_answer_fields, VQX_RECORD_BARE>;
+// The answer's head alone (the changed flag and, when set, the write counter), for a reader
+// that hands the table list that follows to the database layer (vqxdb_reload).
+struct vqx_cache_index_head_t {
+    uint8_t changed = 0;
+    uint32_t writes = 0;
+};
+int vqx_cache_index_head_fields(pbuf_t *pb, int mode, vqx_cache_index_head_t *r, uint32_t *size);
+using vqx_cache_index_head =
+    vqx_record_codec<vqx_cache_index_head_t, vqx_cache_index_head_fields, VQX_RECORD_BARE>;
 
 // ---- 15 and 36: the cache table requests (records/cache_request.h) ----
 struct vqx_cache_tables_request_t {

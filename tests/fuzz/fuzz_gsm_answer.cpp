@@ -88,29 +88,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     strcpy(sms.text, "fuzz");
     gsm_sms_result_t result{};
     uint32_t method = 1;
-    char pin[] = "1234";
-    char number[] = "+48601000310";
+    gsm_pin_t pin = "1234";
+    const char number[] = "+48601000310";
+    gsm_text_t *card_text = reinterpret_cast<gsm_text_t *>(card.get());
 
+    // Each request with its records and their sizes.
     dev_driver_request_t r{};
-    r.code = data[0] % 14;
-    switch (r.code) {
-    case GSM_REQ_SWITCH_ON:
-    case GSM_REQ_SWITCH_OFF: r.param1 = &method; break;
-    case GSM_REQ_INIT: r.param1 = pin; break;
-    case GSM_REQ_IDENTIFY: r.param2 = identity.get(); break;
-    case GSM_REQ_CARD_ID: r.param2 = card.get(); break;
-    case GSM_REQ_REGISTRATION: r.param2 = &reg; break;
-    case GSM_REQ_SIGNAL: r.param2 = &sig; break;
-    case GSM_REQ_OPERATOR: r.param2 = &op; break;
-    case GSM_REQ_STATUS: r.param2 = &st; break;
-    case GSM_REQ_SMSC: r.param2 = &smsc; break;
-    case GSM_REQ_SET_SMSC: r.param1 = number; break;
-    case GSM_REQ_PUK: r.param1 = &puk; break;
-    case GSM_REQ_SEND_SMS:
-        r.param1 = &sms;
-        r.param2 = &result;
+    switch (data[0] % 14) {
+    case GSM_REQ_SWITCH_ON: r = dev_request_make<gsm_switch_on_request>(&method); break;
+    case GSM_REQ_SWITCH_OFF: r = dev_request_make<gsm_switch_off_request>(&method); break;
+    case GSM_REQ_INIT: r = dev_request_make<gsm_init_request>(&pin); break;
+    case GSM_REQ_IDENTIFY: r = dev_request_make<gsm_identify_request>(identity.get()); break;
+    case GSM_REQ_CARD_ID: r = dev_request_make<gsm_card_id_request>(card_text); break;
+    case GSM_REQ_REGISTRATION: r = dev_request_make<gsm_registration_request>(&reg); break;
+    case GSM_REQ_SIGNAL: r = dev_request_make<gsm_signal_request>(&sig); break;
+    case GSM_REQ_OPERATOR: r = dev_request_make<gsm_operator_request>(&op); break;
+    case GSM_REQ_STATUS: r = dev_request_make<gsm_status_request>(&st); break;
+    case GSM_REQ_SMSC: r = dev_request_make<gsm_smsc_request>(&smsc); break;
+    case GSM_REQ_SET_SMSC:
+        r = dev_request_make<gsm_set_smsc_request>(dev_bytes<const char>{number, sizeof number});
         break;
-    default: break;
+    case GSM_REQ_PUK: r = dev_request_make<gsm_puk_request>(&puk); break;
+    case GSM_REQ_SEND_SMS: r = dev_request_make<gsm_send_sms_request>(&sms, &result); break;
+    default: r.code = data[0] % 14; break;
     }
     const int rc = dev_gsm_modem_driver.call(ctx, &r);
     FUZZ_CHECK(rc == 0 || rc == 13 || rc == 31 || rc == 87 || rc == 1237 || rc == 1460);

@@ -52,7 +52,7 @@ union fuzz_panel_records {
     panel_register_0238_t r0238;
     panel_register_0244_t r0244;
     panel_register_0271_t r0271;
-    char pap[33];
+    panel_pap_t pap;
 };
 
 } // namespace
@@ -86,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (code == log_code) {
         request.param1 = &log_read;
         request.param2 = zt643v3 ? static_cast<void *>(&list643) : &list;
+    }
+    // The records with the sizes of the code's row (a code without one is refused unsent).
+    if (const dev_request_row_t *row = dev_request_find(panel->model->requests, code)) {
+        FUZZ_CHECK(row->size1 <= sizeof in && row->size2 <= sizeof out);
+        request.size1 = row->size1;
+        request.size2 = row->size2;
+        if (row->size1 == 0) request.param1 = nullptr;
+        if (row->size2 == 0) request.param2 = nullptr;
     }
     driver.call(ctx, &request);
     if (zt643v3 && code == log_code) {

@@ -66,43 +66,42 @@ int probe_display_parse(probe_board board, int count, char **words, drvprobe_req
             std::snprintf(value, vs, "%s", words[i + 1]);
             std::snprintf(u, us, "%s", unit);
         };
-        void *record = &rec->plain;
+        dev_driver_request_t made = dev_request_make<display_value_request>(&rec->plain);
         if (board == probe_board::asc105) {
             asc105_value_t &v = rec->asc105;
             fill(v.shown, v.label, sizeof v.label, v.value, sizeof v.value, v.unit, sizeof v.unit);
             v.attributes[0] = 0xC3;
             v.attributes[1] = 0xB0;
             v.attributes[2] = 0xA4;
-            record = &v;
+            made = dev_request_make<asc105_value_request>(&v);
         } else if (board == probe_board::dwk) {
             dwk_value_t &v = rec->dwk;
             fill(v.shown, v.label, sizeof v.label, v.value, sizeof v.value, v.unit, sizeof v.unit);
             v.font = 3;
             v.effect = 1;
-            record = &v;
+            made = dev_request_make<dwk_value_request>(&v);
         } else {
             display_value_t &v = rec->plain;
             fill(v.shown, v.label, sizeof v.label, v.value, sizeof v.value, v.unit, sizeof v.unit);
         }
-        request->code = DISPLAY_SHOW_VALUE;
-        request->param1 = record;
+        drvprobe_request_set(request, made);
     } else if (verb == "alarm" && left >= 1 && (board == probe_board::asc105 || board == probe_board::dwk)) {
         std::string text;
         for (int k = i; k < count; k++) text += (k > i ? " " : "") + std::string(words[k]);
         std::snprintf(rec->alarm.text, sizeof rec->alarm.text, "%s", text.c_str());
         rec->alarm.id = 1;
-        request->code = DISPLAY_SHOW_ALARM;
-        request->param1 = &rec->alarm;
+        drvprobe_request_set(request, dev_request_make<display_alarm_request>(&rec->alarm));
     } else if (verb == "notice" && left == 0) {
-        request->code = board == probe_board::zt140 || board == probe_board::zt145 ? 2 : DISPLAY_NOTICE;
+        drvprobe_request_set(request, board == probe_board::zt140 || board == probe_board::zt145
+                                          ? dev_request_make<zt140_notice_request>()
+                                          : dev_request_make<display_notice_request>());
     } else if (verb == "clear" && left == 0 && board == probe_board::mml16r) {
-        request->code = DISPLAY_CLEAR;
+        drvprobe_request_set(request, dev_request_make<display_clear_request>());
     } else if (verb == "luminance" && left == 1 && board == probe_board::zt145) {
         int64_t n = 0;
         if (!drvprobe_number(words[i], 0, 255, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->luminance = uint8_t(n);
-        request->code = ZT145_SET_LUMINANCE;
-        request->param1 = &rec->luminance;
+        drvprobe_request_set(request, dev_request_make<zt145_luminance_request>(&rec->luminance));
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

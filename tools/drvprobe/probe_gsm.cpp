@@ -1,4 +1,5 @@
 // drvprobe's GSM modem row: initialisation, identification, network state, SMS centre and SMS.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +14,8 @@ namespace {
 struct probe_gsm_records {
     uint32_t status = 0;
     gsm_open_param_t open{&status, GSM_MODEM_OTHER};
-    std::string text; // PIN or SMS-centre number
+    std::string text; // SMS-centre number
+    gsm_pin_t pin{};
     uint32_t method = 0;
     std::unique_ptr<gsm_identity_t> identity = std::make_unique<gsm_identity_t>();
     std::unique_ptr<char[]> card = std::make_unique<char[]>(GSM_TEXT_SIZE);
@@ -57,51 +59,47 @@ int probe_gsm_parse(int count, char **words, drvprobe_request_t *request, std::s
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->method = static_cast<uint32_t>(method);
-        request->code = verb == "on" ? GSM_REQ_SWITCH_ON : GSM_REQ_SWITCH_OFF;
-        request->param1 = &rec->method;
+        drvprobe_request_set(request, verb == "on"
+                                          ? dev_request_make<gsm_switch_on_request>(&rec->method)
+                                          : dev_request_make<gsm_switch_off_request>(&rec->method));
     } else if (verb == "init" && left <= 1) {
-        rec->text = left == 1 ? words[i] : "";
-        request->code = GSM_REQ_INIT;
-        request->param1 = rec->text.data();
+        // A PIN too long for its record fills it without its end: the driver refuses it.
+        if (left == 1)
+            std::memcpy(rec->pin, words[i], std::min(std::strlen(words[i]) + 1, sizeof rec->pin));
+        drvprobe_request_set(request, dev_request_make<gsm_init_request>(&rec->pin));
     } else if (verb == "set-smsc" && left == 1) {
         rec->text = words[i];
-        request->code = GSM_REQ_SET_SMSC;
-        request->param1 = rec->text.data();
+        drvprobe_request_set(request, dev_request_make<gsm_set_smsc_request>(dev_bytes<const char>{
+                                          rec->text.c_str(), uint32_t(rec->text.size() + 1)}));
     } else if (verb == "puk" && left == 2) {
         std::snprintf(rec->puk.puk, sizeof rec->puk.puk, "%s", words[i]);
         std::snprintf(rec->puk.pin, sizeof rec->puk.pin, "%s", words[i + 1]);
-        request->code = GSM_REQ_PUK;
-        request->param1 = &rec->puk;
+        drvprobe_request_set(request, dev_request_make<gsm_puk_request>(&rec->puk));
     } else if (verb == "sms" && left >= 2) {
         std::snprintf(rec->sms.recipient, sizeof rec->sms.recipient, "%s", words[i]);
         std::string text;
-        for (int k = i + 1; k < count; k++) text += (k > i + 1 ? " " : "") + std::string(words[k]);
+        for (int k = i + 1; k < count; k++)
+            text += (k > i + 1 ? " " : "") + std::string(words[k]);
         std::snprintf(rec->sms.text, sizeof rec->sms.text, "%s", text.c_str());
         rec->sms.validity = 0xA7; // one day
-        request->code = GSM_REQ_SEND_SMS;
-        request->param1 = &rec->sms;
-        request->param2 = &rec->sent;
+        drvprobe_request_set(request,
+                             dev_request_make<gsm_send_sms_request>(&rec->sms, &rec->sent));
     } else if (left == 0 && verb == "identify") {
-        request->code = GSM_REQ_IDENTIFY;
-        request->param2 = rec->identity.get();
+        drvprobe_request_set(request, dev_request_make<gsm_identify_request>(rec->identity.get()));
     } else if (left == 0 && verb == "card-id") {
-        request->code = GSM_REQ_CARD_ID;
-        request->param2 = rec->card.get();
+        drvprobe_request_set(request, dev_request_make<gsm_card_id_request>(
+                                          reinterpret_cast<gsm_text_t *>(rec->card.get())));
     } else if (left == 0 && verb == "registration") {
-        request->code = GSM_REQ_REGISTRATION;
-        request->param2 = &rec->registration;
+        drvprobe_request_set(request,
+                             dev_request_make<gsm_registration_request>(&rec->registration));
     } else if (left == 0 && verb == "signal") {
-        request->code = GSM_REQ_SIGNAL;
-        request->param2 = &rec->signal;
+        drvprobe_request_set(request, dev_request_make<gsm_signal_request>(&rec->signal));
     } else if (left == 0 && verb == "operator") {
-        request->code = GSM_REQ_OPERATOR;
-        request->param2 = &rec->op;
+        drvprobe_request_set(request, dev_request_make<gsm_operator_request>(&rec->op));
     } else if (left == 0 && verb == "status") {
-        request->code = GSM_REQ_STATUS;
-        request->param2 = &rec->net;
+        drvprobe_request_set(request, dev_request_make<gsm_status_request>(&rec->net));
     } else if (left == 0 && verb == "smsc") {
-        request->code = GSM_REQ_SMSC;
-        request->param2 = &rec->smsc;
+        drvprobe_request_set(request, dev_request_make<gsm_smsc_request>(&rec->smsc));
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -49,31 +49,31 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
     const std::string verb = words[0];
     int64_t n = 0;
     if (verb == "info" && count == 1) {
-        request->code = ZT643_REQ_INFO;
-        request->param2 = &rec->info;
+        drvprobe_request_set(request, dev_request_make<zt643_info_request>(&rec->info));
     } else if (verb == "clock" && count == 1) {
-        request->code = ZT643_REQ_CLOCK_GET;
-        request->param2 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt643_clock_get_request>(&rec->time));
     } else if (verb == "device" && count == 1) {
-        request->code = ZT643_REQ_DEVICE;
-        request->param2 = zt674 ? static_cast<void *>(&rec->device674) : &rec->device;
+        drvprobe_request_set(request,
+                             zt674 ? dev_request_make<zt674_device_request>(&rec->device674)
+                                   : dev_request_make<zt643_device_request>(&rec->device));
     } else if (verb == "values" && count == 1) {
-        request->code = ZT643_REQ_VALUES;
-        request->param2 = zt674 ? static_cast<void *>(&rec->values674) : &rec->values;
+        drvprobe_request_set(request,
+                             zt674 ? dev_request_make<zt674_values_request>(&rec->values674)
+                                   : dev_request_make<zt643_values_request>(&rec->values));
     } else if (verb == "interval" && count == 1) {
-        request->code = ZT643_REQ_INTERVAL_GET;
-        request->param2 = &rec->minutes;
+        drvprobe_request_set(request,
+                             dev_request_make<zt643_interval_get_request>(&rec->minutes));
     } else if (verb == "settings" && zt674 && count == 1) {
-        request->code = ZT674_REQ_SETTINGS_GET;
-        request->param2 = &rec->settings;
+        drvprobe_request_set(request,
+                             dev_request_make<zt674_settings_get_request>(&rec->settings));
     } else if (verb == "log") {
         if (count == 2 && !drvprobe_number(words[1], 1, 128, &n, error))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->options = zt643_log_options_t{1, 0, uint16_t(n), 0};
         rec->options674 = zt674_log_options_t{1, 1, 0, uint16_t(n), 0};
-        request->code = ZT643_REQ_LOG_READ;
-        request->param1 = zt674 ? static_cast<void *>(&rec->options674) : &rec->options;
-        request->param2 = &rec->log;
+        drvprobe_request_set(
+            request, zt674 ? dev_request_make<zt674_log_read_request>(&rec->options674, &rec->log)
+                           : dev_request_make<zt643_log_read_request>(&rec->options, &rec->log));
     } else if (verb == "set-clock" && count == 2) {
         if (strcmp(words[1], "now") == 0) {
             rec->time = uint32_t(time(nullptr));
@@ -82,17 +82,16 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
         } else {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = ZT643_REQ_CLOCK_SET;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt643_clock_set_request>(&rec->time));
     } else if (verb == "set-interval" && count == 2) {
         if (!drvprobe_number(words[1], 1, 2550, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->minutes = uint16_t(n);
-        request->code = ZT643_REQ_INTERVAL_SET;
-        request->param1 = &rec->minutes;
+        drvprobe_request_set(request,
+                             dev_request_make<zt643_interval_set_request>(&rec->minutes));
     } else if (verb == "clear-log" && count == 1) {
-        request->code = ZT643_REQ_LOG_CLEAR;
+        drvprobe_request_set(request, dev_request_make<zt643_log_clear_request>());
     } else if (verb == "commit" && count == 1) {
-        request->code = ZT643_REQ_COMMIT;
+        drvprobe_request_set(request, dev_request_make<zt643_commit_request>());
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -107,10 +106,8 @@ int probe_letter_prepare(void *context, drvprobe_request_t *request) {
         request->code != ZT643_REQ_LOG_READ) {
         return 0;
     }
-    dev_driver_request_t r{};
-    r.code = ZT643_REQ_INFO;
-    r.param2 = &rec->info;
-    return (rec->zt674 ? dev_zt674_driver : dev_zt643_driver).call(context, &r);
+    return dev_request_run<zt643_info_request>(rec->zt674 ? dev_zt674_driver : dev_zt643_driver,
+                                               context, &rec->info);
 }
 
 void probe_letter_print(const drvprobe_request_t *request, FILE *out) {

@@ -65,10 +65,13 @@ struct probe_panel_records {
 };
 
 uint32_t probe_panel_code(const panel_model_t *model, panel_op op) {
-    for (uint32_t i = 0; i < model->op_count; i++) {
-        if (model->ops[i] == op) return i + 1;
-    }
-    return 0;
+    return panel_op_code(model, op);
+}
+
+// A record of the request with the size of its type.
+template <class T> void probe_panel_put(void *&param, uint32_t &size, T *record) {
+    param = record;
+    size = uint32_t(sizeof(T));
 }
 
 // A logged value, or "-" when the panel marked it invalid.
@@ -142,11 +145,11 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         if (!drvprobe_number(pages.c_str(), 0, 256, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_read = {uint8_t(sweep ? 1 : 0), 1, uint16_t(start), uint16_t(n)};
         rec->op = panel_op::log_read;
-        request->param1 = &rec->log_read;
+        probe_panel_put(request->param1, request->size1, &rec->log_read);
         if (model->log == panel_log_variant::zt643v3) {
-            request->param2 = &rec->log643;
+            probe_panel_put(request->param2, request->size2, &rec->log643);
         } else {
-            request->param2 = &rec->log_list;
+            probe_panel_put(request->param2, request->size2, &rec->log_list);
         }
     } else if (verb.rfind("set_clock=", 0) == 0 && rest == 0) {
         const std::string value = verb.substr(10);
@@ -158,32 +161,58 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         }
         rec->time = uint32_t(t);
         rec->op = panel_op::clock_set;
-        request->param1 = &rec->time;
+        probe_panel_put(request->param1, request->size1, &rec->time);
     } else if (rest == 0) {
         for (const probe_panel_verb &v : k_probe_panel_verbs) {
             if (verb == v.word) rec->op = v.op;
         }
         switch (rec->op) {
-        case panel_op::info: request->param2 = &rec->ident; break;
-        case panel_op::clock_get: request->param2 = &rec->time; break;
+        case panel_op::info:
+            probe_panel_put(request->param2, request->size2, &rec->ident);
+            break;
+        case panel_op::clock_get:
+            probe_panel_put(request->param2, request->size2, &rec->time);
+            break;
         case panel_op::status1:
-        case panel_op::status2: request->param2 = &rec->status; break;
+        case panel_op::status2:
+            probe_panel_put(request->param2, request->size2, &rec->status);
+            break;
         case panel_op::values1:
         case panel_op::values2:
-            request->param1 = &rec->status;
-            request->param2 = &rec->values;
+            probe_panel_put(request->param1, request->size1, &rec->status);
+            probe_panel_put(request->param2, request->size2, &rec->values);
             break;
-        case panel_op::pressure: request->param2 = &rec->pressure; break;
-        case panel_op::log_settings_get: request->param2 = &rec->log_settings; break;
-        case panel_op::pressure_default_get: request->param2 = &rec->default_pressure; break;
-        case panel_op::settings_get: request->param2 = &rec->settings; break;
-        case panel_op::alarm_get: request->param2 = &rec->alarms; break;
-        case panel_op::alarm2_get: request->param2 = &rec->alarms2; break;
-        case panel_op::display_get: request->param2 = &rec->display; break;
-        case panel_op::r0238_get: request->param2 = &rec->r0238; break;
-        case panel_op::r0244_get: request->param2 = &rec->r0244; break;
+        case panel_op::pressure:
+            probe_panel_put(request->param2, request->size2, &rec->pressure);
+            break;
+        case panel_op::log_settings_get:
+            probe_panel_put(request->param2, request->size2, &rec->log_settings);
+            break;
+        case panel_op::pressure_default_get:
+            probe_panel_put(request->param2, request->size2, &rec->default_pressure);
+            break;
+        case panel_op::settings_get:
+            probe_panel_put(request->param2, request->size2, &rec->settings);
+            break;
+        case panel_op::alarm_get:
+            probe_panel_put(request->param2, request->size2, &rec->alarms);
+            break;
+        case panel_op::alarm2_get:
+            probe_panel_put(request->param2, request->size2, &rec->alarms2);
+            break;
+        case panel_op::display_get:
+            probe_panel_put(request->param2, request->size2, &rec->display);
+            break;
+        case panel_op::r0238_get:
+            probe_panel_put(request->param2, request->size2, &rec->r0238);
+            break;
+        case panel_op::r0244_get:
+            probe_panel_put(request->param2, request->size2, &rec->r0244);
+            break;
         case panel_op::r0234_get:
-        case panel_op::mode_get: request->param2 = &rec->byte; break;
+        case panel_op::mode_get:
+            probe_panel_put(request->param2, request->size2, &rec->byte);
+            break;
         default:
             *error = "unknown request \"" + verb + "\"";
             return SYS_ERROR_INVALID_PARAMETER;
@@ -211,13 +240,13 @@ int probe_panel_prepare(void *context, drvprobe_request_t *request) {
     if (rec->op == panel_op::values1 || rec->op == panel_op::values2) {
         first.code = probe_panel_code(rec->model, rec->op == panel_op::values1 ? panel_op::status1
                                                                                : panel_op::status2);
-        first.param2 = &rec->status;
+        probe_panel_put(first.param2, first.size2, &rec->status);
         return panel_call(ctx, &first);
     }
     if (rec->op == panel_op::log_read || rec->op == panel_op::settings_get ||
         rec->op == panel_op::r0244_get) {
         first.code = probe_panel_code(rec->model, panel_op::info);
-        first.param2 = &rec->ident;
+        probe_panel_put(first.param2, first.size2, &rec->ident);
         return panel_call(ctx, &first);
     }
     return 0;

@@ -169,9 +169,9 @@ TEST_F(ClientCommandFiles, SendersAgainstTheEngine) {
              return vqxc_cmd_test_odbc(ch, nullptr, settings);
          },
          VQXC_E_SERVER},
-        {"report of a sheet (not in this build)",
+        {"report of a sheet the engine refuses",
          [&] { return vqxc_cmd_make_report(ch, nullptr, "[sheet/1]\nid=3\n", 1); }, VQXC_E_SERVER},
-        {"info pack sheet (not in this build)",
+        {"info pack sheet of a table the engine does not hold",
          [&] {
              clcmdf_cfg c;
              return vqxc_cmd_download_file(ch, nullptr, 7, "Zaklad/pakiety", &c.tree);

@@ -88,9 +88,14 @@ class fixture : public ::testing::Test {
     void SetUp() override {
         for (int start_no = 0; start_no < 3; ++start_no) {
             start_once();
-            if (HasFatalFailure() || port_ == 0) return;
-            if (vqx_test::wait_until([&] { return device() != nullptr && device()->poll_count > 0; },
-                                     std::chrono::seconds(30)))
+            const uint32_t bound = bound_device_id();
+            if (HasFatalFailure() || bound == 0) return;
+            if (vqx_test::wait_until(
+                    [&] {
+                        vqxs::device *d = device_with_id(bound);
+                        return d != nullptr && d->poll_count > 0;
+                    },
+                    std::chrono::seconds(30)))
                 return;
             stop();
         }
@@ -123,11 +128,15 @@ class fixture : public ::testing::Test {
         if (srv_) srv_->close(nullptr);
         srv_.reset();
     }
-    vqxs::device *device() {
+    vqxs::device *device() { return device_with_id(5); }
+    vqxs::device *device_with_id(uint32_t id) {
         vqxs::device_manager *m =
             srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
+        return m != nullptr ? m->find_device(id) : nullptr;
     }
+    // The device whose channel the engine binds on a port the fixture chose free (0: none):
+    // the fixture's own device on its "udps:" port.
+    virtual uint32_t bound_device_id() { return port_ != 0 ? 5 : 0; }
 
     // The text command "list" once the device has communicated: until its first poll has
     // ended it shows "establishing communication".

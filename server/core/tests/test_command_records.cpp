@@ -606,6 +606,15 @@ TEST(CommandRecords, SiteDataPartsWriteTheirWireFormAndReadItBack) {
              r.type = 2;
          }),
          wire().u32(60).u32(32).u32(2).b},
+        // The reader of command 14's head leaves the table list after it to the database layer.
+        {"cache index head, unchanged", codec<vqx_cache_index_head>(),
+         writer<vqx_cache_index_head>([](auto &) {}), wire().u8(0).b},
+        {"cache index head before its table list", codec<vqx_cache_index_head>(),
+         writer<vqx_cache_index_head>([](auto &r) {
+             r.changed = 1;
+             r.writes = 77;
+         }),
+         wire().u8(1).u32(77).b},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -188,11 +188,9 @@ class ZtGroupsEngine : public logger_engine::fixture {
         emu529_.reset();
         emu522_.reset();
     }
-    vqxs::device *device_of(uint32_t id) {
-        vqxs::device_manager *m =
-            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device_of(uint32_t id) { return device_with_id(id); }
+    // The engine binds the GPRS device's port.
+    uint32_t bound_device_id() override { return 7; }
     bool running(uint32_t id) {
         vqxs::device *d = device_of(id);
         return d != nullptr && d->status == VQXS_DEVICE_STATUS_OK;

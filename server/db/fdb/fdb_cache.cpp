@@ -25,58 +25,25 @@
 
 using namespace vqx::fdb;
 
-namespace {
-
-// The fixed part of one table in the list: type, two length prefixes and five numbers.
-constexpr uint32_t kServerTableMinBytes = 4 + 4 + 4 + 5 * 4;
-
-// A length-prefixed text of the packet, cut at its terminator and to 80 characters.
-int cache_get_text(pbuf_t *pb, std::string *out) {
-    const void *p = nullptr;
-    uint32_t len = 0;
-    int rc = pbuf_get_blob_ref(pb, &p, &len);
-    if (rc != 0) return rc;
-    const char *s = static_cast<const char *>(p);
-    size_t n = len ? strnlen(s, len) : 0;
-    *out = std::string(s, std::min<size_t>(n, VQXDB_NAME_MAX));
-    return 0;
-}
-
-} // namespace
-
 // Reads the whole server list before anything is changed, so that a packet that ends early
 // or names a table this backend cannot hold leaves the cache as it was.
 int vqxdb_fdb_cache_parse_list(pbuf_t *pb, bool *checksums,
                                std::vector<vqxdb_fdb_server_table_t> *out) {
-    uint32_t n = 0;
-    int rc = pbuf_get_bool(pb, checksums);
-    if (rc == 0) rc = pbuf_get_u32(pb, &n);
+    int rc = vqxdb_server_list_read(pb, checksums, out);
     if (rc != 0) return rc;
-    if (n > (pb->length - pb->cursor) / kServerTableMinBytes) return SYS_ERROR_INVALID_DATA;
-    out->resize(n);
-    for (vqxdb_fdb_server_table_t &s : *out) {
-        uint32_t type = 0, rec = 0, lo = 0, hi = 0, uid = 0;
-        if ((rc = pbuf_get_u32(pb, &type)) != 0 || (rc = cache_get_text(pb, &s.name)) != 0 ||
-            (rc = cache_get_text(pb, &s.info)) != 0 || (rc = pbuf_get_u32(pb, &rec)) != 0 ||
-            (rc = pbuf_get_u32(pb, &lo)) != 0 || (rc = pbuf_get_u32(pb, &hi)) != 0 ||
-            (rc = pbuf_get_u32(pb, &s.id)) != 0 || (rc = pbuf_get_u32(pb, &uid)) != 0)
-            return rc;
+    for (const vqxdb_fdb_server_table_t &s : *out) {
         // Entries keep the type in a byte; some types' SQL tables carry the name.
-        if (type > 255) {
-            sys_log_print(NULL, SYS_LOG_WARNING, kTag, "reload: table type %u refused", type);
+        if (static_cast<uint32_t>(s.type) > 255) {
+            sys_log_print(NULL, SYS_LOG_WARNING, kTag, "reload: table type %u refused",
+                          static_cast<unsigned>(s.type));
             return SYS_ERROR_INVALID_DATA;
         }
-        if (vqxdb_type_has(static_cast<int>(type), VQXDB_TYPE_F_NAMED) &&
+        if (vqxdb_type_has(s.type, VQXDB_TYPE_F_NAMED) &&
             !vqxdb_fdb_identifier_ok(s.name.c_str())) {
             sys_log_print(NULL, SYS_LOG_WARNING, kTag, "reload: table name not allowed: %s",
                           s.name.c_str());
             return SYS_ERROR_INVALID_DATA;
         }
-        s.type = static_cast<int32_t>(type);
-        s.rec_count = static_cast<int32_t>(rec);
-        s.t_min = static_cast<int32_t>(lo);
-        s.t_max = static_cast<int32_t>(hi);
-        s.update_id = static_cast<int32_t>(uid);
     }
     return 0;
 }

@@ -10,23 +10,12 @@
 
 #include "common/list.h"
 #include "common/pbuf.h"
+#include "db/tablelist.h"
 
-// One table of the server's list.
-struct vqxdb_fdb_server_table_t {
-    int32_t type = 0;
-    std::string name; // at most 80 characters
-    std::string info; // at most 80 characters
-    int32_t rec_count = 0;
-    int32_t t_min = -1;
-    int32_t t_max = -1;
-    uint32_t id = 0;
-    int32_t update_id = 0;
-};
+using vqxdb_fdb_server_table_t = vqxdb_server_table_t;
 
-// Reads the whole list (a checksum flag byte, a u32 count, then per table: type, name, info,
-// record count, oldest and newest time, the server's number, the update id; texts as blocks
-// with a u32 length, cut at their terminator and to 80 characters). 0, or 13 for a list that
-// ends early, a type above 255 or a name a named type cannot take.
+// Reads the whole list (vqxdb_server_list_read). 0, or 13 for a list that ends early, a type
+// above 255 or a name a named type cannot take.
 int vqxdb_fdb_cache_parse_list(pbuf_t *pb, bool *checksums,
                                std::vector<vqxdb_fdb_server_table_t> *out);
 

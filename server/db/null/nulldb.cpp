@@ -34,18 +34,6 @@ null_ctx *ctx(vqxdb_t *db) {
     return static_cast<null_ctx *>(db->context);
 }
 
-// A text of the packet: a block holding the characters and, normally, their terminator. The
-// terminator is not trusted: the text ends at the first zero or at the end of the block.
-int null_get_text(pbuf_t *pb, std::string *out) {
-    const void *p = nullptr;
-    uint32_t len = 0;
-    int rc = pbuf_get_blob_ref(pb, &p, &len);
-    if (rc != 0) return rc;
-    auto s = static_cast<const char *>(p);
-    *out = s != nullptr ? std::string(s, strnlen(s, len)) : std::string();
-    return 0;
-}
-
 // Order of the table list: type (signed), then name (bytes).
 int compare_key(const vqxdb_table_t *t, int32_t type, const std::string &name) {
     if (t->type != type) return t->type < type ? -1 : 1;
@@ -58,32 +46,15 @@ void drop(vqxdb_t *db, vqxdb_table_t *t) {
     std::free(t);
 }
 
-struct packet_entry {
-    int32_t type = 0;
-    std::string name;
-    std::string info;
-    uint32_t rec_count = 0, t_min = 0, t_max = 0, id = 0, update_id = 0;
-};
-
-int read_entry_rest(pbuf_t *pb, packet_entry *e) {
-    int rc = null_get_text(pb, &e->info);
-    if (rc == 0) rc = pbuf_get_u32(pb, &e->rec_count);
-    if (rc == 0) rc = pbuf_get_u32(pb, &e->t_min);
-    if (rc == 0) rc = pbuf_get_u32(pb, &e->t_max);
-    if (rc == 0) rc = pbuf_get_u32(pb, &e->id); // the server's own number, not used here
-    if (rc == 0) rc = pbuf_get_u32(pb, &e->update_id);
-    return rc;
-}
-
-void fill(vqxdb_table_t *t, const packet_entry &e) {
+void fill(vqxdb_table_t *t, const vqxdb_server_table_t &e) {
     t->type = e.type;
     std::snprintf(t->name_buf, sizeof(t->name_buf), "%s", e.name.c_str());
     std::snprintf(t->info_buf, sizeof(t->info_buf), "%s", e.info.c_str());
-    t->rec_count = static_cast<int32_t>(e.rec_count);
+    t->rec_count = e.rec_count;
     t->reserved = 0;
-    t->t_min = static_cast<int32_t>(e.t_min);
-    t->t_max = static_cast<int32_t>(e.t_max);
-    t->update_id = static_cast<int32_t>(e.update_id);
+    t->t_min = e.t_min;
+    t->t_max = e.t_max;
+    t->update_id = e.update_id;
 }
 
 // Takes over the server's table list. The packet lists the tables in the list's own order
@@ -94,23 +65,10 @@ void fill(vqxdb_table_t *t, const packet_entry &e) {
 // the way would be lost to callers whose listeners are never called for a refused packet.
 int reload_packet(vqxdb_t *db, pbuf_t *pb) {
     bool checksums = false;
-    uint32_t n = 0;
-    int rc = pbuf_get_bool(pb, &checksums);
-    if (rc == 0) rc = pbuf_get_u32(pb, &n);
+    std::vector<vqxdb_server_table_t> entries;
+    int rc = vqxdb_server_list_read(pb, &checksums, &entries);
     if (rc != 0) return rc;
-    std::vector<packet_entry> entries;
-    for (uint32_t i = 0; i < n; i++) {
-        packet_entry e;
-        uint32_t type = 0;
-        rc = pbuf_get_u32(pb, &type);
-        if (rc == 0) rc = null_get_text(pb, &e.name);
-        if (rc == 0) rc = read_entry_rest(pb, &e);
-        if (rc != 0) return rc;
-        e.type = static_cast<int32_t>(type);
-        if (e.name.size() > VQXDB_NAME_MAX) e.name.resize(VQXDB_NAME_MAX);
-        if (e.info.size() > VQXDB_INFO_MAX) e.info.resize(VQXDB_INFO_MAX);
-        entries.push_back(std::move(e));
-    }
+    const size_t n = entries.size();
     db->checksums = checksums ? 1 : 0;
 
     std::vector<vqxdb_table_t *> old;
@@ -120,10 +78,10 @@ int reload_packet(vqxdb_t *db, pbuf_t *pb) {
         old.push_back(t);
     size_t next = 0;
 
-    for (uint32_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n; i++) {
         int percent = static_cast<int>(static_cast<uint64_t>(i) * 100 / n);
         vqxdb_report_progress(db, 2000, 4, &percent);
-        const packet_entry &e = entries[i];
+        const vqxdb_server_table_t &e = entries[i];
 
         // Descriptors that sort before the entry belong to tables the server no longer has.
         while (next < old.size() && compare_key(old[next], e.type, e.name) < 0)

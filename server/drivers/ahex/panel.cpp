@@ -140,9 +140,7 @@ int panel_info(panel_ctx_t *ctx, panel_ident_t *out) {
     int r = panel_identify(ctx);
     if (r != 0) return r;
     panel_log_settings_t settings{};
-    dev_driver_request_t inner{};
-    inner.param2 = &settings;
-    r = panel_log_request(ctx, panel_op::log_settings_get, &inner);
+    r = panel_row_log_settings_get(ctx, settings);
     if (r != 0) return r;
     ctx->page_count = panel_page_count_capped(settings.pages, ctx->model->name);
     *out = ctx->ident;
@@ -426,52 +424,32 @@ int panel_call(panel_ctx_t *ctx, dev_driver_request_t *request) {
     if (ctx == nullptr || request == nullptr || ctx->model == nullptr) {
         return SYS_ERROR_INVALID_PARAMETER;
     }
-    const panel_model_t *m = ctx->model;
-    if (request->code == 0 || request->code > m->op_count) return SYS_ERROR_INVALID_PARAMETER;
-    const panel_op op = m->ops[request->code - 1];
     ctx->link.callback = request->callback;
     ctx->link.user = request->user;
-    void *in = request->param1;
-    void *out = request->param2;
-    auto need = [](const void *p) { return p != nullptr; };
-    switch (op) {
-    case panel_op::info:
-        if (!need(out)) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_info(ctx, static_cast<panel_ident_t *>(out));
-    case panel_op::clock_get:
-        if (!need(out)) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_clock_get(ctx, static_cast<uint32_t *>(out));
-    case panel_op::clock_set:
-        if (!need(in)) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_clock_set(ctx, *static_cast<const uint32_t *>(in));
-    case panel_op::status1:
-    case panel_op::status2:
-        if (!need(out)) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_status(ctx, op == panel_op::status2, static_cast<panel_status_t *>(out));
-    case panel_op::values1:
-    case panel_op::values2:
-        if (!need(in) || !need(out)) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_values(ctx, op == panel_op::values2,
-                            static_cast<const panel_status_t *>(in),
-                            static_cast<panel_values_t *>(out));
-    case panel_op::pressure: {
-        if (!need(out)) return SYS_ERROR_INVALID_PARAMETER;
-        ahex_answer_t a;
-        int r = panel_query_checked(ctx, "0201", "", 18, &a);
-        if (r != 0) return r;
-        return panel_decode_pressure(&a, static_cast<panel_pressure_t *>(out));
+    return dev_request_call(ctx->model->requests, ctx, request);
+}
+
+uint32_t panel_op_code(const panel_model_t *model, panel_op op) {
+    for (uint32_t i = 0; model != nullptr && i < model->op_count; i++) {
+        if (model->ops[i] == op) return i + 1;
     }
-    case panel_op::log_read:
-    case panel_op::log_settings_get:
-    case panel_op::log_settings_set:
-    case panel_op::log_word3_set:
-    case panel_op::log_interval_set:
-    case panel_op::log_clear:
-    case panel_op::log_free:
-        return panel_log_request(ctx, op, request);
-    case panel_op::none:
-        return SYS_ERROR_INVALID_PARAMETER;
-    default:
-        return panel_settings_request(ctx, op, request);
-    }
+    return 0;
+}
+
+int panel_row_info(panel_ctx_t *ctx, panel_ident_t &out) { return panel_info(ctx, &out); }
+int panel_row_clock_get(panel_ctx_t *ctx, uint32_t &out) { return panel_clock_get(ctx, &out); }
+int panel_row_clock_set(panel_ctx_t *ctx, const uint32_t &time) { return panel_clock_set(ctx, time); }
+int panel_row_status1(panel_ctx_t *ctx, panel_status_t &out) { return panel_status(ctx, false, &out); }
+int panel_row_status2(panel_ctx_t *ctx, panel_status_t &out) { return panel_status(ctx, true, &out); }
+int panel_row_values1(panel_ctx_t *ctx, const panel_status_t &status, panel_values_t &out) {
+    return panel_values(ctx, false, &status, &out);
+}
+int panel_row_values2(panel_ctx_t *ctx, const panel_status_t &status, panel_values_t &out) {
+    return panel_values(ctx, true, &status, &out);
+}
+int panel_row_pressure(panel_ctx_t *ctx, panel_pressure_t &out) {
+    ahex_answer_t a;
+    int r = panel_query_checked(ctx, "0201", "", 18, &a);
+    if (r != 0) return r;
+    return panel_decode_pressure(&a, &out);
 }

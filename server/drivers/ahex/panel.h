@@ -20,6 +20,7 @@
 
 #include "ahex/ahex.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 // Request codes 1-24 are the same on both panels.
 enum : uint32_t {
@@ -225,12 +226,66 @@ typedef struct panel_register_0244_t {
 // Requests 17 and 18 carry the default pressure as a u32 of hectopascals (690-131760: the
 // register holds (p - 690) / 2 in 16 bits).
 
+// The PAP texts as the panel keeps them: user and password (16 bytes each) and the flag byte.
+#define PANEL_PAP_SIZE 33
+typedef char panel_pap_t[PANEL_PAP_SIZE];
+
 typedef struct panel_register_0271_t {
     uint8_t byte;
     uint16_t word;
 } panel_register_0271_t;
 
-// What a request does, whatever its number on the model.
+// The requests with their records (common/driver_request.h): each model's table refuses a code
+// without a row and records of other sizes (87) before anything is sent. Codes 1-24 are the
+// ZT645's and ZT647's; the ZT643v3 shares 1-4 and numbers its others itself (zt643v3.h).
+using panel_info_request = dev_request<PANEL_REQ_INFO, dev_none, panel_ident_t>;
+using panel_clock_get_request = dev_request<PANEL_REQ_CLOCK_GET, dev_none, uint32_t>;
+using panel_status1_request = dev_request<PANEL_REQ_STATUS1, dev_none, panel_status_t>;
+using panel_values1_request = dev_request<PANEL_REQ_VALUES1, panel_status_t, panel_values_t>;
+using panel_status2_request = dev_request<PANEL_REQ_STATUS2, dev_none, panel_status_t>;
+using panel_values2_request = dev_request<PANEL_REQ_VALUES2, panel_status_t, panel_values_t>;
+using panel_pressure_request = dev_request<PANEL_REQ_PRESSURE, dev_none, panel_pressure_t>;
+using panel_log_read_request =
+    dev_request<PANEL_REQ_LOG_READ, dev_in_out<panel_log_read_t>, panel_log_list_t>;
+using panel_clock_set_request = dev_request<PANEL_REQ_CLOCK_SET, uint32_t>;
+using panel_log_settings_get_request =
+    dev_request<PANEL_REQ_LOG_SETTINGS_GET, dev_none, panel_log_settings_t>;
+using panel_log_settings_set_request = dev_request<PANEL_REQ_LOG_SETTINGS_SET, panel_log_settings_t>;
+using panel_log_word3_set_request = dev_request<PANEL_REQ_LOG_WORD3_SET, uint16_t>;
+using panel_log_interval_set_request = dev_request<PANEL_REQ_LOG_INTERVAL_SET, uint16_t>;
+using panel_log_clear_request = dev_request<PANEL_REQ_LOG_CLEAR>;
+using panel_0238_get_request = dev_request<PANEL_REQ_0238_GET, dev_none, panel_register_0238_t>;
+using panel_0238_set_request = dev_request<PANEL_REQ_0238_SET, panel_register_0238_t>;
+using panel_pressure_default_get_request =
+    dev_request<PANEL_REQ_PRESSURE_DEFAULT_GET, dev_none, uint32_t>;
+using panel_pressure_default_set_request = dev_request<PANEL_REQ_PRESSURE_DEFAULT_SET, uint32_t>;
+using panel_settings_get_request = dev_request<PANEL_REQ_SETTINGS_GET, dev_none, panel_settings_t>;
+using panel_settings_set_request = dev_request<PANEL_REQ_SETTINGS_SET, panel_settings_t>;
+using panel_alarm_get_request = dev_request<PANEL_REQ_ALARM_GET, dev_none, panel_alarm_settings_t>;
+using panel_alarm_set_request = dev_request<PANEL_REQ_ALARM_SET, panel_alarm_settings_t>;
+using panel_alarm2_get_request =
+    dev_request<PANEL_REQ_ALARM2_GET, dev_none, panel_alarm2_settings_t>;
+using panel_alarm2_set_request = dev_request<PANEL_REQ_ALARM2_SET, panel_alarm2_settings_t>;
+// The ZT645's and ZT647's own codes over the same registers.
+template <uint32_t Code> using panel_pin_request = dev_request<Code, uint32_t>;
+template <uint32_t Code> using panel_pap_request = dev_request<Code, panel_pap_t>;
+template <uint32_t Code>
+using panel_0244_get_request = dev_request<Code, dev_none, panel_register_0244_t>;
+template <uint32_t Code> using panel_0244_set_request = dev_request<Code, panel_register_0244_t>;
+template <uint32_t Code> using panel_byte_get_request = dev_request<Code, dev_none, uint8_t>;
+template <uint32_t Code> using panel_byte_set_request = dev_request<Code, uint8_t>;
+template <uint32_t Code>
+using panel_display_get_request = dev_request<Code, dev_none, panel_display_settings_t>;
+template <uint32_t Code>
+using panel_display_set_request = dev_request<Code, panel_display_settings_t>;
+// The release of a log read (a log left out is nothing to release).
+template <uint32_t Code>
+using panel_log_free_request = dev_request<Code, dev_none, dev_optional<panel_log_list_t>>;
+using zt647_0271_get_request = dev_request<ZT647_REQ_0271_GET, dev_none, panel_register_0271_t>;
+using zt647_0271_set_request = dev_request<ZT647_REQ_0271_SET, panel_register_0271_t>;
+
+// What a request does, whatever its number on the model (the tools and tests find a model's
+// code of an operation with panel_op_code).
 enum class panel_op : uint8_t {
     none,
     info, clock_get, status1, values1, status2, values2, pressure, log_read, clock_set,
@@ -254,7 +309,8 @@ typedef struct panel_model_t {
     const char *model_code;  // "0645": the identification answer begins "020A00:0645:"
     const ahex_kind_t *kinds;
     uint32_t kind_count;
-    const panel_op *ops; // by request code - 1
+    const dev_request_table_t *requests; // the model's request rows
+    const panel_op *ops;                 // the operation of each code, by code - 1
     uint32_t op_count;
     bool two_attempts_until_identified;
     bool zt647; // name, settings cache, extra registers
@@ -281,7 +337,11 @@ typedef struct panel_ctx_t {
 // The driver operations, given the model row.
 int panel_open(panel_ctx_t *ctx, const panel_model_t *model, const dev_driver_open_t *open);
 int panel_close(panel_ctx_t *ctx);
+// The request through the model's table: the request's progress callback handed to the link,
+// then the row of its code (87 before the panel is opened).
 int panel_call(panel_ctx_t *ctx, dev_driver_request_t *request);
+// The model's code of an operation (0: the model has none).
+uint32_t panel_op_code(const panel_model_t *model, panel_op op);
 // The descriptor's close and call, the same for every model (the open names the model row).
 int panel_driver_close(void *context);
 int panel_driver_call(void *context, dev_driver_request_t *request);
@@ -314,8 +374,79 @@ int panel_decode_values(const ahex_answer_t *a, bool second, const panel_status_
                         panel_values_t *values);
 int panel_decode_pressure(const ahex_answer_t *a, panel_pressure_t *pressure);
 
+// The request rows' handlers, each taking its kind's records (panel.cpp, panel_log.cpp,
+// panel_settings.cpp).
+int panel_row_info(panel_ctx_t *ctx, panel_ident_t &out);
+int panel_row_clock_get(panel_ctx_t *ctx, uint32_t &out);
+int panel_row_clock_set(panel_ctx_t *ctx, const uint32_t &time);
+int panel_row_status1(panel_ctx_t *ctx, panel_status_t &out);
+int panel_row_status2(panel_ctx_t *ctx, panel_status_t &out);
+int panel_row_values1(panel_ctx_t *ctx, const panel_status_t &status, panel_values_t &out);
+int panel_row_values2(panel_ctx_t *ctx, const panel_status_t &status, panel_values_t &out);
+int panel_row_pressure(panel_ctx_t *ctx, panel_pressure_t &out);
+int panel_row_log_read(panel_ctx_t *ctx, panel_log_read_t &in, panel_log_list_t &out);
+int panel_row_zt643v3_log_read(panel_ctx_t *ctx, panel_log_read_t &in, zt643v3_log_t &out);
+int panel_row_log_free(panel_ctx_t *ctx, panel_log_list_t *list);
+int panel_row_zt643v3_log_free(panel_ctx_t *ctx, zt643v3_log_t *list);
+int panel_row_log_settings_get(panel_ctx_t *ctx, panel_log_settings_t &out);
+int panel_row_log_settings_set(panel_ctx_t *ctx, const panel_log_settings_t &in);
+int panel_row_log_word3_set(panel_ctx_t *ctx, const uint16_t &word);
+int panel_row_log_interval_set(panel_ctx_t *ctx, const uint16_t &minutes);
+int panel_row_log_clear(panel_ctx_t *ctx);
+int panel_row_0238_get(panel_ctx_t *ctx, panel_register_0238_t &out);
+int panel_row_0238_set(panel_ctx_t *ctx, const panel_register_0238_t &in);
+int panel_row_pressure_default_get(panel_ctx_t *ctx, uint32_t &hpa);
+int panel_row_pressure_default_set(panel_ctx_t *ctx, const uint32_t &hpa);
+int panel_row_settings_get(panel_ctx_t *ctx, panel_settings_t &out);
+int panel_row_settings_set(panel_ctx_t *ctx, const panel_settings_t &in);
+int panel_row_alarm_get(panel_ctx_t *ctx, panel_alarm_settings_t &out);
+int panel_row_alarm_set(panel_ctx_t *ctx, const panel_alarm_settings_t &in);
+int panel_row_alarm2_get(panel_ctx_t *ctx, panel_alarm2_settings_t &out);
+int panel_row_alarm2_set(panel_ctx_t *ctx, const panel_alarm2_settings_t &in);
+int panel_row_0266_get(panel_ctx_t *ctx, uint8_t &out);
+int panel_row_0266_set(panel_ctx_t *ctx, const uint8_t &value);
+int panel_row_0271_get(panel_ctx_t *ctx, panel_register_0271_t &out);
+int panel_row_0271_set(panel_ctx_t *ctx, const panel_register_0271_t &in);
+int panel_row_pin(panel_ctx_t *ctx, const uint32_t &pin);
+int panel_row_pap(panel_ctx_t *ctx, const panel_pap_t &texts);
+int panel_row_0244_get(panel_ctx_t *ctx, panel_register_0244_t &out);
+int panel_row_0244_set(panel_ctx_t *ctx, const panel_register_0244_t &in);
+int panel_row_0234_get(panel_ctx_t *ctx, uint8_t &out);
+int panel_row_0234_set(panel_ctx_t *ctx, const uint8_t &value);
+int panel_row_mode_get(panel_ctx_t *ctx, uint8_t &out);
+int panel_row_mode_set(panel_ctx_t *ctx, const uint8_t &mode);
+int panel_row_display_get(panel_ctx_t *ctx, panel_display_settings_t &out);
+int panel_row_display_set(panel_ctx_t *ctx, const panel_display_settings_t &in);
+
+// The rows of codes 1-24, which the ZT645 and ZT647 share, for a model's table.
+using panel_rows = dev_requests<panel_ctx_t>;
+#define PANEL_SHARED_ROWS                                                                          \
+    panel_rows::row<panel_info_request, panel_row_info>(),                                         \
+        panel_rows::row<panel_clock_get_request, panel_row_clock_get>(),                           \
+        panel_rows::row<panel_status1_request, panel_row_status1>(),                               \
+        panel_rows::row<panel_values1_request, panel_row_values1>(),                               \
+        panel_rows::row<panel_status2_request, panel_row_status2>(),                               \
+        panel_rows::row<panel_values2_request, panel_row_values2>(),                               \
+        panel_rows::row<panel_pressure_request, panel_row_pressure>(),                             \
+        panel_rows::row<panel_log_read_request, panel_row_log_read>(),                             \
+        panel_rows::row<panel_clock_set_request, panel_row_clock_set>(),                           \
+        panel_rows::row<panel_log_settings_get_request, panel_row_log_settings_get>(),             \
+        panel_rows::row<panel_log_settings_set_request, panel_row_log_settings_set>(),             \
+        panel_rows::row<panel_log_word3_set_request, panel_row_log_word3_set>(),                   \
+        panel_rows::row<panel_log_interval_set_request, panel_row_log_interval_set>(),             \
+        panel_rows::row<panel_log_clear_request, panel_row_log_clear>(),                           \
+        panel_rows::row<panel_0238_get_request, panel_row_0238_get>(),                             \
+        panel_rows::row<panel_0238_set_request, panel_row_0238_set>(),                             \
+        panel_rows::row<panel_pressure_default_get_request, panel_row_pressure_default_get>(),     \
+        panel_rows::row<panel_pressure_default_set_request, panel_row_pressure_default_set>(),     \
+        panel_rows::row<panel_settings_get_request, panel_row_settings_get>(),                     \
+        panel_rows::row<panel_settings_set_request, panel_row_settings_set>(),                     \
+        panel_rows::row<panel_alarm_get_request, panel_row_alarm_get>(),                           \
+        panel_rows::row<panel_alarm_set_request, panel_row_alarm_set>(),                           \
+        panel_rows::row<panel_alarm2_get_request, panel_row_alarm2_get>(),                         \
+        panel_rows::row<panel_alarm2_set_request, panel_row_alarm2_set>()
+
 // Logging memory (panel_log.cpp).
-int panel_log_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *request);
 // Parses an image of whole pages into records (count only when out is NULL); next_page, when
 // given, is set to the page being written that the last record lies in. Records more than
 // 30 min after `now` are dropped. Returns the count.
@@ -327,6 +458,5 @@ uint32_t panel_log_parse(const uint8_t *image, size_t size, panel_log_variant va
 uint16_t panel_page_count_capped(uint16_t pages, const char *name);
 
 // Settings (panel_settings.cpp).
-int panel_settings_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *request);
 int panel_read_settings_a(panel_ctx_t *ctx, panel_settings_a_t *a);
 int panel_read_long_texts(panel_ctx_t *ctx, panel_settings_t *s);

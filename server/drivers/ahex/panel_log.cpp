@@ -209,7 +209,7 @@ int panel_log_to_zt643v3(const panel_log_result &result, zt643v3_log_t *list) {
     return 0;
 }
 
-int panel_log_read_request(panel_ctx_t *ctx, panel_log_read_t *in, void *out) {
+int panel_log_read_into(panel_ctx_t *ctx, panel_log_read_t *in, void *out) {
     panel_log_result result;
     int r = panel_log_read(ctx, in, &result);
     if (r == 0 && ctx->model->log == panel_log_variant::zt643v3) {
@@ -390,41 +390,38 @@ uint32_t panel_log_parse(const uint8_t *image, size_t size, panel_log_variant va
     return count;
 }
 
-int panel_log_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *request) {
-    void *in = request->param1;
-    void *out = request->param2;
-    switch (op) {
-    case panel_op::log_settings_get:
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_settings_get(ctx, static_cast<panel_log_settings_t *>(out));
-    case panel_op::log_settings_set:
-        if (in == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_settings_set(ctx, static_cast<const panel_log_settings_t *>(in));
-    case panel_op::log_word3_set:
-        if (in == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_word(ctx, "0402", *static_cast<const uint16_t *>(in));
-    case panel_op::log_interval_set:
-        if (in == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_word(ctx, "0401", *static_cast<const uint16_t *>(in));
-    case panel_op::log_clear:
-        return panel_log_clear(ctx);
-    case panel_op::log_read:
-        if (in == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_read_request(ctx, static_cast<panel_log_read_t *>(in), out);
-    case panel_op::log_free:
-        if (out == nullptr) return 0;
-        if (ctx->model->log == panel_log_variant::zt643v3) {
-            auto *list = static_cast<zt643v3_log_t *>(out);
-            free(list->records);
-            list->records = nullptr;
-            list->count = 0;
-        } else {
-            panel_log_free(static_cast<panel_log_list_t *>(out));
-        }
-        return 0;
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+int panel_row_log_settings_get(panel_ctx_t *ctx, panel_log_settings_t &out) {
+    return panel_log_settings_get(ctx, &out);
+}
+int panel_row_log_settings_set(panel_ctx_t *ctx, const panel_log_settings_t &in) {
+    return panel_log_settings_set(ctx, &in);
+}
+int panel_row_log_word3_set(panel_ctx_t *ctx, const uint16_t &word) {
+    return panel_log_word(ctx, "0402", word);
+}
+int panel_row_log_interval_set(panel_ctx_t *ctx, const uint16_t &minutes) {
+    return panel_log_word(ctx, "0401", minutes);
+}
+int panel_row_log_clear(panel_ctx_t *ctx) { return panel_log_clear(ctx); }
+
+// The model's log variant picks the answer's form; its table the record of that form.
+int panel_row_log_read(panel_ctx_t *ctx, panel_log_read_t &in, panel_log_list_t &out) {
+    return panel_log_read_into(ctx, &in, &out);
+}
+int panel_row_zt643v3_log_read(panel_ctx_t *ctx, panel_log_read_t &in, zt643v3_log_t &out) {
+    return panel_log_read_into(ctx, &in, &out);
+}
+
+int panel_row_log_free(panel_ctx_t *, panel_log_list_t *list) {
+    if (list != nullptr) panel_log_free(list);
+    return 0;
+}
+int panel_row_zt643v3_log_free(panel_ctx_t *, zt643v3_log_t *list) {
+    if (list == nullptr) return 0;
+    free(list->records);
+    list->records = nullptr;
+    list->count = 0;
+    return 0;
 }
 
 uint16_t panel_page_count_capped(uint16_t pages, const char *name) {

@@ -430,8 +430,6 @@ int panel_mode_set(panel_ctx_t *ctx, uint8_t mode) {
     return panel_query_checked(ctx, "0208", "", 6, &a);
 }
 
-template <typename T> T *panel_arg(void *p) { return static_cast<T *>(p); }
-
 } // namespace
 
 int panel_read_settings_a(panel_ctx_t *ctx, panel_settings_a_t *out) {
@@ -474,48 +472,61 @@ int panel_read_long_texts(panel_ctx_t *ctx, panel_settings_t *s) {
     return 0;
 }
 
-int panel_settings_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *request) {
-    void *in = request->param1;
-    void *out = request->param2;
-    const bool reads = op == panel_op::r0238_get || op == panel_op::pressure_default_get ||
-                       op == panel_op::settings_get || op == panel_op::alarm_get ||
-                       op == panel_op::alarm2_get || op == panel_op::r0266_get ||
-                       op == panel_op::r0271_get || op == panel_op::r0244_get ||
-                       op == panel_op::r0234_get || op == panel_op::mode_get ||
-                       op == panel_op::display_get;
-    if ((reads ? out : in) == nullptr) return k_param;
-    switch (op) {
-    case panel_op::r0238_get: return panel_0238_get(ctx, panel_arg<panel_register_0238_t>(out));
-    case panel_op::r0238_set: return panel_0238_set(ctx, panel_arg<panel_register_0238_t>(in));
-    case panel_op::pressure_default_get:
-        return panel_pressure_default_get(ctx, panel_arg<uint32_t>(out));
-    case panel_op::pressure_default_set:
-        return panel_pressure_default_set(ctx, *panel_arg<uint32_t>(in));
-    case panel_op::settings_get: return panel_settings_get(ctx, panel_arg<panel_settings_t>(out));
-    case panel_op::settings_set: return panel_settings_set(ctx, panel_arg<panel_settings_t>(in));
-    case panel_op::alarm_get: return panel_alarm_get(ctx, panel_arg<panel_alarm_settings_t>(out));
-    case panel_op::alarm_set: return panel_alarm_set(ctx, panel_arg<panel_alarm_settings_t>(in));
-    case panel_op::alarm2_get:
-        return panel_alarm2_get(ctx, panel_arg<panel_alarm2_settings_t>(out));
-    case panel_op::alarm2_set:
-        return panel_alarm2_set(ctx, panel_arg<panel_alarm2_settings_t>(in));
-    case panel_op::r0266_get: return panel_read_byte(ctx, "0266", panel_arg<uint8_t>(out));
-    case panel_op::r0266_set: return panel_0266_set(ctx, *panel_arg<uint8_t>(in));
-    case panel_op::r0271_get: return panel_0271_get(ctx, panel_arg<panel_register_0271_t>(out));
-    case panel_op::r0271_set: return panel_0271_set(ctx, panel_arg<panel_register_0271_t>(in));
-    case panel_op::pin: return panel_pin_set(ctx, *panel_arg<uint32_t>(in));
-    case panel_op::pap:
-        return panel_texts_write(ctx, "0263", 2, 11, panel_arg<const char>(in), true);
-    case panel_op::r0244_get: return panel_0244_get(ctx, panel_arg<panel_register_0244_t>(out));
-    case panel_op::r0244_set: return panel_0244_set(ctx, panel_arg<panel_register_0244_t>(in));
-    case panel_op::r0234_get: return panel_0234_get(ctx, panel_arg<uint8_t>(out));
-    case panel_op::r0234_set: return panel_0234_set(ctx, *panel_arg<uint8_t>(in));
-    case panel_op::mode_get: return panel_mode_get(ctx, panel_arg<uint8_t>(out));
-    case panel_op::mode_set: return panel_mode_set(ctx, *panel_arg<uint8_t>(in));
-    case panel_op::display_get:
-        return panel_display_get(ctx, panel_arg<panel_display_settings_t>(out));
-    case panel_op::display_set:
-        return panel_display_set(ctx, panel_arg<panel_display_settings_t>(in));
-    default: return k_param;
-    }
+int panel_row_0238_get(panel_ctx_t *ctx, panel_register_0238_t &out) {
+    return panel_0238_get(ctx, &out);
+}
+int panel_row_0238_set(panel_ctx_t *ctx, const panel_register_0238_t &in) {
+    return panel_0238_set(ctx, &in);
+}
+int panel_row_pressure_default_get(panel_ctx_t *ctx, uint32_t &hpa) {
+    return panel_pressure_default_get(ctx, &hpa);
+}
+int panel_row_pressure_default_set(panel_ctx_t *ctx, const uint32_t &hpa) {
+    return panel_pressure_default_set(ctx, hpa);
+}
+int panel_row_settings_get(panel_ctx_t *ctx, panel_settings_t &out) {
+    return panel_settings_get(ctx, &out);
+}
+int panel_row_settings_set(panel_ctx_t *ctx, const panel_settings_t &in) {
+    return panel_settings_set(ctx, &in);
+}
+int panel_row_alarm_get(panel_ctx_t *ctx, panel_alarm_settings_t &out) {
+    return panel_alarm_get(ctx, &out);
+}
+int panel_row_alarm_set(panel_ctx_t *ctx, const panel_alarm_settings_t &in) {
+    return panel_alarm_set(ctx, &in);
+}
+int panel_row_alarm2_get(panel_ctx_t *ctx, panel_alarm2_settings_t &out) {
+    return panel_alarm2_get(ctx, &out);
+}
+int panel_row_alarm2_set(panel_ctx_t *ctx, const panel_alarm2_settings_t &in) {
+    return panel_alarm2_set(ctx, &in);
+}
+int panel_row_0266_get(panel_ctx_t *ctx, uint8_t &out) { return panel_read_byte(ctx, "0266", &out); }
+int panel_row_0266_set(panel_ctx_t *ctx, const uint8_t &value) { return panel_0266_set(ctx, value); }
+int panel_row_0271_get(panel_ctx_t *ctx, panel_register_0271_t &out) {
+    return panel_0271_get(ctx, &out);
+}
+int panel_row_0271_set(panel_ctx_t *ctx, const panel_register_0271_t &in) {
+    return panel_0271_set(ctx, &in);
+}
+int panel_row_pin(panel_ctx_t *ctx, const uint32_t &pin) { return panel_pin_set(ctx, pin); }
+int panel_row_pap(panel_ctx_t *ctx, const panel_pap_t &texts) {
+    return panel_texts_write(ctx, "0263", 2, PANEL_PAP_SIZE / 3, texts, true);
+}
+int panel_row_0244_get(panel_ctx_t *ctx, panel_register_0244_t &out) {
+    return panel_0244_get(ctx, &out);
+}
+int panel_row_0244_set(panel_ctx_t *ctx, const panel_register_0244_t &in) {
+    return panel_0244_set(ctx, &in);
+}
+int panel_row_0234_get(panel_ctx_t *ctx, uint8_t &out) { return panel_0234_get(ctx, &out); }
+int panel_row_0234_set(panel_ctx_t *ctx, const uint8_t &value) { return panel_0234_set(ctx, value); }
+int panel_row_mode_get(panel_ctx_t *ctx, uint8_t &out) { return panel_mode_get(ctx, &out); }
+int panel_row_mode_set(panel_ctx_t *ctx, const uint8_t &mode) { return panel_mode_set(ctx, mode); }
+int panel_row_display_get(panel_ctx_t *ctx, panel_display_settings_t &out) {
+    return panel_display_get(ctx, &out);
+}
+int panel_row_display_set(panel_ctx_t *ctx, const panel_display_settings_t &in) {
+    return panel_display_set(ctx, &in);
 }

@@ -24,12 +24,30 @@ const ahex_kind_t k_zt643v3_kinds[] = {
     {"0415", false},
 };
 
+// The operation of each request code, from 1.
 const panel_op k_zt643v3_ops[] = {
     panel_op::info,          panel_op::clock_get,        panel_op::status1,
     panel_op::values1,       panel_op::log_read,         panel_op::clock_set,
     panel_op::log_settings_get, panel_op::log_settings_set, panel_op::log_word3_set,
     panel_op::log_interval_set, panel_op::log_clear,     panel_op::log_free,
 };
+
+// The requests by code.
+constexpr dev_request_row_t k_zt643v3_rows[] = {
+    panel_rows::row<zt643v3_info_request, panel_row_info>(),
+    panel_rows::row<zt643v3_clock_get_request, panel_row_clock_get>(),
+    panel_rows::row<zt643v3_status_request, panel_row_status1>(),
+    panel_rows::row<zt643v3_values_request, panel_row_values1>(),
+    panel_rows::row<zt643v3_log_read_request, panel_row_zt643v3_log_read>(),
+    panel_rows::row<zt643v3_clock_set_request, panel_row_clock_set>(),
+    panel_rows::row<zt643v3_log_settings_get_request, panel_row_log_settings_get>(),
+    panel_rows::row<zt643v3_log_settings_set_request, panel_row_log_settings_set>(),
+    panel_rows::row<zt643v3_log_word3_set_request, panel_row_log_word3_set>(),
+    panel_rows::row<zt643v3_log_interval_set_request, panel_row_log_interval_set>(),
+    panel_rows::row<zt643v3_log_clear_request, panel_row_log_clear>(),
+    panel_rows::row<zt643v3_log_free_request, panel_row_zt643v3_log_free>(),
+};
+constexpr dev_request_table_t k_zt643v3_requests = dev_request_table("zt643v3", k_zt643v3_rows);
 
 } // namespace
 
@@ -66,6 +84,7 @@ const panel_model_t zt643v3_model = {
     .model_code = "0643",
     .kinds = k_zt643v3_kinds,
     .kind_count = sizeof k_zt643v3_kinds / sizeof k_zt643v3_kinds[0],
+    .requests = &k_zt643v3_requests,
     .ops = k_zt643v3_ops,
     .op_count = sizeof k_zt643v3_ops / sizeof k_zt643v3_ops[0],
     .two_attempts_until_identified = true,

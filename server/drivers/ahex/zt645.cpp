@@ -38,6 +38,23 @@ const panel_op k_zt645_ops[] = {
     panel_op::display_get, panel_op::display_set, panel_op::log_free,
 };
 
+// The requests by code: the rows both panels share, then the ZT645's own.
+constexpr dev_request_row_t k_zt645_rows[] = {
+    PANEL_SHARED_ROWS,
+    panel_rows::row<panel_pin_request<ZT645_REQ_PIN>, panel_row_pin>(),
+    panel_rows::row<panel_pap_request<ZT645_REQ_PAP>, panel_row_pap>(),
+    panel_rows::row<panel_0244_get_request<ZT645_REQ_0244_GET>, panel_row_0244_get>(),
+    panel_rows::row<panel_0244_set_request<ZT645_REQ_0244_SET>, panel_row_0244_set>(),
+    panel_rows::row<panel_byte_get_request<ZT645_REQ_0234_GET>, panel_row_0234_get>(),
+    panel_rows::row<panel_byte_set_request<ZT645_REQ_0234_SET>, panel_row_0234_set>(),
+    panel_rows::row<panel_byte_get_request<ZT645_REQ_MODE_GET>, panel_row_mode_get>(),
+    panel_rows::row<panel_byte_set_request<ZT645_REQ_MODE_SET>, panel_row_mode_set>(),
+    panel_rows::row<panel_display_get_request<ZT645_REQ_DISPLAY_GET>, panel_row_display_get>(),
+    panel_rows::row<panel_display_set_request<ZT645_REQ_DISPLAY_SET>, panel_row_display_set>(),
+    panel_rows::row<panel_log_free_request<ZT645_REQ_LOG_FREE>, panel_row_log_free>(),
+};
+constexpr dev_request_table_t k_zt645_requests = dev_request_table("zt645", k_zt645_rows);
+
 } // namespace
 
 const panel_model_t zt645_model = {
@@ -45,6 +62,7 @@ const panel_model_t zt645_model = {
     .model_code = "0645",
     .kinds = k_zt645_kinds,
     .kind_count = sizeof k_zt645_kinds / sizeof k_zt645_kinds[0],
+    .requests = &k_zt645_requests,
     .ops = k_zt645_ops,
     .op_count = sizeof k_zt645_ops / sizeof k_zt645_ops[0],
     .two_attempts_until_identified = true,

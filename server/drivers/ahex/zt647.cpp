@@ -40,6 +40,27 @@ const panel_op k_zt647_ops[] = {
     panel_op::display_get, panel_op::display_set, panel_op::log_free,
 };
 
+// The requests by code: the rows both panels share, then the ZT647's own.
+constexpr dev_request_row_t k_zt647_rows[] = {
+    PANEL_SHARED_ROWS,
+    panel_rows::row<panel_byte_get_request<ZT647_REQ_0266_GET>, panel_row_0266_get>(),
+    panel_rows::row<panel_byte_set_request<ZT647_REQ_0266_SET>, panel_row_0266_set>(),
+    panel_rows::row<zt647_0271_get_request, panel_row_0271_get>(),
+    panel_rows::row<zt647_0271_set_request, panel_row_0271_set>(),
+    panel_rows::row<panel_pin_request<ZT647_REQ_PIN>, panel_row_pin>(),
+    panel_rows::row<panel_pap_request<ZT647_REQ_PAP>, panel_row_pap>(),
+    panel_rows::row<panel_0244_get_request<ZT647_REQ_0244_GET>, panel_row_0244_get>(),
+    panel_rows::row<panel_0244_set_request<ZT647_REQ_0244_SET>, panel_row_0244_set>(),
+    panel_rows::row<panel_byte_get_request<ZT647_REQ_0234_GET>, panel_row_0234_get>(),
+    panel_rows::row<panel_byte_set_request<ZT647_REQ_0234_SET>, panel_row_0234_set>(),
+    panel_rows::row<panel_byte_get_request<ZT647_REQ_MODE_GET>, panel_row_mode_get>(),
+    panel_rows::row<panel_byte_set_request<ZT647_REQ_MODE_SET>, panel_row_mode_set>(),
+    panel_rows::row<panel_display_get_request<ZT647_REQ_DISPLAY_GET>, panel_row_display_get>(),
+    panel_rows::row<panel_display_set_request<ZT647_REQ_DISPLAY_SET>, panel_row_display_set>(),
+    panel_rows::row<panel_log_free_request<ZT647_REQ_LOG_FREE>, panel_row_log_free>(),
+};
+constexpr dev_request_table_t k_zt647_requests = dev_request_table("zt647", k_zt647_rows);
+
 } // namespace
 
 const panel_model_t zt647_model = {
@@ -47,6 +68,7 @@ const panel_model_t zt647_model = {
     .model_code = "0647",
     .kinds = k_zt647_kinds,
     .kind_count = sizeof k_zt647_kinds / sizeof k_zt647_kinds[0],
+    .requests = &k_zt647_requests,
     .ops = k_zt647_ops,
     .op_count = sizeof k_zt647_ops / sizeof k_zt647_ops[0],
     .two_attempts_until_identified = false,

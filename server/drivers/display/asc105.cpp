@@ -136,12 +136,7 @@ int asc105_alarm(display_ctx_t *c, const display_alarm_t *a) {
 int asc105_notice(display_ctx_t *c) {
     const std::string page = std::string{0x02, E, char(0xC3), E, char(0xB0), E, char(0xA2)} +
                              std::string(83, ' ') + "Brak komunikacji z programem VQX";
-    const int r = asc105_send(c, asc105_frame(page));
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    return display_notice_sent(c, asc105_send(c, asc105_frame(page)));
 }
 
 int asc105_open(void *ctx, const dev_driver_open_t *open) {
@@ -150,15 +145,17 @@ int asc105_open(void *ctx, const dev_driver_open_t *open) {
 
 int asc105_close(void *) { return 0; }
 
+using asc105_rows = dev_requests<display_ctx_t>;
+constexpr dev_request_row_t asc105_request_rows[] = {
+    asc105_rows::row<asc105_value_request, asc105_value>(),
+    asc105_rows::row<display_alarm_request, asc105_alarm>(),
+    asc105_rows::row<display_notice_request, asc105_notice>(),
+};
+constexpr dev_request_table_t asc105_requests = dev_request_table("asc105", asc105_request_rows);
+
 int asc105_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<display_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case DISPLAY_SHOW_VALUE: return asc105_value(c, static_cast<const asc105_value_t *>(request->param1));
-    case DISPLAY_SHOW_ALARM: return asc105_alarm(c, static_cast<const display_alarm_t *>(request->param1));
-    case DISPLAY_NOTICE: return asc105_notice(c);
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&asc105_requests, ctx, request);
 }
 
 } // namespace

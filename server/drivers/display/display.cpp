@@ -78,6 +78,14 @@ bool display_value_suppressed(const display_ctx_t *c, const void *record, size_t
     return window < 0 || (c->sent_once && sys_tick_sec() - c->last_send < uint64_t(window));
 }
 
+int display_notice_sent(display_ctx_t *c, int r) {
+    if (r == 0) {
+        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
+        c->closed = 1;
+    }
+    return r;
+}
+
 void display_remember(display_ctx_t *c, uint8_t mode, const void *record, size_t size) {
     // A value shown without a record is nothing a later record can equal.
     c->mode = record == nullptr && mode == DISPLAY_MODE_VALUE ? DISPLAY_MODE_NONE : mode;

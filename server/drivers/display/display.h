@@ -25,6 +25,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define DISPLAY_SHOW_VALUE 1
 #define DISPLAY_SHOW_ALARM 2 // ASC105, DWK
@@ -103,6 +104,18 @@ typedef struct display_ctx_t {
     bool value_ok_once = false;
 } display_ctx_t;
 
+// The requests with their records (common/driver_request.h): a value or alarm record may be left
+// out (a value shown as "***", an alarm without its text); any other size, and a record on a
+// request that has none, is refused (87) before anything is written to the board.
+using asc105_value_request = dev_request<DISPLAY_SHOW_VALUE, dev_optional<asc105_value_t>>;
+using dwk_value_request = dev_request<DISPLAY_SHOW_VALUE, dev_optional<dwk_value_t>>;
+// MML16R, ZT140 and ZT145.
+using display_value_request = dev_request<DISPLAY_SHOW_VALUE, dev_optional<display_value_t>>;
+using display_alarm_request = dev_request<DISPLAY_SHOW_ALARM, dev_optional<display_alarm_t>>;
+using display_clear_request = dev_request<DISPLAY_CLEAR>;
+using display_notice_request = dev_request<DISPLAY_NOTICE>;
+using zt140_notice_request = dev_request<ZT140_NOTICE>; // ZT140 and ZT145
+
 extern const dev_driver_t dev_asc105_driver;
 extern const dev_driver_t dev_dwk_driver;
 extern const dev_driver_t dev_mml16r_driver;
@@ -122,6 +135,9 @@ int display_send(display_ctx_t *c, const std::string &frame, uint32_t write_time
 // within window seconds; window < 0: at any time).
 bool display_value_suppressed(const display_ctx_t *c, const void *record, size_t size,
                               int window);
+// The end of a notice's send r: once it went out, it is remembered as shown and every further
+// frame is refused until the next open. Returns r.
+int display_notice_sent(display_ctx_t *c, int r);
 // Remembers a record as shown in the mode.
 void display_remember(display_ctx_t *c, uint8_t mode, const void *record, size_t size);
 // Polish letters and other non-ASCII characters to ASCII (string_to_ascii) for a board.
@@ -149,6 +165,8 @@ typedef struct zt145_param_t {
     char path[260]; // "inet:" and the board's address
     uint8_t luminance; // 1..49 (0 is 1, above 49 is 49)
 } zt145_param_t;
+
+using zt145_luminance_request = dev_request<ZT145_SET_LUMINANCE, uint8_t>;
 
 extern const dev_driver_t dev_zt145_driver;
 void zt145_set_library(const char *file_name);

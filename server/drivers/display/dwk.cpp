@@ -146,11 +146,7 @@ int dwk_notice(display_ctx_t *c) {
         r = dwk_line(c, "\\A01" + text);
         if (r == 0) r = dwk_line(c, "\\A02\\F03\\E01" + std::string(8, ' '));
     }
-    if (r == 0) {
-        display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        c->closed = 1;
-    }
-    return r;
+    return display_notice_sent(c, r);
 }
 
 int dwk_open(void *ctx, const dev_driver_open_t *open) {
@@ -166,18 +162,21 @@ int dwk_open(void *ctx, const dev_driver_open_t *open) {
 
 int dwk_close(void *) { return 0; }
 
+using dwk_rows = dev_requests<display_ctx_t>;
+constexpr dev_request_row_t dwk_request_rows[] = {
+    dwk_rows::row<dwk_value_request, dwk_value>(),
+    dwk_rows::row<display_alarm_request, dwk_alarm>(),
+    dwk_rows::row<display_notice_request, dwk_notice>(),
+};
+constexpr dev_request_table_t dwk_requests = dev_request_table("dwk", dwk_request_rows);
+
 int dwk_call(void *ctx, dev_driver_request_t *request) {
     auto *c = static_cast<display_ctx_t *>(ctx);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
     if (c->variant > 1) return SYS_E_INTERNAL;
     c->callback = request->callback;
     c->user = request->user;
-    switch (request->code) {
-    case DISPLAY_SHOW_VALUE: return dwk_value(c, static_cast<const dwk_value_t *>(request->param1));
-    case DISPLAY_SHOW_ALARM: return dwk_alarm(c, static_cast<const display_alarm_t *>(request->param1));
-    case DISPLAY_NOTICE: return dwk_notice(c);
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&dwk_requests, c, request);
 }
 
 } // namespace

@@ -46,37 +46,40 @@ int mml16r_open(void *ctx, const dev_driver_open_t *open) {
 
 int mml16r_close(void *) { return 0; }
 
+int mml16r_value(display_ctx_t *c, const display_value_t *v) {
+    if (display_value_suppressed(c, v, sizeof *v, -1)) return 0;
+    std::string text = "***" + std::string(19, ' ');
+    if (v != nullptr && v->shown[0] != '\0')
+        text = display_field(v->label, sizeof v->label) + "=" + display_field(v->value, sizeof v->value) +
+               display_field(v->unit, sizeof v->unit);
+    int r = mml16r_exchange(c, mml16r_frame(display_ascii(mml16r_line + text)), "ACK");
+    if (r == 0) r = mml16r_exchange(c, mml16r_frame("<RPA>"), "ACK");
+    if (r == 0) display_remember(c, DISPLAY_MODE_VALUE, v, v != nullptr ? sizeof *v : 0);
+    return r;
+}
+
+int mml16r_clear(display_ctx_t *c) {
+    int r = mml16r_exchange(c, "<ID><01><E>", "01");
+    if (r == 0) r = mml16r_exchange(c, mml16r_frame("<D*>"), "ACK");
+    return r;
+}
+
+int mml16r_notice(display_ctx_t *c) {
+    const std::string frame = mml16r_frame(std::string(mml16r_line) + "Brak komunikacji z VQX");
+    return display_notice_sent(c, mml16r_exchange(c, frame, "ACK"));
+}
+
+using mml16r_rows = dev_requests<display_ctx_t>;
+constexpr dev_request_row_t mml16r_request_rows[] = {
+    mml16r_rows::row<display_value_request, mml16r_value>(),
+    mml16r_rows::row<display_clear_request, mml16r_clear>(),
+    mml16r_rows::row<display_notice_request, mml16r_notice>(),
+};
+constexpr dev_request_table_t mml16r_requests = dev_request_table("mml16r", mml16r_request_rows);
+
 int mml16r_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<display_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case DISPLAY_SHOW_VALUE: {
-        const auto *v = static_cast<const display_value_t *>(request->param1);
-        if (display_value_suppressed(c, v, sizeof *v, -1)) return 0;
-        std::string text = "***" + std::string(19, ' ');
-        if (v != nullptr && v->shown[0] != '\0')
-            text = display_field(v->label, sizeof v->label) + "=" + display_field(v->value, sizeof v->value) +
-                   display_field(v->unit, sizeof v->unit);
-        int r = mml16r_exchange(c, mml16r_frame(display_ascii(mml16r_line + text)), "ACK");
-        if (r == 0) r = mml16r_exchange(c, mml16r_frame("<RPA>"), "ACK");
-        if (r == 0) display_remember(c, DISPLAY_MODE_VALUE, v, v != nullptr ? sizeof *v : 0);
-        return r;
-    }
-    case DISPLAY_CLEAR: {
-        int r = mml16r_exchange(c, "<ID><01><E>", "01");
-        if (r == 0) r = mml16r_exchange(c, mml16r_frame("<D*>"), "ACK");
-        return r;
-    }
-    case DISPLAY_NOTICE: {
-        const int r = mml16r_exchange(c, mml16r_frame(std::string(mml16r_line) + "Brak komunikacji z VQX"), "ACK");
-        if (r == 0) {
-            display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-            c->closed = 1;
-        }
-        return r;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&mml16r_requests, ctx, request);
 }
 
 } // namespace

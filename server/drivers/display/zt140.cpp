@@ -43,26 +43,26 @@ int zt140_open(void *ctx, const dev_driver_open_t *open) {
 
 int zt140_close(void *) { return 0; }
 
+int zt140_value(display_ctx_t *c, const display_value_t *v) {
+    const int r = zt140_frame(c, zt140_value_text(v));
+    if (r == 0) display_remember(c, DISPLAY_MODE_VALUE, v, sizeof *v);
+    return r;
+}
+
+int zt140_notice(display_ctx_t *c) {
+    return display_notice_sent(c, zt140_frame(c, "Brak komunikacji z VQX"));
+}
+
+using zt140_rows = dev_requests<display_ctx_t>;
+constexpr dev_request_row_t zt140_request_rows[] = {
+    zt140_rows::row<display_value_request, zt140_value>(),
+    zt140_rows::row<zt140_notice_request, zt140_notice>(),
+};
+constexpr dev_request_table_t zt140_requests = dev_request_table("zt140", zt140_request_rows);
+
 int zt140_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<display_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case DISPLAY_SHOW_VALUE: {
-        const auto *v = static_cast<const display_value_t *>(request->param1);
-        const int r = zt140_frame(c, zt140_value_text(v));
-        if (r == 0) display_remember(c, DISPLAY_MODE_VALUE, v, sizeof *v);
-        return r;
-    }
-    case ZT140_NOTICE: {
-        const int r = zt140_frame(c, "Brak komunikacji z VQX");
-        if (r == 0) {
-            display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-            c->closed = 1;
-        }
-        return r;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&zt140_requests, ctx, request);
 }
 
 } // namespace

@@ -180,34 +180,41 @@ int zt145_close(void *ctx) {
     return 0;
 }
 
+int zt145_value(zt145_ctx_t *c, const display_value_t *v) {
+    if (!c->force && display_value_suppressed(c, v, sizeof *v, zt145_repeat_window_s)) return 0;
+    const int r = zt145_show(c, zt145_value_text(v), true);
+    if (r == 0) {
+        c->force = false;
+        c->last_send = sys_tick_sec();
+        c->sent_once = true;
+        display_remember(c, DISPLAY_MODE_VALUE, v, v != nullptr ? sizeof *v : 0);
+    }
+    return r;
+}
+
+int zt145_notice(zt145_ctx_t *c) {
+    const int r = zt145_show(c, "Brak komunikacji z VQX", false);
+    if (r == 0) display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
+    return r;
+}
+
+int zt145_luminance(zt145_ctx_t *c, const uint8_t &luminance) {
+    c->luminance = luminance;
+    c->force = true;
+    return 0;
+}
+
+using zt145_rows = dev_requests<zt145_ctx_t>;
+constexpr dev_request_row_t zt145_request_rows[] = {
+    zt145_rows::row<display_value_request, zt145_value>(),
+    zt145_rows::row<zt140_notice_request, zt145_notice>(),
+    zt145_rows::row<zt145_luminance_request, zt145_luminance>(),
+};
+constexpr dev_request_table_t zt145_requests = dev_request_table("zt145", zt145_request_rows);
+
 int zt145_call(void *ctx, dev_driver_request_t *request) {
-    zt145_ctx_t *c = zt145_context(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case DISPLAY_SHOW_VALUE: {
-        const auto *v = static_cast<const display_value_t *>(request->param1);
-        if (!c->force && display_value_suppressed(c, v, sizeof *v, zt145_repeat_window_s)) return 0;
-        const int r = zt145_show(c, zt145_value_text(v), true);
-        if (r == 0) {
-            c->force = false;
-            c->last_send = sys_tick_sec();
-            c->sent_once = true;
-            display_remember(c, DISPLAY_MODE_VALUE, v, v != nullptr ? sizeof *v : 0);
-        }
-        return r;
-    }
-    case 2: {
-        const int r = zt145_show(c, "Brak komunikacji z VQX", false);
-        if (r == 0) display_remember(c, DISPLAY_MODE_NOTICE, nullptr, 0);
-        return r;
-    }
-    case ZT145_SET_LUMINANCE:
-        if (request->param1 == nullptr) return SYS_E_INTERNAL;
-        c->luminance = *static_cast<const uint8_t *>(request->param1);
-        c->force = true;
-        return 0;
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&zt145_requests, zt145_context(ctx), request);
 }
 
 } // namespace

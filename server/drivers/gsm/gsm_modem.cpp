@@ -562,36 +562,70 @@ int gsm_send_sms(gsm_ctx_t *c, const gsm_sms_t *sms, gsm_sms_result_t *result) {
     return rc;
 }
 
-int gsm_dispatch(gsm_ctx_t *c, dev_driver_request_t *r) {
-    switch (r->code) {
-    case GSM_REQ_SWITCH_ON: return gsm_switch_on(c, static_cast<const uint32_t *>(r->param1));
-    case GSM_REQ_SWITCH_OFF: return gsm_switch_off(c, static_cast<const uint32_t *>(r->param1));
-    case GSM_REQ_INIT: return gsm_initialise(c, static_cast<const char *>(r->param1));
-    case GSM_REQ_IDENTIFY: return gsm_identify(c, static_cast<gsm_identity_t *>(r->param2));
-    case GSM_REQ_CARD_ID: return gsm_card_identity(c, static_cast<char *>(r->param2));
-    case GSM_REQ_REGISTRATION:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return gsm_registration(c, static_cast<gsm_registration_t *>(r->param2));
-    case GSM_REQ_SIGNAL:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return gsm_signal(c, static_cast<gsm_signal_t *>(r->param2));
-    case GSM_REQ_OPERATOR:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return gsm_operator(c, static_cast<gsm_operator_t *>(r->param2));
-    case GSM_REQ_STATUS:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return gsm_net_status(c, static_cast<gsm_net_status_t *>(r->param2));
-    case GSM_REQ_SMSC:
-        if (r->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return gsm_smsc(c, static_cast<gsm_smsc_t *>(r->param2));
-    case GSM_REQ_SET_SMSC: return gsm_set_smsc(c, static_cast<const char *>(r->param1));
-    case GSM_REQ_PUK: return gsm_puk(c, static_cast<const gsm_puk_t *>(r->param1));
-    case GSM_REQ_SEND_SMS:
-        return gsm_send_sms(c, static_cast<const gsm_sms_t *>(r->param1),
-                            static_cast<gsm_sms_result_t *>(r->param2));
-    default: return SYS_ERROR_INVALID_PARAMETER;
+// ---- request rows ----
+
+int gsm_row_switch_on(gsm_ctx_t *c, const uint32_t &method) { return gsm_switch_on(c, &method); }
+int gsm_row_switch_off(gsm_ctx_t *c, const uint32_t &method) { return gsm_switch_off(c, &method); }
+
+// A PIN left out is none; one without its end inside its record is refused unsent.
+int gsm_row_init(gsm_ctx_t *c, const gsm_pin_t *pin) {
+    if (pin != nullptr && std::memchr(*pin, '\0', sizeof *pin) == nullptr) {
+        GSM_INFO("SIM PIN refused: 1 to 8 digits expected");
+        return SYS_ERROR_INVALID_PARAMETER;
     }
+    return gsm_initialise(c, pin != nullptr ? *pin : nullptr);
 }
+
+int gsm_row_identify(gsm_ctx_t *c, gsm_identity_t &out) { return gsm_identify(c, &out); }
+int gsm_row_card_id(gsm_ctx_t *c, gsm_text_t &out) { return gsm_card_identity(c, out); }
+int gsm_row_registration(gsm_ctx_t *c, gsm_registration_t &out) {
+    return gsm_registration(c, &out);
+}
+int gsm_row_signal(gsm_ctx_t *c, gsm_signal_t &out) { return gsm_signal(c, &out); }
+int gsm_row_operator(gsm_ctx_t *c, gsm_operator_t &out) { return gsm_operator(c, &out); }
+int gsm_row_status(gsm_ctx_t *c, gsm_net_status_t &out) { return gsm_net_status(c, &out); }
+int gsm_row_smsc(gsm_ctx_t *c, gsm_smsc_t &out) { return gsm_smsc(c, &out); }
+
+// The number's text carries its length; its NUL must be its last byte.
+int gsm_row_set_smsc(gsm_ctx_t *c, const char &number, dev_driver_request_t *r) {
+    if ((&number)[r->size1 - 1] != '\0') {
+        GSM_INFO("SMS centre number refused: the text does not end inside its record");
+        return SYS_ERROR_INVALID_PARAMETER;
+    }
+    return gsm_set_smsc(c, &number);
+}
+
+// Each code ends inside its field.
+int gsm_row_puk(gsm_ctx_t *c, const gsm_puk_t &puk) {
+    if (std::memchr(puk.puk, '\0', sizeof puk.puk) == nullptr ||
+        std::memchr(puk.pin, '\0', sizeof puk.pin) == nullptr) {
+        GSM_INFO("PUK or new PIN refused: 1 to 8 digits expected");
+        return SYS_ERROR_INVALID_PARAMETER;
+    }
+    return gsm_puk(c, &puk);
+}
+
+int gsm_row_send_sms(gsm_ctx_t *c, const gsm_sms_t &sms, gsm_sms_result_t *result) {
+    return gsm_send_sms(c, &sms, result);
+}
+
+using gsm_rows = dev_requests<gsm_ctx_t>;
+constexpr dev_request_row_t gsm_request_rows[] = {
+    gsm_rows::row<gsm_switch_on_request, gsm_row_switch_on>(),
+    gsm_rows::row<gsm_switch_off_request, gsm_row_switch_off>(),
+    gsm_rows::row<gsm_init_request, gsm_row_init>(),
+    gsm_rows::row<gsm_identify_request, gsm_row_identify>(),
+    gsm_rows::row<gsm_card_id_request, gsm_row_card_id>(),
+    gsm_rows::row<gsm_registration_request, gsm_row_registration>(),
+    gsm_rows::row<gsm_signal_request, gsm_row_signal>(),
+    gsm_rows::row<gsm_operator_request, gsm_row_operator>(),
+    gsm_rows::row<gsm_status_request, gsm_row_status>(),
+    gsm_rows::row<gsm_smsc_request, gsm_row_smsc>(),
+    gsm_rows::row<gsm_set_smsc_request, gsm_row_set_smsc>(),
+    gsm_rows::row<gsm_puk_request, gsm_row_puk>(),
+    gsm_rows::row<gsm_send_sms_request, gsm_row_send_sms>(),
+};
+constexpr dev_request_table_t gsm_requests = dev_request_table("gsm", gsm_request_rows);
 
 } // namespace
 
@@ -682,7 +716,8 @@ int gsm_modem_call(void *ctx, dev_driver_request_t *request) {
     gsm_ctx_t *c = gsm_context(ctx);
     if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     c->status = 0;
-    int rc = c->comm == nullptr ? SYS_ERROR_INVALID_STATE : gsm_dispatch(c, request);
+    int rc = c->comm == nullptr ? SYS_ERROR_INVALID_STATE
+                                : dev_request_call(&gsm_requests, c, request);
     if (c->status_place != nullptr) *c->status_place = c->status;
     if (rc == SYS_ERROR_GEN_FAILURE && c->status != 0) rc = 0;
     return rc;

@@ -11,21 +11,23 @@
 // PIN and PUK are digits only and never appear in a log line (the command is logged masked and
 // the modem's echo of it is not logged).
 //
-// Requests (dev_driver_request_t.code, param1 in, param2 out):
-//   1  switch on          param1 uint32_t* method (1 command, 2 DTR line, 3 RTS line)
-//   2  switch off         param1 uint32_t* method
-//   3  initialise         param1 const char* PIN (NULL or empty: none)
-//   4  identify           param2 gsm_identity_t*
-//   5  card identity      param2 char[GSM_TEXT_SIZE]
-//   6  registration       param2 gsm_registration_t*
-//   7  signal             param2 gsm_signal_t*
-//   8  operator           param2 gsm_operator_t*
-//   9  status             param2 gsm_net_status_t*
-//   10 SMS centre         param2 gsm_smsc_t*
-//   11 set SMS centre     param1 const char* number
-//   12 PUK                param1 gsm_puk_t*
-//   13 send SMS           param1 gsm_sms_t*, param2 gsm_sms_result_t*
+// Requests (dev_driver_request_t.code, param1 in, param2 out; the kinds below):
+//   1  switch on          param1 uint32_t method (1 command, 2 DTR line, 3 RTS line)
+//   2  switch off         param1 uint32_t method
+//   3  initialise         param1 gsm_pin_t PIN (left out or empty: none)
+//   4  identify           param2 gsm_identity_t
+//   5  card identity      param2 gsm_text_t
+//   6  registration       param2 gsm_registration_t
+//   7  signal             param2 gsm_signal_t
+//   8  operator           param2 gsm_operator_t
+//   9  status             param2 gsm_net_status_t
+//   10 SMS centre         param2 gsm_smsc_t
+//   11 set SMS centre     param1 the number's text with its length, its NUL last (empty: kept)
+//   12 PUK                param1 gsm_puk_t
+//   13 send SMS           param1 gsm_sms_t, param2 gsm_sms_result_t (may be left out)
 //   other codes           87
+// Records of other sizes, and a PIN, PUK or number text without its end inside its record,
+// are refused with 87 before anything is sent.
 // Results: 0 (check the status word: a SIM that needs a code ends the initialisation with 0 and
 // the word), 13 garbled or unexpected answers, 1460 time-out, 87 bad parameters, channel errors.
 // A general failure (31) with a status word is reported as 0: the caller reads the word.
@@ -37,6 +39,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define GSM_REQ_SWITCH_ON 1
 #define GSM_REQ_SWITCH_OFF 2
@@ -110,6 +113,11 @@ typedef struct gsm_puk_t {
     char pin[9];
 } gsm_puk_t;
 
+// The SIM PIN of request 3: up to 8 digits and a NUL.
+typedef char gsm_pin_t[9];
+// An answer text of request 5.
+typedef char gsm_text_t[GSM_TEXT_SIZE];
+
 #define GSM_SMS_DCS_8BIT 0x04 // data coding scheme bit 2: 8-bit user data
 
 typedef struct gsm_sms_t {
@@ -128,6 +136,22 @@ typedef struct gsm_sms_result_t {
     uint32_t status;    // the status word
     uint32_t reference; // the number after "+CMGS:"
 } gsm_sms_result_t;
+
+// The requests with their records (common/driver_request.h).
+using gsm_switch_on_request = dev_request<GSM_REQ_SWITCH_ON, uint32_t>;
+using gsm_switch_off_request = dev_request<GSM_REQ_SWITCH_OFF, uint32_t>;
+using gsm_init_request = dev_request<GSM_REQ_INIT, dev_optional<gsm_pin_t>>;
+using gsm_identify_request = dev_request<GSM_REQ_IDENTIFY, dev_none, gsm_identity_t>;
+using gsm_card_id_request = dev_request<GSM_REQ_CARD_ID, dev_none, gsm_text_t>;
+using gsm_registration_request = dev_request<GSM_REQ_REGISTRATION, dev_none, gsm_registration_t>;
+using gsm_signal_request = dev_request<GSM_REQ_SIGNAL, dev_none, gsm_signal_t>;
+using gsm_operator_request = dev_request<GSM_REQ_OPERATOR, dev_none, gsm_operator_t>;
+using gsm_status_request = dev_request<GSM_REQ_STATUS, dev_none, gsm_net_status_t>;
+using gsm_smsc_request = dev_request<GSM_REQ_SMSC, dev_none, gsm_smsc_t>;
+using gsm_set_smsc_request = dev_request<GSM_REQ_SET_SMSC, dev_at_least<char>>;
+using gsm_puk_request = dev_request<GSM_REQ_PUK, gsm_puk_t>;
+using gsm_send_sms_request =
+    dev_request<GSM_REQ_SEND_SMS, gsm_sms_t, dev_optional<gsm_sms_result_t>>;
 
 // Modem families, set by identification (0 for any other modem).
 #define GSM_FAMILY_SIEMENS_A1 1

@@ -265,53 +265,61 @@ int zt643_open(void *context, const dev_driver_open_t *open) {
 
 int zt643_close(void *) { return 0; }
 
-int zt643_call(void *context, dev_driver_request_t *request) {
-    auto *c = static_cast<zt643_ctx_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    c->link.callback = request->callback;
-    c->link.user = request->user;
-    void *p1 = request->param1, *p2 = request->param2;
+// ---- request rows ----
+
+int zt643_interval_get(zt643_ctx_t *c, uint16_t &out) {
     letter_answer_t a;
-    int r = 0;
-    switch (request->code) {
-    case ZT643_REQ_INFO: return p2 == nullptr ? SYS_E_INTERNAL : info(c, static_cast<zt643_info_t *>(p2));
-    case ZT643_REQ_CLOCK_GET: return p2 == nullptr ? SYS_E_INTERNAL : clock_get(c, static_cast<uint32_t *>(p2));
-    case ZT643_REQ_DEVICE: return p2 == nullptr ? SYS_E_INTERNAL : device(c, static_cast<zt643_device_t *>(p2));
-    case ZT643_REQ_VALUES: return p2 == nullptr ? SYS_E_INTERNAL : values(c, static_cast<zt643_values_t *>(p2));
-    case ZT643_REQ_LOG_READ:
-        if (p1 == nullptr || p2 == nullptr) return SYS_E_INTERNAL;
-        return log_read(c, request, static_cast<zt643_log_options_t *>(p1), static_cast<zt643_log_t *>(p2));
-    case ZT643_REQ_CLOCK_SET: return p1 == nullptr ? SYS_E_INTERNAL : clock_set(c, *static_cast<const uint32_t *>(p1));
-    case ZT643_REQ_INTERVAL_GET: {
-        if (p2 == nullptr) return SYS_E_INTERNAL;
-        if ((r = query(c, "@4", nullptr, &a)) != 0) return r;
-        if (!letter_starts(a, "@4:", 5)) return SYS_ERROR_INVALID_DATA;
-        *static_cast<uint16_t *>(p2) = uint16_t(zt643_interval_minutes(letter_hex_byte(&a, 3), c->firmware));
-        return 0;
-    }
-    case ZT643_REQ_INTERVAL_SET: {
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        char data[8];
-        snprintf(data, sizeof data, "%02X",
-                 zt643_interval_code(*static_cast<const uint16_t *>(p1), c->firmware) & 0xFF);
-        if ((r = query(c, "GI", data, &a)) != 0) return r;
-        if (!letter_starts(a, "GI:", 5)) return SYS_ERROR_INVALID_DATA;
-        return commit(c);
-    }
-    case ZT643_REQ_LOG_CLEAR:
-        if ((r = query(c, "GC", nullptr, &a, k_clear_timeout_ms)) != 0) return r;
-        if (!letter_starts(a, "GC", 2)) return SYS_ERROR_INVALID_DATA;
-        return commit(c);
-    case ZT643_REQ_COMMIT: return commit(c);
-    case ZT643_REQ_LOG_FREE: {
-        auto *log = static_cast<zt643_log_t *>(p2);
-        if (log == nullptr) return SYS_E_INTERNAL;
-        free(log->records);
-        *log = zt643_log_t{};
-        return 0;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    const int r = query(c, "@4", nullptr, &a);
+    if (r != 0) return r;
+    if (!letter_starts(a, "@4:", 5)) return SYS_ERROR_INVALID_DATA;
+    out = uint16_t(zt643_interval_minutes(letter_hex_byte(&a, 3), c->firmware));
+    return 0;
+}
+
+int zt643_interval_set(zt643_ctx_t *c, const uint16_t &minutes) {
+    char data[8];
+    snprintf(data, sizeof data, "%02X", zt643_interval_code(minutes, c->firmware) & 0xFF);
+    letter_answer_t a;
+    const int r = query(c, "GI", data, &a);
+    if (r != 0) return r;
+    if (!letter_starts(a, "GI:", 5)) return SYS_ERROR_INVALID_DATA;
+    return commit(c);
+}
+
+int zt643_log_clear(zt643_ctx_t *c) {
+    letter_answer_t a;
+    const int r = query(c, "GC", nullptr, &a, k_clear_timeout_ms);
+    if (r != 0) return r;
+    if (!letter_starts(a, "GC", 2)) return SYS_ERROR_INVALID_DATA;
+    return commit(c);
+}
+
+int zt643_log_read(zt643_ctx_t *c, zt643_log_options_t &o, zt643_log_t &log,
+                   dev_driver_request_t *request) {
+    return log_read(c, request, &o, &log);
+}
+
+int zt643_device_row(zt643_ctx_t *c, zt643_device_t &out) { return device(c, &out); }
+int zt643_values_row(zt643_ctx_t *c, zt643_values_t &out) { return values(c, &out); }
+
+using zt643_rows = dev_requests<zt643_ctx_t>;
+constexpr dev_request_row_t zt643_request_rows[] = {
+    zt643_rows::row<zt643_info_request, zt643_panel_info>(),
+    zt643_rows::row<zt643_clock_get_request, zt643_panel_clock_get>(),
+    zt643_rows::row<zt643_device_request, zt643_device_row>(),
+    zt643_rows::row<zt643_values_request, zt643_values_row>(),
+    zt643_rows::row<zt643_log_read_request, zt643_log_read>(),
+    zt643_rows::row<zt643_clock_set_request, zt643_panel_clock_set>(),
+    zt643_rows::row<zt643_interval_get_request, zt643_interval_get>(),
+    zt643_rows::row<zt643_interval_set_request, zt643_interval_set>(),
+    zt643_rows::row<zt643_log_clear_request, zt643_log_clear>(),
+    zt643_rows::row<zt643_commit_request, zt643_panel_commit>(),
+    zt643_rows::row<zt643_log_free_request, zt643_panel_log_free>(),
+};
+constexpr dev_request_table_t zt643_requests = dev_request_table("zt643", zt643_request_rows);
+
+int zt643_call(void *context, dev_driver_request_t *request) {
+    return zt643_panel_call(&zt643_requests, context, request);
 }
 
 } // namespace
@@ -422,13 +430,25 @@ void zt643_panel_open(zt643_ctx_t *c, comm_device_t *channel, const letter_comma
     comm_device_control(channel, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);
 }
 
-int zt643_panel_info(zt643_ctx_t *c, zt643_info_t *out) { return info(c, out); }
-int zt643_panel_clock_get(zt643_ctx_t *c, uint32_t *out) { return clock_get(c, out); }
-int zt643_panel_clock_set(zt643_ctx_t *c, uint32_t t) { return clock_set(c, t); }
+int zt643_panel_info(zt643_ctx_t *c, zt643_info_t &out) { return info(c, &out); }
+int zt643_panel_clock_get(zt643_ctx_t *c, uint32_t &out) { return clock_get(c, &out); }
+int zt643_panel_clock_set(zt643_ctx_t *c, const uint32_t &t) { return clock_set(c, t); }
 int zt643_panel_device(zt643_ctx_t *c, zt643_device_t *out) { return device(c, out); }
 int zt643_panel_values(zt643_ctx_t *c, zt643_values_t *out) { return values(c, out); }
 int zt643_panel_read_page(zt643_ctx_t *c, unsigned page, uint8_t *out) { return read_page(c, page, out); }
 int zt643_panel_commit(zt643_ctx_t *c) { return commit(c); }
+int zt643_panel_log_free(zt643_ctx_t *, zt643_log_t &log) {
+    free(log.records);
+    log = zt643_log_t{};
+    return 0;
+}
+int zt643_panel_call(const dev_request_table_t *table, void *context, dev_driver_request_t *request) {
+    auto *c = static_cast<zt643_ctx_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    c->link.callback = request->callback;
+    c->link.user = request->user;
+    return dev_request_call(table, c, request);
+}
 int zt643_panel_query(zt643_ctx_t *c, const char *command, const char *data, letter_answer_t *a,
                       uint32_t timeout_ms) {
     return query(c, command, data, a, timeout_ms);

@@ -158,63 +158,74 @@ int zt674_open(void *context, const dev_driver_open_t *open) {
 
 int zt674_close(void *) { return 0; }
 
-int zt674_call(void *context, dev_driver_request_t *request) {
-    auto *c = static_cast<zt643_ctx_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    c->link.callback = request->callback;
-    c->link.user = request->user;
-    void *p1 = request->param1, *p2 = request->param2;
+// ---- request rows ----
+
+int zt674_device(zt643_ctx_t *c, zt674_device_t &d) {
+    zt643_device_t full{};
+    const int r = zt643_panel_device(c, &full);
+    if (r != 0) return r;
+    d = zt674_device_t{full.ab_bit1, full.ab_bit0, full.kind, full.number, full.month, full.year};
+    return 0;
+}
+
+int zt674_values(zt643_ctx_t *c, zt674_values_t &out) { return values(c, &out); }
+
+int zt674_log_read(zt643_ctx_t *c, zt674_log_options_t &o, zt643_log_t &log,
+                   dev_driver_request_t *request) {
+    return log_read(c, request, &o, &log);
+}
+
+int zt674_interval_get(zt643_ctx_t *c, uint16_t &minutes) {
     letter_answer_t a;
-    int r = 0;
-    switch (request->code) {
-    case ZT674_REQ_INFO: return p2 == nullptr ? SYS_E_INTERNAL : zt643_panel_info(c, static_cast<zt643_info_t *>(p2));
-    case ZT674_REQ_CLOCK_GET: return p2 == nullptr ? SYS_E_INTERNAL : zt643_panel_clock_get(c, static_cast<uint32_t *>(p2));
-    case ZT674_REQ_DEVICE: {
-        auto *d = static_cast<zt674_device_t *>(p2);
-        if (d == nullptr) return SYS_E_INTERNAL;
-        zt643_device_t full{};
-        if ((r = zt643_panel_device(c, &full)) != 0) return r;
-        *d = zt674_device_t{full.ab_bit1, full.ab_bit0, full.kind, full.number, full.month, full.year};
-        return 0;
-    }
-    case ZT674_REQ_VALUES: return p2 == nullptr ? SYS_E_INTERNAL : values(c, static_cast<zt674_values_t *>(p2));
-    case ZT674_REQ_LOG_READ:
-        if (p1 == nullptr || p2 == nullptr) return SYS_E_INTERNAL;
-        return log_read(c, request, static_cast<zt674_log_options_t *>(p1), static_cast<zt643_log_t *>(p2));
-    case ZT674_REQ_CLOCK_SET: return p1 == nullptr ? SYS_E_INTERNAL : zt643_panel_clock_set(c, *static_cast<const uint32_t *>(p1));
-    case ZT674_REQ_INTERVAL_GET:
-        if (p2 == nullptr) return SYS_E_INTERNAL;
-        if ((r = ask(c, "@4", "@4:", 5, &a)) != 0) return r;
-        *static_cast<uint16_t *>(p2) = uint16_t(letter_hex_byte(&a, 3) * 10);
-        return 0;
-    case ZT674_REQ_INTERVAL_SET: {
-        if (p1 == nullptr) return SYS_E_INTERNAL;
-        char data[8];
-        snprintf(data, sizeof data, "%02X", unsigned(*static_cast<const uint16_t *>(p1) / 10) & 0xFF);
-        return ask(c, "GI", "GI:", 5, &a, data);
-    }
-    case ZT674_REQ_LOG_CLEAR: return ask(c, "GC", "GC", 2, &a, nullptr, k_zt674_clear_ms);
-    case ZT674_REQ_COMMIT: return zt643_panel_commit(c);
-    case ZT674_REQ_SETTINGS_GET: {
-        auto *s = static_cast<zt674_settings_t *>(p2);
-        if (s == nullptr) return SYS_E_INTERNAL;
-        unsigned n = 0;
-        uint8_t block[ZT643_PAGE_SIZE];
-        if ((r = settings_block(c, &n, block)) != 0) return r;
-        zt674_settings_decode(block, n, s);
-        return 0;
-    }
-    case ZT674_REQ_SETTINGS_SET:
-        return p1 == nullptr ? SYS_E_INTERNAL : settings_set(c, static_cast<const zt674_settings_t *>(p1));
-    case ZT674_REQ_LOG_FREE: {
-        auto *log = static_cast<zt643_log_t *>(p2);
-        if (log == nullptr) return SYS_E_INTERNAL;
-        free(log->records);
-        *log = zt643_log_t{};
-        return 0;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    const int r = ask(c, "@4", "@4:", 5, &a);
+    if (r != 0) return r;
+    minutes = uint16_t(letter_hex_byte(&a, 3) * 10);
+    return 0;
+}
+
+int zt674_interval_set(zt643_ctx_t *c, const uint16_t &minutes) {
+    char data[8];
+    snprintf(data, sizeof data, "%02X", unsigned(minutes / 10) & 0xFF);
+    letter_answer_t a;
+    return ask(c, "GI", "GI:", 5, &a, data);
+}
+
+int zt674_log_clear(zt643_ctx_t *c) {
+    letter_answer_t a;
+    return ask(c, "GC", "GC", 2, &a, nullptr, k_zt674_clear_ms);
+}
+
+int zt674_settings_get(zt643_ctx_t *c, zt674_settings_t &s) {
+    unsigned n = 0;
+    uint8_t block[ZT643_PAGE_SIZE];
+    const int r = settings_block(c, &n, block);
+    if (r != 0) return r;
+    zt674_settings_decode(block, n, &s);
+    return 0;
+}
+
+int zt674_settings_put(zt643_ctx_t *c, const zt674_settings_t &s) { return settings_set(c, &s); }
+
+using zt674_rows = dev_requests<zt643_ctx_t>;
+constexpr dev_request_row_t zt674_request_rows[] = {
+    zt674_rows::row<zt674_info_request, zt643_panel_info>(),
+    zt674_rows::row<zt674_clock_get_request, zt643_panel_clock_get>(),
+    zt674_rows::row<zt674_device_request, zt674_device>(),
+    zt674_rows::row<zt674_values_request, zt674_values>(),
+    zt674_rows::row<zt674_log_read_request, zt674_log_read>(),
+    zt674_rows::row<zt674_clock_set_request, zt643_panel_clock_set>(),
+    zt674_rows::row<zt674_interval_get_request, zt674_interval_get>(),
+    zt674_rows::row<zt674_interval_set_request, zt674_interval_set>(),
+    zt674_rows::row<zt674_log_clear_request, zt674_log_clear>(),
+    zt674_rows::row<zt674_commit_request, zt643_panel_commit>(),
+    zt674_rows::row<zt674_settings_get_request, zt674_settings_get>(),
+    zt674_rows::row<zt674_settings_set_request, zt674_settings_put>(),
+    zt674_rows::row<zt674_log_free_request, zt643_panel_log_free>(),
+};
+constexpr dev_request_table_t zt674_requests = dev_request_table("zt674", zt674_request_rows);
+
+int zt674_call(void *context, dev_driver_request_t *request) {
+    return zt643_panel_call(&zt674_requests, context, request);
 }
 
 // Settings block places: seven signed values at 4-17, four unsigned at 20, 18, 24, 22.

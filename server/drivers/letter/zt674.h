@@ -14,7 +14,7 @@ enum : uint32_t {
     ZT674_REQ_CLOCK_GET = 2,     // param2 uint32_t
     ZT674_REQ_DEVICE = 3,        // param2 zt674_device_t
     ZT674_REQ_VALUES = 4,        // param2 zt674_values_t
-    ZT674_REQ_LOG_READ = 5,      // param1 zt674_log_options_t, param2 zt643_log_t
+    ZT674_REQ_LOG_READ = 5,      // param1 zt674_log_options_t (read and updated), param2 zt643_log_t
     ZT674_REQ_CLOCK_SET = 6,     // param1 uint32_t
     ZT674_REQ_INTERVAL_GET = 7,  // param2 uint16_t minutes
     ZT674_REQ_INTERVAL_SET = 8,  // param1 uint16_t minutes
@@ -55,6 +55,31 @@ typedef struct zt674_log_options_t {
     uint16_t pages;    // pages to read, 0: 128
     uint16_t fill;     // per mille, written
 } zt674_log_options_t;
+
+// The requests with their records; those both panels share are the ZT643's kinds (same codes
+// and records), the ZT674's own follow.
+using zt674_info_request = zt643_info_request;
+using zt674_clock_get_request = zt643_clock_get_request;
+using zt674_device_request = dev_request<ZT674_REQ_DEVICE, dev_none, zt674_device_t>;
+using zt674_values_request = dev_request<ZT674_REQ_VALUES, dev_none, zt674_values_t>;
+using zt674_log_read_request =
+    dev_request<ZT674_REQ_LOG_READ, dev_in_out<zt674_log_options_t>, zt643_log_t>;
+using zt674_clock_set_request = zt643_clock_set_request;
+using zt674_interval_get_request = zt643_interval_get_request;
+using zt674_interval_set_request = zt643_interval_set_request;
+using zt674_log_clear_request = zt643_log_clear_request;
+using zt674_commit_request = zt643_commit_request;
+using zt674_settings_get_request = dev_request<ZT674_REQ_SETTINGS_GET, dev_none, zt674_settings_t>;
+using zt674_settings_set_request = dev_request<ZT674_REQ_SETTINGS_SET, zt674_settings_t>;
+using zt674_log_free_request = dev_request<ZT674_REQ_LOG_FREE, dev_none, zt643_log_t>;
+static_assert(zt674_info_request::code == ZT674_REQ_INFO &&
+                  zt674_clock_get_request::code == ZT674_REQ_CLOCK_GET &&
+                  zt674_clock_set_request::code == ZT674_REQ_CLOCK_SET &&
+                  zt674_interval_get_request::code == ZT674_REQ_INTERVAL_GET &&
+                  zt674_interval_set_request::code == ZT674_REQ_INTERVAL_SET &&
+                  zt674_log_clear_request::code == ZT674_REQ_LOG_CLEAR &&
+                  zt674_commit_request::code == ZT674_REQ_COMMIT,
+              "the kinds both panels share have one code");
 
 extern const dev_driver_t dev_zt674_driver;
 extern const letter_answer_rule_t zt674_answer_rules[];

@@ -5,15 +5,37 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ahex/ahex.h"
 #include "common/comm/comm.h"
+#include "common/driver_object.h"
 #include "fake_channel.h"
 
 namespace ahex_test {
+
+// A request of code with its records, each with the size of the type it points to (none for
+// nullptr), as a caller making the request for a driver's kind gives them.
+template <class In, class Out>
+dev_driver_request_t sized_request(uint32_t code, In in, Out out) {
+    auto put = [](auto p, void *&param, uint32_t &size) {
+        if constexpr (std::is_null_pointer_v<decltype(p)>) {
+            param = nullptr;
+            size = 0;
+        } else {
+            param = const_cast<void *>(static_cast<const void *>(p));
+            size = p != nullptr ? uint32_t(sizeof(*p)) : 0;
+        }
+    };
+    dev_driver_request_t r{};
+    r.code = code;
+    put(in, r.param1, r.size1);
+    put(out, r.param2, r.size2);
+    return r;
+}
 
 // Panel clocks count from 2000-01-01 00:00:00 UTC.
 constexpr uint32_t k_panel_epoch = 946684800;

@@ -68,11 +68,8 @@ class PanelTest : public ahex_test::channel_fixture {
         dev_driver_open_t args{&dev_, path, nullptr};
         ASSERT_EQ(0, driver->open(ctx_, &args));
     }
-    int call(uint32_t code, void *in, void *out) {
-        dev_driver_request_t request{};
-        request.code = code;
-        request.param1 = in;
-        request.param2 = out;
+    template <class In, class Out> int call(uint32_t code, In in, Out out) {
+        dev_driver_request_t request = ahex_test::sized_request(code, in, out);
         request.callback = &PanelTest::progress;
         request.user = this;
         return driver_->call(ctx_, &request);

@@ -18,8 +18,10 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
+
 
 enum class link_kind { pty, tcp };
 
@@ -85,18 +87,9 @@ class PanelEmu : public ::testing::TestWithParam<emu_case> {
     }
     bool zt647() const { return driver_ == &dev_zt647_driver; }
     // The request code of an operation on this model.
-    uint32_t code(panel_op op) const {
-        const panel_model_t &m = *model_;
-        for (uint32_t i = 0; i < m.op_count; i++) {
-            if (m.ops[i] == op) return i + 1;
-        }
-        return 0;
-    }
-    int call(panel_op op, void *in, void *out) {
-        dev_driver_request_t request{};
-        request.code = code(op);
-        request.param1 = in;
-        request.param2 = out;
+    uint32_t code(panel_op op) const { return panel_op_code(model_, op); }
+    template <class In, class Out> int call(panel_op op, In in, Out out) {
+        dev_driver_request_t request = ahex_test::sized_request(code(op), in, out);
         return driver_->call(ctx_, &request);
     }
     std::vector<std::string> received() {
@@ -313,7 +306,7 @@ TEST_P(PanelEmu, SettingsWrittenReadBackEqual) {
     ASSERT_EQ(0, call(panel_op::pin, &pin, nullptr));
     emu_.with_panel([](ahex_emu::emu_panel &p) { EXPECT_EQ(407u, p.pin); });
     char pap[33] = "PAP text of thirty-two chars....";
-    ASSERT_EQ(0, call(panel_op::pap, pap, nullptr));
+    ASSERT_EQ(0, call(panel_op::pap, &pap, nullptr));
     emu_.with_panel([&](ahex_emu::emu_panel &p) { EXPECT_EQ(0, memcmp(pap, p.pap, 32)); });
 
     if (zt647()) {
@@ -329,6 +322,78 @@ TEST_P(PanelEmu, SettingsWrittenReadBackEqual) {
         EXPECT_EQ(0x12, r71_back.byte);
         EXPECT_EQ(0x3456, r71_back.word);
     }
+}
+
+// A request whose records are not those of its code's row on the model is refused (87) before
+// a line goes to the panel: records left out, a byte short or long, a record on a side without
+// one, a code the model has no row for.
+TEST_P(PanelEmu, RequestsOfOtherSizesAreRefusedUnsent) {
+    panel_ident_t ident{};
+    panel_status_t status{};
+    panel_values_t values{};
+    panel_log_read_t window{};
+    panel_log_list_t list{};
+    zt643v3_log_t v3_list{};
+    panel_log_settings_t log{};
+    panel_settings_t settings{};
+    panel_pap_t pap{};
+    uint8_t byte = 1;
+    uint16_t word = 10;
+    uint32_t dword = 1;
+    void *log_out = model_ == &zt643v3_model ? static_cast<void *>(&v3_list) : &list;
+    const uint32_t log_size = model_ == &zt643v3_model ? sizeof v3_list : sizeof list;
+    const struct {
+        const char *what;
+        panel_op op; // its code on the model; an op the model lacks is code 0 (no row)
+        void *in;
+        uint32_t in_size;
+        void *out;
+        uint32_t out_size;
+    } cases[] = {
+        {"info into nothing", panel_op::info, nullptr, 0, nullptr, 0},
+        {"info into a shorter record", panel_op::info, nullptr, 0, &ident, sizeof ident - 1},
+        {"clock set as a word", panel_op::clock_set, &word, sizeof word, nullptr, 0},
+        {"clock read into a longer record", panel_op::clock_get, nullptr, 0, &ident, 8},
+        {"values without the status", panel_op::values1, nullptr, 0, &values, sizeof values},
+        {"values with a short status", panel_op::values1, &status, sizeof status - 1, &values,
+         sizeof values},
+        {"log read without its window", panel_op::log_read, nullptr, 0, log_out, log_size},
+        {"log read into nothing", panel_op::log_read, &window, sizeof window, nullptr, 0},
+        {"log read into a short list", panel_op::log_read, &window, sizeof window, log_out,
+         log_size - 1},
+        {"log settings written short", panel_op::log_settings_set, &log, sizeof log - 2, nullptr,
+         0},
+        {"third log word as four bytes", panel_op::log_word3_set, &dword, sizeof dword, nullptr, 0},
+        {"interval as a byte", panel_op::log_interval_set, &byte, 1, nullptr, 0},
+        {"log cleared with a record", panel_op::log_clear, &byte, 1, nullptr, 0},
+        {"log freed into a short list", panel_op::log_free, nullptr, 0, log_out, log_size - 1},
+        {"settings written a byte long", panel_op::settings_set, &settings, sizeof settings + 1,
+         nullptr, 0},
+        {"PAP texts a byte short", panel_op::pap, &pap, sizeof pap - 1, nullptr, 0},
+        {"PIN as a word", panel_op::pin, &word, sizeof word, nullptr, 0},
+        {"mode read as a word", panel_op::mode_get, nullptr, 0, &word, sizeof word},
+    };
+    clear_received();
+    for (const auto &c : cases) {
+        const vqx_test::request_case rc{c.what, code(c.op), c.in, c.in_size, c.out, c.out_size};
+        dev_driver_request_t r = rc.request();
+        EXPECT_EQ(87, driver_->call(ctx_, &r)) << c.what;
+    }
+    dev_driver_request_t none = ahex_test::sized_request(99, nullptr, nullptr);
+    EXPECT_EQ(87, driver_->call(ctx_, &none));
+    // A log left out of its release is nothing to release.
+    dev_driver_request_t no_log =
+        ahex_test::sized_request(code(panel_op::log_free), nullptr, nullptr);
+    EXPECT_EQ(0, driver_->call(ctx_, &no_log));
+    EXPECT_TRUE(received().empty()) << testing::PrintToString(received());
+}
+
+// The operations the tools name by code and the model's request rows agree: a row for every
+// code.
+TEST_P(PanelEmu, EveryCodeOfTheModelHasItsRow) {
+    ASSERT_EQ(model_->op_count, uint32_t(model_->requests->count));
+    for (uint32_t code = 1; code <= model_->op_count; code++)
+        EXPECT_NE(nullptr, dev_request_find(model_->requests, code)) << code;
 }
 
 // Values a register cannot hold are refused before anything is sent.

@@ -184,9 +184,7 @@ class PanelLog : public ahex_test::channel_fixture {
         ctx()->link.identified = true;
     }
     void TearDown() override {
-        dev_driver_request_t request{};
-        request.code = ZT645_REQ_LOG_FREE;
-        request.param2 = &list_;
+        dev_driver_request_t request = ahex_test::sized_request(ZT645_REQ_LOG_FREE, nullptr, &list_);
         EXPECT_EQ(0, dev_zt645_driver.call(ctx_, &request));
         EXPECT_EQ(0u, list_.count);
         EXPECT_EQ(nullptr, list_.records);
@@ -200,10 +198,7 @@ class PanelLog : public ahex_test::channel_fixture {
             free(list_.records);
             list_ = {};
         }
-        dev_driver_request_t request{};
-        request.code = PANEL_REQ_LOG_READ;
-        request.param1 = &in;
-        request.param2 = &list_;
+        dev_driver_request_t request = ahex_test::sized_request(PANEL_REQ_LOG_READ, &in, &list_);
         request.callback = [](void *user, int, int value, int, int) {
             static_cast<PanelLog *>(user)->progress_.push_back(value);
             return 0;

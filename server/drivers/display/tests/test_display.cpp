@@ -11,6 +11,7 @@
 
 #include "common/sys/time.h"
 #include "fake_channel_test.h"
+#include "request_case.h"
 
 namespace {
 
@@ -50,8 +51,20 @@ class DisplayTest : public vqx_test::fake_channel_test {
         EXPECT_EQ(driver->open(ctx_, &o), 0);
         return script;
     }
-    int call(uint32_t code, const void *record, dev_progress_callback_t cb = nullptr, void *user = nullptr) {
+    // A request with its record and the record's size (none for nullptr).
+    template <class T>
+    int call(uint32_t code, const T *record, dev_progress_callback_t cb = nullptr, void *user = nullptr) {
+        return call_sized(code, record, record != nullptr ? uint32_t(sizeof(T)) : 0, cb, user);
+    }
+    int call(uint32_t code, std::nullptr_t) { return call_sized(code, nullptr, 0, nullptr, nullptr); }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
+        return driver_->call(ctx_, &r);
+    }
+    int call_sized(uint32_t code, const void *record, uint32_t size, dev_progress_callback_t cb,
+                   void *user) {
         dev_driver_request_t r{code, const_cast<void *>(record), nullptr, cb, user, nullptr};
+        r.size1 = size;
         return driver_->call(ctx_, &r);
     }
     void reopen() {
@@ -82,6 +95,57 @@ dwk_value_t dwk_test_value(const char *label, const char *value, const char *uni
     v.font = 2;
     v.effect = effect;
     return v;
+}
+
+// Each board's requests with records of other sizes are refused (87) before a byte goes to the
+// board: a value record of another board, a byte short or long, a size without a record, a
+// record on a request without one. (A value left out is still shown: the "***" line, below.)
+TEST_F(DisplayTest, RequestsOfOtherSizesAreRefusedUnwritten) {
+    asc105_value_t asc{};
+    dwk_value_t dwk{};
+    display_value_t plain{};
+    display_alarm_t alarm{};
+    uint8_t byte = 1;
+    const struct {
+        const char *board;
+        const dev_driver_t *driver;
+        std::vector<vqx_test::request_case> cases;
+    } boards[] = {
+        {"ASC105",
+         &dev_asc105_driver,
+         {{"a DWK value", DISPLAY_SHOW_VALUE, &dwk, sizeof dwk, nullptr, 0},
+          {"a value a byte short", DISPLAY_SHOW_VALUE, &asc, sizeof asc - 1, nullptr, 0},
+          {"a value with an answer", DISPLAY_SHOW_VALUE, &asc, sizeof asc, &byte, 1},
+          {"an alarm a byte long", DISPLAY_SHOW_ALARM, &alarm, sizeof alarm + 1, nullptr, 0},
+          {"a size without a record", DISPLAY_SHOW_ALARM, nullptr, sizeof alarm, nullptr, 0},
+          {"the notice with a record", DISPLAY_NOTICE, &byte, 1, nullptr, 0},
+          {"no row", 4, nullptr, 0, nullptr, 0}}},
+        {"DWK",
+         &dev_dwk_driver,
+         {{"an ASC105 value", DISPLAY_SHOW_VALUE, &asc, sizeof asc, nullptr, 0},
+          {"a plain value", DISPLAY_SHOW_VALUE, &plain, sizeof plain, nullptr, 0},
+          {"an alarm a byte short", DISPLAY_SHOW_ALARM, &alarm, sizeof alarm - 1, nullptr, 0},
+          {"the notice with a record", DISPLAY_NOTICE, &byte, 1, nullptr, 0}}},
+        {"MML16R",
+         &dev_mml16r_driver,
+         {{"a DWK value", DISPLAY_SHOW_VALUE, &dwk, sizeof dwk, nullptr, 0},
+          {"the clearing with a record", DISPLAY_CLEAR, &alarm, sizeof alarm, nullptr, 0},
+          {"the notice with an answer", DISPLAY_NOTICE, nullptr, 0, &byte, 1}}},
+        {"ZT140",
+         &dev_zt140_driver,
+         {{"an ASC105 value", DISPLAY_SHOW_VALUE, &asc, sizeof asc, nullptr, 0},
+          {"the notice with a record", ZT140_NOTICE, &byte, 1, nullptr, 0},
+          {"no row", DISPLAY_NOTICE, nullptr, 0, nullptr, 0}}},
+    };
+    for (const auto &b : boards) {
+        auto s = open(b.driver);
+        for (const auto &rc : b.cases) EXPECT_EQ(87, call(rc)) << b.board << ": " << rc.what;
+        EXPECT_EQ("", s->written()) << b.board;
+        EXPECT_TRUE(s->failures().empty()) << b.board << ": " << s->report();
+        driver_object_destroy(&ctx_, b.driver);
+        comm_device_destroy(&dev_);
+        comm_device_init(&dev_);
+    }
 }
 
 TEST_F(DisplayTest, Mml16rFramesWithTheirXorCheck) {

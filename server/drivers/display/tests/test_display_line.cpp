@@ -17,10 +17,16 @@
 
 namespace {
 
+// A request with its record (the record's size with it, none for nullptr) and the result.
 struct request_t {
     uint32_t code;
     const void *record;
+    uint32_t size;
     int result;
+    template <class T>
+    request_t(uint32_t c, const T *r, int res)
+        : code(c), record(r), size(r != nullptr ? uint32_t(sizeof(T)) : 0), result(res) {}
+    request_t(uint32_t c, std::nullptr_t, int res) : code(c), record(nullptr), size(0), result(res) {}
 };
 
 struct line_case_t {
@@ -105,6 +111,7 @@ TEST_P(DisplayLine, FramesPassTheBoardsCheck) {
     for (size_t i = 0; i < t.requests.size(); ++i) {
         dev_driver_request_t r{t.requests[i].code, const_cast<void *>(t.requests[i].record), nullptr,
                                nullptr, nullptr, nullptr};
+        r.size1 = t.requests[i].size;
         EXPECT_EQ(t.driver->call(ctx_, &r), t.requests[i].result) << t.what << " request " << i;
     }
     const std::vector<serial_emu::heard_t> heard = board.wait_heard(t.frames.size());

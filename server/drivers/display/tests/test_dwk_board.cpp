@@ -109,7 +109,7 @@ TEST(DwkBoards, ShowAValueOnBothBoardsOverASerialLine) {
     strcpy(v.unit, "°C");
     v.font = 3;
     v.effect = 0;
-    dev_driver_request_t r{DISPLAY_SHOW_VALUE, &v, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t r = dev_request_make<dwk_value_request>(&v);
     EXPECT_EQ(dev_dwk_driver.call(ctx, &r), 0);
     const std::vector<std::string> lines = boards.lines();
     ASSERT_EQ(lines.size(), 2u);

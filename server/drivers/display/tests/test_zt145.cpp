@@ -49,8 +49,14 @@ class Zt145Test : public ::testing::Test {
         dev_driver_open_t o{nullptr, "", &p};
         return dev_zt145_driver.open(ctx_, &o);
     }
-    int call(uint32_t code, const void *param1) {
-        dev_driver_request_t r{code, const_cast<void *>(param1), nullptr, nullptr, nullptr, nullptr};
+    // A request with its record and the record's size (none for nullptr).
+    template <class T> int call(uint32_t code, const T *param1) {
+        return call({"request", code, const_cast<T *>(param1),
+                     param1 != nullptr ? uint32_t(sizeof(T)) : 0, nullptr, 0});
+    }
+    int call(uint32_t code, std::nullptr_t) { return call({"request", code, nullptr, 0, nullptr, 0}); }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt145_driver.call(ctx_, &r);
     }
     std::string take_log() {

@@ -4,6 +4,7 @@
 // reaches the log, even with every trace category on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,10 +16,12 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
+#include "gsm_test_calls.h"
 
 namespace {
 
-class GsmAtModemTest : public ::testing::Test {
+class GsmAtModemTest : public ::testing::Test,
+                         public gsm_test_calls<GsmAtModemTest> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(pair_.ok()) << pair_.error();
@@ -58,13 +61,12 @@ class GsmAtModemTest : public ::testing::Test {
         }
         return "(no answer)";
     }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
-        return dev_gsm_modem_driver.call(ctx_, &r);
+  public:
+    int run(dev_driver_request_t *r) {
+        return dev_gsm_modem_driver.call(ctx_, r);
     }
+
+  protected:
 
     vqx_test::pty_pair pair_;
     std::unique_ptr<vqx_test::child_process> modem_;
@@ -87,7 +89,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
 
     ASSERT_EQ(script("pin 4321"), "ok");
     char pin[] = "4321";
-    EXPECT_EQ(0, call(GSM_REQ_INIT, pin));
+    EXPECT_EQ(0, init(pin));
     EXPECT_EQ(status_, 0u);
 
     gsm_sms_t sms{};
@@ -95,7 +97,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
     std::snprintf(sms.text, sizeof sms.text, "hellohello");
     sms.validity = 0xA7;
     gsm_sms_result_t result{99, 99};
-    EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+    EXPECT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.reference, 1u);
     EXPECT_EQ(script("pdu"), "pdu 001100059184" "21F30000A70AE8329BFD4697D9EC37");
@@ -118,7 +120,7 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
 // What a handset shows of the SMS texts: the responder decodes the user data of the PDU with
 // the default alphabet and reports the septet count and the text.
 TEST_F(GsmAtModemTest, SmsTextReachesTheHandsetInTheDefaultAlphabet) {
-    EXPECT_EQ(0, call(GSM_REQ_INIT, nullptr));
+    EXPECT_EQ(0, init(nullptr));
     EXPECT_EQ(status_, 0u);
     const std::string x158(158, 'x');
     struct {
@@ -152,7 +154,7 @@ TEST_F(GsmAtModemTest, SmsTextReachesTheHandsetInTheDefaultAlphabet) {
         sms.validity = 0xA7;
         gsm_sms_result_t result{99, 99};
         // The responder refuses a PDU whose octets are not the announced count.
-        EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+        EXPECT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
         EXPECT_EQ(result.status, 0u);
         EXPECT_EQ(script("text"), "text " + c.shown);
     }
@@ -175,7 +177,7 @@ TEST_F(GsmAtModemTest, SimStatesEndTheInitialisationWithTheirWords) {
         ASSERT_EQ(script(c.setup), "ok") << c.setup;
         std::string pin = c.pin;
         status_ = 0xFFFF;
-        EXPECT_EQ(0, call(GSM_REQ_INIT, pin.data())) << c.setup;
+        EXPECT_EQ(0, init(pin.data())) << c.setup;
         EXPECT_EQ(status_, c.word) << c.setup;
         EXPECT_STREQ(gsm_status_text(status_), c.text) << c.setup;
         ASSERT_EQ(script("cpin "), "ok");
@@ -187,7 +189,7 @@ TEST_F(GsmAtModemTest, SierraModemWaitsForItsSmsCentreAfterThePin) {
     ASSERT_EQ(script("pin 4321"), "ok");
     ASSERT_EQ(script("reply AT+CSCA?=+CMS ERROR: 330"), "ok");
     char pin[] = "4321";
-    EXPECT_EQ(0, call(GSM_REQ_INIT, pin));
+    EXPECT_EQ(0, init(pin));
     EXPECT_EQ(status_, 0u);
     EXPECT_EQ(static_cast<gsm_ctx_t *>(ctx_)->family, uint32_t(GSM_FAMILY_SIERRA));
     const std::string commands = script("commands", "end\n");
@@ -209,11 +211,11 @@ TEST_F(GsmAtModemTest, ErrorAnswersAreNamedByTheTables) {
     for (const auto &c : cases) {
         ASSERT_EQ(script(c.reply), "ok");
         gsm_signal_t sig{};
-        EXPECT_EQ(0, call(GSM_REQ_SIGNAL, nullptr, &sig)) << c.reply;
+        EXPECT_EQ(0, call<gsm_signal_request>(&sig)) << c.reply;
         EXPECT_STREQ(gsm_status_text(status_), c.text) << c.reply;
     }
     gsm_net_status_t st{};
-    EXPECT_EQ(0, call(GSM_REQ_STATUS, nullptr, &st));
+    EXPECT_EQ(0, call<gsm_status_request>(&st));
     EXPECT_EQ(st.state, 1u);
     EXPECT_EQ(st.level, -73);
     EXPECT_STREQ(st.name, "Test Net");

@@ -3,6 +3,7 @@
 // retry window, identification, the status request and the SMS PDU.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -13,10 +14,12 @@
 #include "fake_channel_test.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
+#include "gsm_test_calls.h"
 
 namespace {
 
-class GsmModemFakeTest : public vqx_test::fake_channel_test {
+class GsmModemFakeTest : public vqx_test::fake_channel_test,
+                         public gsm_test_calls<GsmModemFakeTest> {
   protected:
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
@@ -43,14 +46,13 @@ class GsmModemFakeTest : public vqx_test::fake_channel_test {
         for (const std::string &l : lines) out += "\r\n" + l + "\r\n";
         script_->answer(out);
     }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
+  public:
+    int run(dev_driver_request_t *r) {
         status_ = 0xFFFF;
-        return dev_gsm_modem_driver.call(ctx_, &r);
+        return dev_gsm_modem_driver.call(ctx_, r);
     }
+
+  protected:
     gsm_ctx_t *ctx() { return static_cast<gsm_ctx_t *>(ctx_); }
 
     comm_device_t dev_;
@@ -79,7 +81,7 @@ TEST_F(GsmModemFakeTest, SignalSkipsEchoAndNoticesAndConvertsLevels) {
         script_->answer(std::string("AT+CSQ\r\r\n+CMT: ,22\r\n\r\n") + c.answer + "\r\n\r\nOK\r\n",
                         {3, 100});
         gsm_signal_t sig{};
-        ASSERT_EQ(0, call(GSM_REQ_SIGNAL, nullptr, &sig)) << c.answer;
+        ASSERT_EQ(0, call<gsm_signal_request>(&sig)) << c.answer;
         EXPECT_EQ(sig.level, c.level) << c.answer;
         EXPECT_EQ(sig.bit_errors, c.errors) << c.answer;
         EXPECT_EQ(status_, 0u);
@@ -90,7 +92,7 @@ TEST_F(GsmModemFakeTest, SignalSkipsEchoAndNoticesAndConvertsLevels) {
 TEST_F(GsmModemFakeTest, ErrorAnswerEndsWithItsWordAndResultZero) {
     modem("AT+CREG?", {"+CME ERROR: 10"});
     gsm_registration_t reg{};
-    EXPECT_EQ(0, call(GSM_REQ_REGISTRATION, nullptr, &reg));
+    EXPECT_EQ(0, call<gsm_registration_request>(&reg));
     EXPECT_EQ(status_, 0x600Au);
     EXPECT_STREQ(gsm_status_text(status_), "SIM_NOT_INSERTED");
     EXPECT_TRUE(script_->done());
@@ -100,7 +102,7 @@ TEST_F(GsmModemFakeTest, GarbledAnswersAreRetriedThenReported) {
     for (int i = 0; i < 4; ++i) modem("AT+CREG?", {"GARBAGE"});
     const uint64_t start = sys_tick_ms();
     gsm_registration_t reg{};
-    EXPECT_EQ(13, call(GSM_REQ_REGISTRATION, nullptr, &reg));
+    EXPECT_EQ(13, call<gsm_registration_request>(&reg));
     EXPECT_EQ(status_, 0xD002u);
     EXPECT_EQ(script_->flush_count(), 4);
     // Four data-error pauses and three pauses between attempts.
@@ -111,7 +113,7 @@ TEST_F(GsmModemFakeTest, GarbledAnswersAreRetriedThenReported) {
 TEST_F(GsmModemFakeTest, SilentModemTimesOutAfterEveryAttempt) {
     for (int i = 0; i < 4; ++i) script_->expect("AT+CSQ\r").time_out();
     gsm_signal_t sig{};
-    EXPECT_EQ(1460, call(GSM_REQ_SIGNAL, nullptr, &sig));
+    EXPECT_EQ(1460, call<gsm_signal_request>(&sig));
     EXPECT_EQ(script_->flush_count(), 4);
     EXPECT_TRUE(script_->done());
 }
@@ -120,7 +122,7 @@ TEST_F(GsmModemFakeTest, BusySimIsAskedAgainForThirtySeconds) {
     // Answers at 0, 1, ..., 30 s after the start: the one at 30 s ends the exchange.
     for (int i = 0; i <= 30; ++i) modem("AT+CREG?", {"+CME ERROR: 14"});
     gsm_registration_t reg{};
-    EXPECT_EQ(0, call(GSM_REQ_REGISTRATION, nullptr, &reg));
+    EXPECT_EQ(0, call<gsm_registration_request>(&reg));
     EXPECT_EQ(status_, 0xA00Eu);
     EXPECT_TRUE(script_->done());
 }
@@ -129,7 +131,7 @@ TEST_F(GsmModemFakeTest, BusySimThatBecomesReadyAnswers) {
     modem("AT+CREG?", {"+CMS ERROR: 314"});
     modem("AT+CREG?", {"+CREG: 0,5", "OK"});
     gsm_registration_t reg{};
-    EXPECT_EQ(0, call(GSM_REQ_REGISTRATION, nullptr, &reg));
+    EXPECT_EQ(0, call<gsm_registration_request>(&reg));
     EXPECT_EQ(status_, 0u);
     EXPECT_EQ(reg.state, 5u);
 }
@@ -158,7 +160,7 @@ TEST_F(GsmModemFakeTest, IdentificationSetsTheFamily) {
         modem("AT+CGMR", {c.revision, "OK"});
         modem("AT+CGSN", {c.serial, "OK"});
         auto id = std::make_unique<gsm_identity_t>();
-        ASSERT_EQ(0, call(GSM_REQ_IDENTIFY, nullptr, id.get())) << c.maker << " " << c.model;
+        ASSERT_EQ(0, call<gsm_identify_request>(id.get())) << c.maker << " " << c.model;
         EXPECT_EQ(ctx()->family, c.family) << c.model;
         EXPECT_STREQ(id->model, c.stored_model);
         EXPECT_STREQ(id->serial, c.stored_serial);
@@ -184,7 +186,7 @@ TEST_F(GsmModemFakeTest, StatusClearsWhatAnUnregisteredModemReports) {
         modem("AT+CSQ", {"+CSQ: 20,0", "OK"});
         modem("AT+COPS?", {c.cops, "OK"});
         gsm_net_status_t st{};
-        ASSERT_EQ(0, call(GSM_REQ_STATUS, nullptr, &st)) << c.creg;
+        ASSERT_EQ(0, call<gsm_status_request>(&st)) << c.creg;
         EXPECT_EQ(st.state, c.state) << c.creg;
         EXPECT_EQ(st.level, c.level) << c.creg;
         EXPECT_STREQ(st.name, c.name) << c.creg;
@@ -194,19 +196,19 @@ TEST_F(GsmModemFakeTest, StatusClearsWhatAnUnregisteredModemReports) {
 TEST_F(GsmModemFakeTest, SmsCentreIsReadAndWritten) {
     modem("AT+CSCA?", {"+CSCA: \"+48601000310\",145", "OK"});
     gsm_smsc_t smsc{};
-    ASSERT_EQ(0, call(GSM_REQ_SMSC, nullptr, &smsc));
+    ASSERT_EQ(0, call<gsm_smsc_request>(&smsc));
     EXPECT_STREQ(smsc.number, "+48601000310");
     EXPECT_EQ(smsc.type, 145u);
 
     modem("AT+CSCA=\"+48601000310\"", {"OK"});
     char number[] = "+48601000310";
-    EXPECT_EQ(0, call(GSM_REQ_SET_SMSC, number));
+    EXPECT_EQ(0, set_smsc(number));
     char empty[] = "";
-    EXPECT_EQ(0, call(GSM_REQ_SET_SMSC, empty)); // nothing sent
+    EXPECT_EQ(0, set_smsc(empty)); // nothing sent
     // Only '+' and digits reach the command line.
     for (const char *bad : {"+486\"\r\nATD123", "48 60", "+"}) {
         std::string copy = bad;
-        EXPECT_EQ(87, call(GSM_REQ_SET_SMSC, copy.data())) << bad;
+        EXPECT_EQ(87, set_smsc(copy.data())) << bad;
     }
     EXPECT_TRUE(script_->done());
 }
@@ -214,10 +216,10 @@ TEST_F(GsmModemFakeTest, SmsCentreIsReadAndWritten) {
 TEST_F(GsmModemFakeTest, PukRefusalBecomesInvalidPuk) {
     modem("AT+CPIN=\"12345678\",\"1234\"", {"+CME ERROR: 16"});
     gsm_puk_t puk{"12345678", "1234"};
-    EXPECT_EQ(0, call(GSM_REQ_PUK, &puk));
+    EXPECT_EQ(0, call<gsm_puk_request>(&puk));
     EXPECT_EQ(status_, 0x63EAu);
     gsm_puk_t bad{"1234\"5", "1234"};
-    EXPECT_EQ(87, call(GSM_REQ_PUK, &bad));
+    EXPECT_EQ(87, call<gsm_puk_request>(&bad));
     EXPECT_TRUE(script_->done());
 }
 
@@ -237,7 +239,7 @@ TEST_F(GsmModemFakeTest, SmsIsSentAsPdu) {
     script_->answer("\r\n+CMGS: 7\r\n\r\nOK\r\n");
     gsm_sms_t sms = gsm_test_sms("+48123", "hellohello");
     gsm_sms_result_t result{99, 99};
-    ASSERT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+    ASSERT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
     EXPECT_EQ(result.status, 0u);
     EXPECT_EQ(result.reference, 7u);
     EXPECT_TRUE(script_->done());
@@ -250,7 +252,7 @@ TEST_F(GsmModemFakeTest, SmsRefusedByTheNetworkGivesItsWord) {
     script_->answer("\r\n+CMS ERROR: 38\r\n");
     gsm_sms_t sms = gsm_test_sms("+48123", "hellohello");
     gsm_sms_result_t result{};
-    EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+    EXPECT_EQ(0, call<gsm_send_sms_request>(&sms, &result));
     EXPECT_EQ(result.status, 0xB026u);
     EXPECT_EQ(status_, 0xB026u);
     EXPECT_STREQ(gsm_status_text(status_), "NETWORK_OUT_OF_ORDER");
@@ -307,7 +309,9 @@ TEST_F(GsmModemFakeTest, PowerByLinesAndCommand) {
         const int flushes = script_->flush_count();
         const uint64_t start = sys_tick_ms();
         uint32_t method = c.method;
-        EXPECT_EQ(0, call(c.request, &method)) << c.control;
+        EXPECT_EQ(0, call(vqx_test::request_case{"switch", c.request, &method, sizeof method,
+                                                    nullptr, 0}))
+            << c.control;
         EXPECT_EQ(sys_tick_ms() - start, c.pause) << c.control;
         EXPECT_EQ(script_->flush_count(), flushes + 1) << c.control;
         if (c.control != 0) {
@@ -317,15 +321,60 @@ TEST_F(GsmModemFakeTest, PowerByLinesAndCommand) {
     }
     modem("AT+CFUN=1", {"OK"});
     uint32_t method = GSM_POWER_COMMAND;
-    EXPECT_EQ(0, call(GSM_REQ_SWITCH_ON, &method));
+    EXPECT_EQ(0, call<gsm_switch_on_request>(&method));
     script_->expect("AT+CFUN=0\r").time_out(); // one attempt of 1000 ms
-    EXPECT_EQ(1460, call(GSM_REQ_SWITCH_OFF, &method));
+    EXPECT_EQ(1460, call<gsm_switch_off_request>(&method));
     EXPECT_TRUE(script_->done());
 }
 
+// Records of other sizes, and a PIN, PUK or number text without its end inside its record, are
+// refused (87) before a byte goes to the modem.
+TEST_F(GsmModemFakeTest, RequestsOfOtherSizesAndUnendedTextsAreRefusedUnsent) {
+    uint8_t byte = 1;
+    uint32_t method = GSM_POWER_COMMAND;
+    gsm_pin_t pin{};
+    std::memcpy(pin, "123456789", sizeof pin); // no NUL inside
+    gsm_identity_t identity{};
+    gsm_text_t card{};
+    gsm_registration_t reg{};
+    char number[] = {'+', '4', '8'}; // without its NUL
+    gsm_puk_t puk{};
+    std::memcpy(puk.puk, "123456789", sizeof puk.puk);
+    std::memcpy(puk.pin, "1234", 5);
+    gsm_puk_t puk_pin{};
+    std::memcpy(puk_pin.puk, "12345678", 9);
+    std::memcpy(puk_pin.pin, "123456789", sizeof puk_pin.pin);
+    gsm_sms_t sms{};
+    gsm_sms_result_t result{};
+    const vqx_test::request_case cases[] = {
+        {"switch on without the method", GSM_REQ_SWITCH_ON, nullptr, 0, nullptr, 0},
+        {"switch off with a byte", GSM_REQ_SWITCH_OFF, &byte, 1, nullptr, 0},
+        {"PIN a byte short", GSM_REQ_INIT, pin, sizeof pin - 1, nullptr, 0},
+        {"PIN without its end", GSM_REQ_INIT, pin, sizeof pin, nullptr, 0},
+        {"identity into nothing", GSM_REQ_IDENTIFY, nullptr, 0, nullptr, 0},
+        {"identity into a shorter record", GSM_REQ_IDENTIFY, nullptr, 0, &identity,
+         sizeof identity - 1},
+        {"card identity into a shorter text", GSM_REQ_CARD_ID, nullptr, 0, card, sizeof card - 1},
+        {"registration into a byte", GSM_REQ_REGISTRATION, nullptr, 0, &byte, 1},
+        {"signal into the registration", GSM_REQ_SIGNAL, nullptr, 0, &reg, sizeof reg},
+        {"SMS centre left out", GSM_REQ_SET_SMSC, nullptr, 0, nullptr, 0},
+        {"SMS centre without its end", GSM_REQ_SET_SMSC, number, sizeof number, nullptr, 0},
+        {"PUK without its end", GSM_REQ_PUK, &puk, sizeof puk, nullptr, 0},
+        {"new PIN without its end", GSM_REQ_PUK, &puk_pin, sizeof puk_pin, nullptr, 0},
+        {"PUK a byte short", GSM_REQ_PUK, &puk, sizeof puk - 1, nullptr, 0},
+        {"SMS a byte short", GSM_REQ_SEND_SMS, &sms, sizeof sms - 1, &result, sizeof result},
+        {"SMS result a byte short", GSM_REQ_SEND_SMS, &sms, sizeof sms, &result,
+         sizeof result - 1},
+        {"method with an answer", GSM_REQ_SWITCH_ON, &method, sizeof method, &byte, 1},
+    };
+    for (const auto &rc : cases) EXPECT_EQ(87, call(rc)) << rc.what;
+    EXPECT_EQ("", script_->written());
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
+}
+
 TEST_F(GsmModemFakeTest, UnknownRequestIs87) {
-    EXPECT_EQ(87, call(14));
-    EXPECT_EQ(87, call(GSM_REQ_SIGNAL)); // no result record
+    EXPECT_EQ(87, call(vqx_test::request_case{"no row", 14, nullptr, 0, nullptr, 0}));
+    EXPECT_EQ(87, call(vqx_test::request_case{"signal into nothing", GSM_REQ_SIGNAL, nullptr, 0, nullptr, 0})); // no result record
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "common/sys/time.h"
 #include "letter_emu.h"
 #include "pty_pair.h"
+#include "request_case.h"
 #include "vqx_test.h"
 
 namespace {
@@ -142,11 +143,14 @@ class Zt643Emu : public ::testing::Test {
         comm_device_library_cleanup();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *param1 = nullptr, void *param2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = param1;
-        r.param2 = param2;
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt643_driver.call(ctx_, &r);
+    }
+    // A request spelt out with the sizes it claims.
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt643_driver.call(ctx_, &r);
     }
     std::vector<std::string> received() {
@@ -164,11 +168,11 @@ class Zt643Emu : public ::testing::Test {
 
 TEST_F(Zt643Emu, IdentificationValuesAndDevice) {
     zt643_info_t info{};
-    ASSERT_EQ(0, call(ZT643_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt643_info_request>(&info));
     EXPECT_EQ(124, info.firmware);
     EXPECT_EQ(640, info.capacity);
     zt643_values_t v{};
-    ASSERT_EQ(0, call(ZT643_REQ_VALUES, nullptr, &v));
+    ASSERT_EQ(0, call<zt643_values_request>(&v));
     EXPECT_EQ(-1230, v.temperature); // firmware below 1.26: "F0"
     EXPECT_EQ(455, v.humidity);
     EXPECT_EQ(81, v.dew_point);
@@ -176,7 +180,7 @@ TEST_F(Zt643Emu, IdentificationValuesAndDevice) {
     const uint8_t errors[4] = {0, 0, 1, 0};
     EXPECT_EQ(0, memcmp(errors, v.errors, 4));
     zt643_device_t d{};
-    ASSERT_EQ(0, call(ZT643_REQ_DEVICE, nullptr, &d));
+    ASSERT_EQ(0, call<zt643_device_request>(&d));
     EXPECT_EQ(4, d.kind);
     EXPECT_EQ(1234, d.number);
     EXPECT_EQ(1998, d.year); // AC 0x5A: low digit 10 <= 11: 5 + 1993, month 11
@@ -187,10 +191,10 @@ TEST_F(Zt643Emu, IdentificationValuesAndDevice) {
 
 TEST_F(Zt643Emu, ClockReadAndSet) {
     uint32_t t = 0;
-    ASSERT_EQ(0, call(ZT643_REQ_CLOCK_GET, nullptr, &t));
+    ASSERT_EQ(0, call<zt643_clock_get_request>(&t));
     EXPECT_EQ(conv_date_to_time(conv_year_for_month(7), 7, 3, 14, 5, 33), t);
     uint32_t set = conv_date_to_time(2026, 7, 3, 14, 5, 0);
-    ASSERT_EQ(0, call(ZT643_REQ_CLOCK_SET, &set));
+    ASSERT_EQ(0, call<zt643_clock_set_request>(&set));
     const auto q = received();
     ASSERT_GE(q.size(), 5u);
     const std::vector<std::string> tail(q.end() - 5, q.end());
@@ -209,11 +213,11 @@ TEST_F(Zt643Emu, IntervalByFirmware) {
         });
         static_cast<zt643_ctx_t *>(ctx_)->link.identified = false;
         zt643_info_t info{};
-        ASSERT_EQ(0, call(ZT643_REQ_INFO, nullptr, &info));
+        ASSERT_EQ(0, call<zt643_info_request>(&info));
         uint16_t minutes = 0;
-        ASSERT_EQ(0, call(ZT643_REQ_INTERVAL_GET, nullptr, &minutes));
+        ASSERT_EQ(0, call<zt643_interval_get_request>(&minutes));
         EXPECT_EQ(r.minutes, minutes) << r.ident << " " << r.code;
-        ASSERT_EQ(0, call(ZT643_REQ_INTERVAL_SET, &minutes));
+        ASSERT_EQ(0, call<zt643_interval_set_request>(&minutes));
         emu_.with_panel([&](letter_emu::emu_zt643 &p) { EXPECT_EQ(r.code, p.interval_code) << r.ident; });
     }
 }
@@ -225,10 +229,10 @@ TEST_F(Zt643Emu, LogReadWithFillLevel) {
     const size_t used = b.bytes.size();
     emu_.with_panel([&](letter_emu::emu_zt643 &p) { p.image = b.image(); });
     zt643_info_t info{};
-    ASSERT_EQ(0, call(ZT643_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt643_info_request>(&info));
     zt643_log_options_t o{1, 0, 0, 0};
     zt643_log_t log{};
-    ASSERT_EQ(0, call(ZT643_REQ_LOG_READ, &o, &log));
+    ASSERT_EQ(0, call<zt643_log_read_request>(&o, &log));
     ASSERT_EQ(100u, log.count);
     EXPECT_EQ(99, log.records[99].value1);
     EXPECT_LT(log.records[0].time, log.records[99].time);
@@ -236,7 +240,7 @@ TEST_F(Zt643Emu, LogReadWithFillLevel) {
     EXPECT_EQ(uint16_t(used * 1000 / (8 * 256)), o.fill);
     EXPECT_EQ(0, o.position);
     EXPECT_EQ(0, o.full_read);
-    ASSERT_EQ(0, call(ZT643_REQ_LOG_FREE, nullptr, &log));
+    ASSERT_EQ(0, call<zt643_log_free_request>(&log));
     EXPECT_EQ(nullptr, log.records);
 }
 
@@ -258,11 +262,11 @@ TEST_F(Zt643Emu, ALateAnswerWaitingOnTheLineIsNotTakenForTheNextOne) {
     ::close(panel_side);
     ::close(driver_side);
     zt643_info_t info{};
-    ASSERT_EQ(0, call(ZT643_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt643_info_request>(&info));
     EXPECT_EQ(124, info.firmware);
     EXPECT_EQ(640, info.capacity);
     zt643_values_t v{};
-    ASSERT_EQ(0, call(ZT643_REQ_VALUES, nullptr, &v));
+    ASSERT_EQ(0, call<zt643_values_request>(&v));
     EXPECT_EQ(-1230, v.temperature);
 }
 
@@ -272,11 +276,49 @@ TEST_F(Zt643Emu, SpoiledAnswersAreRepeated) {
     for (letter_emu::spoil how : spoils) {
         emu_.spoil_next(how, 1);
         const uint64_t t0 = sys_tick_ms();
-        ASSERT_EQ(0, call(ZT643_REQ_COMMIT)) << int(how);
+        ASSERT_EQ(0, call<zt643_commit_request>()) << int(how);
         // 1 s before the flush, then the 3 s pause after an invalid answer.
         EXPECT_EQ(4000u, sys_tick_ms() - t0) << int(how);
     }
-    EXPECT_EQ(87, call(12));
+    EXPECT_EQ(87, call({"no row", 12, nullptr, 0, nullptr, 0}));
+}
+
+// A request whose records are not those of its code's row is refused (87) before a line goes
+// to the panel: records left out, a byte short or long, a record on a side that has none.
+TEST_F(Zt643Emu, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint8_t byte = 1;
+    uint16_t word = 30;
+    uint32_t dword = 1797586200u;
+    zt643_info_t info{};
+    zt643_device_t device{};
+    zt643_values_t values{};
+    zt643_log_options_t options{1, 0, 0, 0};
+    zt643_log_t log{};
+    const vqx_test::request_case cases[] = {
+        {"info into nothing", ZT643_REQ_INFO, nullptr, 0, nullptr, 0},
+        {"info into a smaller record", ZT643_REQ_INFO, nullptr, 0, &info, sizeof info - 1},
+        {"clock read as a word", ZT643_REQ_CLOCK_GET, nullptr, 0, &word, sizeof word},
+        {"device with a request record", ZT643_REQ_DEVICE, &byte, 1, &device, sizeof device},
+        {"values into a longer record", ZT643_REQ_VALUES, nullptr, 0, &values, sizeof values + 1},
+        {"log read without its options", ZT643_REQ_LOG_READ, nullptr, 0, &log, sizeof log},
+        {"log read with short options", ZT643_REQ_LOG_READ, &options, sizeof options - 1, &log,
+         sizeof log},
+        {"log read into nothing", ZT643_REQ_LOG_READ, &options, sizeof options, nullptr, 0},
+        {"clock set as a word", ZT643_REQ_CLOCK_SET, &word, sizeof word, nullptr, 0},
+        {"clock set without the time", ZT643_REQ_CLOCK_SET, nullptr, 0, nullptr, 0},
+        {"interval read as a byte", ZT643_REQ_INTERVAL_GET, nullptr, 0, &byte, 1},
+        {"interval written as four bytes", ZT643_REQ_INTERVAL_SET, &dword, sizeof dword, nullptr,
+         0},
+        {"log cleared with a record", ZT643_REQ_LOG_CLEAR, &byte, 1, nullptr, 0},
+        {"commit with an answer", ZT643_REQ_COMMIT, nullptr, 0, &word, sizeof word},
+        {"log freed without the log", ZT643_REQ_LOG_FREE, nullptr, 0, nullptr, 0},
+        {"no row", 12, nullptr, 0, nullptr, 0},
+    };
+    const std::vector<std::string> before = received();
+    for (const auto &rc : cases) {
+        EXPECT_EQ(87, call(rc)) << rc.what;
+        EXPECT_EQ(before, received()) << rc.what;
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "common/sys/time.h"
 #include "letter_emu.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -71,11 +72,14 @@ class Zt674Emu : public ::testing::Test {
         comm_device_library_cleanup();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *param1 = nullptr, void *param2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = param1;
-        r.param2 = param2;
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt674_driver.call(ctx_, &r);
+    }
+    // A request spelt out with the sizes it claims.
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt674_driver.call(ctx_, &r);
     }
     int count(const char *command) {
@@ -91,26 +95,62 @@ class Zt674Emu : public ::testing::Test {
     void *ctx_ = nullptr;
 };
 
+// A request whose records are not those of its code's row is refused (87) before a line goes
+// to the panel (the ZT643's values record among them).
+TEST_F(Zt674Emu, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint8_t byte = 1;
+    uint16_t word = 30;
+    zt674_device_t device{};
+    zt643_values_t values643{};
+    zt674_settings_t settings{};
+    zt674_log_options_t options{1, 1, 0, 0, 0};
+    zt643_log_t log{};
+    const vqx_test::request_case cases[] = {
+        {"device into a shorter record", ZT674_REQ_DEVICE, nullptr, 0, &device,
+         sizeof device - 1},
+        {"values into the ZT643's record", ZT674_REQ_VALUES, nullptr, 0, &values643,
+         sizeof values643},
+        {"log read with short options", ZT674_REQ_LOG_READ, &options, sizeof options - 1, &log,
+         sizeof log},
+        {"log read without its options", ZT674_REQ_LOG_READ, nullptr, 0, &log, sizeof log},
+        {"log read into nothing", ZT674_REQ_LOG_READ, &options, sizeof options, nullptr, 0},
+        {"interval written as a byte", ZT674_REQ_INTERVAL_SET, &byte, 1, nullptr, 0},
+        {"settings read into a shorter record", ZT674_REQ_SETTINGS_GET, nullptr, 0, &settings,
+         sizeof settings - 1},
+        {"settings written without the record", ZT674_REQ_SETTINGS_SET, nullptr, 0, nullptr, 0},
+        {"settings written with an answer", ZT674_REQ_SETTINGS_SET, &settings, sizeof settings,
+         &word, sizeof word},
+        {"log freed without the log", ZT674_REQ_LOG_FREE, nullptr, 0, nullptr, 0},
+        {"no row", 14, nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> before;
+    emu_.with_panel([&](letter_emu::emu_zt643 &p) { before = p.received; });
+    for (const auto &rc : cases) {
+        EXPECT_EQ(87, call(rc)) << rc.what;
+        emu_.with_panel([&](letter_emu::emu_zt643 &p) { EXPECT_EQ(before, p.received) << rc.what; });
+    }
+}
+
 TEST_F(Zt674Emu, IdentificationValuesAndInterval) {
     zt643_info_t info{};
-    ASSERT_EQ(0, call(ZT674_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt674_info_request>(&info));
     EXPECT_EQ(105, info.firmware);
     zt674_values_t v{};
-    ASSERT_EQ(0, call(ZT674_REQ_VALUES, nullptr, &v));
+    ASSERT_EQ(0, call<zt674_values_request>(&v));
     EXPECT_EQ(-1230, v.temperature);
     EXPECT_EQ(455, v.humidity);
     // "IR:24": bit 1 of digit 3 (2), bits 2, 0, 3, 1 of digit 4 (4).
     const uint8_t status[5] = {1, 1, 0, 0, 0};
     EXPECT_EQ(0, memcmp(status, v.status, 5));
     zt674_device_t d{};
-    ASSERT_EQ(0, call(ZT674_REQ_DEVICE, nullptr, &d));
+    ASSERT_EQ(0, call<zt674_device_request>(&d));
     EXPECT_EQ(1234, d.number);
     EXPECT_EQ(0, count("A9"));
     emu_.with_panel([](letter_emu::emu_zt643 &p) { p.interval_code = 0x0C; });
     uint16_t minutes = 0;
-    ASSERT_EQ(0, call(ZT674_REQ_INTERVAL_GET, nullptr, &minutes));
+    ASSERT_EQ(0, call<zt674_interval_get_request>(&minutes));
     EXPECT_EQ(120, minutes);
-    ASSERT_EQ(0, call(ZT674_REQ_INTERVAL_SET, &minutes));
+    ASSERT_EQ(0, call<zt674_interval_set_request>(&minutes));
     std::string last;
     emu_.with_panel([&](letter_emu::emu_zt643 &p) { last = p.received.back(); });
     EXPECT_EQ("GI0C", last);
@@ -125,14 +165,14 @@ TEST_F(Zt674Emu, SettingsBlock) {
         p.block_length = 24;
     });
     zt674_settings_t s{};
-    ASSERT_EQ(0, call(ZT674_REQ_SETTINGS_GET, nullptr, &s));
+    ASSERT_EQ(0, call<zt674_settings_get_request>(&s));
     EXPECT_EQ(0x1415, s.values[0]);
     EXPECT_EQ(0x2425, s.more[0]); // bytes 20-21
     EXPECT_EQ(0x2223, s.more[1]); // bytes 18-19
     EXPECT_EQ(0x27, s.selected);  // byte 23
     s.values[0] = -2;
     s.selected = 0x99;
-    ASSERT_EQ(0, call(ZT674_REQ_SETTINGS_SET, &s));
+    ASSERT_EQ(0, call<zt674_settings_set_request>(&s));
     EXPECT_EQ(24, count("IW"));
     std::vector<uint8_t> written;
     emu_.with_panel([&](letter_emu::emu_zt643 &p) { written = p.written_block; });
@@ -143,7 +183,7 @@ TEST_F(Zt674Emu, SettingsBlock) {
     EXPECT_EQ(0x13, written[3]);
     // A block length of 0 has no selected byte.
     emu_.with_panel([](letter_emu::emu_zt643 &p) { p.block_length = 0; });
-    EXPECT_EQ(13, call(ZT674_REQ_SETTINGS_GET, nullptr, &s));
+    EXPECT_EQ(13, call<zt674_settings_get_request>(&s));
 }
 
 TEST_F(Zt674Emu, LogRead) {
@@ -177,10 +217,10 @@ TEST_F(Zt674Emu, LogRead) {
         });
         zt643_info_t info{};
         static_cast<zt643_ctx_t *>(ctx_)->link.identified = false;
-        ASSERT_EQ(0, call(ZT674_REQ_INFO, nullptr, &info));
+        ASSERT_EQ(0, call<zt674_info_request>(&info));
         zt674_log_options_t o{1, 0, r.position, 0, 0};
         zt643_log_t log{};
-        EXPECT_EQ(r.result, call(ZT674_REQ_LOG_READ, &o, &log)) << r.name;
+        EXPECT_EQ(r.result, call<zt674_log_read_request>(&o, &log)) << r.name;
         ASSERT_EQ(r.records, log.count) << r.name;
         if (r.result == 0) {
             EXPECT_EQ(r.fill, o.fill) << r.name;
@@ -190,7 +230,7 @@ TEST_F(Zt674Emu, LogRead) {
                 EXPECT_LT(log.records[0].time, log.records[15].time);
             }
         }
-        ASSERT_EQ(0, call(ZT674_REQ_LOG_FREE, nullptr, &log));
+        ASSERT_EQ(0, call<zt674_log_free_request>(&log));
     }
 }
 
