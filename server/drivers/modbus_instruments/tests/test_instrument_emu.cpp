@@ -27,6 +27,7 @@
 #include "modbus_instruments/zt821.h"
 #include "modbus_slave.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -103,13 +104,7 @@ class EmuLine {
     }
     // A request with each record's size.
     int call_sized(uint32_t code, void *p1, uint32_t size1, void *p2, uint32_t size2) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
-        r.size1 = size1;
-        r.size2 = size2;
-        return driver_->call(ctx_, &r);
+        return vqx_test::run_case(*driver_, ctx_, {"", code, p1, size1, p2, size2});
     }
     vqx_test::modbus_slave &slave() { return slave_; }
 
