@@ -63,13 +63,13 @@ void BM_Zt432CurrentData(benchmark::State &state) {
         return;
     }
     dev_driver_open_t o{&ch, path.c_str(), modbus_open_param(1)};
-    dev_driver_request_t ident{ZT432_REQ_IDENTIFY, nullptr, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t ident = dev_request_make<zt432_identify_request>(nullptr);
     if (dev_zt432_driver.open(ctx, &o) != 0 || comm_device_open(&ch, path.c_str(), 0) != 0 ||
         dev_zt432_driver.call(ctx, &ident) != 0) {
         state.SkipWithError("the module does not answer");
     } else {
         zt432_status_t status;
-        dev_driver_request_t r{ZT432_REQ_STATUS, nullptr, &status, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<zt432_status_request>(&status);
         for (auto _ : state) {
             if (dev_zt432_driver.call(ctx, &r) != 0) {
                 state.SkipWithError("current data failed");

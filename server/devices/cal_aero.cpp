@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -37,20 +38,33 @@ constexpr double aero_pi = 3.1415926;
 
 std::atomic<cal_aero_finder_t> g_aero_finder{nullptr};
 
-// The transmitter's request codes by its kind letter.
+// The transmitter's requests by its kind letter, each made by the driver's kind with its
+// records (the ZT548SER numbers them apart from the ZT702SER and ZT704SER).
 struct aero_tx_codes {
     int16_t kind;
     const char *keyword;
-    uint32_t mode, read_factor, write_factor, write_table;
+    dev_driver_request_t (*mode)(const flow_mode_t *);
+    dev_driver_request_t (*read_factor)(flow_cal_factor_t *);
+    dev_driver_request_t (*write_factor)(const flow_cal_factor_t *, flow_write_status_t *);
+    dev_driver_request_t (*write_table)(const flow_cal_table_t *, flow_write_status_t *);
 };
+constexpr aero_tx_codes aero_tx_transmitter(int16_t kind, const char *keyword) {
+    return {kind,
+            keyword,
+            dev_request_make<flow_tx_mode_request>,
+            dev_request_make<flow_tx_cal_factor_request>,
+            dev_request_make<flow_tx_write_factor_request>,
+            dev_request_make<flow_tx_write_table_request>};
+}
 const aero_tx_codes aero_tx_rows[] = {
-    {'F', "ZT702SER", FLOW_TX_REQ_MODE, FLOW_TX_REQ_CAL_FACTOR, FLOW_TX_REQ_WRITE_FACTOR,
-     FLOW_TX_REQ_WRITE_TABLE},
-    {'W', "ZT548SER", ZT548SER_REQ_MODE, ZT548SER_REQ_CAL_FACTOR, ZT548SER_REQ_WRITE_FACTOR,
-     ZT548SER_REQ_WRITE_TABLE},
-    {'d', "ZT704SER", FLOW_TX_REQ_MODE, FLOW_TX_REQ_CAL_FACTOR, FLOW_TX_REQ_WRITE_FACTOR,
-     FLOW_TX_REQ_WRITE_TABLE},
+    aero_tx_transmitter('F', "ZT702SER"),
+    {'W', "ZT548SER", dev_request_make<zt548ser_mode_request>,
+     dev_request_make<zt548ser_cal_factor_request>, dev_request_make<zt548ser_write_factor_request>,
+     dev_request_make<zt548ser_write_table_request>},
+    aero_tx_transmitter('d', "ZT704SER"),
 };
+// The three drivers' poll is one kind.
+static_assert(std::is_same_v<flow_tx_poll_request, zt548ser_poll_request>);
 
 const aero_tx_codes *aero_tx_row(const char *type) {
     if (type == nullptr) return nullptr;
@@ -104,17 +118,21 @@ vqxs_device_t *aero_find(vqxs_device_t *device, const char *name) {
 }
 
 // A request to another device: through that device's own queue, with the caller's node.
-vqxs_device_request_t aero_request(const vqxs_device_request_t &base, uint32_t code, void *param1,
-                                   void *param2) {
+// A request of another device (the transmitter, the inverter) made on `base`: its code, records
+// and their sizes those of the request made for that device's driver, never those of the
+// command that asked.
+vqxs_device_request_t aero_request(const vqxs_device_request_t &base,
+                                   const dev_driver_request_t &made) {
     vqxs_device_request_t r = base;
     r.queue = nullptr;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    // The records' sizes are the transmitter's own, never those of the command that asked.
-    r.size1 = 0;
-    r.size2 = 0;
+    vqxs_device_request_set(&r, made);
     return r;
+}
+
+// The same with a request of kind K and its records.
+template <class K, class... R>
+vqxs_device_request_t aero_request_of(const vqxs_device_request_t &base, R... records) {
+    return aero_request(base, dev_request_make<K>(records...));
 }
 
 // ---- configuration ----
@@ -287,7 +305,8 @@ int aero_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (fan_dev != nullptr && fan_dev->status == VQXS_DEVICE_STATUS_OK) {
         uint8_t allow_stale = 1;
         ode2_speed_t read{};
-        vqxs_device_request_t r = aero_request(poll->request, ODE2_REPORT, &allow_stale, &read);
+        vqxs_device_request_t r =
+            aero_request_of<ode2_report_request>(poll->request, &allow_stale, &read);
         if (vqxs_device_call(fan_dev, &r) == 0) {
             work->fan.frequency = int16_t(read.speed);
             work->fan.mode = read.mode;
@@ -306,7 +325,7 @@ int aero_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
         std::unique_ptr<flow_data_t> answer(new (std::nothrow) flow_data_t{});
         if (answer == nullptr) return vqxs_error_no_memory();
         vqxs_device_request_t r =
-            aero_request(poll->request, FLOW_TX_REQ_POLL, &allow_stale, answer.get());
+            aero_request_of<flow_tx_poll_request>(poll->request, &allow_stale, answer.get());
         if (vqxs_device_call(tx_dev, &r) == 0) {
             flow_block_from_data(answer.get(), &work->tx);
             tx_ok = true;
@@ -550,7 +569,7 @@ int aero_tx_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_requ
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, VQXS_E_INTERNAL, &tx, &row); rc != 0) return rc;
     flow_mode_t mode{in.byte, in.u32};
-    vqxs_device_request_t r = aero_request(*request, row->mode, &mode, nullptr);
+    vqxs_device_request_t r = aero_request(*request, row->mode(&mode));
     return vqxs_device_call(tx, &r);
 }
 
@@ -572,12 +591,12 @@ int aero_write_factor(vqxs_device_t *device, vqxs_device_request_t *request, int
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, missing, &tx, &row); rc != 0) return rc;
     flow_cal_factor_t factor{};
-    vqxs_device_request_t r = aero_request(*request, row->read_factor, nullptr, &factor);
+    vqxs_device_request_t r = aero_request(*request, row->read_factor(&factor));
     if (int rc = vqxs_device_call(tx, &r); rc != 0) return rc;
     if (int rc = fill(&factor); rc != 0) return rc;
     aero_stamp(&factor);
     auto *status = static_cast<flow_write_status_t *>(request->param2);
-    r = aero_request(*request, row->write_factor, &factor, status);
+    r = aero_request(*request, row->write_factor(&factor, status));
     return vqxs_device_call(tx, &r);
 }
 
@@ -724,7 +743,7 @@ int aero_fan_speed(vqxs_device_t *device, const aero_input_t &in, vqxs_device_re
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     ode2_speed_t setpoint{uint16_t(in.i16), 0};
-    vqxs_device_request_t r = aero_request(*request, ODE2_SET_SPEED, &setpoint, nullptr);
+    vqxs_device_request_t r = aero_request_of<ode2_set_speed_request>(*request, &setpoint);
     return ode2_set_speed(fan, &r, true);
 }
 
@@ -732,7 +751,7 @@ int aero_fan_mode(vqxs_device_t *device, const aero_input_t &in, vqxs_device_req
     vqxs_device_t *fan = aero_fan(device);
     if (fan == nullptr) return aero_refuse(device, VQXS_E_INTERNAL, "no fan");
     uint8_t mode = in.byte;
-    vqxs_device_request_t r = aero_request(*request, ODE2_SET_MODE, &mode, nullptr);
+    vqxs_device_request_t r = aero_request_of<ode2_set_mode_request>(*request, &mode);
     return vqxs_device_call(fan, &r);
 }
 
@@ -743,7 +762,7 @@ int aero_raw_settings(vqxs_device_t *device, const aero_input_t &in, flow_write_
     const aero_tx_codes *row;
     if (int rc = aero_transmitter(device, VQXS_E_INTERNAL, &tx, &row); rc != 0) return rc;
     flow_cal_table_t table = in.table;
-    vqxs_device_request_t r = aero_request(*request, row->write_table, &table, &status);
+    vqxs_device_request_t r = aero_request(*request, row->write_table(&table, &status));
     return vqxs_device_call(tx, &r);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "base/status.h"
 #include "base/vqxs.h"
@@ -18,9 +19,8 @@
 namespace {
 
 constexpr uint32_t flowdev_poll_ms = 1000;
-// The drivers' poll request (the same code on all three).
-constexpr uint32_t flowdev_read = 1;
-static_assert(FLOW_TX_REQ_POLL == flowdev_read && ZT548SER_REQ_POLL == flowdev_read);
+// The drivers' poll request (the same kind on all three).
+static_assert(std::is_same_v<flow_tx_poll_request, zt548ser_poll_request>);
 
 constexpr const char *flowdev_t_info = "s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7fffffff|7";
 constexpr const char *flowdev_v_info = "s3.2|m/s|888.88|8|4|00000000|0000ffff|7fffffff|7fffffff|7";
@@ -63,7 +63,7 @@ template <unsigned P> bool flowdev_finite(const flow_memory_t<P> &m) {
 template <unsigned P>
 int flowdev_service_get(vqxs_device_t *device, flow_service_t<P> &out,
                         vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SERVICE_READ, nullptr, &out);
+    return vqxs_device_call_on<flow_tx_service_read_request<P>>(device, *request, &out);
 }
 
 // Function 3: the version characters, a_R1, Flow_10V when flagged and the serial number.
@@ -72,21 +72,21 @@ int flowdev_service_set(vqxs_device_t *device, const flow_service_t<P> &in,
                         vqxs_device_request_t *request) {
     if (!std::isfinite(in.a_R1)) return flowdev_refuse(device, "a_R1 not a finite number");
     flow_service_t<P> s = in;
-    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SERVICE_WRITE, &s, nullptr);
+    return vqxs_device_call_on<flow_tx_service_write_request<P>>(device, *request, &s);
 }
 
 // Function 4: the service settings (the transmitter keeps the flow-on flag).
 int flowdev_settings(vqxs_device_t *device, const zt702ser_status_t &in,
                      vqxs_device_request_t *request) {
     zt702ser_status_t s = in;
-    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_SETTINGS, &s, nullptr);
+    return vqxs_device_call_on<flow_tx_settings_request>(device, *request, &s);
 }
 
 // Function 5: the calibration memory with its checksum-valid mark.
 template <unsigned P>
 int flowdev_memory_get(vqxs_device_t *device, flow_memory_t<P> &out,
                        vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_READ, nullptr, &out);
+    return vqxs_device_call_on<flow_tx_memory_read_request<P>>(device, *request, &out);
 }
 
 // Function 6: the calibration memory written byte by byte (header 0xCC), then read back; a
@@ -97,10 +97,10 @@ int flowdev_memory_set(vqxs_device_t *device, const flow_memory_t<P> &in,
                        vqxs_device_request_t *request) {
     if (!flowdev_finite(in)) return flowdev_refuse(device, "calibration value not a finite number");
     flow_memory_t<P> m = in;
-    int rc = vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_WRITE, &m, nullptr);
+    int rc = vqxs_device_call_on<flow_tx_memory_write_request<P>>(device, *request, &m);
     if (rc != 0) return rc;
     flow_memory_t<P> back{};
-    rc = vqxs_device_call_on(device, *request, FLOW_TX_REQ_MEMORY_READ, nullptr, &back);
+    rc = vqxs_device_call_on<flow_tx_memory_read_request<P>>(device, *request, &back);
     if (rc != 0) return rc;
     uint16_t protocol;
     {
@@ -125,7 +125,7 @@ int flowdev_memory_set(vqxs_device_t *device, const flow_memory_t<P> &in,
 
 // Function 7: the memory's checksum computed and stored.
 int flowdev_checksum(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_on(device, *request, FLOW_TX_REQ_CHECKSUM_WRITE, nullptr, nullptr);
+    return vqxs_device_call_on<flow_tx_checksum_write_request>(device, *request);
 }
 
 constexpr uint8_t flowdev_read_rights =
@@ -179,9 +179,8 @@ int flowdev_poll(const flowdev_row &row, vqxs_device_t *device, vqxs_device_poll
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : flowdev_poll_ms;
     flow_data_t data{};
     vqxs_device_request_t request = poll->request;
-    request.code = flowdev_read;
-    request.param1 = nullptr; // fresh values
-    request.param2 = &data;
+    // Fresh values: no stale-values flag.
+    vqxs_device_request_set(&request, dev_request_make<flow_tx_poll_request>(nullptr, &data));
     int rc = vqxs_device_call(device, &request);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
     flowdev_private_t *p = flowdev(device);

@@ -114,9 +114,7 @@ int ode2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
 
     ode2_speed_t read{};
     request = poll->request;
-    request.code = ODE2_REPORT;
-    request.param1 = nullptr;
-    request.param2 = &read;
+    vqxs_device_request_set(&request, dev_request_make<ode2_report_request>(nullptr, &read));
     rc = vqxs_device_call(device, &request);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
 
@@ -182,7 +180,8 @@ int ode2dev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *
     std::memcpy(&speed, write->value, sizeof speed);
     ode2_speed_t setpoint{speed, 0};
     vqxs_device_request_t request;
-    vqxs_device_request_init(&request, device, ODE2_SET_SPEED, &setpoint, nullptr);
+    vqxs_device_request_init(&request, device, ODE2_SET_SPEED, nullptr, nullptr);
+    vqxs_device_request_set(&request, dev_request_make<ode2_set_speed_request>(&setpoint));
     request.priority = 100;
     // The variables table calls its device writes with the table lock held.
     return ode2dev_send(device, &request, true, true);
@@ -217,7 +216,7 @@ int ode2dev_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
 int ode2dev_mode(vqxs_device_t *device, const ode2_speed_t &setting,
                  vqxs_device_request_t *request) {
     uint8_t mode = setting.mode;
-    return vqxs_device_call_on(device, *request, ODE2_SET_MODE, &mode, nullptr);
+    return vqxs_device_call_on<ode2_set_mode_request>(device, *request, &mode);
 }
 
 const vqxs_device_command_entry_t ode2_commands[] = {
@@ -257,9 +256,7 @@ int ode2dev_send(vqxs_device_t *device, vqxs_device_request_t *request, bool unc
     if (limited) setpoint.speed = limit;
     if (!limited && !unconditional) return 0;
     vqxs_device_request_t call = *request;
-    call.code = ODE2_SET_SPEED;
-    call.param1 = &setpoint;
-    call.param2 = nullptr;
+    vqxs_device_request_set(&call, dev_request_make<ode2_set_speed_request>(&setpoint));
     int rc = vqxs_device_call(device, &call);
     if (rc == 0 || rc == VQXS_E_LOCKED) return rc;
     return vqxs_device_comm_error(device, rc);

@@ -45,12 +45,12 @@ int zt230dev_poll_model(vqxs_device_t *device, vqxs_device_poll_t *poll, bool zt
     module_identity_t id = p->id;
     vqxs_device_unlock(device);
     int rc = 0;
-    if (!identified) rc = ztmod_class_call(device, poll->request, ZT230_REQ_IDENTITY, nullptr, &id);
+    if (!identified) rc = vqxs_device_call_on<zt230_identity_request>(device, poll->request, &id);
     zt230_status_t s230{};
     zt236_status_t s236{};
     if (rc == 0)
-        rc = ztmod_class_call(device, poll->request, ZT230_REQ_STATUS, nullptr,
-                              zt230 ? static_cast<void *>(&s230) : static_cast<void *>(&s236));
+        rc = zt230 ? vqxs_device_call_on<zt230_status_request>(device, poll->request, &s230)
+                   : vqxs_device_call_on<zt236_status_request>(device, poll->request, &s236);
     vqxs_device_lock(device);
     p->identified = rc == 0;
     p->id = id;
@@ -102,9 +102,8 @@ int zt236dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     return zt230dev_poll_model(device, poll, false);
 }
 
-
 const vqxs_device_command_entry_t zt230dev_functions[] = {
-    ztmod_class_firmware_row<ZT230_REQ_FIRMWARE>(VQXC_ZT230_FUNC_FIRMWARE),
+    ztmod_class_firmware_row<zt230_firmware_request>(VQXC_ZT230_FUNC_FIRMWARE),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -66,7 +66,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt416_identity_t id{};
-        rc = ztmod_class_call(device, poll->request, ZT416_REQ_IDENTIFY, nullptr, &id);
+        rc = vqxs_device_call_on<zt416_identify_request>(device, poll->request, &id);
         if (rc == 0 && id.model != ZT416_MODEL)
             rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA,
                                 "ZT416 (%s): the module names model %04x", device->name,
@@ -84,7 +84,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT416_INPUTS; ++i) {
         zt416_input_t in{};
-        rc = ztmod_class_call(device, poll->request, ZT416_REQ_INPUT, &i, &in);
+        rc = vqxs_device_call_on<zt416_input_request>(device, poll->request, &i, &in);
         if (rc != 0) break;
         zt416_record_input_t &r = data.input[i];
         r.is_binary = in.on_off != 0 ? 1 : 0;
@@ -94,7 +94,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     const uint32_t missing = ztmod_class_missing_sensors(&seen, present, ZT416_INPUTS);
     zt416_modes_t modes{};
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT416_REQ_GET_MODES, nullptr, &modes);
+    if (rc == 0) rc = vqxs_device_call_on<zt416_get_modes_request>(device, poll->request, &modes);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     data.buzzer_state = modes.mode[0];
     data.relay_state = modes.mode[1];
@@ -113,7 +113,7 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,
                       vqxs_device_request_t *request) {
     zt416_modes_t modes{};
-    int rc = ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes);
+    int rc = vqxs_device_call_on<zt416_get_modes_request>(device, *request, &modes);
     out = {modes.mode[0], modes.mode[1]};
     return rc;
 }
@@ -122,7 +122,7 @@ int zt416dev_set_mode(vqxs_device_t *device, const zt416_alarm_mode_t &in,
     if (in.buzzer_mode > VQXC_ZT416_MODE_MAX || in.relay_mode > VQXC_ZT416_MODE_MAX)
         return ztmod_class_refuse(device, "alarm mode out of range");
     zt416_modes_t modes{{in.buzzer_mode, in.relay_mode}};
-    return ztmod_class_call(device, *request, ZT416_REQ_SET_MODES, &modes, nullptr);
+    return vqxs_device_call_on<zt416_set_modes_request>(device, *request, &modes);
 }
 
 using zt416dev_mode_rec = vqxs_record<zt416_alarm_mode_t, vqxc_zt416_alarm_mode_serialize>;
@@ -149,7 +149,7 @@ int zt416dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     order->rules_missed = 0;
     zt416_modes_t modes{};
     if (which < 0) return VQXS_E_NOT_SUPPORTED;
-    if (ztmod_class_call(device, *request, ZT416_REQ_GET_MODES, nullptr, &modes) == 0) {
+    if (vqxs_device_call_on<zt416_get_modes_request>(device, *request, &modes) == 0) {
         order->rules_read = 1;
         order->own_rules = modes.mode[which] != 0 ? 1 : 0;
     } else {

@@ -64,7 +64,7 @@ int zt420dev_values(const zt420_data_t &d, ztmod_value_t *out) {
 int zt420dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
                       zt420_data_t *data) {
     zt420_ident_t id{};
-    int rc = ztmod_class_call(device, base, ZT420_REQ_IDENTIFY, nullptr, &id);
+    int rc = vqxs_device_call_on<zt420_identify_request>(device, base, &id);
     if (rc == 0 && id.model != ZT420_MODEL)
         rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA,
                             "ZT420 (%s): the module names model %04x", device->name,
@@ -87,7 +87,7 @@ int zt420dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
 
 int zt420dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
     const auto *base = static_cast<const vqxs_device_request_t *>(user);
-    return ztmod_class_call(device, *base, ZT420_REQ_SET_CLOCK, &now, nullptr);
+    return vqxs_device_call_on<zt420_set_clock_request>(device, *base, &now);
 }
 
 int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
@@ -98,7 +98,7 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
         zt420_input_t in{};
-        rc = ztmod_class_call(device, poll->request, ZT420_REQ_INPUT, &i, &in);
+        rc = vqxs_device_call_on<zt420_input_request>(device, poll->request, &i, &in);
         if (rc != 0) break;
         zt420_record_input_t &r = data.input[i];
         r.is_binary = in.two_state != 0 ? 1 : 0;
@@ -110,11 +110,12 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         if (in.state != 0 || in.two_state != 0) present |= 1u << i;
     }
     uint8_t states[ZT420_INPUTS][VQXC_ZT420_PARAMS * VQXC_ZT420_ALARM_FLAGS]{};
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_ALARM_STATES, nullptr, states);
+    if (rc == 0)
+        rc = vqxs_device_call_on<zt420_alarm_states_request>(device, poll->request, &states);
     zt420_log_state_t log{};
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_LOG_STATE, nullptr, &log);
+    if (rc == 0) rc = vqxs_device_call_on<zt420_log_state_request>(device, poll->request, &log);
     uint32_t clock = 0;
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT420_REQ_GET_CLOCK, nullptr, &clock);
+    if (rc == 0) rc = vqxs_device_call_on<zt420_get_clock_request>(device, poll->request, &clock);
     bool set = false;
     if (rc == 0)
         rc = ztmod_class_clock_check(device, clock, ZTMOD_CLASS_CLOCK_DIFF, zt420dev_set_clock,
@@ -184,7 +185,7 @@ void zt420dev_alarms_in(const zt420_alarm_mode_t &r, zt420_alarms_t *out) {
 int zt420dev_get_alarms(vqxs_device_t *device, zt420_alarm_mode_t &out,
                         vqxs_device_request_t *request) {
     zt420_alarms_t m{};
-    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, &m);
+    const int rc = vqxs_device_call_on<zt420_get_alarms_request>(device, *request, &m);
     if (rc == 0) zt420dev_alarms_out(m, &out);
     return rc;
 }
@@ -196,12 +197,12 @@ int zt420dev_set_alarms(vqxs_device_t *device, const zt420_alarm_mode_t &in,
                 return ztmod_class_refuse(device, "alarm threshold not a finite number");
     zt420_alarms_t m{};
     zt420dev_alarms_in(in, &m);
-    return ztmod_class_call(device, *request, ZT420_REQ_SET_ALARMS, &m, nullptr);
+    return vqxs_device_call_on<zt420_set_alarms_request>(device, *request, &m);
 }
 
 int zt420dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_request_t *request) {
     uint32_t t = in;
-    return ztmod_class_call(device, *request, ZT420_REQ_SET_CLOCK, &t, nullptr);
+    return vqxs_device_call_on<zt420_set_clock_request>(device, *request, &t);
 }
 
 // ---- input types, logging settings, erase, acknowledgements ----
@@ -218,7 +219,7 @@ bool zt420dev_flag(uint8_t v) { return v == 0 || v == 1; }
 int zt420dev_get_types(vqxs_device_t *device, zt420_input_types_t &out,
                        vqxs_device_request_t *request) {
     zt420_types_t t{};
-    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_TYPES, nullptr, &t);
+    const int rc = vqxs_device_call_on<zt420_get_types_request>(device, *request, &t);
     if (rc != 0) return rc;
     std::memcpy(out.kind, t.kinds, sizeof out.kind);
     std::memcpy(out.binary, t.two_state, sizeof out.binary);
@@ -235,7 +236,7 @@ int zt420dev_set_types(vqxs_device_t *device, const zt420_input_types_t &in,
     std::memcpy(t.kinds, in.kind, sizeof t.kinds);
     std::memcpy(t.two_state, in.binary, sizeof t.two_state);
     std::memcpy(t.variant, in.pa_unit, sizeof t.variant);
-    const int rc = ztmod_class_call(device, *request, ZT420_REQ_SET_TYPES, &t, nullptr);
+    const int rc = vqxs_device_call_on<zt420_set_types_request>(device, *request, &t);
     if (rc == 0) ztmod_class_forget(device); // the inputs are read by their new kinds
     return rc;
 }
@@ -246,7 +247,7 @@ constexpr uint16_t zt420dev_two_state_kind = 0x100;
 int zt420dev_get_logging(vqxs_device_t *device, zt420_log_settings_t &out,
                          vqxs_device_request_t *request) {
     zt420_log_config_t c{};
-    const int rc = ztmod_class_call(device, *request, ZT420_REQ_GET_LOG_CONFIG, nullptr, &c);
+    const int rc = vqxs_device_call_on<zt420_get_log_config_request>(device, *request, &c);
     if (rc != 0) return rc;
     out.interval = c.interval;
     out.block_when_full = c.on;
@@ -292,24 +293,24 @@ int zt420dev_set_logging(vqxs_device_t *device, const zt420_log_settings_t &in,
         }
         m.kind = r.binary != 0 ? zt420dev_two_state_kind : r.kind;
     }
-    return ztmod_class_call(device, *request, ZT420_REQ_SET_LOG_CONFIG, &c, nullptr);
+    return vqxs_device_call_on<zt420_set_log_config_request>(device, *request, &c);
 }
 
 int zt420dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
     const std::string keys = ztmod_class_keys_dir(device);
-    return ztmod_class_call(device, *request, ZT420_REQ_COMMAND,
-                            const_cast<char *>(keys.c_str()), nullptr);
+    return vqxs_device_call_on<zt420_command_request>(
+        device, *request, dev_bytes<const char>{keys.c_str(), uint32_t(keys.size() + 1)});
 }
 
 int zt420dev_ack_all(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_OFF, nullptr, nullptr);
+    return vqxs_device_call_on<zt420_output_off_request>(device, *request);
 }
 int zt420dev_ack_one(vqxs_device_t *device, const zt420_alarm_ack_t &in,
                      vqxs_device_request_t *request) {
     if (in.group >= ZT420_INPUTS || in.bit >= VQXC_ZT420_PARAMS)
         return ztmod_class_refuse(device, "alarm acknowledgement out of range");
     uint8_t ab[2] = {in.group, in.bit};
-    return ztmod_class_call(device, *request, ZT420_REQ_OUTPUT_CMD, ab, nullptr);
+    return vqxs_device_call_on<zt420_output_cmd_request>(device, *request, &ab);
 }
 
 // The module's whole memory, its alarm tables and its logging registers as the diagnostic
@@ -323,7 +324,7 @@ int zt420dev_diagnostic(vqxs_device_t *device, zt420_diagnostic_t &out,
     out.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
     auto memory = std::make_unique<zt420_image_t>();
     memory->image = out.image.get();
-    const int rc = ztmod_class_call(device, *request, ZT420_REQ_IMAGE, memory.get(), nullptr);
+    const int rc = vqxs_device_call_on<zt420_image_request>(device, *request, memory.get());
     if (rc != 0) return rc;
     out.alarm_words[0] = memory->alarm_switch;
     std::memcpy(out.alarm_words + 4, memory->alarms, sizeof memory->alarms);
@@ -389,7 +390,7 @@ int zt420dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     order->rules_missed = 0;
     auto tables = std::make_unique<zt420_alarms_t>();
     if (column < 0) return VQXS_E_NOT_SUPPORTED;
-    if (ztmod_class_call(device, *request, ZT420_REQ_GET_ALARMS, nullptr, tables.get()) != 0) {
+    if (vqxs_device_call_on<zt420_get_alarms_request>(device, *request, tables.get()) != 0) {
         order->rules_missed = 1;
         return VQXS_E_NOT_SUPPORTED;
     }

@@ -67,16 +67,16 @@ int zt432dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
 int zt432dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base,
                       zt432_data_t *data) {
     zt432_ident_t ident{};
-    int rc = ztmod_class_call(device, base, ZT432_REQ_IDENTIFY, nullptr, &ident);
+    int rc = vqxs_device_call_on<zt432_identify_request>(device, base, &ident);
     if (rc != 0) return rc;
     const uint8_t version = ztmod_class_record_version(ident, VQXC_ZT432_RECORD_VERSION);
     char names[ZT432_INPUTS][9] = {};
     char units[ZT432_INPUTS][9] = {};
     zt432_scaling_t scaling[ZT432_INPUTS] = {};
     if (ident.state == 0 && ident.format >= 6) {
-        rc = ztmod_class_call(device, base, ZT432_REQ_NAMES1, nullptr, names);
-        if (rc == 0) rc = ztmod_class_call(device, base, ZT432_REQ_NAMES2, nullptr, units);
-        if (rc == 0) rc = ztmod_class_call(device, base, ZT432_REQ_GET_SCALING, nullptr, scaling);
+        rc = vqxs_device_call_on<zt432_names1_request>(device, base, &names);
+        if (rc == 0) rc = vqxs_device_call_on<zt432_names2_request>(device, base, &units);
+        if (rc == 0) rc = vqxs_device_call_on<zt432_get_scaling_request>(device, base, &scaling);
         if (rc != 0) return rc;
     }
     ztmod_class_head(ident, version, &data->head);
@@ -127,7 +127,7 @@ void zt432dev_fill(zt432_data_t *d, const zt432_status_t &s, const zt432_input_t
 
 int zt432dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
     const auto *base = static_cast<const vqxs_device_request_t *>(user);
-    return ztmod_class_call(device, *base, ZT432_REQ_CLOCK, &now, nullptr);
+    return vqxs_device_call_on<zt432_clock_request>(device, *base, &now);
 }
 
 int32_t zt432dev_alarm_id(int bit) { return bit; }
@@ -148,8 +148,8 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt432_status_t status{};
     zt432_input_t inputs[ZT432_INPUTS]{};
     if (rc == 0 && data.head.fw_state == VQXC_ZT432_STATE_OK) {
-        rc = ztmod_class_call(device, poll->request, ZT432_REQ_STATUS, nullptr, &status);
-        if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT432_REQ_INPUTS, nullptr, inputs);
+        rc = vqxs_device_call_on<zt432_status_request>(device, poll->request, &status);
+        if (rc == 0) rc = vqxs_device_call_on<zt432_inputs_request>(device, poll->request, &inputs);
     }
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) zt432dev_fill(&data, status, inputs);
@@ -210,39 +210,39 @@ int zt432dev_configure(vqxs_device_t *device, const zt432_config_write_t &in, ui
     s.byte4 = in.change_flags;
     std::memcpy(s.names2, in.input_unit, sizeof s.names2);
     out = 0;
-    int rc = ztmod_class_call(device, *request, ZT432_REQ_SETTINGS, &s, &out);
+    int rc = vqxs_device_call_on<zt432_settings_request>(device, *request, &s, &out);
     std::memset(&s, 0, sizeof s); // the passwords go no further
     ztmod_class_forget(device); // names and format read again at the next poll
     return rc;
 }
 
 int zt432dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT432_REQ_FUNCTION_103, nullptr, nullptr);
+    return vqxs_device_call_on<zt432_function_103_request>(device, *request);
 }
 int zt432dev_clock(vqxs_device_t *device, const uint32_t &in, vqxs_device_request_t *request) {
     uint32_t t = in;
-    return ztmod_class_call(device, *request, ZT432_REQ_CLOCK, &t, nullptr);
+    return vqxs_device_call_on<zt432_clock_request>(device, *request, &t);
 }
 int zt432dev_readings(vqxs_device_t *device, zt432_readings_t &out,
                       vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT432_REQ_ADC, nullptr, out.value);
+    return vqxs_device_call_on<zt432_adc_request>(device, *request, &out.value);
 }
 int zt432dev_get_cal(vqxs_device_t *device, zt432_cal_t &out, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT432_REQ_GET_CAL, nullptr, out.entry);
+    return vqxs_device_call_on<zt432_get_cal_request>(device, *request, &out.entry);
 }
 int zt432dev_set_cal(vqxs_device_t *device, const zt432_cal_t &in, vqxs_device_request_t *request) {
     zt432_cal_t copy = in;
-    return ztmod_class_call(device, *request, ZT432_REQ_SET_CAL, copy.entry, nullptr);
+    return vqxs_device_call_on<zt432_set_cal_request>(device, *request, &copy.entry);
 }
 int zt432dev_cal_compute(vqxs_device_t *device, const zt432_calibration_t &in,
                          zt432_cal_factors_t &out, vqxs_device_request_t *request) {
     zt432_calibration_t copy = in;
-    return ztmod_class_call(device, *request, ZT432_REQ_CAL_CONVERT, &copy, out.value);
+    return vqxs_device_call_on<zt432_cal_convert_request>(device, *request, &copy, &out.value);
 }
 int zt432dev_get_scaling(vqxs_device_t *device, zt432_scaling_record_t &out,
                          vqxs_device_request_t *request) {
     zt432_scaling_t s[ZT432_INPUTS]{};
-    int rc = ztmod_class_call(device, *request, ZT432_REQ_GET_SCALING, nullptr, s);
+    int rc = vqxs_device_call_on<zt432_get_scaling_request>(device, *request, &s);
     for (int i = 0; rc == 0 && i < ZT432_INPUTS; ++i) out.entry[i] = {s[i].a, s[i].b, s[i].mode, 0};
     return rc;
 }
@@ -253,11 +253,11 @@ int zt432dev_set_scaling(vqxs_device_t *device, const zt432_scaling_record_t &in
         if (in.entry[i].decimals > 3) return ztmod_class_refuse(device, "scaling decimals above 3");
         s[i] = {in.entry[i].coef_a, in.entry[i].coef_b, in.entry[i].decimals};
     }
-    return ztmod_class_call(device, *request, ZT432_REQ_SET_SCALING, s, nullptr);
+    return vqxs_device_call_on<zt432_set_scaling_request>(device, *request, &s);
 }
 int zt432dev_get_alarms(vqxs_device_t *device, zt432_alarm_t &out, vqxs_device_request_t *request) {
     zt432_alarm_rule_t r[ZT432_ALARM_RULES]{};
-    int rc = ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, r);
+    int rc = vqxs_device_call_on<zt432_get_rules_request>(device, *request, &r);
     for (int i = 0; rc == 0 && i < ZT432_ALARM_RULES; ++i)
         out.entry[i] = {uint8_t(r[i].enabled != 0), r[i].input, r[i].second, r[i].output,
                         int16_t(r[i].params[0]), int16_t(r[i].params[1]), r[i].params[2]};
@@ -281,13 +281,13 @@ int zt432dev_set_alarms(vqxs_device_t *device, const zt432_alarm_t &in,
         r[i] = {e.enabled, e.input, e.measurement, e.output,
                 {uint16_t(e.low), uint16_t(e.high), e.min_time}};
     }
-    return ztmod_class_call(device, *request, ZT432_REQ_SET_RULES, r, nullptr);
+    return vqxs_device_call_on<zt432_set_rules_request>(device, *request, &r);
 }
 int zt432dev_names(vqxs_device_t *device, zt432_names_t &out, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT432_REQ_NAMES1, nullptr, out.text);
+    return vqxs_device_call_on<zt432_names1_request>(device, *request, &out.text);
 }
 int zt432dev_units(vqxs_device_t *device, zt432_names_t &out, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT432_REQ_NAMES2, nullptr, out.text);
+    return vqxs_device_call_on<zt432_names2_request>(device, *request, &out.text);
 }
 
 using zt432dev_config_rec = vqxs_record<zt432_config_write_t, vqxc_zt432_config_serialize>;
@@ -305,7 +305,7 @@ constexpr uint8_t zt432dev_read = VQXS_RIGHT_READ;
 constexpr uint8_t zt432dev_write = VQXS_RIGHT_CONFIGURE;
 
 const vqxs_device_command_entry_t zt432dev_functions[] = {
-    ztmod_class_firmware_row<ZT432_REQ_FIRMWARE>(VQXC_ZT432_FUNC_FIRMWARE),
+    ztmod_class_firmware_row<zt432_firmware_request>(VQXC_ZT432_FUNC_FIRMWARE),
     vqxs_device_function<vqxs_no_record, vqxs_no_record, zt432dev_erase>(
         VQXC_ZT432_FUNC_ERASE, zt432dev_write, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt432dev_config_rec, zt432dev_reply_rec, zt432dev_configure>(
@@ -352,13 +352,13 @@ int zt432dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     uint8_t states[ZT432_RELAYS] = {};
     const int relay = (k[1] - '1') * 2 + (k[2] - 'a');
     states[relay] = order->on ? 1 : 2;
-    int rc = ztmod_class_call(device, *request, ZT432_REQ_RELAYS, states, nullptr);
+    int rc = vqxs_device_call_on<zt432_relays_request>(device, *request, &states);
     if (rc != 0) return rc;
     zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
     order->own_rules = 0;
     order->rules_read = 0;
     order->rules_missed = 0;
-    if (ztmod_class_call(device, *request, ZT432_REQ_GET_RULES, nullptr, rules) == 0) {
+    if (vqxs_device_call_on<zt432_get_rules_request>(device, *request, &rules) == 0) {
         order->rules_read = 1;
         for (const auto &r : rules)
             if (r.enabled != 0 && r.output == (1u << relay)) order->own_rules = 1;

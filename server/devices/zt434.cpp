@@ -74,7 +74,7 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt432_ident_t ident{};
-        rc = ztmod_class_call(device, poll->request, ZT434_REQ_IDENTIFY, nullptr, &ident);
+        rc = vqxs_device_call_on<zt434_identify_request>(device, poll->request, &ident);
         if (rc == 0) {
             const uint8_t version = ztmod_class_record_version(ident, VQXC_ZT434_RECORD_VERSION);
             ztmod_class_head(ident, version, &data.head);
@@ -86,7 +86,7 @@ int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     zt434_status_t status{};
     if (rc == 0 && data.head.fw_state == VQXC_ZT432_STATE_OK)
-        rc = ztmod_class_call(device, poll->request, ZT434_REQ_STATUS, nullptr, &status);
+        rc = vqxs_device_call_on<zt434_status_request>(device, poll->request, &status);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) zt434dev_fill(&data, status);
     data.head.log_read_progress = 0xFFFF; // no logging memory
@@ -116,27 +116,27 @@ int zt434dev_configure(vqxs_device_t *device, const zt434_config_write_t &in, ui
     std::memcpy(s.text1, in.current_password, sizeof s.text1);
     std::memcpy(s.text2, in.new_password, sizeof s.text2);
     out = 0;
-    int rc = ztmod_class_call(device, *request, ZT434_REQ_SETTINGS, &s, &out);
+    int rc = vqxs_device_call_on<zt434_settings_request>(device, *request, &s, &out);
     std::memset(&s, 0, sizeof s); // the passwords go no further
     ztmod_class_forget(device);
     return rc;
 }
 int zt434dev_readings(vqxs_device_t *device, zt434_readings_t &out,
                       vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT434_REQ_ADC, nullptr, out.value);
+    return vqxs_device_call_on<zt434_adc_request>(device, *request, &out.value);
 }
 int zt434dev_get_cal(vqxs_device_t *device, zt434_cal_t &out, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT434_REQ_GET_CAL, nullptr, out.entry);
+    return vqxs_device_call_on<zt434_get_cal_request>(device, *request, &out.entry);
 }
 int zt434dev_set_cal(vqxs_device_t *device, const zt434_cal_t &in, vqxs_device_request_t *request) {
     zt434_cal_t copy = in;
-    return ztmod_class_call(device, *request, ZT434_REQ_SET_CAL, copy.entry, nullptr);
+    return vqxs_device_call_on<zt434_set_cal_request>(device, *request, &copy.entry);
 }
 int zt434dev_cal_compute(vqxs_device_t *device, const zt434_cal_input_t &in,
                          zt434_calibration_t &out, vqxs_device_request_t *request) {
     uint16_t values[2] = {in.offset, in.cal_t};
     int16_t factors[2] = {};
-    int rc = ztmod_class_call(device, *request, ZT434_REQ_CONVERT, values, factors);
+    int rc = vqxs_device_call_on<zt434_convert_request>(device, *request, &values, &factors);
     out = {factors[0], factors[1]};
     return rc;
 }
@@ -149,7 +149,7 @@ using zt434dev_input_rec = vqxs_record<zt434_cal_input_t, vqxc_zt434_cal_input_s
 using zt434dev_entry_rec = vqxs_record<zt434_calibration_t, vqxc_zt434_cal_entry_serialize>;
 
 const vqxs_device_command_entry_t zt434dev_functions[] = {
-    ztmod_class_firmware_row<ZT434_REQ_FIRMWARE>(VQXC_ZT434_FUNC_FIRMWARE),
+    ztmod_class_firmware_row<zt434_firmware_request>(VQXC_ZT434_FUNC_FIRMWARE),
     vqxs_device_function<zt434dev_config_rec, zt434dev_reply_rec, zt434dev_configure>(
         VQXC_ZT434_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     vqxs_device_function<vqxs_no_record, zt434dev_readings_rec, zt434dev_readings>(

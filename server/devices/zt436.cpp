@@ -77,11 +77,11 @@ int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         zt436_ident_t ident{};
-        rc = ztmod_class_call(device, poll->request, ZT436_REQ_IDENTIFY, nullptr, &ident);
+        rc = vqxs_device_call_on<zt436_identify_request>(device, poll->request, &ident);
         if (rc == 0) zt436dev_ident(ident, &data);
     }
     zt436_status_t status{};
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT436_REQ_STATUS, nullptr, &status);
+    if (rc == 0) rc = vqxs_device_call_on<zt436_status_request>(device, poll->request, &status);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     zt436dev_fill(&data, status);
     data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
@@ -112,7 +112,7 @@ int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, ui
     std::memcpy(c.words[1], in.mask, 4);
     std::memcpy(c.words[2], in.gateway, 4);
     out = 0;
-    int rc = ztmod_class_call(device, *request, ZT436_REQ_WRITE_CONFIG, &c, &out);
+    int rc = vqxs_device_call_on<zt436_write_config_request>(device, *request, &c, &out);
     std::memset(&c, 0, sizeof c); // the access texts go no further
     return rc;
 }
@@ -121,7 +121,7 @@ using zt436dev_config_rec = vqxs_record<zt436_config_write_t, vqxc_zt436_config_
 using zt436dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 
 const vqxs_device_command_entry_t zt436dev_functions[] = {
-    ztmod_class_firmware_row<ZT436_REQ_FIRMWARE>(VQXC_ZT436_FUNC_FIRMWARE),
+    ztmod_class_firmware_row<zt436_firmware_request>(VQXC_ZT436_FUNC_FIRMWARE),
     vqxs_device_function<zt436dev_config_rec, zt436dev_reply_rec, zt436dev_configure>(
         VQXC_ZT436_FUNC_CONFIG, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},

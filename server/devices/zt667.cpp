@@ -1,6 +1,8 @@
 // The ZT667 and ZT827 transmitters' device classes.
 #include "devices/zt667.h"
 
+#include <type_traits>
+
 #include "base/vqxs.h"
 #include "common/cfg.h"
 #include "devices/device_class.h"
@@ -30,7 +32,9 @@ template <class Answer>
 int zt667dev_read(vqxs_device_t *device, vqxs_device_poll_t *poll, Answer *answer) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt667dev_poll_ms;
     *answer = {};
-    return ztmod_class_call(device, poll->request, REGBLOCK_GET_STATUS, nullptr, answer);
+    using K = std::conditional_t<std::is_same_v<Answer, zt667_answer_t>, zt667_get_status_request,
+                                 zt827_get_status_request>;
+    return vqxs_device_call_on<K>(device, poll->request, answer);
 }
 
 template <class Data> void zt667dev_identity(Data *d, const register_identity_t &id) {
@@ -143,7 +147,7 @@ void zt827dev_fill(zt827_data_t *d, const zt827_answer_t &a) {
 int zt827dev_get_flash(vqxs_device_t *device, zt827_flash_record_t &out,
                        vqxs_device_request_t *request) {
     zt827_flash1_t flash{};
-    const int rc = ztmod_class_call(device, *request, ZT827_GET_FLASH1, nullptr, &flash);
+    const int rc = vqxs_device_call_on<zt827_get_flash1_request>(device, *request, &flash);
     for (int i = 0; rc == 0 && i < VQXC_ZT827_FLASH_WORDS; ++i) out.words[i] = flash.words[i];
     return rc;
 }
@@ -151,12 +155,12 @@ int zt827dev_set_flash(vqxs_device_t *device, const zt827_flash_record_t &in,
                        vqxs_device_request_t *request) {
     zt827_flash1_t flash{};
     for (int i = 0; i < VQXC_ZT827_FLASH_WORDS; ++i) flash.words[i] = in.words[i];
-    return ztmod_class_call(device, *request, ZT827_SET_FLASH1, &flash, nullptr);
+    return vqxs_device_call_on<zt827_set_flash1_request>(device, *request, &flash);
 }
 int zt827dev_calibrate(vqxs_device_t *device, const uint16_t &in,
                        vqxs_device_request_t *request) {
     uint16_t value = in;
-    return ztmod_class_call(device, *request, ZT827_COMMAND, &value, nullptr);
+    return vqxs_device_call_on<zt827_command_request>(device, *request, &value);
 }
 
 using zt827dev_flash_rec = vqxs_record<zt827_flash_record_t, vqxc_zt827_flash_serialize>;

@@ -30,6 +30,9 @@ int zt691dev_config(vqxs_device_t *, vqxs_device_config_t *config, vqxs_instrume
 
 } // namespace
 
+static_assert(zt691_read_request::out::size == VQXC_ZT691_RECORD_SIZE,
+              "the poll answers into the record of the driver's read");
+
 const vqxs_instrument_class_t zt691_instrument_class = {
     "ZT691",
     &dev_zt691_driver,
@@ -37,7 +40,7 @@ const vqxs_instrument_class_t zt691_instrument_class = {
     VQXC_ZT691_RECORD_SIZE,
     vqxc_zt691_data_serialize,
     VQXC_ZT691_RECORD_VERSION,
-    ZT691_READ,
+    zt691_read_request::code,
     VQXS_INSTRUMENT_Q(VQXS_QUERY_DESCRIPTOR) | VQXS_INSTRUMENT_Q(VQXS_QUERY_CONFIG) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_STOP) | VQXS_INSTRUMENT_Q(VQXS_QUERY_POLL) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_VARS),

@@ -29,16 +29,40 @@ constexpr uint16_t zt820dev_temperature_error = 1u << 2;
 constexpr uint16_t zt820dev_hundredths = 1u << 0;
 constexpr uint8_t zt820dev_logging_on = 0xFF;
 
-// What differs between the two models.
+// What differs between the two models: the driver requests of the log, each made by the model's
+// kind with its records.
 struct zt820dev_model_t {
     const char *keyword;
     bool zt824;
-    uint32_t erase, read, free; // driver requests
+    dev_driver_request_t (*erase)();
+    dev_driver_request_t (*read)(zt820_log_t *);
+    dev_driver_request_t (*free)(const int32_t *, zt820_log_t *);
+    dev_driver_request_t (*poll)(const zt820_time_t *, zt820_poll_t *);
 };
-constexpr zt820dev_model_t zt820dev_zt820 = {"ZT820", false, ZT820_CLEAR_LOG, ZT820_READ_LOG,
-                                             ZT820_FREE_LOG};
-constexpr zt820dev_model_t zt820dev_zt824 = {"ZT824", true, ZT824_CLEAR_LOG, ZT824_READ_LOG,
-                                             ZT824_FREE_LOG};
+constexpr zt820dev_model_t zt820dev_zt820 = {
+    "ZT820",
+    false,
+    dev_request_make<zt820_clear_log_request>,
+    dev_request_make<zt820_read_log_request>,
+    dev_request_make<zt820_free_log_request>,
+    dev_request_make<zt820_poll_request>,
+};
+constexpr zt820dev_model_t zt820dev_zt824 = {
+    "ZT824",
+    true,
+    dev_request_make<zt824_clear_log_request>,
+    dev_request_make<zt824_read_log_request>,
+    dev_request_make<zt824_free_log_request>,
+    dev_request_make<zt824_poll_request>,
+};
+
+// One driver request made by a model's kind, on the queue place of `base`.
+int zt820dev_call(vqxs_device_t *device, const vqxs_device_request_t &base,
+                  const dev_driver_request_t &made) {
+    vqxs_device_request_t r = base;
+    vqxs_device_request_set(&r, made);
+    return vqxs_device_call(device, &r);
+}
 
 struct zt820dev_private_t {
     ztmod_class_state_t state; // first: the skeleton's
@@ -144,11 +168,11 @@ class zt820dev_memory {
         : device_(device), base_(base), model_(m) {}
     ~zt820dev_memory() {
         int32_t release = 1;
-        ztmod_class_call(device_, base_, model_.free, &release, &log_);
+        zt820dev_call(device_, base_, model_.free(&release, &log_));
     }
     zt820dev_memory(const zt820dev_memory &) = delete;
     zt820dev_memory &operator=(const zt820dev_memory &) = delete;
-    int read() { return ztmod_class_call(device_, base_, model_.read, nullptr, &log_); }
+    int read() { return zt820dev_call(device_, base_, model_.read(&log_)); }
     const zt820_log_t &log() const { return log_; }
 
   private:
@@ -192,16 +216,15 @@ int zt820dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
 int zt820dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
     const auto *base = static_cast<const vqxs_device_request_t *>(user);
     zt820_time_t t{int32_t(now), sys_timezone_offset()};
-    return ztmod_class_call(device, *base, ZT820_SET_CLOCK, &t, nullptr);
+    return vqxs_device_call_on<zt820_set_clock_request>(device, *base, &t);
 }
 
 template <const zt820dev_model_t &M>
 int zt820dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt820dev_poll_ms;
-    const uint32_t code = M.zt824 ? ZT824_POLL : ZT820_POLL;
     zt820_time_t keep{-1, 0}; // the clock is the class's to set
     zt820_poll_t answer{};
-    int rc = ztmod_class_call(device, poll->request, code, &keep, &answer);
+    int rc = zt820dev_call(device, poll->request, M.poll(&keep, &answer));
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     zt820_data_t d{};
     zt820dev_fill(&d, answer);
@@ -228,7 +251,7 @@ int zt820dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 int zt820dev_get_settings(vqxs_device_t *device, zt820_settings_t &out,
                           vqxs_device_request_t *request) {
     zt820_config_t c{};
-    const int rc = ztmod_class_call(device, *request, ZT820_GET_CONFIG, nullptr, &c);
+    const int rc = vqxs_device_call_on<zt820_get_config_request>(device, *request, &c);
     if (rc != 0) return rc;
     const uint16_t *w = c.words;
     out = {uint16_t(w[0] & 0xFF), w[1],          w[2],          w[3],          w[4],
@@ -257,22 +280,22 @@ int zt820dev_set_settings(vqxs_device_t *device, const zt820_settings_t &in,
     c.words[7] = uint16_t(in.alarm2_low);
     c.words[8] = uint16_t(in.alarm2_high);
     c.words[9] = uint16_t(in.utc_offset);
-    return ztmod_class_call(device, *request, ZT820_SET_CONFIG, &c, nullptr);
+    return vqxs_device_call_on<zt820_set_config_request>(device, *request, &c);
 }
 
 int zt820dev_clock(vqxs_device_t *device, const zt820_clock_t &in,
                    vqxs_device_request_t *request) {
     zt820_time_t t{int32_t(in.time), sys_timezone_offset()};
-    return ztmod_class_call(device, *request, ZT820_SET_CLOCK, &t, nullptr);
+    return vqxs_device_call_on<zt820_set_clock_request>(device, *request, &t);
 }
 
 int zt820dev_factory_cal(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, ZT820_SET_BIT, nullptr, nullptr);
+    return vqxs_device_call_on<zt820_set_bit_request>(device, *request);
 }
 
 template <const zt820dev_model_t &M>
 int zt820dev_erase(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_call(device, *request, M.erase, nullptr, nullptr);
+    return zt820dev_call(device, *request, M.erase());
 }
 
 // The memory as the image of a database file (empty when the memory holds no sample).

@@ -120,15 +120,15 @@ int zt826dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     int rc = 0;
     if (!ztmod_class_identified(device)) {
         module_identity_t id{};
-        rc = ztmod_class_call(device, poll->request, ZT826_REQ_IDENTITY, nullptr, &id);
+        rc = vqxs_device_call_on<zt826_identity_request>(device, poll->request, &id);
         if (rc == 0) zt826dev_identity(&d, id);
     }
     zt826_status_t status{};
     zt826_channels_t channels{};
-    if (rc == 0) rc = ztmod_class_call(device, poll->request, ZT826_REQ_STATUS, nullptr, &status);
+    if (rc == 0) rc = vqxs_device_call_on<zt826_status_request>(device, poll->request, &status);
     // A module without a running program reports its description alone: no channels.
     if (rc == 0 && status.target != 0)
-        rc = ztmod_class_call(device, poll->request, ZT826_REQ_CHANNELS, nullptr, &channels);
+        rc = vqxs_device_call_on<zt826_channels_request>(device, poll->request, &channels);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     zt826dev_fill(&d, status, channels);
     d.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
@@ -203,7 +203,7 @@ int zt826dev_read(vqxs_device_t *device, const char (&password)[32], zt826_confi
                   vqxs_device_request_t *request) {
     zt826_config_read_t area{};
     std::memcpy(area.area, password, sizeof area.area);
-    const int rc = ztmod_class_call(device, *request, ZT826_REQ_READ_SETTINGS, &area, c);
+    const int rc = vqxs_device_call_on<zt826_read_settings_request>(device, *request, &area, c);
     std::memset(&area, 0, sizeof area); // the password goes no further
     return rc;
 }
@@ -238,7 +238,7 @@ int zt826dev_set_settings(vqxs_device_t *device, const zt826_settings_t &in, uin
     if (rc == VQXS_E_ACCESS_DENIED) return 0; // password refused: nothing written
     if (rc != 0) return rc;
     zt826dev_from_record(in, &c);
-    rc = ztmod_class_call(device, *request, ZT826_REQ_WRITE_SETTINGS, &c, &out);
+    rc = vqxs_device_call_on<zt826_write_settings_request>(device, *request, &c, &out);
     if (rc == 0 && out != 0) ztmod_class_forget(device);
     return rc;
 }
@@ -247,7 +247,7 @@ using zt826dev_settings_rec = vqxs_record<zt826_settings_t, vqxc_zt826_settings_
 using zt826dev_reply_rec = vqxs_record<uint8_t, vqxc_zt432_reply_serialize>;
 
 const vqxs_device_command_entry_t zt826dev_functions[] = {
-    ztmod_class_firmware_row<ZT826_REQ_FIRMWARE>(VQXC_ZT826_FUNC_FIRMWARE),
+    ztmod_class_firmware_row<zt826_firmware_request>(VQXC_ZT826_FUNC_FIRMWARE),
     vqxs_device_function<zt826dev_settings_rec, zt826dev_settings_rec, zt826dev_get_settings>(
         VQXC_ZT826_FUNC_READ_SETTINGS, VQXS_RIGHT_READ, "Odczyt ustawień", 1),
     vqxs_device_function<zt826dev_settings_rec, zt826dev_reply_rec, zt826dev_set_settings>(

@@ -22,11 +22,6 @@
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
 
-int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                     void *param1, void *param2) {
-    return vqxs_device_call_unsized(device, base, code, param1, param2);
-}
-
 int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {
     if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change
     return vqxs_device_comm_error(device, rc);
@@ -290,7 +285,8 @@ std::string ztmod_class_keys_dir(vqxs_device_t *device) {
     return keys;
 }
 
-int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code) {
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request,
+                         dev_driver_request_t (*make)(const ztmod_firmware_t *)) {
     const auto *in = static_cast<const pbuf_t *>(request->param3);
     const uint32_t size =
         in != nullptr && in->data != nullptr && in->length > in->cursor ? in->length - in->cursor : 0;
@@ -298,11 +294,8 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, 
     const std::string keys = ztmod_class_keys_dir(device);
     ztmod_firmware_t fw{in->data + in->cursor, size, keys.c_str()};
     vqxs_device_request_t call = *request;
-    call.code = code;
-    call.param1 = &fw;
-    call.param2 = nullptr;
+    vqxs_device_request_set(&call, make(&fw));
     call.param3 = call.param4 = nullptr;
-    call.size1 = call.size2 = 0;
     const int rc = vqxs_device_call(device, &call);
     vqxs_log(rc == 0 ? SYS_LOG_NOTICE : SYS_LOG_WARNING,
              "device (%s): firmware file of %lu bytes %s", device->name,

@@ -1,7 +1,7 @@
-// What the device classes of the maker's Modbus modules share: the driver request made on the
-// thread that asks it (the poll's or a client's), the failure of a poll, the module clock kept
-// in step with the computer's, the events of the alarm bits a module reports, and the server-
-// side log of the values a class publishes.
+// What the device classes of the maker's Modbus modules share (their driver requests are typed,
+// made with vqxs_device_call_on on the poll's or a client's request): the failure of a poll,
+// the module clock kept in step with the computer's, the events of the alarm bits a module
+// reports, and the server-side log of the values a class publishes.
 //
 // A module class keeps its private record under the device lock; these helpers take that lock
 // only where they say so and call the driver outside it.
@@ -17,11 +17,8 @@
 #include "devices/relay_order.h"
 #include "k480/k480_frame.h"
 #include "records/zt432_record.h"
+#include "ztmod/firmware.h"
 #include "ztmod/zt432_codec.h"
-
-// One driver request on the queue place of `base` (the poll's request or a client's).
-int ztmod_class_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                     void *param1, void *param2);
 
 // The end of a poll that failed with rc: VQXS_E_LOCKED (the group closes) as it is, else the
 // communication error that sets the device's status.
@@ -106,17 +103,19 @@ uint32_t ztmod_class_address_word(const uint8_t address[4]);
 std::string ztmod_class_keys_dir(vqxs_device_t *device);
 
 // Device function 2 of the modules that take firmware: the client's bytes (the firmware file,
-// no record around it) with the engine's keys directory go to the driver's firmware request
-// `code`, which checks the file before anything is sent.
-int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code);
-// The function table's row of that device function for the driver's request Code.
-template <uint32_t Code>
+// no record around it) with the engine's keys directory go to the driver's firmware request,
+// made by `make` with the upload record, which checks the file before anything is sent.
+int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request,
+                         dev_driver_request_t (*make)(const ztmod_firmware_t *));
+// The function table's row of that device function for the driver's firmware request kind K.
+template <class K>
 int ztmod_class_firmware_call(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return ztmod_class_firmware(device, request, Code);
+    return ztmod_class_firmware(device, request,
+                                [](const ztmod_firmware_t *fw) { return dev_request_make<K>(fw); });
 }
-template <uint32_t Code>
+template <class K>
 constexpr vqxs_device_command_entry_t ztmod_class_firmware_row(int32_t function) {
-    return {function, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, ztmod_class_firmware_call<Code>,
+    return {function, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, ztmod_class_firmware_call<K>,
             "Ładowanie programu", 0};
 }
 

@@ -257,12 +257,9 @@ template <unsigned P> void widen_memory(const flow_memory_t<P> &in, zt704ser_mem
     out->checksum_ok = in.checksum_ok;
 }
 
-int run(void *context, const dev_driver_t *driver, uint32_t code, void *param1, void *param2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return driver->call(context, &r);
+// A request made for the transmitter's kind, run at once.
+int run(void *context, const dev_driver_t *driver, dev_driver_request_t made) {
+    return driver->call(context, &made);
 }
 
 void print_memory(const zt704ser_memory_t &m, unsigned points, FILE *out) {
@@ -326,15 +323,16 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->stale = count == 2 ? 1 : 0;
-        request->code = FLOW_TX_REQ_POLL;
-        request->param1 = &rec->stale;
-        request->param2 = &rec->data;
+        drvprobe_request_set(request,
+                             dev_request_make<flow_tx_poll_request>(&rec->stale, &rec->data));
     } else if (verb == "service" && count == 1) {
-        request->code = FLOW_TX_REQ_SERVICE_READ;
-        request->param2 = wide ? static_cast<void *>(&rec->service) : &rec->service4;
+        drvprobe_request_set(
+            request, wide ? dev_request_make<flow_tx_service_read_request<12>>(&rec->service)
+                          : dev_request_make<flow_tx_service_read_request<4>>(&rec->service4));
     } else if (verb == "memory" && count == 1) {
-        request->code = FLOW_TX_REQ_MEMORY_READ;
-        request->param2 = wide ? static_cast<void *>(&rec->memory) : &rec->memory4;
+        drvprobe_request_set(
+            request, wide ? dev_request_make<flow_tx_memory_read_request<12>>(&rec->memory)
+                          : dev_request_make<flow_tx_memory_read_request<4>>(&rec->memory4));
     } else if (verb == "write-service") {
         if (!collect([](const std::string &w, std::string *e) {
                 zt704ser_service_t s{};
@@ -342,8 +340,9 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             })) {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = FLOW_TX_REQ_SERVICE_WRITE;
-        request->param1 = wide ? static_cast<void *>(&rec->service) : &rec->service4;
+        drvprobe_request_set(
+            request, wide ? dev_request_make<flow_tx_service_write_request<12>>(&rec->service)
+                          : dev_request_make<flow_tx_service_write_request<4>>(&rec->service4));
     } else if (verb == "write-memory") {
         if (!collect([](const std::string &w, std::string *e) {
                 zt704ser_memory_t m{};
@@ -351,10 +350,11 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             })) {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = FLOW_TX_REQ_MEMORY_WRITE;
-        request->param1 = wide ? static_cast<void *>(&rec->memory) : &rec->memory4;
+        drvprobe_request_set(
+            request, wide ? dev_request_make<flow_tx_memory_write_request<12>>(&rec->memory)
+                          : dev_request_make<flow_tx_memory_write_request<4>>(&rec->memory4));
     } else if (verb == "write-checksum" && count == 1) {
-        request->code = FLOW_TX_REQ_CHECKSUM_WRITE;
+        drvprobe_request_set(request, dev_request_make<flow_tx_checksum_write_request>());
     } else if (verb == "byte" && count == 3) {
         int64_t address = 0, value = 0;
         if (!drvprobe_number(words[1], 0, 255, &address, error) ||
@@ -367,8 +367,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
     } else if (verb == "settings" && count == 2 &&
                (strcmp(words[1], "active") == 0 || strcmp(words[1], "off") == 0)) {
         rec->settings.flow_active = strcmp(words[1], "active") == 0 ? 1 : 0;
-        request->code = FLOW_TX_REQ_SETTINGS;
-        request->param1 = &rec->settings;
+        drvprobe_request_set(request, dev_request_make<flow_tx_settings_request>(&rec->settings));
     } else if (verb == "mode" && count == 3) {
         int64_t mode = 0, counter = 0;
         if (!drvprobe_number(words[1], 0, 255, &mode, error) ||
@@ -376,11 +375,9 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->mode = flow_mode_t{uint8_t(mode), uint32_t(counter)};
-        request->code = FLOW_TX_REQ_MODE;
-        request->param1 = &rec->mode;
+        drvprobe_request_set(request, dev_request_make<flow_tx_mode_request>(&rec->mode));
     } else if (verb == "factor" && count == 1) {
-        request->code = FLOW_TX_REQ_CAL_FACTOR;
-        request->param2 = &rec->factor;
+        drvprobe_request_set(request, dev_request_make<flow_tx_cal_factor_request>(&rec->factor));
     } else if (verb == "write-factor") {
         if (!collect([](const std::string &w, std::string *e) {
                 flow_cal_factor_t f{};
@@ -388,9 +385,8 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             })) {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = FLOW_TX_REQ_WRITE_FACTOR;
-        request->param1 = &rec->factor;
-        request->param2 = &rec->status;
+        drvprobe_request_set(
+            request, dev_request_make<flow_tx_write_factor_request>(&rec->factor, &rec->status));
     } else if (verb == "write-table") {
         if (!collect([](const std::string &w, std::string *e) {
                 flow_cal_table_t t{};
@@ -398,9 +394,8 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
             })) {
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = FLOW_TX_REQ_WRITE_TABLE;
-        request->param1 = &rec->table;
-        request->param2 = &rec->status;
+        drvprobe_request_set(
+            request, dev_request_make<flow_tx_write_table_request>(&rec->table, &rec->status));
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -417,25 +412,25 @@ int probe_flow_tx_prepare(void *context, drvprobe_request_t *request) {
     int r = 0;
     // The memory's layout follows the protocol version the driver has seen: poll first.
     if (request->code == FLOW_TX_REQ_SERVICE_READ || request->code == FLOW_TX_REQ_MEMORY_READ) {
-        return run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
+        return run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
     }
     switch (request->code) {
     case k_probe_write_byte:
         // Not a request code of the driver: the byte is written here, after a poll that tells
         // the memory's size; the call then is the harmless mode request with the current mode.
-        r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
+        r = run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
         if (r == 0) r = flow_tx_write_byte(static_cast<flow_tx_ctx_t *>(context), rec->address, rec->byte);
         if (r != 0) return r;
         rec->mode = flow_mode_t{uint8_t(rec->data.mode), rec->data.counter};
-        request->code = FLOW_TX_REQ_MODE;
-        request->param1 = &rec->mode;
+        drvprobe_request_set(request, dev_request_make<flow_tx_mode_request>(&rec->mode));
         request->notice = "byte written; the mode request that follows changes nothing";
         return 0;
     case FLOW_TX_REQ_SERVICE_WRITE:
-        r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
+        r = run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
         if (r != 0) return r;
-        r = run(context, driver, FLOW_TX_REQ_SERVICE_READ, nullptr,
-                wide ? static_cast<void *>(&rec->service) : &rec->service4);
+        r = run(context, driver,
+                wide ? dev_request_make<flow_tx_service_read_request<12>>(&rec->service)
+                     : dev_request_make<flow_tx_service_read_request<4>>(&rec->service4));
         if (r != 0) return r;
         if (!wide) {
             rec->service.serial_number = rec->service4.memory.serial_number;
@@ -460,10 +455,11 @@ int probe_flow_tx_prepare(void *context, drvprobe_request_t *request) {
         return 0;
     case FLOW_TX_REQ_MEMORY_WRITE:
         // A poll first, so that the memory's layout is the device's.
-        r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
+        r = run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
         if (r == 0) {
-            r = run(context, driver, FLOW_TX_REQ_MEMORY_READ, nullptr,
-                    wide ? static_cast<void *>(&rec->memory) : &rec->memory4);
+            r = run(context, driver,
+                    wide ? dev_request_make<flow_tx_memory_read_request<12>>(&rec->memory)
+                         : dev_request_make<flow_tx_memory_read_request<4>>(&rec->memory4));
         }
         if (r != 0) return r;
         if (!wide) widen_memory(rec->memory4, &rec->memory);
@@ -471,13 +467,14 @@ int probe_flow_tx_prepare(void *context, drvprobe_request_t *request) {
         if (!wide) narrow_memory(rec->memory, &rec->memory4);
         return 0;
     case FLOW_TX_REQ_WRITE_FACTOR:
-        r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
-        if (r == 0) r = run(context, driver, FLOW_TX_REQ_CAL_FACTOR, nullptr, &rec->factor);
+        r = run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
+        if (r == 0)
+            r = run(context, driver, dev_request_make<flow_tx_cal_factor_request>(&rec->factor));
         if (r != 0) return r;
         for (const std::string &w : rec->changes) probe_flow_apply_factor(w, &rec->factor, &error);
         return 0;
     case FLOW_TX_REQ_WRITE_TABLE:
-        r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
+        r = run(context, driver, dev_request_make<flow_tx_poll_request>(nullptr, &rec->data));
         if (r != 0) return r;
         if (rec->data.table_read == 0)
             return SYS_ERROR_NOT_SUPPORTED; // no calibration table on this device

@@ -58,21 +58,18 @@ int probe_ode2_parse(int count, char **words, drvprobe_request_t *request, std::
             *error = "run, stop or reset expected";
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = ODE2_SET_SPEED;
-        request->param1 = &rec->speed;
+        drvprobe_request_set(request, dev_request_make<ode2_set_speed_request>(&rec->speed));
     } else if (verb == "mode" && args == 1) {
         if (!probe_ode2_mode(words[i], &rec->mode)) {
             *error = "run, stop or reset expected";
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = ODE2_SET_MODE;
-        request->param1 = &rec->mode;
+        drvprobe_request_set(request, dev_request_make<ode2_set_mode_request>(&rec->mode));
     } else if (verb == "report" &&
                (args == 0 || (args == 1 && std::strcmp(words[i], "keep") == 0))) {
         rec->keep = args == 1 ? 1 : 0;
-        request->code = ODE2_REPORT;
-        request->param1 = &rec->keep;
-        request->param2 = &rec->report;
+        drvprobe_request_set(request,
+                             dev_request_make<ode2_report_request>(&rec->keep, &rec->report));
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -41,30 +41,28 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identity" && left == 0) {
-        request->code = ZT230_REQ_IDENTITY;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt230_identity_request>(&rec->identity));
     } else if (verb == "status" && left == 0) {
-        request->code = ZT230_REQ_STATUS;
-        request->param2 = zt236 ? static_cast<void *>(&rec->status236) : &rec->status;
+        drvprobe_request_set(request, zt236
+                                          ? dev_request_make<zt236_status_request>(&rec->status236)
+                                          : dev_request_make<zt230_status_request>(&rec->status));
     } else if (verb == "set" && left == 2) {
         for (int k = 0; k < 2; k++) {
             if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->values[k] = uint32_t(v);
         }
-        request->code = ZT230_REQ_SET;
-        request->param1 = rec->values;
+        drvprobe_request_set(request, dev_request_make<zt230_set_request>(&rec->values));
     } else if (verb == "text" && left == 2) {
         if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->raw = words[i + 1];
         rec->command.output = uint8_t(v - 1);
         rec->command.raw = rec->raw.c_str();
-        request->code = ZT230_REQ_TEXT;
-        request->param1 = &rec->command;
-        request->param2 = &rec->answer;
+        drvprobe_request_set(request,
+                             dev_request_make<zt230_text_request>(&rec->command, &rec->answer));
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT230_REQ_FIRMWARE,
-                                         request, error) != 0)
+        if (probe_ztmod_firmware_request<zt230_firmware_request>(left, words + i, &rec->firmware,
+                                                                 request, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);

@@ -38,25 +38,21 @@ int probe_zt416_parse(int count, char **words, drvprobe_request_t *request, std:
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
-        request->code = ZT416_REQ_IDENTIFY;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt416_identify_request>(&rec->identity));
     } else if (verb == "input" && left == 1) {
         if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->index = uint8_t(v - 1);
-        request->code = ZT416_REQ_INPUT;
-        request->param1 = &rec->index;
-        request->param2 = &rec->input;
+        drvprobe_request_set(request,
+                             dev_request_make<zt416_input_request>(&rec->index, &rec->input));
     } else if (verb == "modes" && left == 0) {
-        request->code = ZT416_REQ_GET_MODES;
-        request->param2 = &rec->modes;
+        drvprobe_request_set(request, dev_request_make<zt416_get_modes_request>(&rec->modes));
     } else if (verb == "set-modes" && left == 2) {
         for (int k = 0; k < 2; k++) {
             if (!drvprobe_number(words[i + k], 0, 255, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->modes.mode[k] = uint8_t(v);
         }
-        request->code = ZT416_REQ_SET_MODES;
-        request->param1 = &rec->modes;
+        drvprobe_request_set(request, dev_request_make<zt416_set_modes_request>(&rec->modes));
     } else {
         return probe_ztmod_unknown(verb, error);
     }

@@ -85,54 +85,44 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
-        request->code = ZT420_REQ_IDENTIFY;
-        request->param2 = &rec->ident;
+        drvprobe_request_set(request, dev_request_make<zt420_identify_request>(&rec->ident));
     } else if (verb == "input" && left == 1) {
         if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->index = uint8_t(v - 1);
-        request->code = ZT420_REQ_INPUT;
-        request->param1 = &rec->index;
-        request->param2 = &rec->input;
+        drvprobe_request_set(request,
+                             dev_request_make<zt420_input_request>(&rec->index, &rec->input));
     } else if (verb == "alarm-states" && left == 0) {
-        request->code = ZT420_REQ_ALARM_STATES;
-        request->param2 = rec->states;
+        drvprobe_request_set(request, dev_request_make<zt420_alarm_states_request>(&rec->states));
     } else if (verb == "clock" && left == 0) {
-        request->code = ZT420_REQ_GET_CLOCK;
-        request->param2 = &rec->clock;
+        drvprobe_request_set(request, dev_request_make<zt420_get_clock_request>(&rec->clock));
     } else if (verb == "set-clock" && left == 1) {
         if (!drvprobe_number(words[i], ZT420_CLOCK_EPOCH, 0xFFFFFFFFll, &v, error))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->clock = uint32_t(v);
-        request->code = ZT420_REQ_SET_CLOCK;
-        request->param1 = &rec->clock;
+        drvprobe_request_set(request, dev_request_make<zt420_set_clock_request>(&rec->clock));
     } else if (verb == "log-state" && left == 0) {
-        request->code = ZT420_REQ_LOG_STATE;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request, dev_request_make<zt420_log_state_request>(&rec->log));
     } else if (verb == "outputs" && left == 0) {
-        request->code = ZT420_REQ_GET_OUTPUTS;
-        request->param2 = rec->outputs;
+        drvprobe_request_set(request, dev_request_make<zt420_get_outputs_request>(&rec->outputs));
     } else if (verb == "set-outputs" && left == 4) {
         for (int k = 0; k < 4; k++) {
             if (!drvprobe_number(words[i + k], 0, 255, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->outputs[k] = uint8_t(v);
         }
-        request->code = ZT420_REQ_SET_OUTPUTS;
-        request->param1 = rec->outputs;
+        drvprobe_request_set(request, dev_request_make<zt420_set_outputs_request>(&rec->outputs));
     } else if (verb == "log" && left == 2) {
         if (!drvprobe_number(words[i], 0, 123, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request.first = uint16_t(v);
         if (!drvprobe_number(words[i + 1], 0, 124, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request.count = uint16_t(v);
-        request->code = ZT420_REQ_LOG;
-        request->param1 = &rec->log_request;
-        request->param2 = &rec->log_records;
+        drvprobe_request_set(
+            request, dev_request_make<zt420_log_request>(&rec->log_request, &rec->log_records));
     } else if (verb == "memory" && left == 0) {
-        request->code = ZT420_REQ_IMAGE;
-        request->param1 = &rec->memory;
+        drvprobe_request_set(request, dev_request_make<zt420_image_request>(&rec->memory));
     } else if (verb == "alarms" && left == 0) {
-        request->code = ZT420_REQ_GET_ALARMS;
-        request->param2 = rec->alarms.get();
+        drvprobe_request_set(request,
+                             dev_request_make<zt420_get_alarms_request>(rec->alarms.get()));
     } else if (verb == "set-alarm" && left == 9) {
         int64_t n = 0, e = 0;
         if (!drvprobe_number(words[i], 1, ZT420_INPUTS, &n, error) ||
@@ -154,11 +144,10 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
             rec->flags[k] = uint8_t(f[k] - '0');
         rec->alarm_input = int(n - 1);
         rec->entry = int(e - 1);
-        request->code = ZT420_REQ_SET_ALARMS;
-        request->param1 = rec->alarms.get();
+        drvprobe_request_set(request,
+                             dev_request_make<zt420_set_alarms_request>(rec->alarms.get()));
     } else if (verb == "types" && left == 0) {
-        request->code = ZT420_REQ_GET_TYPES;
-        request->param2 = &rec->types;
+        drvprobe_request_set(request, dev_request_make<zt420_get_types_request>(&rec->types));
     } else if (verb == "set-type" && left == 2) {
         int64_t n = 0, code = 0;
         if (!drvprobe_number(words[i], 1, ZT420_INPUTS, &n, error) ||
@@ -166,34 +155,31 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         rec->type_input = int(n - 1);
         rec->type_code = uint8_t(code);
-        request->code = ZT420_REQ_SET_TYPES;
-        request->param1 = &rec->types;
+        drvprobe_request_set(request, dev_request_make<zt420_set_types_request>(&rec->types));
     } else if (verb == "log-value" && left == 0) {
-        request->code = ZT420_REQ_LOG_VALUE;
-        request->param2 = &rec->log_value;
+        drvprobe_request_set(request, dev_request_make<zt420_log_value_request>(&rec->log_value));
     } else if (verb == "log-config" && left == 0) {
-        request->code = ZT420_REQ_GET_LOG_CONFIG;
-        request->param2 = &rec->log_config;
+        drvprobe_request_set(request,
+                             dev_request_make<zt420_get_log_config_request>(&rec->log_config));
     } else if (verb == "set-logging" && left == 2) {
         if (!drvprobe_number(words[i], 0, 1440, &rec->logging[0], error) ||
             !drvprobe_number(words[i + 1], 0, 1, &rec->logging[1], error))
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT420_REQ_SET_LOG_CONFIG;
-        request->param1 = &rec->log_config;
+        drvprobe_request_set(request,
+                             dev_request_make<zt420_set_log_config_request>(&rec->log_config));
     } else if (verb == "command" && left == 1) {
         rec->keys = words[i];
-        request->code = ZT420_REQ_COMMAND;
-        request->param1 = const_cast<char *>(rec->keys.c_str());
+        drvprobe_request_set(request, dev_request_make<zt420_command_request>(dev_bytes<const char>{
+                                          rec->keys.c_str(), uint32_t(rec->keys.size() + 1)}));
     } else if (verb == "output-off" && left == 0) {
-        request->code = ZT420_REQ_OUTPUT_OFF;
+        drvprobe_request_set(request, dev_request_make<zt420_output_off_request>());
     } else if (verb == "output-cmd" && left == 2) {
         for (int k = 0; k < 2; k++) {
             if (!drvprobe_number(words[i + k], 0, 255, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->output_cmd[k] = uint8_t(v);
         }
-        request->code = ZT420_REQ_OUTPUT_CMD;
-        request->param1 = rec->output_cmd;
+        drvprobe_request_set(request, dev_request_make<zt420_output_cmd_request>(&rec->output_cmd));
     } else {
         return probe_ztmod_unknown(verb, error);
     }
@@ -210,9 +196,8 @@ const uint8_t k_probe_zt420_types[9][3] = {{0, 0, 0},  {6, 0, 0},  {10, 0, 0},
 int probe_zt420_prepare(void *context, drvprobe_request_t *request) {
     auto *rec = static_cast<probe_zt420_records *>(request->records.get());
     if (request->code == ZT420_REQ_SET_TYPES) {
-        dev_driver_request_t r{
-            ZT420_REQ_GET_TYPES, nullptr, &rec->types, nullptr, nullptr, nullptr};
-        const int rc = dev_zt420_driver.call(context, &r);
+        const int rc =
+            dev_request_run<zt420_get_types_request>(dev_zt420_driver, context, &rec->types);
         if (rc != 0) return rc;
         const uint8_t *t = k_probe_zt420_types[rec->type_code];
         rec->types.kinds[rec->type_input] = t[0];
@@ -221,18 +206,16 @@ int probe_zt420_prepare(void *context, drvprobe_request_t *request) {
         return 0;
     }
     if (request->code == ZT420_REQ_SET_LOG_CONFIG) {
-        dev_driver_request_t r{
-            ZT420_REQ_GET_LOG_CONFIG, nullptr, &rec->log_config, nullptr, nullptr, nullptr};
-        const int rc = dev_zt420_driver.call(context, &r);
+        const int rc = dev_request_run<zt420_get_log_config_request>(dev_zt420_driver, context,
+                                                                     &rec->log_config);
         if (rc != 0) return rc;
         rec->log_config.interval = uint16_t(rec->logging[0]);
         rec->log_config.on = uint8_t(rec->logging[1]);
         return 0;
     }
     if (request->code != ZT420_REQ_SET_ALARMS || rec->entry < 0) return 0;
-    dev_driver_request_t r{
-        ZT420_REQ_GET_ALARMS, nullptr, rec->alarms.get(), nullptr, nullptr, nullptr};
-    const int rc = dev_zt420_driver.call(context, &r);
+    const int rc =
+        dev_request_run<zt420_get_alarms_request>(dev_zt420_driver, context, rec->alarms.get());
     if (rc != 0) return rc;
     zt420_alarm_table_t &t = rec->alarms->inputs[rec->alarm_input];
     const int e = rec->entry;

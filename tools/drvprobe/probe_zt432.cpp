@@ -95,35 +95,27 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
-        request->code = ZT432_REQ_IDENTIFY;
-        request->param2 = &rec->ident;
+        drvprobe_request_set(request, dev_request_make<zt432_identify_request>(&rec->ident));
     } else if (verb == "status" && left == 0) {
-        request->code = ZT432_REQ_STATUS;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt432_status_request>(&rec->status));
     } else if (verb == "inputs" && left == 0) {
-        request->code = ZT432_REQ_INPUTS;
-        request->param2 = rec->inputs;
+        drvprobe_request_set(request, dev_request_make<zt432_inputs_request>(&rec->inputs));
     } else if (verb == "log" && left == 1) {
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint32_t(v);
-        request->code = ZT432_REQ_LOG;
-        request->param1 = &rec->number;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request, dev_request_make<zt432_log_request>(&rec->number, &rec->log));
     } else if (verb == "f103" && left == 0) {
-        request->code = ZT432_REQ_FUNCTION_103;
+        drvprobe_request_set(request, dev_request_make<zt432_function_103_request>());
     } else if (verb == "clock" && left == 1) {
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
             return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint32_t(v);
-        request->code = ZT432_REQ_CLOCK;
-        request->param1 = &rec->number;
+        drvprobe_request_set(request, dev_request_make<zt432_clock_request>(&rec->number));
     } else if (verb == "adc" && left == 0) {
-        request->code = ZT432_REQ_ADC;
-        request->param2 = rec->adc;
+        drvprobe_request_set(request, dev_request_make<zt432_adc_request>(&rec->adc));
     } else if (verb == "cal" && left == 0) {
-        request->code = ZT432_REQ_GET_CAL;
-        request->param2 = rec->cal;
+        drvprobe_request_set(request, dev_request_make<zt432_get_cal_request>(&rec->cal));
     } else if (verb == "convert" && left == 4) {
         int16_t *f[4] = {&rec->cal[0].offset, &rec->cal[0].cal_u, &rec->cal[0].cal_i,
                          &rec->cal[0].cal_t};
@@ -132,26 +124,23 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             *f[k] = int16_t(uint16_t(v));
         }
-        request->code = ZT432_REQ_CAL_CONVERT;
-        request->param1 = &rec->cal[0];
-        request->param2 = rec->factors;
+        drvprobe_request_set(
+            request, dev_request_make<zt432_cal_convert_request>(&rec->cal[0], &rec->factors));
     } else if (verb == "relays" && left == ZT432_RELAYS) {
         for (int k = 0; k < ZT432_RELAYS; k++) {
             if (!drvprobe_number(words[i + k], 0, 255, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->relays[k] = uint8_t(v);
         }
-        request->code = ZT432_REQ_RELAYS;
-        request->param1 = rec->relays;
+        drvprobe_request_set(request, dev_request_make<zt432_relays_request>(&rec->relays));
     } else if (verb == "scaling" && left == 0) {
-        request->code = ZT432_REQ_GET_SCALING;
-        request->param2 = rec->scaling;
+        drvprobe_request_set(request, dev_request_make<zt432_get_scaling_request>(&rec->scaling));
     } else if (verb == "rules" && left == 0) {
-        request->code = ZT432_REQ_GET_RULES;
-        request->param2 = rec->rules;
+        drvprobe_request_set(request, dev_request_make<zt432_get_rules_request>(&rec->rules));
     } else if ((verb == "names1" || verb == "names2") && left == 0) {
-        request->code = verb == "names1" ? ZT432_REQ_NAMES1 : ZT432_REQ_NAMES2;
-        request->param2 = rec->names;
+        drvprobe_request_set(request, verb == "names1"
+                                          ? dev_request_make<zt432_names1_request>(&rec->names)
+                                          : dev_request_make<zt432_names2_request>(&rec->names));
     } else if (verb == "setcal" && left == 5) {
         int64_t n = 0;
         if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error))
@@ -164,8 +153,7 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
             *f[k] = int16_t(uint16_t(v));
         }
         rec->entry = int(n - 1);
-        request->code = ZT432_REQ_SET_CAL;
-        request->param1 = rec->cal;
+        drvprobe_request_set(request, dev_request_make<zt432_set_cal_request>(&rec->cal));
     } else if (verb == "setscaling" && left == 4) {
         int64_t n = 0, a = 0, b = 0, mode = 0;
         if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error) ||
@@ -175,8 +163,7 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         rec->entry = int(n - 1);
         rec->scaling_entry = {int16_t(a), int16_t(b), uint8_t(mode)};
-        request->code = ZT432_REQ_SET_SCALING;
-        request->param1 = rec->scaling;
+        drvprobe_request_set(request, dev_request_make<zt432_set_scaling_request>(&rec->scaling));
     } else if (verb == "setrule" && left == 8) {
         int64_t x[8] = {};
         const int64_t min[8] = {1, 0, 1, 0, 0, 0, 0, 0};
@@ -192,18 +179,16 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
                            uint8_t(x[3] == 0 ? 255 : x[3] - 1),
                            uint8_t(x[4]),
                            {uint16_t(x[5]), uint16_t(x[6]), uint16_t(x[7])}};
-        request->code = ZT432_REQ_SET_RULES;
-        request->param1 = rec->rules;
+        drvprobe_request_set(request, dev_request_make<zt432_set_rules_request>(&rec->rules));
     } else if (verb == "settings" && left > 0) {
         if (probe_ztmod_fields(left, words + i, k_probe_zt432_settings,
                                std::size(k_probe_zt432_settings), &rec->settings, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT432_REQ_SETTINGS;
-        request->param1 = &rec->settings;
-        request->param2 = &rec->accepted;
+        drvprobe_request_set(
+            request, dev_request_make<zt432_settings_request>(&rec->settings, &rec->accepted));
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT432_REQ_FIRMWARE,
-                                         request, error) != 0)
+        if (probe_ztmod_firmware_request<zt432_firmware_request>(left, words + i, &rec->firmware,
+                                                                 request, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
@@ -214,25 +199,23 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
 
 int probe_zt432_prepare(void *context, drvprobe_request_t *request) {
     if (request->code == ZT432_REQ_IDENTIFY || request->code == ZT432_REQ_CAL_CONVERT) return 0;
-    dev_driver_request_t r{ZT432_REQ_IDENTIFY, nullptr, nullptr, nullptr, nullptr, nullptr};
-    int rc = dev_zt432_driver.call(context, &r);
+    int rc = dev_request_run<zt432_identify_request>(dev_zt432_driver, context, nullptr);
     auto *rec = static_cast<probe_zt432_records *>(request->records.get());
     if (rc != 0 || rec->entry < 0) return rc;
     // A one-entry write: the table as the module holds it, then the entry.
     switch (request->code) {
     case ZT432_REQ_SET_CAL:
-        r = {ZT432_REQ_GET_CAL, nullptr, rec->cal, nullptr, nullptr, nullptr};
+        rc = dev_request_run<zt432_get_cal_request>(dev_zt432_driver, context, &rec->cal);
         break;
     case ZT432_REQ_SET_SCALING:
-        r = {ZT432_REQ_GET_SCALING, nullptr, rec->scaling, nullptr, nullptr, nullptr};
+        rc = dev_request_run<zt432_get_scaling_request>(dev_zt432_driver, context, &rec->scaling);
         break;
     case ZT432_REQ_SET_RULES:
-        r = {ZT432_REQ_GET_RULES, nullptr, rec->rules, nullptr, nullptr, nullptr};
+        rc = dev_request_run<zt432_get_rules_request>(dev_zt432_driver, context, &rec->rules);
         break;
     default:
         return 0;
     }
-    rc = dev_zt432_driver.call(context, &r);
     if (rc != 0) return rc;
     if (request->code == ZT432_REQ_SET_CAL)
         rec->cal[rec->entry] = rec->cal_entry;

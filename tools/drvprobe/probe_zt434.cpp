@@ -69,17 +69,13 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identify" && left == 0) {
-        request->code = ZT434_REQ_IDENTIFY;
-        request->param2 = &rec->ident;
+        drvprobe_request_set(request, dev_request_make<zt434_identify_request>(&rec->ident));
     } else if (verb == "status" && left == 0) {
-        request->code = ZT434_REQ_STATUS;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt434_status_request>(&rec->status));
     } else if (verb == "adc" && left == 0) {
-        request->code = ZT434_REQ_ADC;
-        request->param2 = rec->adc;
+        drvprobe_request_set(request, dev_request_make<zt434_adc_request>(&rec->adc));
     } else if (verb == "cal" && left == 0) {
-        request->code = ZT434_REQ_GET_CAL;
-        request->param2 = rec->cal;
+        drvprobe_request_set(request, dev_request_make<zt434_get_cal_request>(&rec->cal));
     } else if (verb == "convert" && left == 2) {
         for (int k = 0; k < 2; k++) {
             int64_t v = 0;
@@ -87,9 +83,8 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->convert[k] = uint16_t(v);
         }
-        request->code = ZT434_REQ_CONVERT;
-        request->param1 = rec->convert;
-        request->param2 = rec->factors;
+        drvprobe_request_set(request,
+                             dev_request_make<zt434_convert_request>(&rec->convert, &rec->factors));
     } else if (verb == "setcal" && left == 3) {
         int64_t n = 0, offset = 0, coeff = 0;
         if (!drvprobe_number(words[i], 1, ZT434_INPUTS, &n, error) ||
@@ -98,18 +93,16 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         rec->entry = int(n - 1);
         rec->cal_entry = {int16_t(uint16_t(offset)), int16_t(uint16_t(coeff))};
-        request->code = ZT434_REQ_SET_CAL;
-        request->param1 = rec->cal;
+        drvprobe_request_set(request, dev_request_make<zt434_set_cal_request>(&rec->cal));
     } else if (verb == "settings" && left > 0) {
         if (probe_ztmod_fields(left, words + i, k_probe_zt434_settings,
                                std::size(k_probe_zt434_settings), &rec->settings, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT434_REQ_SETTINGS;
-        request->param1 = &rec->settings;
-        request->param2 = &rec->accepted;
+        drvprobe_request_set(
+            request, dev_request_make<zt434_settings_request>(&rec->settings, &rec->accepted));
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT434_REQ_FIRMWARE,
-                                         request, error) != 0)
+        if (probe_ztmod_firmware_request<zt434_firmware_request>(left, words + i, &rec->firmware,
+                                                                 request, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
@@ -123,11 +116,9 @@ int probe_zt434_prepare(void *context, drvprobe_request_t *request) {
         request->code != ZT434_REQ_SET_CAL)
         return 0;
     auto *rec = static_cast<probe_zt434_records *>(request->records.get());
-    dev_driver_request_t r{ZT434_REQ_IDENTIFY, nullptr, &rec->ident, nullptr, nullptr, nullptr};
-    int rc = dev_zt434_driver.call(context, &r);
+    int rc = dev_request_run<zt434_identify_request>(dev_zt434_driver, context, &rec->ident);
     if (rc != 0 || request->code != ZT434_REQ_SET_CAL) return rc;
-    r = {ZT434_REQ_GET_CAL, nullptr, rec->cal, nullptr, nullptr, nullptr};
-    rc = dev_zt434_driver.call(context, &r);
+    rc = dev_request_run<zt434_get_cal_request>(dev_zt434_driver, context, &rec->cal);
     if (rc == 0) rec->cal[rec->entry] = rec->cal_entry;
     return rc;
 }

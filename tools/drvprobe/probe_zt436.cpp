@@ -71,17 +71,14 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identify" && left == 0) {
-        request->code = ZT436_REQ_IDENTIFY;
-        request->param2 = &rec->ident;
+        drvprobe_request_set(request, dev_request_make<zt436_identify_request>(&rec->ident));
     } else if (verb == "status" && left == 0) {
         rec->status = std::make_unique<zt436_status_t>();
-        request->code = ZT436_REQ_STATUS;
-        request->param2 = rec->status.get();
+        drvprobe_request_set(request, dev_request_make<zt436_status_request>(rec->status.get()));
     } else if (verb == "config" && left == 1) {
         strncpy(rec->access, words[i], sizeof rec->access - 1);
-        request->code = ZT436_REQ_READ_CONFIG;
-        request->param1 = rec->access;
-        request->param2 = &rec->config;
+        drvprobe_request_set(
+            request, dev_request_make<zt436_read_config_request>(&rec->access, &rec->config));
     } else if (verb == "clock" && (left == 1 || left == 2)) {
         for (int k = 0; k < left; k++) {
             int64_t v = 0;
@@ -89,20 +86,18 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->clock[k] = uint32_t(v);
         }
-        request->code = ZT436_REQ_CLOCK;
-        request->param1 = rec->clock;
+        drvprobe_request_set(request, dev_request_make<zt436_clock_request>(&rec->clock));
     } else if (verb == "set-config" && left > 1) {
         rec->fields.assign(words + i + 1, words + count);
         zt436_config_t scratch{};
         if (probe_zt436_apply(rec->fields, &scratch, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
         strncpy(rec->access, words[i], sizeof rec->access - 1);
-        request->code = ZT436_REQ_WRITE_CONFIG;
-        request->param1 = &rec->config;
-        request->param2 = &rec->accepted;
+        drvprobe_request_set(
+            request, dev_request_make<zt436_write_config_request>(&rec->config, &rec->accepted));
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT436_REQ_FIRMWARE,
-                                         request, error) != 0)
+        if (probe_ztmod_firmware_request<zt436_firmware_request>(left, words + i, &rec->firmware,
+                                                                 request, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
@@ -115,9 +110,8 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt436_prepare(void *context, drvprobe_request_t *request) {
     if (request->code != ZT436_REQ_WRITE_CONFIG) return 0;
     auto *rec = static_cast<probe_zt436_records *>(request->records.get());
-    dev_driver_request_t r{
-        ZT436_REQ_READ_CONFIG, rec->access, &rec->config, nullptr, nullptr, nullptr};
-    int rc = dev_zt436_driver.call(context, &r);
+    int rc = dev_request_run<zt436_read_config_request>(dev_zt436_driver, context, &rec->access,
+                                                        &rec->config);
     std::string error;
     if (rc == 0) rc = probe_zt436_apply(rec->fields, &rec->config, &error);
     return rc;

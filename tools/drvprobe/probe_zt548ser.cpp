@@ -48,9 +48,8 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->stale = count == 2 ? 1 : 0;
-        request->code = ZT548SER_REQ_POLL;
-        request->param1 = &rec->stale;
-        request->param2 = &rec->data;
+        drvprobe_request_set(request,
+                             dev_request_make<zt548ser_poll_request>(&rec->stale, &rec->data));
     } else if (verb == "mode" && count == 3) {
         int64_t mode = 0, counter = 0;
         if (!drvprobe_number(words[1], 0, 255, &mode, error) ||
@@ -58,11 +57,9 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->mode = flow_mode_t{uint8_t(mode), uint32_t(counter)};
-        request->code = ZT548SER_REQ_MODE;
-        request->param1 = &rec->mode;
+        drvprobe_request_set(request, dev_request_make<zt548ser_mode_request>(&rec->mode));
     } else if (verb == "factor" && count == 1) {
-        request->code = ZT548SER_REQ_CAL_FACTOR;
-        request->param2 = &rec->factor;
+        drvprobe_request_set(request, dev_request_make<zt548ser_cal_factor_request>(&rec->factor));
     } else if (verb == "write-factor" || verb == "write-table") {
         const bool factor = verb == "write-factor";
         for (int i = 1; i < count; i++) {
@@ -75,9 +72,10 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
             }
             rec->changes.push_back(words[i]);
         }
-        request->code = factor ? ZT548SER_REQ_WRITE_FACTOR : ZT548SER_REQ_WRITE_TABLE;
-        request->param1 = factor ? static_cast<void *>(&rec->factor) : &rec->table;
-        request->param2 = &rec->status;
+        drvprobe_request_set(
+            request,
+            factor ? dev_request_make<zt548ser_write_factor_request>(&rec->factor, &rec->status)
+                   : dev_request_make<zt548ser_write_table_request>(&rec->table, &rec->status));
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -91,20 +89,17 @@ int probe_zt548ser_prepare(void *context, drvprobe_request_t *request) {
     if (request->code != ZT548SER_REQ_WRITE_FACTOR && request->code != ZT548SER_REQ_WRITE_TABLE) {
         return 0;
     }
-    dev_driver_request_t read{};
     std::string error;
     if (request->code == ZT548SER_REQ_WRITE_FACTOR) {
-        read.code = ZT548SER_REQ_CAL_FACTOR;
-        read.param2 = &rec->factor;
-        const int r = dev_zt548ser_driver.call(context, &read);
+        const int r = dev_request_run<zt548ser_cal_factor_request>(dev_zt548ser_driver, context,
+                                                                   &rec->factor);
         if (r != 0) return r;
         for (const std::string &w : rec->changes) probe_flow_apply_factor(w, &rec->factor, &error);
         return 0;
     }
     // The table comes with a poll (which reads the protocol version its size depends on).
-    read.code = ZT548SER_REQ_POLL;
-    read.param2 = &rec->data;
-    const int r = dev_zt548ser_driver.call(context, &read);
+    const int r =
+        dev_request_run<zt548ser_poll_request>(dev_zt548ser_driver, context, nullptr, &rec->data);
     if (r != 0) return r;
     if (rec->data.table_read == 0)
         return SYS_ERROR_NOT_SUPPORTED; // a protocol version the driver does not poll

@@ -34,11 +34,9 @@ int probe_zt667_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[i++];
     const int args = count - i;
     if (verb == "id" && args == 0) {
-        request->code = REGBLOCK_GET_ID;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<regblock_get_id_request>(&rec->identity));
     } else if (verb == "status" && args == 0) {
-        request->code = REGBLOCK_GET_STATUS;
-        request->param2 = &rec->answer;
+        drvprobe_request_set(request, dev_request_make<zt667_get_status_request>(&rec->answer));
 
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";

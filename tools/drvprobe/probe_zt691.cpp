@@ -30,8 +30,7 @@ int probe_zt691_parse(int count, char **words, drvprobe_request_t *request, std:
         *error = "the request \"read\" expected";
         return SYS_ERROR_INVALID_PARAMETER;
     }
-    request->code = ZT691_READ;
-    request->param2 = &rec->values;
+    drvprobe_request_set(request, dev_request_make<zt691_read_request>(&rec->values));
     // Mode 1 (Modbus) above the unit.
     request->open_param =
         reinterpret_cast<const void *>(uintptr_t{(1u << 8) | static_cast<uint8_t>(unit)});

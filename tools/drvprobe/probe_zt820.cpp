@@ -46,28 +46,25 @@ int probe_co2_parse(int count, char **words, drvprobe_request_t *request, std::s
     if (args == 1 && !drvprobe_number(words[i], 0, 0x7FFFFFFF, &v, error))
         return SYS_ERROR_INVALID_PARAMETER;
     if (verb == "id" && args == 0) {
-        request->code = ZT820_GET_ID;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt820_get_id_request>(&rec->identity));
     } else if (verb == "status" && args == 0) {
-        request->code = ZT820_GET_STATUS;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt820_get_status_request>(&rec->status));
     } else if (verb == "config" && args == 0) {
-        request->code = ZT820_GET_CONFIG;
-        request->param2 = &rec->config;
+        drvprobe_request_set(request, dev_request_make<zt820_get_config_request>(&rec->config));
     } else if (verb == "clear" && args == 0) {
-        request->code = zt824 ? ZT824_CLEAR_LOG : ZT820_CLEAR_LOG;
+        drvprobe_request_set(request, zt824 ? dev_request_make<zt824_clear_log_request>()
+                                            : dev_request_make<zt820_clear_log_request>());
     } else if (verb == "log" && args == 0) {
-        request->code = zt824 ? ZT824_READ_LOG : ZT820_READ_LOG;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request, zt824 ? dev_request_make<zt824_read_log_request>(&rec->log)
+                                            : dev_request_make<zt820_read_log_request>(&rec->log));
     } else if (verb == "clock" && args == 1) {
         rec->time = {static_cast<int32_t>(v), 0};
-        request->code = ZT820_SET_CLOCK;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt820_set_clock_request>(&rec->time));
     } else if (verb == "poll" && args <= 1) {
         rec->time = {static_cast<int32_t>(v), 0};
-        request->code = zt824 ? ZT824_POLL : ZT820_POLL;
-        request->param1 = &rec->time;
-        request->param2 = &rec->poll;
+        drvprobe_request_set(request,
+                             zt824 ? dev_request_make<zt824_poll_request>(&rec->time, &rec->poll)
+                                   : dev_request_make<zt820_poll_request>(&rec->time, &rec->poll));
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

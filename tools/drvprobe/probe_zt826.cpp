@@ -78,14 +78,11 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identity" && left == 0) {
-        request->code = ZT826_REQ_IDENTITY;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt826_identity_request>(&rec->identity));
     } else if (verb == "status" && left == 0) {
-        request->code = ZT826_REQ_STATUS;
-        request->param2 = &rec->status;
+        drvprobe_request_set(request, dev_request_make<zt826_status_request>(&rec->status));
     } else if (verb == "channels" && left == 0) {
-        request->code = ZT826_REQ_CHANNELS;
-        request->param2 = &rec->channels;
+        drvprobe_request_set(request, dev_request_make<zt826_channels_request>(&rec->channels));
     } else if (verb == "set" && left == 2) {
         for (int k = 0; k < 2; k++) {
             int64_t v = 0;
@@ -93,25 +90,22 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->values[k] = uint32_t(v);
         }
-        request->code = ZT826_REQ_SET;
-        request->param1 = rec->values;
+        drvprobe_request_set(request, dev_request_make<zt826_set_request>(&rec->values));
     } else if (verb == "settings" && left == 1) {
         strncpy(rec->area.area, words[i], sizeof rec->area.area - 1);
-        request->code = ZT826_REQ_READ_SETTINGS;
-        request->param1 = &rec->area;
-        request->param2 = &rec->config;
+        drvprobe_request_set(
+            request, dev_request_make<zt826_read_settings_request>(&rec->area, &rec->config));
     } else if (verb == "set-settings" && left > 1) {
         rec->fields.assign(words + i + 1, words + count);
         zt826_config_t scratch{};
         if (probe_zt826_apply(rec->fields, &scratch, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
         strncpy(rec->area.area, words[i], sizeof rec->area.area - 1);
-        request->code = ZT826_REQ_WRITE_SETTINGS;
-        request->param1 = &rec->config;
-        request->param2 = &rec->written;
+        drvprobe_request_set(
+            request, dev_request_make<zt826_write_settings_request>(&rec->config, &rec->written));
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT826_REQ_FIRMWARE,
-                                         request, error) != 0)
+        if (probe_ztmod_firmware_request<zt826_firmware_request>(left, words + i, &rec->firmware,
+                                                                 request, error) != 0)
             return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
@@ -125,9 +119,8 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt826_prepare(void *context, drvprobe_request_t *request) {
     if (request->code != ZT826_REQ_WRITE_SETTINGS) return 0;
     auto *rec = static_cast<probe_zt826_records *>(request->records.get());
-    dev_driver_request_t r{
-        ZT826_REQ_READ_SETTINGS, &rec->area, &rec->config, nullptr, nullptr, nullptr};
-    int rc = dev_zt826_driver.call(context, &r);
+    int rc = dev_request_run<zt826_read_settings_request>(dev_zt826_driver, context, &rec->area,
+                                                          &rec->config);
     std::string error;
     if (rc == 0) rc = probe_zt826_apply(rec->fields, &rec->config, &error);
     return rc;

@@ -39,14 +39,11 @@ int probe_zt827_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[i++];
     const int args = count - i;
     if (verb == "id" && args == 0) {
-        request->code = REGBLOCK_GET_ID;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<regblock_get_id_request>(&rec->identity));
     } else if (verb == "status" && args == 0) {
-        request->code = REGBLOCK_GET_STATUS;
-        request->param2 = &rec->answer;
+        drvprobe_request_set(request, dev_request_make<zt827_get_status_request>(&rec->answer));
     } else if (verb == "flash1" && args == 0) {
-        request->code = ZT827_GET_FLASH1;
-        request->param2 = &rec->flash;
+        drvprobe_request_set(request, dev_request_make<zt827_get_flash1_request>(&rec->flash));
     } else if (verb == "setflash1" && args == 7) {
         for (int k = 0; k < 7; ++k) {
             int64_t v = 0;
@@ -54,14 +51,12 @@ int probe_zt827_parse(int count, char **words, drvprobe_request_t *request, std:
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->flash.words[k] = static_cast<uint16_t>(v);
         }
-        request->code = ZT827_SET_FLASH1;
-        request->param1 = &rec->flash;
+        drvprobe_request_set(request, dev_request_make<zt827_set_flash1_request>(&rec->flash));
     } else if (verb == "command" && args == 1) {
         int64_t v = 0;
         if (!drvprobe_number(words[i], 0, 0xFFFF, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->value = static_cast<uint16_t>(v);
-        request->code = ZT827_COMMAND;
-        request->param1 = &rec->value;
+        drvprobe_request_set(request, dev_request_make<zt827_command_request>(&rec->value));
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

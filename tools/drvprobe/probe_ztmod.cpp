@@ -147,15 +147,6 @@ int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *ou
     return 0;
 }
 
-int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
-                                 uint32_t code, drvprobe_request_t *request, std::string *error) {
-    if (probe_ztmod_firmware_words(count, words, out, error) != 0)
-        return SYS_ERROR_INVALID_PARAMETER;
-    request->code = code;
-    request->param1 = &out->request;
-    return 0;
-}
-
 void probe_ztmod_print_ident(const zt432_ident_t &ident, FILE *out) {
     fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(ident.format),
             unsigned(ident.firmware[0]), unsigned(ident.firmware[1]),

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/driver_request.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 #include "ztmod/firmware.h"
 #include "ztmod/zt432_codec.h"
@@ -33,10 +35,16 @@ struct probe_ztmod_firmware {
 int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *out,
                                std::string *error);
 
-// The "firmware FILE KEYS_DIR" request: the words read into *out, the request's code and its
-// param1 the upload record. 0, or 87 with *error saying why.
+// The "firmware FILE KEYS_DIR" request of kind K: the words read into *out, the upload record
+// the request's. 0, or 87 with *error saying why.
+template <class K>
 int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
-                                 uint32_t code, drvprobe_request_t *request, std::string *error);
+                                 drvprobe_request_t *request, std::string *error) {
+    if (probe_ztmod_firmware_words(count, words, out, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
+    drvprobe_request_set(request, dev_request_make<K>(&out->request));
+    return 0;
+}
 
 // The ZT432/ZT434 identification: "data format F firmware A.B.C.D".
 void probe_ztmod_print_ident(const zt432_ident_t &ident, FILE *out);

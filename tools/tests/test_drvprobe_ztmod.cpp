@@ -238,16 +238,18 @@ class DrvprobeZt432 : public ::testing::Test {
         server_.reset();
         comm_device_library_cleanup();
     }
-    int call(uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt432_driver.call(ctx_, &r);
+    template <class K, class... R> int call(R... records) {
+        return dev_request_run<K>(dev_zt432_driver, ctx_, records...);
     }
     // Parses the words, runs the prepare hook and the request as the tool does.
     int run(std::vector<std::string> words, std::string *error) {
         drvprobe_request_t request;
         int r = ztmod_probe_parse(drvprobe_row_zt432, std::move(words), &request, error);
         if (r == 0) r = drvprobe_row_zt432.prepare(ctx_, &request);
-        if (r == 0) r = call(request.code, request.param1, request.param2);
+        if (r == 0) {
+            dev_driver_request_t call = drvprobe_call_record(request);
+            r = dev_zt432_driver.call(ctx_, &call);
+        }
         return r;
     }
 
@@ -265,15 +267,15 @@ TEST_F(DrvprobeZt432, OneEntryWritesChangeOnlyThatEntry) {
         scaling[i] = {int16_t(10 * i + 1), int16_t(-10 * i - 2), uint8_t(i % 3)};
     for (int i = 0; i < ZT432_ALARM_RULES; ++i)
         rules[i] = {1, uint8_t(i % 8), uint8_t((i + 3) % 8), uint8_t(i % 4), {uint16_t(i), 7, 9}};
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY, nullptr, nullptr));
-    ASSERT_EQ(0, call(ZT432_REQ_SET_SCALING, scaling, nullptr));
-    ASSERT_EQ(0, call(ZT432_REQ_SET_RULES, rules, nullptr));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
+    ASSERT_EQ(0, call<zt432_set_scaling_request>(&scaling));
+    ASSERT_EQ(0, call<zt432_set_rules_request>(&rules));
 
     std::string error;
     ASSERT_EQ(0, run({"setscaling", "3", "55", "-700", "1"}, &error)) << error;
     scaling[2] = {55, -700, 1};
     zt432_scaling_t back[ZT432_INPUTS];
-    ASSERT_EQ(0, call(ZT432_REQ_GET_SCALING, nullptr, back));
+    ASSERT_EQ(0, call<zt432_get_scaling_request>(&back));
     for (int i = 0; i < ZT432_INPUTS; ++i) {
         EXPECT_EQ(scaling[i].a, back[i].a) << i;
         EXPECT_EQ(scaling[i].b, back[i].b) << i;
@@ -283,7 +285,7 @@ TEST_F(DrvprobeZt432, OneEntryWritesChangeOnlyThatEntry) {
     ASSERT_EQ(0, run({"setrule", "5", "0", "2", "3", "1", "100", "200", "300"}, &error)) << error;
     rules[4] = {0, 1, 2, 1, {100, 200, 300}};
     zt432_alarm_rule_t rules_back[ZT432_ALARM_RULES];
-    ASSERT_EQ(0, call(ZT432_REQ_GET_RULES, nullptr, rules_back));
+    ASSERT_EQ(0, call<zt432_get_rules_request>(&rules_back));
     for (int i = 0; i < ZT432_ALARM_RULES; ++i) {
         EXPECT_EQ(rules[i].enabled, rules_back[i].enabled) << i;
         EXPECT_EQ(rules[i].input, rules_back[i].input) << i;

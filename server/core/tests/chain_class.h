@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 
@@ -44,6 +45,16 @@ template <typename Status> int poll_status(vqxs_device_t *device, void *arg, uin
     request.param2 = status.get();
     request.size2 = sizeof(Status); // a driver with a table of typed requests checks it
     const int rc = vqxs_device_call(device, &request);
+    if (rc != 0) return vqxs_device_comm_error(device, rc);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+}
+
+// The same with a typed request of kind K (its answer record made here).
+template <class K> int poll_status_of(vqxs_device_t *device, void *arg) {
+    auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+    poll->interval_ms = 200;
+    auto status = std::make_unique<typename K::out::type>();
+    const int rc = vqxs_device_call_on<K>(device, poll->request, status.get());
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
 }

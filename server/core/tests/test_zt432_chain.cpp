@@ -101,13 +101,9 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
         poll->interval_ms = 200;
         if (g_zt432chain_hold.load()) return 0;
         zt432_status_t status{};
-        for (uint32_t request_code : {uint32_t(ZT432_REQ_IDENTIFY), uint32_t(ZT432_REQ_STATUS)}) {
-            vqxs_device_request_t request = poll->request;
-            request.code = request_code;
-            request.param2 = request_code == ZT432_REQ_STATUS ? &status : nullptr;
-            const int rc = vqxs_device_call(device, &request);
-            if (rc != 0) return vqxs_device_comm_error(device, rc);
-        }
+        int rc = vqxs_device_call_on<zt432_identify_request>(device, poll->request, nullptr);
+        if (rc == 0) rc = vqxs_device_call_on<zt432_status_request>(device, poll->request, &status);
+        if (rc != 0) return vqxs_device_comm_error(device, rc);
         return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
     }
     default:
@@ -117,18 +113,13 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt432chain_class = {"CHAINZT432", zt432chain_query};
 
-// A poll that reads every input, one request each (the 0-based index in param1).
-template <typename Input>
-int zt432chain_poll_inputs(vqxs_device_t *device, void *arg, uint32_t code, uint8_t inputs) {
+// A poll that reads every input, one request of kind K each (the 0-based index its record).
+template <class K> int zt432chain_poll_inputs(vqxs_device_t *device, void *arg, uint8_t inputs) {
     auto *poll = static_cast<vqxs_device_poll_t *>(arg);
     poll->interval_ms = 200;
     for (uint8_t index = 0; index < inputs; ++index) {
-        Input input{};
-        vqxs_device_request_t request = poll->request;
-        request.code = code;
-        request.param1 = &index;
-        request.param2 = &input;
-        const int rc = vqxs_device_call(device, &request);
+        typename K::out::type input{};
+        const int rc = vqxs_device_call_on<K>(device, poll->request, &index, &input);
         if (rc != 0) return vqxs_device_comm_error(device, rc);
     }
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
@@ -139,7 +130,7 @@ int zt434chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINZT434", &dev_zt434_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return engine_test::poll_status<zt434_status_t>(device, arg, ZT434_REQ_STATUS);
+        return engine_test::poll_status_of<zt434_status_request>(device, arg);
     return zt432chain_query(device, code, arg);
 }
 
@@ -150,7 +141,7 @@ int zt436chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINZT436", &dev_zt436_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return engine_test::poll_status<zt436_status_t>(device, arg, ZT436_REQ_STATUS);
+        return engine_test::poll_status_of<zt436_status_request>(device, arg);
     return zt432chain_query(device, code, arg);
 }
 
@@ -161,7 +152,7 @@ int zt420chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINZT420", &dev_zt420_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return zt432chain_poll_inputs<zt420_input_t>(device, arg, ZT420_REQ_INPUT, ZT420_INPUTS);
+        return zt432chain_poll_inputs<zt420_input_request>(device, arg, ZT420_INPUTS);
     return zt432chain_query(device, code, arg);
 }
 
@@ -172,7 +163,7 @@ int zt416chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINZT416", &dev_zt416_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return zt432chain_poll_inputs<zt416_input_t>(device, arg, ZT416_REQ_INPUT, ZT416_INPUTS);
+        return zt432chain_poll_inputs<zt416_input_request>(device, arg, ZT416_INPUTS);
     return zt432chain_query(device, code, arg);
 }
 
@@ -470,7 +461,7 @@ TEST_F(Zt432ChainTimeout, GatewayTimesOutUntilTheModulesNextGoodPoll) {
     ASSERT_TRUE(polls_pass(3, 2));
     server_->slave().script_silence(4); // every attempt of one request
     zt432_status_t status{};
-    EXPECT_EQ(1460, vqxs_device_call_direct(device(3), ZT432_REQ_STATUS, nullptr, &status));
+    EXPECT_EQ(1460, vqxs_device_call_direct<zt432_status_request>(device(3), &status));
     EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_OK), device(3)->status);
     ASSERT_TRUE(vqx_test::wait_until([&] {
         return device(4)->status == VQXS_DEVICE_STATUS_TIMEOUT;

@@ -190,3 +190,10 @@ typedef struct flow_mode_t {
     uint8_t mode;
     uint32_t counter;
 } flow_mode_t;
+
+// A mode request taken into a driver's mode and counter: the request's counter when it is ahead,
+// else one more.
+inline void flow_mode_take(const flow_mode_t &m, uint8_t *mode, uint32_t *counter) {
+    *mode = m.mode;
+    *counter = m.counter > *counter ? m.counter : *counter + 1;
+}

@@ -377,30 +377,63 @@ int write_table(flow_tx_ctx_t *c, const flow_cal_table_t *t, flow_write_status_t
                                 "set_cal_table", "get_cal_table");
 }
 
-template <unsigned P> int dispatch_records(flow_tx_ctx_t *c, dev_driver_request_t *request) {
-    switch (request->code) {
-    case FLOW_TX_REQ_SERVICE_READ: {
-        auto *s = static_cast<flow_service_t<P> *>(request->param2);
-        return s == nullptr ? SYS_E_INTERNAL : service_read(c, s);
-    }
-    case FLOW_TX_REQ_SERVICE_WRITE: {
-        const auto *s = static_cast<const flow_service_t<P> *>(request->param1);
-        return s == nullptr ? SYS_E_INTERNAL : service_write(c, s);
-    }
-    case FLOW_TX_REQ_MEMORY_READ: {
-        auto *m = static_cast<flow_memory_t<P> *>(request->param2);
-        return m == nullptr ? SYS_E_INTERNAL : memory_read_as(c, m);
-    }
-    case FLOW_TX_REQ_MEMORY_WRITE: {
-        const auto *m = static_cast<const flow_memory_t<P> *>(request->param1);
-        if (m == nullptr) return SYS_E_INTERNAL;
-        zt704ser_memory_t wide;
-        flow_memory_widen(*m, &wide);
-        return write_memory(c, &wide);
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+// The rows of a transmitter whose calibration memory has P points (4: ZT702, 12: ZT704); the
+// service and memory records are the model's own, every other row the two models share.
+int poll_of(flow_tx_ctx_t *c, const uint8_t *stale_flag, flow_data_t &d) {
+    return poll(c, stale_flag, &d);
 }
+int settings_of(flow_tx_ctx_t *c, const zt702ser_status_t &s) {
+    char answer[FLOW_ANSWER_MAX];
+    return flow_send(&c->link, answer, k_len_sa, "set_settings", "SA%04X:SS\r\n",
+                     s.flow_active == 0 ? 0x8000u : 0x0000u);
+}
+int mode_of(flow_tx_ctx_t *c, const flow_mode_t &m) {
+    flow_mode_take(m, &c->mode, &c->counter);
+    return 0;
+}
+int cal_factor_of(flow_tx_ctx_t *c, flow_cal_factor_t &f) {
+    return get_cal_factor(c, &f);
+}
+int write_factor_of(flow_tx_ctx_t *c, const flow_cal_factor_t &f, flow_write_status_t &s) {
+    return write_factor(c, &f, &s);
+}
+int write_table_of(flow_tx_ctx_t *c, const flow_cal_table_t &t, flow_write_status_t &s) {
+    return write_table(c, &t, &s);
+}
+template <unsigned P> int service_read_of(flow_tx_ctx_t *c, flow_service_t<P> &s) {
+    return service_read(c, &s);
+}
+template <unsigned P> int service_write_of(flow_tx_ctx_t *c, const flow_service_t<P> &s) {
+    return service_write(c, &s);
+}
+template <unsigned P> int memory_read_of(flow_tx_ctx_t *c, flow_memory_t<P> &m) {
+    return memory_read_as(c, &m);
+}
+template <unsigned P> int memory_write_of(flow_tx_ctx_t *c, const flow_memory_t<P> &m) {
+    zt704ser_memory_t wide;
+    flow_memory_widen(m, &wide);
+    return write_memory(c, &wide);
+}
+
+using flow_tx_rows = dev_requests<flow_tx_ctx_t>;
+template <unsigned P>
+constexpr dev_request_row_t flow_tx_request_rows[] = {
+    flow_tx_rows::row<flow_tx_poll_request, poll_of>(),
+    flow_tx_rows::row<flow_tx_service_read_request<P>, service_read_of<P>>(),
+    flow_tx_rows::row<flow_tx_service_write_request<P>, service_write_of<P>>(),
+    flow_tx_rows::row<flow_tx_settings_request, settings_of>(),
+    flow_tx_rows::row<flow_tx_memory_read_request<P>, memory_read_of<P>>(),
+    flow_tx_rows::row<flow_tx_memory_write_request<P>, memory_write_of<P>>(),
+    flow_tx_rows::row<flow_tx_checksum_write_request, write_checksum>(),
+    flow_tx_rows::row<flow_tx_mode_request, mode_of>(),
+    flow_tx_rows::row<flow_tx_cal_factor_request, cal_factor_of>(),
+    flow_tx_rows::row<flow_tx_write_factor_request, write_factor_of>(),
+    flow_tx_rows::row<flow_tx_write_table_request, write_table_of>(),
+};
+constexpr dev_request_table_t zt702ser_requests =
+    dev_request_table("zt702ser", flow_tx_request_rows<4>);
+constexpr dev_request_table_t zt704ser_requests =
+    dev_request_table("zt704ser", flow_tx_request_rows<12>);
 
 } // namespace
 
@@ -571,44 +604,7 @@ int flow_tx_open(flow_tx_ctx_t *c, const flow_tx_model_t *model, const dev_drive
 }
 
 int flow_tx_call(flow_tx_ctx_t *c, dev_driver_request_t *request) {
-    if (c == nullptr || request == nullptr || c->model == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case FLOW_TX_REQ_POLL: {
-        auto *d = static_cast<flow_data_t *>(request->param2);
-        if (d == nullptr) return SYS_E_INTERNAL;
-        return poll(c, static_cast<const uint8_t *>(request->param1), d);
-    }
-    case FLOW_TX_REQ_SETTINGS: {
-        const auto *s = static_cast<const zt702ser_status_t *>(request->param1);
-        if (s == nullptr) return SYS_E_INTERNAL;
-        char answer[FLOW_ANSWER_MAX];
-        return flow_send(&c->link, answer, k_len_sa, "set_settings", "SA%04X:SS\r\n",
-                         s->flow_active == 0 ? 0x8000u : 0x0000u);
-    }
-    case FLOW_TX_REQ_CHECKSUM_WRITE: return write_checksum(c);
-    case FLOW_TX_REQ_MODE: {
-        const auto *m = static_cast<const flow_mode_t *>(request->param1);
-        if (m == nullptr) return SYS_E_INTERNAL;
-        c->mode = m->mode;
-        c->counter = m->counter > c->counter ? m->counter : c->counter + 1;
-        return 0;
-    }
-    case FLOW_TX_REQ_CAL_FACTOR: {
-        auto *f = static_cast<flow_cal_factor_t *>(request->param2);
-        return f == nullptr ? SYS_E_INTERNAL : get_cal_factor(c, f);
-    }
-    case FLOW_TX_REQ_WRITE_FACTOR: {
-        const auto *f = static_cast<const flow_cal_factor_t *>(request->param1);
-        auto *s = static_cast<flow_write_status_t *>(request->param2);
-        return f == nullptr || s == nullptr ? SYS_E_INTERNAL : write_factor(c, f, s);
-    }
-    case FLOW_TX_REQ_WRITE_TABLE: {
-        const auto *t = static_cast<const flow_cal_table_t *>(request->param1);
-        auto *s = static_cast<flow_write_status_t *>(request->param2);
-        return t == nullptr || s == nullptr ? SYS_E_INTERNAL : write_table(c, t, s);
-    }
-    default:
-        return c->model->zt704 ? dispatch_records<12>(c, request) : dispatch_records<4>(c, request);
-    }
+    if (c == nullptr || c->model == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(c->model->zt704 ? &zt704ser_requests : &zt702ser_requests, c, request);
 }
 

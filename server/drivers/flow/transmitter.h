@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "flow/flow.h"
 
 // Request codes of both drivers.
@@ -176,6 +177,29 @@ typedef struct flow_tx_ctx_t {
     bool serial_seen = false;
     bool protocol_current = false;
 } flow_tx_ctx_t;
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the transmitter is asked (a ZT702's service or memory record is not a ZT704's). The
+// poll's stale-values flag may be left out (as 0).
+using flow_tx_poll_request = dev_request<FLOW_TX_REQ_POLL, dev_optional<uint8_t>, flow_data_t>;
+template <unsigned P>
+using flow_tx_service_read_request =
+    dev_request<FLOW_TX_REQ_SERVICE_READ, dev_none, flow_service_t<P>>;
+template <unsigned P>
+using flow_tx_service_write_request = dev_request<FLOW_TX_REQ_SERVICE_WRITE, flow_service_t<P>>;
+using flow_tx_settings_request = dev_request<FLOW_TX_REQ_SETTINGS, zt702ser_status_t>;
+template <unsigned P>
+using flow_tx_memory_read_request =
+    dev_request<FLOW_TX_REQ_MEMORY_READ, dev_none, flow_memory_t<P>>;
+template <unsigned P>
+using flow_tx_memory_write_request = dev_request<FLOW_TX_REQ_MEMORY_WRITE, flow_memory_t<P>>;
+using flow_tx_checksum_write_request = dev_request<FLOW_TX_REQ_CHECKSUM_WRITE>;
+using flow_tx_mode_request = dev_request<FLOW_TX_REQ_MODE, flow_mode_t>;
+using flow_tx_cal_factor_request = dev_request<FLOW_TX_REQ_CAL_FACTOR, dev_none, flow_cal_factor_t>;
+using flow_tx_write_factor_request =
+    dev_request<FLOW_TX_REQ_WRITE_FACTOR, flow_cal_factor_t, flow_write_status_t>;
+using flow_tx_write_table_request =
+    dev_request<FLOW_TX_REQ_WRITE_TABLE, flow_cal_table_t, flow_write_status_t>;
 
 int flow_tx_init(flow_tx_ctx_t *ctx);
 int flow_tx_open(flow_tx_ctx_t *ctx, const flow_tx_model_t *model, const dev_driver_open_t *open);

@@ -277,43 +277,39 @@ int zt548ser_open(void *context, const dev_driver_open_t *open) {
 
 int zt548ser_close(void *) { return 0; }
 
+int z548_poll_of(zt548ser_ctx_t *c, const uint8_t *stale_flag, flow_data_t &d) {
+    return z548_poll(c, stale_flag, &d);
+}
+int z548_mode(zt548ser_ctx_t *c, const flow_mode_t &m) {
+    flow_mode_take(m, &c->mode, &c->counter);
+    return 0;
+}
+int z548_cal_factor_of(zt548ser_ctx_t *c, flow_cal_factor_t &f) {
+    return z548_get_cal_factor(c, &f);
+}
+int z548_write_factor(zt548ser_ctx_t *c, const flow_cal_factor_t &f, flow_write_status_t &s) {
+    return flow_write_cal_factor(&c->link, &f, c->probe, true, true, FLOW_LEN_FK_EXTENDED, true,
+                                 &c->factor_known, &s, "set_cal_factor");
+}
+int z548_write_table_of(zt548ser_ctx_t *c, const flow_cal_table_t &t, flow_write_status_t &s) {
+    return z548_write_table(c, &t, &s);
+}
+
+using z548_rows = dev_requests<zt548ser_ctx_t>;
+constexpr dev_request_row_t zt548ser_request_rows[] = {
+    z548_rows::row<zt548ser_poll_request, z548_poll_of>(),
+    z548_rows::row<zt548ser_mode_request, z548_mode>(),
+    z548_rows::row<zt548ser_cal_factor_request, z548_cal_factor_of>(),
+    z548_rows::row<zt548ser_write_factor_request, z548_write_factor>(),
+    z548_rows::row<zt548ser_write_table_request, z548_write_table_of>(),
+};
+constexpr dev_request_table_t zt548ser_requests =
+    dev_request_table("zt548ser", zt548ser_request_rows);
+
 int zt548ser_call(void *context, dev_driver_request_t *request) {
     auto *c = static_cast<zt548ser_ctx_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case ZT548SER_REQ_POLL: {
-        auto *d = static_cast<flow_data_t *>(request->param2);
-        if (d == nullptr) return SYS_E_INTERNAL;
-        return z548_poll(c, static_cast<const uint8_t *>(request->param1), d);
-    }
-    case ZT548SER_REQ_MODE: {
-        const auto *m = static_cast<const flow_mode_t *>(request->param1);
-        if (m == nullptr) return SYS_E_INTERNAL;
-        c->mode = m->mode;
-        c->counter = m->counter > c->counter ? m->counter : c->counter + 1;
-        return 0;
-    }
-    case ZT548SER_REQ_CAL_FACTOR: {
-        auto *f = static_cast<flow_cal_factor_t *>(request->param2);
-        if (f == nullptr) return SYS_E_INTERNAL;
-        return z548_get_cal_factor(c, f);
-    }
-    case ZT548SER_REQ_WRITE_FACTOR: {
-        const auto *f = static_cast<const flow_cal_factor_t *>(request->param1);
-        auto *s = static_cast<flow_write_status_t *>(request->param2);
-        if (f == nullptr || s == nullptr) return SYS_E_INTERNAL;
-        return flow_write_cal_factor(&c->link, f, c->probe, true, true, FLOW_LEN_FK_EXTENDED,
-                                     true, &c->factor_known, s, "set_cal_factor");
-    }
-    case ZT548SER_REQ_WRITE_TABLE: {
-        const auto *t = static_cast<const flow_cal_table_t *>(request->param1);
-        auto *s = static_cast<flow_write_status_t *>(request->param2);
-        if (t == nullptr || s == nullptr) return SYS_E_INTERNAL;
-        return z548_write_table(c, t, s);
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    if (c == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&zt548ser_requests, c, request);
 }
 
 bool zt548ser_usb_match(const void *device) {

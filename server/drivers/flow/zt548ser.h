@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "flow/flow.h"
 
 // Request codes.
@@ -18,6 +19,17 @@ enum : uint32_t {
     ZT548SER_REQ_WRITE_FACTOR = 4, // param1 flow_cal_factor_t, param2 flow_write_status_t
     ZT548SER_REQ_WRITE_TABLE = 5, // param1 flow_cal_table_t, param2 flow_write_status_t
 };
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the probe is asked. The poll's stale-values flag may be left out (as 0).
+using zt548ser_poll_request = dev_request<ZT548SER_REQ_POLL, dev_optional<uint8_t>, flow_data_t>;
+using zt548ser_mode_request = dev_request<ZT548SER_REQ_MODE, flow_mode_t>;
+using zt548ser_cal_factor_request =
+    dev_request<ZT548SER_REQ_CAL_FACTOR, dev_none, flow_cal_factor_t>;
+using zt548ser_write_factor_request =
+    dev_request<ZT548SER_REQ_WRITE_FACTOR, flow_cal_factor_t, flow_write_status_t>;
+using zt548ser_write_table_request =
+    dev_request<ZT548SER_REQ_WRITE_TABLE, flow_cal_table_t, flow_write_status_t>;
 
 extern const dev_driver_t dev_zt548ser_driver;
 

@@ -31,13 +31,10 @@ struct co2_model_t {
     sys_debug_category_t *debug;
     const char *trace;
     bool zt824;
-    uint32_t clear, read, free, poll; // request codes
 };
 
-constexpr co2_model_t k_zt820 = {"ZT-820",        0x0820,         &g_zt820_debug, "zt820",   false,
-                                 ZT820_CLEAR_LOG, ZT820_READ_LOG, ZT820_FREE_LOG, ZT820_POLL};
-constexpr co2_model_t k_zt824 = {"ZT-824",        0x0824,         &g_zt824_debug, "zt824",   true,
-                                 ZT824_CLEAR_LOG, ZT824_READ_LOG, ZT824_FREE_LOG, ZT824_POLL};
+constexpr co2_model_t k_zt820 = {"ZT-820", 0x0820, &g_zt820_debug, "zt820", false};
+constexpr co2_model_t k_zt824 = {"ZT-824", 0x0824, &g_zt824_debug, "zt824", true};
 
 #define CO2_TRACE(m, ...) SYS_LOG_TRACE((m).debug->number, (m).trace, __VA_ARGS__)
 
@@ -371,58 +368,86 @@ int co2_close(void *context) {
     return modbus_close(co2_of(context)->modbus);
 }
 
-int co2_call(const co2_model_t &m, void *context, dev_driver_request_t *r) {
-    co2_ctx_t *ctx = co2_of(context);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    const uint32_t code = r->code;
-    if (code == ZT820_GET_ID) {
-        const int rc = co2_identity(ctx, m, true);
-        if (rc == 0 && r->param2 != nullptr)
-            *static_cast<zt820_identity_t *>(r->param2) = ctx->identity;
-        return rc;
+// The rows of a model M's requests, its own codes for the log's.
+template <const co2_model_t &M> int co2_get_id(co2_ctx_t *ctx, zt820_identity_t *out) {
+    const int rc = co2_identity(ctx, M, true);
+    if (rc == 0 && out != nullptr) *out = ctx->identity;
+    return rc;
+}
+template <const co2_model_t &M> int co2_status_of(co2_ctx_t *ctx, zt820_status_t &out) {
+    return co2_get_status(ctx, M, &out);
+}
+int co2_config_of(co2_ctx_t *ctx, zt820_config_t &out) {
+    return co2_get_config(ctx, &out);
+}
+template <const co2_model_t &M> int co2_config_set(co2_ctx_t *ctx, const zt820_config_t &in) {
+    return co2_set_config(ctx, M, &in);
+}
+template <const co2_model_t &M> int co2_clock_set(co2_ctx_t *ctx, const zt820_time_t &t) {
+    const int rc = co2_identity(ctx, M, false);
+    if (rc != 0) return rc;
+    return co2_set_clock(ctx, M, static_cast<uint32_t>(t.time), t.utc_offset);
+}
+int co2_set_bit(co2_ctx_t *ctx) {
+    modbus_block_t b{};
+    const int rc = co2_holding_block(ctx, 3, 1, &b);
+    if (rc != 0) return rc;
+    const uint16_t v = static_cast<uint16_t>(b.values[0] | 0x20);
+    return co2_write_block(ctx, k_zt820, 3, &v, 1);
+}
+int co2_clear(co2_ctx_t *ctx) {
+    return co2_clear_log(ctx);
+}
+template <const co2_model_t &M>
+int co2_log_read(co2_ctx_t *ctx, zt820_log_t &out, dev_driver_request_t *request) {
+    return co2_read_log(ctx, M, request, &out);
+}
+// The samples are released only when the request says so (a release flag other than 0).
+int co2_log_free(co2_ctx_t *, const int32_t *release, zt820_log_t &log) {
+    if (release != nullptr && *release != 0) {
+        delete[] log.samples;
+        log.samples = nullptr;
+        log.count = 0;
     }
-    if (code == ZT820_GET_STATUS && r->param2 != nullptr)
-        return co2_get_status(ctx, m, static_cast<zt820_status_t *>(r->param2));
-    if (code == ZT820_GET_CONFIG && r->param2 != nullptr)
-        return co2_get_config(ctx, static_cast<zt820_config_t *>(r->param2));
-    if (code == ZT820_SET_CONFIG && r->param1 != nullptr)
-        return co2_set_config(ctx, m, static_cast<const zt820_config_t *>(r->param1));
-    if (code == ZT820_SET_CLOCK && r->param1 != nullptr) {
-        int rc = co2_identity(ctx, m, false);
-        if (rc != 0) return rc;
-        const auto *t = static_cast<const zt820_time_t *>(r->param1);
-        return co2_set_clock(ctx, m, static_cast<uint32_t>(t->time), t->utc_offset);
-    }
-    if (code == ZT820_SET_BIT && !m.zt824) {
-        modbus_block_t b{};
-        int rc = co2_holding_block(ctx, 3, 1, &b);
-        if (rc != 0) return rc;
-        const uint16_t v = static_cast<uint16_t>(b.values[0] | 0x20);
-        return co2_write_block(ctx, m, 3, &v, 1);
-    }
-    if (code == m.clear) return co2_clear_log(ctx);
-    if (code == m.read && r->param2 != nullptr)
-        return co2_read_log(ctx, m, r, static_cast<zt820_log_t *>(r->param2));
-    if (code == m.free && r->param2 != nullptr) {
-        auto *log = static_cast<zt820_log_t *>(r->param2);
-        if (r->param1 != nullptr && *static_cast<const int32_t *>(r->param1) != 0) {
-            delete[] log->samples;
-            log->samples = nullptr;
-            log->count = 0;
-        }
-        return 0;
-    }
-    if (code == m.poll && r->param2 != nullptr)
-        return co2_poll(ctx, m, static_cast<const zt820_time_t *>(r->param1),
-                        static_cast<zt820_poll_t *>(r->param2));
-    return SYS_ERROR_INVALID_PARAMETER;
+    return 0;
+}
+template <const co2_model_t &M>
+int co2_poll_of(co2_ctx_t *ctx, const zt820_time_t *in, zt820_poll_t &out) {
+    return co2_poll(ctx, M, in, &out);
 }
 
+using co2_rows = dev_requests<co2_ctx_t>;
+constexpr dev_request_row_t zt820_request_rows[] = {
+    co2_rows::row<zt820_get_id_request, co2_get_id<k_zt820>>(),
+    co2_rows::row<zt820_get_status_request, co2_status_of<k_zt820>>(),
+    co2_rows::row<zt820_get_config_request, co2_config_of>(),
+    co2_rows::row<zt820_set_config_request, co2_config_set<k_zt820>>(),
+    co2_rows::row<zt820_set_clock_request, co2_clock_set<k_zt820>>(),
+    co2_rows::row<zt820_set_bit_request, co2_set_bit>(),
+    co2_rows::row<zt820_clear_log_request, co2_clear>(),
+    co2_rows::row<zt820_read_log_request, co2_log_read<k_zt820>>(),
+    co2_rows::row<zt820_free_log_request, co2_log_free>(),
+    co2_rows::row<zt820_poll_request, co2_poll_of<k_zt820>>(),
+};
+constexpr dev_request_row_t zt824_request_rows[] = {
+    co2_rows::row<zt820_get_id_request, co2_get_id<k_zt824>>(),
+    co2_rows::row<zt820_get_status_request, co2_status_of<k_zt824>>(),
+    co2_rows::row<zt820_get_config_request, co2_config_of>(),
+    co2_rows::row<zt820_set_config_request, co2_config_set<k_zt824>>(),
+    co2_rows::row<zt820_set_clock_request, co2_clock_set<k_zt824>>(),
+    co2_rows::row<zt824_clear_log_request, co2_clear>(),
+    co2_rows::row<zt824_read_log_request, co2_log_read<k_zt824>>(),
+    co2_rows::row<zt824_free_log_request, co2_log_free>(),
+    co2_rows::row<zt824_poll_request, co2_poll_of<k_zt824>>(),
+};
+constexpr dev_request_table_t zt820_requests = dev_request_table("zt820", zt820_request_rows);
+constexpr dev_request_table_t zt824_requests = dev_request_table("zt824", zt824_request_rows);
+
 int zt820_call(void *context, dev_driver_request_t *r) {
-    return co2_call(k_zt820, context, r);
+    return dev_request_call(&zt820_requests, co2_of(context), r);
 }
 int zt824_call(void *context, dev_driver_request_t *r) {
-    return co2_call(k_zt824, context, r);
+    return dev_request_call(&zt824_requests, co2_of(context), r);
 }
 
 } // namespace

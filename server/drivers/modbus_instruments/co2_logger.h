@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "modbus_instruments/co2_log.h"
 #include "modbus_instruments/identity.h"
 
@@ -85,6 +86,25 @@ typedef struct co2_ctx_t {
     bool identity_valid;
     zt820_identity_t identity;
 } co2_ctx_t;
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the logger is asked. The identity may be left out (the logger is still identified),
+// so may the free request's release flag (nothing released) and the poll's clock (not set).
+using zt820_get_id_request = dev_request<ZT820_GET_ID, dev_none, dev_optional<zt820_identity_t>>;
+using zt820_get_status_request = dev_request<ZT820_GET_STATUS, dev_none, zt820_status_t>;
+using zt820_get_config_request = dev_request<ZT820_GET_CONFIG, dev_none, zt820_config_t>;
+using zt820_set_config_request = dev_request<ZT820_SET_CONFIG, zt820_config_t>;
+using zt820_set_clock_request = dev_request<ZT820_SET_CLOCK, zt820_time_t>;
+using zt820_set_bit_request = dev_request<ZT820_SET_BIT>;
+using zt820_clear_log_request = dev_request<ZT820_CLEAR_LOG>;
+using zt820_read_log_request = dev_request<ZT820_READ_LOG, dev_none, zt820_log_t>;
+using zt820_free_log_request = dev_request<ZT820_FREE_LOG, dev_optional<int32_t>, zt820_log_t>;
+using zt820_poll_request = dev_request<ZT820_POLL, dev_optional<zt820_time_t>, zt820_poll_t>;
+// The ZT824's log requests (its requests 1..5 are the ZT820's).
+using zt824_clear_log_request = dev_request<ZT824_CLEAR_LOG>;
+using zt824_read_log_request = dev_request<ZT824_READ_LOG, dev_none, zt820_log_t>;
+using zt824_free_log_request = dev_request<ZT824_FREE_LOG, dev_optional<int32_t>, zt820_log_t>;
+using zt824_poll_request = dev_request<ZT824_POLL, dev_optional<zt820_time_t>, zt820_poll_t>;
 
 extern const dev_driver_t dev_zt820_driver;
 extern const dev_driver_t dev_zt824_driver;

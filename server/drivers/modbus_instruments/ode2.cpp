@@ -113,37 +113,39 @@ int ode2_close(void *context) {
     return modbus_close(ode2_of(context)->modbus);
 }
 
+int ode2_speed_set(ode2_ctx_t *ctx, const ode2_speed_t &in) {
+    ctx->speed = std::clamp<uint16_t>(in.speed, ODE2_SPEED_MIN, ODE2_SPEED_MAX);
+    int rc = ode2_write_speed(ctx);
+    if (rc == 0 && in.mode != ODE2_MODE_NONE) rc = ode2_set_mode(ctx, in.mode);
+    ODE2_TRACE("set_speed");
+    return rc;
+}
+
+int ode2_mode_set(ode2_ctx_t *ctx, const uint8_t &mode) {
+    return ode2_set_mode(ctx, mode);
+}
+
+// The report; a keep-alive flag left out (or 0) writes the speed again at once while running,
+// one set writes it only once the drive's watchdog time has passed.
+int ode2_report(ode2_ctx_t *ctx, const uint8_t *flag, ode2_speed_t &out) {
+    out.speed = ctx->speed;
+    out.mode = ctx->mode;
+    const bool keep_alive = flag != nullptr && *flag != 0;
+    if (ctx->mode == ODE2_MODE_RUN &&
+        (!keep_alive || sys_tick_sec() - ctx->written >= ODE2_KEEP_ALIVE_S))
+        return ode2_write_speed(ctx);
+    return 0;
+}
+
+constexpr dev_request_row_t ode2_request_rows[] = {
+    dev_requests<ode2_ctx_t>::row<ode2_set_speed_request, ode2_speed_set>(),
+    dev_requests<ode2_ctx_t>::row<ode2_set_mode_request, ode2_mode_set>(),
+    dev_requests<ode2_ctx_t>::row<ode2_report_request, ode2_report>(),
+};
+constexpr dev_request_table_t ode2_requests = dev_request_table("ode2", ode2_request_rows);
+
 int ode2_call(void *context, dev_driver_request_t *r) {
-    ode2_ctx_t *ctx = ode2_of(context);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (r->code) {
-    case ODE2_SET_SPEED: {
-        const auto *in = static_cast<const ode2_speed_t *>(r->param1);
-        if (in == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        ctx->speed = std::clamp<uint16_t>(in->speed, ODE2_SPEED_MIN, ODE2_SPEED_MAX);
-        int rc = ode2_write_speed(ctx);
-        if (rc == 0 && in->mode != ODE2_MODE_NONE) rc = ode2_set_mode(ctx, in->mode);
-        ODE2_TRACE("set_speed");
-        return rc;
-    }
-    case ODE2_SET_MODE:
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return ode2_set_mode(ctx, *static_cast<const uint8_t *>(r->param1));
-    case ODE2_REPORT: {
-        auto *out = static_cast<ode2_speed_t *>(r->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        out->speed = ctx->speed;
-        out->mode = ctx->mode;
-        const auto *flag = static_cast<const uint8_t *>(r->param1);
-        const bool keep_alive = flag != nullptr && *flag != 0;
-        if (ctx->mode == ODE2_MODE_RUN &&
-            (!keep_alive || sys_tick_sec() - ctx->written >= ODE2_KEEP_ALIVE_S))
-            return ode2_write_speed(ctx);
-        return 0;
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&ode2_requests, ode2_of(context), r);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define ODE2_SET_SPEED 1
 #define ODE2_SET_MODE 2
@@ -25,6 +26,12 @@ typedef struct ode2_speed_t {
     uint16_t speed;
     uint8_t mode; // 0: leave the mode
 } ode2_speed_t;
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the drive is asked. The report's keep-alive flag may be left out (as 0).
+using ode2_set_speed_request = dev_request<ODE2_SET_SPEED, ode2_speed_t>;
+using ode2_set_mode_request = dev_request<ODE2_SET_MODE, uint8_t>;
+using ode2_report_request = dev_request<ODE2_REPORT, dev_optional<uint8_t>, ode2_speed_t>;
 
 struct comm_device_t;
 

@@ -170,67 +170,64 @@ int rb_close(void *context) {
     return modbus_close(rb_of(context)->modbus);
 }
 
+// The rows of the two models: the identity alike (model M's), the status with its own record,
+// and the ZT827's flash block and vendor command.
+template <const regblock_model_t &M> int rb_id_of(regblock_ctx_t *ctx, register_identity_t *out) {
+    return rb_get_id(ctx, M, out);
+}
+int zt667_status_of(regblock_ctx_t *ctx, zt667_answer_t &out) {
+    const int rc = rb_identity(ctx, k_zt667);
+    if (rc != 0) return rc;
+    out.identity = ctx->identity;
+    return zt667_get_status(ctx, &out.status);
+}
+int zt827_status_of(regblock_ctx_t *ctx, zt827_answer_t &out) {
+    const int rc = rb_identity(ctx, k_zt827);
+    if (rc != 0) return rc;
+    out.identity = ctx->identity;
+    return zt827_get_status(ctx, &out.status);
+}
+int zt827_flash1_get(regblock_ctx_t *ctx, zt827_flash1_t &out) {
+    REGBLOCK_TRACE(k_zt827, "get_flash1");
+    modbus_block_t b{};
+    const int rc = rb_block(ctx, 10, 7, &b);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 7; ++i)
+        out.words[i] = b.values[i];
+    REGBLOCK_TRACE(k_zt827, "get_flash1 ok");
+    return 0;
+}
+int zt827_flash1_set(regblock_ctx_t *ctx, const zt827_flash1_t &in) {
+    uint8_t bytes[15];
+    zt827_flash1_bytes(&in, bytes);
+    return zt827_command(ctx, 0x8001, bytes, sizeof bytes);
+}
+int zt827_command_of(regblock_ctx_t *ctx, const uint16_t &v) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    return zt827_command(ctx, 0x8002, bytes, sizeof bytes);
+}
+
+using rb_rows = dev_requests<regblock_ctx_t>;
+constexpr dev_request_row_t zt667_request_rows[] = {
+    rb_rows::row<regblock_get_id_request, rb_id_of<k_zt667>>(),
+    rb_rows::row<zt667_get_status_request, zt667_status_of>(),
+};
+constexpr dev_request_row_t zt827_request_rows[] = {
+    rb_rows::row<regblock_get_id_request, rb_id_of<k_zt827>>(),
+    rb_rows::row<zt827_get_status_request, zt827_status_of>(),
+    rb_rows::row<zt827_get_flash1_request, zt827_flash1_get>(),
+    rb_rows::row<zt827_set_flash1_request, zt827_flash1_set>(),
+    rb_rows::row<zt827_command_request, zt827_command_of>(),
+};
+constexpr dev_request_table_t zt667_requests = dev_request_table("zt667", zt667_request_rows);
+constexpr dev_request_table_t zt827_requests = dev_request_table("zt827", zt827_request_rows);
+
 int zt667_call(void *context, dev_driver_request_t *r) {
-    regblock_ctx_t *ctx = rb_of(context);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (r->code) {
-    case REGBLOCK_GET_ID:
-        return rb_get_id(ctx, k_zt667, static_cast<register_identity_t *>(r->param2));
-    case REGBLOCK_GET_STATUS: {
-        auto *out = static_cast<zt667_answer_t *>(r->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        int rc = rb_identity(ctx, k_zt667);
-        if (rc != 0) return rc;
-        out->identity = ctx->identity;
-        return zt667_get_status(ctx, &out->status);
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&zt667_requests, rb_of(context), r);
 }
 
 int zt827_call(void *context, dev_driver_request_t *r) {
-    regblock_ctx_t *ctx = rb_of(context);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (r->code) {
-    case REGBLOCK_GET_ID:
-        return rb_get_id(ctx, k_zt827, static_cast<register_identity_t *>(r->param2));
-    case REGBLOCK_GET_STATUS: {
-        auto *out = static_cast<zt827_answer_t *>(r->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        int rc = rb_identity(ctx, k_zt827);
-        if (rc != 0) return rc;
-        out->identity = ctx->identity;
-        return zt827_get_status(ctx, &out->status);
-    }
-    case ZT827_GET_FLASH1: {
-        auto *out = static_cast<zt827_flash1_t *>(r->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        REGBLOCK_TRACE(k_zt827, "get_flash1");
-        modbus_block_t b{};
-        const int rc = rb_block(ctx, 10, 7, &b);
-        if (rc != 0) return rc;
-        for (int i = 0; i < 7; ++i)
-            out->words[i] = b.values[i];
-        REGBLOCK_TRACE(k_zt827, "get_flash1 ok");
-        return 0;
-    }
-    case ZT827_SET_FLASH1: {
-        const auto *in = static_cast<const zt827_flash1_t *>(r->param1);
-        if (in == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t bytes[15];
-        zt827_flash1_bytes(in, bytes);
-        return zt827_command(ctx, 0x8001, bytes, sizeof bytes);
-    }
-    case ZT827_COMMAND: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        const uint16_t v = *static_cast<const uint16_t *>(r->param1);
-        const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-        return zt827_command(ctx, 0x8002, bytes, sizeof bytes);
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&zt827_requests, rb_of(context), r);
 }
 
 } // namespace

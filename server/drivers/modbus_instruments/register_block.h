@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "modbus_instruments/identity.h"
 
 #define REGBLOCK_GET_ID 1
@@ -62,6 +63,16 @@ typedef struct regblock_ctx_t {
     bool identity_valid;
     register_identity_t identity;
 } regblock_ctx_t;
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the instrument is asked. The identity may be left out (it is still read).
+using regblock_get_id_request =
+    dev_request<REGBLOCK_GET_ID, dev_none, dev_optional<register_identity_t>>;
+using zt667_get_status_request = dev_request<REGBLOCK_GET_STATUS, dev_none, zt667_answer_t>;
+using zt827_get_status_request = dev_request<REGBLOCK_GET_STATUS, dev_none, zt827_answer_t>;
+using zt827_get_flash1_request = dev_request<ZT827_GET_FLASH1, dev_none, zt827_flash1_t>;
+using zt827_set_flash1_request = dev_request<ZT827_SET_FLASH1, zt827_flash1_t>;
+using zt827_command_request = dev_request<ZT827_COMMAND, uint16_t>;
 
 extern const dev_driver_t dev_zt667_driver;
 extern const dev_driver_t dev_zt827_driver;

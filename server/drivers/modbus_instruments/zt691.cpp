@@ -20,8 +20,8 @@ int zt691_block(zt691_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t
                                                                 block);
 }
 
-int zt691_read(zt691_ctx_t *ctx, zt691_values_t *out) {
-    if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+int zt691_read(zt691_ctx_t *ctx, zt691_values_t &values) {
+    zt691_values_t *out = &values;
     // Outside mode 1 the Modbus context was never opened: no channel to talk on.
     if (ctx->mode != 1) return SYS_E_INTERNAL;
     modbus_block_t b{};
@@ -71,9 +71,13 @@ int zt691_close(void *context) {
     return ctx->mode == 1 ? modbus_close(ctx->modbus) : 0;
 }
 
+constexpr dev_request_row_t zt691_request_rows[] = {
+    dev_requests<zt691_ctx_t>::row<zt691_read_request, zt691_read>(),
+};
+constexpr dev_request_table_t zt691_requests = dev_request_table("zt691", zt691_request_rows);
+
 int zt691_call(void *context, dev_driver_request_t *request) {
-    if (request == nullptr || request->code != ZT691_READ) return SYS_ERROR_INVALID_PARAMETER;
-    return zt691_read(zt691_of(context), static_cast<zt691_values_t *>(request->param2));
+    return dev_request_call(&zt691_requests, zt691_of(context), request);
 }
 
 } // namespace

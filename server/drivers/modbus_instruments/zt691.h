@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define ZT691_READ 1
 
@@ -17,6 +18,10 @@ typedef struct zt691_values_t {
     uint16_t d; // input register 99 x 256 + input register 98, modulo 65536
     uint16_t e; // measured value, input register 100
 } zt691_values_t;
+
+// The one request as its kind (common/driver_request.h); another code, or a record of another
+// size, is 87 before the transmitter is asked.
+using zt691_read_request = dev_request<ZT691_READ, dev_none, zt691_values_t>;
 
 struct comm_device_t;
 

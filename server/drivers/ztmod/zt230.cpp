@@ -121,9 +121,9 @@ int zt230_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32
     return c->answer[2] == 0 ? 0 : ZT230_E_REFUSED;
 }
 
-int zt230_firmware(zt230_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (!c->zt230) return 0; // the ZT236 takes no firmware this way
-    if (fw == nullptr) return zt230_e_bad_request;
+int zt230_firmware(zt230_ctx_t *c, const ztmod_firmware_t &firmware,
+                   dev_driver_request_t *request) {
+    const ztmod_firmware_t *fw = &firmware;
     uint8_t bytes[16];
     int rc = ztmod_key_read(fw->keys, FW_KEY_XTEA, bytes, sizeof bytes);
     if (rc != 0) return rc;
@@ -137,41 +137,62 @@ int zt230_firmware(zt230_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_
     return fw_send(fw->image, length, zt230_vendor_write, c, request);
 }
 
-int zt230_status(zt230_ctx_t *c, void *out) {
-    if (out == nullptr) return zt230_e_bad_request;
+int zt230_status(zt230_ctx_t *c, zt230_status_t &out) {
     int rc = zt230_identity(c, nullptr);
     if (rc != 0) return rc;
     uint32_t n = 0;
-    if (c->zt230) {
-        if (c->identity.target == 0) return 0; // no program: nothing to report
-        c->request[0] = 1;
-        c->request[1] = c->identity.target;
-        rc = zt230_vendor(c, 101, 2, &n);
-        if (rc != 0) return rc;
-        rc = zt230_status_decode(c->answer, n, static_cast<zt230_status_t *>(out));
-        if (rc == 0) c->status_valid = true;
-        return rc;
-    }
+    if (c->identity.target == 0) return 0; // no program: nothing to report
+    c->request[0] = 1;
+    c->request[1] = c->identity.target;
+    rc = zt230_vendor(c, 101, 2, &n);
+    if (rc != 0) return rc;
+    rc = zt230_status_decode(c->answer, n, &out);
+    if (rc == 0) c->status_valid = true;
+    return rc;
+}
+
+int zt236_status(zt230_ctx_t *c, zt236_status_t &out) {
+    int rc = zt230_identity(c, nullptr);
+    if (rc != 0) return rc;
+    uint32_t n = 0;
     c->request[0] = c->request[1] = 0;
     rc = zt230_vendor(c, 101, 2, &n);
     if (rc != 0) return rc;
     if (c->identity.target >= 1 && n >= 4) {
-        auto *s = static_cast<zt236_status_t *>(out);
-        s->a = c->answer[2];
-        s->b = c->answer[3];
+        out.a = c->answer[2];
+        out.b = c->answer[3];
     }
     return 0;
 }
 
-int zt230_set(zt230_ctx_t *c, const uint32_t *values) {
+// The ZT236's set and text command send no data: a record given is not read.
+int zt236_set(zt230_ctx_t *c, const uint32_t (*)[2]) {
     int rc = zt230_identity(c, nullptr);
     if (rc != 0) return rc;
     uint32_t n = 0;
-    if (!c->zt230) {
-        c->request[0] = c->request[1] = 0;
-        return zt230_vendor(c, 102, 2, &n);
-    }
-    if (values == nullptr) return zt230_e_bad_request;
+    c->request[0] = c->request[1] = 0;
+    return zt230_vendor(c, 102, 2, &n);
+}
+
+int zt236_text_command(zt230_ctx_t *c, const zt230_text_command_t *, zt230_text_answer_t *) {
+    int rc = zt230_identity(c, nullptr);
+    if (rc != 0) return rc;
+    uint32_t n = 0;
+    c->request[0] = 0x00;
+    c->request[1] = 0xD4;
+    std::memset(c->request + 2, 0, 212);
+    return zt230_vendor(c, 103, 214, &n);
+}
+
+// The ZT236 takes no firmware this way: the request does nothing.
+int zt236_firmware(zt230_ctx_t *, const ztmod_firmware_t *) {
+    return 0;
+}
+
+int zt230_set(zt230_ctx_t *c, const uint32_t (&values)[2]) {
+    int rc = zt230_identity(c, nullptr);
+    if (rc != 0) return rc;
+    uint32_t n = 0;
     uint8_t *r = c->request;
     r[0] = 9;
     r[1] = c->identity.target;
@@ -184,19 +205,14 @@ int zt230_set(zt230_ctx_t *c, const uint32_t *values) {
     return n == 21 ? 0 : ZT230_E_INVALID;
 }
 
-int zt230_text_command(zt230_ctx_t *c, const zt230_text_command_t *cmd, zt230_text_answer_t *out) {
+int zt230_text_command(zt230_ctx_t *c, const zt230_text_command_t &cmd,
+                       zt230_text_answer_t &answer) {
+    zt230_text_answer_t *out = &answer;
     int rc = zt230_identity(c, nullptr);
     if (rc != 0) return rc;
     uint32_t n = 0;
-    if (!c->zt230) {
-        c->request[0] = 0x00;
-        c->request[1] = 0xD4;
-        std::memset(c->request + 2, 0, 212);
-        return zt230_vendor(c, 103, 214, &n);
-    }
-    if (cmd == nullptr || out == nullptr) return zt230_e_bad_request;
     char text[zt230_area];
-    rc = zt230_text(cmd, text, sizeof text);
+    rc = zt230_text(&cmd, text, sizeof text);
     if (rc != 0) return rc;
     const size_t length = strlen(text);
     c->request[0] = uint8_t(length + 2);
@@ -214,20 +230,30 @@ int zt230_text_command(zt230_ctx_t *c, const zt230_text_command_t *cmd, zt230_te
     return 0;
 }
 
+// The two models share the identity; their other requests take records of their own.
+using zt230_rows = dev_requests<zt230_ctx_t>;
+constexpr dev_request_row_t zt230_identity_row =
+    zt230_rows::row<zt230_identity_request, zt230_identity>();
+constexpr dev_request_row_t zt230_request_rows[] = {
+    zt230_identity_row,
+    zt230_rows::row<zt230_firmware_request, zt230_firmware>(),
+    zt230_rows::row<zt230_status_request, zt230_status>(),
+    zt230_rows::row<zt230_set_request, zt230_set>(),
+    zt230_rows::row<zt230_text_request, zt230_text_command>(),
+};
+constexpr dev_request_row_t zt236_request_rows[] = {
+    zt230_identity_row,
+    zt230_rows::row<zt236_firmware_request, zt236_firmware>(),
+    zt230_rows::row<zt236_status_request, zt236_status>(),
+    zt230_rows::row<zt236_set_request, zt236_set>(),
+    zt230_rows::row<zt236_text_request, zt236_text_command>(),
+};
+constexpr dev_request_table_t zt230_requests = dev_request_table("zt230", zt230_request_rows);
+constexpr dev_request_table_t zt236_requests = dev_request_table("zt236", zt236_request_rows);
+
 int zt230_call(void *context, dev_driver_request_t *request) {
     zt230_ctx_t *c = zt230_of(context);
-    if (request == nullptr) return zt230_e_bad_request;
-    switch (request->code) {
-    case ZT230_REQ_IDENTITY: return zt230_identity(c, static_cast<module_identity_t *>(request->param2));
-    case ZT230_REQ_FIRMWARE:
-        return zt230_firmware(c, static_cast<const ztmod_firmware_t *>(request->param1), request);
-    case ZT230_REQ_STATUS: return zt230_status(c, request->param2);
-    case ZT230_REQ_SET: return zt230_set(c, static_cast<const uint32_t *>(request->param1));
-    case ZT230_REQ_TEXT:
-        return zt230_text_command(c, static_cast<const zt230_text_command_t *>(request->param1),
-                                  static_cast<zt230_text_answer_t *>(request->param2));
-    default: return zt230_e_bad_request;
-    }
+    return dev_request_call(c->zt230 ? &zt230_requests : &zt236_requests, c, request);
 }
 
 } // namespace

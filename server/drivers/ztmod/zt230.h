@@ -5,12 +5,17 @@
 #pragma once
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
+#include "ztmod/firmware.h"
 
 #define ZT230_REQ_IDENTITY 1 // - / module_identity_t* (or NULL)
-#define ZT230_REQ_FIRMWARE 2 // ztmod_firmware_t* / - (the ZT236 accepts it and does nothing)
+#define ZT230_REQ_FIRMWARE                                                                         \
+    2 // ztmod_firmware_t* / - (the ZT236 accepts it or none, and does nothing)
 #define ZT230_REQ_STATUS 3   // - / zt230_status_t* (ZT236: zt236_status_t*)
-#define ZT230_REQ_SET 4      // uint32_t[2] / - (ZT236: no data)
-#define ZT230_REQ_TEXT 5     // zt230_text_command_t* / zt230_text_answer_t* (ZT236: function 103)
+#define ZT230_REQ_SET 4      // uint32_t[2] / - (ZT236: no data, the record given or not)
+#define ZT230_REQ_TEXT                                                                             \
+    5 // zt230_text_command_t* / zt230_text_answer_t* (ZT236: function 103,
+      // the records given or not)
 
 #define ZT230_E_OTHER_MODEL 0x20000007
 #define ZT230_E_INVALID 13
@@ -65,6 +70,21 @@ typedef struct zt230_text_answer_t {
     uint32_t present;
     char text[80];
 } zt230_text_answer_t;
+
+// The requests as kinds (common/driver_request.h): another code, or records of other sizes, is
+// 87 before anything is sent. The identity may be left out (the module is still identified).
+using zt230_identity_request =
+    dev_request<ZT230_REQ_IDENTITY, dev_none, dev_optional<module_identity_t>>;
+using zt230_firmware_request = dev_request<ZT230_REQ_FIRMWARE, ztmod_firmware_t>;
+using zt230_status_request = dev_request<ZT230_REQ_STATUS, dev_none, zt230_status_t>;
+using zt230_set_request = dev_request<ZT230_REQ_SET, uint32_t[2]>;
+using zt230_text_request = dev_request<ZT230_REQ_TEXT, zt230_text_command_t, zt230_text_answer_t>;
+// The ZT236's: its own status record; the firmware, set and text records it does not read.
+using zt236_firmware_request = dev_request<ZT230_REQ_FIRMWARE, dev_optional<ztmod_firmware_t>>;
+using zt236_status_request = dev_request<ZT230_REQ_STATUS, dev_none, zt236_status_t>;
+using zt236_set_request = dev_request<ZT230_REQ_SET, dev_optional<uint32_t[2]>>;
+using zt236_text_request = dev_request<ZT230_REQ_TEXT, dev_optional<zt230_text_command_t>,
+                                       dev_optional<zt230_text_answer_t>>;
 
 extern const dev_driver_t dev_zt230_driver;
 extern const dev_driver_t dev_zt236_driver;

@@ -71,38 +71,37 @@ int zt416_open(void *context, const dev_driver_open_t *open) {
 
 int zt416_close(void *) { return 0; }
 
-int zt416_identify(zt416_ctx_t *c, zt416_identity_t *out) {
-    if (out == nullptr) return zt416_e_bad_request;
-    std::memset(out, 0, sizeof *out);
+int zt416_identify(zt416_ctx_t *c, zt416_identity_t &out) {
+    std::memset(&out, 0, sizeof out);
     uint32_t model = 0, word = 0, id = 0, r1 = 0;
     int rc = zt416_value<modbus_read_input_value_request>(c, 0, MODBUS_TYPE_U16, &model);
     if (rc != 0) return rc;
-    out->model = uint16_t(model);
+    out.model = uint16_t(model);
     if (model != ZT416_MODEL) return 0;
     rc = zt416_value<modbus_read_input_value_request>(c, 2, MODBUS_TYPE_U16, &word);
     if (rc == 0) rc = zt416_value<modbus_read_input_value_request>(c, 42, MODBUS_TYPE_U32, &id);
     if (rc == 0) rc = zt416_value<modbus_read_input_value_request>(c, 1, MODBUS_TYPE_U16, &r1);
     if (rc != 0) return rc;
     // Registers 42 (high word of the value) and 43 (low word).
-    out->bytes[0] = uint8_t(id);
-    out->bytes[1] = uint8_t(id >> 24);
-    out->bytes[2] = uint8_t(id >> 16);
-    out->bytes[3] = uint8_t(r1 >> 8);
-    out->byte = uint8_t(r1);
-    out->word = uint16_t(word);
+    out.bytes[0] = uint8_t(id);
+    out.bytes[1] = uint8_t(id >> 24);
+    out.bytes[2] = uint8_t(id >> 16);
+    out.bytes[3] = uint8_t(r1 >> 8);
+    out.byte = uint8_t(r1);
+    out.word = uint16_t(word);
     c->identified = true;
     return 0;
 }
 
-int zt416_read_input(zt416_ctx_t *c, const uint8_t *index, zt416_input_t *out) {
-    if (index == nullptr || out == nullptr || *index >= ZT416_INPUTS) return zt416_e_bad_request;
-    const uint16_t base = uint16_t(100 * (*index + 1));
-    std::memset(out, 0, sizeof *out);
+int zt416_read_input(zt416_ctx_t *c, const uint8_t &index, zt416_input_t &out) {
+    if (index >= ZT416_INPUTS) return zt416_e_bad_request;
+    const uint16_t base = uint16_t(100 * (index + 1));
+    std::memset(&out, 0, sizeof out);
     uint16_t code = 0;
     int rc = zt416_read(c, base, 1, &code);
     if (rc != 0) return rc;
-    out->code = uint8_t(code);
-    if (out->code == 0) return 0; // no sensor: the cached reading stays
+    out.code = uint8_t(code);
+    if (out.code == 0) return 0; // no sensor: the cached reading stays
     uint16_t head[4]; // F, serial, (unused), type
     rc = zt416_read(c, uint16_t(base + 1), 4, head);
     if (rc != 0) return rc;
@@ -121,55 +120,50 @@ int zt416_read_input(zt416_ctx_t *c, const uint8_t *index, zt416_input_t *out) {
         if (rc != 0) return rc;
     }
     if (with_g) sys_sleep(zt416_g_pause_ms);
-    rc = zt416_decode_input(out->code, head[0], head[1], type, g, floats, count, out);
+    rc = zt416_decode_input(out.code, head[0], head[1], type, g, floats, count, &out);
     if (rc != 0) return rc;
     rc = sys_mutex_lock(&c->mutex);
     if (rc != 0) return rc;
-    c->inputs[*index] = *out;
-    c->present[*index] = 1;
+    c->inputs[index] = out;
+    c->present[index] = 1;
     c->readings_valid = true;
     return sys_mutex_unlock(&c->mutex);
 }
 
-int zt416_get_modes(zt416_ctx_t *c, zt416_modes_t *out) {
-    if (out == nullptr) return zt416_e_bad_request;
+int zt416_get_modes(zt416_ctx_t *c, zt416_modes_t &out) {
     for (int i = 0; i < 2; ++i) {
         uint32_t v = 0;
         const int rc =
             zt416_value<modbus_read_holding_value_request>(c, uint16_t(6 + i), MODBUS_TYPE_U16, &v);
         if (rc != 0) return rc;
-        out->mode[i] = uint8_t(v > 2 ? 2 : v);
+        out.mode[i] = uint8_t(v > 2 ? 2 : v);
     }
     return 0;
 }
 
-int zt416_set_modes(zt416_ctx_t *c, const zt416_modes_t *in) {
-    if (in == nullptr) return zt416_e_bad_request;
+int zt416_set_modes(zt416_ctx_t *c, const zt416_modes_t &in) {
     for (int i = 0; i < 2; ++i) {
-        if (in->mode[i] == 255) continue;
+        if (in.mode[i] == 255) continue;
         modbus_value_t v{};
         v.reg = uint16_t(6 + i);
         v.type = MODBUS_TYPE_U16;
-        v.value.u16 = in->mode[i];
+        v.value.u16 = in.mode[i];
         const int rc = zt416_exchange<modbus_write_value_request>(c, &v);
         if (rc != 0) return rc;
     }
     return 0;
 }
 
+constexpr dev_request_row_t zt416_request_rows[] = {
+    dev_requests<zt416_ctx_t>::row<zt416_identify_request, zt416_identify>(),
+    dev_requests<zt416_ctx_t>::row<zt416_input_request, zt416_read_input>(),
+    dev_requests<zt416_ctx_t>::row<zt416_get_modes_request, zt416_get_modes>(),
+    dev_requests<zt416_ctx_t>::row<zt416_set_modes_request, zt416_set_modes>(),
+};
+constexpr dev_request_table_t zt416_requests = dev_request_table("zt416", zt416_request_rows);
+
 int zt416_call(void *context, dev_driver_request_t *request) {
-    zt416_ctx_t *c = zt416_of(context);
-    if (request == nullptr) return zt416_e_bad_request;
-    switch (request->code) {
-    case ZT416_REQ_IDENTIFY: return zt416_identify(c, static_cast<zt416_identity_t *>(request->param2));
-    case ZT416_REQ_INPUT:
-        return zt416_read_input(c, static_cast<const uint8_t *>(request->param1),
-                                static_cast<zt416_input_t *>(request->param2));
-    case ZT416_REQ_GET_MODES: return zt416_get_modes(c, static_cast<zt416_modes_t *>(request->param2));
-    case ZT416_REQ_SET_MODES:
-        return zt416_set_modes(c, static_cast<const zt416_modes_t *>(request->param1));
-    default: return zt416_e_bad_request;
-    }
+    return dev_request_call(&zt416_requests, zt416_of(context), request);
 }
 
 bool zt416_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztmod/module_channels.h"
 
 #define ZT416_INPUTS 8
 #define ZT416_MODEL 0x0416
 
 #define ZT416_REQ_IDENTIFY 1  // - / zt416_identity_t*
-#define ZT416_REQ_INPUT 2     // uint8_t* index 0..7 / zt416_input_t*
+#define ZT416_REQ_INPUT 2     // uint8_t* index 0..7 (another: 87) / zt416_input_t*
 #define ZT416_REQ_GET_MODES 3 // - / zt416_modes_t*
 #define ZT416_REQ_SET_MODES 4 // zt416_modes_t* / -
 
@@ -40,6 +41,13 @@ struct zt416_ctx_t : ztmod_module_t {
     uint8_t present[ZT416_INPUTS] = {};      // under the mutex
     zt416_input_t inputs[ZT416_INPUTS] = {}; // under the mutex
 };
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the module is asked.
+using zt416_identify_request = dev_request<ZT416_REQ_IDENTIFY, dev_none, zt416_identity_t>;
+using zt416_input_request = dev_request<ZT416_REQ_INPUT, uint8_t, zt416_input_t>;
+using zt416_get_modes_request = dev_request<ZT416_REQ_GET_MODES, dev_none, zt416_modes_t>;
+using zt416_set_modes_request = dev_request<ZT416_REQ_SET_MODES, zt416_modes_t>;
 
 extern const dev_driver_t dev_zt416_driver;
 

@@ -127,41 +127,42 @@ int zt420_open(void *context, const dev_driver_open_t *open) {
 
 int zt420_close(void *) { return 0; }
 
-int zt420_identify(zt420_ctx_t *c, zt420_ident_t *out) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_identify(zt420_ctx_t *c, zt420_ident_t &out) {
     uint16_t r[6];
     int rc = zt420_read_registers(c, true, 0, 6, r);
     if (rc != 0) return rc;
-    std::memset(out, 0, sizeof *out);
-    out->model = r[0];
+    std::memset(&out, 0, sizeof out);
+    out.model = r[0];
     if (r[0] != ZT420_MODEL) return 0;
     uint32_t id = 0;
     rc = zt420_read_u32<modbus_read_input_value_request>(c, 42, &id);
     if (rc != 0) return rc;
-    out->id[0] = uint8_t(id);
-    out->id[1] = uint8_t(id >> 24);
-    out->id[2] = uint8_t(id >> 16);
-    out->version_high = uint8_t(r[1] >> 8);
-    out->version_low = uint8_t(r[1]);
-    out->word = r[2];
-    for (int i = 0; i < 8; ++i) out->flags1[i] = (r[3] >> i) & 1;
-    out->flags2[0] = (r[3] >> 8) & 1;
-    out->flags2[1] = (r[3] >> 9) & 1;
+    out.id[0] = uint8_t(id);
+    out.id[1] = uint8_t(id >> 24);
+    out.id[2] = uint8_t(id >> 16);
+    out.version_high = uint8_t(r[1] >> 8);
+    out.version_low = uint8_t(r[1]);
+    out.word = r[2];
+    for (int i = 0; i < 8; ++i)
+        out.flags1[i] = (r[3] >> i) & 1;
+    out.flags2[0] = (r[3] >> 8) & 1;
+    out.flags2[1] = (r[3] >> 9) & 1;
     if ((r[3] >> 11) & 1)
-        for (int i = 0; i < 8; ++i) out->flags3[i] = ((r[4] & r[5]) >> i) & 1;
+        for (int i = 0; i < 8; ++i)
+            out.flags3[i] = ((r[4] & r[5]) >> i) & 1;
     c->identified = true;
     return 0;
 }
 
-int zt420_read_input(zt420_ctx_t *c, const uint8_t *index, zt420_input_t *out) {
-    if (index == nullptr || out == nullptr || *index >= ZT420_INPUTS) return zt420_e_bad_request;
-    const uint16_t base = uint16_t(100 * *index);
+int zt420_read_input(zt420_ctx_t *c, const uint8_t &index, zt420_input_t &out) {
+    if (index >= ZT420_INPUTS) return zt420_e_bad_request;
+    const uint16_t base = uint16_t(100 * index);
     uint16_t regs[5];
     int rc = zt420_read_registers(c, true, uint16_t(base + 100), 5, regs);
     if (rc != 0) return rc;
-    std::memset(out, 0, sizeof *out);
+    std::memset(&out, 0, sizeof out);
     if ((regs[0] & 0xFF) == 0) return 0; // no sensor: nothing stored
-    const bool last = *index == ZT420_INPUTS - 1;
+    const bool last = index == ZT420_INPUTS - 1;
     uint16_t option = 0;
     if (regs[4] == 3 || regs[4] == 4 || regs[4] == zt420_type_resistance) {
         rc = zt420_read_registers(c, true, uint16_t(base + 110), 1, &option);
@@ -173,18 +174,18 @@ int zt420_read_input(zt420_ctx_t *c, const uint8_t *index, zt420_input_t *out) {
         rc = zt420_read_registers(c, true, uint16_t(base + 140), uint16_t(count), floats);
         if (rc != 0) return rc;
     }
-    rc = zt420_decode_input(regs, option, floats, count, last, out);
+    rc = zt420_decode_input(regs, option, floats, count, last, &out);
     if (rc != 0) return rc;
     rc = sys_mutex_lock(&c->mutex);
     if (rc != 0) return rc;
-    c->inputs[*index] = *out;
-    c->valid[*index] = 1;
+    c->inputs[index] = out;
+    c->valid[index] = 1;
     c->readings_valid = true;
     return sys_mutex_unlock(&c->mutex);
 }
 
-int zt420_alarm_states(zt420_ctx_t *c, uint8_t *out) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_alarm_states(zt420_ctx_t *c, uint8_t (&states)[ZT420_INPUTS][56]) {
+    uint8_t *out = &states[0][0];
     uint16_t r[64];
     const int rc = zt420_read_registers(c, true, 3800, 64, r);
     if (rc != 0) return rc;
@@ -196,19 +197,18 @@ int zt420_alarm_states(zt420_ctx_t *c, uint8_t *out) {
 
 constexpr int zt420_flag_bits[6] = {7, 5, 4, 2, 1, 0};
 
-int zt420_get_alarms(zt420_ctx_t *c, zt420_alarms_t *out, const dev_driver_request_t *request) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_get_alarms(zt420_ctx_t *c, zt420_alarms_t &out, dev_driver_request_t *request) {
     uint16_t on = 0;
     int rc = zt420_read_registers(c, false, 3000, 1, &on);
     if (rc != 0) return rc;
-    out->on = on & 1;
+    out.on = on & 1;
     for (int i = 0; i < ZT420_INPUTS; ++i) {
         rc = dev_driver_progress(request, i * 100 / 8);
         if (rc != 0) return rc;
         uint16_t r[72];
         rc = zt420_read_registers(c, false, uint16_t(3004 + 72 * i), 72, r);
         if (rc != 0) return rc;
-        zt420_alarm_table_t &t = out->inputs[i];
+        zt420_alarm_table_t &t = out.inputs[i];
         for (int e = 0; e < 8; ++e) {
             const uint16_t *x = r + 9 * e;
             const uint32_t a = zt420_float_bits(x), b = zt420_float_bits(x + 2);
@@ -222,12 +222,11 @@ int zt420_get_alarms(zt420_ctx_t *c, zt420_alarms_t *out, const dev_driver_reque
     return 0;
 }
 
-int zt420_set_alarms(zt420_ctx_t *c, const zt420_alarms_t *in, const dev_driver_request_t *request) {
-    if (in == nullptr) return zt420_e_bad_request;
-    int rc = zt420_write_word(c, 3000, MODBUS_TYPE_U16, in->on);
+int zt420_set_alarms(zt420_ctx_t *c, const zt420_alarms_t &in, dev_driver_request_t *request) {
+    int rc = zt420_write_word(c, 3000, MODBUS_TYPE_U16, in.on);
     if (rc != 0) return rc;
     for (int i = 0; i < ZT420_INPUTS; ++i) {
-        const zt420_alarm_table_t &t = in->inputs[i];
+        const zt420_alarm_table_t &t = in.inputs[i];
         for (int e = 0; e < 8; ++e) {
             rc = dev_driver_progress(request, (i * 800 + e * 100) / 64);
             if (rc != 0) return rc;
@@ -249,33 +248,35 @@ int zt420_set_alarms(zt420_ctx_t *c, const zt420_alarms_t *in, const dev_driver_
     return 0;
 }
 
-int zt420_get_types(zt420_ctx_t *c, zt420_types_t *out) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_get_types(zt420_ctx_t *c, zt420_types_t &out) {
     uint16_t r[8];
     const int rc = zt420_read_registers(c, false, 4000, 8, r);
     if (rc != 0) return rc;
-    std::memset(out, 0, sizeof *out);
+    std::memset(&out, 0, sizeof out);
     static const uint8_t kinds[9] = {0, 6, 10, 11, 11, 12, 7, 9, 0};
     for (int i = 0; i < ZT420_INPUTS; ++i) {
         const uint8_t code = uint8_t(r[i]);
-        out->kinds[i] = code <= 8 ? kinds[code] : 0;
-        out->variant[i] = code == 4;
-        out->two_state[i] = code == 8;
+        out.kinds[i] = code <= 8 ? kinds[code] : 0;
+        out.variant[i] = code == 4;
+        out.two_state[i] = code == 8;
     }
     return 0;
 }
 
-int zt420_set_types(zt420_ctx_t *c, const zt420_types_t *in) {
-    if (in == nullptr) return zt420_e_bad_request;
+int zt420_set_types(zt420_ctx_t *c, const zt420_types_t &in) {
     for (int i = 0; i < ZT420_INPUTS; ++i) {
         uint8_t code = 0;
-        if (in->two_state[i]) code = 8;
-        else switch (in->kinds[i]) {
+        if (in.two_state[i])
+            code = 8;
+        else
+            switch (in.kinds[i]) {
             case 6: code = 1; break;
             case 7: code = 6; break;
             case 9: code = 7; break;
             case 10: code = 2; break;
-            case 11: code = in->variant[i] ? 4 : 3; break;
+            case 11:
+                code = in.variant[i] ? 4 : 3;
+                break;
             case 12: code = 5; break;
             default: code = 0; break;
             }
@@ -285,8 +286,7 @@ int zt420_set_types(zt420_ctx_t *c, const zt420_types_t *in) {
     return 0;
 }
 
-int zt420_outputs(zt420_ctx_t *c, uint8_t *out) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_outputs(zt420_ctx_t *c, uint8_t (&out)[4]) {
     uint16_t w[2];
     const int rc = zt420_read_registers(c, false, 6, 2, w);
     if (rc != 0) return rc;
@@ -298,8 +298,7 @@ int zt420_outputs(zt420_ctx_t *c, uint8_t *out) {
     return 0;
 }
 
-int zt420_set_outputs(zt420_ctx_t *c, const uint8_t *in) {
-    if (in == nullptr) return zt420_e_bad_request;
+int zt420_set_outputs(zt420_ctx_t *c, const uint8_t (&in)[4]) {
     for (int i = 0; i < 2; ++i) {
         const int32_t word = zt420_output_word(in[2 * i], in[2 * i + 1]);
         if (word < 0) continue;
@@ -346,12 +345,12 @@ uint8_t *zt420_log_page(zt420_ctx_t *c, uint16_t p) {
     return c->log_image.data() + size_t(p) * ZT420_LOG_PAGE;
 }
 
-int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *out,
-                   const dev_driver_request_t *request) {
+int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t &in, zt420_log_t &out,
+                   dev_driver_request_t *request) {
     // A first page past the memory names no page.
-    if (in == nullptr || out == nullptr || in->first >= ZT420_LOG_PAGES) return zt420_e_bad_request;
-    out->count = 0;
-    out->records = nullptr;
+    if (in.first >= ZT420_LOG_PAGES) return zt420_e_bad_request;
+    out.count = 0;
+    out.records = nullptr;
     if (c->log_image.empty()) {
         try {
             c->log_image.assign(size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE, 0xFF);
@@ -361,10 +360,10 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *o
     }
     bool last_fetched = false;
     int rc = 0;
-    if (in->mode == 0) {
-        const uint32_t count = in->count == 0 ? ZT420_LOG_PAGES : in->count;
+    if (in.mode == 0) {
+        const uint32_t count = in.count == 0 ? ZT420_LOG_PAGES : in.count;
         for (uint32_t i = 0; i < count; ++i) {
-            const uint16_t page = uint16_t((in->first + i) % ZT420_LOG_PAGES);
+            const uint16_t page = uint16_t((in.first + i) % ZT420_LOG_PAGES);
             rc = dev_driver_progress(request, int(i * 100 / count));
             if (rc == 0) rc = zt420_read_page(c, page, true, zt420_log_page(c, page));
             if (rc != 0) return rc;
@@ -378,14 +377,14 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *o
             if (page == ZT420_LOG_PAGES - 1) last_fetched = true;
         }
     }
-    if (in->mode != 0 && !last_fetched) return 0;
+    if (in.mode != 0 && !last_fetched) return 0;
     const auto records = zt420_decode_log(c->log_image.data(), ZT420_LOG_PAGES, uint32_t(sys_time_now()));
     if (records.empty()) return 0;
     auto *array = new (std::nothrow) zt420_log_record_t[records.size()];
     if (array == nullptr) return 8;
     std::copy(records.begin(), records.end(), array);
-    out->count = uint32_t(records.size());
-    out->records = array;
+    out.count = uint32_t(records.size());
+    out.records = array;
     return 0;
 }
 
@@ -411,17 +410,16 @@ int zt420_read_image_steps(zt420_ctx_t *c, zt420_image_t *out,
     return rc;
 }
 
-int zt420_read_image(zt420_ctx_t *c, zt420_image_t *out, const dev_driver_request_t *request) {
-    if (out == nullptr) return zt420_e_bad_request;
-    const bool allocated = out->image == nullptr;
+int zt420_read_image(zt420_ctx_t *c, zt420_image_t &out, dev_driver_request_t *request) {
+    const bool allocated = out.image == nullptr;
     if (allocated) {
-        out->image = new (std::nothrow) uint8_t[size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE];
-        if (out->image == nullptr) return 8;
+        out.image = new (std::nothrow) uint8_t[size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE];
+        if (out.image == nullptr) return 8;
     }
-    const int rc = zt420_read_image_steps(c, out, request);
+    const int rc = zt420_read_image_steps(c, &out, request);
     if (rc != 0 && allocated) {
-        delete[] out->image;
-        out->image = nullptr;
+        delete[] out.image;
+        out.image = nullptr;
     }
     return rc;
 }
@@ -440,16 +438,15 @@ uint16_t zt420_kind_of_type(uint16_t type) {
     }
 }
 
-int zt420_get_log_config(zt420_ctx_t *c, zt420_log_config_t *out) {
-    if (out == nullptr) return zt420_e_bad_request;
+int zt420_get_log_config(zt420_ctx_t *c, zt420_log_config_t &out) {
     uint16_t r[26];
     int rc = zt420_read_registers(c, false, 2000, 26, r);
     if (rc != 0) return rc;
-    std::memset(out, 0, sizeof *out);
-    out->interval = r[0] > 1440 ? 0 : r[0];
-    out->on = r[1] & 1;
+    std::memset(&out, 0, sizeof out);
+    out.interval = r[0] > 1440 ? 0 : r[0];
+    out.on = r[1] & 1;
     for (int i = 0; i < ZT420_INPUTS; ++i) {
-        zt420_log_input_config_t &in = out->inputs[i];
+        zt420_log_input_config_t &in = out.inputs[i];
         const uint16_t options = r[2 + 3 * i];
         const uint32_t bits = uint32_t(r[3 + 3 * i]) << 16 | r[4 + 3 * i];
         in.option6 = in.option7 = in.option10 = options & 1;
@@ -466,13 +463,13 @@ int zt420_get_log_config(zt420_ctx_t *c, zt420_log_config_t *out) {
     return 0;
 }
 
-int zt420_set_log_config(zt420_ctx_t *c, const zt420_log_config_t *in, const dev_driver_request_t *request) {
-    if (in == nullptr) return zt420_e_bad_request;
+int zt420_set_log_config(zt420_ctx_t *c, const zt420_log_config_t &in,
+                         dev_driver_request_t *request) {
     int rc = dev_driver_progress(request, 0);
-    if (rc == 0) rc = zt420_write_word(c, 2000, MODBUS_TYPE_U16, in->interval);
-    if (rc == 0) rc = zt420_write_word(c, 2001, MODBUS_TYPE_U16, in->on & 1);
+    if (rc == 0) rc = zt420_write_word(c, 2000, MODBUS_TYPE_U16, in.interval);
+    if (rc == 0) rc = zt420_write_word(c, 2001, MODBUS_TYPE_U16, in.on & 1);
     for (int i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
-        const zt420_log_input_config_t &x = in->inputs[i];
+        const zt420_log_input_config_t &x = in.inputs[i];
         uint32_t bits = 0;
         uint16_t options = 0;
         for (int n = 0; n < 8; ++n) {
@@ -497,85 +494,89 @@ int zt420_set_log_config(zt420_ctx_t *c, const zt420_log_config_t *in, const dev
     return rc;
 }
 
+int zt420_get_clock(zt420_ctx_t *c, uint32_t &out) {
+    uint32_t v = 0;
+    const int rc = zt420_read_u32<modbus_read_holding_value_request>(c, 50, &v);
+    if (rc == 0) out = v + ZT420_CLOCK_EPOCH;
+    return rc;
+}
+
+int zt420_set_clock(zt420_ctx_t *c, const uint32_t &time) {
+    return zt420_write_word(c, 50, MODBUS_TYPE_U32, time - ZT420_CLOCK_EPOCH);
+}
+
+int zt420_log_free(zt420_ctx_t *, zt420_log_t &log) {
+    delete[] log.records;
+    log.records = nullptr;
+    log.count = 0;
+    return 0;
+}
+
+int zt420_log_value(zt420_ctx_t *c, uint16_t &out) {
+    return zt420_read_registers(c, true, 2027, 1, &out);
+}
+
+int zt420_log_state(zt420_ctx_t *c, zt420_log_state_t &out) {
+    uint16_t interval = 0, running = 0;
+    int rc = zt420_read_registers(c, false, 2000, 1, &interval);
+    if (rc == 0) rc = zt420_read_registers(c, true, 2026, 1, &running);
+    if (rc != 0) return rc;
+    out.interval = interval > 1440 ? 0 : interval;
+    out.running = running != 0;
+    return 0;
+}
+
+// The family's sequence makes the module take the command, its fourth value. The keys
+// directory must end within its record: a text without its end is refused unsent.
+int zt420_command(zt420_ctx_t *c, const char &keys, dev_driver_request_t *request) {
+    if ((&keys)[request->size1 - 1] != '\0') return zt420_e_bad_request;
+    uint8_t sequence[8];
+    const int rc = ztmod_key_read(&keys, FW_KEY_ZT420_COMMAND, sequence, sizeof sequence);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 4; ++i) {
+        const int w = zt420_write_word(c, 98, MODBUS_TYPE_U16,
+                                       uint32_t(sequence[2 * i] << 8 | sequence[2 * i + 1]));
+        if (w != 0) return w;
+    }
+    return 0;
+}
+
+int zt420_output_off(zt420_ctx_t *c) {
+    return zt420_write_word(c, 94, MODBUS_TYPE_U16, 0x0200);
+}
+
+int zt420_output_cmd(zt420_ctx_t *c, const uint8_t (&ab)[2]) {
+    return zt420_write_word(c, 94, MODBUS_TYPE_U16, uint32_t(ab[0]) * 8 + ab[1]);
+}
+
+using zt420_rows = dev_requests<zt420_ctx_t>;
+constexpr dev_request_row_t zt420_request_rows[] = {
+    zt420_rows::row<zt420_identify_request, zt420_identify>(),
+    zt420_rows::row<zt420_input_request, zt420_read_input>(),
+    zt420_rows::row<zt420_alarm_states_request, zt420_alarm_states>(),
+    zt420_rows::row<zt420_get_alarms_request, zt420_get_alarms>(),
+    zt420_rows::row<zt420_set_alarms_request, zt420_set_alarms>(),
+    zt420_rows::row<zt420_get_types_request, zt420_get_types>(),
+    zt420_rows::row<zt420_set_types_request, zt420_set_types>(),
+    zt420_rows::row<zt420_get_clock_request, zt420_get_clock>(),
+    zt420_rows::row<zt420_set_clock_request, zt420_set_clock>(),
+    zt420_rows::row<zt420_log_request, zt420_read_log>(),
+    zt420_rows::row<zt420_log_value_request, zt420_log_value>(),
+    zt420_rows::row<zt420_log_state_request, zt420_log_state>(),
+    zt420_rows::row<zt420_get_log_config_request, zt420_get_log_config>(),
+    zt420_rows::row<zt420_set_log_config_request, zt420_set_log_config>(),
+    zt420_rows::row<zt420_command_request, zt420_command>(),
+    zt420_rows::row<zt420_output_off_request, zt420_output_off>(),
+    zt420_rows::row<zt420_output_cmd_request, zt420_output_cmd>(),
+    zt420_rows::row<zt420_image_request, zt420_read_image>(),
+    zt420_rows::row<zt420_log_free_request, zt420_log_free>(),
+    zt420_rows::row<zt420_get_outputs_request, zt420_outputs>(),
+    zt420_rows::row<zt420_set_outputs_request, zt420_set_outputs>(),
+};
+constexpr dev_request_table_t zt420_requests = dev_request_table("zt420", zt420_request_rows);
+
 int zt420_call(void *context, dev_driver_request_t *request) {
-    zt420_ctx_t *c = zt420_of(context);
-    if (request == nullptr) return zt420_e_bad_request;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    switch (request->code) {
-    case ZT420_REQ_IDENTIFY: return zt420_identify(c, static_cast<zt420_ident_t *>(p2));
-    case ZT420_REQ_INPUT:
-        return zt420_read_input(c, static_cast<const uint8_t *>(p1), static_cast<zt420_input_t *>(p2));
-    case ZT420_REQ_ALARM_STATES: return zt420_alarm_states(c, static_cast<uint8_t *>(p2));
-    case ZT420_REQ_GET_ALARMS: return zt420_get_alarms(c, static_cast<zt420_alarms_t *>(p2), request);
-    case ZT420_REQ_SET_ALARMS:
-        return zt420_set_alarms(c, static_cast<const zt420_alarms_t *>(p1), request);
-    case ZT420_REQ_GET_TYPES: return zt420_get_types(c, static_cast<zt420_types_t *>(p2));
-    case ZT420_REQ_SET_TYPES: return zt420_set_types(c, static_cast<const zt420_types_t *>(p1));
-    case ZT420_REQ_GET_CLOCK: {
-        if (p2 == nullptr) return zt420_e_bad_request;
-        uint32_t v = 0;
-        const int rc = zt420_read_u32<modbus_read_holding_value_request>(c, 50, &v);
-        if (rc == 0) *static_cast<uint32_t *>(p2) = v + ZT420_CLOCK_EPOCH;
-        return rc;
-    }
-    case ZT420_REQ_SET_CLOCK:
-        if (p1 == nullptr) return zt420_e_bad_request;
-        return zt420_write_word(c, 50, MODBUS_TYPE_U32,
-                                *static_cast<const uint32_t *>(p1) - ZT420_CLOCK_EPOCH);
-    case ZT420_REQ_LOG:
-        return zt420_read_log(c, static_cast<const zt420_log_request_t *>(p1),
-                              static_cast<zt420_log_t *>(p2), request);
-    case ZT420_REQ_IMAGE:
-        return zt420_read_image(c, static_cast<zt420_image_t *>(p1), request);
-    case ZT420_REQ_LOG_FREE: {
-        auto *log = static_cast<zt420_log_t *>(p2);
-        if (log == nullptr) return zt420_e_bad_request;
-        delete[] log->records;
-        log->records = nullptr;
-        log->count = 0;
-        return 0;
-    }
-    case ZT420_REQ_GET_LOG_CONFIG: return zt420_get_log_config(c, static_cast<zt420_log_config_t *>(p2));
-    case ZT420_REQ_SET_LOG_CONFIG:
-        return zt420_set_log_config(c, static_cast<const zt420_log_config_t *>(p1), request);
-    case ZT420_REQ_LOG_VALUE:
-        if (p2 == nullptr) return zt420_e_bad_request;
-        return zt420_read_registers(c, true, 2027, 1, static_cast<uint16_t *>(p2));
-    case ZT420_REQ_LOG_STATE: {
-        auto *s = static_cast<zt420_log_state_t *>(p2);
-        if (s == nullptr) return zt420_e_bad_request;
-        uint16_t interval = 0, running = 0;
-        int rc = zt420_read_registers(c, false, 2000, 1, &interval);
-        if (rc == 0) rc = zt420_read_registers(c, true, 2026, 1, &running);
-        if (rc != 0) return rc;
-        s->interval = interval > 1440 ? 0 : interval;
-        s->running = running != 0;
-        return 0;
-    }
-    case ZT420_REQ_COMMAND: {
-        // The family's sequence makes the module take the command, its fourth value.
-        uint8_t sequence[8];
-        const int rc = ztmod_key_read(static_cast<const char *>(p1), FW_KEY_ZT420_COMMAND, sequence,
-                                      sizeof sequence);
-        if (rc != 0) return rc;
-        for (int i = 0; i < 4; ++i) {
-            const int w = zt420_write_word(c, 98, MODBUS_TYPE_U16,
-                                           uint32_t(sequence[2 * i] << 8 | sequence[2 * i + 1]));
-            if (w != 0) return w;
-        }
-        return 0;
-    }
-    case ZT420_REQ_OUTPUT_OFF: return zt420_write_word(c, 94, MODBUS_TYPE_U16, 0x0200);
-    case ZT420_REQ_OUTPUT_CMD: {
-        const auto *ab = static_cast<const uint8_t *>(p1);
-        if (ab == nullptr) return zt420_e_bad_request;
-        return zt420_write_word(c, 94, MODBUS_TYPE_U16, uint32_t(ab[0]) * 8 + ab[1]);
-    }
-    case ZT420_REQ_GET_OUTPUTS: return zt420_outputs(c, static_cast<uint8_t *>(p2));
-    case ZT420_REQ_SET_OUTPUTS: return zt420_set_outputs(c, static_cast<const uint8_t *>(p1));
-    default: return zt420_e_bad_request;
-    }
+    return dev_request_call(&zt420_requests, zt420_of(context), request);
 }
 
 // ---- sub-channel -----------------------------------------------------------------------------

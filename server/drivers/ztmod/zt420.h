@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztmod/module_channels.h"
 #include "ztmod/zt420_log.h"
 
@@ -29,7 +30,7 @@
 #define ZT420_REQ_LOG_STATE 12   // - / zt420_log_state_t*
 #define ZT420_REQ_GET_LOG_CONFIG 13 // - / zt420_log_config_t*
 #define ZT420_REQ_SET_LOG_CONFIG 14 // zt420_log_config_t* / -
-#define ZT420_REQ_COMMAND 15     // const char* keys directory / - (the family's sequence)
+#define ZT420_REQ_COMMAND 15     // the keys directory, its end included / - (the family's sequence)
 #define ZT420_REQ_OUTPUT_OFF 16  // - / -
 #define ZT420_REQ_OUTPUT_CMD 17  // uint8_t[2] / -
 #define ZT420_REQ_IMAGE 18       // zt420_image_t* / -
@@ -113,6 +114,33 @@ struct zt420_ctx_t : ztmod_module_t {
     zt420_input_t inputs[ZT420_INPUTS] = {}; // under the mutex
     std::vector<uint8_t> log_image;          // 124 pages, made at the first log request
 };
+
+// The requests as kinds (common/driver_request.h); another code, or records of other sizes, is
+// 87 before the module is asked.
+using zt420_identify_request = dev_request<ZT420_REQ_IDENTIFY, dev_none, zt420_ident_t>;
+using zt420_input_request = dev_request<ZT420_REQ_INPUT, uint8_t, zt420_input_t>;
+using zt420_alarm_states_request =
+    dev_request<ZT420_REQ_ALARM_STATES, dev_none, uint8_t[ZT420_INPUTS][56]>;
+using zt420_get_alarms_request = dev_request<ZT420_REQ_GET_ALARMS, dev_none, zt420_alarms_t>;
+using zt420_set_alarms_request = dev_request<ZT420_REQ_SET_ALARMS, zt420_alarms_t>;
+using zt420_get_types_request = dev_request<ZT420_REQ_GET_TYPES, dev_none, zt420_types_t>;
+using zt420_set_types_request = dev_request<ZT420_REQ_SET_TYPES, zt420_types_t>;
+using zt420_get_clock_request = dev_request<ZT420_REQ_GET_CLOCK, dev_none, uint32_t>;
+using zt420_set_clock_request = dev_request<ZT420_REQ_SET_CLOCK, uint32_t>;
+using zt420_log_request = dev_request<ZT420_REQ_LOG, zt420_log_request_t, zt420_log_t>;
+using zt420_log_value_request = dev_request<ZT420_REQ_LOG_VALUE, dev_none, uint16_t>;
+using zt420_log_state_request = dev_request<ZT420_REQ_LOG_STATE, dev_none, zt420_log_state_t>;
+using zt420_get_log_config_request =
+    dev_request<ZT420_REQ_GET_LOG_CONFIG, dev_none, zt420_log_config_t>;
+using zt420_set_log_config_request = dev_request<ZT420_REQ_SET_LOG_CONFIG, zt420_log_config_t>;
+using zt420_command_request = dev_request<ZT420_REQ_COMMAND, dev_at_least<char>>;
+using zt420_output_off_request = dev_request<ZT420_REQ_OUTPUT_OFF>;
+using zt420_output_cmd_request = dev_request<ZT420_REQ_OUTPUT_CMD, uint8_t[2]>;
+// The image record is the request's and is written into (its pages allocated when NULL).
+using zt420_image_request = dev_request<ZT420_REQ_IMAGE, dev_in_out<zt420_image_t>>;
+using zt420_log_free_request = dev_request<ZT420_REQ_LOG_FREE, dev_none, zt420_log_t>;
+using zt420_get_outputs_request = dev_request<ZT420_REQ_GET_OUTPUTS, dev_none, uint8_t[4]>;
+using zt420_set_outputs_request = dev_request<ZT420_REQ_SET_OUTPUTS, uint8_t[4]>;
 
 extern const dev_driver_t dev_zt420_driver;
 

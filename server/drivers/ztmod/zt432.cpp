@@ -169,7 +169,7 @@ int zt432_read_status(zt432_ctx_t *c, zt432_status_t *out) {
     return rc;
 }
 
-int zt432_read_inputs(zt432_ctx_t *c, zt432_input_t *out) {
+int zt432_read_inputs(zt432_ctx_t *c, zt432_input_t (*out)[ZT432_INPUTS]) {
     int rc = sys_mutex_lock(&c->mutex);
     if (rc != 0) return rc;
     const bool configured = c->inputs_configured;
@@ -199,22 +199,20 @@ int zt432_read_inputs(zt432_ctx_t *c, zt432_input_t *out) {
     return sys_mutex_unlock(&c->mutex);
 }
 
-int zt432_read_log(zt432_ctx_t *c, const uint32_t *number, zt432_log_record_t *out) {
-    if (number == nullptr || out == nullptr) return zt432_e_bad_request;
-    const uint8_t req[4] = {uint8_t(*number >> 24), uint8_t(*number >> 16), uint8_t(*number >> 8),
-                            uint8_t(*number)};
+int zt432_read_log(zt432_ctx_t *c, const uint32_t &number, zt432_log_record_t &out) {
+    const uint8_t req[4] = {uint8_t(number >> 24), uint8_t(number >> 16), uint8_t(number >> 8),
+                            uint8_t(number)};
     uint8_t a[MODBUS_DATA_MAX];
     uint32_t n = 0;
     int rc = zt432_user_function(c, 102, req, 4, a, MODBUS_ANS_COUNT8, &n);
     if (rc != 0) return rc;
     const zt432_layout_t layout = zt432_layout_of(c);
-    return zt432_decode_log(a, n, &layout, out);
+    return zt432_decode_log(a, n, &layout, &out);
 }
 
-int zt432_write_settings(zt432_ctx_t *c, const zt432_settings_t *s, uint8_t *out) {
-    if (s == nullptr) return zt432_e_bad_request;
+int zt432_write_settings(zt432_ctx_t *c, const zt432_settings_t &s, uint8_t *out) {
     uint8_t image[204];
-    const size_t length = zt432_encode_settings(s, c->format, image);
+    const size_t length = zt432_encode_settings(&s, c->format, image);
     if (length == 0) return zt432_e_bad_request;
     uint8_t a[MODBUS_DATA_MAX];
     uint32_t n = 0;
@@ -224,10 +222,9 @@ int zt432_write_settings(zt432_ctx_t *c, const zt432_settings_t *s, uint8_t *out
     return 0;
 }
 
-int zt432_set_clock(zt432_ctx_t *c, const uint32_t *value) {
-    if (value == nullptr) return zt432_e_bad_request;
-    const uint8_t req[4] = {uint8_t(*value >> 24), uint8_t(*value >> 16), uint8_t(*value >> 8),
-                            uint8_t(*value)};
+int zt432_set_clock(zt432_ctx_t *c, const uint32_t &value) {
+    const uint8_t req[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                            uint8_t(value)};
     uint8_t a[MODBUS_DATA_MAX];
     return zt432_user_function(c, 105, req, 4, a, 4, nullptr);
 }
@@ -251,8 +248,7 @@ int zt432_write_block(zt432_ctx_t *c, uint16_t start, uint16_t count, const uint
     return zt432_exchange<modbus_write_registers_request>(c, &block);
 }
 
-int zt432_get_adc(zt432_ctx_t *c, uint16_t *out) {
-    if (out == nullptr) return zt432_e_bad_request;
+int zt432_get_adc(zt432_ctx_t *c, uint16_t (&out)[ZT432_INPUTS]) {
     int rc = zt432_read_block<modbus_read_input_registers_request>(c, 11, ZT432_INPUTS, out);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT432_INPUTS; ++i)
@@ -260,8 +256,7 @@ int zt432_get_adc(zt432_ctx_t *c, uint16_t *out) {
     return 0;
 }
 
-int zt432_get_cal(zt432_ctx_t *c, zt432_calibration_t *out) {
-    if (out == nullptr) return zt432_e_bad_request;
+int zt432_get_cal(zt432_ctx_t *c, zt432_calibration_t (&out)[ZT432_INPUTS]) {
     uint16_t w[32];
     int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 2024, 32, w);
     if (rc != 0) return rc;
@@ -273,8 +268,7 @@ int zt432_get_cal(zt432_ctx_t *c, zt432_calibration_t *out) {
     return 0;
 }
 
-int zt432_set_cal(zt432_ctx_t *c, const zt432_calibration_t *in) {
-    if (in == nullptr) return zt432_e_bad_request;
+int zt432_set_cal(zt432_ctx_t *c, const zt432_calibration_t (&in)[ZT432_INPUTS]) {
     uint8_t req[64];
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
         const int16_t v[4] = {in[i].offset, in[i].cal_u, in[i].cal_i, in[i].cal_t};
@@ -289,8 +283,7 @@ int zt432_set_cal(zt432_ctx_t *c, const zt432_calibration_t *in) {
     return zt432_user_function(c, 106, req, sizeof req, a, 0, nullptr);
 }
 
-int zt432_relays(zt432_ctx_t *c, const uint8_t *states) {
-    if (states == nullptr) return zt432_e_bad_request;
+int zt432_relays(zt432_ctx_t *c, const uint8_t (&states)[ZT432_RELAYS]) {
     modbus_value_t v{};
     v.reg = 1001;
     v.order = MODBUS_ORDER_HIGH_LOW;
@@ -299,34 +292,37 @@ int zt432_relays(zt432_ctx_t *c, const uint8_t *states) {
     return zt432_exchange<modbus_write_value_request>(c, &v);
 }
 
-int zt432_scaling(zt432_ctx_t *c, bool write, zt432_scaling_t *records) {
-    if (records == nullptr) return zt432_e_bad_request;
+int zt432_get_scaling(zt432_ctx_t *c, zt432_scaling_t (&records)[ZT432_INPUTS]) {
     if (c->format < 4) return zt432_e_not_supported;
     uint16_t w[16];
-    if (write) {
-        zt432_scaling_to_words(records, c->format, w);
-        return zt432_write_block(c, 2008, 16, w);
-    }
     const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 2008, 16, w);
     if (rc == 0) zt432_scaling_from_words(w, c->format, records);
     return rc;
 }
 
-int zt432_rules(zt432_ctx_t *c, bool write, zt432_alarm_rule_t *rules) {
-    if (rules == nullptr) return zt432_e_bad_request;
+int zt432_set_scaling(zt432_ctx_t *c, const zt432_scaling_t (&records)[ZT432_INPUTS]) {
+    if (c->format < 4) return zt432_e_not_supported;
+    uint16_t w[16];
+    zt432_scaling_to_words(records, c->format, w);
+    return zt432_write_block(c, 2008, 16, w);
+}
+
+int zt432_get_rules(zt432_ctx_t *c, zt432_alarm_rule_t (&rules)[ZT432_ALARM_RULES]) {
     uint16_t w[64];
-    if (write) {
-        for (int r = 0; r < ZT432_ALARM_RULES; ++r) zt432_rule_to_words(&rules[r], w + 4 * r);
-        return zt432_write_block(c, 3000, 64, w);
-    }
     const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 3000, 64, w);
     if (rc == 0)
         for (int r = 0; r < ZT432_ALARM_RULES; ++r) zt432_rule_from_words(w + 4 * r, &rules[r]);
     return rc;
 }
 
-int zt432_names(zt432_ctx_t *c, uint16_t start, char (*names)[9]) {
-    if (names == nullptr) return zt432_e_bad_request;
+int zt432_set_rules(zt432_ctx_t *c, const zt432_alarm_rule_t (&rules)[ZT432_ALARM_RULES]) {
+    uint16_t w[64];
+    for (int r = 0; r < ZT432_ALARM_RULES; ++r)
+        zt432_rule_to_words(&rules[r], w + 4 * r);
+    return zt432_write_block(c, 3000, 64, w);
+}
+
+int zt432_names(zt432_ctx_t *c, uint16_t start, char (&names)[ZT432_INPUTS][9]) {
     uint16_t w[32];
     const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, start, 32, w);
     if (rc != 0) return rc;
@@ -352,49 +348,50 @@ int zt432_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
     return zt432_user_function(c, 66, req, data != nullptr ? 4 + length : 4, a, 0, nullptr);
 }
 
-int zt432_firmware(zt432_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    return zt43x_upload(fw, 432, false, zt432_page, c, request);
+int zt432_firmware(zt432_ctx_t *c, const ztmod_firmware_t &fw, dev_driver_request_t *request) {
+    return zt43x_upload(&fw, 432, false, zt432_page, c, request);
 }
 
+int zt432_function_103(zt432_ctx_t *c) {
+    uint8_t a[MODBUS_DATA_MAX];
+    return zt432_user_function(c, 103, nullptr, 0, a, 0, nullptr);
+}
+
+int zt432_cal_convert(zt432_ctx_t *, const zt432_calibration_t &cal, int16_t (&out)[4]) {
+    zt432_calibration_convert(&cal, out);
+    return 0;
+}
+
+template <uint16_t Start> int zt432_names_at(zt432_ctx_t *c, char (&names)[ZT432_INPUTS][9]) {
+    return zt432_names(c, Start, names);
+}
+
+using zt432_rows = dev_requests<zt432_ctx_t>;
+constexpr dev_request_row_t zt432_request_rows[] = {
+    zt432_rows::row<zt432_identify_request, zt432_identify>(),
+    zt432_rows::row<zt432_firmware_request, zt432_firmware>(),
+    zt432_rows::row<zt432_status_request, zt432_read_status>(),
+    zt432_rows::row<zt432_inputs_request, zt432_read_inputs>(),
+    zt432_rows::row<zt432_log_request, zt432_read_log>(),
+    zt432_rows::row<zt432_function_103_request, zt432_function_103>(),
+    zt432_rows::row<zt432_settings_request, zt432_write_settings>(),
+    zt432_rows::row<zt432_clock_request, zt432_set_clock>(),
+    zt432_rows::row<zt432_adc_request, zt432_get_adc>(),
+    zt432_rows::row<zt432_get_cal_request, zt432_get_cal>(),
+    zt432_rows::row<zt432_set_cal_request, zt432_set_cal>(),
+    zt432_rows::row<zt432_cal_convert_request, zt432_cal_convert>(),
+    zt432_rows::row<zt432_relays_request, zt432_relays>(),
+    zt432_rows::row<zt432_get_scaling_request, zt432_get_scaling>(),
+    zt432_rows::row<zt432_set_scaling_request, zt432_set_scaling>(),
+    zt432_rows::row<zt432_get_rules_request, zt432_get_rules>(),
+    zt432_rows::row<zt432_set_rules_request, zt432_set_rules>(),
+    zt432_rows::row<zt432_names1_request, zt432_names_at<4000>>(),
+    zt432_rows::row<zt432_names2_request, zt432_names_at<4032>>(),
+};
+constexpr dev_request_table_t zt432_requests = dev_request_table("zt432", zt432_request_rows);
+
 int zt432_call(void *context, dev_driver_request_t *request) {
-    zt432_ctx_t *c = zt432_of(context);
-    if (request == nullptr) return zt432_e_bad_request;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    switch (request->code) {
-    case ZT432_REQ_IDENTIFY: return zt432_identify(c, static_cast<zt432_ident_t *>(p2));
-    case ZT432_REQ_FIRMWARE:
-        return zt432_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
-    case ZT432_REQ_STATUS: return zt432_read_status(c, static_cast<zt432_status_t *>(p2));
-    case ZT432_REQ_INPUTS: return zt432_read_inputs(c, static_cast<zt432_input_t *>(p2));
-    case ZT432_REQ_LOG:
-        return zt432_read_log(c, static_cast<const uint32_t *>(p1),
-                              static_cast<zt432_log_record_t *>(p2));
-    case ZT432_REQ_FUNCTION_103: {
-        uint8_t a[MODBUS_DATA_MAX];
-        return zt432_user_function(c, 103, nullptr, 0, a, 0, nullptr);
-    }
-    case ZT432_REQ_SETTINGS:
-        return zt432_write_settings(c, static_cast<const zt432_settings_t *>(p1),
-                                    static_cast<uint8_t *>(p2));
-    case ZT432_REQ_CLOCK: return zt432_set_clock(c, static_cast<const uint32_t *>(p1));
-    case ZT432_REQ_ADC: return zt432_get_adc(c, static_cast<uint16_t *>(p2));
-    case ZT432_REQ_GET_CAL: return zt432_get_cal(c, static_cast<zt432_calibration_t *>(p2));
-    case ZT432_REQ_SET_CAL: return zt432_set_cal(c, static_cast<const zt432_calibration_t *>(p1));
-    case ZT432_REQ_CAL_CONVERT:
-        if (p1 == nullptr || p2 == nullptr) return zt432_e_bad_request;
-        zt432_calibration_convert(static_cast<const zt432_calibration_t *>(p1),
-                                  static_cast<int16_t *>(p2));
-        return 0;
-    case ZT432_REQ_RELAYS: return zt432_relays(c, static_cast<const uint8_t *>(p1));
-    case ZT432_REQ_GET_SCALING: return zt432_scaling(c, false, static_cast<zt432_scaling_t *>(p2));
-    case ZT432_REQ_SET_SCALING: return zt432_scaling(c, true, static_cast<zt432_scaling_t *>(p1));
-    case ZT432_REQ_GET_RULES: return zt432_rules(c, false, static_cast<zt432_alarm_rule_t *>(p2));
-    case ZT432_REQ_SET_RULES: return zt432_rules(c, true, static_cast<zt432_alarm_rule_t *>(p1));
-    case ZT432_REQ_NAMES1: return zt432_names(c, 4000, static_cast<char(*)[9]>(p2));
-    case ZT432_REQ_NAMES2: return zt432_names(c, 4032, static_cast<char(*)[9]>(p2));
-    default: return ZT432_E_UNKNOWN_REQUEST;
-    }
+    return ztmod_request_call(&zt432_requests, zt432_of(context), request);
 }
 
 bool zt432_usb_match(const void *device) {

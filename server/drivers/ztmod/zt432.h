@@ -12,17 +12,19 @@
 #pragma once
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
+#include "ztmod/firmware.h"
 #include "ztmod/module_channels.h"
 #include "ztmod/zt432_codec.h"
 
 // Request codes (param1 / param2).
-#define ZT432_REQ_IDENTIFY 1     // - / zt432_ident_t*
+#define ZT432_REQ_IDENTIFY 1 // - / zt432_ident_t* or NULL
 #define ZT432_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
-#define ZT432_REQ_STATUS 3       // - / zt432_status_t*
+#define ZT432_REQ_STATUS 3   // - / zt432_status_t* or NULL
 #define ZT432_REQ_INPUTS 4       // - / zt432_input_t[8] or NULL
 #define ZT432_REQ_LOG 5          // uint32_t* record number / zt432_log_record_t*
 #define ZT432_REQ_FUNCTION_103 6 // - / -
-#define ZT432_REQ_SETTINGS 7     // zt432_settings_t* / uint8_t*
+#define ZT432_REQ_SETTINGS 7     // zt432_settings_t* / uint8_t* (1 accepted) or NULL
 #define ZT432_REQ_CLOCK 8        // uint32_t* / -
 #define ZT432_REQ_ADC 9          // - / uint16_t[8]
 #define ZT432_REQ_GET_CAL 10     // - / zt432_calibration_t[8]
@@ -38,6 +40,37 @@
 
 #define ZT432_E_OTHER_MODEL 0x20000007 // the identification names another model
 #define ZT432_E_UNKNOWN_REQUEST 50
+
+// The requests as kinds (common/driver_request.h): a code without a row is 50, records of other
+// sizes 87, before anything is sent. The identity, status, inputs and settings answer may be
+// left out (the request still runs and keeps what it read).
+using zt432_identify_request =
+    dev_request<ZT432_REQ_IDENTIFY, dev_none, dev_optional<zt432_ident_t>>;
+using zt432_firmware_request = dev_request<ZT432_REQ_FIRMWARE, ztmod_firmware_t>;
+using zt432_status_request = dev_request<ZT432_REQ_STATUS, dev_none, dev_optional<zt432_status_t>>;
+using zt432_inputs_request =
+    dev_request<ZT432_REQ_INPUTS, dev_none, dev_optional<zt432_input_t[ZT432_INPUTS]>>;
+using zt432_log_request = dev_request<ZT432_REQ_LOG, uint32_t, zt432_log_record_t>;
+using zt432_function_103_request = dev_request<ZT432_REQ_FUNCTION_103>;
+using zt432_settings_request =
+    dev_request<ZT432_REQ_SETTINGS, zt432_settings_t, dev_optional<uint8_t>>;
+using zt432_clock_request = dev_request<ZT432_REQ_CLOCK, uint32_t>;
+using zt432_adc_request = dev_request<ZT432_REQ_ADC, dev_none, uint16_t[ZT432_INPUTS]>;
+using zt432_get_cal_request =
+    dev_request<ZT432_REQ_GET_CAL, dev_none, zt432_calibration_t[ZT432_INPUTS]>;
+using zt432_set_cal_request = dev_request<ZT432_REQ_SET_CAL, zt432_calibration_t[ZT432_INPUTS]>;
+using zt432_cal_convert_request =
+    dev_request<ZT432_REQ_CAL_CONVERT, zt432_calibration_t, int16_t[4]>;
+using zt432_relays_request = dev_request<ZT432_REQ_RELAYS, uint8_t[ZT432_RELAYS]>;
+using zt432_get_scaling_request =
+    dev_request<ZT432_REQ_GET_SCALING, dev_none, zt432_scaling_t[ZT432_INPUTS]>;
+using zt432_set_scaling_request = dev_request<ZT432_REQ_SET_SCALING, zt432_scaling_t[ZT432_INPUTS]>;
+using zt432_get_rules_request =
+    dev_request<ZT432_REQ_GET_RULES, dev_none, zt432_alarm_rule_t[ZT432_ALARM_RULES]>;
+using zt432_set_rules_request =
+    dev_request<ZT432_REQ_SET_RULES, zt432_alarm_rule_t[ZT432_ALARM_RULES]>;
+using zt432_names1_request = dev_request<ZT432_REQ_NAMES1, dev_none, char[ZT432_INPUTS][9]>;
+using zt432_names2_request = dev_request<ZT432_REQ_NAMES2, dev_none, char[ZT432_INPUTS][9]>;
 
 // The context (the first part is what the sub-channels use).
 struct zt432_ctx_t : ztmod_module_t {

@@ -19,7 +19,6 @@ sys_debug_category_t g_zt434_debug;
 
 constexpr int zt434_e_bad_request = 87;
 constexpr int zt434_e_other_model = 0x20000007;
-constexpr int zt434_e_unknown_request = 50;
 
 zt434_ctx_t *zt434_of(void *context) { return static_cast<zt434_ctx_t *>(context); }
 
@@ -113,10 +112,9 @@ int zt434_read_status(zt434_ctx_t *c, zt434_status_t *out) {
     return sys_mutex_unlock(&c->mutex);
 }
 
-int zt434_write_settings(zt434_ctx_t *c, const zt434_settings_t *s, uint8_t *out) {
-    if (s == nullptr) return zt434_e_bad_request;
+int zt434_write_settings(zt434_ctx_t *c, const zt434_settings_t &s, uint8_t *out) {
     uint8_t image[62];
-    const size_t length = zt434_encode_settings(s, c->format, image);
+    const size_t length = zt434_encode_settings(&s, c->format, image);
     if (length == 0) return ZT434_E_FORMAT;
     uint8_t a[MODBUS_DATA_MAX];
     const int rc = zt434_user_function(c, 101, image, uint32_t(length), a, 1);
@@ -134,8 +132,7 @@ int zt434_read_block(zt434_ctx_t *c, uint16_t start, uint16_t count, uint16_t *v
     return rc;
 }
 
-int zt434_get_adc(zt434_ctx_t *c, uint16_t *out) {
-    if (out == nullptr) return zt434_e_bad_request;
+int zt434_get_adc(zt434_ctx_t *c, uint16_t (&out)[ZT434_INPUTS]) {
     const int rc = zt434_read_block<modbus_read_input_registers_request>(c, 13, ZT434_INPUTS, out);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT434_INPUTS; ++i)
@@ -143,8 +140,7 @@ int zt434_get_adc(zt434_ctx_t *c, uint16_t *out) {
     return 0;
 }
 
-int zt434_get_cal(zt434_ctx_t *c, zt434_calibration_t *out) {
-    if (out == nullptr) return zt434_e_bad_request;
+int zt434_get_cal(zt434_ctx_t *c, zt434_calibration_t (&out)[ZT434_INPUTS]) {
     uint16_t w[8];
     const int rc = zt434_read_block<modbus_read_holding_registers_request>(c, 0, 8, w);
     if (rc != 0) return rc;
@@ -156,8 +152,7 @@ int zt434_get_cal(zt434_ctx_t *c, zt434_calibration_t *out) {
     return 0;
 }
 
-int zt434_set_cal(zt434_ctx_t *c, const zt434_calibration_t *in) {
-    if (in == nullptr) return zt434_e_bad_request;
+int zt434_set_cal(zt434_ctx_t *c, const zt434_calibration_t (&in)[ZT434_INPUTS]) {
     uint8_t req[16];
     for (unsigned i = 0; i < ZT434_INPUTS; ++i) {
         req[2 * i] = uint8_t(uint16_t(in[i].offset) >> 8);
@@ -181,36 +176,31 @@ int zt434_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
     return zt434_user_function(c, 66, req, data != nullptr ? 4 + length : 4, a, 0);
 }
 
-int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    return zt43x_upload(fw, 434, true, zt434_page, c, request);
+int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t &fw, dev_driver_request_t *request) {
+    return zt43x_upload(&fw, 434, true, zt434_page, c, request);
 }
 
+int zt434_convert(zt434_ctx_t *, const uint16_t (&in)[2], int16_t (&out)[2]) {
+    out[0] = int16_t(-int16_t(in[0]));
+    out[1] = in[1] == 0xFFFF ? 0 : zt432_temperature_factor(in[1]);
+    return 0;
+}
+
+using zt434_rows = dev_requests<zt434_ctx_t>;
+constexpr dev_request_row_t zt434_request_rows[] = {
+    zt434_rows::row<zt434_identify_request, zt434_identify>(),
+    zt434_rows::row<zt434_firmware_request, zt434_firmware>(),
+    zt434_rows::row<zt434_status_request, zt434_read_status>(),
+    zt434_rows::row<zt434_settings_request, zt434_write_settings>(),
+    zt434_rows::row<zt434_adc_request, zt434_get_adc>(),
+    zt434_rows::row<zt434_get_cal_request, zt434_get_cal>(),
+    zt434_rows::row<zt434_set_cal_request, zt434_set_cal>(),
+    zt434_rows::row<zt434_convert_request, zt434_convert>(),
+};
+constexpr dev_request_table_t zt434_requests = dev_request_table("zt434", zt434_request_rows);
+
 int zt434_call(void *context, dev_driver_request_t *request) {
-    zt434_ctx_t *c = zt434_of(context);
-    if (request == nullptr) return zt434_e_bad_request;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    switch (request->code) {
-    case ZT434_REQ_IDENTIFY: return zt434_identify(c, static_cast<zt432_ident_t *>(p2));
-    case ZT434_REQ_FIRMWARE:
-        return zt434_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
-    case ZT434_REQ_STATUS: return zt434_read_status(c, static_cast<zt434_status_t *>(p2));
-    case ZT434_REQ_SETTINGS:
-        return zt434_write_settings(c, static_cast<const zt434_settings_t *>(p1),
-                                    static_cast<uint8_t *>(p2));
-    case ZT434_REQ_ADC: return zt434_get_adc(c, static_cast<uint16_t *>(p2));
-    case ZT434_REQ_GET_CAL: return zt434_get_cal(c, static_cast<zt434_calibration_t *>(p2));
-    case ZT434_REQ_SET_CAL: return zt434_set_cal(c, static_cast<const zt434_calibration_t *>(p1));
-    case ZT434_REQ_CONVERT: {
-        if (p1 == nullptr || p2 == nullptr) return zt434_e_bad_request;
-        const auto *in = static_cast<const uint16_t *>(p1);
-        auto *out = static_cast<int16_t *>(p2);
-        out[0] = int16_t(-int16_t(in[0]));
-        out[1] = in[1] == 0xFFFF ? 0 : zt432_temperature_factor(in[1]);
-        return 0;
-    }
-    default: return zt434_e_unknown_request;
-    }
+    return ztmod_request_call(&zt434_requests, zt434_of(context), request);
 }
 
 // ---- sub-channels ----------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int zt436_e_bad_request = 87;
-constexpr int zt436_e_unknown_request = 50;
 constexpr uint8_t zt436_config_tail[5] = {0x02, 0x00, 0xAF, 0x00, 0x00}; // area 2, 175 bytes
 
 zt436_ctx_t *zt436_of(void *context) { return static_cast<zt436_ctx_t *>(context); }
@@ -159,20 +158,19 @@ int zt436_read_area(zt436_ctx_t *c, const char *access, bool for_write, uint8_t 
     return 0;
 }
 
-int zt436_read_config(zt436_ctx_t *c, const char *access, zt436_config_t *out) {
-    if (access == nullptr || out == nullptr) return zt436_e_bad_request;
+int zt436_read_config(zt436_ctx_t *c, const char (&access)[16], zt436_config_t &out) {
     int rc = zt436_ready(c);
     if (rc != 0) return rc;
     uint8_t area[ZT436_CONFIG_BYTES];
     rc = zt436_read_area(c, access, false, area);
     if (rc != 0) return rc;
-    zt436_config_from_area(area, out);
+    zt436_config_from_area(area, &out);
     return 0;
 }
 
 // Read, modify, write: the bytes the record does not carry go back as the module gave them.
-int zt436_write_config(zt436_ctx_t *c, const zt436_config_t *cfg, uint8_t *accepted) {
-    if (cfg == nullptr) return zt436_e_bad_request;
+int zt436_write_config(zt436_ctx_t *c, const zt436_config_t &config, uint8_t *accepted) {
+    const zt436_config_t *cfg = &config;
     int rc = zt436_ready(c);
     if (rc != 0) return rc;
     uint8_t req[21 + ZT436_CONFIG_BYTES];
@@ -201,8 +199,7 @@ int zt436_write_config(zt436_ctx_t *c, const zt436_config_t *cfg, uint8_t *accep
     return 0;
 }
 
-int zt436_set_clock(zt436_ctx_t *c, const uint32_t *values) {
-    if (values == nullptr) return zt436_e_bad_request;
+int zt436_set_clock(zt436_ctx_t *c, const uint32_t (&values)[2]) {
     int rc = zt436_ready(c);
     if (rc != 0) return rc;
     uint8_t req[8];
@@ -241,8 +238,9 @@ int zt436_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32
     return zt436_exchange<modbus_transact_request>(c, &raw);
 }
 
-int zt436_firmware(zt436_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt436_e_bad_request;
+int zt436_firmware(zt436_ctx_t *c, const ztmod_firmware_t &firmware,
+                   dev_driver_request_t *request) {
+    const ztmod_firmware_t *fw = &firmware;
     uint8_t bytes[16];
     const int rc = ztmod_key_read(fw->keys, FW_KEY_XTEA, bytes, sizeof bytes);
     if (rc != 0) return rc;
@@ -254,24 +252,19 @@ int zt436_firmware(zt436_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_
     return fw_send(fw->image, length, zt436_vendor_write, c, request);
 }
 
+using zt436_rows = dev_requests<zt436_ctx_t>;
+constexpr dev_request_row_t zt436_request_rows[] = {
+    zt436_rows::row<zt436_identify_request, zt436_identify>(),
+    zt436_rows::row<zt436_firmware_request, zt436_firmware>(),
+    zt436_rows::row<zt436_status_request, zt436_read_status>(),
+    zt436_rows::row<zt436_read_config_request, zt436_read_config>(),
+    zt436_rows::row<zt436_write_config_request, zt436_write_config>(),
+    zt436_rows::row<zt436_clock_request, zt436_set_clock>(),
+};
+constexpr dev_request_table_t zt436_requests = dev_request_table("zt436", zt436_request_rows);
+
 int zt436_call(void *context, dev_driver_request_t *request) {
-    zt436_ctx_t *c = zt436_of(context);
-    if (request == nullptr) return zt436_e_bad_request;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    switch (request->code) {
-    case ZT436_REQ_IDENTIFY: return zt436_identify(c, static_cast<zt436_ident_t *>(p2));
-    case ZT436_REQ_FIRMWARE:
-        return zt436_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
-    case ZT436_REQ_STATUS: return zt436_read_status(c, static_cast<zt436_status_t *>(p2));
-    case ZT436_REQ_READ_CONFIG:
-        return zt436_read_config(c, static_cast<const char *>(p1), static_cast<zt436_config_t *>(p2));
-    case ZT436_REQ_WRITE_CONFIG:
-        return zt436_write_config(c, static_cast<const zt436_config_t *>(p1),
-                                  static_cast<uint8_t *>(p2));
-    case ZT436_REQ_CLOCK: return zt436_set_clock(c, static_cast<const uint32_t *>(p1));
-    default: return zt436_e_unknown_request;
-    }
+    return ztmod_request_call(&zt436_requests, zt436_of(context), request);
 }
 
 // ---- sub-channel -----------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int zt826_e_bad_request = 87;
-constexpr int zt826_e_unknown = 50;
 constexpr uint32_t zt826_chunk_max = 1392;
 const char *const zt826_default_names[ZT826_CHANNELS] = {"CO2", "O2", "TEMP", "U", "K480"};
 
@@ -153,19 +152,18 @@ int zt826_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32
     return c->answer[2] == 0 ? 0 : ZT230_E_REFUSED;
 }
 
-int zt826_firmware(zt826_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt826_e_bad_request;
+int zt826_firmware(zt826_ctx_t *c, const ztmod_firmware_t &fw, dev_driver_request_t *request) {
     uint8_t bytes[16];
-    int rc = ztmod_key_read(fw->keys, FW_KEY_XTEA, bytes, sizeof bytes);
+    int rc = ztmod_key_read(fw.keys, FW_KEY_XTEA, bytes, sizeof bytes);
     if (rc != 0) return rc;
     uint32_t key[4];
     fw_key_words(bytes, key);
     static const uint8_t tag[4] = {8, 2, 6, 1};
     uint32_t length = 0;
-    if (fw_check(fw->image, fw->size, tag, key, &length) != 0) return ZTMOD_E_IMAGE;
+    if (fw_check(fw.image, fw.size, tag, key, &length) != 0) return ZTMOD_E_IMAGE;
     rc = zt826_identity(c, nullptr);
     if (rc != 0) return rc;
-    return fw_send(fw->image, length, zt826_vendor_write, c, request);
+    return fw_send(fw.image, length, zt826_vendor_write, c, request);
 }
 
 // The name field of the settings requests: the area text, at most 31 characters and a NUL.
@@ -174,15 +172,14 @@ void zt826_name(uint8_t *field, const char *area) {
     std::memcpy(field, area, strnlen(area, 31));
 }
 
-int zt826_read_settings(zt826_ctx_t *c, const zt826_config_read_t *in, zt826_config_t *out) {
-    if (in == nullptr || out == nullptr) return zt826_e_bad_request;
+int zt826_read_settings(zt826_ctx_t *c, const zt826_config_read_t &in, zt826_config_t &out) {
     int rc = zt826_identity(c, nullptr);
     if (rc != 0) return rc;
     const uint32_t target = c->identity.target;
     const size_t length = zt826_settings_length(target);
     uint8_t block[ZT826_SETTINGS_BYTES + 1] = {};
     char area[32];
-    std::memcpy(area, in->area, 31);
+    std::memcpy(area, in.area, 31);
     area[31] = '\0';
     for (size_t offset = 0; offset < length; offset += ZT826_READ_PIECE) {
         const size_t piece = length - offset < ZT826_READ_PIECE ? length - offset : ZT826_READ_PIECE;
@@ -204,25 +201,24 @@ int zt826_read_settings(zt826_ctx_t *c, const zt826_config_read_t *in, zt826_con
     // The area is named for the write that follows.
     std::memcpy(c->area, area, sizeof c->area);
     c->area_named = true;
-    std::memset(out, 0, sizeof *out);
-    out->target = uint8_t(target);
-    if (target != 0) zt826_config_from_block(block, target, out);
+    std::memset(&out, 0, sizeof out);
+    out.target = uint8_t(target);
+    if (target != 0) zt826_config_from_block(block, target, &out);
     return 0;
 }
 
-int zt826_write_settings(zt826_ctx_t *c, const zt826_config_t *in, uint8_t *result) {
-    if (in == nullptr || result == nullptr) return zt826_e_bad_request;
+int zt826_write_settings(zt826_ctx_t *c, const zt826_config_t &in, uint8_t &result) {
     int rc = zt826_identity(c, nullptr);
     if (rc != 0) return rc;
     const uint32_t target = c->identity.target;
     if (target == 0) {
-        *result = 1;
+        result = 1;
         return 0;
     }
     // The write names the area the last read named; none since open: nothing to name.
     if (!c->area_named) return zt826_e_bad_request;
     uint8_t block[ZT826_SETTINGS_BYTES + 1] = {};
-    zt826_config_to_block(in, target, block);
+    zt826_config_to_block(&in, target, block);
     const size_t length = zt826_settings_length(target);
     for (size_t offset = 0; offset < length; offset += ZT826_WRITE_PIECE) {
         const size_t piece = length - offset < ZT826_WRITE_PIECE ? length - offset : ZT826_WRITE_PIECE;
@@ -240,58 +236,53 @@ int zt826_write_settings(zt826_ctx_t *c, const zt826_config_t *in, uint8_t *resu
         if (rc != 0) return rc;
         if (n != 7) return 13;
         if (c->answer[2] != 0) {
-            *result = 0;
+            result = 0;
             return 0;
         }
     }
-    *result = 1;
+    result = 1;
     return 0;
 }
 
+int zt826_channels(zt826_ctx_t *c, zt826_channels_t &out) {
+    if (!c->readings_valid) {
+        const int rc = zt826_status(c, nullptr);
+        if (rc != 0) return rc;
+    }
+    int rc = sys_mutex_lock(&c->mutex);
+    if (rc != 0) return rc;
+    out = c->channels;
+    return sys_mutex_unlock(&c->mutex);
+}
+
+int zt826_set(zt826_ctx_t *c, const uint32_t (&v)[2]) {
+    int rc = zt826_identity(c, nullptr);
+    if (rc != 0) return rc;
+    c->request[0] = 9;
+    c->request[1] = uint8_t(c->identity.target);
+    for (int i = 0; i < 4; ++i) {
+        c->request[2 + i] = uint8_t(v[0] >> (24 - 8 * i));
+        c->request[6 + i] = uint8_t(v[1] >> (24 - 8 * i));
+    }
+    uint32_t n = 0;
+    rc = zt826_vendor(c, 103, 10, &n);
+    return rc != 0 ? rc : n == 21 ? 0 : 13;
+}
+
+using zt826_rows = dev_requests<zt826_ctx_t>;
+constexpr dev_request_row_t zt826_request_rows[] = {
+    zt826_rows::row<zt826_identity_request, zt826_identity>(),
+    zt826_rows::row<zt826_firmware_request, zt826_firmware>(),
+    zt826_rows::row<zt826_status_request, zt826_status>(),
+    zt826_rows::row<zt826_channels_request, zt826_channels>(),
+    zt826_rows::row<zt826_set_request, zt826_set>(),
+    zt826_rows::row<zt826_read_settings_request, zt826_read_settings>(),
+    zt826_rows::row<zt826_write_settings_request, zt826_write_settings>(),
+};
+constexpr dev_request_table_t zt826_requests = dev_request_table("zt826", zt826_request_rows);
+
 int zt826_call(void *context, dev_driver_request_t *request) {
-    zt826_ctx_t *c = zt826_of(context);
-    if (request == nullptr) return zt826_e_bad_request;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    switch (request->code) {
-    case ZT826_REQ_IDENTITY: return zt826_identity(c, static_cast<module_identity_t *>(p2));
-    case ZT826_REQ_FIRMWARE:
-        return zt826_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
-    case ZT826_REQ_STATUS: return zt826_status(c, static_cast<zt826_status_t *>(p2));
-    case ZT826_REQ_CHANNELS: {
-        if (p2 == nullptr) return zt826_e_bad_request;
-        if (!c->readings_valid) {
-            const int rc = zt826_status(c, nullptr);
-            if (rc != 0) return rc;
-        }
-        int rc = sys_mutex_lock(&c->mutex);
-        if (rc != 0) return rc;
-        *static_cast<zt826_channels_t *>(p2) = c->channels;
-        return sys_mutex_unlock(&c->mutex);
-    }
-    case ZT826_REQ_SET: {
-        const auto *v = static_cast<const uint32_t *>(p1);
-        if (v == nullptr) return zt826_e_bad_request;
-        int rc = zt826_identity(c, nullptr);
-        if (rc != 0) return rc;
-        c->request[0] = 9;
-        c->request[1] = uint8_t(c->identity.target);
-        for (int i = 0; i < 4; ++i) {
-            c->request[2 + i] = uint8_t(v[0] >> (24 - 8 * i));
-            c->request[6 + i] = uint8_t(v[1] >> (24 - 8 * i));
-        }
-        uint32_t n = 0;
-        rc = zt826_vendor(c, 103, 10, &n);
-        return rc != 0 ? rc : n == 21 ? 0 : 13;
-    }
-    case ZT826_REQ_READ_SETTINGS:
-        return zt826_read_settings(c, static_cast<const zt826_config_read_t *>(p1),
-                                   static_cast<zt826_config_t *>(p2));
-    case ZT826_REQ_WRITE_SETTINGS:
-        return zt826_write_settings(c, static_cast<const zt826_config_t *>(p1),
-                                    static_cast<uint8_t *>(p2));
-    default: return zt826_e_unknown;
-    }
+    return ztmod_request_call(&zt826_requests, zt826_of(context), request);
 }
 
 bool zt826_reading(ztmod_module_t *m, int32_t, k480_data_t *out) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
+#include "ztmod/firmware.h"
 #include "ztmod/module_channels.h"
 #include "modbus/modbus.h"
 #include "ztmod/zt230.h"
@@ -13,9 +15,9 @@
 #define ZT826_CHANNELS 5
 #define ZT826_DESCRIPTION_BYTES 163
 
-#define ZT826_REQ_IDENTITY 1 // - / module_identity_t*
+#define ZT826_REQ_IDENTITY 1 // - / module_identity_t* or NULL
 #define ZT826_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
-#define ZT826_REQ_STATUS 3   // - / zt826_status_t*
+#define ZT826_REQ_STATUS 3   // - / zt826_status_t* or NULL
 #define ZT826_REQ_CHANNELS 4 // - / zt826_channels_t*
 #define ZT826_REQ_SET 5      // uint32_t[2] / -
 #define ZT826_REQ_READ_SETTINGS 6  // zt826_config_read_t* / zt826_config_t*
@@ -106,6 +108,18 @@ struct zt826_ctx_t : ztmod_module_t {
     char area[32] = {}; // the area the last settings read named
     bool area_named = false;
 };
+
+// The requests as kinds (common/driver_request.h): a code without a row is 50, records of other
+// sizes 87, before anything is sent. The identity and the status may be left out.
+using zt826_identity_request =
+    dev_request<ZT826_REQ_IDENTITY, dev_none, dev_optional<module_identity_t>>;
+using zt826_firmware_request = dev_request<ZT826_REQ_FIRMWARE, ztmod_firmware_t>;
+using zt826_status_request = dev_request<ZT826_REQ_STATUS, dev_none, dev_optional<zt826_status_t>>;
+using zt826_channels_request = dev_request<ZT826_REQ_CHANNELS, dev_none, zt826_channels_t>;
+using zt826_set_request = dev_request<ZT826_REQ_SET, uint32_t[2]>;
+using zt826_read_settings_request =
+    dev_request<ZT826_REQ_READ_SETTINGS, zt826_config_read_t, zt826_config_t>;
+using zt826_write_settings_request = dev_request<ZT826_REQ_WRITE_SETTINGS, zt826_config_t, uint8_t>;
 
 extern const dev_driver_t dev_zt826_driver;
 

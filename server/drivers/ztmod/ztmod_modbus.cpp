@@ -5,7 +5,15 @@
 
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
+
+int ztmod_request_call(const dev_request_table_t *table, void *context,
+                       dev_driver_request_t *request) {
+    if (request != nullptr && dev_request_find(table, request->code) == nullptr)
+        return SYS_ERROR_NOT_SUPPORTED;
+    return dev_request_call(table, context, request);
+}
 
 int ztmod_modbus_init(ztmod_module_t *m, void **modbus) {
     int rc = ztmod_module_init(m);

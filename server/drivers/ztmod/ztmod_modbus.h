@@ -12,7 +12,14 @@
 
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztmod/module_channels.h"
+
+// A module driver's call through its table of typed request rows: a code without a row is one
+// the module does not have (50); records of other sizes are refused by the table (87) before
+// anything is sent.
+int ztmod_request_call(const dev_request_table_t *table, void *context,
+                       dev_driver_request_t *request);
 
 // The module's mutex, then the Modbus context; on failure neither is left made.
 int ztmod_modbus_init(ztmod_module_t *m, void **modbus);

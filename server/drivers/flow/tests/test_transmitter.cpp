@@ -15,6 +15,7 @@
 #include "common/sys/time.h"
 #include "flow_emu.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ class TransmitterEmu : public ::testing::Test {
         sys_fake_clock_remove();
         started_ = false;
     }
-    int call(uint32_t code, void *param1 = nullptr, void *param2 = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = param1;
-        r.param2 = param2;
+    // A request by its code, each record's size its type's.
+    template <class A = std::nullptr_t, class B = std::nullptr_t>
+    int call(uint32_t code, A param1 = nullptr, B param2 = nullptr) {
+        dev_driver_request_t r = vqx_test::sized_request(code, param1, param2);
         return driver_->call(ctx_, &r);
     }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
     int poll(flow_data_t *d, bool stale = false) {
         *d = flow_data_t{};
         uint8_t flag = stale ? 1 : 0;
@@ -161,6 +162,52 @@ TEST_F(TransmitterEmu, PollAcrossProtocolVersions) {
             EXPECT_EQ(301u, d.cal_table.x[3]) << name;
         }
         EXPECT_EQ(1234, d.air_flow) << name;
+    }
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// transmitter is asked: a ZT702's service or calibration memory is not a ZT704's (the wider
+// record's tail is never read from the narrower one).
+TEST_F(TransmitterEmu, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt702ser_memory_t narrow{};
+    zt704ser_memory_t wide{};
+    zt702ser_service_t service702{};
+    zt704ser_service_t service704{};
+    flow_data_t d{};
+    flow_cal_factor_t f{};
+    flow_write_status_t s{};
+    flow_cal_table_t table{};
+    zt702ser_status_t settings{};
+    for (model kind : {model::zt702, model::zt704}) {
+        SCOPED_TRACE(int(kind));
+        start(kind, 21);
+        const bool zt704 = kind == model::zt704;
+        const vqx_test::request_case cases[] = {
+            {"poll answer missing", FLOW_TX_REQ_POLL, nullptr, 0, nullptr, 0},
+            {"poll flag long", FLOW_TX_REQ_POLL, &f, 2, &d, sizeof d},
+            {"memory of the other model", FLOW_TX_REQ_MEMORY_READ, nullptr, 0,
+             zt704 ? static_cast<void *>(&narrow) : &wide,
+             zt704 ? uint32_t(sizeof narrow) : uint32_t(sizeof wide)},
+            {"memory write of the other model", FLOW_TX_REQ_MEMORY_WRITE,
+             zt704 ? static_cast<void *>(&narrow) : &wide,
+             zt704 ? uint32_t(sizeof narrow) : uint32_t(sizeof wide), nullptr, 0},
+            {"service of the other model", FLOW_TX_REQ_SERVICE_READ, nullptr, 0,
+             zt704 ? static_cast<void *>(&service702) : &service704,
+             zt704 ? uint32_t(sizeof service702) : uint32_t(sizeof service704)},
+            {"settings missing", FLOW_TX_REQ_SETTINGS, nullptr, 0, nullptr, 0},
+            {"settings short", FLOW_TX_REQ_SETTINGS, &settings, 1, nullptr, 0},
+            {"checksum with a record", FLOW_TX_REQ_CHECKSUM_WRITE, &f, sizeof f, nullptr, 0},
+            {"mode missing", FLOW_TX_REQ_MODE, nullptr, 0, nullptr, 0},
+            {"factor short", FLOW_TX_REQ_CAL_FACTOR, nullptr, 0, &f, sizeof f - 1},
+            {"factor write status missing", FLOW_TX_REQ_WRITE_FACTOR, &f, sizeof f, nullptr, 0},
+            {"table write table short", FLOW_TX_REQ_WRITE_TABLE, &table, sizeof table - 1, &s,
+             sizeof s},
+            {"no such request", 12, nullptr, 0, nullptr, 0},
+        };
+        const auto before = counts();
+        for (const auto &c : cases)
+            EXPECT_EQ(87, call(c)) << c.what;
+        EXPECT_EQ("", delta(before, counts()));
     }
 }
 

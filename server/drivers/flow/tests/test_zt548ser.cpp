@@ -16,6 +16,7 @@
 #include "fake_channel.h"
 #include "flow_emu.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -112,12 +113,13 @@ class Zt548serEmu : public ::testing::Test {
         comm_device_library_cleanup();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = param1;
-        r.param2 = param2;
+    // A request by its code, each record's size its type's.
+    template <class A, class B> int call(uint32_t code, A param1, B param2) {
+        dev_driver_request_t r = vqx_test::sized_request(code, param1, param2);
         return dev_zt548ser_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &c) {
+        return vqx_test::run_case(dev_zt548ser_driver, ctx_, c);
     }
     int poll(flow_data_t *d, bool stale = false) {
         *d = flow_data_t{};
@@ -182,6 +184,30 @@ TEST_F(Zt548serEmu, PollFillsTheRecordAndSpacesItsQueries) {
     EXPECT_EQ(1, d.table_supported);
     EXPECT_EQ(1u, d.mode);
     EXPECT_EQ(1u, d.counter);
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// probe is asked; the poll's stale-values flag may be left out.
+TEST_F(Zt548serEmu, RequestsOfOtherSizesAreRefusedUnsent) {
+    flow_data_t d{};
+    flow_mode_t m{};
+    flow_cal_factor_t f{};
+    flow_write_status_t s{};
+    flow_cal_table_t table{};
+    const vqx_test::request_case cases[] = {
+        {"poll answer missing", ZT548SER_REQ_POLL, nullptr, 0, nullptr, 0},
+        {"poll answer short", ZT548SER_REQ_POLL, nullptr, 0, &d, sizeof d - 1},
+        {"mode short", ZT548SER_REQ_MODE, &m, sizeof m - 1, nullptr, 0},
+        {"factor missing", ZT548SER_REQ_CAL_FACTOR, nullptr, 0, nullptr, 0},
+        {"factor write long", ZT548SER_REQ_WRITE_FACTOR, &table, sizeof f + 1, &s, sizeof s},
+        {"table write status missing", ZT548SER_REQ_WRITE_TABLE, &table, sizeof table, nullptr, 0},
+    };
+    const auto before = counts();
+    for (const auto &c : cases)
+        EXPECT_EQ(87, call(c)) << c.what;
+    EXPECT_EQ(before, counts());
+    EXPECT_EQ(0, call(ZT548SER_REQ_POLL, nullptr, &d));
+    EXPECT_EQ(1, d.complete);
 }
 
 TEST_F(Zt548serEmu, ValueCacheWindows) {

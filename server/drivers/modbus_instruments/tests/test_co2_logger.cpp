@@ -14,6 +14,7 @@
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "request_case.h"
 
 namespace {
 
@@ -62,15 +63,20 @@ class ZT820 : public ::testing::Test {
         slave_.set_input(reg, static_cast<uint16_t>(bits));
         slave_.set_input(reg + 1, static_cast<uint16_t>(bits >> 16));
     }
-    int call(uint32_t code, void *p1, void *p2, dev_progress_callback_t cb = nullptr,
-             void *user = nullptr) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
+    // A request of kind K with its records, made with their sizes; call_with adds the progress
+    // callback.
+    template <class K, class... R> int call(R... records) {
+        return call_with<K>(nullptr, nullptr, records...);
+    }
+    template <class K, class... R>
+    int call_with(dev_progress_callback_t cb, void *user, R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
         r.callback = cb;
         r.user = user;
         return dev_zt820_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &c) {
+        return vqx_test::run_case(dev_zt820_driver, ctx_, c);
     }
     // Holding-register writes (function 16) seen by the slave since the last clear.
     size_t block_writes() {
@@ -85,22 +91,58 @@ class ZT820 : public ::testing::Test {
     void *ctx_ = nullptr;
 };
 
+// Records of other sizes, or left out where the request needs them, and the ZT824's own codes
+// are refused before the logger is asked; a release flag left out releases nothing.
+TEST_F(ZT820, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt820_identity_t id{};
+    zt820_status_t s{};
+    zt820_config_t cfg{};
+    zt820_time_t t{};
+    zt820_log_t log{};
+    zt820_poll_t p{};
+    int32_t release = 1;
+    const vqx_test::request_case cases[] = {
+        {"identity short", ZT820_GET_ID, nullptr, 0, &id, sizeof id - 1},
+        {"status missing", ZT820_GET_STATUS, nullptr, 0, nullptr, 0},
+        {"status long", ZT820_GET_STATUS, nullptr, 0, &s, sizeof s + 1},
+        {"settings short", ZT820_GET_CONFIG, nullptr, 0, &cfg, sizeof cfg - 2},
+        {"settings write missing", ZT820_SET_CONFIG, nullptr, 0, nullptr, 0},
+        {"clock short", ZT820_SET_CLOCK, &t, 4, nullptr, 0},
+        {"calibration bit with a record", ZT820_SET_BIT, &release, 4, nullptr, 0},
+        {"clear with a record", ZT820_CLEAR_LOG, nullptr, 0, &log, sizeof log},
+        {"log missing", ZT820_READ_LOG, nullptr, 0, nullptr, 0},
+        {"free flag short", ZT820_FREE_LOG, &release, 2, &log, sizeof log},
+        {"free log missing", ZT820_FREE_LOG, &release, 4, nullptr, 0},
+        {"poll clock short", ZT820_POLL, &t, 4, &p, sizeof p},
+        {"poll answer missing", ZT820_POLL, &t, sizeof t, nullptr, 0},
+        {"the ZT824's clear", ZT824_CLEAR_LOG, nullptr, 0, nullptr, 0},
+    };
+    slave_.clear_requests();
+    for (const auto &c : cases)
+        EXPECT_EQ(87, call(c)) << c.what;
+    EXPECT_TRUE(slave_.requests().empty());
+    zt820_sample_t sample{};
+    log = {1, &sample};
+    EXPECT_EQ(0, call<zt820_free_log_request>(nullptr, &log));
+    EXPECT_EQ(&sample, log.samples);
+}
+
 TEST_F(ZT820, StatusValues) {
     zt820_status_t s{};
-    ASSERT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 0);
+    ASSERT_EQ(call<zt820_get_status_request>(&s), 0);
     EXPECT_EQ(s.co2, 812);
     EXPECT_EQ(s.temperature, -124); // -123.6 tenths round away from zero
     EXPECT_EQ(s.file, 3);
     EXPECT_EQ(s.clock, k_co2_clock);
     EXPECT_EQ(s.status_time, static_cast<int32_t>(conv_date_to_time(2025, 12, 18, 10, 30, 0)));
     set_float(14, 120.0);
-    ASSERT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 0);
+    ASSERT_EQ(call<zt820_get_status_request>(&s), 0);
     EXPECT_EQ(s.temperature, static_cast<int16_t>(0x8001));
     EXPECT_EQ(s.reg10 & 4, 4);
     set_float(12, -1.0);
-    EXPECT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 13);
+    EXPECT_EQ(call<zt820_get_status_request>(&s), 13);
     set_float(12, 10001.0);
-    EXPECT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 13);
+    EXPECT_EQ(call<zt820_get_status_request>(&s), 13);
 }
 
 TEST_F(ZT820, PollSetsTheClockOnlyWhenMoreThan5sOff) {
@@ -117,7 +159,7 @@ TEST_F(ZT820, PollSetsTheClockOnlyWhenMoreThan5sOff) {
         slave_.clear_requests();
         zt820_time_t t{c.time, 0};
         zt820_poll_t p{};
-        ASSERT_EQ(call(ZT820_POLL, &t, &p), 0) << c.time;
+        ASSERT_EQ(call<zt820_poll_request>(&t, &p), 0) << c.time;
         EXPECT_EQ(block_writes(), c.writes) << c.time;
     }
     const uint32_t s = k_co2_clock + 6 - 946684800u;
@@ -132,7 +174,7 @@ TEST_F(ZT820, LoggingStartStopAndClear) {
     zt820_config_t cfg{};
     cfg.words[0] = 0x0100 | 7;
     cfg.words[3] = 300;
-    ASSERT_EQ(call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+    ASSERT_EQ(call<zt820_set_config_request>(&cfg), 0);
     EXPECT_TRUE(slave_.coil(10));
     EXPECT_TRUE(slave_.coil(12));
     EXPECT_TRUE(slave_.coil(11));
@@ -143,13 +185,13 @@ TEST_F(ZT820, LoggingStartStopAndClear) {
         slave_.set_coil(c, false);
     slave_.set_input(9, 2);
     cfg.words[0] = 7;
-    ASSERT_EQ(call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+    ASSERT_EQ(call<zt820_set_config_request>(&cfg), 0);
     EXPECT_TRUE(slave_.coil(10));
     EXPECT_FALSE(slave_.coil(11));
     EXPECT_FALSE(slave_.coil(12));
     // Clearing a running log: stop, clear, start again.
     slave_.set_coil(10, false);
-    ASSERT_EQ(call(ZT820_CLEAR_LOG, nullptr, nullptr), 0);
+    ASSERT_EQ(call<zt820_clear_log_request>(), 0);
     EXPECT_TRUE(slave_.coil(10));
     EXPECT_TRUE(slave_.coil(12));
     EXPECT_TRUE(slave_.coil(11));
@@ -178,7 +220,7 @@ TEST_F(ZT820, FullLogReadOfAWrappedRing) {
         return 0;
     };
     zt820_log_t log{};
-    ASSERT_EQ(call(ZT820_READ_LOG, nullptr, &log, cb, &progress), 0);
+    ASSERT_EQ(call_with<zt820_read_log_request>(cb, &progress, &log), 0);
     ASSERT_EQ(log.count, 2 * CO2_FILES);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
@@ -190,7 +232,7 @@ TEST_F(ZT820, FullLogReadOfAWrappedRing) {
     EXPECT_EQ(log.samples[1].time, first + 600);
     EXPECT_EQ(log.samples[2 * CO2_FILES - 1].time, first + 507u * 3600 + 600);
     int32_t free_it = 1;
-    ASSERT_EQ(call(ZT820_FREE_LOG, &free_it, &log), 0);
+    ASSERT_EQ(call<zt820_free_log_request>(&free_it, &log), 0);
     EXPECT_EQ(log.samples, nullptr);
     EXPECT_EQ(log.count, 0);
 }
@@ -220,7 +262,7 @@ TEST_F(ZT820, FullLogReadThatNeverCatchesUpEndsAfterItsBound) {
             return false; // answered from the register map
         });
     zt820_log_t log{};
-    EXPECT_EQ(call(ZT820_READ_LOG, nullptr, &log), 13);
+    EXPECT_EQ(call<zt820_read_log_request>(&log), 13);
     EXPECT_EQ(log.count, 0);
     EXPECT_EQ(log.samples, nullptr);
     // The status look of the identification, then one look per step.

@@ -27,6 +27,7 @@
 #include "modbus_instruments/zt821.h"
 #include "modbus_slave.h"
 #include "pty_pair.h"
+#include "request_case.h"
 
 namespace {
 
@@ -101,6 +102,10 @@ class EmuLine {
         r.size2 = p2 != nullptr ? size : 0;
         return driver_->call(ctx_, &r);
     }
+    // A request with each record's size.
+    int call_sized(uint32_t code, void *p1, uint32_t size1, void *p2, uint32_t size2) {
+        return vqx_test::run_case(*driver_, ctx_, {"", code, p1, size1, p2, size2});
+    }
     vqx_test::modbus_slave &slave() { return slave_; }
 
   private:
@@ -146,15 +151,31 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         // The sizes of their answer records, for a driver that checks them (none: 0).
         std::vector<uint32_t> answer_sizes = {};
     } rows[] = {
-        {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
-        {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
+        {"ZT820",
+         &dev_zt820_driver,
+         modbus_open_param(9),
+         {ZT820_GET_STATUS, ZT820_GET_CONFIG},
+         {sizeof(zt820_status_t), sizeof(zt820_config_t)}},
+        {"ZT824",
+         &dev_zt824_driver,
+         modbus_open_param(9),
+         {ZT820_GET_STATUS, ZT820_GET_CONFIG},
+         {sizeof(zt820_status_t), sizeof(zt820_config_t)}},
         {"ZT672",
          &dev_zt672_driver,
          &zt672_param,
          {ZT672_GET_ID, ZT672_GET_CONFIG},
          {sizeof(zt672_identity_t), sizeof(zt672_config_t)}},
-        {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
-        {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
+        {"ZT667",
+         &dev_zt667_driver,
+         modbus_open_param(6),
+         {REGBLOCK_GET_STATUS},
+         {sizeof(zt667_answer_t)}},
+        {"ZT827",
+         &dev_zt827_driver,
+         modbus_open_param(7),
+         {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1},
+         {sizeof(zt827_answer_t), sizeof(zt827_flash1_t)}},
         {"ZT821",
          &dev_zt821_driver,
          modbus_open_param(3),
@@ -163,7 +184,8 @@ TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         {"ZT691",
          &dev_zt691_driver,
          reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
-         {ZT691_READ}},
+         {ZT691_READ},
+         {sizeof(zt691_values_t)}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -316,7 +338,7 @@ TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
         int32_t release = 1;
 
         zt820_log_t log{};
-        ASSERT_EQ(line.call(row.read, nullptr, &log), 0);
+        ASSERT_EQ(line.call_sized(row.read, nullptr, 0, &log, sizeof log), 0);
         const uint16_t n = instrument_emu::k_co2_used_files;
         const uint16_t k = instrument_emu::k_co2_file_samples;
         ASSERT_EQ(log.count, n * k);
@@ -326,7 +348,7 @@ TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
         EXPECT_EQ(log.samples[n * k - 1].first, instrument_emu::co2_sample(n, k - 1));
         EXPECT_EQ(log.samples[n * k - 1].time - log.samples[0].time,
                   (n * k - 1u) * instrument_emu::k_co2_period_minutes * 60u);
-        EXPECT_EQ(line.call(row.free, &release, &log), 0);
+        EXPECT_EQ(line.call_sized(row.free, &release, sizeof release, &log, sizeof log), 0);
 
         // Clearing a running log: stopped, cleared, started again.
         ASSERT_TRUE(logging());
@@ -334,9 +356,9 @@ TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
         EXPECT_TRUE(logging());
         EXPECT_TRUE(line.slave().coil(10));
         EXPECT_TRUE(line.slave().coil(12));
-        ASSERT_EQ(line.call(row.read, nullptr, &log), 0);
+        ASSERT_EQ(line.call_sized(row.read, nullptr, 0, &log, sizeof log), 0);
         EXPECT_EQ(log.count, 0);
-        EXPECT_EQ(line.call(row.free, &release, &log), 0);
+        EXPECT_EQ(line.call_sized(row.free, &release, sizeof release, &log, sizeof log), 0);
 
         // Settings with the logging flag (the high byte of word 0): off stops it, on starts it.
         zt820_config_t cfg{};
@@ -355,14 +377,16 @@ TEST_F(InstrumentEmuLines, Zt827VendorCommandsWriteTheFlashBlock) {
     EmuLine line("ZT827", &dev_zt827_driver, modbus_open_param(7));
     ASSERT_TRUE(line.ok());
     zt827_answer_t status{};
-    ASSERT_EQ(line.call(REGBLOCK_GET_STATUS, nullptr, &status), 0);
+    ASSERT_EQ(line.call(REGBLOCK_GET_STATUS, nullptr, &status, sizeof status), 0);
     EXPECT_EQ(status.identity.firmware, 10203);
     zt827_flash1_t flash{};
     ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash, sizeof flash), 0);
     EXPECT_EQ(flash.words[0], 1005);
 
     const zt827_flash1_t written{{0x0102, 0x0304, 0, 0xFFFF, 7, 0x8000, 42}};
-    ASSERT_EQ(line.call(ZT827_SET_FLASH1, const_cast<zt827_flash1_t *>(&written), nullptr), 0);
+    ASSERT_EQ(line.call(ZT827_SET_FLASH1, const_cast<zt827_flash1_t *>(&written), nullptr,
+                        sizeof written),
+              0);
     ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash, sizeof flash), 0);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(flash.words[i], written.words[i]) << i;

@@ -10,6 +10,7 @@
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "request_case.h"
 
 namespace {
 
@@ -47,6 +48,13 @@ class ODE2 : public ::testing::Test {
         r.param2 = p2;
         return dev_ode2_driver.call(ctx_, &r);
     }
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return dev_request_run<K>(dev_ode2_driver, ctx_, records...);
+    }
+    int call(const vqx_test::request_case &c) {
+        return vqx_test::run_case(dev_ode2_driver, ctx_, c);
+    }
 
     vqx_test::modbus_slave slave_{2};
     comm_device_t dev_;
@@ -59,21 +67,21 @@ TEST_F(ODE2, SpeedIsClampedAndReported) {
     } cases[] = {{0, 1}, {1, 1}, {300, 300}, {600, 600}, {750, 600}};
     for (const auto &c : cases) {
         ode2_speed_t in{c.asked, ODE2_MODE_NONE};
-        ASSERT_EQ(call(ODE2_SET_SPEED, &in, nullptr), 0) << c.asked;
+        ASSERT_EQ(call<ode2_set_speed_request>(&in), 0) << c.asked;
         EXPECT_EQ(slave_.holding(1), c.written) << c.asked;
         ode2_speed_t out{};
-        ASSERT_EQ(call(ODE2_REPORT, nullptr, &out), 0);
+        ASSERT_EQ(call<ode2_report_request>(nullptr, &out), 0);
         EXPECT_EQ(out.speed, c.written);
     }
     EXPECT_EQ(slave_.holding(0), 0xEEEE); // no mode asked: the control word is left
     ode2_speed_t run{250, ODE2_MODE_RUN};
-    ASSERT_EQ(call(ODE2_SET_SPEED, &run, nullptr), 0);
+    ASSERT_EQ(call<ode2_set_speed_request>(&run), 0);
     EXPECT_EQ(slave_.holding(0), 1);
 }
 
 TEST_F(ODE2, KeepAliveWritesTheSpeedAfter1500s) {
     ode2_speed_t run{250, ODE2_MODE_RUN};
-    ASSERT_EQ(call(ODE2_SET_SPEED, &run, nullptr), 0);
+    ASSERT_EQ(call<ode2_set_speed_request>(&run), 0);
     uint8_t keep = 1;
     ode2_speed_t out{};
     const struct {
@@ -85,16 +93,16 @@ TEST_F(ODE2, KeepAliveWritesTheSpeedAfter1500s) {
     for (const auto &s : steps) {
         sys_fake_clock_advance(s.advance_s * 1000);
         slave_.clear_requests();
-        ASSERT_EQ(call(ODE2_REPORT, s.flag, &out), 0);
+        ASSERT_EQ(call<ode2_report_request>(s.flag, &out), 0);
         EXPECT_EQ(slave_.requests().size(), s.writes) << s.advance_s;
         EXPECT_EQ(out.mode, ODE2_MODE_RUN);
     }
     // Stopped: nothing is kept alive.
     uint8_t stop = ODE2_MODE_STOP;
-    ASSERT_EQ(call(ODE2_SET_MODE, &stop, nullptr), 0);
+    ASSERT_EQ(call<ode2_set_mode_request>(&stop), 0);
     EXPECT_EQ(slave_.holding(0), 0);
     slave_.clear_requests();
-    ASSERT_EQ(call(ODE2_REPORT, nullptr, &out), 0);
+    ASSERT_EQ(call<ode2_report_request>(nullptr, &out), 0);
     EXPECT_TRUE(slave_.requests().empty());
 }
 
@@ -103,18 +111,39 @@ TEST_F(ODE2, FailedSpeedWriteIsFollowedByTheResetWrite) {
     // attempt succeeds.
     slave_.script_exception(4, 1);
     ode2_speed_t in{100, ODE2_MODE_NONE};
-    ASSERT_EQ(call(ODE2_SET_SPEED, &in, nullptr), 0);
+    ASSERT_EQ(call<ode2_set_speed_request>(&in), 0);
     EXPECT_EQ(slave_.holding(0), 4);
     EXPECT_EQ(slave_.holding(1), 100);
     ode2_speed_t out{};
-    ASSERT_EQ(call(ODE2_REPORT, nullptr, &out), 0);
+    ASSERT_EQ(call<ode2_report_request>(nullptr, &out), 0);
     EXPECT_EQ(out.mode, ODE2_MODE_RESET);
     // Undefined mode: refused, the mode stays.
     uint8_t bad = 5;
-    EXPECT_EQ(call(ODE2_SET_MODE, &bad, nullptr), 0x20000002);
-    ASSERT_EQ(call(ODE2_REPORT, nullptr, &out), 0);
+    EXPECT_EQ(call<ode2_set_mode_request>(&bad), 0x20000002);
+    ASSERT_EQ(call<ode2_report_request>(nullptr, &out), 0);
     EXPECT_EQ(out.mode, ODE2_MODE_RESET);
     EXPECT_EQ(call(4, nullptr, nullptr), 87);
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// drive is asked.
+TEST_F(ODE2, RequestsOfOtherSizesAreRefusedUnsent) {
+    ode2_speed_t s{100, 0};
+    uint8_t mode = ODE2_MODE_RUN;
+    const vqx_test::request_case cases[] = {
+        {"speed missing", ODE2_SET_SPEED, nullptr, 0, nullptr, 0},
+        {"speed short", ODE2_SET_SPEED, &s, 2, nullptr, 0},
+        {"speed with an answer", ODE2_SET_SPEED, &s, sizeof s, &s, sizeof s},
+        {"mode missing", ODE2_SET_MODE, nullptr, 0, nullptr, 0},
+        {"mode long", ODE2_SET_MODE, &s, 2, nullptr, 0},
+        {"report answer missing", ODE2_REPORT, &mode, 1, nullptr, 0},
+        {"report flag long", ODE2_REPORT, &s, 2, &s, sizeof s},
+        {"report answer short", ODE2_REPORT, nullptr, 0, &s, 2},
+    };
+    slave_.clear_requests();
+    for (const auto &c : cases)
+        EXPECT_EQ(87, call(c)) << c.what;
+    EXPECT_TRUE(slave_.requests().empty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "fake_channel.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "request_case.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ class RegisterBlock : public ::testing::Test {
         r.param2 = p2;
         return driver_->call(ctx_, &r);
     }
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return dev_request_run<K>(*driver_, ctx_, records...);
+    }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
 
     vqx_test::modbus_slave slave_{6};
     comm_device_t dev_;
@@ -75,11 +81,46 @@ TEST_F(RegisterBlock, Zt667NewerProtocolLeavesTheStatusAlone) {
     zt667_answer_t a{};
     a.status.humidity = 4321;
     slave_.clear_requests();
-    ASSERT_EQ(call(REGBLOCK_GET_STATUS, nullptr, &a), 0);
+    ASSERT_EQ(call<zt667_get_status_request>(&a), 0);
     EXPECT_EQ(a.identity.newer, 1);
     EXPECT_EQ(a.identity.protocol, 10001);
     EXPECT_EQ(a.status.humidity, 4321);
     EXPECT_EQ(slave_.requests().size(), 2u); // identification and registers 0..3 only
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// transmitter is asked; the ZT827's requests are not the ZT667's.
+TEST_F(RegisterBlock, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt667_answer_t a667{};
+    register_identity_t id{};
+    zt827_flash1_t flash{};
+    uint16_t command = 1;
+    const struct {
+        const dev_driver_t *driver;
+        vqx_test::request_case request;
+    } cases[] = {
+        {&dev_zt667_driver, {"identity short", REGBLOCK_GET_ID, nullptr, 0, &id, sizeof id - 1}},
+        {&dev_zt667_driver, {"status missing", REGBLOCK_GET_STATUS, nullptr, 0, nullptr, 0}},
+        {&dev_zt667_driver, {"status short", REGBLOCK_GET_STATUS, nullptr, 0, &a667, 4}},
+        {&dev_zt667_driver, {"the ZT827's flash", ZT827_GET_FLASH1, nullptr, 0, &flash, 14}},
+        {&dev_zt827_driver, {"flash short", ZT827_GET_FLASH1, nullptr, 0, &flash, 13}},
+        {&dev_zt827_driver, {"flash write missing", ZT827_SET_FLASH1, nullptr, 0, nullptr, 0}},
+        {&dev_zt827_driver, {"command long", ZT827_COMMAND, &flash, 4, nullptr, 0}},
+        {&dev_zt827_driver, {"command with an answer", ZT827_COMMAND, &command, 2, &command, 2}},
+    };
+    // The ZT667 on the slave; the ZT827's context is not opened: a refused request never
+    // reaches a line.
+    open_tcp(&dev_zt667_driver, "ZT-667", 0x0667, 10000, 10203, "1.2.3");
+    void *zt827 = nullptr;
+    ASSERT_EQ(0, driver_object_create(&zt827, &dev_zt827_driver));
+    slave_.clear_requests();
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request.request();
+        EXPECT_EQ(87, c.driver->call(c.driver == &dev_zt667_driver ? ctx_ : zt827, &r))
+            << c.request.what;
+    }
+    EXPECT_TRUE(slave_.requests().empty());
+    driver_object_destroy(&zt827, &dev_zt827_driver);
 }
 
 TEST_F(RegisterBlock, Zt667DerivedValuesFromHundredths) {
@@ -91,7 +132,7 @@ TEST_F(RegisterBlock, Zt667DerivedValuesFromHundredths) {
     slave_.set_input(14, 0x0C19); // December 2025
     slave_.set_input(15, 0x0012);
     zt667_answer_t a{};
-    ASSERT_EQ(call(REGBLOCK_GET_STATUS, nullptr, &a), 0);
+    ASSERT_EQ(call<zt667_get_status_request>(&a), 0);
     EXPECT_EQ(a.identity.newer, 0);
     const uint8_t flags[6] = {0, 0, 1, 1, 0, 1};
     for (int i = 0; i < 6; ++i)
@@ -133,7 +174,7 @@ TEST_F(RegisterBlock, Zt827FlashWriteBytes) {
     pdu.insert(pdu.end(), data.begin(), data.end());
     script->expect(rb_rtu(pdu)).answer(rb_rtu({67, 0x01, 0x80}));
     zt827_flash1_t f{{1, 0, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(call(ZT827_SET_FLASH1, &f, nullptr), 0);
+    ASSERT_EQ(call<zt827_set_flash1_request>(&f), 0);
     EXPECT_TRUE(script->failures().empty()) << script->report();
     EXPECT_TRUE(script->done()) << script->report();
 

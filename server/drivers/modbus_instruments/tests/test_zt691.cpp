@@ -46,9 +46,7 @@ class ZT691 : public ::testing::Test {
         ASSERT_EQ(0, dev_zt691_driver.open(ctx_, &o));
     }
     int read(zt691_values_t *v) {
-        dev_driver_request_t r{};
-        r.code = ZT691_READ;
-        r.param2 = v;
+        dev_driver_request_t r = dev_request_make<zt691_read_request>(v);
         return dev_zt691_driver.call(ctx_, &r);
     }
 
@@ -79,6 +77,22 @@ TEST_F(ZT691, AnotherModelEndsAfterTheFirstBlock) {
     dev_driver_request_t r{};
     r.code = 2;
     EXPECT_EQ(dev_zt691_driver.call(ctx_, &r), 87);
+}
+
+// A record of another size, or none, is refused before the transmitter is asked.
+TEST_F(ZT691, ReadsOfOtherSizesAreRefusedUnsent) {
+    open(1);
+    zt691_values_t v{};
+    const uint32_t sizes[][2] = {{0, sizeof v - 1}, {0, sizeof v + 1}, {0, 0}, {2, sizeof v}};
+    for (const auto &s : sizes) {
+        dev_driver_request_t r = dev_request_make<zt691_read_request>(&v);
+        r.param1 = s[0] != 0 ? &v : nullptr;
+        r.size1 = s[0];
+        r.size2 = s[1];
+        if (s[1] == 0) r.param2 = nullptr;
+        EXPECT_EQ(dev_zt691_driver.call(ctx_, &r), 87) << s[0] << "/" << s[1];
+    }
+    EXPECT_TRUE(slave_.requests().empty());
 }
 
 TEST_F(ZT691, OtherModesDoNotTalkModbus) {

@@ -147,7 +147,7 @@ TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) 
     ASSERT_EQ(0, dev_zt432_driver.open(g_rz_module, &mo));
     ASSERT_EQ(0, comm_device_open(&mdev, "inet:127.0.0.1", 0));
     zt432_ident_t ident{};
-    ASSERT_EQ(0, rz_call(&dev_zt432_driver, g_rz_module, ZT432_REQ_IDENTIFY, nullptr, &ident));
+    ASSERT_EQ(0, dev_request_run<zt432_identify_request>(dev_zt432_driver, g_rz_module, &ident));
 
     // The radio driver on the module's port.
     const char *path = "device:Modul/PORT2";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/checksum.h"
@@ -198,7 +199,11 @@ class FirmwareEmulated : public ZtmodEmulated {
     }
     int upload(const bytes &image, recorded *r = nullptr) {
         ztmod_firmware_t fw{image.data(), uint32_t(image.size()), keys_.path().c_str()};
-        dev_driver_request_t req{2, &fw, nullptr, r != nullptr ? record_progress : nullptr, r, nullptr};
+        // The modules' firmware requests are one kind: code 2 with the upload record.
+        static_assert(std::is_same_v<zt432_firmware_request, zt436_firmware_request>);
+        dev_driver_request_t req = dev_request_make<zt436_firmware_request>(&fw);
+        req.callback = r != nullptr ? record_progress : nullptr;
+        req.user = r;
         return driver_->call(ctx_, &req);
     }
     size_t pages() {

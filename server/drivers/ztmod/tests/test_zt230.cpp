@@ -107,29 +107,74 @@ class Zt230Emulated : public ZtmodEmulated {
 TEST_F(Zt230Emulated, IdentityStatusSetAndText) {
     start(1);
     module_identity_t id{};
-    ASSERT_EQ(0, call(ZT230_REQ_IDENTITY, nullptr, &id));
+    ASSERT_EQ(0, call<zt230_identity_request>(&id));
     EXPECT_EQ(42u, id.serial);
     EXPECT_EQ(1, id.target);
     zt230_status_t st{};
-    ASSERT_EQ(0, call(ZT230_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt230_status_request>(&st));
     EXPECT_EQ(192, st.ipv4[0][0]);
     EXPECT_EQ(64, st.prefix);
     uint32_t values[2] = {0x01020304, 5};
-    ASSERT_EQ(0, call(ZT230_REQ_SET, values));
+    ASSERT_EQ(0, call<zt230_set_request>(&values));
     EXPECT_EQ(0x01020304u, module_.clock);
     zt230_text_command_t cmd{2, -1, 5, "on", nullptr, 0, nullptr, nullptr};
     zt230_text_answer_t answer{};
-    ASSERT_EQ(0, call(ZT230_REQ_TEXT, &cmd, &answer));
+    ASSERT_EQ(0, call<zt230_text_request>(&cmd, &answer));
     EXPECT_EQ(1u, answer.present);
     EXPECT_STREQ("ok out=3 count=5 raw=on", answer.text);
     EXPECT_EQ(87, call(6));
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// module is asked; the ZT236's own records are of other sizes than the ZT230's.
+TEST_F(Zt230Emulated, RequestsOfOtherSizesAreRefusedUnsent) {
+    start(1);
+    module_identity_t id{};
+    zt230_status_t st{};
+    zt236_status_t st236{};
+    uint32_t values[2] = {1, 2};
+    zt230_text_command_t cmd{2, -1, 5, "on", nullptr, 0, nullptr, nullptr};
+    zt230_text_answer_t answer{};
+    ztmod_firmware_t fw{};
+    expect_refused({
+        {"identity short", ZT230_REQ_IDENTITY, nullptr, 0, &id, sizeof id - 1},
+        {"identity stray request record", ZT230_REQ_IDENTITY, &id, 4, &id, sizeof id},
+        {"status missing", ZT230_REQ_STATUS, nullptr, 0, nullptr, 0},
+        {"status of the ZT236", ZT230_REQ_STATUS, nullptr, 0, &st236, sizeof st236},
+        {"set short", ZT230_REQ_SET, values, 4, nullptr, 0},
+        {"set missing", ZT230_REQ_SET, nullptr, 0, nullptr, 0},
+        {"text answer missing", ZT230_REQ_TEXT, &cmd, sizeof cmd, nullptr, 0},
+        {"text command short", ZT230_REQ_TEXT, &cmd, sizeof cmd - 1, &answer, sizeof answer},
+        {"firmware missing", ZT230_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"firmware long", ZT230_REQ_FIRMWARE, &fw, sizeof fw + 1, nullptr, 0},
+    });
+    // The ZT236's requests: its status record only; set, text and firmware records of other
+    // sizes than the ZT230's are refused before its line is touched (none is open here).
+    void *zt236 = nullptr;
+    ASSERT_EQ(0, driver_object_create(&zt236, &dev_zt236_driver));
+    const vqx_test::request_case zt236_cases[] = {
+        {"status of the ZT230", ZT230_REQ_STATUS, nullptr, 0, &st, sizeof st},
+        {"status missing", ZT230_REQ_STATUS, nullptr, 0, nullptr, 0},
+        {"set short", ZT230_REQ_SET, values, 4, nullptr, 0},
+        {"text answer short", ZT230_REQ_TEXT, nullptr, 0, &answer, sizeof answer - 1},
+        {"firmware short", ZT230_REQ_FIRMWARE, &fw, sizeof fw - 1, nullptr, 0},
+        {"no such request", 6, nullptr, 0, nullptr, 0},
+    };
+    for (const auto &c : zt236_cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(87, dev_zt236_driver.call(zt236, &r)) << c.what;
+    }
+    // Its firmware request takes the record or none and does nothing.
+    EXPECT_EQ(0, dev_request_run<zt236_firmware_request>(dev_zt236_driver, zt236, nullptr));
+    EXPECT_EQ(0, dev_request_run<zt230_firmware_request>(dev_zt236_driver, zt236, &fw));
+    driver_object_destroy(&zt236, &dev_zt236_driver);
 }
 
 TEST_F(Zt230Emulated, WithoutAProgramTheStatusIsLeftAlone) {
     start(0);
     zt230_status_t st{};
     st.link = 0x5A;
-    ASSERT_EQ(0, call(ZT230_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt230_status_request>(&st));
     EXPECT_EQ(0x5A, st.link);
     EXPECT_EQ(0, module_.count(0x65));
 }
@@ -162,7 +207,7 @@ TEST_F(Zt230Emulated, FirmwareGoesInLongFormChunks) {
             for (int i = 0; i < 4; ++i) image[8 * k + 4 * size_t(w) + size_t(i)] = uint8_t(v[w] >> (24 - 8 * i));
     }
     ztmod_firmware_t fw{image.data(), uint32_t(image.size()), keys.path().c_str()};
-    ASSERT_EQ(0, call(ZT230_REQ_FIRMWARE, &fw));
+    ASSERT_EQ(0, call<zt230_firmware_request>(&fw));
     std::lock_guard<std::mutex> g(module_.m);
     ASSERT_EQ(2u, module_.pages.size());
     const std::vector<uint8_t> &first = module_.pages[0];

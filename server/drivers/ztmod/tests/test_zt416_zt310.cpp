@@ -124,7 +124,7 @@ class Zt416Emulated : public ZtmodEmulated {
 
 TEST_F(Zt416Emulated, IdentityInputsAndModes) {
     zt416_identity_t id{};
-    ASSERT_EQ(0, call(ZT416_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt416_identify_request>(&id));
     EXPECT_EQ(ZT416_MODEL, id.model);
     const uint8_t bytes[4] = {0x44, 0x11, 0x22, 0x0A};
     EXPECT_EQ(0, std::memcmp(bytes, id.bytes, 4));
@@ -133,29 +133,54 @@ TEST_F(Zt416Emulated, IdentityInputsAndModes) {
 
     uint8_t index = 3;
     zt416_input_t in{};
-    ASSERT_EQ(0, call(ZT416_REQ_INPUT, &index, &in));
+    ASSERT_EQ(0, call<zt416_input_request>(&index, &in));
     ASSERT_EQ(11u, in.reading.kind);
     EXPECT_EQ(10013, in.reading.k11.value);
     EXPECT_EQ(0x0416, in.reading.serial);
     EXPECT_EQ(1, static_cast<zt416_ctx_t *>(ctx_)->present[3]);
     index = 8;
-    EXPECT_EQ(87, call(ZT416_REQ_INPUT, &index, &in));
+    EXPECT_EQ(87, call<zt416_input_request>(&index, &in));
 
     module_.registers[6] = 7;
     zt416_modes_t modes{};
-    ASSERT_EQ(0, call(ZT416_REQ_GET_MODES, nullptr, &modes));
+    ASSERT_EQ(0, call<zt416_get_modes_request>(&modes));
     EXPECT_EQ(2, modes.mode[0]); // above 2 reads as 2
     modes = {{255, 1}};
-    ASSERT_EQ(0, call(ZT416_REQ_SET_MODES, &modes));
+    ASSERT_EQ(0, call<zt416_set_modes_request>(&modes));
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(7, module_.registers[6]);
     EXPECT_EQ(1, module_.registers[7]);
 }
 
+// Records of other sizes, a record left out or given where the request has none, and a code
+// without a request are refused before the module is asked.
+TEST_F(Zt416Emulated, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt416_identity_t id{};
+    uint8_t index = 0;
+    zt416_input_t in{};
+    zt416_modes_t modes{};
+    const uint32_t n_id = sizeof id, n_in = sizeof in, n_modes = sizeof modes;
+    expect_refused({
+        {"identity short", ZT416_REQ_IDENTIFY, nullptr, 0, &id, n_id - 1},
+        {"identity long", ZT416_REQ_IDENTIFY, nullptr, 0, &id, n_id + 1},
+        {"identity missing", ZT416_REQ_IDENTIFY, nullptr, 0, nullptr, 0},
+        {"identity stray request record", ZT416_REQ_IDENTIFY, &index, 1, &id, n_id},
+        {"input index long", ZT416_REQ_INPUT, &in, 2, &in, n_in},
+        {"input index missing", ZT416_REQ_INPUT, nullptr, 0, &in, n_in},
+        {"input answer short", ZT416_REQ_INPUT, &index, 1, &in, n_in - 1},
+        {"input answer missing", ZT416_REQ_INPUT, &index, 1, nullptr, 0},
+        {"modes short", ZT416_REQ_GET_MODES, nullptr, 0, &modes, n_modes - 1},
+        {"set modes long", ZT416_REQ_SET_MODES, &id, n_modes + 1, nullptr, 0},
+        {"set modes missing", ZT416_REQ_SET_MODES, nullptr, 0, nullptr, 0},
+        {"set modes stray answer", ZT416_REQ_SET_MODES, &modes, n_modes, &modes, n_modes},
+        {"no such request", 5, nullptr, 0, nullptr, 0},
+    });
+}
+
 TEST_F(Zt416Emulated, AnotherModelGivesOnlyItsCode) {
     module_.input_registers[0] = 0x0415;
     zt416_identity_t id{};
-    ASSERT_EQ(0, call(ZT416_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt416_identify_request>(&id));
     EXPECT_EQ(0x0415, id.model);
     EXPECT_EQ(0, id.word);
     EXPECT_EQ(0, id.bytes[0]);

@@ -159,7 +159,7 @@ class Zt420Emulated : public ZtmodEmulated {
 
 TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
     zt420_ident_t id{};
-    ASSERT_EQ(0, call(ZT420_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt420_identify_request>(&id));
     EXPECT_EQ(ZT420_MODEL, id.model);
     EXPECT_EQ(0x44, id.id[0]);
     EXPECT_EQ(0x11, id.id[1]);
@@ -173,7 +173,7 @@ TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
 
     uint8_t index = 4;
     zt420_input_t in{};
-    ASSERT_EQ(0, call(ZT420_REQ_INPUT, &index, &in));
+    ASSERT_EQ(0, call<zt420_input_request>(&index, &in));
     ASSERT_EQ(6u, in.reading.kind);
     EXPECT_EQ(555, in.reading.k6.value1);
     EXPECT_EQ(215, in.reading.k6.value2);
@@ -181,28 +181,28 @@ TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
     auto *c = static_cast<zt420_ctx_t *>(ctx_);
     EXPECT_EQ(1, c->valid[4]);
     index = 8;
-    EXPECT_EQ(87, call(ZT420_REQ_INPUT, &index, &in));
+    EXPECT_EQ(87, call<zt420_input_request>(&index, &in));
     index = 0; // no sensor: nothing stored
-    ASSERT_EQ(0, call(ZT420_REQ_INPUT, &index, &in));
+    ASSERT_EQ(0, call<zt420_input_request>(&index, &in));
     EXPECT_EQ(0, in.state);
     EXPECT_EQ(0, c->valid[0]);
 
     // The clock counts from 2000-01-01 00:00 at UTC+1.
     uint32_t unix_time = ZT420_CLOCK_EPOCH;
-    ASSERT_EQ(0, call(ZT420_REQ_SET_CLOCK, &unix_time));
+    ASSERT_EQ(0, call<zt420_set_clock_request>(&unix_time));
     {
         std::lock_guard<std::mutex> g(module_.m);
         EXPECT_EQ(0, module_.registers[50]);
         EXPECT_EQ(0, module_.registers[51]);
         module_.registers[51] = 10;
     }
-    ASSERT_EQ(0, call(ZT420_REQ_GET_CLOCK, nullptr, &unix_time));
+    ASSERT_EQ(0, call<zt420_get_clock_request>(&unix_time));
     EXPECT_EQ(ZT420_CLOCK_EPOCH + 10, unix_time);
 
     const uint8_t outputs[4] = {1, 0, 1, 5};
-    ASSERT_EQ(0, call(ZT420_REQ_SET_OUTPUTS, const_cast<uint8_t *>(outputs)));
+    ASSERT_EQ(0, call<zt420_set_outputs_request>(&outputs));
     uint8_t back[4];
-    ASSERT_EQ(0, call(ZT420_REQ_GET_OUTPUTS, nullptr, back));
+    ASSERT_EQ(0, call<zt420_get_outputs_request>(&back));
     EXPECT_EQ(1, back[0]); EXPECT_EQ(0, back[1]);
     EXPECT_EQ(1, back[2]); EXPECT_EQ(5, back[3]);
     std::lock_guard<std::mutex> g(module_.m);
@@ -210,16 +210,55 @@ TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
     EXPECT_EQ(0x0305, module_.registers[7]);
 }
 
+// Records of other sizes, a record left out or given where the request has none, a keys
+// directory without its end and a code without a request are refused before the module is
+// asked.
+TEST_F(Zt420Emulated, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt420_ident_t id{};
+    uint8_t index = 0;
+    zt420_input_t in{};
+    uint8_t states[8][56]{};
+    uint32_t clock = 0;
+    zt420_log_request_t log_in{};
+    zt420_log_t log{};
+    zt420_image_t image{};
+    char keys[4] = {'/', 't', 'm', 'p'};
+    uint8_t outputs[4]{};
+    expect_refused({
+        {"identity short", ZT420_REQ_IDENTIFY, nullptr, 0, &id, sizeof id - 1},
+        {"identity missing", ZT420_REQ_IDENTIFY, nullptr, 0, nullptr, 0},
+        {"input index missing", ZT420_REQ_INPUT, nullptr, 0, &in, sizeof in},
+        {"input answer long", ZT420_REQ_INPUT, &index, 1, &in, sizeof in + 1},
+        {"alarm states short", ZT420_REQ_ALARM_STATES, nullptr, 0, states, sizeof states - 1},
+        {"clock stray request record", ZT420_REQ_GET_CLOCK, &clock, 4, &clock, 4},
+        {"set clock short", ZT420_REQ_SET_CLOCK, &clock, 2, nullptr, 0},
+        {"log request missing", ZT420_REQ_LOG, nullptr, 0, &log, sizeof log},
+        {"log answer short", ZT420_REQ_LOG, &log_in, sizeof log_in, &log, sizeof log - 1},
+        {"image missing", ZT420_REQ_IMAGE, nullptr, 0, nullptr, 0},
+        {"image long", ZT420_REQ_IMAGE, &image, sizeof image + 1, nullptr, 0},
+        {"keys directory without its end", ZT420_REQ_COMMAND, keys, sizeof keys, nullptr, 0},
+        {"keys directory missing", ZT420_REQ_COMMAND, nullptr, 0, nullptr, 0},
+        {"output off with a record", ZT420_REQ_OUTPUT_OFF, outputs, 2, nullptr, 0},
+        {"output command short", ZT420_REQ_OUTPUT_CMD, outputs, 1, nullptr, 0},
+        {"outputs long", ZT420_REQ_GET_OUTPUTS, nullptr, 0, outputs, 5},
+        {"set outputs short", ZT420_REQ_SET_OUTPUTS, outputs, 3, nullptr, 0},
+        {"log free missing", ZT420_REQ_LOG_FREE, nullptr, 0, nullptr, 0},
+        {"no such request", 22, nullptr, 0, nullptr, 0},
+    });
+}
+
 TEST_F(Zt420Emulated, CommandSequenceComesFromItsFile) {
     vqx_test::temp_dir keys("vqx_keys_");
     const std::string dir = keys.path().string();
-    EXPECT_EQ(50, call(ZT420_REQ_COMMAND, const_cast<char *>(dir.c_str())));
+    EXPECT_EQ(50, call<zt420_command_request>(
+                      dev_bytes<const char>{dir.c_str(), uint32_t(dir.size() + 1)}));
     EXPECT_EQ(0, module_.count(6));
     const uint8_t sequence[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x02, 0x00};
     const std::string path = dir + "/" + FW_KEY_ZT420_COMMAND;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(sequence), 8);
     chmod(path.c_str(), 0600);
-    ASSERT_EQ(0, call(ZT420_REQ_COMMAND, const_cast<char *>(dir.c_str())));
+    ASSERT_EQ(0, call<zt420_command_request>(
+                     dev_bytes<const char>{dir.c_str(), uint32_t(dir.size() + 1)}));
     EXPECT_EQ(4, module_.count(6));
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(0x0200, module_.registers[98]); // the last value written: the command
@@ -255,17 +294,17 @@ TEST_F(Zt420Emulated, LogPagesAreFetchedAndDecoded) {
 
     zt420_log_request_t req{0, 0, 2};
     zt420_log_t log{};
-    ASSERT_EQ(0, call(ZT420_REQ_LOG, &req, &log));
+    ASSERT_EQ(0, call<zt420_log_request>(&req, &log));
     ASSERT_EQ(1u, log.count);
     EXPECT_EQ(1000u * 60 + ZT420_CLOCK_EPOCH, log.records[0].time);
     EXPECT_EQ(455, log.records[0].inputs[0].values[0][0]);
     EXPECT_EQ(0x0102, log.records[0].inputs[0].word);
     EXPECT_EQ(2, module_.count(6)); // register 96 set before each page
-    ASSERT_EQ(0, call(ZT420_REQ_LOG_FREE, nullptr, &log));
+    ASSERT_EQ(0, call<zt420_log_free_request>(&log));
     EXPECT_EQ(nullptr, log.records);
     // A first page past the memory is refused before anything is sent.
     req.first = 124;
-    EXPECT_EQ(87, call(ZT420_REQ_LOG, &req, &log));
+    EXPECT_EQ(87, call<zt420_log_request>(&req, &log));
     EXPECT_EQ(2, module_.count(6));
 }
 
@@ -288,7 +327,9 @@ TEST_F(Zt420Emulated, LoggingConfigurationRoundTrip) {
     cfg.inputs[3].options9[7] = 1;
     cfg.inputs[3].modes[7] = 2; // bit 15
     std::vector<int> progress;
-    dev_driver_request_t r{ZT420_REQ_SET_LOG_CONFIG, &cfg, nullptr, zt420_progress, &progress, nullptr};
+    dev_driver_request_t r = dev_request_make<zt420_set_log_config_request>(&cfg);
+    r.callback = zt420_progress;
+    r.user = &progress;
     ASSERT_EQ(0, dev_zt420_driver.call(ctx_, &r));
     EXPECT_EQ((std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 100}), progress);
     {
@@ -299,7 +340,7 @@ TEST_F(Zt420Emulated, LoggingConfigurationRoundTrip) {
         EXPECT_EQ(0x8000, module_.registers[2004 + 9]);
     }
     zt420_log_config_t back{};
-    ASSERT_EQ(0, call(ZT420_REQ_GET_LOG_CONFIG, nullptr, &back));
+    ASSERT_EQ(0, call<zt420_get_log_config_request>(&back));
     EXPECT_EQ(15, back.interval);
     EXPECT_EQ(1, back.on);
     EXPECT_EQ(6, back.inputs[4].kind);
@@ -309,14 +350,14 @@ TEST_F(Zt420Emulated, LoggingConfigurationRoundTrip) {
     EXPECT_EQ(2, back.inputs[3].modes[7]);
     EXPECT_EQ(1, back.inputs[3].options9[7]);
     module_.registers[2000] = 1441;
-    ASSERT_EQ(0, call(ZT420_REQ_GET_LOG_CONFIG, nullptr, &back));
+    ASSERT_EQ(0, call<zt420_get_log_config_request>(&back));
     EXPECT_EQ(0, back.interval);
 }
 
 TEST_F(Zt420Emulated, AnotherModelGivesOnlyItsCode) {
     module_.input_registers[0] = 0x0421;
     zt420_ident_t id{};
-    ASSERT_EQ(0, call(ZT420_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt420_identify_request>(&id));
     EXPECT_EQ(0x0421, id.model);
     EXPECT_EQ(0, id.version_high);
     EXPECT_EQ(0, id.flags1[0]);
@@ -330,13 +371,13 @@ TEST_F(Zt420Emulated, AlarmTablesTypesAndStates) {
     alarms.inputs[2].f[1] = -7;
     alarms.inputs[2].flags[0][1] = 1; // bit 7
     alarms.inputs[2].flags[5][1] = 1; // bit 0
-    ASSERT_EQ(0, call(ZT420_REQ_SET_ALARMS, &alarms));
+    ASSERT_EQ(0, call<zt420_set_alarms_request>(&alarms));
     {
         std::lock_guard<std::mutex> g(module_.m);
         EXPECT_EQ(0x0081, module_.registers[3004 + 72 * 2 + 9 + 8]);
     }
     zt420_alarms_t back{};
-    ASSERT_EQ(0, call(ZT420_REQ_GET_ALARMS, nullptr, &back));
+    ASSERT_EQ(0, call<zt420_get_alarms_request>(&back));
     EXPECT_EQ(1, back.on);
     EXPECT_EQ(12.5f, back.inputs[2].a[1]);
     EXPECT_EQ(-4.0f, back.inputs[2].b[1]);
@@ -348,14 +389,14 @@ TEST_F(Zt420Emulated, AlarmTablesTypesAndStates) {
     zt420_types_t types{};
     types.kinds[0] = 6, types.kinds[1] = 11, types.variant[1] = 1, types.two_state[2] = 1;
     types.kinds[3] = 9;
-    ASSERT_EQ(0, call(ZT420_REQ_SET_TYPES, &types));
+    ASSERT_EQ(0, call<zt420_set_types_request>(&types));
     zt420_types_t tb{};
-    ASSERT_EQ(0, call(ZT420_REQ_GET_TYPES, nullptr, &tb));
+    ASSERT_EQ(0, call<zt420_get_types_request>(&tb));
     EXPECT_EQ(0, std::memcmp(&types, &tb, sizeof types));
 
     module_.input_registers[3800 + 8] = 0x00F5; // input 2, its first register
     uint8_t states[8][56];
-    ASSERT_EQ(0, call(ZT420_REQ_ALARM_STATES, nullptr, states));
+    ASSERT_EQ(0, call<zt420_alarm_states_request>(&states));
     const uint8_t want[7] = {1, 0, 1, 1, 1, 1, 1}; // bits 0, 1, 2, 4, 5, 6, 7 of 0xF5
     for (int k = 0; k < 7; ++k) EXPECT_EQ(want[k], states[1][k]) << k;
 }
@@ -428,8 +469,9 @@ TEST_F(Zt420Memory, WholeMemoryPagesAlarmsAndLoggingWithProgress) {
         zt420_stop_at progress;
         progress.stop = c.stop;
         const int writes_before = module_.count(6);
-        dev_driver_request_t r{ZT420_REQ_IMAGE,         image.get(), nullptr,
-                               zt420_stopping_progress, &progress,   nullptr};
+        dev_driver_request_t r = dev_request_make<zt420_image_request>(image.get());
+        r.callback = zt420_stopping_progress;
+        r.user = &progress;
         const int rc = dev_zt420_driver.call(ctx_, &r);
         if (c.stop >= 0) {
             EXPECT_EQ(1, rc);

@@ -13,6 +13,7 @@
 #include "fake_channel.h"
 #include "fake_channel_test.h"
 #include "modbus/modbus.h"
+#include "request_case.h"
 #include "ztmod/zt432.h"
 
 namespace {
@@ -59,9 +60,12 @@ class Zt432Fake : public vqx_test::fake_channel_test {
         sys_fake_clock_remove();
     }
     zt432_ctx_t *ctx() { return static_cast<zt432_ctx_t *>(ctx_); }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt432_driver.call(ctx_, &r);
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return dev_request_run<K>(dev_zt432_driver, ctx_, records...);
+    }
+    int call(const vqx_test::request_case &c) {
+        return vqx_test::run_case(dev_zt432_driver, ctx_, c);
     }
     // One request and its answer, both as unit + function + data.
     void exchange(const std::string &request, const std::string &answer) {
@@ -137,12 +141,12 @@ class Zt432Fake : public vqx_test::fake_channel_test {
 TEST_F(Zt432Fake, IdentificationOfAnotherModelIsRefusedAndLeavesTheState) {
     identify(4, 0x01080500);
     zt432_ident_t id{};
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt432_identify_request>(&id));
     EXPECT_EQ(4, id.format);
     EXPECT_EQ(0x01080500u, ctx()->firmware.load());
     EXPECT_TRUE(ctx()->identified.load());
     identify(4, 0, "ZT-434");
-    EXPECT_EQ(ZT432_E_OTHER_MODEL, call(ZT432_REQ_IDENTIFY, nullptr, &id));
+    EXPECT_EQ(ZT432_E_OTHER_MODEL, call<zt432_identify_request>(&id));
     EXPECT_TRUE(ctx()->identified.load());
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
@@ -159,12 +163,12 @@ TEST_F(Zt432Fake, GatewayHandsOutThePolledReadingUntilAnExchangeFails) {
     EXPECT_EQ(500u, sys_tick_ms() - start);
 
     identify(4, 0x01080500);
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
     status();
     zt432_status_t st{};
-    ASSERT_EQ(0, call(ZT432_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt432_status_request>(&st));
     zt432_input_t inputs[8];
-    ASSERT_EQ(0, call(ZT432_REQ_INPUTS, nullptr, inputs)); // no exchange: request 3 brought them
+    ASSERT_EQ(0, call<zt432_inputs_request>(&inputs)); // no exchange: request 3 brought them
     EXPECT_EQ(1, inputs[0].kind);
     EXPECT_EQ(0x0100, inputs[0].value16);
     ASSERT_EQ(ZT432_KIND_K480, inputs[2].kind);
@@ -184,20 +188,60 @@ TEST_F(Zt432Fake, GatewayHandsOutThePolledReadingUntilAnExchangeFails) {
 
     // The module stops answering: the readings are gone until the next good poll.
     no_answer("\x64");
-    EXPECT_EQ(1460, call(ZT432_REQ_STATUS, nullptr, &st));
+    EXPECT_EQ(1460, call<zt432_status_request>(&st));
     EXPECT_FALSE(ctx()->identified.load());
     start = sys_tick_ms();
     EXPECT_EQ(1460, gateway_read(k3, 1, &b));
     EXPECT_EQ(500u, sys_tick_ms() - start);
     status();
-    ASSERT_EQ(0, call(ZT432_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt432_status_request>(&st));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(want), n), gateway_frame(k3, &ms));
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
+}
+
+// Records of other sizes, a record left out where the request needs it, or given where it has
+// none, are refused (87) with nothing written to the line; a record the request may go without
+// is accepted left out.
+TEST_F(Zt432Fake, RequestsOfOtherSizesAreRefusedUnsent) {
+    zt432_ident_t id{};
+    zt432_status_t st{};
+    zt432_input_t inputs[ZT432_INPUTS]{};
+    uint32_t number = 0;
+    zt432_log_record_t rec{};
+    zt432_settings_t s{};
+    uint8_t accepted = 0;
+    zt432_calibration_t cal[ZT432_INPUTS]{};
+    int16_t factors[4]{};
+    char names[ZT432_INPUTS][9]{};
+    ztmod_firmware_t fw{};
+    const vqx_test::request_case cases[] = {
+        {"identity short", ZT432_REQ_IDENTIFY, nullptr, 0, &id, sizeof id - 1},
+        {"identity stray request record", ZT432_REQ_IDENTIFY, &id, 1, &id, sizeof id},
+        {"status long", ZT432_REQ_STATUS, nullptr, 0, &st, sizeof st + 1},
+        {"inputs one short", ZT432_REQ_INPUTS, nullptr, 0, inputs, sizeof inputs - 1},
+        {"firmware missing", ZT432_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"firmware short", ZT432_REQ_FIRMWARE, &fw, sizeof fw - 1, nullptr, 0},
+        {"log number missing", ZT432_REQ_LOG, nullptr, 0, &rec, sizeof rec},
+        {"log record short", ZT432_REQ_LOG, &number, 4, &rec, sizeof rec - 1},
+        {"function 103 with a record", ZT432_REQ_FUNCTION_103, &number, 4, nullptr, 0},
+        {"settings missing", ZT432_REQ_SETTINGS, nullptr, 0, &accepted, 1},
+        {"settings answer long", ZT432_REQ_SETTINGS, &s, sizeof s, &number, 2},
+        {"clock short", ZT432_REQ_CLOCK, &number, 3, nullptr, 0},
+        {"calibration one entry", ZT432_REQ_GET_CAL, nullptr, 0, cal, sizeof cal[0]},
+        {"calibration set missing", ZT432_REQ_SET_CAL, nullptr, 0, nullptr, 0},
+        {"conversion answer short", ZT432_REQ_CAL_CONVERT, cal, sizeof cal[0], factors, 4},
+        {"relays short", ZT432_REQ_RELAYS, factors, 2, nullptr, 0},
+        {"names short", ZT432_REQ_NAMES1, nullptr, 0, names, sizeof names - 9},
+        {"names missing", ZT432_REQ_NAMES2, nullptr, 0, nullptr, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(87, call(c)) << c.what;
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
 }
 
 TEST_F(Zt432Fake, RequestsSendTheirFrames) {
     identify(2, 0x01080400);
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
     // Settings in data format 2: 74 bytes, the last two zero; the answer byte says accepted.
     zt432_settings_t s{};
     strcpy(s.text1, "A");
@@ -207,39 +251,39 @@ TEST_F(Zt432Fake, RequestsSendTheirFrames) {
     EXPECT_EQ(0, image[72] | image[73]);
     exchange("\x68" + std::string(reinterpret_cast<char *>(image), 74), zt_bytes({0x68, 5}));
     uint8_t accepted = 0;
-    ASSERT_EQ(0, call(ZT432_REQ_SETTINGS, &s, &accepted));
+    ASSERT_EQ(0, call<zt432_settings_request>(&s, &accepted));
     EXPECT_EQ(1, accepted);
     // Clock, high byte first; its 4-byte answer is not examined.
     exchange(zt_bytes({0x69, 0x65, 0x43, 0x21, 0x00}), zt_bytes({0x69, 9, 9, 9, 9}));
     uint32_t clock = 0x65432100;
-    ASSERT_EQ(0, call(ZT432_REQ_CLOCK, &clock));
+    ASSERT_EQ(0, call<zt432_clock_request>(&clock));
     // Relays 1, 2, 0, 1 into holding register 1001.
     exchange(zt_bytes({0x06, 0x03, 0xE9, 0x00, 0x49}), zt_bytes({0x06, 0x03, 0xE9, 0x00, 0x49}));
     const uint8_t relays[4] = {1, 2, 0, 1};
-    ASSERT_EQ(0, call(ZT432_REQ_RELAYS, const_cast<uint8_t *>(relays)));
+    ASSERT_EQ(0, call<zt432_relays_request>(&relays));
     // Function 103 and a log record past the end.
     exchange("\x67", "\x67");
-    ASSERT_EQ(0, call(ZT432_REQ_FUNCTION_103));
+    ASSERT_EQ(0, call<zt432_function_103_request>());
     exchange(zt_bytes({0x66, 0, 0, 0x01, 0x00}), zt_bytes({0x66, 0}));
     uint32_t number = 256;
     zt432_log_record_t rec{};
-    ASSERT_EQ(0, call(ZT432_REQ_LOG, &number, &rec));
+    ASSERT_EQ(0, call<zt432_log_request>(&number, &rec));
     EXPECT_EQ(0xFFFFFFFFu, rec.number);
     // An answer of the wrong length is refused.
     exchange(zt_bytes({0x69, 1, 2, 3, 4}), zt_bytes({0x69, 1, 2}));
     clock = 0x01020304;
-    EXPECT_EQ(13, call(ZT432_REQ_CLOCK, &clock));
+    EXPECT_EQ(13, call<zt432_clock_request>(&clock));
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
 
     // Refused before any exchange.
     zt432_scaling_t sc[8];
-    EXPECT_EQ(120, call(ZT432_REQ_GET_SCALING, nullptr, sc));
-    EXPECT_EQ(50, call(20));
-    EXPECT_EQ(50, call(0));
+    EXPECT_EQ(120, call<zt432_get_scaling_request>(&sc));
+    EXPECT_EQ(50, call({"code 20", 20, nullptr, 0, nullptr, 0}));
+    EXPECT_EQ(50, call({"code 0", 0, nullptr, 0, nullptr, 0}));
     ctx()->format = 13;
-    EXPECT_EQ(87, call(ZT432_REQ_SETTINGS, &s, &accepted));
-    EXPECT_EQ(13, call(ZT432_REQ_STATUS));
+    EXPECT_EQ(87, call<zt432_settings_request>(&s, &accepted));
+    EXPECT_EQ(13, call<zt432_status_request>(nullptr));
     EXPECT_EQ("", script_->written().substr(script_->written().size()));
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
 }
@@ -286,10 +330,10 @@ TEST_F(Zt432Fake, PortsReachTheModulesSerialServices) {
 
     // Clearing the port's buffers: only firmware 1.8.5.0 and later has the function.
     identify(4, 0x010804FF);
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
     EXPECT_EQ(0, row.control(ctx_, sub, ZTMOD_CTL_CLEAR_PORT, 0, nullptr));
     identify(4, 0x01080500);
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
     exchange("\x6C", "\x6C");
     EXPECT_EQ(0, row.control(ctx_, sub, ZTMOD_CTL_CLEAR_PORT, 0, nullptr));
     EXPECT_TRUE(script_->done()) << script_->report();

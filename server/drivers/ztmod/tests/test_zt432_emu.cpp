@@ -55,14 +55,14 @@ TEST_F(Zt432Emulated, CurrentDataSettingsAndScalingInEveryDataFormat) {
         SCOPED_TRACE(int(row.format));
         set_inputs(row.format);
         zt432_ident_t id{};
-        ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY, nullptr, &id));
+        ASSERT_EQ(0, call<zt432_identify_request>(&id));
         EXPECT_EQ(row.format, id.format);
         zt432_status_t st{};
-        ASSERT_EQ(0, call(ZT432_REQ_STATUS, nullptr, &st));
+        ASSERT_EQ(0, call<zt432_status_request>(&st));
         EXPECT_EQ(7u, st.counter);
         EXPECT_EQ(row.format >= 2 ? std::string("EMULATED-ZT432") : std::string(), st.name);
         zt432_input_t in[8];
-        ASSERT_EQ(0, call(ZT432_REQ_INPUTS, nullptr, in));
+        ASSERT_EQ(0, call<zt432_inputs_request>(&in));
         EXPECT_EQ(-100, in[0].value16);
         ASSERT_EQ(ZT432_KIND_K480, in[2].kind);
         ASSERT_EQ(6u, in[2].k480.kind);
@@ -73,7 +73,7 @@ TEST_F(Zt432Emulated, CurrentDataSettingsAndScalingInEveryDataFormat) {
         zt432_settings_t s{};
         strcpy(s.text16, "X");
         uint8_t accepted = 0;
-        ASSERT_EQ(0, call(ZT432_REQ_SETTINGS, &s, &accepted));
+        ASSERT_EQ(0, call<zt432_settings_request>(&s, &accepted));
         EXPECT_EQ(1, accepted);
         {
             std::lock_guard<std::mutex> g(module_.m);
@@ -82,7 +82,7 @@ TEST_F(Zt432Emulated, CurrentDataSettingsAndScalingInEveryDataFormat) {
             module_.registers[2009] = 0xFFFF;
         }
         zt432_scaling_t sc[8];
-        const int rc = call(ZT432_REQ_GET_SCALING, nullptr, sc);
+        const int rc = call<zt432_get_scaling_request>(&sc);
         if (row.scaling == 120) {
             EXPECT_EQ(120, rc);
             continue;
@@ -92,7 +92,7 @@ TEST_F(Zt432Emulated, CurrentDataSettingsAndScalingInEveryDataFormat) {
         EXPECT_EQ(row.format >= 8 ? 5 : int16_t(0xC005), sc[0].a);
         EXPECT_EQ(-1, sc[0].b);
         sc[1] = {-3, 4, 2};
-        ASSERT_EQ(0, call(ZT432_REQ_SET_SCALING, sc));
+        ASSERT_EQ(0, call<zt432_set_scaling_request>(&sc));
         std::lock_guard<std::mutex> g(module_.m);
         EXPECT_EQ(row.format >= 8 ? 0xBFFD : 0xFFFD, module_.registers[2010]);
     }
@@ -111,47 +111,47 @@ TEST_F(Zt432Emulated, LogRulesRelaysCalibrationNamesAndAdc) {
         module_.registers[4001] = 0x4E31; // "N1"
         module_.input_registers[18] = 1023;
     }
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
     uint32_t number = 5;
     zt432_log_record_t rec{};
-    ASSERT_EQ(0, call(ZT432_REQ_LOG, &number, &rec));
+    ASSERT_EQ(0, call<zt432_log_request>(&number, &rec));
     EXPECT_EQ(5u, rec.number);
     EXPECT_EQ(42, rec.inputs[0].value16);
     number = 6;
-    ASSERT_EQ(0, call(ZT432_REQ_LOG, &number, &rec));
+    ASSERT_EQ(0, call<zt432_log_request>(&number, &rec));
     EXPECT_EQ(3 - 256, rec.state);
     number = 7;
-    ASSERT_EQ(0, call(ZT432_REQ_LOG, &number, &rec));
+    ASSERT_EQ(0, call<zt432_log_request>(&number, &rec));
     EXPECT_EQ(0xFFFFFFFFu, rec.number);
 
     zt432_alarm_rule_t rules[16];
-    ASSERT_EQ(0, call(ZT432_REQ_GET_RULES, nullptr, rules));
+    ASSERT_EQ(0, call<zt432_get_rules_request>(&rules));
     EXPECT_EQ(1, rules[1].enabled);
     EXPECT_EQ(2, rules[1].input);
     EXPECT_EQ(3, rules[1].second);
     EXPECT_EQ(8, rules[1].output);
     EXPECT_EQ(100, rules[1].params[0]);
     rules[2] = {1, 7, 255, 4, {1, 2, 3}};
-    ASSERT_EQ(0, call(ZT432_REQ_SET_RULES, rules));
+    ASSERT_EQ(0, call<zt432_set_rules_request>(&rules));
 
     const uint8_t relays[4] = {1, 2, 0, 1};
-    ASSERT_EQ(0, call(ZT432_REQ_RELAYS, const_cast<uint8_t *>(relays)));
+    ASSERT_EQ(0, call<zt432_relays_request>(&relays));
 
     zt432_calibration_t cal[8];
-    ASSERT_EQ(0, call(ZT432_REQ_GET_CAL, nullptr, cal));
+    ASSERT_EQ(0, call<zt432_get_cal_request>(&cal));
     EXPECT_EQ(997, cal[0].cal_u);
     int16_t factors[4];
-    ASSERT_EQ(0, call(ZT432_REQ_CAL_CONVERT, &cal[0], factors));
+    ASSERT_EQ(0, call<zt432_cal_convert_request>(&cal[0], &factors));
     EXPECT_EQ(10001, factors[1]);
     cal[7].cal_t = 0x1234;
-    ASSERT_EQ(0, call(ZT432_REQ_SET_CAL, cal));
+    ASSERT_EQ(0, call<zt432_set_cal_request>(&cal));
 
     char names[8][9];
-    ASSERT_EQ(0, call(ZT432_REQ_NAMES1, nullptr, names));
+    ASSERT_EQ(0, call<zt432_names1_request>(&names));
     EXPECT_STREQ("TIN1", std::string(names[0], 4).c_str());
     EXPECT_EQ(0, names[0][8]);
     uint16_t adc[8];
-    ASSERT_EQ(0, call(ZT432_REQ_ADC, nullptr, adc));
+    ASSERT_EQ(0, call<zt432_adc_request>(&adc));
     EXPECT_EQ(1023, adc[7]);
 
     std::lock_guard<std::mutex> g(module_.m);
@@ -168,11 +168,11 @@ TEST_F(Zt432Emulated, LogRulesRelaysCalibrationNamesAndAdc) {
 TEST_F(Zt432Emulated, AnotherModelIsRefused) {
     set_inputs(4);
     server_->set_product("ZT-434");
-    EXPECT_EQ(ZT432_E_OTHER_MODEL, call(ZT432_REQ_IDENTIFY));
+    EXPECT_EQ(ZT432_E_OTHER_MODEL, call<zt432_identify_request>(nullptr));
     EXPECT_EQ(0, module_.count(0x41));
     server_->set_product("ZT-432");
-    ASSERT_EQ(0, call(ZT432_REQ_IDENTIFY));
-    ASSERT_EQ(0, call(ZT432_REQ_STATUS));
+    ASSERT_EQ(0, call<zt432_identify_request>(nullptr));
+    ASSERT_EQ(0, call<zt432_status_request>(nullptr));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "fake_channel.h"
 #include "fake_channel_test.h"
 #include "modbus/modbus.h"
+#include "request_case.h"
 #include "ztmod/zt434.h"
 
 namespace {
@@ -204,6 +205,39 @@ std::string zt434_mbap(uint16_t tid, const std::string &pdu) {
     return h + pdu;
 }
 
+// Records of other sizes, or left out where the request needs them, are refused with nothing
+// written to the line; a code without a row stays one the module does not have (50).
+TEST_F(Zt434Fake, RequestsOfOtherSizesAreRefusedUnsent) {
+    ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt434_driver));
+    dev_driver_open_t o{&dev_, "inet:10.1.2.3", modbus_open_param(1)};
+    ASSERT_EQ(0, dev_zt434_driver.open(ctx_, &o));
+    zt432_ident_t id{};
+    zt434_settings_t s{};
+    uint8_t accepted = 0;
+    uint16_t adc[ZT434_INPUTS]{};
+    zt434_calibration_t cal[ZT434_INPUTS]{};
+    int16_t factors[2]{};
+    const vqx_test::request_case cases[] = {
+        {"identity short", ZT434_REQ_IDENTIFY, nullptr, 0, &id, sizeof id - 1},
+        {"firmware missing", ZT434_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"settings missing", ZT434_REQ_SETTINGS, nullptr, 0, &accepted, 1},
+        {"settings answer long", ZT434_REQ_SETTINGS, &s, sizeof s, adc, 2},
+        {"converter values short", ZT434_REQ_ADC, nullptr, 0, adc, sizeof adc - 2},
+        {"calibration one entry", ZT434_REQ_GET_CAL, nullptr, 0, cal, sizeof cal[0]},
+        {"calibration set missing", ZT434_REQ_SET_CAL, nullptr, 0, nullptr, 0},
+        {"conversion one value", ZT434_REQ_CONVERT, adc, 2, factors, sizeof factors},
+        {"conversion answer missing", ZT434_REQ_CONVERT, adc, 4, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(87, dev_zt434_driver.call(ctx_, &r)) << c.what;
+    }
+    dev_driver_request_t unknown{};
+    unknown.code = 9;
+    EXPECT_EQ(50, dev_zt434_driver.call(ctx_, &unknown));
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
+}
+
 TEST_F(Zt434Fake, CurrentDataIdentifiesFirstAndFeedsTheGateway) {
     ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt434_driver));
     dev_driver_open_t o{&dev_, "inet:10.1.2.3", modbus_open_param(1)};
@@ -236,10 +270,7 @@ TEST_F(Zt434Fake, CurrentDataIdentifiesFirstAndFeedsTheGateway) {
     EXPECT_EQ(1460, row.read(ctx_, gw, &n, &b, 100));
 
     zt434_status_t s{};
-    ASSERT_EQ(0, dev_zt434_driver.call(ctx_, std::make_unique<dev_driver_request_t>(
-                                                 dev_driver_request_t{ZT434_REQ_STATUS, nullptr, &s,
-                                                                      nullptr, nullptr, nullptr})
-                                                 .get()));
+    ASSERT_EQ(0, dev_request_run<zt434_status_request>(dev_zt434_driver, ctx_, &s));
     EXPECT_EQ(333, s.k480.k6.value1);
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();

@@ -191,7 +191,7 @@ class Zt436Protocols : public Zt436Emulated,
 TEST_P(Zt436Protocols, StatusConfigurationAndClock) {
     start(uint8_t(GetParam().first), uint8_t(GetParam().second));
     zt436_status_t st{};
-    ASSERT_EQ(0, call(ZT436_REQ_STATUS, nullptr, &st)); // identifies first
+    ASSERT_EQ(0, call<zt436_status_request>(&st)); // identifies first
     EXPECT_EQ(module_.protocol, static_cast<zt436_ctx_t *>(ctx_)->protocol);
     EXPECT_EQ(0x0102, st.inputs[0].value16);
     ASSERT_EQ(6u, st.inputs[1].k480.kind);
@@ -213,9 +213,9 @@ TEST_P(Zt436Protocols, StatusConfigurationAndClock) {
     // The configuration behind its access text.
     char wrong[16] = "guess";
     zt436_config_t cfg{};
-    EXPECT_EQ(5, call(ZT436_REQ_READ_CONFIG, wrong, &cfg));
+    EXPECT_EQ(5, call<zt436_read_config_request>(&wrong, &cfg));
     char access[16] = "secret";
-    ASSERT_EQ(0, call(ZT436_REQ_READ_CONFIG, access, &cfg));
+    ASSERT_EQ(0, call<zt436_read_config_request>(&access, &cfg));
     EXPECT_EQ(24, cfg.block1[0]);
     EXPECT_EQ(124, cfg.byte1);
     // Read, modify, write: text 2 replaces the area's first 16 bytes; what the record does
@@ -225,7 +225,7 @@ TEST_P(Zt436Protocols, StatusConfigurationAndClock) {
     std::memcpy(cfg.text2, "a-new-access-text", 16); // 16 characters: 15 are kept
     cfg.byte2 = 0xEE;
     uint8_t accepted = 9;
-    ASSERT_EQ(0, call(ZT436_REQ_WRITE_CONFIG, &cfg, &accepted));
+    ASSERT_EQ(0, call<zt436_write_config_request>(&cfg, &accepted));
     EXPECT_EQ(1, accepted);
     {
         std::lock_guard<std::mutex> g(module_.m);
@@ -237,11 +237,11 @@ TEST_P(Zt436Protocols, StatusConfigurationAndClock) {
     }
     // The access text has changed: a write with the old one is refused, not failed.
     accepted = 9;
-    ASSERT_EQ(0, call(ZT436_REQ_WRITE_CONFIG, &cfg, &accepted));
+    ASSERT_EQ(0, call<zt436_write_config_request>(&cfg, &accepted));
     EXPECT_EQ(0, accepted);
 
     uint32_t clock[2] = {0x01020304, 0x05060708};
-    ASSERT_EQ(0, call(ZT436_REQ_CLOCK, clock));
+    ASSERT_EQ(0, call<zt436_clock_request>(&clock));
     EXPECT_EQ(0x01020304u, module_.clock);
     EXPECT_EQ(50, call(4));
 }
@@ -250,19 +250,44 @@ INSTANTIATE_TEST_SUITE_P(CommandSets, Zt436Protocols,
                          ::testing::Values(std::pair<int, int>{1, 0x01}, std::pair<int, int>{2, 0x02},
                                            std::pair<int, int>{3, 0x52}));
 
+// Records of other sizes, or left out where the request needs them, are refused before the
+// module is asked.
+TEST_F(Zt436Emulated, RequestsOfOtherSizesAreRefusedUnsent) {
+    start(2, 0x02);
+    zt436_ident_t id{};
+    zt436_status_t st{};
+    char access[16] = "secret";
+    zt436_config_t config{};
+    uint8_t accepted = 0;
+    uint32_t clock[2] = {};
+    ztmod_firmware_t fw{};
+    expect_refused({
+        {"identity short", ZT436_REQ_IDENTIFY, nullptr, 0, &id, sizeof id - 1},
+        {"status long", ZT436_REQ_STATUS, nullptr, 0, &st, sizeof st + 1},
+        {"firmware missing", ZT436_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"firmware short", ZT436_REQ_FIRMWARE, &fw, sizeof fw - 1, nullptr, 0},
+        {"access text short", ZT436_REQ_READ_CONFIG, access, 7, &config, sizeof config},
+        {"configuration missing", ZT436_REQ_READ_CONFIG, access, 16, nullptr, 0},
+        {"write missing", ZT436_REQ_WRITE_CONFIG, nullptr, 0, &accepted, 1},
+        {"write answer long", ZT436_REQ_WRITE_CONFIG, &config, sizeof config, clock, 2},
+        {"clock one value", ZT436_REQ_CLOCK, clock, 4, nullptr, 0},
+    });
+    EXPECT_EQ(50, call(4)); // a code without a row stays one the module does not have
+}
+
 TEST_F(Zt436Emulated, AStatusOfAnotherCommandSetIsRefused) {
     start(2, 0x02);
-    ASSERT_EQ(0, call(ZT436_REQ_IDENTIFY));
+    ASSERT_EQ(0, call<zt436_identify_request>(nullptr));
     module_.protocol = 3; // the module now answers with another set's number
-    EXPECT_EQ(13, call(ZT436_REQ_STATUS));
+    EXPECT_EQ(13, call<zt436_status_request>(nullptr));
 }
 
 TEST_F(Zt436Emulated, UnknownCommandSetIsRefusedBeforeAnyRequest) {
     start(3, 0x45);
     zt436_ident_t id{};
-    ASSERT_EQ(0, call(ZT436_REQ_IDENTIFY, nullptr, &id));
+    ASSERT_EQ(0, call<zt436_identify_request>(&id));
     EXPECT_EQ(2, id.state);
-    EXPECT_EQ(0x20000002, call(ZT436_REQ_STATUS));
+    EXPECT_EQ(0x20000002, call<zt436_status_request>(nullptr));
     EXPECT_EQ(0, module_.count(0x65));
 }
 

@@ -143,25 +143,25 @@ class Zt826Emulated : public ZtmodEmulated {
 
 TEST_F(Zt826Emulated, StatusChannelsAndTheDescriptionVersion) {
     zt826_status_t st{};
-    ASSERT_EQ(0, call(ZT826_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt826_status_request>(&st));
     EXPECT_STREQ("CO2-X", st.names[0]);
     EXPECT_STREQ("O2", st.names[1]);
     zt826_channels_t ch{};
-    ASSERT_EQ(0, call(ZT826_REQ_CHANNELS, nullptr, &ch));
+    ASSERT_EQ(0, call<zt826_channels_request>(&ch));
     EXPECT_EQ(0x0190, ch.channel[0].value);
     ASSERT_EQ(6u, ch.channel[4].k480.kind);
     EXPECT_EQ(512, ch.channel[4].k480.k6.value1);
     EXPECT_EQ(1, module_.count(0x66)); // the description once
 
-    ASSERT_EQ(0, call(ZT826_REQ_STATUS, nullptr, &st));
+    ASSERT_EQ(0, call<zt826_status_request>(&st));
     EXPECT_EQ(1, module_.count(0x66)); // same version: not read again
     {
         std::lock_guard<std::mutex> g(module_.m);
         module_.description_version = 2;
         module_.name = "CO2-Y";
     }
-    ASSERT_EQ(0, call(ZT826_REQ_STATUS, nullptr, &st)); // sees the new version
-    ASSERT_EQ(0, call(ZT826_REQ_STATUS, nullptr, &st)); // reads the description again
+    ASSERT_EQ(0, call<zt826_status_request>(&st)); // sees the new version
+    ASSERT_EQ(0, call<zt826_status_request>(&st)); // reads the description again
     EXPECT_EQ(2, module_.count(0x66));
     EXPECT_STREQ("CO2-Y", st.names[0]);
 
@@ -174,9 +174,31 @@ TEST_F(Zt826Emulated, StatusChannelsAndTheDescriptionVersion) {
     vqx_context_destroy(&gw, row.context_type);
 
     uint32_t values[2] = {0xA0B0C0D0, 1};
-    ASSERT_EQ(0, call(ZT826_REQ_SET, values));
+    ASSERT_EQ(0, call<zt826_set_request>(&values));
     EXPECT_EQ(0xA0B0C0D0u, module_.clock);
     EXPECT_EQ(50, call(8));
+}
+
+// Records of other sizes, or left out where the request needs them, are refused before the
+// analyser is asked.
+TEST_F(Zt826Emulated, RequestsOfOtherSizesAreRefusedUnsent) {
+    module_identity_t id{};
+    zt826_channels_t channels{};
+    uint32_t values[2] = {};
+    zt826_config_read_t area{};
+    zt826_config_t config{};
+    uint8_t result = 0;
+    expect_refused({
+        {"identity short", ZT826_REQ_IDENTITY, nullptr, 0, &id, sizeof id - 1},
+        {"channels missing", ZT826_REQ_CHANNELS, nullptr, 0, nullptr, 0},
+        {"channels short", ZT826_REQ_CHANNELS, nullptr, 0, &channels, sizeof channels - 1},
+        {"set one value", ZT826_REQ_SET, values, 4, nullptr, 0},
+        {"read area missing", ZT826_REQ_READ_SETTINGS, nullptr, 0, &config, sizeof config},
+        {"read answer short", ZT826_REQ_READ_SETTINGS, &area, sizeof area, &config, 4},
+        {"write result missing", ZT826_REQ_WRITE_SETTINGS, &config, sizeof config, nullptr, 0},
+        {"write record long", ZT826_REQ_WRITE_SETTINGS, &config, sizeof config + 1, &result, 1},
+        {"firmware missing", ZT826_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+    });
 }
 
 TEST(Zt826Settings, RecordAndBlockAtEveryTarget) {
@@ -209,15 +231,15 @@ TEST_F(Zt826Emulated, SettingsReadInPiecesThenWrittenToTheSameArea) {
     zt826_config_t cfg{};
     uint8_t result = 9;
     // No settings read since open: no area to name.
-    EXPECT_EQ(87, call(ZT826_REQ_WRITE_SETTINGS, &cfg, &result));
+    EXPECT_EQ(87, call<zt826_write_settings_request>(&cfg, &result));
     zt826_config_read_t wrong{0, "other"};
-    EXPECT_EQ(5, call(ZT826_REQ_READ_SETTINGS, &wrong, &cfg));
+    EXPECT_EQ(5, call<zt826_read_settings_request>(&wrong, &cfg));
     zt826_config_read_t main_area{0, "main"};
     {
         std::lock_guard<std::mutex> g(module_.m);
         module_.pages.clear();
     }
-    ASSERT_EQ(0, call(ZT826_REQ_READ_SETTINGS, &main_area, &cfg));
+    ASSERT_EQ(0, call<zt826_read_settings_request>(&main_area, &cfg));
     EXPECT_EQ(3, cfg.target);
     EXPECT_EQ(uint8_t(763), cfg.b763);
     {
@@ -232,7 +254,7 @@ TEST_F(Zt826Emulated, SettingsReadInPiecesThenWrittenToTheSameArea) {
         module_.pages.clear();
     }
     cfg.u629 = 0xBEEF;
-    ASSERT_EQ(0, call(ZT826_REQ_WRITE_SETTINGS, &cfg, &result));
+    ASSERT_EQ(0, call<zt826_write_settings_request>(&cfg, &result));
     EXPECT_EQ(1, result);
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(4u, module_.pages.size()); // 209, 209, 209, 137

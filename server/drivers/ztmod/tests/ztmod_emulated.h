@@ -6,11 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
+#include "request_case.h"
 #include "zt432_emu.h"
 
 class ZtmodEmulated : public ::testing::Test {
@@ -55,6 +58,26 @@ class ZtmodEmulated : public ::testing::Test {
     int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
         dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
         return driver_->call(ctx_, &r);
+    }
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return dev_request_run<K>(*driver_, ctx_, records...);
+    }
+    int call(const vqx_test::request_case &c) { return vqx_test::run_case(*driver_, ctx_, c); }
+    // Every request the emulated module received.
+    int received() {
+        std::lock_guard<std::mutex> g(module_.m);
+        int n = 0;
+        for (const auto &[function, count] : module_.counts)
+            n += count;
+        return n;
+    }
+    // Each case answers `rc` (87: refused) and the module receives nothing.
+    void expect_refused(const std::vector<vqx_test::request_case> &cases, int rc = 87) {
+        const int before = received();
+        for (const auto &c : cases)
+            EXPECT_EQ(rc, call(c)) << c.what;
+        EXPECT_EQ(before, received());
     }
 
     const dev_driver_t *driver_;
