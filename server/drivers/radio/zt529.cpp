@@ -35,14 +35,6 @@ constexpr uint8_t k_lr_cfg_length = 2;
 // The long-range nodes listen on every third channel only: 0, 3, 6, 9, 12 and 15.
 constexpr uint16_t k_lr_channels = 0x9249;
 // Codes of the requests served as the short-range driver serves them.
-constexpr std::pair<uint32_t, uint32_t> k_lr_shared[] = {
-    {ZT529_GET_TIME, ZT516_GET_TIME},           {ZT529_IFACE_CONFIG, ZT516_IFACE_CONFIG},
-    {ZT529_IDENTITY, ZT516_IDENTITY},           {ZT529_SET_PARENT, ZT516_SET_PARENT},
-    {ZT529_GET_WAKE_MODE, ZT516_GET_WAKE_MODE}, {ZT529_SLEEP_OTHERS, ZT516_SLEEP_OTHERS},
-    {ZT529_UPDATE_ROUTES, ZT516_UPDATE_ROUTES}, {ZT529_LINK_QUALITY, ZT516_LINK_QUALITY},
-    {ZT529_DISCOVER, ZT516_DISCOVER},           {ZT529_DISCOVER_END, ZT516_DISCOVER_END},
-    {ZT529_SET_PENDING, ZT516_SET_PENDING},     {ZT529_RESET, ZT516_RESET},
-};
 constexpr uint8_t k_table_a[16] = {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 constexpr uint8_t k_table_b[16] = {0, 19, 21, 22, 23, 24, 25, 26, 28, 29, 30, 32, 33, 35, 37, 37};
 
@@ -183,8 +175,8 @@ int lr_set_cfg(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t n
         return 0;
     lr_note(request, "Zapis ustawień dla %s nr %u", node);
     const uint8_t b[k_lr_cfg_length] = {
-        in->setting, static_cast<uint8_t>((in->flag_a ? 1 : 0) | (in->flag_b ? 2 : 0) |
-                                          (in->flag_c ? 4 : 0))};
+        in->setting,
+        static_cast<uint8_t>((in->flag_a ? 1 : 0) | (in->flag_b ? 2 : 0) | (in->flag_c ? 4 : 0))};
     // What the node holds after a write, failed or not, is read anew when next needed.
     x->cfg.valid = false;
     return radio_write_block(&ctx->radio, node, k_lr_cfg_address, b, k_lr_cfg_length, true);
@@ -567,9 +559,36 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         break;
     }
     // The requests the two drivers share, by the short-range driver's codes.
-    for (const auto &[own, shared] : k_lr_shared)
-        if (own == r->code) return radio_shared_request(rc, shared, r);
-    return k_lr_bad_request;
+    // The requests the two drivers share.
+    void *p2 = r->param2;
+    switch (r->code) {
+    case ZT529_GET_TIME:
+        return radio_get_time(rc, node_of(), static_cast<zt516_time_out_t *>(p2));
+    case ZT529_IFACE_CONFIG:
+        return radio_get_iface_config(rc, static_cast<radio_iface_cfg_t *>(p2));
+    case ZT529_IDENTITY:
+        return radio_get_identity(rc, static_cast<zt516_identity_t *>(p2));
+    case ZT529_SET_PARENT:
+        return radio_set_parent(rc, *static_cast<const zt516_parent_t *>(r->param1));
+    case ZT529_GET_WAKE_MODE:
+        return radio_get_wake_mode(rc, node_of(), *static_cast<uint8_t *>(p2));
+    case ZT529_SLEEP_OTHERS:
+        return radio_sleep_request(rc, *static_cast<const zt516_sleep_t *>(r->param1));
+    case ZT529_UPDATE_ROUTES:
+        return radio_routes_update(rc);
+    case ZT529_LINK_QUALITY:
+        return radio_get_link_quality(rc, node_of(), *static_cast<uint16_t *>(p2));
+    case ZT529_DISCOVER:
+        return radio_discover_next(rc, static_cast<zt516_found_t *>(p2));
+    case ZT529_DISCOVER_END:
+        return radio_discover_end(rc);
+    case ZT529_SET_PENDING:
+        return radio_set_pending(rc, node_of());
+    case ZT529_RESET:
+        return radio_reset(rc, r);
+    default:
+        return k_lr_bad_request;
+    }
 }
 
 int zt529_call(void *context, dev_driver_request_t *request) {

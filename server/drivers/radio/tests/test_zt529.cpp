@@ -197,6 +197,11 @@ class ZT529 : public vqx_test::fake_channel_test {
         r.param2 = p2;
         return zt529_driver.call(context_, &r);
     }
+    // A request of kind K with its records and their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return zt529_driver.call(context_, &r);
+    }
     void check_script() {
         EXPECT_TRUE(script_->failures().empty()) << script_->report();
         EXPECT_TRUE(script_->done()) << script_->report();
@@ -209,7 +214,7 @@ class ZT529 : public vqx_test::fake_channel_test {
 TEST_F(ZT529, SetTimeTakesOnlyMinusOneAsNowAndRefusesTimesBefore2000) {
     for (uint32_t t : {0u, 946684799u}) {
         zt516_node_time_t in{5, t};
-        EXPECT_EQ(call(ZT529_SET_TIME, &in, nullptr), 87) << t;
+        EXPECT_EQ(call<zt529_set_time_request>(&in), 87) << t;
     }
     EXPECT_TRUE(script_->written().empty());
 }
@@ -230,7 +235,7 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
     script_->expect(lr_rtu({6, 0, 0, 0, 9})).answer(lr_rtu({6, 0, 0, 0, 9}));
     zt516_noise_request_t in{0, true};
     radio_noise_scan_t out{};
-    ASSERT_EQ(call(ZT529_NOISE_SCAN, &in, &out), 0);
+    ASSERT_EQ(call<zt529_noise_scan_request>(&in, &out), 0);
     check_script();
     EXPECT_EQ(out.channel, 9);
     for (int c = 0; c < 16; ++c) {
@@ -245,10 +250,11 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
 TEST_F(ZT529, RamLogWithoutAReadAllIsEmptyAndNeedsNoRadio) {
     uint16_t node = 3;
     zt529_log_t log{};
-    ASSERT_EQ(call(ZT529_LOG_RAM, &node, &log), 0);
+    ASSERT_EQ(call<zt529_log_ram_request>(&node, &log), 0);
     EXPECT_EQ(log.count, 0u);
     EXPECT_EQ(log.items, nullptr);
-    EXPECT_EQ(call(ZT529_LOG_RAM, &node, nullptr), RADIO_E_INTERNAL);
+    EXPECT_EQ(call<zt529_log_ram_request>(&node, static_cast<zt529_log_t *>(nullptr)),
+              RADIO_E_INTERNAL);
     EXPECT_TRUE(script_->written().empty());
     for (uint32_t code : {3u, 10u, 35u})
         EXPECT_EQ(call(code, &node, nullptr), 87) << code;
