@@ -432,8 +432,7 @@ int lr_logger_summary(zt529_ctx_t *ctx, uint16_t node, zt529_summary_t *out) {
 
 // ---- descriptor ----------------------------------------------------------------------------
 
-constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description,
-                                    "115200/8/E/1/N"};
+constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description, "115200/8/E/1/N"};
 
 int zt529_init(void *context) {
     return radio_driver_init(lr_ctx(context), RADIO_FAMILY_ZT529);
@@ -451,153 +450,164 @@ int zt529_close(void *context) {
     return modbus_close(lr_ctx(context)->radio.modbus);
 }
 
-int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
-    radio_ctx_t *rc = &ctx->radio;
-    auto node_of = [&]() -> uint16_t { return *static_cast<const uint16_t *>(r->param1); };
-    switch (r->code) {
-    case ZT529_SET_TIME: {
-        const auto *in = static_cast<const zt516_node_time_t *>(r->param1);
-        // Only -1 stands for the server's clock; a time before 2000 cannot be told to a node.
-        const uint32_t t = in->time == 0xFFFFFFFFu ? sys_time_now() : in->time;
-        if (t < RADIO_EPOCH_2000) return k_lr_bad_request;
-        lr_note(r, "Zmiana czasu dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
-        radio_answer_t a{};
-        return radio_node_command(rc, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
-    }
-    case ZT529_LOGGER_SETTINGS:
-        return lr_logger_settings(ctx, r, static_cast<const zt529_logger_settings_t *>(r->param1));
-    case ZT529_FULL_READ:
-        return lr_full_read(ctx, node_of(), static_cast<zt529_full_t *>(r->param2));
-    case ZT529_LOGGER_SUMMARY:
-        return lr_logger_summary(ctx, node_of(), static_cast<zt529_summary_t *>(r->param2));
-    case ZT529_CLEAR_LOGGER:
-        return lr_clear_logger(ctx, r, node_of());
-    case ZT529_CLEAR_ERRORS: {
-        const uint16_t node = node_of();
-        const int res = lr_read_all(ctx, node, false, nullptr);
-        if (res != 0) return res;
-        lr_note(r, "Kasowanie błędów dla %s nr %u", node);
-        return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
-    }
-    case ZT529_LOG_RAM:
-        return lr_log_ram(ctx, node_of(), static_cast<zt529_log_t *>(r->param2));
-    case ZT529_LOG_PAGES: {
-        const auto *in = static_cast<const zt516_pages_t *>(r->param1);
-        return lr_log_pages(ctx, in->node, in->first, in->count, in->hint,
-                            static_cast<zt529_log_t *>(r->param2));
-    }
-    case ZT529_WHOLE_LOG:
-        return lr_log_pages(ctx, node_of(), 0, RADIO_PAGES, -1,
-                            static_cast<zt529_log_t *>(r->param2));
-    case ZT529_READ_ALL:
-        return lr_read_all(ctx, node_of(), true, static_cast<radio_read_all_lr_t *>(r->param2));
-    case ZT529_GET_USER_TEXT:
-        return lr_get_text(ctx, node_of(), static_cast<radio_lr_text_t *>(r->param2));
-    case ZT529_SET_USER_TEXT:
-        return lr_set_text(ctx, r, static_cast<const zt529_text_in_t *>(r->param1));
-    case ZT529_NOISE_SCAN:
-        return radio_noise_scan(rc, static_cast<const zt516_noise_request_t *>(r->param1),
-                                k_lr_channels, static_cast<radio_noise_scan_t *>(r->param2));
-    case ZT529_FIND_CHANNEL:
-        return radio_find_channel(rc, node_of(), RADIO_CMD_READ_ALL, k_lr_channels,
-                                  static_cast<zt516_channel_found_t *>(r->param2));
-    case ZT529_SET_CHANNEL: {
-        const auto *in = static_cast<const zt516_channel_change_t *>(r->param1);
-        lr_note(r, "Zapis kanału dla %s nr %u", in->node);
-        radio_iface_cfg_t cfg{};
-        int res = radio_iface_config(rc, &cfg);
-        if (res != 0) return res;
-        if (in->base_itself)
-            return radio_iface_change_channel(rc, in->channel <= RADIO_CHANNEL_MAX ? in->channel
-                                                                                   : cfg.channel);
-        if (in->channel > RADIO_CHANNEL_MAX) return k_lr_bad_request;
-        uint8_t payload[2];
-        radio_answer_t a{};
-        if (in->node_moves) {
-            res = radio_iface_set_channel(rc, in->node_channel);
-            if (res != 0) return res;
-            const size_t n = radio_payload_set_canal(payload, cfg.channel);
-            res = radio_node_command(rc, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
-            (void)radio_iface_set_channel(rc, cfg.channel);
-            return res;
-        }
-        const size_t n = radio_payload_set_canal(payload, in->channel);
-        return radio_node_command(rc, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
-    }
-    case ZT529_FREE_LOG:
-        return radio_free_log(static_cast<zt529_log_t *>(r->param2));
-    case ZT529_LOG_RANGE:
-        return lr_log_range(ctx, static_cast<const zt529_range_t *>(r->param1),
-                            static_cast<zt529_log_t *>(r->param2));
-    case ZT529_PAGE_OF_TIME:
-        return lr_page_of_time(ctx, static_cast<const zt516_node_time_t *>(r->param1),
-                               static_cast<int16_t *>(r->param2));
-    case ZT529_NEXT_PENDING: {
-        uint16_t found = 0;
-        for (const auto &[a, n] : *rc->nodes)
-            if (n.pending) {
-                found = a;
-                break;
-            }
-        *static_cast<uint16_t *>(r->param2) = found;
-        return 0;
-    }
-    case ZT529_SIMULATOR: {
-        const auto *in = static_cast<const zt516_simulator_t *>(r->param1);
-        lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_simulator(payload, in->a, in->b, in->c);
-        radio_answer_t a{};
-        const int res =
-            radio_node_command(rc, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
-        if (res == 0) sys_sleep(2000);
-        return res;
-    }
-    default:
-        break;
-    }
-    // The requests the two drivers share, by the short-range driver's codes.
-    // The requests the two drivers share.
-    void *p2 = r->param2;
-    switch (r->code) {
-    case ZT529_GET_TIME:
-        return radio_get_time(rc, node_of(), static_cast<zt516_time_out_t *>(p2));
-    case ZT529_IFACE_CONFIG:
-        return radio_get_iface_config(rc, static_cast<radio_iface_cfg_t *>(p2));
-    case ZT529_IDENTITY:
-        return radio_get_identity(rc, static_cast<zt516_identity_t *>(p2));
-    case ZT529_SET_PARENT:
-        return radio_set_parent(rc, *static_cast<const zt516_parent_t *>(r->param1));
-    case ZT529_GET_WAKE_MODE:
-        return radio_get_wake_mode(rc, node_of(), *static_cast<uint8_t *>(p2));
-    case ZT529_SLEEP_OTHERS:
-        return radio_sleep_request(rc, *static_cast<const zt516_sleep_t *>(r->param1));
-    case ZT529_UPDATE_ROUTES:
-        return radio_routes_update(rc);
-    case ZT529_LINK_QUALITY:
-        return radio_get_link_quality(rc, node_of(), *static_cast<uint16_t *>(p2));
-    case ZT529_DISCOVER:
-        return radio_discover_next(rc, static_cast<zt516_found_t *>(p2));
-    case ZT529_DISCOVER_END:
-        return radio_discover_end(rc);
-    case ZT529_SET_PENDING:
-        return radio_set_pending(rc, node_of());
-    case ZT529_RESET:
-        return radio_reset(rc, r);
-    default:
-        return k_lr_bad_request;
-    }
+// ---- the requests' handlers ----------------------------------------------------------------
+
+int lr_rq_set_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, dev_driver_request_t *r) {
+    // Only -1 stands for the server's clock; a time before 2000 cannot be told to a node.
+    const uint32_t t = in.time == 0xFFFFFFFFu ? sys_time_now() : in.time;
+    if (t < RADIO_EPOCH_2000) return k_lr_bad_request;
+    lr_note(r, "Zmiana czasu dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
+    radio_answer_t a{};
+    return radio_node_command(&ctx->radio, in.node, RADIO_CMD_SET_TIME, payload, n, false, &a);
 }
 
+int lr_rq_logger_settings(zt529_ctx_t *ctx, const zt529_logger_settings_t &in,
+                          dev_driver_request_t *r) {
+    return lr_logger_settings(ctx, r, &in);
+}
+
+int lr_rq_full_read(zt529_ctx_t *ctx, const uint16_t &node, zt529_full_t *out) {
+    return lr_full_read(ctx, node, out);
+}
+
+int lr_rq_logger_summary(zt529_ctx_t *ctx, const uint16_t &node, zt529_summary_t *out) {
+    return lr_logger_summary(ctx, node, out);
+}
+
+int lr_rq_clear_logger(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *r) {
+    return lr_clear_logger(ctx, r, node);
+}
+
+int lr_rq_clear_errors(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *r) {
+    const int res = lr_read_all(ctx, node, false, nullptr);
+    if (res != 0) return res;
+    lr_note(r, "Kasowanie błędów dla %s nr %u", node);
+    return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
+}
+
+int lr_rq_log_ram(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
+    return lr_log_ram(ctx, node, out);
+}
+
+int lr_rq_log_pages(zt529_ctx_t *ctx, const zt516_pages_t &in, zt529_log_t *out) {
+    return lr_log_pages(ctx, in.node, in.first, in.count, in.hint, out);
+}
+
+int lr_rq_whole_log(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
+    return lr_log_pages(ctx, node, 0, RADIO_PAGES, -1, out);
+}
+
+int lr_rq_read_all(zt529_ctx_t *ctx, const uint16_t &node, radio_read_all_lr_t *out) {
+    return lr_read_all(ctx, node, true, out);
+}
+
+int lr_rq_get_user_text(zt529_ctx_t *ctx, const uint16_t &node, radio_lr_text_t *out) {
+    return lr_get_text(ctx, node, out);
+}
+
+int lr_rq_set_user_text(zt529_ctx_t *ctx, const zt529_text_in_t &in, dev_driver_request_t *r) {
+    return lr_set_text(ctx, r, &in);
+}
+
+int lr_rq_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t &in, radio_noise_scan_t &out) {
+    return radio_noise_scan(&ctx->radio, &in, k_lr_channels, &out);
+}
+
+int lr_rq_find_channel(zt529_ctx_t *ctx, const uint16_t &node, zt516_channel_found_t &out) {
+    return radio_find_channel(&ctx->radio, node, RADIO_CMD_READ_ALL, k_lr_channels, &out);
+}
+
+int lr_rq_set_channel(zt529_ctx_t *ctx, const zt516_channel_change_t &in, dev_driver_request_t *r) {
+    radio_ctx_t *rc = &ctx->radio;
+    lr_note(r, "Zapis kanału dla %s nr %u", in.node);
+    radio_iface_cfg_t cfg{};
+    int res = radio_iface_config(rc, &cfg);
+    if (res != 0) return res;
+    if (in.base_itself)
+        return radio_iface_change_channel(rc, in.channel <= RADIO_CHANNEL_MAX ? in.channel
+                                                                              : cfg.channel);
+    if (in.channel > RADIO_CHANNEL_MAX) return k_lr_bad_request;
+    uint8_t payload[2];
+    radio_answer_t a{};
+    if (in.node_moves) {
+        res = radio_iface_set_channel(rc, in.node_channel);
+        if (res != 0) return res;
+        const size_t n = radio_payload_set_canal(payload, cfg.channel);
+        res = radio_node_command(rc, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+        (void)radio_iface_set_channel(rc, cfg.channel);
+        return res;
+    }
+    const size_t n = radio_payload_set_canal(payload, in.channel);
+    return radio_node_command(rc, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+}
+
+int lr_rq_free_log(zt529_ctx_t *, zt529_log_t &log) {
+    return radio_free_log(&log);
+}
+
+int lr_rq_log_range(zt529_ctx_t *ctx, const zt529_range_t &in, zt529_log_t *out) {
+    return lr_log_range(ctx, &in, out);
+}
+
+int lr_rq_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, int16_t &out) {
+    return lr_page_of_time(ctx, &in, &out);
+}
+
+int lr_rq_next_pending(zt529_ctx_t *ctx, uint16_t &out) {
+    uint16_t found = 0;
+    for (const auto &[a, n] : *ctx->radio.nodes)
+        if (n.pending) {
+            found = a;
+            break;
+        }
+    out = found;
+    return 0;
+}
+
+int lr_rq_simulator(zt529_ctx_t *ctx, const zt516_simulator_t &in, dev_driver_request_t *r) {
+    lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_simulator(payload, in.a, in.b, in.c);
+    radio_answer_t a{};
+    const int res = radio_node_command(&ctx->radio, in.node, RADIO_CMD_SET_SIMULATOR_DATA, payload,
+                                       n, false, &a);
+    if (res == 0) sys_sleep(2000);
+    return res;
+}
+
+using lr_rows = dev_requests<zt529_ctx_t>;
+
+// Codes 3 and 10 have no row: 87, as they always were. The requests both drivers share are
+// RADIO_SHARED_ROWS.
+constexpr dev_request_row_t k_zt529_rows[] = {
+    lr_rows::row<zt529_set_time_request, lr_rq_set_time>(),
+    lr_rows::row<zt529_logger_settings_request, lr_rq_logger_settings>(),
+    lr_rows::row<zt529_clear_logger_request, lr_rq_clear_logger>(),
+    lr_rows::row<zt529_clear_errors_request, lr_rq_clear_errors>(),
+    lr_rows::row<zt529_log_range_request, lr_rq_log_range>(),
+    lr_rows::row<zt529_log_ram_request, lr_rq_log_ram>(),
+    lr_rows::row<zt529_log_pages_request, lr_rq_log_pages>(),
+    lr_rows::row<zt529_full_read_request, lr_rq_full_read>(),
+    lr_rows::row<zt529_read_all_request, lr_rq_read_all>(),
+    lr_rows::row<zt529_get_user_text_request, lr_rq_get_user_text>(),
+    lr_rows::row<zt529_set_user_text_request, lr_rq_set_user_text>(),
+    lr_rows::row<zt529_noise_scan_request, lr_rq_noise_scan>(),
+    lr_rows::row<zt529_page_of_time_request, lr_rq_page_of_time>(),
+    lr_rows::row<zt529_find_channel_request, lr_rq_find_channel>(),
+    lr_rows::row<zt529_set_channel_request, lr_rq_set_channel>(),
+    lr_rows::row<zt529_free_log_request, lr_rq_free_log>(),
+    lr_rows::row<zt529_next_pending_request, lr_rq_next_pending>(),
+    lr_rows::row<zt529_whole_log_request, lr_rq_whole_log>(),
+    lr_rows::row<zt529_simulator_request, lr_rq_simulator>(),
+    lr_rows::row<zt529_logger_summary_request, lr_rq_logger_summary>(),
+    RADIO_SHARED_ROWS(zt529),
+};
+constexpr dev_request_table_t k_zt529_requests = dev_request_table("zt529", k_zt529_rows);
+
 int zt529_call(void *context, dev_driver_request_t *request) {
-    zt529_ctx_t *ctx = lr_ctx(context);
-    if (request == nullptr) return k_lr_bad_request;
-    ctx->radio.request = request;
-    const int rc = zt529_dispatch(ctx, request);
-    ctx->radio.request = nullptr;
-    return rc;
+    return radio_driver_call(&k_zt529_requests, lr_ctx(context), request);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "fake_channel.h"
 #include "fake_channel_test.h"
 #include "modbus/modbus.h"
+#include "request_case.h"
 
 namespace {
 
@@ -245,6 +246,46 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
         else
             EXPECT_EQ(out.base[c], RADIO_SIGNAL_NONE) << c;
     }
+}
+
+// A request whose records are not those of its code's row is refused before anything is sent.
+// A log handed back without the log answered 0 having done nothing.
+TEST_F(ZT529, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint16_t node = 3;
+    zt516_node_time_t time{node, 0xFFFFFFFFu};
+    zt529_text_in_t text{};
+    uint8_t big[1024] = {};
+    const vqx_test::request_case cases[] = {
+        {"READ_ALL without the address", ZT529_READ_ALL, nullptr, 0, big,
+         sizeof(radio_read_all_lr_t)},
+        {"READ_ALL into a shorter record", ZT529_READ_ALL, &node, 2, big,
+         sizeof(radio_read_all_lr_t) - 1},
+        {"READ_ALL of a four-byte address", ZT529_READ_ALL, big, 4, nullptr, 0},
+        {"clock set as two bytes", ZT529_SET_TIME, &time, 2, nullptr, 0},
+        {"clock into a null record of its size", ZT529_GET_TIME, &node, 2, nullptr,
+         sizeof(zt516_time_out_t)},
+        {"user text one byte short", ZT529_SET_USER_TEXT, &text, sizeof text - 1, nullptr, 0},
+        {"user text into a longer record", ZT529_GET_USER_TEXT, &node, 2, big,
+         sizeof(radio_lr_text_t) + 1},
+        {"logger settings with a stray answer", ZT529_LOGGER_SETTINGS, big,
+         sizeof(zt529_logger_settings_t), big, 1},
+        {"range log into a shorter log", ZT529_LOG_RANGE, big, sizeof(zt529_range_t), big,
+         sizeof(zt529_log_t) - 1},
+        {"noise scan into nothing", ZT529_NOISE_SCAN, big, sizeof(zt516_noise_request_t), nullptr,
+         0},
+        {"channel search into nothing", ZT529_FIND_CHANNEL, &node, 2, nullptr, 0},
+        {"log handed back without the log", ZT529_FREE_LOG, nullptr, 0, nullptr, 0},
+        {"errors cleared without the address", ZT529_CLEAR_ERRORS, nullptr, 0, nullptr, 0},
+        {"wake mode into nothing", ZT529_GET_WAKE_MODE, &node, 2, nullptr, 0},
+        {"summary into a shorter record", ZT529_LOGGER_SUMMARY, &node, 2, big,
+         sizeof(zt529_summary_t) - 1},
+        {"reset with a stray record", ZT529_RESET, &node, 2, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(zt529_driver.call(context_, &r), 87) << c.what;
+    }
+    EXPECT_TRUE(script_->written().empty());
 }
 
 TEST_F(ZT529, RamLogWithoutAReadAllIsEmptyAndNeedsNoRadio) {
