@@ -149,11 +149,9 @@ typedef struct zt529_text_in_t {
     char text[ZT529_TEXT_SIZE];
 } zt529_text_in_t;
 
-// The requests, each with its records (a node's address is a uint16_t; the records the two
-// drivers share are the ZT516 ones). An answer record the caller may leave out is optional.
+// The requests, each with its records (a node's address is a uint16_t; the requests both drivers
+// share are RADIO_SHARED_KINDS, zt516.h). An answer record the caller may leave out is optional.
 using zt529_set_time_request = dev_request<ZT529_SET_TIME, zt516_node_time_t>;
-using zt529_get_time_request =
-    dev_request<ZT529_GET_TIME, uint16_t, dev_optional<zt516_time_out_t>>;
 using zt529_logger_settings_request = dev_request<ZT529_LOGGER_SETTINGS, zt529_logger_settings_t>;
 using zt529_clear_logger_request = dev_request<ZT529_CLEAR_LOGGER, uint16_t>;
 using zt529_clear_errors_request = dev_request<ZT529_CLEAR_ERRORS, uint16_t>;
@@ -175,25 +173,14 @@ using zt529_noise_scan_request =
 using zt529_page_of_time_request = dev_request<ZT529_PAGE_OF_TIME, zt516_node_time_t, int16_t>;
 using zt529_find_channel_request = dev_request<ZT529_FIND_CHANNEL, uint16_t, zt516_channel_found_t>;
 using zt529_set_channel_request = dev_request<ZT529_SET_CHANNEL, zt516_channel_change_t>;
-using zt529_iface_config_request =
-    dev_request<ZT529_IFACE_CONFIG, dev_none, dev_optional<radio_iface_cfg_t>>;
-using zt529_identity_request =
-    dev_request<ZT529_IDENTITY, dev_none, dev_optional<zt516_identity_t>>;
 using zt529_free_log_request = dev_request<ZT529_FREE_LOG, dev_none, zt529_log_t>;
-using zt529_set_parent_request = dev_request<ZT529_SET_PARENT, zt516_parent_t>;
-using zt529_get_wake_mode_request = dev_request<ZT529_GET_WAKE_MODE, uint16_t, uint8_t>;
-using zt529_sleep_others_request = dev_request<ZT529_SLEEP_OTHERS, zt516_sleep_t>;
-using zt529_update_routes_request = dev_request<ZT529_UPDATE_ROUTES>;
-using zt529_link_quality_request = dev_request<ZT529_LINK_QUALITY, uint16_t, uint16_t>;
 using zt529_next_pending_request = dev_request<ZT529_NEXT_PENDING, dev_none, uint16_t>;
-using zt529_discover_request = dev_request<ZT529_DISCOVER, dev_none, dev_optional<zt516_found_t>>;
-using zt529_discover_end_request = dev_request<ZT529_DISCOVER_END>;
 using zt529_whole_log_request = dev_request<ZT529_WHOLE_LOG, uint16_t, dev_optional<zt529_log_t>>;
 using zt529_simulator_request = dev_request<ZT529_SIMULATOR, zt516_simulator_t>;
-using zt529_set_pending_request = dev_request<ZT529_SET_PENDING, uint16_t>;
 using zt529_logger_summary_request =
     dev_request<ZT529_LOGGER_SUMMARY, uint16_t, dev_optional<zt529_summary_t>>;
-using zt529_reset_request = dev_request<ZT529_RESET>;
+
+RADIO_SHARED_KINDS(zt529, ZT529)
 
 typedef struct zt529_node_t {
     bool read_all_valid;
