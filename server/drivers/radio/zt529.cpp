@@ -182,7 +182,7 @@ int lr_set_cfg(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t n
     return radio_write_block(&ctx->radio, node, k_lr_cfg_address, b, k_lr_cfg_length, true);
 }
 
-int lr_get_text(zt529_ctx_t *ctx, uint16_t node, radio_lr_text_t *out) {
+int lr_get_text(zt529_ctx_t *ctx, const uint16_t &node, radio_lr_text_t *out) {
     zt529_node_t *x = lr_extra(ctx, node);
     if (x == nullptr) return k_lr_no_memory;
     if (!x->text.valid) {
@@ -207,19 +207,19 @@ int lr_get_text(zt529_ctx_t *ctx, uint16_t node, radio_lr_text_t *out) {
     return 0;
 }
 
-int lr_set_text(zt529_ctx_t *ctx, const dev_driver_request_t *request, const zt529_text_in_t *in) {
-    zt529_node_t *x = lr_extra(ctx, in->node);
+int lr_set_text(zt529_ctx_t *ctx, const zt529_text_in_t &in, dev_driver_request_t *request) {
+    zt529_node_t *x = lr_extra(ctx, in.node);
     if (x == nullptr) return k_lr_no_memory;
-    lr_note(request, "Zapis danych użytkownika dla %s nr %u", in->node);
+    lr_note(request, "Zapis danych użytkownika dla %s nr %u", in.node);
     x->text.valid = false;
     uint8_t payload[RADIO_FRAME_MAX];
     const size_t n = radio_payload_write_block(
-        payload, k_lr_text_address, reinterpret_cast<const uint8_t *>(in->text), ZT529_TEXT_SIZE);
+        payload, k_lr_text_address, reinterpret_cast<const uint8_t *>(in.text), ZT529_TEXT_SIZE);
     radio_answer_t a{};
-    return radio_node_command(&ctx->radio, in->node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
+    return radio_node_command(&ctx->radio, in.node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
 }
 
-int lr_log_ram(zt529_ctx_t *ctx, uint16_t node, zt529_log_t *out) {
+int lr_log_ram(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
     if (out == nullptr) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, 0, RADIO_E_INTERNAL, ctx->radio.log_name,
                            "ZT529: null log pointer (dev_zt516lr_get_log_from_ram)");
@@ -326,27 +326,27 @@ int lr_search_start(zt529_ctx_t *ctx, uint16_t node, radio_search_t *s) {
 }
 
 // Request 16: the page that holds the time; -1 when the memory is empty.
-int lr_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
+int lr_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, int16_t &out) {
     radio_search_t s{};
-    const int rc = lr_search_start(ctx, in->node, &s);
-    return rc != 0 ? rc : radio_search_page_of_time(&s, in->time, out);
+    const int rc = lr_search_start(ctx, in.node, &s);
+    return rc != 0 ? rc : radio_search_page_of_time(&s, in.time, &out);
 }
 
 // Request 7: the log records of a time range.
-int lr_log_range(zt529_ctx_t *ctx, const zt529_range_t *in, zt529_log_t *out) {
-    int rc = radio_log_begin(&ctx->radio, in->node, out);
+int lr_log_range(zt529_ctx_t *ctx, const zt529_range_t &in, zt529_log_t *out) {
+    int rc = radio_log_begin(&ctx->radio, in.node, out);
     if (rc != 0) return rc;
     radio_search_t s{};
-    rc = lr_search_start(ctx, in->node, &s);
+    rc = lr_search_start(ctx, in.node, &s);
     if (rc != 0) return rc;
     uint16_t first = 0, count = 0;
-    rc = radio_search_range(&s, in->from, in->to, false, &first, &count);
+    rc = radio_search_range(&s, in.from, in.to, false, &first, &count);
     if (rc != 0 || count == 0) return rc;
-    const uint32_t range[2] = {in->from, in->to};
-    return lr_log_pages(ctx, in->node, first, count, -1, out, range);
+    const uint32_t range[2] = {in.from, in.to};
+    return lr_log_pages(ctx, in.node, first, count, -1, out, range);
 }
 
-int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {
+int lr_clear_logger(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *request) {
     lr_note(request, "Kasowanie pamięci rejestracji dla %s nr %u", node);
     radio_read_all_lr_t r{};
     int rc = lr_read_all(ctx, node, false, &r);
@@ -367,16 +367,16 @@ int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint1
 
 // Request 4: the logger setting, the configuration, then the logger started or stopped as
 // asked; the node is marked pending.
-int lr_logger_settings(zt529_ctx_t *ctx, const dev_driver_request_t *request,
-                       const zt529_logger_settings_t *in) {
-    radio_node_t *n = radio_node_get(&ctx->radio, in->node);
+int lr_logger_settings(zt529_ctx_t *ctx, const zt529_logger_settings_t &in,
+                       dev_driver_request_t *request) {
+    radio_node_t *n = radio_node_get(&ctx->radio, in.node);
     if (n == nullptr) return k_lr_no_memory;
-    lr_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in->node);
-    int rc = radio_write_logger_setting(&ctx->radio, in->node, in->setting);
-    if (rc == 0) rc = lr_set_cfg(ctx, request, in->node, &in->cfg);
+    lr_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in.node);
+    int rc = radio_write_logger_setting(&ctx->radio, in.node, in.setting);
+    if (rc == 0) rc = lr_set_cfg(ctx, request, in.node, &in.cfg);
     radio_read_all_lr_t r{};
-    if (rc == 0) rc = lr_read_all(ctx, in->node, false, &r);
-    if (rc == 0) rc = radio_switch_logger(&ctx->radio, in->node, in->run, r.flag19_1);
+    if (rc == 0) rc = lr_read_all(ctx, in.node, false, &r);
+    if (rc == 0) rc = radio_switch_logger(&ctx->radio, in.node, in.run, r.flag19_1);
     if (rc != 0) return rc;
     n->pending = true;
     return 0;
@@ -388,7 +388,7 @@ void lr_set_online(zt529_ctx_t *ctx, uint16_t node, bool online) {
 }
 
 // Request 11: user text, configuration and READ_ALL; a failure of any marks the node offline.
-int lr_full_read(zt529_ctx_t *ctx, uint16_t node, zt529_full_t *out) {
+int lr_full_read(zt529_ctx_t *ctx, const uint16_t &node, zt529_full_t *out) {
     radio_node_t *n = radio_node_get(&ctx->radio, node);
     zt529_node_t *x = lr_extra(ctx, node);
     if (n == nullptr || x == nullptr) return k_lr_no_memory;
@@ -416,7 +416,7 @@ int lr_full_read(zt529_ctx_t *ctx, uint16_t node, zt529_full_t *out) {
 }
 
 // Request 33: the configuration and what READ_ALL says of the logger.
-int lr_logger_summary(zt529_ctx_t *ctx, uint16_t node, zt529_summary_t *out) {
+int lr_logger_summary(zt529_ctx_t *ctx, const uint16_t &node, zt529_summary_t *out) {
     if (out == nullptr) return RADIO_E_INTERNAL;
     int rc = lr_get_cfg(ctx, node, &out->cfg);
     if (rc != 0) return rc;
@@ -463,32 +463,11 @@ int lr_rq_set_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, dev_driver_req
     return radio_node_command(&ctx->radio, in.node, RADIO_CMD_SET_TIME, payload, n, false, &a);
 }
 
-int lr_rq_logger_settings(zt529_ctx_t *ctx, const zt529_logger_settings_t &in,
-                          dev_driver_request_t *r) {
-    return lr_logger_settings(ctx, r, &in);
-}
-
-int lr_rq_full_read(zt529_ctx_t *ctx, const uint16_t &node, zt529_full_t *out) {
-    return lr_full_read(ctx, node, out);
-}
-
-int lr_rq_logger_summary(zt529_ctx_t *ctx, const uint16_t &node, zt529_summary_t *out) {
-    return lr_logger_summary(ctx, node, out);
-}
-
-int lr_rq_clear_logger(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *r) {
-    return lr_clear_logger(ctx, r, node);
-}
-
 int lr_rq_clear_errors(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *r) {
     const int res = lr_read_all(ctx, node, false, nullptr);
     if (res != 0) return res;
     lr_note(r, "Kasowanie błędów dla %s nr %u", node);
     return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
-}
-
-int lr_rq_log_ram(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
-    return lr_log_ram(ctx, node, out);
 }
 
 int lr_rq_log_pages(zt529_ctx_t *ctx, const zt516_pages_t &in, zt529_log_t *out) {
@@ -501,14 +480,6 @@ int lr_rq_whole_log(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
 
 int lr_rq_read_all(zt529_ctx_t *ctx, const uint16_t &node, radio_read_all_lr_t *out) {
     return lr_read_all(ctx, node, true, out);
-}
-
-int lr_rq_get_user_text(zt529_ctx_t *ctx, const uint16_t &node, radio_lr_text_t *out) {
-    return lr_get_text(ctx, node, out);
-}
-
-int lr_rq_set_user_text(zt529_ctx_t *ctx, const zt529_text_in_t &in, dev_driver_request_t *r) {
-    return lr_set_text(ctx, r, &in);
 }
 
 int lr_rq_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t &in, radio_noise_scan_t &out) {
@@ -547,14 +518,6 @@ int lr_rq_free_log(zt529_ctx_t *, zt529_log_t &log) {
     return radio_free_log(&log);
 }
 
-int lr_rq_log_range(zt529_ctx_t *ctx, const zt529_range_t &in, zt529_log_t *out) {
-    return lr_log_range(ctx, &in, out);
-}
-
-int lr_rq_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, int16_t &out) {
-    return lr_page_of_time(ctx, &in, &out);
-}
-
 int lr_rq_next_pending(zt529_ctx_t *ctx, uint16_t &out) {
     uint16_t found = 0;
     for (const auto &[a, n] : *ctx->radio.nodes)
@@ -583,25 +546,25 @@ using lr_rows = dev_requests<zt529_ctx_t>;
 // RADIO_SHARED_ROWS.
 constexpr dev_request_row_t k_zt529_rows[] = {
     lr_rows::row<zt529_set_time_request, lr_rq_set_time>(),
-    lr_rows::row<zt529_logger_settings_request, lr_rq_logger_settings>(),
-    lr_rows::row<zt529_clear_logger_request, lr_rq_clear_logger>(),
+    lr_rows::row<zt529_logger_settings_request, lr_logger_settings>(),
+    lr_rows::row<zt529_clear_logger_request, lr_clear_logger>(),
     lr_rows::row<zt529_clear_errors_request, lr_rq_clear_errors>(),
-    lr_rows::row<zt529_log_range_request, lr_rq_log_range>(),
-    lr_rows::row<zt529_log_ram_request, lr_rq_log_ram>(),
+    lr_rows::row<zt529_log_range_request, lr_log_range>(),
+    lr_rows::row<zt529_log_ram_request, lr_log_ram>(),
     lr_rows::row<zt529_log_pages_request, lr_rq_log_pages>(),
-    lr_rows::row<zt529_full_read_request, lr_rq_full_read>(),
+    lr_rows::row<zt529_full_read_request, lr_full_read>(),
     lr_rows::row<zt529_read_all_request, lr_rq_read_all>(),
-    lr_rows::row<zt529_get_user_text_request, lr_rq_get_user_text>(),
-    lr_rows::row<zt529_set_user_text_request, lr_rq_set_user_text>(),
+    lr_rows::row<zt529_get_user_text_request, lr_get_text>(),
+    lr_rows::row<zt529_set_user_text_request, lr_set_text>(),
     lr_rows::row<zt529_noise_scan_request, lr_rq_noise_scan>(),
-    lr_rows::row<zt529_page_of_time_request, lr_rq_page_of_time>(),
+    lr_rows::row<zt529_page_of_time_request, lr_page_of_time>(),
     lr_rows::row<zt529_find_channel_request, lr_rq_find_channel>(),
     lr_rows::row<zt529_set_channel_request, lr_rq_set_channel>(),
     lr_rows::row<zt529_free_log_request, lr_rq_free_log>(),
     lr_rows::row<zt529_next_pending_request, lr_rq_next_pending>(),
     lr_rows::row<zt529_whole_log_request, lr_rq_whole_log>(),
     lr_rows::row<zt529_simulator_request, lr_rq_simulator>(),
-    lr_rows::row<zt529_logger_summary_request, lr_rq_logger_summary>(),
+    lr_rows::row<zt529_logger_summary_request, lr_logger_summary>(),
     RADIO_SHARED_ROWS(zt529),
 };
 constexpr dev_request_table_t k_zt529_requests = dev_request_table("zt529", k_zt529_rows);
