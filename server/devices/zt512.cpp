@@ -124,13 +124,7 @@ void zt512dev_settings_out(const zt512_settings_t &s, uint16_t serial, vqxc_zt51
     o->serial = serial;
 }
 
-// A client's settings as the driver takes them (request 5: the settings, then the serial).
-struct zt512dev_settings_request {
-    zt512_settings_t settings;
-    uint16_t serial;
-};
-
-void zt512dev_settings_in(const vqxc_zt512_settings_t &o, zt512dev_settings_request *r) {
+void zt512dev_settings_in(const vqxc_zt512_settings_t &o, zt512_settings_order_t *r) {
     std::memset(r, 0, sizeof *r);
     zt512_settings_t &s = r->settings;
     s.a = o.interval, s.b = o.server_timeout, s.c = o.router_timeout, s.d = o.back_off;
@@ -248,6 +242,10 @@ struct zt512dev_row512 {
     using set_t = zt512_data_set_t;
     using taken_t = zt512_taken_t;
     using record_t = zt512_record_t;
+    using poll_request = zt512_poll_request;
+    using records_request = zt512_records_request;
+    using records_done_request = zt512_records_done_request;
+    using restore_request = zt512_restore_request;
     using item_t = vqxc_zt512_logger_t;
     static constexpr const char *keyword = "ZT512";
     static constexpr const char *file_prefix = "zt512_";
@@ -390,6 +388,10 @@ struct zt512dev_row527 {
     using set_t = zt527_data_set_t;
     using taken_t = zt527_taken_t;
     using record_t = zt527_record_t;
+    using poll_request = zt527_poll_request;
+    using records_request = zt527_records_request;
+    using records_done_request = zt527_records_done_request;
+    using restore_request = zt527_restore_request;
     using item_t = vqxc_zt527_logger_t;
     static constexpr const char *keyword = "ZT527";
     static constexpr const char *file_prefix = "zt527_";
@@ -687,7 +689,7 @@ template <typename M> int zt512dev_config(vqxs_device_t *device, vqxs_device_con
         vqxs_log(SYS_LOG_WARNING, "%s (%s): cache file not read (%08x), loggers start afresh",
                  M::keyword, device->name, unsigned(rc));
     if (!saved.empty()) {
-        rc = vqxs_device_call_direct(device, ZT512_REQ_RESTORE, &saved, nullptr);
+        rc = vqxs_device_call_direct<typename M::restore_request>(device, &saved);
         if (rc != 0) {
             vqxs_log(SYS_LOG_WARNING, "%s (%s): loggers not restored (%08x)", M::keyword,
                      device->name, unsigned(rc));
@@ -717,10 +719,7 @@ template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt512dev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
 
-    vqxs_device_request_t request = poll->request;
-    request.code = ZT512_REQ_POLL;
-    request.param2 = &st->set;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<typename M::poll_request>(device, poll->request, &st->set);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
@@ -738,10 +737,7 @@ template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_
 
     // Measurements: into the data cache and flushed, the loggers saved, then acknowledged.
     std::vector<typename M::taken_t> taken;
-    request = poll->request;
-    request.code = ZT512_REQ_RECORDS;
-    request.param2 = &taken;
-    rc = vqxs_device_call(device, &request);
+    rc = vqxs_device_call_on<typename M::records_request>(device, poll->request, &taken);
     int result = 0;
     if (rc == 0 && !taken.empty()) {
         std::vector<std::string> names;
@@ -774,10 +770,8 @@ template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_
             rc = zt512dev_cache_save<M>(device, st);
         }
         if (rc == 0) {
-            request = poll->request;
-            request.code = ZT512_REQ_RECORDS_DONE;
-            request.param1 = &taken;
-            rc = vqxs_device_call(device, &request);
+            rc = vqxs_device_call_on<typename M::records_done_request>(device, poll->request,
+                                                                       &taken);
         }
         if (rc != 0) result = rc; // not acknowledged: the driver offers them again
     } else if (rc == 0 && st->set.membership_changes != st->saved_membership) {
@@ -923,24 +917,16 @@ template <typename M> void zt512dev_stop(vqxs_device_t *device) {
 
 int zt512dev_write_settings(vqxs_device_t *device, const vqxc_zt512_settings_t &in,
                             vqxs_device_request_t *request) {
-    zt512dev_settings_request r;
+    zt512_settings_order_t r;
     zt512dev_settings_in(in, &r);
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_SETTINGS;
-    call.param1 = &r;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt512_settings_request>(device, *request, &r);
 }
 
 int zt512dev_firmware(vqxs_device_t *device, vqxc_zt512_fw_reply_t &reply,
                       vqxs_device_request_t *request) {
     vqxc_zt512_fw_reply_t *out = &reply;
     zt512_fw_update_t update;
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_FIRMWARE;
-    call.param1 = nullptr;
-    call.param2 = &update;
-    int rc = vqxs_device_call(device, &call);
+    int rc = vqxs_device_call_on<zt512_firmware_request>(device, *request, &update);
     zt512dev_copy_text(out->log, sizeof out->log, update.log.c_str(), update.log.size() + 1);
     out->success = update.success;
     return rc;
@@ -950,11 +936,7 @@ int zt512dev_firmware(vqxs_device_t *device, vqxc_zt512_fw_reply_t &reply,
 int zt512dev_wifi_read(vqxs_device_t *device, vqxc_zt512_wifi_t &wifi,
                        vqxs_device_request_t *request) {
     wifly_config_t config{};
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_WIFI_READ;
-    call.param1 = nullptr;
-    call.param2 = &config;
-    int rc = vqxs_device_call(device, &call);
+    int rc = vqxs_device_call_on<zt512_wifi_read_request>(device, *request, &config);
     if (rc == 0) zt512_device_wifi_to_block(&config, wifi.block);
     return rc;
 }
@@ -963,11 +945,7 @@ int zt512dev_wifi_write(vqxs_device_t *device, const vqxc_zt512_wifi_t &wifi,
                         vqxs_device_request_t *request) {
     wifly_config_t config{};
     zt512_device_wifi_from_block(wifi.block, &config);
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_WIFI_WRITE;
-    call.param1 = &config;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt512_wifi_write_request>(device, *request, &config);
 }
 
 // The Wi-Fi module's network test on the logger of a direct link: each step's answer as the
@@ -976,11 +954,7 @@ int zt512dev_net_test(vqxs_device_t *device, vqxc_zt512_wifi_diag_t &diag,
                       vqxs_device_request_t *request) {
     vqxc_zt512_wifi_diag_t *out = &diag;
     zt512_net_test_t test;
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_NET_TEST;
-    call.param1 = nullptr;
-    call.param2 = &test;
-    int rc = vqxs_device_call(device, &call);
+    int rc = vqxs_device_call_on<zt512_net_test_request>(device, *request, &test);
     const std::pair<char *, const std::string *> texts[] = {
         {out->ping_gateway, &test.ping_g}, {out->ping_server, &test.ping_h},
         {out->ip_data, &test.get_ip},      {out->conn_call, &test.join},
@@ -997,7 +971,7 @@ int zt512dev_net_test(vqxs_device_t *device, vqxc_zt512_wifi_diag_t &diag,
 int zt512dev_group_settings(vqxs_device_t *device, const vqxc_zt512_group_settings_t &group_in,
                             vqxs_device_request_t *request) {
     const vqxc_zt512_group_settings_t *in = &group_in;
-    zt512dev_settings_request own;
+    zt512_settings_order_t own;
     zt512dev_settings_in(in->settings, &own);
     zt512_group_settings_t group;
     group.settings = own.settings;
@@ -1007,11 +981,7 @@ int zt512dev_group_settings(vqxs_device_t *device, const vqxc_zt512_group_settin
     group.apply[0] = in->apply_logging;
     group.apply[1] = in->apply_alarms;
     group.apply[2] = in->apply_connection;
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_SETTINGS_MANY;
-    call.param1 = &group;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt512_settings_many_request>(device, *request, &group);
 }
 
 int zt527dev_group_settings(vqxs_device_t *device, const vqxc_zt527_group_settings_t &group_in,
@@ -1024,37 +994,43 @@ int zt527dev_group_settings(vqxs_device_t *device, const vqxc_zt527_group_settin
     group.apply[0] = in->apply_logging;
     group.apply[1] = in->apply_alarms;
     group.apply[2] = in->apply_connection;
-    vqxs_device_request_t call = *request;
-    call.code = ZT512_REQ_SETTINGS_MANY;
-    call.param1 = &group;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt527_settings_many_request>(device, *request, &group);
 }
 
-// A function that is the driver's request of its own code on the logger the client names.
-template <uint32_t Code>
+// The ZT527's settings: the client's raw block as the driver's record.
+int zt527dev_write_settings(vqxs_device_t *device, const vqxc_zt527_settings_t &in,
+                            vqxs_device_request_t *request) {
+    static_assert(sizeof in.block == sizeof(zt527_settings_t), "the ZT527 settings block");
+    zt527_settings_t settings;
+    std::memcpy(settings.block, in.block, sizeof settings.block);
+    return vqxs_device_call_on<zt527_settings_request>(device, *request, &settings);
+}
+
+// A function that is the driver's request of kind K on the logger the client names.
+template <class K>
 constexpr vqxs_device_command_entry_t zt512dev_logger_function(uint8_t rights, const char *text) {
-    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
-                                                                                            text);
+    return vqxs_device_driver_function<K, vqxc_zt512_logger_request_serialize, nullptr>(rights,
+                                                                                        text);
 }
 
 // The logger orders both models have.
 constexpr vqxs_device_command_entry_t zt512dev_clear_memory_entry =
-    zt512dev_logger_function<ZT512_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie pamięci rejestracji");
+    zt512dev_logger_function<zt512_clear_memory_request>(VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie pamięci rejestracji");
 constexpr vqxs_device_command_entry_t zt512dev_clear_alarms_entry =
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie alarmów");
+    zt512dev_logger_function<zt512_clear_alarms_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie alarmów");
 constexpr vqxs_device_command_entry_t zt512dev_clear_errors_entry =
-    zt512dev_logger_function<ZT512_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie błędów");
+    zt512dev_logger_function<zt512_clear_errors_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie błędów");
 constexpr vqxs_device_command_entry_t zt512dev_remove_entry =
-    zt512dev_logger_function<ZT512_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora");
+    zt512dev_logger_function<zt512_remove_request>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora");
 constexpr vqxs_device_command_entry_t zt512dev_cancel_entry =
-    zt512dev_logger_function<ZT512_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień");
+    zt512dev_logger_function<zt512_cancel_request>(VQXS_RIGHT_CONFIGURE,
+                                                   "Anulowanie zmian ustawień");
 constexpr vqxs_device_command_entry_t zt512dev_clear_counters_entry =
-    zt512dev_logger_function<ZT512_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                       "Kasowanie liczników");
+    zt512dev_logger_function<zt512_clear_counters_request>(
+        VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Kasowanie liczników");
 
 using zt512dev_wifi_record = vqxs_record<vqxc_zt512_wifi_t, vqxc_zt512_wifi_serialize>;
 
@@ -1090,14 +1066,14 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
     zt512dev_clear_errors_entry,
     zt512dev_remove_entry,
     zt512dev_cancel_entry,
-    zt512dev_logger_function<ZT512_REQ_VERSION>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                "Odczyt wersji rejestratora"),
+    zt512dev_logger_function<zt512_version_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                    "Odczyt wersji rejestratora"),
     zt512dev_clear_counters_entry,
-    vqxs_device_plain_function<ZT512_REQ_MODULE_MODE5>(
+    vqxs_device_driver_function<zt512_module_mode5_request, nullptr, nullptr>(
         VQXS_RIGHT_ADMIN, "Przywrócenie ustawień fabrycznych modułu wifi"),
     zt512dev_net_test_entry,
     // The module's link is restarted, and the logger sends its measurements on the new one.
-    vqxs_device_plain_function<ZT512_REQ_MODULE_RESTART>(
+    vqxs_device_driver_function<zt512_module_restart_request, nullptr, nullptr>(
         VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Wysłanie testowych pomiarów z rejestratora"),
     vqxs_device_function<
         vqxs_record<vqxc_zt512_group_settings_t, vqxc_zt512_group_settings_serialize>,
@@ -1110,8 +1086,7 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
 // is (the logger number inside), and the read after a power failure.
 const vqxs_device_command_entry_t zt527dev_commands[] = {
     vqxs_device_function<vqxs_record<vqxc_zt527_settings_t, vqxc_zt527_settings_serialize>,
-                         vqxs_no_record,
-                         vqxs_device_record_call<ZT512_REQ_SETTINGS, vqxc_zt527_settings_t>>(
+                         vqxs_no_record, zt527dev_write_settings>(
         ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
     zt512dev_wifi_read_entry,
     zt512dev_wifi_write_entry,
@@ -1122,8 +1097,8 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
     zt512dev_remove_entry,
     zt512dev_cancel_entry,
     zt512dev_clear_counters_entry,
-    zt512dev_logger_function<ZT527_REQ_READ_AFTER_FAILURE>(VQXS_RIGHT_CONFIGURE,
-                                                           "Odczyt pamięci po utracie zasilania"),
+    zt512dev_logger_function<zt527_read_after_failure_request>(
+        VQXS_RIGHT_CONFIGURE, "Odczyt pamięci po utracie zasilania"),
     zt512dev_net_test_entry,
     vqxs_device_function<
         vqxs_record<vqxc_zt527_group_settings_t, vqxc_zt527_group_settings_serialize>,

@@ -284,7 +284,7 @@ int zt514dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
         vqxs_log(SYS_LOG_WARNING, "ZT514 (%s): cache file not read (%08x), loggers start afresh",
                  device->name, unsigned(rc));
     if (!saved.empty()) {
-        rc = vqxs_device_call_direct(device, ZT514_REQ_RESTORE, &saved, nullptr);
+        rc = vqxs_device_call_direct<zt514_restore_request>(device, &saved);
         if (rc != 0) {
             vqxs_log(SYS_LOG_WARNING, "ZT514 (%s): loggers not restored (%08x)", device->name,
                      unsigned(rc));
@@ -313,11 +313,7 @@ void zt514dev_alarm_changes(vqxs_device_t *device, uint16_t serial, uint32_t bef
 // error (the samples not acknowledged are offered again).
 int zt514dev_samples(vqxs_device_t *device, zt514dev_state *st, const vqxs_device_request_t &base) {
     std::vector<zt514_taken_t> taken;
-    vqxs_device_request_t request = base;
-    request.code = ZT514_REQ_SAMPLES;
-    request.param1 = nullptr;
-    request.param2 = &taken;
-    int rc = vqxs_device_call(device, &request);
+    int rc = vqxs_device_call_on<zt514_samples_request>(device, base, &taken);
     if (rc != 0 || taken.empty()) {
         if (rc == 0 && st->set.changes != st->saved_changes) zt514dev_cache_save(device, st);
         return rc;
@@ -351,11 +347,7 @@ int zt514dev_samples(vqxs_device_t *device, zt514dev_state *st, const vqxs_devic
     }
     rc = zt514dev_cache_save(device, st);
     if (rc != 0) return rc;
-    request = base;
-    request.code = ZT514_REQ_SAMPLES_DONE;
-    request.param1 = &taken;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return vqxs_device_call_on<zt514_samples_done_request>(device, base, &taken);
 }
 
 // The received SMS of the loggers whose SMS counter moved: taken (which sets the logger's
@@ -368,11 +360,7 @@ void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_dev
         if (d.serial == 0 || st->sms_seen[d.serial] == d.sms_counter) continue;
         zt514_serial_t serial{d.serial};
         std::vector<zt514_sms_t> sms;
-        vqxs_device_request_t request = base;
-        request.code = ZT514_REQ_TAKE_SMS;
-        request.param1 = &serial;
-        request.param2 = &sms;
-        if (vqxs_device_call(device, &request) != 0) continue;
+        if (vqxs_device_call_on<zt514_take_sms_request>(device, base, &serial, &sms) != 0) continue;
         std::vector<zt514_device_sms_t> added;
         {
             zt514dev_lock lock(device);
@@ -410,12 +398,8 @@ int zt514dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     if (st == nullptr) return VQXS_E_INTERNAL;
 
     const uint32_t now = sys_time_now();
-    int32_t clock[3] = {int32_t(now), int32_t(sys_tick_sec()), st->clock_sync};
-    vqxs_device_request_t request = poll->request;
-    request.code = ZT514_REQ_UPDATE;
-    request.param1 = clock;
-    request.param2 = &st->set;
-    int rc = vqxs_device_call(device, &request);
+    const zt514_clock_t clock{int32_t(now), int32_t(sys_tick_sec()), st->clock_sync};
+    int rc = vqxs_device_call_on<zt514_update_request>(device, poll->request, &clock, &st->set);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
@@ -562,11 +546,7 @@ int zt514dev_settings(vqxs_device_t *device, const vqxc_zt514_settings_t &in,
                       vqxs_device_request_t *request) {
     zt514_settings_t settings;
     zt514_device_settings_in(in.image, &settings);
-    vqxs_device_request_t call = *request;
-    call.code = ZT514_REQ_SETTINGS;
-    call.param1 = &settings;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt514_settings_request>(device, *request, &settings);
 }
 
 // Function 19: the client's 32 characters become the driver's operator-code record; the driver
@@ -578,11 +558,7 @@ int zt514dev_operator(vqxs_device_t *device, const vqxc_zt514_ussd_t &in,
     size_t n = strnlen(in.code, sizeof in.code);
     if (n >= sizeof code.code) return 87;
     std::memcpy(code.code, in.code, n);
-    vqxs_device_request_t call = *request;
-    call.code = ZT514_REQ_OPERATOR;
-    call.param1 = &code;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return vqxs_device_call_on<zt514_operator_request>(device, *request, &code);
 }
 
 // Function 4: a logger's recorded samples as the image of a database file (log_image.h), its
@@ -626,42 +602,43 @@ int zt514dev_memory(vqxs_device_t *device, const uint16_t &logger, vqxs_device_r
 // The logger a function names: its serial, read as the ZT512's logger request.
 using zt514dev_logger_record = vqxs_record<uint16_t, vqxc_zt512_logger_request_serialize>;
 
-// A function that is the driver's request of its own code on the logger the client names.
-template <uint32_t Code>
+// A function that is the driver's request of kind K on the logger the client names.
+template <class K>
 constexpr vqxs_device_command_entry_t zt514dev_logger_function(uint8_t rights, const char *text) {
-    return vqxs_device_record_function<Code, uint16_t, vqxc_zt512_logger_request_serialize>(rights,
-                                                                                            text);
+    static_assert(sizeof(typename K::in::type) == sizeof(uint16_t), "the logger's number");
+    return vqxs_device_driver_function<K, vqxc_zt512_logger_request_serialize, nullptr>(rights,
+                                                                                        text);
 }
 
 const vqxs_device_command_entry_t zt514dev_commands[] = {
     vqxs_device_function<vqxs_record<vqxc_zt514_settings_t, vqxc_zt514_settings_serialize>,
                          vqxs_no_record, zt514dev_settings>(
         ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, "Zapis ustawień rejestratora"),
-    zt514dev_logger_function<ZT514_REQ_CLEAR_MEMORY>(VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie pamięci rejestracji"),
+    zt514dev_logger_function<zt514_clear_memory_request>(VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt514dev_logger_record, vqxs_no_record, zt514dev_memory>(
         ZT514_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
         "Odczyt pamięci rejestracji"),
-    zt514dev_logger_function<ZT514_REQ_CLEAR_ALARMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie alarmów"),
-    zt514dev_logger_function<ZT514_REQ_CLEAR_ERRORS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                     "Kasowanie błędów"),
-    zt514dev_logger_function<ZT514_REQ_REMOVE>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
-    zt514dev_logger_function<ZT514_REQ_CANCEL>(VQXS_RIGHT_CONFIGURE,
-                                               "Anulowanie oczekujących ustawień"),
-    zt514dev_logger_function<ZT514_REQ_CLEAR_COUNTERS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                       "Kasowanie liczników połączeń"),
-    zt514dev_logger_function<ZT514_REQ_SMS_TAKEN>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                  "Kasowanie informacji o nowych SMS"),
-    zt514dev_logger_function<ZT514_REQ_READ_SMS>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                 "Odczyt SMS"),
-    zt514dev_logger_function<ZT514_REQ_SMS_TEST>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
-                                                 "Wysłanie testowego SMS"),
+    zt514dev_logger_function<zt514_clear_alarms_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie alarmów"),
+    zt514dev_logger_function<zt514_clear_errors_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                         "Kasowanie błędów"),
+    zt514dev_logger_function<zt514_remove_request>(VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
+    zt514dev_logger_function<zt514_cancel_request>(VQXS_RIGHT_CONFIGURE,
+                                                   "Anulowanie oczekujących ustawień"),
+    zt514dev_logger_function<zt514_clear_counters_request>(
+        VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Kasowanie liczników połączeń"),
+    zt514dev_logger_function<zt514_sms_taken_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                      "Kasowanie informacji o nowych SMS"),
+    zt514dev_logger_function<zt514_read_sms_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Odczyt SMS"),
+    zt514dev_logger_function<zt514_sms_test_request>(VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                                                     "Wysłanie testowego SMS"),
     vqxs_device_function<vqxs_record<vqxc_zt514_ussd_t, vqxc_zt514_ussd_serialize>, vqxs_no_record,
                          zt514dev_operator>(
         ZT514_REQ_OPERATOR, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, "Wysłanie kodu operatora"),
-    zt514dev_logger_function<ZT514_REQ_DELETE_SMS>(VQXS_RIGHT_CONFIGURE,
-                                                   "Usuwanie wszystkich SMS z karty SIM"),
+    zt514dev_logger_function<zt514_delete_sms_request>(VQXS_RIGHT_CONFIGURE,
+                                                       "Usuwanie wszystkich SMS z karty SIM"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

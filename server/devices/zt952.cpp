@@ -58,22 +58,13 @@ zt952dev_private_t *zt952dev_get(vqxs_device_t *device) {
     return static_cast<zt952dev_private_t *>(device->private_data);
 }
 
-int zt952dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-                  void *param1, void *param2) {
-    vqxs_device_request_t r = base;
-    r.code = code;
-    r.param1 = param1;
-    r.param2 = param2;
-    return vqxs_device_call(device, &r);
-}
-
 int zt952dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : 1000;
     zt952dev_private_t *p = zt952dev_get(device);
     zt952_info_t info{};
     zt952_status_t status{};
-    int rc = zt952dev_call(device, poll->request, ZT952_GET_INFO, nullptr, &info);
-    if (rc == 0) rc = zt952dev_call(device, poll->request, ZT952_GET_STATUS, nullptr, &status);
+    int rc = vqxs_device_call_on<zt952_info_request>(device, poll->request, &info);
+    if (rc == 0) rc = vqxs_device_call_on<zt952_status_request>(device, poll->request, &status);
     bool cfg_valid = false;
     uint32_t revision = 0;
     zt952_cfg_t cfg{};
@@ -85,7 +76,7 @@ int zt952dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         vqxs_device_unlock(device);
     }
     if (rc == 0 && (!cfg_valid || revision != status.cfg_revision)) {
-        rc = zt952dev_call(device, poll->request, ZT952_GET_CFG, nullptr, &cfg);
+        rc = vqxs_device_call_on<zt952_cfg_read_request>(device, poll->request, &cfg);
         cfg_valid = rc == 0;
     }
     if (rc != 0) {
@@ -156,12 +147,12 @@ receiver_image_t *zt952dev_out(vqxs_device_request_t *r) {
 int zt952dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
     const receiver_image_t *in = zt952dev_in(request);
     zt952_firmware_t fw{in->bytes.data(), uint32_t(in->bytes.size())};
-    return zt952dev_call(device, *request, ZT952_LOAD_FW, &fw, nullptr);
+    return vqxs_device_call_on<zt952_firmware_request>(device, *request, &fw);
 }
 
 int zt952dev_get_cfg(vqxs_device_t *device, vqxs_device_request_t *request) {
     zt952_cfg_t cfg{};
-    int rc = zt952dev_call(device, *request, ZT952_GET_CFG, nullptr, &cfg);
+    int rc = vqxs_device_call_on<zt952_cfg_read_request>(device, *request, &cfg);
     if (rc != 0) return rc;
     zt952dev_out(request)->bytes.assign(ZT952_CFG_SIZE, 0);
     zt952_cfg_put(&cfg, zt952dev_out(request)->bytes.data());
@@ -171,7 +162,7 @@ int zt952dev_get_cfg(vqxs_device_t *device, vqxs_device_request_t *request) {
 int zt952dev_set_cfg(vqxs_device_t *device, vqxs_device_request_t *request) {
     zt952_cfg_t cfg{};
     zt952_cfg_get(zt952dev_in(request)->bytes.data(), &cfg);
-    int rc = zt952dev_call(device, *request, ZT952_SET_CFG, &cfg, nullptr);
+    int rc = vqxs_device_call_on<zt952_cfg_write_request>(device, *request, &cfg);
     vqxs_device_lock(device);
     zt952dev_get(device)->cfg_valid = false; // read again at the next poll
     vqxs_device_unlock(device);
@@ -180,7 +171,7 @@ int zt952dev_set_cfg(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 int zt952dev_get_test(vqxs_device_t *device, vqxs_device_request_t *request) {
     zt952_test_t test{};
-    int rc = zt952dev_call(device, *request, ZT952_GET_TEST, nullptr, &test);
+    int rc = vqxs_device_call_on<zt952_test_read_request>(device, *request, &test);
     if (rc != 0) return rc;
     zt952dev_out(request)->bytes.assign(ZT952_TEST_SIZE, 0);
     zt952_test_put(&test, zt952dev_out(request)->bytes.data());
@@ -190,7 +181,7 @@ int zt952dev_get_test(vqxs_device_t *device, vqxs_device_request_t *request) {
 int zt952dev_set_test(vqxs_device_t *device, vqxs_device_request_t *request) {
     zt952_test_t test{};
     zt952_test_get(zt952dev_in(request)->bytes.data(), &test);
-    return zt952dev_call(device, *request, ZT952_SET_TEST, &test, nullptr);
+    return vqxs_device_call_on<zt952_test_write_request>(device, *request, &test);
 }
 
 constexpr uint8_t zt952dev_read_rights =

@@ -473,17 +473,17 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     int rc = 0;
     if (!work->info_valid) {
-        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_INFO, nullptr, &work->info);
+        rc = vqxs_device_call_on<ztdm9_info_request>(device, poll->request, &work->info);
         work->info_valid = rc == 0;
     }
     if (rc == 0)
-        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_STATUS, nullptr, &work->status);
+        rc = vqxs_device_call_on<ztdm9_status_request>(device, poll->request, &work->status);
     const bool tags_changed =
         std::memcmp(work->tags, work->status.blocks.tags, sizeof work->tags) != 0;
     if (rc == 0 && (!work->names_valid || tags_changed)) {
-        rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_GENERAL, nullptr, work->general);
+        rc = vqxs_device_call_on<ztdm9_general_request>(device, poll->request, &work->general);
         if (rc == 0)
-            rc = vqxs_device_call_code(device, &poll->request, ZTDM9_REQ_SLOTS, nullptr, &work->slots);
+            rc = vqxs_device_call_on<ztdm9_slots_request>(device, poll->request, &work->slots);
         work->names_valid = rc == 0;
         if (rc == 0) std::memcpy(work->tags, work->status.blocks.tags, sizeof work->tags);
     }
@@ -517,8 +517,11 @@ int ztdm9dev_firmware(vqxs_device_t *device, const receiver_image_t &in,
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "%s (%s): the firmware's length is not the bytes sent",
                                   ztdm9dev(device)->model->keyword, device->name);
-    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_FIRMWARE,
-                           const_cast<uint8_t *>(in.bytes.data()), nullptr);
+    int rc = vqxs_device_call_on<ztdm9_firmware_request>(
+        device, *request,
+        dev_bytes<const ztdm9_firmware_t>{
+            reinterpret_cast<const ztdm9_firmware_t *>(in.bytes.data()),
+            uint32_t(in.bytes.size())});
     vqxs_device_guard lock(device);
     ztdm9dev(device)->info_valid = 0; // the module restarts with its new firmware
     return rc;
@@ -532,23 +535,22 @@ void ztdm9dev_server_clock(void *, ztdm9_clock_t *clock) {
 int ztdm9dev_clock(vqxs_device_t *device, vqxs_device_request_t *request) {
     ztdm9_clock_request_t clock{ztdm9dev_server_clock, nullptr, 0};
     uint32_t answer = 0;
-    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CLOCK, &clock, &answer);
+    int rc = vqxs_device_call_on<ztdm9_clock_set_request>(device, *request, &clock, &answer);
     if (rc == 0) vqxs_device_clock_sync_record(device, 0);
     return rc;
 }
 
 int ztdm9dev_clear_log(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, ZTDM9_REQ_CLEAR_LOG, nullptr, nullptr);
+    return vqxs_device_call_on<ztdm9_clear_log_request>(device, *request);
 }
 
 int ztdm9dev_get_setup(vqxs_device_t *device, ztdm9_setup_t &out, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_READ, nullptr, out.bytes);
+    return vqxs_device_call_on<ztdm9_config_read_request>(device, *request, &out.bytes);
 }
 
 int ztdm9dev_set_setup(vqxs_device_t *device, const ztdm9_setup_t &in,
                        vqxs_device_request_t *request) {
-    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_CONFIG_WRITE,
-                           const_cast<uint8_t *>(in.bytes), nullptr);
+    int rc = vqxs_device_call_on<ztdm9_config_write_request>(device, *request, &in.bytes);
     vqxs_device_guard lock(device);
     ztdm9dev(device)->names_valid = 0; // read again at the next poll
     return rc;
@@ -556,7 +558,7 @@ int ztdm9dev_set_setup(vqxs_device_t *device, const ztdm9_setup_t &in,
 
 int ztdm9dev_get_vstr(vqxs_device_t *device, ztdm9_vstr_t &out, vqxs_device_request_t *request) {
     ztdm9_text_t text{};
-    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_VERSION_TEXT, nullptr, &text);
+    int rc = vqxs_device_call_on<ztdm9_version_text_request>(device, *request, &text);
     if (rc != 0) return rc;
     if (text.length > ZTDM9_AREA) return ZTDM9_E_DATA;
     std::memset(out.bytes, 0, sizeof out.bytes);
@@ -576,8 +578,7 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
                                   "%s (%s): invalid SMS recipient or text",
                                   ztdm9dev(device)->model->keyword, device->name);
     ztdm9_sms_answer_t answer{};
-    int rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_SEND, const_cast<vqxs_ztdm9_sms_t *>(&in),
-                           &answer);
+    int rc = vqxs_device_call_on<ztdm9_sms_send_request>(device, *request, &in, &answer);
     if (rc != 0) return rc;
     // Asked again until it is neither waiting nor being sent, at most twice the time-out.
     const uint64_t limit_ms = 2ull * 1000ull * (in.timeout_s != 0 ? in.timeout_s : 1);
@@ -604,7 +605,7 @@ int ztdm9dev_sms(vqxs_device_t *device, const vqxs_ztdm9_sms_t &in, ztdm9_sms_re
             sys_sleep(ztdm9dev_sms_pause_ms);
         }
         uint32_t asked = number;
-        rc = vqxs_device_call_code(device, request, ZTDM9_REQ_SMS_POLL, &asked, &answer);
+        rc = vqxs_device_call_on<ztdm9_sms_poll_request>(device, *request, &asked, &answer);
         if (rc != 0) return rc;
     }
     out.status = answer.state;

@@ -21,7 +21,7 @@ struct probe_zt512_records {
     zt527_data_set_t set527;
     std::vector<zt527_taken_t> taken527;
     uint16_t serial = 0;
-    uint16_t wakeup[2] = {0, 0};
+    zt512_wakeup_order_t wakeup{};
     uint8_t switch_value = 0;
 };
 
@@ -47,16 +47,20 @@ extern const char k_probe_zt527_usage[] =
 
 namespace {
 
+// An order on one logger: the request of its kind made with the logger's number.
 struct probe_zt512_order {
     const char *verb;
-    uint32_t code;
+    dev_driver_request_t (*make)(const uint16_t *serial);
 };
 
 const probe_zt512_order k_probe_zt512_orders[] = {
-    {"clear-memory", ZT512_REQ_CLEAR_MEMORY}, {"clear-alarms", ZT512_REQ_CLEAR_ALARMS},
-    {"clear-errors", ZT512_REQ_CLEAR_ERRORS}, {"clear-counters", ZT512_REQ_CLEAR_COUNTERS},
-    {"version", ZT512_REQ_VERSION},           {"cancel", ZT512_REQ_CANCEL},
-    {"remove", ZT512_REQ_REMOVE},
+    {"clear-memory", &dev_request_make<zt512_clear_memory_request>},
+    {"clear-alarms", &dev_request_make<zt512_clear_alarms_request>},
+    {"clear-errors", &dev_request_make<zt512_clear_errors_request>},
+    {"clear-counters", &dev_request_make<zt512_clear_counters_request>},
+    {"version", &dev_request_make<zt512_version_request>},
+    {"cancel", &dev_request_make<zt512_cancel_request>},
+    {"remove", &dev_request_make<zt512_remove_request>},
 };
 
 } // namespace
@@ -75,28 +79,28 @@ int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
     const std::string verb = words[i];
     const int args = count - i - 1;
     if (verb == "poll" && args == 0) {
-        request->code = ZT512_REQ_POLL;
-        request->param2 = zt527 ? static_cast<void *>(&rec->set527) : &rec->set;
+        drvprobe_request_set(request, zt527 ? dev_request_make<zt527_poll_request>(&rec->set527)
+                                            : dev_request_make<zt512_poll_request>(&rec->set));
     } else if (verb == "records" && args == 0) {
-        request->code = ZT512_REQ_RECORDS;
-        request->param2 = zt527 ? static_cast<void *>(&rec->taken527) : &rec->taken;
+        drvprobe_request_set(request, zt527
+                                          ? dev_request_make<zt527_records_request>(&rec->taken527)
+                                          : dev_request_make<zt512_records_request>(&rec->taken));
     } else if (zt527 && verb == "read-after-failure" && args == 1) {
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial = uint16_t(v);
-        request->code = ZT527_REQ_READ_AFTER_FAILURE;
-        request->param1 = &rec->serial;
+        drvprobe_request_set(request,
+                             dev_request_make<zt527_read_after_failure_request>(&rec->serial));
     } else if (verb == "wakeup" && args == 2) {
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
-        rec->wakeup[0] = uint16_t(v);
+        rec->wakeup.serial = uint16_t(v);
         if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
-        rec->wakeup[1] = uint16_t(v);
-        request->code = ZT512_REQ_WAKEUP;
-        request->param1 = rec->wakeup;
+        rec->wakeup.value = uint16_t(v);
+        drvprobe_request_set(request, dev_request_make<zt512_wakeup_request>(&rec->wakeup));
     } else if (verb == "auto-memory" && args == 1) {
         if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->switch_value = uint8_t(v);
-        request->code = ZT512_REQ_AUTO_MEMORY;
-        request->param1 = &rec->switch_value;
+        drvprobe_request_set(request,
+                             dev_request_make<zt512_auto_memory_request>(&rec->switch_value));
     } else {
         const probe_zt512_order *order = nullptr;
         for (const auto &o : k_probe_zt512_orders)
@@ -107,8 +111,7 @@ int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
         }
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial = uint16_t(v);
-        request->code = order->code;
-        request->param1 = &rec->serial;
+        drvprobe_request_set(request, order->make(&rec->serial));
     }
     request->records = rec;
     return 0;

@@ -38,17 +38,22 @@ const char k_probe_zt514_usage[] =
     "  operator SERIAL CODE      an operator code (digits, *, #, +) sent by the logger's modem\n"
     "  download 0|1              memory download at each contact\n";
 
+// An order on one logger: the request of its kind made with the logger's number.
 struct probe_zt514_order {
     const char *verb;
-    uint32_t code;
+    dev_driver_request_t (*make)(const zt514_serial_t *logger);
 };
 
 const probe_zt514_order k_probe_zt514_orders[] = {
-    {"clear-memory", ZT514_REQ_CLEAR_MEMORY},     {"clear-alarms", ZT514_REQ_CLEAR_ALARMS},
-    {"clear-errors", ZT514_REQ_CLEAR_ERRORS},     {"clear-counters", ZT514_REQ_CLEAR_COUNTERS},
-    {"sms-test", ZT514_REQ_SMS_TEST},             {"delete-sms", ZT514_REQ_DELETE_SMS},
-    {"cancel", ZT514_REQ_CANCEL},                 {"remove", ZT514_REQ_REMOVE},
-    {"sms", ZT514_REQ_TAKE_SMS},
+    {"clear-memory", &dev_request_make<zt514_clear_memory_request>},
+    {"clear-alarms", &dev_request_make<zt514_clear_alarms_request>},
+    {"clear-errors", &dev_request_make<zt514_clear_errors_request>},
+    {"clear-counters", &dev_request_make<zt514_clear_counters_request>},
+    {"sms-test", &dev_request_make<zt514_sms_test_request>},
+    {"delete-sms", &dev_request_make<zt514_delete_sms_request>},
+    {"cancel", &dev_request_make<zt514_cancel_request>},
+    {"remove", &dev_request_make<zt514_remove_request>},
+    {"sms", nullptr}, // with the list of the SMS as its answer
 };
 
 int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
@@ -63,23 +68,20 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[i];
     const int args = count - i - 1;
     if (verb == "update" && args == 0) {
-        request->code = ZT514_REQ_UPDATE;
-        request->param2 = &rec->set;
+        drvprobe_request_set(request, dev_request_make<zt514_update_request>(
+                                          static_cast<const zt514_clock_t *>(nullptr), &rec->set));
     } else if (verb == "samples" && args == 0) {
-        request->code = ZT514_REQ_SAMPLES;
-        request->param2 = &rec->taken;
+        drvprobe_request_set(request, dev_request_make<zt514_samples_request>(&rec->taken));
     } else if (verb == "download" && args == 1) {
         if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->switch_value = uint8_t(v);
-        request->code = ZT514_REQ_DOWNLOAD;
-        request->param1 = &rec->switch_value;
+        drvprobe_request_set(request, dev_request_make<zt514_download_request>(&rec->switch_value));
     } else if (verb == "parameter" && args == 2) {
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->parameter.serial = uint16_t(v);
         if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->parameter.value = uint16_t(v);
-        request->code = ZT514_REQ_PARAMETER;
-        request->param1 = &rec->parameter;
+        drvprobe_request_set(request, dev_request_make<zt514_parameter_request>(&rec->parameter));
     } else if (verb == "operator" && args == 2) {
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->code.serial = uint16_t(v);
@@ -88,8 +90,7 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         std::strcpy(rec->code.code, words[i + 2]);
-        request->code = ZT514_REQ_OPERATOR;
-        request->param1 = &rec->code;
+        drvprobe_request_set(request, dev_request_make<zt514_operator_request>(&rec->code));
     } else {
         const probe_zt514_order *order = nullptr;
         for (const auto &o : k_probe_zt514_orders)
@@ -100,9 +101,10 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial.serial = uint16_t(v);
-        request->code = order->code;
-        request->param1 = &rec->serial;
-        if (order->code == ZT514_REQ_TAKE_SMS) request->param2 = &rec->sms;
+        drvprobe_request_set(
+            request, order->make != nullptr
+                         ? order->make(&rec->serial)
+                         : dev_request_make<zt514_take_sms_request>(&rec->serial, &rec->sms));
     }
     request->records = rec;
     return 0;

@@ -26,10 +26,14 @@ const char k_probe_zt952_usage[] =
 int probe_zt952_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt952_records>();
     const std::string verb = count == 1 ? words[0] : "";
-    if (verb == "info") request->code = ZT952_GET_INFO, request->param2 = &rec->info;
-    else if (verb == "status") request->code = ZT952_GET_STATUS, request->param2 = &rec->status;
-    else if (verb == "cfg") request->code = ZT952_GET_CFG, request->param2 = &rec->cfg;
-    else if (verb == "test") request->code = ZT952_GET_TEST, request->param2 = &rec->test;
+    if (verb == "info")
+        drvprobe_request_set(request, dev_request_make<zt952_info_request>(&rec->info));
+    else if (verb == "status")
+        drvprobe_request_set(request, dev_request_make<zt952_status_request>(&rec->status));
+    else if (verb == "cfg")
+        drvprobe_request_set(request, dev_request_make<zt952_cfg_read_request>(&rec->cfg));
+    else if (verb == "test")
+        drvprobe_request_set(request, dev_request_make<zt952_test_read_request>(&rec->test));
     else {
         *error = "info, status, cfg or test expected";
         return SYS_ERROR_INVALID_PARAMETER;

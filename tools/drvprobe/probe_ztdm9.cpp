@@ -20,7 +20,7 @@ struct probe_ztdm9_records {
     ztdm9_dlog_request_t dlog{};
     std::vector<ztdm9_dlog_entry_t> entries;
     ztdm9_dlog_answer_t dlog_answer{};
-    uint8_t relay[2] = {0, 0};
+    ztdm9_relay_t relay = {0, 0};
     ztdm9_sos_t sos{};
 };
 
@@ -62,15 +62,12 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[i++];
     int left = count - i;
     if (verb == "info" && left == 0) {
-        request->code = ZTDM9_REQ_INFO;
-        request->param2 = &rec->info;
+        drvprobe_request_set(request, dev_request_make<ztdm9_info_request>(&rec->info));
     } else if (verb == "status" && left == 0) {
         rec->status = std::make_unique<ztdm9_model_status_t>();
-        request->code = ZTDM9_REQ_STATUS;
-        request->param2 = rec->status.get();
+        drvprobe_request_set(request, dev_request_make<ztdm9_status_request>(rec->status.get()));
     } else if (verb == "version" && left == 0) {
-        request->code = ZTDM9_REQ_VERSION_TEXT;
-        request->param2 = &rec->text;
+        drvprobe_request_set(request, dev_request_make<ztdm9_version_text_request>(&rec->text));
     } else if (verb == "dlog" && left == 2) {
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
             return SYS_ERROR_INVALID_PARAMETER;
@@ -79,20 +76,17 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
         rec->dlog.count = uint32_t(v);
         rec->entries.resize(rec->dlog.count);
         rec->dlog_answer.entries = rec->entries.data();
-        request->code = ZTDM9_REQ_DLOG;
-        request->param1 = &rec->dlog;
-        request->param2 = &rec->dlog_answer;
+        drvprobe_request_set(
+            request, dev_request_make<ztdm9_dlog_read_request>(&rec->dlog, &rec->dlog_answer));
     } else if (verb == "relay" && left == 2) {
         for (int k = 0; k < 2; k++) {
             if (!drvprobe_number(words[i + k], 0, 255, &v, error))
                 return SYS_ERROR_INVALID_PARAMETER;
             rec->relay[k] = uint8_t(v);
         }
-        request->code = ZTDM9_REQ_RELAY;
-        request->param1 = rec->relay;
+        drvprobe_request_set(request, dev_request_make<ztdm9_relay_request>(&rec->relay));
     } else if (verb == "sos" && left == 0) {
-        request->code = ZTDM9_REQ_SOS;
-        request->param2 = &rec->sos;
+        drvprobe_request_set(request, dev_request_make<ztdm9_sos_request>(&rec->sos));
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return SYS_ERROR_INVALID_PARAMETER;

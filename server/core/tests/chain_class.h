@@ -42,6 +42,7 @@ template <typename Status> int poll_status(vqxs_device_t *device, void *arg, uin
     vqxs_device_request_t request = poll->request;
     request.code = code;
     request.param2 = status.get();
+    request.size2 = sizeof(Status); // a driver with a table of typed requests checks it
     const int rc = vqxs_device_call(device, &request);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);

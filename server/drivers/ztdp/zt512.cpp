@@ -490,10 +490,6 @@ namespace {
 
 // ---- requests ----
 
-struct zt512_serial_param {
-    uint16_t serial;
-};
-
 zt512_client_t *zt512_find(zt512_ctx_t *ctx, uint16_t serial) {
     ztlog_client_t *link = ztlog_client_find(&ctx->server, serial);
     return link ? zt512_of(link) : nullptr;
@@ -509,18 +505,23 @@ void zt512_event(const zt512_ctx_t *ctx, const char *fmt, uint16_t serial) {
     ZT512_TRACE(fmt, ctx->model->member->model, unsigned(serial));
 }
 
-int zt512_set_flag(zt512_ctx_t *ctx, dev_driver_request_t *r, uint8_t zt512_data_t::*flag,
-                   const char *event) {
-    if (!r->param1) return 87;
-    uint16_t serial = static_cast<const zt512_serial_param *>(r->param1)->serial;
+// An order for a logger's next contact: change sets it in the logger's data under its lock and
+// the snapshot is renewed; 13 for a logger the driver does not know.
+template <class F> int zt512_on_logger(zt512_ctx_t *ctx, uint16_t serial, F change) {
     zt512_client_t *c = zt512_find(ctx, serial);
     if (!c) return 13;
     sys_mutex_lock(&c->lock);
-    c->data.*flag = 1;
+    change(c->data);
     zt512_snapshot(c);
     sys_mutex_unlock(&c->lock);
-    if (event) zt512_event(ctx, event, serial);
     return 0;
+}
+
+int zt512_set_flag(zt512_ctx_t *ctx, uint16_t serial, uint8_t zt512_data_t::*flag,
+                   const char *event) {
+    int rc = zt512_on_logger(ctx, serial, [flag](zt512_data_t &d) { d.*flag = 1; });
+    if (rc == 0 && event) zt512_event(ctx, event, serial);
+    return rc;
 }
 
 int zt512_poll(zt512_ctx_t *ctx, zt512_data_set_t *set) {
@@ -750,193 +751,174 @@ int zt512_close(void *context) {
     return 0;
 }
 
-int zt512_call(void *context, dev_driver_request_t *r) {
-    zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
-    ctx->request = r;
-    int rc = 87;
-    if (ctx->model->call) {
-        rc = ctx->model->call(ctx, r);
-        if (rc != ZT512_NOT_HANDLED) {
-            ctx->request = nullptr;
-            return rc;
-        }
-        rc = 87;
-    }
-    switch (r->code) {
-    case ZT512_REQ_POLL:
-        rc = r->param2 ? zt512_poll(ctx, static_cast<zt512_data_set_t *>(r->param2)) : 87;
-        break;
-    case ZT512_REQ_SETTINGS: {
-        if (!r->param1) break;
-        const auto *st = static_cast<const zt512_settings_t *>(r->param1);
-        uint16_t serial = 0;
-        std::memcpy(&serial, static_cast<const uint8_t *>(r->param1) + sizeof(zt512_settings_t),
-                    2);
-        rc = zt512_settings(ctx, st, serial);
-        break;
-    }
-    case ZT512_REQ_SETTINGS_MANY:
-        rc = r->param1 ? zt512_settings_many(
-                             ctx, static_cast<const zt512_group_settings_t *>(r->param1))
-                       : 87;
-        break;
-    case ZT512_REQ_CLOCK: {
-        if (!r->param1) break;
-        const uint8_t *p = static_cast<const uint8_t *>(r->param1);
-        uint16_t serial = 0;
-        int32_t offset = 0;
-        uint32_t word = 0;
-        std::memcpy(&serial, p, 2);
-        std::memcpy(&word, p, 4);
-        std::memcpy(&offset, p + 4, 4);
-        zt512_client_t *c = zt512_find(ctx, serial);
-        if (!c) {
-            rc = 13;
-            break;
-        }
-        sys_mutex_lock(&c->lock);
-        c->data.clock_word = word;
-        c->data.clock_offset = offset;
-        c->data.clock_pending = 1;
-        zt512_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        rc = 0;
-        break;
-    }
-    case ZT512_REQ_CLEAR_MEMORY:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::clear_memory,
-                            "Kasowanie pamięci rejestracji dla %s nr %u");
-        break;
-    case ZT512_REQ_RECORDS:
-        rc = r->param2 ? zt512_records(ctx, static_cast<std::vector<zt512_taken_t> *>(r->param2))
-                       : 87;
-        break;
-    case ZT512_REQ_RECORDS_DONE:
-        rc = r->param1 ? zt512_records_done(
-                             ctx, static_cast<const std::vector<zt512_taken_t> *>(r->param1))
-                       : 87;
-        break;
-    case ZT512_REQ_RESTORE:
-        rc = r->param1
-                 ? zt512_restore(ctx, static_cast<const std::vector<zt512_data_t> *>(r->param1))
-                 : 87;
-        break;
-    case ZT512_REQ_CLEAR_ALARMS:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::clear_alarms, "Kasowanie alarmów dla %s nr %u");
-        break;
-    case ZT512_REQ_CLEAR_ERRORS:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::clear_errors, "Kasowanie błędów dla %s nr %u");
-        break;
-    case ZT512_REQ_REMOVE:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::removed, "Usuwanie urządzenia %s nr %u");
-        break;
-    case ZT512_REQ_AUTO_MEMORY:
-        if (r->param1) {
-            ctx->auto_memory = *static_cast<const uint8_t *>(r->param1);
-            rc = 0;
-        }
-        break;
-    case ZT512_REQ_CANCEL: {
-        if (!r->param1) break;
-        uint16_t serial = static_cast<const zt512_serial_param *>(r->param1)->serial;
-        zt512_client_t *c = zt512_find(ctx, serial);
-        if (!c) {
-            rc = 13;
-            break;
-        }
-        sys_mutex_lock(&c->lock);
-        zt512_data_t &d = c->data;
+// ---- the requests, one handler each ----
+
+int zt512_req_poll(zt512_ctx_t *ctx, zt512_data_set_t &set) {
+    return zt512_poll(ctx, &set);
+}
+
+int zt512_req_settings(zt512_ctx_t *ctx, const zt512_settings_order_t &in) {
+    return zt512_settings(ctx, &in.settings, in.serial);
+}
+
+int zt512_req_settings_many(zt512_ctx_t *ctx, const zt512_group_settings_t &in) {
+    return zt512_settings_many(ctx, &in);
+}
+
+int zt512_req_clock(zt512_ctx_t *ctx, const zt512_clock_order_t &in) {
+    return zt512_on_logger(ctx, uint16_t(in.word), [&](zt512_data_t &d) {
+        d.clock_word = in.word;
+        d.clock_offset = in.offset;
+        d.clock_pending = 1;
+    });
+}
+
+int zt512_req_clear_memory(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::clear_memory,
+                          "Kasowanie pamięci rejestracji dla %s nr %u");
+}
+int zt512_req_clear_alarms(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::clear_alarms,
+                          "Kasowanie alarmów dla %s nr %u");
+}
+int zt512_req_clear_errors(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::clear_errors,
+                          "Kasowanie błędów dla %s nr %u");
+}
+int zt512_req_remove(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::removed, "Usuwanie urządzenia %s nr %u");
+}
+int zt512_req_version(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::read_version, nullptr);
+}
+int zt512_req_clear_counters(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_set_flag(ctx, serial, &zt512_data_t::clear_counters,
+                          "Kasowanie liczników dla %s nr %u");
+}
+
+int zt512_req_records(zt512_ctx_t *ctx, std::vector<zt512_taken_t> &out) {
+    return zt512_records(ctx, &out);
+}
+int zt512_req_records_done(zt512_ctx_t *ctx, const std::vector<zt512_taken_t> &done) {
+    return zt512_records_done(ctx, &done);
+}
+int zt512_req_restore(zt512_ctx_t *ctx, const std::vector<zt512_data_t> &saved) {
+    return zt512_restore(ctx, &saved);
+}
+
+int zt512_req_auto_memory(zt512_ctx_t *ctx, const uint8_t &on) {
+    ctx->auto_memory = on;
+    return 0;
+}
+
+int zt512_req_cancel(zt512_ctx_t *ctx, const uint16_t &serial) {
+    return zt512_on_logger(ctx, serial, [](zt512_data_t &d) {
         d.settings_pending = d.clear_memory = d.clear_alarms = d.clear_errors = 0;
         d.clear_counters = d.read_version = 0;
-        zt512_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        rc = 0;
-        break;
-    }
-    case ZT512_REQ_WAKEUP: {
-        if (!r->param1) break;
-        uint16_t p[2];
-        std::memcpy(p, r->param1, 4);
-        zt512_client_t *c = zt512_find(ctx, p[0]);
-        if (!c) {
-            rc = 13;
-            break;
-        }
-        sys_mutex_lock(&c->lock);
-        c->data.wakeup_serial = p[0];
-        c->data.wakeup_value = p[1];
-        c->data.wakeup_pending = 1;
-        zt512_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        rc = 0;
-        break;
-    }
-    case ZT512_REQ_VERSION:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::read_version, nullptr);
-        break;
-    case ZT512_REQ_CLEAR_COUNTERS:
-        rc = zt512_set_flag(ctx, r, &zt512_data_t::clear_counters,
-                            "Kasowanie liczników dla %s nr %u");
-        break;
-    case ZT512_REQ_WIFI_READ:
-    case ZT512_REQ_WIFI_WRITE:
-    case ZT512_REQ_FIRMWARE:
-    case ZT512_REQ_NET_TEST:
-    case ZT512_REQ_MODULE_RESTART: {
-        zt512_client_t *c = nullptr;
-        if (zt512_single(ctx, &c) != 0) {
-            rc = ZT512_E_NO_CLIENT;
-            break;
-        }
-        sys_mutex_lock(&c->lock);
-        if (r->code == ZT512_REQ_WIFI_READ) {
-            rc = r->param2 ? zt512_read_wifi_config(ctx, c, static_cast<wifly_config_t *>(r->param2),
-                                                    true)
-                           : 87;
-        } else if (r->code == ZT512_REQ_WIFI_WRITE) {
-            uint32_t step = 0;
-            rc = r->param1 ? zt512_write_wifi_config(
-                                 ctx, c, static_cast<const wifly_config_t *>(r->param1), &step, 62)
-                           : 87;
-            if (rc == 0) zt512_event(ctx, "Zapis konfiguracji wifi dla %s nr %u", c->data.serial);
-        } else if (r->code == ZT512_REQ_FIRMWARE) {
-            rc = r->param2 ? zt512_update_firmware(ctx, c,
-                                                   static_cast<zt512_fw_update_t *>(r->param2))
-                           : 87;
-            zt512_event(ctx, "Aktualizacja firmware dla %s nr %u", c->data.serial);
-        } else if (r->code == ZT512_REQ_NET_TEST) {
-            rc = r->param2
-                     ? zt512_network_test(ctx, c, static_cast<zt512_net_test_t *>(r->param2))
-                     : 87;
-        } else {
-            rc = zt512_module_mode(ctx, c, 2, 0);
-            int back = zt512_module_mode(ctx, c, 1, 0);
-            if (rc == 0) rc = back;
-        }
-        zt512_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        break;
-    }
-    case ZT512_REQ_MODULE_MODE5: {
-        if (ctx->mode != ZTLOG_MODE_DIRECT) {
-            rc = 120;
-            break;
-        }
-        zt512_client_t *c = nullptr;
-        if (zt512_single(ctx, &c) != 0) {
-            rc = ZT512_E_NO_CLIENT;
-            break;
-        }
-        sys_mutex_lock(&c->lock);
-        rc = zt512_module_mode(ctx, c, 5, 0);
-        zt512_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        break;
-    }
-    default:
-        rc = 87;
-        break;
-    }
+    });
+}
+
+int zt512_req_wakeup(zt512_ctx_t *ctx, const zt512_wakeup_order_t &in) {
+    return zt512_on_logger(ctx, in.serial, [&](zt512_data_t &d) {
+        d.wakeup_serial = in.serial;
+        d.wakeup_value = in.value;
+        d.wakeup_pending = 1;
+    });
+}
+
+// A request on the Wi-Fi module of the single client of a direct link, under its lock.
+template <class F> int zt512_on_module(zt512_ctx_t *ctx, F run) {
+    zt512_client_t *c = nullptr;
+    if (zt512_single(ctx, &c) != 0) return ZT512_E_NO_CLIENT;
+    sys_mutex_lock(&c->lock);
+    int rc = run(c);
+    zt512_snapshot(c);
+    sys_mutex_unlock(&c->lock);
+    return rc;
+}
+
+int zt512_req_wifi_read(zt512_ctx_t *ctx, wifly_config_t &out) {
+    return zt512_on_module(
+        ctx, [&](zt512_client_t *c) { return zt512_read_wifi_config(ctx, c, &out, true); });
+}
+
+int zt512_req_wifi_write(zt512_ctx_t *ctx, const wifly_config_t &in) {
+    return zt512_on_module(ctx, [&](zt512_client_t *c) {
+        uint32_t step = 0;
+        int rc = zt512_write_wifi_config(ctx, c, &in, &step, 62);
+        if (rc == 0) zt512_event(ctx, "Zapis konfiguracji wifi dla %s nr %u", c->data.serial);
+        return rc;
+    });
+}
+
+int zt512_req_firmware(zt512_ctx_t *ctx, zt512_fw_update_t &out) {
+    return zt512_on_module(ctx, [&](zt512_client_t *c) {
+        int rc = zt512_update_firmware(ctx, c, &out);
+        zt512_event(ctx, "Aktualizacja firmware dla %s nr %u", c->data.serial);
+        return rc;
+    });
+}
+
+int zt512_req_net_test(zt512_ctx_t *ctx, zt512_net_test_t &out) {
+    return zt512_on_module(ctx,
+                           [&](zt512_client_t *c) { return zt512_network_test(ctx, c, &out); });
+}
+
+int zt512_req_module_restart(zt512_ctx_t *ctx) {
+    return zt512_on_module(ctx, [&](zt512_client_t *c) {
+        int rc = zt512_module_mode(ctx, c, 2, 0);
+        int back = zt512_module_mode(ctx, c, 1, 0);
+        return rc == 0 ? back : rc;
+    });
+}
+
+int zt512_req_module_mode5(zt512_ctx_t *ctx) {
+    if (ctx->mode != ZTLOG_MODE_DIRECT) return 120;
+    return zt512_on_module(ctx, [&](zt512_client_t *c) { return zt512_module_mode(ctx, c, 5, 0); });
+}
+
+using zt512_rows = dev_requests<zt512_ctx_t>;
+
+// The requests both models take (a model's own table first).
+constexpr dev_request_row_t zt512_shared_rows[] = {
+    zt512_rows::row<zt512_wifi_read_request, zt512_req_wifi_read>(),
+    zt512_rows::row<zt512_wifi_write_request, zt512_req_wifi_write>(),
+    zt512_rows::row<zt512_firmware_request, zt512_req_firmware>(),
+    zt512_rows::row<zt512_clock_request, zt512_req_clock>(),
+    zt512_rows::row<zt512_clear_memory_request, zt512_req_clear_memory>(),
+    zt512_rows::row<zt512_clear_alarms_request, zt512_req_clear_alarms>(),
+    zt512_rows::row<zt512_clear_errors_request, zt512_req_clear_errors>(),
+    zt512_rows::row<zt512_remove_request, zt512_req_remove>(),
+    zt512_rows::row<zt512_auto_memory_request, zt512_req_auto_memory>(),
+    zt512_rows::row<zt512_wakeup_request, zt512_req_wakeup>(),
+    zt512_rows::row<zt512_version_request, zt512_req_version>(),
+    zt512_rows::row<zt512_clear_counters_request, zt512_req_clear_counters>(),
+    zt512_rows::row<zt512_net_test_request, zt512_req_net_test>(),
+    zt512_rows::row<zt512_module_restart_request, zt512_req_module_restart>(),
+};
+constexpr dev_request_table_t zt512_shared_requests = dev_request_table("zt512", zt512_shared_rows);
+
+// The ZT512's own.
+constexpr dev_request_row_t zt512_own_rows[] = {
+    zt512_rows::row<zt512_poll_request, zt512_req_poll>(),
+    zt512_rows::row<zt512_settings_request, zt512_req_settings>(),
+    zt512_rows::row<zt512_records_request, zt512_req_records>(),
+    zt512_rows::row<zt512_records_done_request, zt512_req_records_done>(),
+    zt512_rows::row<zt512_restore_request, zt512_req_restore>(),
+    zt512_rows::row<zt512_cancel_request, zt512_req_cancel>(),
+    zt512_rows::row<zt512_settings_many_request, zt512_req_settings_many>(),
+    zt512_rows::row<zt512_module_mode5_request, zt512_req_module_mode5>(),
+};
+constexpr dev_request_table_t zt512_own_requests = dev_request_table("zt512", zt512_own_rows);
+
+int zt512_call(void *context, dev_driver_request_t *r) {
+    zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    const dev_request_table_t *table = ctx->model->requests;
+    if (table == nullptr || dev_request_find(table, r->code) == nullptr)
+        table = &zt512_shared_requests;
+    ctx->request = r;
+    const int rc = dev_request_call(table, ctx, r);
     ctx->request = nullptr;
     return rc;
 }
@@ -1272,7 +1254,7 @@ const zt512_model_t zt512_model = {
     .create = nullptr,
     .decode = nullptr,
     .service = nullptr,
-    .call = nullptr,
+    .requests = &zt512_own_requests,
     .snapshot = nullptr,
 };
 

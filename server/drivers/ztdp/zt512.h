@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "ztdp/wifly.h"
 #include "ztdp/zt512_wire.h"
@@ -149,11 +150,52 @@ typedef struct zt512_fw_update_t {
     uint8_t success = 0;
 } zt512_fw_update_t;
 
+// Request 5's record: the settings and the logger they are for.
+typedef struct zt512_settings_order_t {
+    zt512_settings_t settings;
+    uint16_t serial;
+} zt512_settings_order_t;
+// Request 6's record: the logger (the low 16 bits of word) and its clock order: the word as the
+// logger takes it and the clock to set minus the monotonic seconds of the request.
+typedef struct zt512_clock_order_t {
+    uint32_t word;
+    int32_t offset;
+} zt512_clock_order_t;
+// Request 17's record: the logger and the value of its wake-up.
+typedef struct zt512_wakeup_order_t {
+    uint16_t serial;
+    uint16_t value;
+} zt512_wakeup_order_t;
+
+// The requests both models take with the same records (common/driver_request.h); the orders on
+// one logger carry its number. The driver's tables refuse a code without a row and records of
+// other sizes (87) before anything is sent or set.
+using zt512_wifi_read_request = dev_request<ZT512_REQ_WIFI_READ, dev_none, wifly_config_t>;
+using zt512_wifi_write_request = dev_request<ZT512_REQ_WIFI_WRITE, wifly_config_t>;
+using zt512_firmware_request = dev_request<ZT512_REQ_FIRMWARE, dev_none, zt512_fw_update_t>;
+using zt512_clock_request = dev_request<ZT512_REQ_CLOCK, zt512_clock_order_t>;
+using zt512_clear_memory_request = dev_request<ZT512_REQ_CLEAR_MEMORY, uint16_t>;
+using zt512_clear_alarms_request = dev_request<ZT512_REQ_CLEAR_ALARMS, uint16_t>;
+using zt512_clear_errors_request = dev_request<ZT512_REQ_CLEAR_ERRORS, uint16_t>;
+using zt512_remove_request = dev_request<ZT512_REQ_REMOVE, uint16_t>;
+using zt512_auto_memory_request = dev_request<ZT512_REQ_AUTO_MEMORY, uint8_t>;
+using zt512_cancel_request = dev_request<ZT512_REQ_CANCEL, uint16_t>;
+using zt512_wakeup_request = dev_request<ZT512_REQ_WAKEUP, zt512_wakeup_order_t>;
+using zt512_version_request = dev_request<ZT512_REQ_VERSION, uint16_t>;
+using zt512_clear_counters_request = dev_request<ZT512_REQ_CLEAR_COUNTERS, uint16_t>;
+using zt512_net_test_request = dev_request<ZT512_REQ_NET_TEST, dev_none, zt512_net_test_t>;
+using zt512_module_restart_request = dev_request<ZT512_REQ_MODULE_RESTART>;
+// The ZT512's own records.
+using zt512_poll_request = dev_request<ZT512_REQ_POLL, dev_none, zt512_data_set_t>;
+using zt512_settings_request = dev_request<ZT512_REQ_SETTINGS, zt512_settings_order_t>;
+using zt512_records_request = dev_request<ZT512_REQ_RECORDS, dev_none, std::vector<zt512_taken_t>>;
+using zt512_records_done_request = dev_request<ZT512_REQ_RECORDS_DONE, std::vector<zt512_taken_t>>;
+using zt512_restore_request = dev_request<ZT512_REQ_RESTORE, std::vector<zt512_data_t>>;
+using zt512_settings_many_request = dev_request<ZT512_REQ_SETTINGS_MANY, zt512_group_settings_t>;
+using zt512_module_mode5_request = dev_request<ZT512_REQ_MODULE_MODE5>;
+
 struct zt512_ctx_t;
 struct zt512_client_t;
-
-// A request the model's own call switch leaves to the ZT512 one.
-#define ZT512_NOT_HANDLED (-1)
 
 // What a logger model served by this driver does its own way (the ZT527 reuses the ZT512's
 // queries, receive, service frame, orders and Wi-Fi module through a row of its own). The
@@ -171,8 +213,9 @@ typedef struct zt512_model_t {
                   uint32_t length, const uint8_t *sent, uint32_t sent_length);
     // The service once the logger is reached (its report taken, or '>' answered).
     int (*service)(zt512_ctx_t *ctx, zt512_client_t *client);
-    // Requests of its own; ZT512_NOT_HANDLED for the others.
-    int (*call)(zt512_ctx_t *ctx, dev_driver_request_t *request);
+    // The table of its own requests (zt512_ctx_t rows); a code without a row there is one of
+    // the requests both models share. NULL: none of its own.
+    const dev_request_table_t *requests;
     // Renews the model's part of the snapshot (under the snapshot lock).
     void (*snapshot)(zt512_client_t *client);
 } zt512_model_t;

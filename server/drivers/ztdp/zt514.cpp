@@ -1085,12 +1085,6 @@ void zt514_event(const char *fmt, uint16_t serial) {
     ZT514_TRACE(fmt, "ZT-514", unsigned(serial));
 }
 
-uint16_t zt514_serial_of(const void *param) {
-    uint16_t serial = 0;
-    std::memcpy(&serial, param, 2);
-    return serial;
-}
-
 // Sets one order of a logger: f changes its record under the data lock.
 template <typename F>
 int zt514_order(zt514_ctx_t *ctx, uint16_t serial, const char *event, F f) {
@@ -1292,107 +1286,135 @@ int zt514_close(void *context) {
     return 0;
 }
 
-int zt514_call_switch(zt514_ctx_t *ctx, dev_driver_request_t *r) {
-    const void *p1 = r->param1;
-    const uint32_t code = r->code;
-    if (code != ZT514_REQ_UPDATE && code != ZT514_REQ_SAMPLES && !p1) return 87;
-    switch (code) {
-    case ZT514_REQ_UPDATE:
-        if (!r->param2) return 87;
-        return zt514_update(ctx, static_cast<const int32_t *>(p1),
-                            static_cast<zt514_data_set_t *>(r->param2));
-    case ZT514_REQ_SETTINGS: {
-        const auto *st = static_cast<const zt514_settings_t *>(p1);
-        return zt514_order(ctx, uint16_t(st->serial), "Zapis ustawień dla %s nr %u",
-                           [&](zt514_client_t *c) {
-                               c->data.settings = *st;
-                               c->data.write_settings = 1;
-                           });
-    }
-    case ZT514_REQ_CLEAR_MEMORY:
-        return zt514_order(ctx, zt514_serial_of(p1), "Kasowanie pamięci rejestracji dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.clear_memory = 1; });
-    case ZT514_REQ_SAMPLES:
-        if (!r->param2) return 87;
-        return zt514_samples(ctx, static_cast<std::vector<zt514_taken_t> *>(r->param2));
-    case ZT514_REQ_SAMPLES_DONE:
-        return zt514_samples_done(ctx, static_cast<std::vector<zt514_taken_t> *>(r->param1));
-    case ZT514_REQ_RESTORE:
-        return zt514_restore(ctx, static_cast<const std::vector<zt514_data_t> *>(p1));
-    case ZT514_REQ_CLEAR_ALARMS:
-        return zt514_order(ctx, zt514_serial_of(p1), "Kasowanie alarmów dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.clear_alarms = 1; });
-    case ZT514_REQ_CLEAR_ERRORS:
-        return zt514_order(ctx, zt514_serial_of(p1), "Kasowanie błędów dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.clear_errors = 1; });
-    case ZT514_REQ_REMOVE:
-        return zt514_order(ctx, zt514_serial_of(p1), "Usuwanie urządzenia %s nr %u",
-                           [](zt514_client_t *c) { c->data.removed = 1; });
-    case ZT514_REQ_DOWNLOAD:
-        ctx->download = *static_cast<const uint8_t *>(p1) ? 1 : 0;
-        return 0;
-    case ZT514_REQ_CANCEL:
-        return zt514_order(ctx, zt514_serial_of(p1),
-                           "Anulowanie oczekujących rozkazów dla %s nr %u",
-                           [](zt514_client_t *c) {
-                               zt514_data_t &d = c->data;
-                               d.write_settings = d.clear_memory = d.clear_alarms = 0;
-                               d.clear_errors = d.clear_counters = d.sms_test = 0;
-                               d.delete_sms = d.operator_order = 0;
-                           });
-    case ZT514_REQ_PARAMETER: {
-        const auto *v = static_cast<const zt514_parameter_t *>(p1);
-        return zt514_order(ctx, v->serial, nullptr, [&](zt514_client_t *c) {
-            c->data.parameter = *v;
-            c->data.parameter_order = 1;
-        });
-    }
-    case ZT514_REQ_CLEAR_COUNTERS:
-        return zt514_order(ctx, zt514_serial_of(p1), "Kasowanie liczników dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.clear_counters = 1; });
-    case ZT514_REQ_TAKE_SMS:
-        if (!r->param2) return 87;
-        return zt514_take_sms(ctx, zt514_serial_of(p1),
-                              static_cast<std::vector<zt514_sms_t> *>(r->param2));
-    case ZT514_REQ_SMS_TAKEN:
-        return zt514_order(ctx, zt514_serial_of(p1), "Kasowanie nowych SMS dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.new_sms = 0; });
-    case ZT514_REQ_READ_SMS: {
-        zt514_client_t *c = zt514_find(ctx, zt514_serial_of(p1));
-        if (!c || ctx->mode != ZTLOG_MODE_DIRECT) return 13;
-        std::lock_guard<std::mutex> service(c->service_lock);
-        int rc = zt514_read_sms(ctx, c, true);
-        std::lock_guard<std::mutex> g(c->lock);
-        c->data.new_sms = 0;
-        zt514_publish(c);
-        return rc;
-    }
-    case ZT514_REQ_SMS_TEST:
-        return zt514_order(ctx, zt514_serial_of(p1), nullptr,
-                           [](zt514_client_t *c) { c->data.sms_test = 1; });
-    case ZT514_REQ_OPERATOR: {
-        const auto *op = static_cast<const zt514_operator_t *>(p1);
-        // The code goes to the modem as text: only the characters of such codes, and it must
-        // fit the logger's field with its zero.
-        if (!zt514_operator_code_valid(op->code, sizeof op->code)) return 87;
-        return zt514_order(ctx, op->serial, "Wysyłanie kodu operatora dla %s nr %u",
-                           [&](zt514_client_t *c) {
-                               c->data.operator_code = *op;
-                               c->data.operator_order = 1;
-                           });
-    }
-    case ZT514_REQ_DELETE_SMS:
-        return zt514_order(ctx, zt514_serial_of(p1), "Usuwanie wszystkich SMS dla %s nr %u",
-                           [](zt514_client_t *c) { c->data.delete_sms = 1; });
-    default:
-        return 87;
-    }
+// ---- the requests, one handler each ----
+
+int zt514_req_update(zt514_ctx_t *ctx, const zt514_clock_t *clock, zt514_data_set_t &set) {
+    const int32_t words[3] = {clock ? clock->server : 0, clock ? clock->tick : 0,
+                              clock ? clock->sync : 0};
+    return zt514_update(ctx, clock ? words : nullptr, &set);
 }
+
+int zt514_req_settings(zt514_ctx_t *ctx, const zt514_settings_t &st) {
+    return zt514_order(ctx, uint16_t(st.serial), "Zapis ustawień dla %s nr %u",
+                       [&](zt514_client_t *c) {
+                           c->data.settings = st;
+                           c->data.write_settings = 1;
+                       });
+}
+
+// An order on one logger that only sets its flag (event text or NULL).
+template <uint8_t zt514_data_t::*Flag, const char *const *Event>
+int zt514_req_flag(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
+    return zt514_order(ctx, logger.serial, *Event, [](zt514_client_t *c) { c->data.*Flag = 1; });
+}
+constexpr const char *zt514_clear_memory_event = "Kasowanie pamięci rejestracji dla %s nr %u";
+constexpr const char *zt514_clear_alarms_event = "Kasowanie alarmów dla %s nr %u";
+constexpr const char *zt514_clear_errors_event = "Kasowanie błędów dla %s nr %u";
+constexpr const char *zt514_remove_event = "Usuwanie urządzenia %s nr %u";
+constexpr const char *zt514_clear_counters_event = "Kasowanie liczników dla %s nr %u";
+constexpr const char *zt514_delete_sms_event = "Usuwanie wszystkich SMS dla %s nr %u";
+constexpr const char *zt514_no_event = nullptr;
+
+int zt514_req_samples(zt514_ctx_t *ctx, std::vector<zt514_taken_t> &out) {
+    return zt514_samples(ctx, &out);
+}
+int zt514_req_samples_done(zt514_ctx_t *ctx, std::vector<zt514_taken_t> &done) {
+    return zt514_samples_done(ctx, &done);
+}
+int zt514_req_restore(zt514_ctx_t *ctx, const std::vector<zt514_data_t> &saved) {
+    return zt514_restore(ctx, &saved);
+}
+
+int zt514_req_download(zt514_ctx_t *ctx, const uint8_t &on) {
+    ctx->download = on ? 1 : 0;
+    return 0;
+}
+
+int zt514_req_cancel(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
+    return zt514_order(ctx, logger.serial, "Anulowanie oczekujących rozkazów dla %s nr %u",
+                       [](zt514_client_t *c) {
+                           zt514_data_t &d = c->data;
+                           d.write_settings = d.clear_memory = d.clear_alarms = 0;
+                           d.clear_errors = d.clear_counters = d.sms_test = 0;
+                           d.delete_sms = d.operator_order = 0;
+                       });
+}
+
+int zt514_req_parameter(zt514_ctx_t *ctx, const zt514_parameter_t &v) {
+    return zt514_order(ctx, v.serial, nullptr, [&](zt514_client_t *c) {
+        c->data.parameter = v;
+        c->data.parameter_order = 1;
+    });
+}
+
+int zt514_req_take_sms(zt514_ctx_t *ctx, const zt514_serial_t &logger,
+                       std::vector<zt514_sms_t> &out) {
+    return zt514_take_sms(ctx, logger.serial, &out);
+}
+
+int zt514_req_sms_taken(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
+    return zt514_order(ctx, logger.serial, "Kasowanie nowych SMS dla %s nr %u",
+                       [](zt514_client_t *c) { c->data.new_sms = 0; });
+}
+
+int zt514_req_read_sms(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
+    zt514_client_t *c = zt514_find(ctx, logger.serial);
+    if (!c || ctx->mode != ZTLOG_MODE_DIRECT) return 13;
+    std::lock_guard<std::mutex> service(c->service_lock);
+    int rc = zt514_read_sms(ctx, c, true);
+    std::lock_guard<std::mutex> g(c->lock);
+    c->data.new_sms = 0;
+    zt514_publish(c);
+    return rc;
+}
+
+int zt514_req_operator(zt514_ctx_t *ctx, const zt514_operator_t &op) {
+    // The code goes to the modem as text: only the characters of such codes, and it must fit
+    // the logger's field with its zero.
+    if (!zt514_operator_code_valid(op.code, sizeof op.code)) return 87;
+    return zt514_order(ctx, op.serial, "Wysyłanie kodu operatora dla %s nr %u",
+                       [&](zt514_client_t *c) {
+                           c->data.operator_code = op;
+                           c->data.operator_order = 1;
+                       });
+}
+
+using zt514_rows = dev_requests<zt514_ctx_t>;
+constexpr dev_request_row_t zt514_request_rows[] = {
+    zt514_rows::row<zt514_update_request, zt514_req_update>(),
+    zt514_rows::row<zt514_settings_request, zt514_req_settings>(),
+    zt514_rows::row<zt514_clear_memory_request,
+                    zt514_req_flag<&zt514_data_t::clear_memory, &zt514_clear_memory_event>>(),
+    zt514_rows::row<zt514_samples_request, zt514_req_samples>(),
+    zt514_rows::row<zt514_samples_done_request, zt514_req_samples_done>(),
+    zt514_rows::row<zt514_restore_request, zt514_req_restore>(),
+    zt514_rows::row<zt514_clear_alarms_request,
+                    zt514_req_flag<&zt514_data_t::clear_alarms, &zt514_clear_alarms_event>>(),
+    zt514_rows::row<zt514_clear_errors_request,
+                    zt514_req_flag<&zt514_data_t::clear_errors, &zt514_clear_errors_event>>(),
+    zt514_rows::row<zt514_remove_request,
+                    zt514_req_flag<&zt514_data_t::removed, &zt514_remove_event>>(),
+    zt514_rows::row<zt514_download_request, zt514_req_download>(),
+    zt514_rows::row<zt514_cancel_request, zt514_req_cancel>(),
+    zt514_rows::row<zt514_parameter_request, zt514_req_parameter>(),
+    zt514_rows::row<zt514_clear_counters_request,
+                    zt514_req_flag<&zt514_data_t::clear_counters, &zt514_clear_counters_event>>(),
+    zt514_rows::row<zt514_take_sms_request, zt514_req_take_sms>(),
+    zt514_rows::row<zt514_sms_taken_request, zt514_req_sms_taken>(),
+    zt514_rows::row<zt514_read_sms_request, zt514_req_read_sms>(),
+    zt514_rows::row<zt514_sms_test_request,
+                    zt514_req_flag<&zt514_data_t::sms_test, &zt514_no_event>>(),
+    zt514_rows::row<zt514_operator_request, zt514_req_operator>(),
+    zt514_rows::row<zt514_delete_sms_request,
+                    zt514_req_flag<&zt514_data_t::delete_sms, &zt514_delete_sms_event>>(),
+};
+constexpr dev_request_table_t zt514_requests = dev_request_table("zt514", zt514_request_rows);
 
 int zt514_call(void *context, dev_driver_request_t *r) {
     zt514_ctx_t *ctx = static_cast<zt514_ctx_t *>(context);
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     ctx->request = r;
-    int rc = zt514_call_switch(ctx, r);
+    int rc = dev_request_call(&zt514_requests, ctx, r);
     ctx->request = nullptr;
     return rc;
 }

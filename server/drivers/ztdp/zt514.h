@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztdp/zt514_wire.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztdp/ztlog_server.h"
@@ -155,6 +156,39 @@ typedef struct zt514_taken_t {
 typedef struct zt514_serial_t {
     uint16_t serial;
 } zt514_serial_t;
+
+// Request 1's record, which the caller may leave out: the server's clock, the monotonic seconds
+// it was read at and whether the loggers' clocks are set from it.
+typedef struct zt514_clock_t {
+    int32_t server;
+    int32_t tick;
+    int32_t sync;
+} zt514_clock_t;
+
+// The requests with their records (common/driver_request.h): the driver's table refuses a code
+// without a row and records of other sizes (87) before anything is sent or set for a logger.
+using zt514_update_request =
+    dev_request<ZT514_REQ_UPDATE, dev_optional<zt514_clock_t>, zt514_data_set_t>;
+using zt514_settings_request = dev_request<ZT514_REQ_SETTINGS, zt514_settings_t>;
+using zt514_clear_memory_request = dev_request<ZT514_REQ_CLEAR_MEMORY, zt514_serial_t>;
+using zt514_samples_request = dev_request<ZT514_REQ_SAMPLES, dev_none, std::vector<zt514_taken_t>>;
+using zt514_samples_done_request =
+    dev_request<ZT514_REQ_SAMPLES_DONE, dev_in_out<std::vector<zt514_taken_t>>>;
+using zt514_restore_request = dev_request<ZT514_REQ_RESTORE, std::vector<zt514_data_t>>;
+using zt514_clear_alarms_request = dev_request<ZT514_REQ_CLEAR_ALARMS, zt514_serial_t>;
+using zt514_clear_errors_request = dev_request<ZT514_REQ_CLEAR_ERRORS, zt514_serial_t>;
+using zt514_remove_request = dev_request<ZT514_REQ_REMOVE, zt514_serial_t>;
+using zt514_download_request = dev_request<ZT514_REQ_DOWNLOAD, uint8_t>;
+using zt514_cancel_request = dev_request<ZT514_REQ_CANCEL, zt514_serial_t>;
+using zt514_parameter_request = dev_request<ZT514_REQ_PARAMETER, zt514_parameter_t>;
+using zt514_clear_counters_request = dev_request<ZT514_REQ_CLEAR_COUNTERS, zt514_serial_t>;
+using zt514_take_sms_request =
+    dev_request<ZT514_REQ_TAKE_SMS, zt514_serial_t, std::vector<zt514_sms_t>>;
+using zt514_sms_taken_request = dev_request<ZT514_REQ_SMS_TAKEN, zt514_serial_t>;
+using zt514_read_sms_request = dev_request<ZT514_REQ_READ_SMS, zt514_serial_t>;
+using zt514_sms_test_request = dev_request<ZT514_REQ_SMS_TEST, zt514_serial_t>;
+using zt514_operator_request = dev_request<ZT514_REQ_OPERATOR, zt514_operator_t>;
+using zt514_delete_sms_request = dev_request<ZT514_REQ_DELETE_SMS, zt514_serial_t>;
 
 // The open parameter (dev_driver_open_t.param), all optional.
 typedef struct zt514_open_param_t {

@@ -528,141 +528,146 @@ int zt527_poll(zt512_ctx_t *ctx, zt527_data_set_t *set) {
     return result;
 }
 
-int zt527_call(zt512_ctx_t *ctx, dev_driver_request_t *r) {
-    auto serial_of = [&]() -> uint16_t {
-        const uint8_t *p = static_cast<const uint8_t *>(r->param1);
-        return uint16_t(p[0] | (p[1] << 8));
-    };
-    switch (r->code) {
-    case ZT512_REQ_POLL:
-        return r->param2 ? zt527_poll(ctx, static_cast<zt527_data_set_t *>(r->param2)) : 87;
-    case ZT512_REQ_SETTINGS: {
-        if (!r->param1) return 87;
-        const uint8_t *st = static_cast<const uint8_t *>(r->param1);
-        zt512_client_t *c =
-            zt512_find_client(ctx, uint16_t(st[ZT527_S_SERIAL] | (st[ZT527_S_SERIAL + 1] << 8)));
-        if (!c) return 13;
-        sys_mutex_lock(&c->lock);
-        std::memcpy(zt527_of(c)->settings, st, ZT527_SETTINGS_SIZE);
-        c->data.settings_pending = 1;
-        zt512_renew_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        return 0;
-    }
-    case ZT512_REQ_RECORDS: {
-        if (!r->param2) return 87;
-        auto *out = static_cast<std::vector<zt527_taken_t> *>(r->param2);
-        for (zt512_client_t *c : zt527_clients(ctx)) {
-            std::lock_guard<std::mutex> g(c->snapshot_lock);
-            if (!zt527_of(c)->taken.records.empty()) out->push_back(zt527_of(c)->taken);
-        }
-        return 0;
-    }
-    case ZT512_REQ_RECORDS_DONE: {
-        if (!r->param1) return 87;
-        for (const zt527_taken_t &e : *static_cast<const std::vector<zt527_taken_t> *>(r->param1)) {
-            zt512_client_t *c = zt512_find_client(ctx, e.serial);
-            if (!c) continue;
-            sys_mutex_lock(&c->lock);
-            zt527_state_t *s = zt527_of(c);
-            if (e.record_count == s->record_count) {
-                s->records.clear();
-                if (!s->image.empty()) std::fill(s->image.begin(), s->image.end(), 0);
-                std::memset(s->page_flags, 0, sizeof(s->page_flags));
-                s->image_moment = sys_tick_sec();
-                s->record_count++;
-                std::lock_guard<std::mutex> g(c->snapshot_lock);
-                s->taken = zt527_taken_t();
-            }
-            sys_mutex_unlock(&c->lock);
-        }
-        return 0;
-    }
-    case ZT512_REQ_RESTORE: {
-        if (!r->param1) return 87;
-        for (const zt527_data_t &saved : *static_cast<const std::vector<zt527_data_t> *>(r->param1)) {
-            uint16_t serial = zt527_serial_of(saved);
-            if (serial == 0) continue;
-            ztlog_client_t *link = nullptr;
-            int rc = ztlog_client_get(&ctx->server, serial, &link);
-            if (rc != 0) return rc;
-            zt512_client_t *c = static_cast<zt512_client_t *>(link->data);
-            zt527_state_t *s = zt527_of(c);
-            sys_mutex_lock(&c->lock);
-            const uint8_t *mb = saved.data() + ZT527_D_MODEL_BLOCK;
-            s->last_record_time = zt527_get32(mb);
-            s->last_page = uint16_t(mb[4] | (mb[5] << 8));
-            s->last_cycle = mb[6];
-            c->data.removed = mb[7];
-            std::memcpy(s->model_block, mb, sizeof(s->model_block));
-            std::memcpy(s->status, saved.data() + ZT527_D_STATUS, ZT527_STATUS_SIZE);
-            std::memcpy(c->data.name, saved.data() + ZT527_D_NAME, ZT512_NAME_SIZE);
-            c->data.name[ZT512_NAME_SIZE - 1] = '\0';
-            c->data.name_known = saved[544];
-            zt512_renew_snapshot(c);
-            sys_mutex_unlock(&c->lock);
-        }
-        return 0;
-    }
-    case ZT512_REQ_CANCEL:
-    case ZT527_REQ_READ_AFTER_FAILURE: {
-        if (!r->param1) return 87;
-        zt512_client_t *c = zt512_find_client(ctx, serial_of());
-        if (!c) return 13;
-        sys_mutex_lock(&c->lock);
-        zt512_data_t &d = c->data;
-        if (r->code == ZT527_REQ_READ_AFTER_FAILURE) {
-            zt527_of(c)->read_after_failure = 1;
-        } else {
-            d.settings_pending = d.clear_memory = d.clear_alarms = d.clear_errors = 0;
-            d.clear_counters = d.read_version = 0;
-            zt527_of(c)->read_after_failure = 0;
-        }
-        zt512_renew_snapshot(c);
-        sys_mutex_unlock(&c->lock);
-        return 0;
-    }
-    case ZT512_REQ_SETTINGS_MANY: {
-        if (!r->param1) return 87;
-        const auto *g = static_cast<const zt527_group_settings_t *>(r->param1);
-        const uint16_t own = uint16_t(g->settings[ZT527_S_SERIAL] |
-                                      (g->settings[ZT527_S_SERIAL + 1] << 8));
-        for (uint16_t serial : g->serials) {
-            zt512_client_t *c = zt512_find_client(ctx, serial);
-            if (!c) return 13; // the loggers before it stay written
-            sys_mutex_lock(&c->lock);
-            zt527_state_t *s = zt527_of(c);
-            const uint8_t *st = s->status;
-            bool write = serial == own || st[ZT527_ST_VALID];
-            if (write) {
-                uint8_t *to = s->settings;
-                std::memcpy(to, g->settings, ZT527_SETTINGS_SIZE);
-                if (serial != own) {
-                    to[ZT527_S_WRITE_CONFIG] = 1;
-                    to[ZT527_S_WRITE_NAME] = 0;
-                    to[ZT527_S_SERIAL] = uint8_t(serial);
-                    to[ZT527_S_SERIAL + 1] = uint8_t(serial >> 8);
-                    if (!g->apply[0]) {
-                        to[42] = st[ZT527_ST_LOG_INTERVAL], to[43] = st[153], to[44] = st[252];
-                        std::memcpy(to + 45, st + ZT527_ST_H3, 3);
-                    }
-                    if (!g->apply[1]) {
-                        std::memcpy(to + 6, st + 216, 32);
-                        to[38] = st[248], to[39] = st[249], to[40] = st[250];
-                    }
-                    if (!g->apply[2]) std::memcpy(to, st + 98, 6);
-                }
-                c->data.settings_pending = 1;
-                zt512_renew_snapshot(c);
-            }
-            sys_mutex_unlock(&c->lock);
-        }
-        return 0;
-    }
-    default:
-        return ZT512_NOT_HANDLED;
-    }
+// ---- the ZT527's own requests, one handler each ----
+
+int zt527_req_poll(zt512_ctx_t *ctx, zt527_data_set_t &set) {
+    return zt527_poll(ctx, &set);
 }
+
+int zt527_req_settings(zt512_ctx_t *ctx, const zt527_settings_t &in) {
+    const uint8_t *st = in.block;
+    zt512_client_t *c =
+        zt512_find_client(ctx, uint16_t(st[ZT527_S_SERIAL] | (st[ZT527_S_SERIAL + 1] << 8)));
+    if (!c) return 13;
+    sys_mutex_lock(&c->lock);
+    std::memcpy(zt527_of(c)->settings, st, ZT527_SETTINGS_SIZE);
+    c->data.settings_pending = 1;
+    zt512_renew_snapshot(c);
+    sys_mutex_unlock(&c->lock);
+    return 0;
+}
+
+int zt527_req_records(zt512_ctx_t *ctx, std::vector<zt527_taken_t> &out) {
+    for (zt512_client_t *c : zt527_clients(ctx)) {
+        std::lock_guard<std::mutex> g(c->snapshot_lock);
+        if (!zt527_of(c)->taken.records.empty()) out.push_back(zt527_of(c)->taken);
+    }
+    return 0;
+}
+
+int zt527_req_records_done(zt512_ctx_t *ctx, const std::vector<zt527_taken_t> &done) {
+    for (const zt527_taken_t &e : done) {
+        zt512_client_t *c = zt512_find_client(ctx, e.serial);
+        if (!c) continue;
+        sys_mutex_lock(&c->lock);
+        zt527_state_t *s = zt527_of(c);
+        if (e.record_count == s->record_count) {
+            s->records.clear();
+            if (!s->image.empty()) std::fill(s->image.begin(), s->image.end(), 0);
+            std::memset(s->page_flags, 0, sizeof(s->page_flags));
+            s->image_moment = sys_tick_sec();
+            s->record_count++;
+            std::lock_guard<std::mutex> g(c->snapshot_lock);
+            s->taken = zt527_taken_t();
+        }
+        sys_mutex_unlock(&c->lock);
+    }
+    return 0;
+}
+
+int zt527_req_restore(zt512_ctx_t *ctx, const std::vector<zt527_data_t> &saved_loggers) {
+    for (const zt527_data_t &saved : saved_loggers) {
+        uint16_t serial = zt527_serial_of(saved);
+        if (serial == 0) continue;
+        ztlog_client_t *link = nullptr;
+        int rc = ztlog_client_get(&ctx->server, serial, &link);
+        if (rc != 0) return rc;
+        zt512_client_t *c = static_cast<zt512_client_t *>(link->data);
+        zt527_state_t *s = zt527_of(c);
+        sys_mutex_lock(&c->lock);
+        const uint8_t *mb = saved.data() + ZT527_D_MODEL_BLOCK;
+        s->last_record_time = zt527_get32(mb);
+        s->last_page = uint16_t(mb[4] | (mb[5] << 8));
+        s->last_cycle = mb[6];
+        c->data.removed = mb[7];
+        std::memcpy(s->model_block, mb, sizeof(s->model_block));
+        std::memcpy(s->status, saved.data() + ZT527_D_STATUS, ZT527_STATUS_SIZE);
+        std::memcpy(c->data.name, saved.data() + ZT527_D_NAME, ZT512_NAME_SIZE);
+        c->data.name[ZT512_NAME_SIZE - 1] = '\0';
+        c->data.name_known = saved[544];
+        zt512_renew_snapshot(c);
+        sys_mutex_unlock(&c->lock);
+    }
+    return 0;
+}
+
+// The cancel of a logger's orders (the read after a power failure with them), or that read.
+template <bool ReadAfterFailure> int zt527_req_order(zt512_ctx_t *ctx, const uint16_t &serial) {
+    zt512_client_t *c = zt512_find_client(ctx, serial);
+    if (!c) return 13;
+    sys_mutex_lock(&c->lock);
+    zt512_data_t &d = c->data;
+    if (ReadAfterFailure) {
+        zt527_of(c)->read_after_failure = 1;
+    } else {
+        d.settings_pending = d.clear_memory = d.clear_alarms = d.clear_errors = 0;
+        d.clear_counters = d.read_version = 0;
+        zt527_of(c)->read_after_failure = 0;
+    }
+    zt512_renew_snapshot(c);
+    sys_mutex_unlock(&c->lock);
+    return 0;
+}
+
+int zt527_req_settings_many(zt512_ctx_t *ctx, const zt527_group_settings_t &group) {
+    const auto *g = &group;
+    const uint16_t own =
+        uint16_t(g->settings[ZT527_S_SERIAL] | (g->settings[ZT527_S_SERIAL + 1] << 8));
+    for (uint16_t serial : g->serials) {
+        zt512_client_t *c = zt512_find_client(ctx, serial);
+        if (!c) return 13; // the loggers before it stay written
+        sys_mutex_lock(&c->lock);
+        zt527_state_t *s = zt527_of(c);
+        const uint8_t *st = s->status;
+        bool write = serial == own || st[ZT527_ST_VALID];
+        if (write) {
+            uint8_t *to = s->settings;
+            std::memcpy(to, g->settings, ZT527_SETTINGS_SIZE);
+            if (serial != own) {
+                to[ZT527_S_WRITE_CONFIG] = 1;
+                to[ZT527_S_WRITE_NAME] = 0;
+                to[ZT527_S_SERIAL] = uint8_t(serial);
+                to[ZT527_S_SERIAL + 1] = uint8_t(serial >> 8);
+                if (!g->apply[0]) {
+                    to[42] = st[ZT527_ST_LOG_INTERVAL], to[43] = st[153], to[44] = st[252];
+                    std::memcpy(to + 45, st + ZT527_ST_H3, 3);
+                }
+                if (!g->apply[1]) {
+                    std::memcpy(to + 6, st + 216, 32);
+                    to[38] = st[248], to[39] = st[249], to[40] = st[250];
+                }
+                if (!g->apply[2]) std::memcpy(to, st + 98, 6);
+            }
+            c->data.settings_pending = 1;
+            zt512_renew_snapshot(c);
+        }
+        sys_mutex_unlock(&c->lock);
+    }
+    return 0;
+}
+
+using zt527_rows = dev_requests<zt512_ctx_t>;
+constexpr dev_request_row_t zt527_request_rows[] = {
+    zt527_rows::row<zt527_poll_request, zt527_req_poll>(),
+    zt527_rows::row<zt527_settings_request, zt527_req_settings>(),
+    zt527_rows::row<zt527_records_request, zt527_req_records>(),
+    zt527_rows::row<zt527_records_done_request, zt527_req_records_done>(),
+    zt527_rows::row<zt527_restore_request, zt527_req_restore>(),
+    zt527_rows::row<zt527_cancel_request, zt527_req_order<false>>(),
+    zt527_rows::row<zt527_read_after_failure_request, zt527_req_order<true>>(),
+    zt527_rows::row<zt527_settings_many_request, zt527_req_settings_many>(),
+};
+constexpr dev_request_table_t zt527_requests = dev_request_table("zt527", zt527_request_rows);
 
 int zt527_init(void *context) {
     return zt512_driver_init(static_cast<zt512_ctx_t *>(context), &zt527_model);
@@ -695,7 +700,7 @@ const zt512_model_t zt527_model = {
     .create = zt527_create,
     .decode = zt527_decode,
     .service = zt527_service,
-    .call = zt527_call,
+    .requests = &zt527_requests,
     .snapshot = zt527_snapshot,
 };
 

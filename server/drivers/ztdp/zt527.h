@@ -73,6 +73,21 @@ typedef struct zt527_group_settings_t {
     uint8_t apply[3];
 } zt527_group_settings_t;
 
+// Request 5's record: the settings block as the clients write it (the logger's number inside).
+typedef struct zt527_settings_t {
+    uint8_t block[ZT527_SETTINGS_SIZE];
+} zt527_settings_t;
+
+// The ZT527's own requests with their records; the others are the ZT512's (zt512.h).
+using zt527_poll_request = dev_request<ZT512_REQ_POLL, dev_none, zt527_data_set_t>;
+using zt527_settings_request = dev_request<ZT512_REQ_SETTINGS, zt527_settings_t>;
+using zt527_records_request = dev_request<ZT512_REQ_RECORDS, dev_none, std::vector<zt527_taken_t>>;
+using zt527_records_done_request = dev_request<ZT512_REQ_RECORDS_DONE, std::vector<zt527_taken_t>>;
+using zt527_restore_request = dev_request<ZT512_REQ_RESTORE, std::vector<zt527_data_t>>;
+using zt527_cancel_request = dev_request<ZT512_REQ_CANCEL, uint16_t>;
+using zt527_read_after_failure_request = dev_request<ZT527_REQ_READ_AFTER_FAILURE, uint16_t>;
+using zt527_settings_many_request = dev_request<ZT512_REQ_SETTINGS_MANY, zt527_group_settings_t>;
+
 extern const dev_driver_t dev_zt527_driver;
 extern const zt512_model_t zt527_model;
 extern const ztlog_member_t zt527_member;

@@ -218,9 +218,9 @@ int zt952_load_chunk(zt952_ctx_t *ctx, uint32_t offset, uint32_t length, uint32_
     return 0;
 }
 
-int zt952_load_fw(zt952_ctx_t *ctx, const dev_driver_request_t *request) {
-    const auto *fw = static_cast<const zt952_firmware_t *>(request->param1);
-    if (fw == nullptr || fw->image == nullptr || fw->size < 4) return ZTDP_E_BAD_ARGUMENT;
+int zt952_load_fw(zt952_ctx_t *ctx, const zt952_firmware_t &in, dev_driver_request_t *request) {
+    const zt952_firmware_t *fw = &in;
+    if (fw->image == nullptr || fw->size < 4) return ZTDP_E_BAD_ARGUMENT;
     const uint32_t total = get_be32(fw->image);
     if (total > ZT952_FW_MAX) return ZT952_E_FW_TOO_LONG;
     // The length field must not promise more than the caller handed over: the chunks would be
@@ -282,28 +282,38 @@ int zt952_close(void *c) {
     return ztdp_close(ctx->conn);
 }
 
+// ---- the requests, one handler each ----
+
+int zt952_req_info(zt952_ctx_t *ctx, zt952_info_t *out) {
+    return zt952_get_info(ctx, out);
+}
+
+// A request on the identified meter.
+template <class T, int (*Run)(zt952_ctx_t *, T *)>
+int zt952_identified(zt952_ctx_t *ctx, T &record) {
+    int r = zt952_ensure_info(ctx);
+    return r != 0 ? r : Run(ctx, &record);
+}
+
+using zt952_rows = dev_requests<zt952_ctx_t>;
+constexpr dev_request_row_t zt952_request_rows[] = {
+    zt952_rows::row<zt952_info_request, zt952_req_info>(),
+    zt952_rows::row<zt952_firmware_request, zt952_load_fw>(),
+    zt952_rows::row<zt952_status_request, zt952_identified<zt952_status_t, zt952_get_status>>(),
+    zt952_rows::row<zt952_cfg_read_request, zt952_identified<zt952_cfg_t, zt952_read_cfg>>(),
+    zt952_rows::row<zt952_cfg_write_request,
+                    zt952_identified<const zt952_cfg_t, zt952_write_cfg>>(),
+    zt952_rows::row<zt952_test_read_request, zt952_identified<zt952_test_t, zt952_get_test>>(),
+    zt952_rows::row<zt952_test_write_request,
+                    zt952_identified<const zt952_test_t, zt952_set_test>>(),
+};
+constexpr dev_request_table_t zt952_requests = dev_request_table("zt952", zt952_request_rows);
+
 int zt952_call(void *c, dev_driver_request_t *request) {
     auto *ctx = static_cast<zt952_ctx_t *>(c);
     if (request == nullptr) return ZTDP_E_BAD_ARGUMENT;
-    if (request->code == ZT952_GET_INFO)
-        return zt952_get_info(ctx, static_cast<zt952_info_t *>(request->param2));
-    if (request->code == ZT952_LOAD_FW) return zt952_load_fw(ctx, request);
-    if (request->code < ZT952_GET_STATUS || request->code > ZT952_SET_TEST)
-        return ZT952_E_NOT_SUPPORTED;
-    void *record = request->code == ZT952_GET_STATUS || request->code == ZT952_GET_CFG ||
-                           request->code == ZT952_GET_TEST
-                       ? request->param2
-                       : request->param1;
-    if (record == nullptr) return ZTDP_E_BAD_ARGUMENT;
-    int r = zt952_ensure_info(ctx);
-    if (r != 0) return r;
-    switch (request->code) {
-    case ZT952_GET_STATUS: return zt952_get_status(ctx, static_cast<zt952_status_t *>(record));
-    case ZT952_GET_CFG: return zt952_read_cfg(ctx, static_cast<zt952_cfg_t *>(record));
-    case ZT952_SET_CFG: return zt952_write_cfg(ctx, static_cast<const zt952_cfg_t *>(record));
-    case ZT952_GET_TEST: return zt952_get_test(ctx, static_cast<zt952_test_t *>(record));
-    default: return zt952_set_test(ctx, static_cast<const zt952_test_t *>(record));
-    }
+    if (dev_request_find(&zt952_requests, request->code) == nullptr) return ZT952_E_NOT_SUPPORTED;
+    return dev_request_call(&zt952_requests, ctx, request);
 }
 
 bool zt952_usb_match(const void *device) {

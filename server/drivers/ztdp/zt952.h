@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztdp/ztdp_conn.h"
 
 // Request codes of dev_zt952_driver.call.
@@ -108,6 +109,17 @@ typedef struct zt952_firmware_t {
     const uint8_t *image;
     uint32_t size;
 } zt952_firmware_t;
+
+// The requests with their records (common/driver_request.h): the driver's table refuses records
+// of other sizes (87) before anything is sent; a code without a row is one the meter does not
+// have (50). The information may be asked without an answer record (only made known).
+using zt952_info_request = dev_request<ZT952_GET_INFO, dev_none, dev_optional<zt952_info_t>>;
+using zt952_firmware_request = dev_request<ZT952_LOAD_FW, zt952_firmware_t>;
+using zt952_status_request = dev_request<ZT952_GET_STATUS, dev_none, zt952_status_t>;
+using zt952_cfg_read_request = dev_request<ZT952_GET_CFG, dev_none, zt952_cfg_t>;
+using zt952_cfg_write_request = dev_request<ZT952_SET_CFG, zt952_cfg_t>;
+using zt952_test_read_request = dev_request<ZT952_GET_TEST, dev_none, zt952_test_t>;
+using zt952_test_write_request = dev_request<ZT952_SET_TEST, zt952_test_t>;
 
 typedef struct zt952_ctx_t {
     ztdp_t *conn;

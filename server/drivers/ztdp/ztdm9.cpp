@@ -572,76 +572,118 @@ int ztdm9_read_sos(ztdm9_ctx_t *ctx, ztdm9_sos_t *out) {
     return 0;
 }
 
-int ztdm9_call(ztdm9_ctx_t *ctx, dev_driver_request_t *request) {
-    if (!request) return ZTDM9_E_BAD_ARGUMENT;
-    ctx->request = request;
-    uint32_t code = request->code;
-    switch (code) {
-    case ZTDM9_REQ_SWITCH: {
-        if (!request->param1) return ZTDM9_E_BAD_ARGUMENT;
-        uint8_t v = *static_cast<const uint8_t *>(request->param1);
-        int rc = ztdp_set_switches(ctx->conn, 1, v <= 1 ? v : 2, nullptr);
-        if (rc != 0) ztdm9_forget(ctx);
-        return rc;
-    }
-    case ZTDM9_REQ_INFO: return ztdm9_get_info(ctx, static_cast<ztdm9_info_t *>(request->param2));
-    case ZTDM9_REQ_COMMAND: {
-        bool skip;
-        int rc = ztdm9_gate(ctx, code, &skip);
-        if (rc != 0) return rc;
-        return ztdm9_expect_empty(ctx, ZTDM9_PT_COMMAND, "invalid command answer length");
-    }
-    case ZTDM9_REQ_FIRMWARE: case ZTDM9_REQ_CLOCK: case ZTDM9_REQ_CLEAR_LOG:
-    case ZTDM9_REQ_VERSION_TEXT: case ZTDM9_REQ_RELAY: case ZTDM9_REQ_SMS_SEND:
-    case ZTDM9_REQ_SMS_POLL: case ZTDM9_REQ_SOS: case ZTDM9_REQ_CLEAR_CARD:
-        break;
-    default: return ZTDM9_E_BAD_ARGUMENT;
-    }
-    if (code == ZTDM9_REQ_FIRMWARE) { // refuse a bad image before talking to the module
-        int rc = ztdm9_check_image(ctx->model, static_cast<const uint8_t *>(request->param1));
-        if (rc != 0) return rc;
-    }
+// ---- the shared requests, one handler each (rows of the drivers' table) ----
+
+namespace {
+
+// The module identified, then the request's level gate: 0 to go on (or, with *skip, the 0 to
+// give without sending), else the result to give.
+int ztdm9_ready(ztdm9_ctx_t *ctx, uint32_t code, bool *skip) {
+    *skip = false;
     int rc = ztdm9_ensure_info(ctx);
     if (rc != 0) return rc;
+    return ztdm9_gate(ctx, code, skip);
+}
+
+// A request without records answered by an empty packet of the module.
+template <uint32_t Code, uint8_t Type> int ztdm9_plain(ztdm9_ctx_t *ctx, const char *what) {
     bool skip = false;
-    rc = ztdm9_gate(ctx, code, &skip);
+    int rc = ztdm9_ready(ctx, Code, &skip);
     if (rc != 0 || skip) return rc;
-    switch (code) {
-    case ZTDM9_REQ_FIRMWARE:
-        return ztdm9_load_firmware(ctx, static_cast<const uint8_t *>(request->param1));
-    case ZTDM9_REQ_CLOCK:
-        return ztdm9_set_time(ctx, static_cast<const ztdm9_clock_request_t *>(request->param1),
-                              static_cast<uint32_t *>(request->param2));
-    case ZTDM9_REQ_CLEAR_LOG:
-        return ztdm9_expect_empty(ctx, ZTDM9_PT_CLEAR_LOG, "invalid clear log answer length");
-    case ZTDM9_REQ_CLEAR_CARD:
-        return ztdm9_expect_empty(ctx, ZTDM9_PT_CLEAR_CARD, "invalid clear mc answer length");
-    case ZTDM9_REQ_VERSION_TEXT: {
-        auto *out = static_cast<ztdm9_text_t *>(request->param2);
-        if (!out) return ZTDM9_E_BAD_ARGUMENT;
-        uint32_t len = 0;
-        rc = ztdm9_exchange(ctx, ZTDM9_PT_VERSION_TEXT, nullptr, 0, &len, 0, sizeof ctx->answer);
-        if (rc != 0) return rc;
-        if (len > ZTDM9_AREA) return ztdm9_bad(ctx->model->name, "vstr response too long");
-        std::memset(out, 0, sizeof *out);
-        out->length = len;
-        std::memcpy(out->text, ctx->answer, len);
-        return 0;
-    }
-    case ZTDM9_REQ_RELAY: {
-        if (!request->param1) return ZTDM9_E_BAD_ARGUMENT;
-        uint32_t len = 0;
-        rc = ztdm9_exchange(ctx, ZTDM9_PT_RELAY, request->param1, 2, &len);
-        if (rc != 0) return rc;
-        return len == 1 ? 0 : ztdm9_bad(ctx->model->name, "invalid set relay answer length");
-    }
-    case ZTDM9_REQ_SMS_SEND:
-        return ztdm9_sms_send(ctx, static_cast<const vqxs_ztdm9_sms_t *>(request->param1),
-                              static_cast<ztdm9_sms_answer_t *>(request->param2));
-    case ZTDM9_REQ_SMS_POLL:
-        return ztdm9_sms_poll(ctx, static_cast<const uint32_t *>(request->param1),
-                              static_cast<ztdm9_sms_answer_t *>(request->param2));
-    case ZTDM9_REQ_SOS: return ztdm9_read_sos(ctx, static_cast<ztdm9_sos_t *>(request->param2));
-    default: return ZTDM9_E_BAD_ARGUMENT;
-    }
+    return ztdm9_expect_empty(ctx, Type, what);
+}
+
+} // namespace
+
+int ztdm9_req_switch(ztdm9_ctx_t *ctx, const uint8_t &value) {
+    int rc = ztdp_set_switches(ctx->conn, 1, value <= 1 ? value : 2, nullptr);
+    if (rc != 0) ztdm9_forget(ctx);
+    return rc;
+}
+
+int ztdm9_req_info(ztdm9_ctx_t *ctx, ztdm9_info_t *out) {
+    return ztdm9_get_info(ctx, out);
+}
+
+int ztdm9_req_firmware(ztdm9_ctx_t *ctx, const ztdm9_firmware_t &head, dev_driver_request_t *r) {
+    // The record is the head and exactly the bytes it gives: a head claiming more or fewer
+    // bytes than the record holds is refused unsent.
+    if (uint64_t(vqx::get_be32(head.size)) + sizeof head != r->size1) return ZTDM9_E_BAD_ARGUMENT;
+    const auto *record = reinterpret_cast<const uint8_t *>(&head);
+    int rc = ztdm9_check_image(ctx->model, record); // a bad image before talking to the module
+    if (rc != 0) return rc;
+    bool skip = false;
+    rc = ztdm9_ready(ctx, ZTDM9_REQ_FIRMWARE, &skip);
+    if (rc != 0 || skip) return rc;
+    return ztdm9_load_firmware(ctx, record);
+}
+
+int ztdm9_req_clock(ztdm9_ctx_t *ctx, const ztdm9_clock_request_t &in, uint32_t &out) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_CLOCK, &skip);
+    if (rc != 0 || skip) return rc;
+    return ztdm9_set_time(ctx, &in, &out);
+}
+
+int ztdm9_req_clear_log(ztdm9_ctx_t *ctx) {
+    return ztdm9_plain<ZTDM9_REQ_CLEAR_LOG, ZTDM9_PT_CLEAR_LOG>(ctx,
+                                                                "invalid clear log answer length");
+}
+
+int ztdm9_req_clear_card(ztdm9_ctx_t *ctx) {
+    return ztdm9_plain<ZTDM9_REQ_CLEAR_CARD, ZTDM9_PT_CLEAR_CARD>(ctx,
+                                                                  "invalid clear mc answer length");
+}
+
+int ztdm9_req_version_text(ztdm9_ctx_t *ctx, ztdm9_text_t &out) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_VERSION_TEXT, &skip);
+    if (rc != 0 || skip) return rc;
+    uint32_t len = 0;
+    rc = ztdm9_exchange(ctx, ZTDM9_PT_VERSION_TEXT, nullptr, 0, &len, 0, sizeof ctx->answer);
+    if (rc != 0) return rc;
+    if (len > ZTDM9_AREA) return ztdm9_bad(ctx->model->name, "vstr response too long");
+    std::memset(&out, 0, sizeof out);
+    out.length = len;
+    std::memcpy(out.text, ctx->answer, len);
+    return 0;
+}
+
+int ztdm9_req_relay(ztdm9_ctx_t *ctx, const ztdm9_relay_t &in) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_RELAY, &skip);
+    if (rc != 0 || skip) return rc;
+    uint32_t len = 0;
+    rc = ztdm9_exchange(ctx, ZTDM9_PT_RELAY, in, sizeof in, &len);
+    if (rc != 0) return rc;
+    return len == 1 ? 0 : ztdm9_bad(ctx->model->name, "invalid set relay answer length");
+}
+
+int ztdm9_req_sms_send(ztdm9_ctx_t *ctx, const vqxs_ztdm9_sms_t &in, ztdm9_sms_answer_t &out) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_SMS_SEND, &skip);
+    if (rc != 0 || skip) return rc;
+    return ztdm9_sms_send(ctx, &in, &out);
+}
+
+int ztdm9_req_sms_poll(ztdm9_ctx_t *ctx, const uint32_t &number, ztdm9_sms_answer_t &out) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_SMS_POLL, &skip);
+    if (rc != 0 || skip) return rc;
+    return ztdm9_sms_poll(ctx, &number, &out);
+}
+
+int ztdm9_req_sos(ztdm9_ctx_t *ctx, ztdm9_sos_t *out) {
+    bool skip = false;
+    int rc = ztdm9_ready(ctx, ZTDM9_REQ_SOS, &skip);
+    if (rc != 0 || skip) return rc;
+    return ztdm9_read_sos(ctx, out);
+}
+
+// The command's gate is judged on the level known so far, without identifying the module.
+int ztdm9_req_command(ztdm9_ctx_t *ctx) {
+    bool skip = false;
+    int rc = ztdm9_gate(ctx, ZTDM9_REQ_COMMAND, &skip);
+    if (rc != 0) return rc;
+    return ztdm9_expect_empty(ctx, ZTDM9_PT_COMMAND, "invalid command answer length");
 }

@@ -18,6 +18,7 @@
 
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "ztdp/ztdm9_status.h"
 #include "ztdp/ztdp_conn.h"
 
@@ -130,7 +131,11 @@ typedef struct ztdm9_info_t {
     uint32_t compatibility; // 0 usable, 1 the module gave level 0, 2 not supported
 } ztdm9_info_t;
 
-// Request 3: {image size (big-endian), image bytes}.
+// Request 3: {image size (big-endian), image bytes}; the record is the head and then exactly
+// that many bytes.
+typedef struct ztdm9_firmware_t {
+    uint8_t size[4];
+} ztdm9_firmware_t;
 // Request 5: the clock record callback fills {seconds, 16-bit value} right before each send.
 typedef struct ztdm9_clock_t {
     uint32_t seconds;
@@ -193,6 +198,31 @@ typedef struct ztdm9_memory_request_t {
     uint16_t length;
 } ztdm9_memory_request_t;
 
+// Request 13: the two relay control bytes sent as they are.
+typedef uint8_t ztdm9_relay_t[2];
+
+// The requests with their records (common/driver_request.h); the drivers' table
+// (ztdm9_model.cpp) refuses a code without a row and records of other sizes before anything is
+// sent. The information and the SOS report may be asked without an answer record (the module's
+// state is then only made known, the report only written to its file).
+using ztdm9_switch_request = dev_request<ZTDM9_REQ_SWITCH, uint8_t>;
+using ztdm9_info_request = dev_request<ZTDM9_REQ_INFO, dev_none, dev_optional<ztdm9_info_t>>;
+using ztdm9_firmware_request = dev_request<ZTDM9_REQ_FIRMWARE, dev_at_least<ztdm9_firmware_t>>;
+using ztdm9_clock_set_request = dev_request<ZTDM9_REQ_CLOCK, ztdm9_clock_request_t, uint32_t>;
+using ztdm9_dlog_read_request =
+    dev_request<ZTDM9_REQ_DLOG, ztdm9_dlog_request_t, ztdm9_dlog_answer_t>;
+using ztdm9_clear_log_request = dev_request<ZTDM9_REQ_CLEAR_LOG>;
+using ztdm9_version_text_request = dev_request<ZTDM9_REQ_VERSION_TEXT, dev_none, ztdm9_text_t>;
+using ztdm9_relay_request = dev_request<ZTDM9_REQ_RELAY, ztdm9_relay_t>;
+using ztdm9_sms_send_request =
+    dev_request<ZTDM9_REQ_SMS_SEND, vqxs_ztdm9_sms_t, ztdm9_sms_answer_t>;
+using ztdm9_sms_poll_request = dev_request<ZTDM9_REQ_SMS_POLL, uint32_t, ztdm9_sms_answer_t>;
+using ztdm9_sos_request = dev_request<ZTDM9_REQ_SOS, dev_none, dev_optional<ztdm9_sos_t>>;
+using ztdm9_command_request = dev_request<ZTDM9_REQ_COMMAND>;
+using ztdm9_memory_read_request =
+    dev_request<ZTDM9_REQ_MEMORY, ztdm9_memory_request_t, ztdm9_dlog_answer_t>;
+using ztdm9_clear_card_request = dev_request<ZTDM9_REQ_CLEAR_CARD>;
+
 const char *ztdm9_sms_state_name(uint32_t state);
 
 struct ztdm9_cache_entry {
@@ -229,7 +259,20 @@ int ztdm9_init(ztdm9_ctx_t *ctx, const ztdm9_model_t *model);
 int ztdm9_fini(ztdm9_ctx_t *ctx);
 int ztdm9_open(ztdm9_ctx_t *ctx, const dev_driver_open_t *open);
 int ztdm9_close(ztdm9_ctx_t *ctx);
-int ztdm9_call(ztdm9_ctx_t *ctx, dev_driver_request_t *request);
+
+// The handlers of the shared requests, records typed (rows of the drivers' table).
+int ztdm9_req_switch(ztdm9_ctx_t *ctx, const uint8_t &value);
+int ztdm9_req_info(ztdm9_ctx_t *ctx, ztdm9_info_t *out);
+int ztdm9_req_firmware(ztdm9_ctx_t *ctx, const ztdm9_firmware_t &head, dev_driver_request_t *r);
+int ztdm9_req_clock(ztdm9_ctx_t *ctx, const ztdm9_clock_request_t &in, uint32_t &out);
+int ztdm9_req_clear_log(ztdm9_ctx_t *ctx);
+int ztdm9_req_version_text(ztdm9_ctx_t *ctx, ztdm9_text_t &out);
+int ztdm9_req_relay(ztdm9_ctx_t *ctx, const ztdm9_relay_t &in);
+int ztdm9_req_sms_send(ztdm9_ctx_t *ctx, const vqxs_ztdm9_sms_t &in, ztdm9_sms_answer_t &out);
+int ztdm9_req_sms_poll(ztdm9_ctx_t *ctx, const uint32_t &number, ztdm9_sms_answer_t &out);
+int ztdm9_req_sos(ztdm9_ctx_t *ctx, ztdm9_sos_t *out);
+int ztdm9_req_command(ztdm9_ctx_t *ctx);
+int ztdm9_req_clear_card(ztdm9_ctx_t *ctx);
 
 // Pieces the models' own requests use.
 int ztdm9_ensure_info(ztdm9_ctx_t *ctx);

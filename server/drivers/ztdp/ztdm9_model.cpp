@@ -1,4 +1,4 @@
-// Configuration block codecs, the status request and the model call switch of the ZT424 and
+// Configuration block codecs, the status request and the request table of the ZT424 and
 // ZT438 drivers.
 #include "ztdp/ztdm9_model.h"
 
@@ -294,61 +294,99 @@ bool ztdm9_model_usb_match(const ztdm9_model_t *model, const sys_usb_device_t *d
     return true;
 }
 
+// ---- the models' own requests, one handler each ----
+
+namespace {
+
+int ztdm9_model_req_status(ztdm9_ctx_t *ctx, ztdm9_model_status_t &out) {
+    return ztdm9_model_status(ctx, &out);
+}
+
+int ztdm9_model_req_dlog(ztdm9_ctx_t *ctx, const ztdm9_dlog_request_t &in,
+                         ztdm9_dlog_answer_t &out) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    return ztdm9_read_dlog(ctx, &in, &out);
+}
+
+int ztdm9_model_req_memory(ztdm9_ctx_t *ctx, const ztdm9_memory_request_t &in,
+                           ztdm9_dlog_answer_t &out) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    return ztdm9_read_memory(ctx, &in, &out);
+}
+
+int ztdm9_model_req_general(ztdm9_ctx_t *ctx, ztdm9_general_t &out) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    return ztdm9_read_config(ctx, 3, out, sizeof out);
+}
+
+int ztdm9_model_req_slots(ztdm9_ctx_t *ctx, ztdm9_slots_t &out) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    return ztdm9_model_read_slots(ctx, &out);
+}
+
+// The blocks of the whole configuration (requests 10 and 11) before its slots: block, offset
+// in the record and record size.
+constexpr struct {
+    uint32_t block, offset, size;
+} ztdm9_config_blocks[] = {{0, 0, ZTDM9_BLOCK0_SIZE},
+                           {3, ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE},
+                           {4, ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE}};
+
+int ztdm9_model_req_config_read(ztdm9_ctx_t *ctx, ztdm9_config_t &out) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    std::memset(out, 0, sizeof out);
+    for (const auto &b : ztdm9_config_blocks)
+        if ((rc = ztdm9_read_config(ctx, b.block, out + b.offset, b.size)) != 0) return rc;
+    ztdm9_slots_t slots;
+    if ((rc = ztdm9_model_read_slots(ctx, &slots)) != 0) return rc;
+    std::memcpy(out + ZTDM9_CONFIG_SLOTS, &slots, sizeof slots);
+    return 0;
+}
+
+int ztdm9_model_req_config_write(ztdm9_ctx_t *ctx, const ztdm9_config_t &in) {
+    int rc = ztdm9_ensure_info(ctx);
+    if (rc != 0) return rc;
+    for (const auto &b : ztdm9_config_blocks)
+        if ((rc = ztdm9_write_config(ctx, b.block, in + b.offset, b.size)) != 0) return rc;
+    ztdm9_slots_t slots;
+    std::memcpy(&slots, in + ZTDM9_CONFIG_SLOTS, sizeof slots);
+    return ztdm9_model_write_slots(ctx, &slots);
+}
+
+// Every request of the ZT424 and ZT438 drivers: the models' own and the shared ones.
+using ztdm9_rows = dev_requests<ztdm9_ctx_t>;
+constexpr dev_request_row_t ztdm9_request_rows[] = {
+    ztdm9_rows::row<ztdm9_switch_request, ztdm9_req_switch>(),
+    ztdm9_rows::row<ztdm9_info_request, ztdm9_req_info>(),
+    ztdm9_rows::row<ztdm9_firmware_request, ztdm9_req_firmware>(),
+    ztdm9_rows::row<ztdm9_status_request, ztdm9_model_req_status>(),
+    ztdm9_rows::row<ztdm9_clock_set_request, ztdm9_req_clock>(),
+    ztdm9_rows::row<ztdm9_dlog_read_request, ztdm9_model_req_dlog>(),
+    ztdm9_rows::row<ztdm9_clear_log_request, ztdm9_req_clear_log>(),
+    ztdm9_rows::row<ztdm9_general_request, ztdm9_model_req_general>(),
+    ztdm9_rows::row<ztdm9_slots_request, ztdm9_model_req_slots>(),
+    ztdm9_rows::row<ztdm9_config_read_request, ztdm9_model_req_config_read>(),
+    ztdm9_rows::row<ztdm9_config_write_request, ztdm9_model_req_config_write>(),
+    ztdm9_rows::row<ztdm9_version_text_request, ztdm9_req_version_text>(),
+    ztdm9_rows::row<ztdm9_relay_request, ztdm9_req_relay>(),
+    ztdm9_rows::row<ztdm9_sms_send_request, ztdm9_req_sms_send>(),
+    ztdm9_rows::row<ztdm9_sms_poll_request, ztdm9_req_sms_poll>(),
+    ztdm9_rows::row<ztdm9_sos_request, ztdm9_req_sos>(),
+    ztdm9_rows::row<ztdm9_command_request, ztdm9_req_command>(),
+    ztdm9_rows::row<ztdm9_memory_read_request, ztdm9_model_req_memory>(),
+    ztdm9_rows::row<ztdm9_clear_card_request, ztdm9_req_clear_card>(),
+};
+constexpr dev_request_table_t ztdm9_requests = dev_request_table("ztdm9", ztdm9_request_rows);
+
+} // namespace
+
 int ztdm9_model_call(ztdm9_ctx_t *ctx, dev_driver_request_t *request) {
     if (!request) return ZTDM9_E_BAD_ARGUMENT;
-    ctx->request = request;
-    switch (request->code) {
-    case ZTDM9_REQ_STATUS:
-        return ztdm9_model_status(ctx, static_cast<ztdm9_model_status_t *>(request->param2));
-    case ZTDM9_REQ_DLOG: {
-        int rc = ztdm9_ensure_info(ctx);
-        if (rc != 0) return rc;
-        return ztdm9_read_dlog(ctx, static_cast<const ztdm9_dlog_request_t *>(request->param1),
-                               static_cast<ztdm9_dlog_answer_t *>(request->param2));
-    }
-    case ZTDM9_REQ_MEMORY: {
-        int rc = ztdm9_ensure_info(ctx);
-        if (rc != 0) return rc;
-        return ztdm9_read_memory(ctx,
-                                 static_cast<const ztdm9_memory_request_t *>(request->param1),
-                                 static_cast<ztdm9_dlog_answer_t *>(request->param2));
-    }
-    case ZTDM9_REQ_GENERAL:
-    case ZTDM9_REQ_SLOTS:
-    case ZTDM9_REQ_CONFIG_READ: {
-        if (!request->param2) return ZTDM9_E_BAD_ARGUMENT;
-        int rc = ztdm9_ensure_info(ctx);
-        if (rc != 0) return rc;
-        auto *out = static_cast<uint8_t *>(request->param2);
-        if (request->code == ZTDM9_REQ_GENERAL)
-            return ztdm9_read_config(ctx, 3, out, ZTDM9_BLOCK3_SIZE);
-        if (request->code == ZTDM9_REQ_SLOTS)
-            return ztdm9_model_read_slots(ctx, reinterpret_cast<ztdm9_slots_t *>(out));
-        std::memset(out, 0, ZTDM9_CONFIG_SIZE);
-        if ((rc = ztdm9_read_config(ctx, 0, out, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
-        if ((rc = ztdm9_read_config(ctx, 3, out + ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE)) != 0)
-            return rc;
-        if ((rc = ztdm9_read_config(ctx, 4, out + ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE)) != 0)
-            return rc;
-        ztdm9_slots_t slots;
-        if ((rc = ztdm9_model_read_slots(ctx, &slots)) != 0) return rc;
-        std::memcpy(out + ZTDM9_CONFIG_SLOTS, &slots, sizeof slots);
-        return 0;
-    }
-    case ZTDM9_REQ_CONFIG_WRITE: {
-        if (!request->param1) return ZTDM9_E_BAD_ARGUMENT;
-        int rc = ztdm9_ensure_info(ctx);
-        if (rc != 0) return rc;
-        const auto *in = static_cast<const uint8_t *>(request->param1);
-        if ((rc = ztdm9_write_config(ctx, 0, in, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
-        if ((rc = ztdm9_write_config(ctx, 3, in + ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE)) != 0)
-            return rc;
-        if ((rc = ztdm9_write_config(ctx, 4, in + ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE)) != 0)
-            return rc;
-        ztdm9_slots_t slots;
-        std::memcpy(&slots, in + ZTDM9_CONFIG_SLOTS, sizeof slots);
-        return ztdm9_model_write_slots(ctx, &slots);
-    }
-    default: return ztdm9_call(ctx, request);
-    }
+    ctx->request = request; // for the progress of a long request
+    return dev_request_call(&ztdm9_requests, ctx, request);
 }

@@ -1,6 +1,6 @@
 // What the ZT424 and ZT438 drivers share beyond the module requests: the records of their own
 // requests (status, slots, whole configuration), the configuration block codecs built from the
-// model's counts, the model call switch and the USB match.
+// model's counts, the drivers' request table and the USB match.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +69,19 @@ int ztdm9_block_encode(const ztdm9_model_codecs &m, uint32_t block, uint32_t lev
 // Settings of a slot kind: their wire size (0 for kinds without settings).
 uint32_t ztdm9_slot_config_size(uint32_t kind);
 
-// The model call switch: requests 4, 6, 8, 9, 10, 11 and 20, then ztdm9_call.
+// Block 3 as request 8 answers it and the whole configuration of requests 10 and 11.
+typedef uint8_t ztdm9_general_t[ZTDM9_BLOCK3_SIZE];
+typedef uint8_t ztdm9_config_t[ZTDM9_CONFIG_SIZE];
+
+// The models' own requests with their records (the shared ones are in ztdm9.h).
+using ztdm9_status_request = dev_request<ZTDM9_REQ_STATUS, dev_none, ztdm9_model_status_t>;
+using ztdm9_general_request = dev_request<ZTDM9_REQ_GENERAL, dev_none, ztdm9_general_t>;
+using ztdm9_slots_request = dev_request<ZTDM9_REQ_SLOTS, dev_none, ztdm9_slots_t>;
+using ztdm9_config_read_request = dev_request<ZTDM9_REQ_CONFIG_READ, dev_none, ztdm9_config_t>;
+using ztdm9_config_write_request = dev_request<ZTDM9_REQ_CONFIG_WRITE, ztdm9_config_t>;
+
+// The drivers' call: the table of every request of the ZT424 and ZT438 (records of other sizes
+// and codes without a row refused with 87 before anything is sent).
 int ztdm9_model_call(ztdm9_ctx_t *ctx, dev_driver_request_t *request);
 // Request 4.
 int ztdm9_model_status(ztdm9_ctx_t *ctx, ztdm9_model_status_t *out);

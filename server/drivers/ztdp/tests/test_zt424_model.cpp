@@ -129,10 +129,7 @@ TEST(Zt424Model, MemoryPages) {
     std::vector<ztdm9_dlog_entry_t> entries(ZTDM9_MEMORY_ENTRIES);
     ztdm9_memory_request_t req = {0x100, 2};
     ztdm9_dlog_answer_t ans = {entries.data(), 0};
-    dev_driver_request_t r = {};
-    r.code = ZTDM9_REQ_MEMORY;
-    r.param1 = &req;
-    r.param2 = &ans;
+    dev_driver_request_t r = dev_request_make<ztdm9_memory_read_request>(&req, &ans);
     EXPECT_EQ(0, dev_zt424_driver.call(ctx, &r));
     EXPECT_EQ(3u, ans.count);
     EXPECT_EQ(7u, entries[2].position.block);

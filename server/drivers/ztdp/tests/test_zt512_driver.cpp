@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "channels.h"
+#include "request_case.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "test_paths.h"
@@ -56,8 +57,13 @@ class zt512_udps : public ::testing::Test {
         driver_object_destroy(&ctx_, &dev_zt512_driver);
         comm_device_destroy(&dev_);
     }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt512_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt512_driver.call(ctx_, &r);
     }
     // Runs the emulator until it has done its wake-ups; its output.
@@ -95,7 +101,7 @@ TEST_F(zt512_udps, two_loggers_are_served_and_their_records_read_once) {
     }
 
     zt512_data_set_t set;
-    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+    ASSERT_EQ(0, call<zt512_poll_request>(&set));
     ASSERT_EQ(2u, set.loggers.size());
     EXPECT_EQ(21, set.loggers[0].serial); // ascending serial order
     EXPECT_EQ(22, set.loggers[1].serial);
@@ -108,12 +114,12 @@ TEST_F(zt512_udps, two_loggers_are_served_and_their_records_read_once) {
     EXPECT_STREQ(ZT512_PASSWORD_PLACEHOLDER, set.loggers[0].address2);
     // An unchanged logger changes no counter.
     zt512_data_set_t again = set;
-    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &again));
+    ASSERT_EQ(0, call<zt512_poll_request>(&again));
     EXPECT_EQ(set.content_changes, again.content_changes);
     EXPECT_EQ(set.membership_changes, again.membership_changes);
 
     std::vector<zt512_taken_t> taken;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &taken));
+    ASSERT_EQ(0, call<zt512_records_request>(&taken));
     ASSERT_EQ(2u, taken.size());
     for (const zt512_taken_t &t : taken) {
         // 30 + 30 + 15 samples in memory, and the one recent value newer than them.
@@ -128,13 +134,13 @@ TEST_F(zt512_udps, two_loggers_are_served_and_their_records_read_once) {
     // A stale acknowledgement leaves the records; the right one empties them.
     std::vector<zt512_taken_t> stale = taken;
     for (auto &t : stale) t.record_count++;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS_DONE, &stale, nullptr));
+    ASSERT_EQ(0, call<zt512_records_done_request>(&stale));
     std::vector<zt512_taken_t> still;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &still));
+    ASSERT_EQ(0, call<zt512_records_request>(&still));
     EXPECT_EQ(2u, still.size());
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS_DONE, &taken, nullptr));
+    ASSERT_EQ(0, call<zt512_records_done_request>(&taken));
     std::vector<zt512_taken_t> none;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &none));
+    ASSERT_EQ(0, call<zt512_records_request>(&none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -143,16 +149,16 @@ TEST_F(zt512_udps, orders_wait_for_the_next_contact_and_are_done_there) {
     std::vector<zt512_data_t> saved(1);
     std::memset(&saved[0], 0, sizeof(saved[0]));
     saved[0].serial = 31;
-    ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+    ASSERT_EQ(0, call<zt512_restore_request>(&saved));
 
     struct {
         uint16_t serial;
     } one{31};
-    ASSERT_EQ(0, call(ZT512_REQ_CLEAR_MEMORY, &one, nullptr));
-    ASSERT_EQ(0, call(ZT512_REQ_VERSION, &one, nullptr));
-    uint16_t wakeup[2] = {31, 300};
-    ASSERT_EQ(0, call(ZT512_REQ_WAKEUP, wakeup, nullptr));
-    uint8_t settings[sizeof(zt512_settings_t) + 2] = {};
+    ASSERT_EQ(0, call<zt512_clear_memory_request>(&one.serial));
+    ASSERT_EQ(0, call<zt512_version_request>(&one.serial));
+    zt512_wakeup_order_t wakeup{31, 300};
+    ASSERT_EQ(0, call<zt512_wakeup_request>(&wakeup));
+    zt512_settings_order_t settings{};
     zt512_settings_t st{};
     st.g1 = 5;
     st.write_config = 1;
@@ -160,18 +166,17 @@ TEST_F(zt512_udps, orders_wait_for_the_next_contact_and_are_done_there) {
     std::snprintf(st.address1, sizeof st.address1, "9");
     // The placeholder keeps the logger's password.
     std::snprintf(st.address2, sizeof st.address2, "%s", ZT512_PASSWORD_PLACEHOLDER);
-    std::memcpy(settings, &st, sizeof st);
-    const uint16_t serial = 31;
-    std::memcpy(settings + sizeof st, &serial, 2);
-    ASSERT_EQ(0, call(ZT512_REQ_SETTINGS, settings, nullptr));
+    settings.settings = st;
+    settings.serial = 31;
+    ASSERT_EQ(0, call<zt512_settings_request>(&settings));
     // A request for a logger the driver does not know.
     struct {
         uint16_t serial;
     } unknown{99};
-    EXPECT_EQ(13, call(ZT512_REQ_CLEAR_ALARMS, &unknown, nullptr));
+    EXPECT_EQ(13, call<zt512_clear_alarms_request>(&unknown.serial));
 
     zt512_data_set_t before;
-    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &before));
+    ASSERT_EQ(0, call<zt512_poll_request>(&before));
     ASSERT_EQ(1u, before.loggers.size());
     EXPECT_EQ(1, before.loggers[0].clear_memory);
     EXPECT_EQ(1, before.loggers[0].settings_pending);
@@ -186,7 +191,7 @@ TEST_F(zt512_udps, orders_wait_for_the_next_contact_and_are_done_there) {
     EXPECT_LT(out.find("rx 31 ?"), out.find("close 31"));
 
     zt512_data_set_t after;
-    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &after));
+    ASSERT_EQ(0, call<zt512_poll_request>(&after));
     ASSERT_EQ(1u, after.loggers.size());
     const zt512_data_t &d = after.loggers[0];
     EXPECT_EQ(0, d.clear_memory);
@@ -326,12 +331,12 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
     EXPECT_NE(std::string::npos, emulator.output().find("close 41 1")) << emulator.output();
 
     zt512_data_set_t set;
-    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    dev_driver_request_t poll = dev_request_make<zt512_poll_request>(&set);
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll));
     ASSERT_EQ(1u, set.loggers.size());
     EXPECT_EQ(41, set.loggers[0].serial);
     std::vector<zt512_taken_t> taken;
-    dev_driver_request_t records{ZT512_REQ_RECORDS, nullptr, &taken, nullptr, nullptr, nullptr};
+    dev_driver_request_t records = dev_request_make<zt512_records_request>(&taken);
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size()); // 30 + 15 in memory, one recent value
@@ -359,14 +364,14 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
 
     // The first poll learns the logger; its memory is read from the second one on.
     zt512_data_set_t set;
-    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    dev_driver_request_t poll = dev_request_make<zt512_poll_request>(&set);
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll)) << emulator.output();
     ASSERT_EQ(1u, set.loggers.size());
     EXPECT_EQ(51, set.loggers[0].serial);
     EXPECT_STREQ("Logger 51", set.loggers[0].name);
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll)) << emulator.output();
     std::vector<zt512_taken_t> taken;
-    dev_driver_request_t records{ZT512_REQ_RECORDS, nullptr, &taken, nullptr, nullptr, nullptr};
+    dev_driver_request_t records = dev_request_make<zt512_records_request>(&taken);
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size());
@@ -431,7 +436,7 @@ TEST(zt512_direct, module_configuration_and_firmware_update_reach_the_emulated_m
     ztlog_test::driver_on_path device(&dev_zt512_driver, path, false, &param);
     ASSERT_TRUE(device.ok());
     zt512_data_set_t set;
-    ASSERT_EQ(0, device.call(ZT512_REQ_POLL, nullptr, &set)) << emulator.output();
+    ASSERT_EQ(0, device.call(dev_request_make<zt512_poll_request>(&set))) << emulator.output();
     ASSERT_EQ(1u, set.loggers.size());
 
     wifly_config_t cfg{};
@@ -441,7 +446,8 @@ TEST(zt512_direct, module_configuration_and_firmware_update_reach_the_emulated_m
     std::snprintf(cfg.ssid, sizeof cfg.ssid, "Store room");
     std::snprintf(cfg.key, sizeof cfg.key, "phrase one");
     cfg.channel = 6;
-    ASSERT_EQ(0, device.call(ZT512_REQ_WIFI_WRITE, &cfg, nullptr)) << emulator.output();
+    ASSERT_EQ(0, device.call(dev_request_make<zt512_wifi_write_request>(&cfg)))
+        << emulator.output();
     ASSERT_TRUE(emulator.wait_for_output("rx 52 module exit\n", 5000)) << emulator.output();
     EXPECT_TRUE(zt512_in_order(zt512_module_commands(emulator.output(), 52),
                                {"$$$", "set ip dhcp 3", "set ip host 10.0.0.5",
@@ -452,7 +458,8 @@ TEST(zt512_direct, module_configuration_and_firmware_update_reach_the_emulated_m
 
     const size_t before = zt512_module_commands(emulator.output(), 52).size();
     zt512_fw_update_t update;
-    ASSERT_EQ(0, device.call(ZT512_REQ_FIRMWARE, nullptr, &update)) << emulator.output();
+    ASSERT_EQ(0, device.call(dev_request_make<zt512_firmware_request>(&update)))
+        << emulator.output();
     EXPECT_EQ(1, update.success) << update.log;
     // Four configuration writes ended with "exit": the one above, and the update's after the
     // factory reset, after 4.75i and after 4.81.
@@ -469,7 +476,7 @@ TEST(zt512_direct, module_configuration_and_firmware_update_reach_the_emulated_m
     EXPECT_NE(std::string::npos, update.log.find("Aktualizacja zakonczona")) << update.log;
     // The module runs the new firmware: its prompt says so.
     wifly_config_t now{};
-    ASSERT_EQ(0, device.call(ZT512_REQ_WIFI_READ, nullptr, &now)) << emulator.output();
+    ASSERT_EQ(0, device.call(dev_request_make<zt512_wifi_read_request>(&now))) << emulator.output();
     EXPECT_EQ(481, now.version);
 }
 
@@ -481,10 +488,7 @@ TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
     // A server path without its channel: the loggers are only those the requests make.
     dev_driver_open_t open{nullptr, "incoming:19522", nullptr};
     ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
-    auto call = [&](uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt512_driver.call(ctx, &r);
-    };
+    auto run = [&](dev_driver_request_t r) { return dev_zt512_driver.call(ctx, &r); };
     // Three loggers known from the model's records: 1 and 2 with their current values, 3
     // never read.
     std::vector<zt512_data_t> saved(3);
@@ -496,7 +500,7 @@ TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
         saved[i].status.e1 = uint16_t(100 + i);
         saved[i].status.a = uint16_t(1000 + i);
     }
-    ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+    ASSERT_EQ(0, run(dev_request_make<zt512_restore_request>(&saved)));
     struct {
         const char *name;
         uint8_t apply[3];
@@ -516,9 +520,9 @@ TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
         g.serial = 1;
         g.serials = {1, 2, 3};
         std::memcpy(g.apply, c.apply, 3);
-        ASSERT_EQ(0, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr)) << c.name;
+        ASSERT_EQ(0, run(dev_request_make<zt512_settings_many_request>(&g))) << c.name;
         zt512_data_set_t set;
-        ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+        ASSERT_EQ(0, run(dev_request_make<zt512_poll_request>(&set)));
         ASSERT_EQ(3u, set.loggers.size());
         // The own logger gets the settings as they stand, name included.
         EXPECT_EQ(60, set.loggers[0].pending_settings.g1) << c.name;
@@ -545,7 +549,7 @@ TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
 
     // While the relay has not answered, request 1 gives the tunnel's state.
     zt512_data_set_t set;
-    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    dev_driver_request_t poll = dev_request_make<zt512_poll_request>(&set);
     EXPECT_EQ(COMM_PROXY_STATUS_WAITING, dev_zt512_driver.call(ctx, &poll));
     relay.answer_greeting = true;
     ASSERT_TRUE(vqx_test::wait_until([&] { return dev_zt512_driver.call(ctx, &poll) == 0; }));

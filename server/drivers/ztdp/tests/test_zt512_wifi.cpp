@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_channel_test.h"
+#include "request_case.h"
 #include "common/sys/time.h"
 #include "ztdp/zt512.h"
 
@@ -43,8 +44,13 @@ class zt512_wifi : public vqx_test::fake_channel_test {
         vqx_test::fake_channel_reset();
     }
     zt512_ctx_t *ctx() { return static_cast<zt512_ctx_t *>(ctx_); }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt512_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt512_driver.call(ctx_, &r);
     }
     // A module command and its answer.
@@ -166,7 +172,7 @@ TEST_F(zt512_wifi, configuration_write_sends_the_module_commands_in_order) {
     mode(1);
     mode(2);
     mode(1);
-    ASSERT_EQ(0, call(ZT512_REQ_WIFI_WRITE, &cfg, nullptr)) << script_->report();
+    ASSERT_EQ(0, call<zt512_wifi_write_request>(&cfg)) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
     EXPECT_TRUE(script_->done()) << script_->report();
 }
@@ -186,7 +192,7 @@ TEST_F(zt512_wifi, arguments_that_do_not_fit_are_refused_before_anything_is_sent
         std::snprintf(cfg.ssid, sizeof cfg.ssid, "Store");
         std::snprintf(cfg.key, sizeof cfg.key, "phrase");
         c.spoil(&cfg);
-        EXPECT_EQ(87, call(ZT512_REQ_WIFI_WRITE, &cfg, nullptr)) << c.name;
+        EXPECT_EQ(87, call<zt512_wifi_write_request>(&cfg)) << c.name;
         EXPECT_EQ("", script_->written()) << c.name;
     }
 }
@@ -197,7 +203,7 @@ TEST_F(zt512_wifi, configuration_read_gives_the_dump_and_the_mac) {
     module("exit\r", "EXIT");
     mode(1);
     wifly_config_t cfg{};
-    ASSERT_EQ(0, call(ZT512_REQ_WIFI_READ, nullptr, &cfg)) << script_->report();
+    ASSERT_EQ(0, call<zt512_wifi_read_request>(&cfg)) << script_->report();
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_EQ(441, cfg.version);
     EXPECT_STREQ("Store", cfg.ssid);
@@ -230,7 +236,7 @@ TEST_F(zt512_wifi, network_test_keeps_each_answer_and_pings_the_module_address) 
         module("exit\r", "EXIT");
         mode(1);
         zt512_net_test_t t;
-        ASSERT_EQ(0, call(ZT512_REQ_NET_TEST, nullptr, &t)) << c.name;
+        ASSERT_EQ(0, call<zt512_net_test_request>(&t)) << c.name;
         EXPECT_TRUE(script_->done()) << c.name << script_->report();
         EXPECT_EQ(c.get_ip, t.get_ip) << c.name;
         EXPECT_NE(std::string::npos, t.join.find("Associated!")) << c.name;
@@ -246,7 +252,7 @@ TEST_F(zt512_wifi, firmware_that_is_current_is_left_alone) {
     read_configuration("<4.81> ");
     mode(1);
     zt512_fw_update_t u;
-    ASSERT_EQ(0, call(ZT512_REQ_FIRMWARE, nullptr, &u)) << script_->report();
+    ASSERT_EQ(0, call<zt512_firmware_request>(&u)) << script_->report();
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_EQ(1, u.success);
     EXPECT_EQ("Ustawienie trybu CMD\r\n\r\nOdczyt konfiguracji WiFi\r\n\r\nFirmware jest aktualny\r\n",
@@ -263,7 +269,7 @@ TEST_F(zt512_wifi, failed_update_server_lookup_ends_the_update_with_its_reason) 
                "lookup\r\nERR: Lookup failed\r\n<4.41> ");
     mode(1);
     zt512_fw_update_t u;
-    ASSERT_EQ(0, call(ZT512_REQ_FIRMWARE, nullptr, &u)) << script_->report();
+    ASSERT_EQ(0, call<zt512_firmware_request>(&u)) << script_->report();
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
     EXPECT_EQ(0, u.success);
@@ -294,7 +300,7 @@ TEST_F(zt512_wifi, firmware_update_from_441_goes_through_475i_to_481_with_the_se
     write_dump_configuration("<4.81> ");
     mode(1);
     zt512_fw_update_t u;
-    ASSERT_EQ(0, call(ZT512_REQ_FIRMWARE, nullptr, &u)) << script_->report();
+    ASSERT_EQ(0, call<zt512_firmware_request>(&u)) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report() << u.log;
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_EQ(1, u.success) << u.log;
@@ -310,6 +316,57 @@ TEST_F(zt512_wifi, firmware_update_from_441_goes_through_475i_to_481_with_the_se
 // the driver gives the attempt up once 40 s have passed, never taking the command as done, and
 // asks again; the second attempt is answered. A receive without that bound would read on and
 // find the script waiting for the second attempt's command.
+// A request whose records are not those of its code's row is refused (87) before anything is
+// sent to the module or set for a logger: records left out, a byte short or long, a record on
+// a side that has none. The clock, order and wake-up records were read at their full size
+// whatever the caller handed over.
+TEST_F(zt512_wifi, requests_of_other_sizes_are_refused_unsent) {
+    uint8_t byte = 1;
+    uint16_t word = 0;
+    uint32_t dword = 0;
+    zt512_data_set_t set;
+    std::vector<zt512_taken_t> taken;
+    std::vector<zt512_data_t> saved;
+    zt512_settings_order_t settings{};
+    zt512_clock_order_t clock{};
+    zt512_wakeup_order_t wakeup{};
+    wifly_config_t cfg{};
+    zt512_net_test_t test;
+    const vqx_test::request_case cases[] = {
+        {"poll into nothing", ZT512_REQ_POLL, nullptr, 0, nullptr, 0},
+        {"poll with a request record", ZT512_REQ_POLL, &byte, 1, &set, sizeof set},
+        {"Wi-Fi read into a smaller record", ZT512_REQ_WIFI_READ, nullptr, 0, &cfg, sizeof cfg - 1},
+        {"Wi-Fi write a byte long", ZT512_REQ_WIFI_WRITE, &cfg, sizeof cfg + 1, nullptr, 0},
+        {"firmware into nothing", ZT512_REQ_FIRMWARE, nullptr, 0, nullptr, 0},
+        {"settings a byte short", ZT512_REQ_SETTINGS, &settings, sizeof settings - 1, nullptr, 0},
+        {"clock order as four bytes", ZT512_REQ_CLOCK, &clock, 4, nullptr, 0},
+        {"memory cleared with one byte", ZT512_REQ_CLEAR_MEMORY, &byte, 1, nullptr, 0},
+        {"alarms cleared without the logger", ZT512_REQ_CLEAR_ALARMS, nullptr, 0, nullptr, 0},
+        {"errors cleared with four bytes", ZT512_REQ_CLEAR_ERRORS, &dword, 4, nullptr, 0},
+        {"removal with an answer", ZT512_REQ_REMOVE, &word, 2, &word, 2},
+        {"records into nothing", ZT512_REQ_RECORDS, nullptr, 0, nullptr, 0},
+        {"records done without the list", ZT512_REQ_RECORDS_DONE, nullptr, 0, nullptr, 0},
+        {"records done as an answer", ZT512_REQ_RECORDS_DONE, nullptr, 0, &taken, sizeof taken},
+        {"restore a byte short", ZT512_REQ_RESTORE, &saved, sizeof saved - 1, nullptr, 0},
+        {"automatic memory as a word", ZT512_REQ_AUTO_MEMORY, &word, 2, nullptr, 0},
+        {"cancel without the logger", ZT512_REQ_CANCEL, nullptr, 0, nullptr, 0},
+        {"wake-up as the logger alone", ZT512_REQ_WAKEUP, &wakeup, 2, nullptr, 0},
+        {"version with one byte", ZT512_REQ_VERSION, &byte, 1, nullptr, 0},
+        {"counters cleared without the logger", ZT512_REQ_CLEAR_COUNTERS, nullptr, 0, nullptr, 0},
+        {"network test into a smaller record", ZT512_REQ_NET_TEST, nullptr, 0, &test,
+         sizeof test - 1},
+        {"module restart with a record", ZT512_REQ_MODULE_RESTART, &byte, 1, nullptr, 0},
+        {"group settings without them", ZT512_REQ_SETTINGS_MANY, nullptr, 0, nullptr, 0},
+        {"factory settings with an answer", ZT512_REQ_MODULE_MODE5, nullptr, 0, &byte, 1},
+        {"a code without a row", 8, nullptr, 0, nullptr, 0},
+    };
+    const uint8_t auto_memory = ctx()->auto_memory;
+    for (const auto &rc : cases)
+        EXPECT_EQ(87, call(rc)) << rc.what;
+    EXPECT_EQ("", script_->written());
+    EXPECT_EQ(auto_memory, ctx()->auto_memory);
+}
+
 TEST_F(zt512_wifi, a_logger_that_never_answers_is_given_up_after_40_s_of_other_packets) {
     uint8_t junk[64];
     ztdp_packet_init(junk, sizeof junk, ZTDP_MODE_REQUEST, ZT512_TYPE_MODE);
@@ -322,7 +379,7 @@ TEST_F(zt512_wifi, a_logger_that_never_answers_is_given_up_after_40_s_of_other_p
     mode(2);
     mode(1);
     const uint64_t t0 = sys_tick_ms();
-    ASSERT_EQ(0, call(ZT512_REQ_MODULE_RESTART, nullptr, nullptr)) << script_->report();
+    ASSERT_EQ(0, call<zt512_module_restart_request>()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_GE(sys_tick_ms() - t0, 45000u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/comm/usb.h"
+#include "request_case.h"
 #include "ztdp/zt514.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -337,16 +338,21 @@ class zt514_requests : public ::testing::Test {
         const int32_t last = 1700000000;
         std::memcpy(saved[0].model_block, &last, 4);
         saved[0].model_block[7] = 1; // removed
-        ASSERT_EQ(0, call(ZT514_REQ_RESTORE, &saved, nullptr));
+        ASSERT_EQ(0, call<zt514_restore_request>(&saved));
     }
     void TearDown() override { driver_object_destroy(&ctx_, &dev_zt514_driver); }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt514_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt514_driver.call(ctx_, &r);
     }
     zt514_data_t logger(uint16_t serial) {
         zt514_data_set_t set;
-        EXPECT_EQ(0, call(ZT514_REQ_UPDATE, nullptr, &set));
+        EXPECT_EQ(0, call<zt514_update_request>(static_cast<const zt514_clock_t *>(nullptr), &set));
         for (const zt514_data_t &d : set.loggers)
             if (d.serial == serial) return d;
         ADD_FAILURE() << "no logger " << serial;
@@ -373,11 +379,12 @@ TEST_F(zt514_requests, orders_are_marked_and_cancel_leaves_the_fifo_and_removed_
         {ZT514_REQ_SMS_TEST, &zt514_data_t::sms_test},
         {ZT514_REQ_DELETE_SMS, &zt514_data_t::delete_sms},
     };
-    for (const auto &o : orders) ASSERT_EQ(0, call(o.code, &one, nullptr)) << o.code;
+    for (const auto &o : orders)
+        ASSERT_EQ(0, call({"order", o.code, &one, sizeof one, nullptr, 0})) << o.code;
     zt514_operator_t code{31, "*101#", 3};
-    ASSERT_EQ(0, call(ZT514_REQ_OPERATOR, &code, nullptr));
+    ASSERT_EQ(0, call<zt514_operator_request>(&code));
     zt514_parameter_t parameter{31, 500};
-    ASSERT_EQ(0, call(ZT514_REQ_PARAMETER, &parameter, nullptr));
+    ASSERT_EQ(0, call<zt514_parameter_request>(&parameter));
     client(31)->data.clear_fifo = 1;
     zt514_data_t set = logger(31);
     for (const auto &o : orders) EXPECT_EQ(1, set.*o.flag) << o.code;
@@ -387,7 +394,7 @@ TEST_F(zt514_requests, orders_are_marked_and_cancel_leaves_the_fifo_and_removed_
     EXPECT_EQ(500, set.parameter.value);
     EXPECT_EQ(1, set.removed); // from the saved record
 
-    ASSERT_EQ(0, call(ZT514_REQ_CANCEL, &one, nullptr));
+    ASSERT_EQ(0, call<zt514_cancel_request>(&one));
     zt514_data_t cancelled = logger(31);
     for (const auto &o : orders) EXPECT_EQ(0, cancelled.*o.flag) << o.code;
     EXPECT_EQ(0, cancelled.operator_order);
@@ -396,17 +403,75 @@ TEST_F(zt514_requests, orders_are_marked_and_cancel_leaves_the_fifo_and_removed_
     EXPECT_EQ(1, cancelled.removed);
 
     zt514_serial_t unknown{99};
-    EXPECT_EQ(13, call(ZT514_REQ_CLEAR_ALARMS, &unknown, nullptr));
-    EXPECT_EQ(13, call(ZT514_REQ_READ_SMS, &one, nullptr)); // not on a direct line
-    EXPECT_EQ(87, call(4, &one, nullptr));
-    EXPECT_EQ(87, call(21, &one, nullptr));
+    EXPECT_EQ(13, call<zt514_clear_alarms_request>(&unknown));
+    EXPECT_EQ(13, call<zt514_read_sms_request>(&one)); // not on a direct line
+    EXPECT_EQ(87, call({"no row", 4, &one, sizeof one, nullptr, 0}));
+    EXPECT_EQ(87, call({"no row", 21, &one, sizeof one, nullptr, 0}));
+}
+
+// A request whose records are not those of its code's row is refused (87) before anything is
+// set for a logger: records left out, a byte short or long, a record on a side that has none.
+// The orders read their logger's number at two bytes whatever the caller handed over.
+TEST_F(zt514_requests, requests_of_other_sizes_are_refused_untouched) {
+    uint8_t byte = 31;
+    uint32_t dword = 31;
+    zt514_serial_t one{31};
+    zt514_clock_t clock{1700000000, 5, 1};
+    zt514_data_set_t set;
+    zt514_settings_t settings{};
+    settings.serial = 31;
+    zt514_parameter_t parameter{31, 500};
+    zt514_operator_t code{31, "*101#", 3};
+    std::vector<zt514_data_t> saved;
+    std::vector<zt514_sms_t> sms;
+    const vqx_test::request_case cases[] = {
+        {"update into nothing", ZT514_REQ_UPDATE, &clock, sizeof clock, nullptr, 0},
+        {"update with a short clock", ZT514_REQ_UPDATE, &clock, 8, &set, sizeof set},
+        {"settings a byte short", ZT514_REQ_SETTINGS, &settings, sizeof settings - 1, nullptr, 0},
+        {"memory cleared with one byte", ZT514_REQ_CLEAR_MEMORY, &byte, 1, nullptr, 0},
+        {"samples into nothing", ZT514_REQ_SAMPLES, nullptr, 0, nullptr, 0},
+        {"samples done without the list", ZT514_REQ_SAMPLES_DONE, nullptr, 0, nullptr, 0},
+        {"restore a byte short", ZT514_REQ_RESTORE, &saved, sizeof saved - 1, nullptr, 0},
+        {"alarms cleared without the logger", ZT514_REQ_CLEAR_ALARMS, nullptr, 0, nullptr, 0},
+        {"errors cleared with four bytes", ZT514_REQ_CLEAR_ERRORS, &dword, 4, nullptr, 0},
+        {"removal with an answer", ZT514_REQ_REMOVE, &one, sizeof one, &one, sizeof one},
+        {"download as four bytes", ZT514_REQ_DOWNLOAD, &dword, 4, nullptr, 0},
+        {"cancel with one byte", ZT514_REQ_CANCEL, &byte, 1, nullptr, 0},
+        {"parameter as the logger alone", ZT514_REQ_PARAMETER, &parameter, 2, nullptr, 0},
+        {"counters cleared with one byte", ZT514_REQ_CLEAR_COUNTERS, &byte, 1, nullptr, 0},
+        {"SMS taken into nothing", ZT514_REQ_TAKE_SMS, &one, sizeof one, nullptr, 0},
+        {"SMS taken a byte short", ZT514_REQ_TAKE_SMS, &one, sizeof one, &sms, sizeof sms - 1},
+        {"SMS marked with one byte", ZT514_REQ_SMS_TAKEN, &byte, 1, nullptr, 0},
+        {"SMS read without the logger", ZT514_REQ_READ_SMS, nullptr, 0, nullptr, 0},
+        {"SMS test with four bytes", ZT514_REQ_SMS_TEST, &dword, 4, nullptr, 0},
+        {"operator code a byte short", ZT514_REQ_OPERATOR, &code, sizeof code - 1, nullptr, 0},
+        {"SMS deleted with one byte", ZT514_REQ_DELETE_SMS, &byte, 1, nullptr, 0},
+    };
+    auto *ctx = static_cast<zt514_ctx_t *>(ctx_);
+    const uint8_t download = ctx->download;
+    const zt514_data_t before = logger(31);
+    for (const auto &rc : cases)
+        EXPECT_EQ(87, call(rc)) << rc.what;
+    const zt514_data_t after = logger(31);
+    for (uint8_t zt514_data_t::*flag :
+         {&zt514_data_t::write_settings, &zt514_data_t::clear_memory, &zt514_data_t::clear_alarms,
+          &zt514_data_t::clear_errors, &zt514_data_t::clear_counters, &zt514_data_t::sms_test,
+          &zt514_data_t::delete_sms, &zt514_data_t::operator_order, &zt514_data_t::parameter_order,
+          &zt514_data_t::removed, &zt514_data_t::new_sms})
+        EXPECT_EQ(before.*flag, after.*flag);
+    EXPECT_EQ(download, ctx->download);
+    EXPECT_EQ(0, ctx->clock_server);
+    // The update may leave its clock out; given, it is taken.
+    ASSERT_EQ(0, call<zt514_update_request>(&clock, &set));
+    EXPECT_EQ(1700000000, ctx->clock_server);
+    EXPECT_EQ(1, ctx->clock_sync);
 }
 
 TEST_F(zt514_requests, operator_codes_that_are_not_such_codes_are_refused_before_stored) {
     for (const char *bad : {"*101#\r\nAT+CFUN=0", "", "ATD123;", "123456789012345678901234567890"}) {
         zt514_operator_t code{31, {}, 0};
         std::memcpy(code.code, bad, std::min<size_t>(std::strlen(bad), sizeof code.code));
-        EXPECT_EQ(87, call(ZT514_REQ_OPERATOR, &code, nullptr)) << bad;
+        EXPECT_EQ(87, call<zt514_operator_request>(&code)) << bad;
     }
     EXPECT_EQ(0, logger(31).operator_order);
 }
@@ -418,7 +483,7 @@ TEST_F(zt514_requests, published_records_carry_placeholders_for_the_secrets) {
     std::strcpy(st.server2, "newpw");
     std::strcpy(st.texts[2], "apnpw");
     std::strcpy(st.texts[0], "internet");
-    ASSERT_EQ(0, call(ZT514_REQ_SETTINGS, &st, nullptr));
+    ASSERT_EQ(0, call<zt514_settings_request>(&st));
     zt514_data_t d = logger(31);
     EXPECT_EQ(1, d.write_settings);
     EXPECT_STREQ(ZT514_SECRET_PLACEHOLDER, d.user.code);
@@ -447,21 +512,21 @@ TEST_F(zt514_requests, samples_are_dropped_only_by_the_acknowledgement_of_what_w
     };
     add_sample(100);
     std::vector<zt514_taken_t> taken;
-    ASSERT_EQ(0, call(ZT514_REQ_SAMPLES, nullptr, &taken));
+    ASSERT_EQ(0, call<zt514_samples_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(31, taken[0].serial);
     // A sample that came after the list was taken: the acknowledgement clears nothing.
     add_sample(200);
     std::vector<zt514_taken_t> stale = taken;
-    ASSERT_EQ(0, call(ZT514_REQ_SAMPLES_DONE, &stale, nullptr));
+    ASSERT_EQ(0, call<zt514_samples_done_request>(&stale));
     EXPECT_TRUE(stale[0].samples.empty());
     std::vector<zt514_taken_t> again;
-    ASSERT_EQ(0, call(ZT514_REQ_SAMPLES, nullptr, &again));
+    ASSERT_EQ(0, call<zt514_samples_request>(&again));
     ASSERT_EQ(1u, again.size());
     EXPECT_EQ(2u, again[0].samples.size());
-    ASSERT_EQ(0, call(ZT514_REQ_SAMPLES_DONE, &again, nullptr));
+    ASSERT_EQ(0, call<zt514_samples_done_request>(&again));
     std::vector<zt514_taken_t> none;
-    ASSERT_EQ(0, call(ZT514_REQ_SAMPLES, nullptr, &none));
+    ASSERT_EQ(0, call<zt514_samples_request>(&none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -475,13 +540,13 @@ TEST_F(zt514_requests, sms_are_taken_and_the_new_sms_flag_marked) {
     }
     zt514_serial_t two{32};
     std::vector<zt514_sms_t> list;
-    ASSERT_EQ(0, call(ZT514_REQ_TAKE_SMS, &two, &list));
+    ASSERT_EQ(0, call<zt514_take_sms_request>(&two, &list));
     ASSERT_EQ(1u, list.size());
     EXPECT_STREQ("Alarm", list[0].text);
     // The flag reaches the published copy at the next publish.
-    ASSERT_EQ(0, call(ZT514_REQ_CLEAR_ALARMS, &two, nullptr));
+    ASSERT_EQ(0, call<zt514_clear_alarms_request>(&two));
     EXPECT_EQ(1, logger(32).new_sms);
-    ASSERT_EQ(0, call(ZT514_REQ_SMS_TAKEN, &two, nullptr));
+    ASSERT_EQ(0, call<zt514_sms_taken_request>(&two));
     EXPECT_EQ(0, logger(32).new_sms);
 }
 

@@ -45,12 +45,21 @@ class zt514_device {
         : device_(&dev_zt514_driver, path, open_first) {
         EXPECT_TRUE(device_.ok()) << path;
     }
-    int call(uint32_t code, void *param1, void *param2) {
-        return device_.call(code, param1, param2);
+    // A request of kind K with its records, made with their sizes.
+    template <class K, class... R> int call(R... records) {
+        return device_.call(dev_request_make<K>(records...));
+    }
+    // An order on one logger, its code given.
+    int order(uint32_t code, zt514_serial_t *logger) {
+        dev_driver_request_t r{};
+        r.code = code;
+        r.param1 = logger;
+        r.size1 = sizeof *logger;
+        return device_.call(r);
     }
     zt514_data_set_t update() {
         zt514_data_set_t set;
-        EXPECT_EQ(0, call(ZT514_REQ_UPDATE, nullptr, &set));
+        EXPECT_EQ(0, call<zt514_update_request>(static_cast<const zt514_clock_t *>(nullptr), &set));
         return set;
     }
     zt514_ctx_t *ctx() { return static_cast<zt514_ctx_t *>(device_.ctx()); }
@@ -115,7 +124,7 @@ TEST_F(zt514_udps, two_loggers_are_served_and_their_samples_and_sms_taken) {
     EXPECT_EQ(0, d.error_stage);
 
     std::vector<zt514_taken_t> taken;
-    ASSERT_EQ(0, device_->call(ZT514_REQ_SAMPLES, nullptr, &taken));
+    ASSERT_EQ(0, device_->call<zt514_samples_request>(&taken));
     ASSERT_EQ(2u, taken.size());
     for (const zt514_taken_t &t : taken) {
         // 60 + 30 samples in memory and the two of the partial page.
@@ -128,14 +137,14 @@ TEST_F(zt514_udps, two_loggers_are_served_and_their_samples_and_sms_taken) {
         EXPECT_EQ(1, t.samples.back().publish_dew_point);
         EXPECT_EQ(3, t.last_page);
     }
-    ASSERT_EQ(0, device_->call(ZT514_REQ_SAMPLES_DONE, &taken, nullptr));
+    ASSERT_EQ(0, device_->call<zt514_samples_done_request>(&taken));
     std::vector<zt514_taken_t> none;
-    ASSERT_EQ(0, device_->call(ZT514_REQ_SAMPLES, nullptr, &none));
+    ASSERT_EQ(0, device_->call<zt514_samples_request>(&none));
     EXPECT_TRUE(none.empty());
 
     zt514_serial_t one{21};
     std::vector<zt514_sms_t> sms;
-    ASSERT_EQ(0, device_->call(ZT514_REQ_TAKE_SMS, &one, &sms));
+    ASSERT_EQ(0, device_->call<zt514_take_sms_request>(&one, &sms));
     ASSERT_EQ(1u, sms.size());
     EXPECT_STREQ("+48600100200", sms[0].sender);
     EXPECT_STREQ("Alarm T1", sms[0].text);
@@ -146,7 +155,7 @@ TEST_F(zt514_udps, orders_are_carried_out_at_the_next_contact_in_their_order) {
     std::vector<zt514_data_t> saved(1);
     std::memset(saved.data(), 0, sizeof(zt514_data_t));
     saved[0].serial = 31;
-    ASSERT_EQ(0, device_->call(ZT514_REQ_RESTORE, &saved, nullptr));
+    ASSERT_EQ(0, device_->call<zt514_restore_request>(&saved));
     zt514_serial_t one{31};
     zt514_settings_t st{};
     st.serial = 31;
@@ -157,13 +166,13 @@ TEST_F(zt514_udps, orders_are_carried_out_at_the_next_contact_in_their_order) {
     std::strcpy(st.server2, ZT514_SECRET_PLACEHOLDER);
     std::strcpy(st.code, ZT514_SECRET_PLACEHOLDER);
     std::strcpy(st.texts[0], "iot");
-    ASSERT_EQ(0, device_->call(ZT514_REQ_SETTINGS, &st, nullptr));
+    ASSERT_EQ(0, device_->call<zt514_settings_request>(&st));
     zt514_operator_t code{31, "*101#", 0};
-    ASSERT_EQ(0, device_->call(ZT514_REQ_OPERATOR, &code, nullptr));
+    ASSERT_EQ(0, device_->call<zt514_operator_request>(&code));
     zt514_parameter_t parameter{31, 300};
-    ASSERT_EQ(0, device_->call(ZT514_REQ_PARAMETER, &parameter, nullptr));
+    ASSERT_EQ(0, device_->call<zt514_parameter_request>(&parameter));
     for (uint32_t order : {ZT514_REQ_SMS_TEST, ZT514_REQ_CLEAR_ALARMS, ZT514_REQ_CLEAR_MEMORY})
-        ASSERT_EQ(0, device_->call(order, &one, nullptr));
+        ASSERT_EQ(0, device_->order(order, &one));
     EXPECT_EQ(1, device_->update().loggers[0].write_settings);
 
     std::string out = run_loggers({"--logger", "31", "--pages", "1"});
@@ -205,8 +214,10 @@ TEST(zt514_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
                             "/pw/user/7/first/second",
                         true);
     zt514_data_set_t set;
-    ASSERT_TRUE(vqx_test::wait_until(
-        [&] { return device.call(ZT514_REQ_UPDATE, nullptr, &set) == 0; }));
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return device.call<zt514_update_request>(static_cast<const zt514_clock_t *>(nullptr),
+                                                 &set) == 0;
+    }));
     vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--model", "514",
                                       "--udp",
                                       "127.0.0.1:" + std::to_string(relay.logger_port()),
@@ -220,7 +231,7 @@ TEST(zt514_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_EQ(1u, set.loggers.size());
     EXPECT_EQ(61, set.loggers[0].serial);
     std::vector<zt514_taken_t> taken;
-    ASSERT_EQ(0, device.call(ZT514_REQ_SAMPLES, nullptr, &taken));
+    ASSERT_EQ(0, device.call<zt514_samples_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(32u, taken[0].samples.size()); // half a page and the partial page's two
 }
@@ -276,7 +287,7 @@ TEST(zt514_incoming, a_second_connection_of_a_logger_in_service_is_refused) {
     EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
     EXPECT_TRUE(zt514_has_line(emulator.output(), "close 41 1")) << emulator.output();
     std::vector<zt514_taken_t> taken;
-    ASSERT_EQ(0, device.call(ZT514_REQ_SAMPLES, nullptr, &taken));
+    ASSERT_EQ(0, device.call<zt514_samples_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(32u, taken[0].samples.size());
 }
@@ -307,9 +318,9 @@ TEST(zt514_direct, a_logger_on_a_serial_line_has_its_modem_woken_for_its_sms) {
     EXPECT_EQ(0, set.loggers[0].status.w5[ZT514_W5_MODEM_READY]);
 
     zt514_serial_t one{51};
-    ASSERT_EQ(0, device.call(ZT514_REQ_READ_SMS, &one, nullptr)) << emulator.output();
+    ASSERT_EQ(0, device.call<zt514_read_sms_request>(&one)) << emulator.output();
     std::vector<zt514_sms_t> sms;
-    ASSERT_EQ(0, device.call(ZT514_REQ_TAKE_SMS, &one, &sms));
+    ASSERT_EQ(0, device.call<zt514_take_sms_request>(&one, &sms));
     ASSERT_EQ(1u, sms.size());
     EXPECT_STREQ("Drzwi otwarte", sms[0].text);
     ASSERT_TRUE(emulator.wait_for_output("rx 51 sms 2 0\n", 5000)) << emulator.output();
@@ -324,7 +335,7 @@ TEST(zt514_direct, a_logger_on_a_serial_line_has_its_modem_woken_for_its_sms) {
 
     set = device.update();
     std::vector<zt514_taken_t> taken;
-    ASSERT_EQ(0, device.call(ZT514_REQ_SAMPLES, nullptr, &taken));
+    ASSERT_EQ(0, device.call<zt514_samples_request>(&taken));
     ASSERT_EQ(1u, taken.size()) << emulator.output();
     // The direct read of 44 status words has no partial page: the pages' 60 + 30 samples.
     EXPECT_EQ(90u, taken[0].samples.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channels.h"
+#include "request_case.h"
 #include "peers.h"
 #include "test_paths.h"
 #include "vqx_test.h"
@@ -39,8 +40,13 @@ class zt527_udps : public ::testing::Test {
         driver_object_destroy(&ctx_, &dev_zt527_driver);
         comm_device_destroy(&dev_);
     }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt527_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt527_driver.call(ctx_, &r);
     }
     std::string run_loggers(std::vector<std::string> extra) {
@@ -66,7 +72,7 @@ TEST_F(zt527_udps, a_logger_is_read_in_chunks_and_its_record_has_the_fixed_layou
     EXPECT_NE(std::string::npos, out.find("close 71 1")) << out;
 
     zt527_data_set_t set;
-    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+    ASSERT_EQ(0, call<zt527_poll_request>(&set));
     ASSERT_EQ(1u, set.loggers.size());
     const zt527_data_t &r = set.loggers[0];
     EXPECT_EQ(71, r[0] | (r[1] << 8));
@@ -81,7 +87,7 @@ TEST_F(zt527_udps, a_logger_is_read_in_chunks_and_its_record_has_the_fixed_layou
     EXPECT_EQ(0, r[626]); // no service running
 
     std::vector<zt527_taken_t> taken;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &taken));
+    ASSERT_EQ(0, call<zt527_records_request>(&taken));
     ASSERT_EQ(1u, taken.size());
     // 60 + 60 + 30 samples in memory, and the one recent sample newer than them.
     ASSERT_EQ(151u, taken[0].records.size());
@@ -95,9 +101,9 @@ TEST_F(zt527_udps, a_logger_is_read_in_chunks_and_its_record_has_the_fixed_layou
     EXPECT_EQ(550, taken[0].records.back().values[1]);
     for (size_t i = 1; i < taken[0].records.size(); ++i)
         ASSERT_GT(taken[0].records[i].time, taken[0].records[i - 1].time) << i;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS_DONE, &taken, nullptr));
+    ASSERT_EQ(0, call<zt527_records_done_request>(&taken));
     std::vector<zt527_taken_t> none;
-    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &none));
+    ASSERT_EQ(0, call<zt527_records_request>(&none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -153,16 +159,21 @@ class zt527_requests : public ::testing::Test {
             r[ZT527_D_STATUS + 216] = uint8_t(100 + i);                  // group 2
             r[ZT527_D_STATUS + 98] = uint8_t(200 + i);                   // group 1
         }
-        ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+        ASSERT_EQ(0, call<zt527_restore_request>(&saved));
     }
     void TearDown() override { driver_object_destroy(&ctx_, &dev_zt527_driver); }
-    int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return dev_zt527_driver.call(ctx_, &r);
+    }
+    int call(const vqx_test::request_case &rc) {
+        dev_driver_request_t r = rc.request();
         return dev_zt527_driver.call(ctx_, &r);
     }
     zt527_data_t logger(uint16_t serial) {
         zt527_data_set_t set;
-        EXPECT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+        EXPECT_EQ(0, call<zt527_poll_request>(&set));
         for (const zt527_data_t &r : set.loggers)
             if ((r[0] | (r[1] << 8)) == serial) return r;
         ADD_FAILURE() << "no logger " << serial;
@@ -170,6 +181,38 @@ class zt527_requests : public ::testing::Test {
     }
     void *ctx_ = nullptr;
 };
+
+// The ZT527's own requests refuse records of other sizes (87) before anything is set for a
+// logger: the ZT512's settings record for the ZT527's block, a logger number a byte long.
+TEST_F(zt527_requests, requests_of_other_sizes_are_refused_untouched) {
+    uint8_t byte = 2;
+    zt527_settings_t settings{};
+    settings.block[ZT527_S_SERIAL] = 2;
+    settings.block[ZT527_S_WRITE_CONFIG] = 1;
+    zt512_settings_order_t order{};
+    std::vector<zt527_taken_t> taken;
+    std::vector<zt527_data_t> saved;
+    const vqx_test::request_case cases[] = {
+        {"poll into nothing", ZT512_REQ_POLL, nullptr, 0, nullptr, 0},
+        {"settings a byte short", ZT512_REQ_SETTINGS, &settings, sizeof settings - 1, nullptr, 0},
+        {"the ZT512's settings record", ZT512_REQ_SETTINGS, &order, sizeof order, nullptr, 0},
+        {"records into a smaller record", ZT512_REQ_RECORDS, nullptr, 0, &taken, sizeof taken - 1},
+        {"records done without the list", ZT512_REQ_RECORDS_DONE, nullptr, 0, nullptr, 0},
+        {"restore as an answer", ZT512_REQ_RESTORE, nullptr, 0, &saved, sizeof saved},
+        {"cancel with one byte", ZT512_REQ_CANCEL, &byte, 1, nullptr, 0},
+        {"read after failure with one byte", ZT527_REQ_READ_AFTER_FAILURE, &byte, 1, nullptr, 0},
+        {"memory cleared with one byte", ZT512_REQ_CLEAR_MEMORY, &byte, 1, nullptr, 0},
+        {"group settings without them", ZT512_REQ_SETTINGS_MANY, nullptr, 0, nullptr, 0},
+        {"a code without a row", 24, nullptr, 0, nullptr, 0},
+    };
+    const zt527_data_t before = logger(2);
+    for (const auto &rc : cases)
+        EXPECT_EQ(87, call(rc)) << rc.what;
+    EXPECT_EQ(before, logger(2));
+    // The block at its size is taken.
+    ASSERT_EQ(0, call<zt527_settings_request>(&settings));
+    EXPECT_EQ(1, logger(2)[ZT527_D_SETTINGS_PENDING]);
+}
 
 TEST_F(zt527_requests, group_settings_keep_each_loggers_own_values_in_groups_not_applied) {
     struct {
@@ -190,7 +233,7 @@ TEST_F(zt527_requests, group_settings_keep_each_loggers_own_values_in_groups_not
         g.settings[ZT527_S_SERIAL] = 1;
         g.serials = {1, 2, 3};
         std::memcpy(g.apply, c.apply, 3);
-        ASSERT_EQ(0, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr)) << c.name;
+        ASSERT_EQ(0, call<zt527_settings_many_request>(&g)) << c.name;
         zt527_data_t own = logger(1), two = logger(2), three = logger(3);
         EXPECT_EQ(60, own[ZT527_D_SETTINGS + 42]) << c.name;
         EXPECT_EQ(1, own[ZT527_D_SETTINGS + ZT527_S_WRITE_NAME]) << c.name;
@@ -206,28 +249,28 @@ TEST_F(zt527_requests, group_settings_keep_each_loggers_own_values_in_groups_not
     zt527_group_settings_t g{};
     g.settings[ZT527_S_SERIAL] = 1;
     g.serials = {1, 9};
-    EXPECT_EQ(13, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr));
+    EXPECT_EQ(13, call<zt527_settings_many_request>(&g));
 }
 
 TEST_F(zt527_requests, orders_cancelled_before_the_next_contact_stay_unsent) {
-    uint8_t settings[ZT527_SETTINGS_SIZE] = {};
-    settings[ZT527_S_SERIAL] = 2;
-    settings[ZT527_S_WRITE_CONFIG] = 1;
+    zt527_settings_t settings{};
+    settings.block[ZT527_S_SERIAL] = 2;
+    settings.block[ZT527_S_WRITE_CONFIG] = 1;
     uint16_t two = 2;
-    ASSERT_EQ(0, call(ZT512_REQ_SETTINGS, settings, nullptr));
-    ASSERT_EQ(0, call(ZT527_REQ_READ_AFTER_FAILURE, &two, nullptr));
-    ASSERT_EQ(0, call(ZT512_REQ_CLEAR_MEMORY, &two, nullptr));
+    ASSERT_EQ(0, call<zt527_settings_request>(&settings));
+    ASSERT_EQ(0, call<zt527_read_after_failure_request>(&two));
+    ASSERT_EQ(0, call<zt512_clear_memory_request>(&two));
     zt527_data_t before = logger(2);
     EXPECT_EQ(1, before[ZT527_D_SETTINGS_PENDING]);
     EXPECT_EQ(1, before[441]); // read after failure
     EXPECT_EQ(1, before[436]); // clear memory
-    ASSERT_EQ(0, call(ZT512_REQ_CANCEL, &two, nullptr));
+    ASSERT_EQ(0, call<zt527_cancel_request>(&two));
     zt527_data_t after = logger(2);
     EXPECT_EQ(0, after[ZT527_D_SETTINGS_PENDING]);
     EXPECT_EQ(0, after[441]);
     EXPECT_EQ(0, after[436]);
     uint16_t nine = 9;
-    EXPECT_EQ(13, call(ZT527_REQ_READ_AFTER_FAILURE, &nine, nullptr));
+    EXPECT_EQ(13, call<zt527_read_after_failure_request>(&nine));
 }
 
 } // namespace

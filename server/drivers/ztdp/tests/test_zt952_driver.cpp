@@ -9,6 +9,7 @@
 #include "common/byteorder.h"
 #include "common/comm/usb.h"
 #include "common/driver_object.h"
+#include "request_case.h"
 #include "zt952_emu.h"
 #include "ztdp/zt952.h"
 
@@ -164,9 +165,13 @@ class zt952_rig : public ::testing::Test {
         self->progress_.push_back(value);
         return self->stop_at_ == int(self->progress_.size()) ? 1223 : 0;
     }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r = {};
-        r.code = code, r.param1 = p1, r.param2 = p2, r.callback = &on_progress, r.user = this;
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        return run(dev_request_make<K>(records...));
+    }
+    int call(const vqx_test::request_case &rc) { return run(rc.request()); }
+    int run(dev_driver_request_t r) {
+        r.callback = &on_progress, r.user = this;
         return dev_zt952_driver.call(ctx_, &r);
     }
     static bytes image(uint32_t n, uint32_t carried) {
@@ -185,34 +190,34 @@ class zt952_rig : public ::testing::Test {
 
 TEST_F(zt952_rig, identified_configured_tested_and_updated_then_migrated) {
     zt952_info_t info{};
-    ASSERT_EQ(0, call(ZT952_GET_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt952_info_request>(&info));
     EXPECT_EQ(3u, info.level);
     zt952_status_t status{};
-    ASSERT_EQ(0, call(ZT952_GET_STATUS, nullptr, &status));
+    ASSERT_EQ(0, call<zt952_status_request>(&status));
     EXPECT_EQ(25, status.pm25);
     EXPECT_EQ(40, status.pm10);
 
     zt952_cfg_t cfg{};
-    ASSERT_EQ(0, call(ZT952_GET_CFG, nullptr, &cfg));
+    ASSERT_EQ(0, call<zt952_cfg_read_request>(&cfg));
     cfg.c0[0] = 60, cfg.c40 = 11, cfg.c42 = 22, cfg.mode = 1;
     snprintf(cfg.text, sizeof cfg.text, "north gate");
-    ASSERT_EQ(0, call(ZT952_SET_CFG, &cfg));
+    ASSERT_EQ(0, call<zt952_cfg_write_request>(&cfg));
     zt952_cfg_t back{};
-    ASSERT_EQ(0, call(ZT952_GET_CFG, nullptr, &back));
+    ASSERT_EQ(0, call<zt952_cfg_read_request>(&back));
     EXPECT_STREQ("north gate", back.text);
     EXPECT_EQ(60u, back.c0[0]);
 
     zt952_test_t test{{0, 1, 1, 0, 1, 1}};
-    ASSERT_EQ(0, call(ZT952_SET_TEST, &test));
+    ASSERT_EQ(0, call<zt952_test_write_request>(&test));
     zt952_test_t read{};
-    ASSERT_EQ(0, call(ZT952_GET_TEST, nullptr, &read));
+    ASSERT_EQ(0, call<zt952_test_read_request>(&read));
     EXPECT_EQ(1u, read.outputs[5]);
     EXPECT_EQ(0u, read.outputs[0]);
 
     // 600 bytes: chunks of 256, 256 and 88, then the closing packet.
     bytes fw = image(600, 600);
     zt952_firmware_t f = {fw.data(), uint32_t(fw.size())};
-    ASSERT_EQ(0, call(ZT952_LOAD_FW, &f));
+    ASSERT_EQ(0, call<zt952_firmware_request>(&f));
     EXPECT_EQ((std::vector<int>{0, 0, 43, 85, 100}), progress_);
     {
         std::lock_guard<std::mutex> lock(meter_.m);
@@ -225,9 +230,9 @@ TEST_F(zt952_rig, identified_configured_tested_and_updated_then_migrated) {
     // The meter restarts with 1.4: identified again, its configuration is migrated.
     stop();
     ASSERT_EQ(0, start());
-    ASSERT_EQ(0, call(ZT952_GET_INFO, nullptr, &info));
+    ASSERT_EQ(0, call<zt952_info_request>(&info));
     EXPECT_EQ(4, info.firmware.minor);
-    ASSERT_EQ(0, call(ZT952_GET_CFG, nullptr, &back));
+    ASSERT_EQ(0, call<zt952_cfg_read_request>(&back));
     EXPECT_EQ(2u, back.mode); // from 1.2
     EXPECT_EQ(11, back.c54[0]);
     EXPECT_EQ(22, back.c54[1]);
@@ -253,10 +258,10 @@ TEST_F(zt952_rig, migration_depends_on_the_firmware_before_and_after) {
         ASSERT_EQ(0, start());
         bytes fw = image(10, 10);
         zt952_firmware_t f = {fw.data(), uint32_t(fw.size())};
-        ASSERT_EQ(0, call(ZT952_LOAD_FW, &f));
+        ASSERT_EQ(0, call<zt952_firmware_request>(&f));
         stop();
         ASSERT_EQ(0, start());
-        ASSERT_EQ(0, call(ZT952_GET_INFO));
+        ASSERT_EQ(0, call<zt952_info_request>(static_cast<zt952_info_t *>(nullptr)));
         std::lock_guard<std::mutex> lock(meter_.m);
         ASSERT_EQ(c.migrated, !meter_.last_set_cfg.empty()) << int(c.before) << "->" << int(c.after);
         if (c.migrated) {
@@ -273,7 +278,7 @@ TEST_F(zt952_rig, firmware_refused_before_anything_is_sent) {
     for (const auto &c : rows) {
         bytes fw = image(c.n, c.carried);
         zt952_firmware_t f = {fw.data(), uint32_t(fw.size())};
-        EXPECT_EQ(c.result, call(ZT952_LOAD_FW, &f)) << c.n;
+        EXPECT_EQ(c.result, call<zt952_firmware_request>(&f)) << c.n;
     }
     std::lock_guard<std::mutex> lock(meter_.m);
     EXPECT_TRUE(meter_.types.empty());
@@ -283,7 +288,7 @@ TEST_F(zt952_rig, progress_callback_stops_the_load_without_the_closing_packet) {
     stop_at_ = 2;
     bytes fw = image(600, 600);
     zt952_firmware_t f = {fw.data(), uint32_t(fw.size())};
-    EXPECT_EQ(1223, call(ZT952_LOAD_FW, &f));
+    EXPECT_EQ(1223, call<zt952_firmware_request>(&f));
     std::lock_guard<std::mutex> lock(meter_.m);
     EXPECT_EQ(1u, meter_.fw_chunks.size());
 }
@@ -294,12 +299,41 @@ TEST_F(zt952_rig, level_one_has_no_test_outputs_and_other_codes_fail) {
         meter_.level = 1;
     }
     zt952_test_t t{};
-    EXPECT_EQ(50, call(ZT952_GET_TEST, nullptr, &t));
-    EXPECT_EQ(50, call(ZT952_SET_TEST, &t));
-    EXPECT_EQ(50, call(99));
+    EXPECT_EQ(50, call<zt952_test_read_request>(&t));
+    EXPECT_EQ(50, call<zt952_test_write_request>(&t));
+    EXPECT_EQ(50, call({"no row", 99, nullptr, 0, nullptr, 0}));
     zt952_cfg_t cfg{};
-    ASSERT_EQ(0, call(ZT952_GET_CFG, nullptr, &cfg));
+    ASSERT_EQ(0, call<zt952_cfg_read_request>(&cfg));
     EXPECT_EQ(2u, cfg.mode); // item 6 reads 17
+}
+
+// A request whose records are not those of its code's row is refused (87) before anything is
+// sent: records left out, a byte short or long, a record on a side that has none.
+TEST_F(zt952_rig, requests_of_other_sizes_are_refused_unsent) {
+    uint8_t byte = 1;
+    zt952_info_t info{};
+    zt952_status_t status{};
+    zt952_cfg_t cfg{};
+    zt952_test_t test{};
+    bytes fw = image(10, 10);
+    zt952_firmware_t f = {fw.data(), uint32_t(fw.size())};
+    const vqx_test::request_case cases[] = {
+        {"info into a smaller record", ZT952_GET_INFO, nullptr, 0, &info, sizeof info - 1},
+        {"info with a request record", ZT952_GET_INFO, &byte, 1, nullptr, 0},
+        {"firmware without its record", ZT952_LOAD_FW, nullptr, 0, nullptr, 0},
+        {"firmware record short", ZT952_LOAD_FW, &f, sizeof f - 1, nullptr, 0},
+        {"status into nothing", ZT952_GET_STATUS, nullptr, 0, nullptr, 0},
+        {"status a byte short", ZT952_GET_STATUS, nullptr, 0, &status, sizeof status - 1},
+        {"settings read into the test record", ZT952_GET_CFG, nullptr, 0, &test, sizeof test},
+        {"settings written a byte long", ZT952_SET_CFG, &cfg, sizeof cfg + 1, nullptr, 0},
+        {"settings written without a record", ZT952_SET_CFG, nullptr, 0, nullptr, 0},
+        {"test read with a request record", ZT952_GET_TEST, &byte, 1, &test, sizeof test},
+        {"test written as one byte", ZT952_SET_TEST, &byte, 1, nullptr, 0},
+    };
+    for (const auto &rc : cases)
+        EXPECT_EQ(87, call(rc)) << rc.what;
+    std::lock_guard<std::mutex> lock(meter_.m);
+    EXPECT_TRUE(meter_.types.empty());
 }
 
 TEST(zt952_usb, match) {

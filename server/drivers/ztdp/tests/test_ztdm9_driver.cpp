@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/driver_object.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
+#include "request_case.h"
 #include "vqx_test.h"
 #include "ztdm9_emu.h"
 #include "ztdp/zt424.h"
@@ -65,20 +67,21 @@ class ztdm9_dr_rig {
         comm_device_destroy(&chan_);
     }
     bool ok() const { return ok_; }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r = {};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
-        r.callback = callback_;
-        r.user = this;
-        return driver_->call(ctx_, &r);
+    // A request of kind K with its records, made with their sizes, or one spelt out in a case.
+    template <class K, class... R> int call(R... records) {
+        return run(dev_request_make<K>(records...));
     }
+    int call(const vqx_test::request_case &rc) { return run(rc.request()); }
     ztdm9_ctx_t *ctx() { return static_cast<ztdm9_ctx_t *>(ctx_); }
     std::vector<int> progress;
     int stop_at = -1;
 
   private:
+    int run(dev_driver_request_t r) {
+        r.callback = callback_;
+        r.user = this;
+        return driver_->call(ctx_, &r);
+    }
     static int callback_(void *user, int, int value, int, int) {
         auto *self = static_cast<ztdm9_dr_rig *>(user);
         self->progress.push_back(value);
@@ -94,6 +97,11 @@ class ztdm9_dr_rig {
     ztdm9_open_param_t param_{};
     bool ok_ = false;
 };
+
+// A firmware record {size, image} as the firmware request takes it.
+dev_bytes<const ztdm9_firmware_t> ztdm9_dr_image(const std::vector<uint8_t> &record) {
+    return {reinterpret_cast<const ztdm9_firmware_t *>(record.data()), uint32_t(record.size())};
+}
 
 ztdm9_dr_bytes ztdm9_dr_be32(uint32_t v) {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -144,7 +152,7 @@ TEST_P(Ztdm9Driver, IdentificationAndLevels) {
         ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver);
         ASSERT_TRUE(rig.ok());
         ztdm9_info_t info = {};
-        ASSERT_EQ(r.rc, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
+        ASSERT_EQ(r.rc, rig.call<ztdm9_info_request>(&info));
         if (r.rc != 0) {
             EXPECT_EQ(0, rig.ctx()->info_valid);
             continue;
@@ -163,7 +171,7 @@ TEST_P(Ztdm9Driver, IdentificationAndLevels) {
     m.omit_item1 = true;
     ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver);
     ztdm9_info_t info;
-    EXPECT_EQ(0x20000007, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
+    EXPECT_EQ(0x20000007, rig.call<ztdm9_info_request>(&info));
 }
 
 TEST_P(Ztdm9Driver, StatusBlocksValuesAndContinuation) {
@@ -188,7 +196,7 @@ TEST_P(Ztdm9Driver, StatusBlocksValuesAndContinuation) {
     ztdm9_dr_rig rig(m, GetParam(), &dev_zt438_driver);
     ASSERT_TRUE(rig.ok());
     auto status = std::make_unique<ztdm9_model_status_t>();
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_status_request>(status.get()));
     EXPECT_EQ(a.mask | b.mask, status->mask);
     EXPECT_EQ(0x10u, status->blocks.b0);
     EXPECT_EQ(9, status->blocks.b2);
@@ -217,7 +225,7 @@ TEST_P(Ztdm9Driver, StatusBlocksValuesAndContinuation) {
             std::lock_guard<std::mutex> guard(m.lock);
             m.status = {{r.mask, r.blocks}};
         }
-        EXPECT_EQ(13, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+        EXPECT_EQ(13, rig.call<ztdm9_status_request>(status.get()));
     }
 }
 
@@ -231,10 +239,11 @@ TEST_P(Ztdm9Driver, ConfigurationBlocksCacheAndTags) {
     ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver);
     ASSERT_TRUE(rig.ok());
     auto record = std::make_unique<uint8_t[]>(ZTDM9_BLOCK3_SIZE);
+    auto *general = reinterpret_cast<ztdm9_general_t *>(record.get());
     // Before any status block 6, every read goes to the module.
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_GENERAL, nullptr, record.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_general_request>(general));
     EXPECT_EQ('S', record[13]);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_GENERAL, nullptr, record.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_general_request>(general));
     EXPECT_EQ(2, m.count(131));
     // A status with the tags: the next read comes from the cache.
     ztdm9_emu::status_answer tags;
@@ -247,18 +256,18 @@ TEST_P(Ztdm9Driver, ConfigurationBlocksCacheAndTags) {
         m.config[5] = ztdm9_dr_bytes(1100, 0);
     }
     auto status = std::make_unique<ztdm9_model_status_t>();
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_GENERAL, nullptr, record.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_status_request>(status.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_general_request>(general));
     int before = m.count(131);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_GENERAL, nullptr, record.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_general_request>(general));
     EXPECT_EQ(before, m.count(131));
     // A later status with another tag for block 3: read again.
     {
         std::lock_guard<std::mutex> guard(m.lock);
         vqx::put_be32(m.status[0].blocks.data() + 12, 2);
     }
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_GENERAL, nullptr, record.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_status_request>(status.get()));
+    ASSERT_EQ(0, rig.call<ztdm9_general_request>(general));
     EXPECT_EQ(before + 1, m.count(131));
 }
 
@@ -280,7 +289,8 @@ TEST_P(Ztdm9Driver, WholeConfigurationWrittenAndReadBack) {
     slots->slot[4].kind = 28;
     uint32_t v = 123456;
     std::memcpy(slots->slot[4].config, &v, 4);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_CONFIG_WRITE, config.data()));
+    ASSERT_EQ(0, rig.call<ztdm9_config_write_request>(
+                     reinterpret_cast<const ztdm9_config_t *>(config.data())));
     EXPECT_EQ(5, m.count(132)); // blocks 0, 3, 4, 5, 6
     EXPECT_EQ(102u, m.config[0].size());
     EXPECT_EQ(1015u, m.config[3].size());
@@ -288,7 +298,8 @@ TEST_P(Ztdm9Driver, WholeConfigurationWrittenAndReadBack) {
     EXPECT_EQ(0x04, m.config[6][0]); // slot 5's bit in block 6's header
     EXPECT_EQ(0x01, m.config[5][0]);
     std::vector<uint8_t> back(ZTDM9_CONFIG_SIZE, 0xEE);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_CONFIG_READ, nullptr, back.data()));
+    ASSERT_EQ(0,
+              rig.call<ztdm9_config_read_request>(reinterpret_cast<ztdm9_config_t *>(back.data())));
     EXPECT_STREQ("site", reinterpret_cast<char *>(back.data()));
     EXPECT_STREQ("general", reinterpret_cast<char *>(back.data() + ZTDM9_CONFIG_BLOCK3 + 13));
     EXPECT_EQ(0x44, back[ZTDM9_CONFIG_BLOCK4]);
@@ -312,18 +323,18 @@ TEST_P(Ztdm9Driver, DataLog) {
     std::vector<ztdm9_dlog_entry_t> entries(4);
     ztdm9_dlog_request_t req = {{0, 0, 0}, 4};
     ztdm9_dlog_answer_t ans = {entries.data(), 0};
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_DLOG, &req, &ans));
+    ASSERT_EQ(0, rig.call<ztdm9_dlog_read_request>(&req, &ans));
     ASSERT_EQ(2u, ans.count);
     EXPECT_EQ(2, entries[0].kind);
     EXPECT_EQ(7u, entries[0].value);
     EXPECT_EQ(2u, entries[1].position.block);
     // More entries than asked for, and a bad count.
     req.count = 1;
-    EXPECT_EQ(13, rig.call(ZTDM9_REQ_DLOG, &req, &ans));
+    EXPECT_EQ(13, rig.call<ztdm9_dlog_read_request>(&req, &ans));
     req.count = 256;
-    EXPECT_EQ(87, rig.call(ZTDM9_REQ_DLOG, &req, &ans));
+    EXPECT_EQ(87, rig.call<ztdm9_dlog_read_request>(&req, &ans));
     req.count = 0;
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_DLOG, &req, &ans));
+    EXPECT_EQ(0, rig.call<ztdm9_dlog_read_request>(&req, &ans));
     EXPECT_EQ(0u, ans.count);
 }
 
@@ -349,25 +360,27 @@ TEST_P(Ztdm9Driver, RetriesTimeOutsAndAModuleThatReturns) {
         m.drop = 1;
         m.corrupt = 1;
         uint64_t t0 = sys_tick_ms();
-        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_INFO, nullptr, &info); }, 20));
+        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call<ztdm9_info_request>(&info); }, 20));
         EXPECT_EQ(3, m.count(ZTDP_TYPE_INFO));
         EXPECT_GE(sys_tick_ms() - t0, 8000u);
         // A duplicated answer does not answer the next request.
         m.duplicate = 1;
         ztdm9_text_t text;
-        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text); }, 20));
-        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text); }, 20));
+        ASSERT_EQ(
+            0, ztdm9_dr_stepping([&] { return rig.call<ztdm9_version_text_request>(&text); }, 20));
+        ASSERT_EQ(
+            0, ztdm9_dr_stepping([&] { return rig.call<ztdm9_version_text_request>(&text); }, 20));
         EXPECT_STREQ("ZTDM9 emulator", text.text);
         // The module vanishes: three time-outs, then 1460, and its state is forgotten.
         m.absent = true;
         t0 = sys_tick_ms();
-        EXPECT_EQ(1460, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_INFO, nullptr, &info); }, 20));
+        EXPECT_EQ(1460, ztdm9_dr_stepping([&] { return rig.call<ztdm9_info_request>(&info); }, 20));
         EXPECT_GE(sys_tick_ms() - t0, 12000u);
         EXPECT_EQ(0, rig.ctx()->info_valid);
         // It returns: the next request identifies it again.
         m.absent = false;
         uint8_t relay[2] = {1, 1};
-        EXPECT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_RELAY, relay); }, 20));
+        EXPECT_EQ(0, ztdm9_dr_stepping([&] { return rig.call<ztdm9_relay_request>(&relay); }, 20));
         EXPECT_EQ(1, rig.ctx()->info_valid);
     }
     sys_fake_clock_remove();
@@ -379,43 +392,43 @@ TEST_P(Ztdm9Driver, LevelGatesSmsClockAndCommands) {
     ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver);
     ASSERT_TRUE(rig.ok());
     uint8_t relay[2] = {1, 0};
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_CLEAR_LOG));
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_RELAY, relay));
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_CLEAR_CARD));
+    EXPECT_EQ(0, rig.call<ztdm9_clear_log_request>());
+    EXPECT_EQ(0, rig.call<ztdm9_relay_request>(&relay));
+    EXPECT_EQ(0, rig.call<ztdm9_clear_card_request>());
     EXPECT_EQ(0, m.count(134) + m.count(136) + m.count(143));
-    EXPECT_EQ(50, rig.call(ZTDM9_REQ_COMMAND));
-    EXPECT_EQ(87, rig.call(18));
-    EXPECT_EQ(87, rig.call(22));
+    EXPECT_EQ(50, rig.call<ztdm9_command_request>());
+    EXPECT_EQ(87, rig.call({"no row", 18, nullptr, 0, nullptr, 0}));
+    EXPECT_EQ(87, rig.call({"no row", 22, nullptr, 0, nullptr, 0}));
     {
         std::lock_guard<std::mutex> guard(m.lock);
         m.level = 8;
     }
     ztdm9_info_t info;
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, rig.call<ztdm9_info_request>(&info));
     uint32_t number = 1;
     ztdm9_sms_answer_t sms_answer;
-    EXPECT_EQ(50, rig.call(ZTDM9_REQ_SMS_POLL, &number, &sms_answer));
+    EXPECT_EQ(50, rig.call<ztdm9_sms_poll_request>(&number, &sms_answer));
     vqxs_ztdm9_sms_t sms = {255, "+48600100200", "hello", 60, 0};
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_SMS_SEND, &sms, &sms_answer));
+    ASSERT_EQ(0, rig.call<ztdm9_sms_send_request>(&sms, &sms_answer));
     EXPECT_EQ(0u, sms_answer.number); // below level 9 no number
     uint32_t offset = 0;
     ztdm9_clock_request_t clock = {nullptr, nullptr, 0};
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_CLOCK, &clock, &offset));
+    ASSERT_EQ(0, rig.call<ztdm9_clock_set_request>(&clock, &offset));
     EXPECT_EQ(3600u, offset);
     {
         std::lock_guard<std::mutex> guard(m.lock);
         m.level = 29;
         m.clock_first = 1;
     }
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_SMS_SEND, &sms, &sms_answer));
+    ASSERT_EQ(0, rig.call<ztdm9_info_request>(&info));
+    ASSERT_EQ(0, rig.call<ztdm9_sms_send_request>(&sms, &sms_answer));
     EXPECT_EQ(1u, sms_answer.number);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_SMS_POLL, &number, &sms_answer));
+    ASSERT_EQ(0, rig.call<ztdm9_sms_poll_request>(&number, &sms_answer));
     EXPECT_EQ(29u, sms_answer.third);
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_CLOCK, &clock, &offset));
+    ASSERT_EQ(0, rig.call<ztdm9_clock_set_request>(&clock, &offset));
     EXPECT_EQ(7u, offset);
     EXPECT_EQ(2, m.count(130) - 1); // first byte not 0: a second exchange
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_COMMAND));
+    EXPECT_EQ(0, rig.call<ztdm9_command_request>());
     EXPECT_STREQ("in progress", ztdm9_sms_state_name(10));
     EXPECT_STREQ("?", ztdm9_sms_state_name(11));
 }
@@ -432,12 +445,12 @@ TEST_P(Ztdm9Driver, Firmware) {
     ASSERT_TRUE(rig.ok());
     // Refused before anything is sent: too large, another model's image.
     auto big = image(0x80001, "ZT-424");
-    EXPECT_EQ(1006, rig.call(ZTDM9_REQ_FIRMWARE, big.data()));
+    EXPECT_EQ(1006, rig.call<ztdm9_firmware_request>(ztdm9_dr_image(big)));
     auto other = image(3000, "ZT-438");
-    EXPECT_EQ(0x20000007, rig.call(ZTDM9_REQ_FIRMWARE, other.data()));
+    EXPECT_EQ(0x20000007, rig.call<ztdm9_firmware_request>(ztdm9_dr_image(other)));
     EXPECT_EQ(0, m.count(6) + m.count(ZTDP_TYPE_INFO));
     auto good = image(2100, "ZT-424");
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_FIRMWARE, good.data()));
+    ASSERT_EQ(0, rig.call<ztdm9_firmware_request>(ztdm9_dr_image(good)));
     EXPECT_EQ(4, m.count(6)); // three chunks and the closing exchange
     EXPECT_EQ(std::vector<uint8_t>(good.begin() + 4, good.end()), m.firmware_image);
     EXPECT_EQ((std::vector<int>{0, 0, 49, 98, 100}), rig.progress);
@@ -454,7 +467,7 @@ TEST_P(Ztdm9Driver, FirmwareSmallChunksForOlderModules) {
         if (old) m.firmware[1] = 15, m.firmware[2] = 9;
         ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 150, 1);
         ASSERT_TRUE(rig.ok());
-        int rc = rig.call(ZTDM9_REQ_FIRMWARE, img.data());
+        int rc = rig.call<ztdm9_firmware_request>(ztdm9_dr_image(img));
         if (old) {
             ASSERT_EQ(0, rc);
             EXPECT_EQ(1 + 4 + 1, m.count(6));
@@ -487,7 +500,7 @@ TEST_P(Ztdm9Driver, SosReportAndFile) {
         ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 300, 2, dir.path().string());
         ASSERT_TRUE(rig.ok());
         ztdm9_sos_t sos;
-        ASSERT_EQ(r.rc, rig.call(ZTDM9_REQ_SOS, nullptr, &sos));
+        ASSERT_EQ(r.rc, rig.call<ztdm9_sos_request>(&sos));
         int files = 0;
         for (const auto &e : std::filesystem::directory_iterator(dir.path()))
             files += e.path().filename().string().find("-SOS-") != std::string::npos;
@@ -525,17 +538,98 @@ TEST_P(Ztdm9Driver, StatusReadsTheSosReportWhenFlagged) {
         ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 300, 2, dir.path().string());
         ASSERT_TRUE(rig.ok());
         auto status = std::make_unique<ztdm9_model_status_t>();
-        EXPECT_EQ(good ? 0 : 13, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+        EXPECT_EQ(good ? 0 : 13, rig.call<ztdm9_status_request>(status.get()));
         EXPECT_EQ(5, m.count(139));
         // Without the flag no report is read.
         {
             std::lock_guard<std::mutex> guard(m.lock);
             m.status[0].blocks = ztdm9_dr_be32(0);
         }
-        EXPECT_EQ(0, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+        EXPECT_EQ(0, rig.call<ztdm9_status_request>(status.get()));
         EXPECT_EQ(5, m.count(139));
     }
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "ZT-424-77-SOS-0.log"));
+}
+
+// A request whose records are not those of its code's row is refused (87) before anything is
+// sent: records left out, a byte short or long, a record on a side that has none, and a
+// firmware record whose head gives another length than the record's.
+TEST_P(Ztdm9Driver, RequestsOfOtherSizesAreRefusedUnsent) {
+    ztdm9_emu::module m("ZT-438");
+    ztdm9_dr_rig rig(m, GetParam(), &dev_zt438_driver);
+    ASSERT_TRUE(rig.ok());
+    uint8_t byte = 1;
+    uint16_t word = 1;
+    uint32_t dword = 1;
+    ztdm9_info_t info{};
+    auto status = std::make_unique<ztdm9_model_status_t>();
+    std::vector<uint8_t> config(ZTDM9_CONFIG_SIZE + 1, 0);
+    auto slots = std::make_unique<ztdm9_slots_t>();
+    ztdm9_clock_request_t clock{nullptr, nullptr, 0};
+    ztdm9_dlog_request_t dlog{{0, 0, 0}, 1};
+    std::vector<ztdm9_dlog_entry_t> entries(ZTDM9_MEMORY_ENTRIES);
+    ztdm9_dlog_answer_t answer{entries.data(), 0};
+    ztdm9_memory_request_t memory{0x100, 2};
+    ztdm9_text_t text{};
+    vqxs_ztdm9_sms_t sms = {255, "+48600100200", "hello", 60, 0};
+    ztdm9_sms_answer_t sms_answer{};
+    auto sos = std::make_unique<ztdm9_sos_t>();
+    // Firmware records of 104 bytes whose head gives 3000 and 10 bytes of image.
+    std::vector<uint8_t> longer(104, 0), shorter(104, 0);
+    vqx::put_be32(longer.data(), 3000);
+    std::memcpy(longer.data() + 8, "ZT-438", 6);
+    vqx::put_be32(shorter.data(), 10);
+    std::memcpy(shorter.data() + 4, "ZT-438", 6);
+    const vqx_test::request_case cases[] = {
+        {"switch without its byte", ZTDM9_REQ_SWITCH, nullptr, 0, nullptr, 0},
+        {"switch as a word", ZTDM9_REQ_SWITCH, &word, sizeof word, nullptr, 0},
+        {"info into a smaller record", ZTDM9_REQ_INFO, nullptr, 0, &info, sizeof info - 1},
+        {"info with a request record", ZTDM9_REQ_INFO, &byte, 1, &info, sizeof info},
+        {"firmware shorter than its head", ZTDM9_REQ_FIRMWARE, longer.data(), 3, nullptr, 0},
+        {"firmware head giving more", ZTDM9_REQ_FIRMWARE, longer.data(), 104, nullptr, 0},
+        {"firmware head giving less", ZTDM9_REQ_FIRMWARE, shorter.data(), 104, nullptr, 0},
+        {"status into nothing", ZTDM9_REQ_STATUS, nullptr, 0, nullptr, 0},
+        {"status a byte short", ZTDM9_REQ_STATUS, nullptr, 0, status.get(),
+         sizeof(ztdm9_model_status_t) - 1},
+        {"clock without its answer", ZTDM9_REQ_CLOCK, &clock, sizeof clock, nullptr, 0},
+        {"clock answer as a word", ZTDM9_REQ_CLOCK, &clock, sizeof clock, &word, sizeof word},
+        {"data log request short", ZTDM9_REQ_DLOG, &dlog, sizeof dlog - 1, &answer, sizeof answer},
+        {"data log without its answer", ZTDM9_REQ_DLOG, &dlog, sizeof dlog, nullptr, 0},
+        {"log cleared with a record", ZTDM9_REQ_CLEAR_LOG, &byte, 1, nullptr, 0},
+        {"general a byte short", ZTDM9_REQ_GENERAL, nullptr, 0, config.data(),
+         ZTDM9_BLOCK3_SIZE - 1},
+        {"slots into the general block", ZTDM9_REQ_SLOTS, nullptr, 0, slots.get(),
+         ZTDM9_BLOCK3_SIZE},
+        {"configuration read a byte short", ZTDM9_REQ_CONFIG_READ, nullptr, 0, config.data(),
+         ZTDM9_CONFIG_SIZE - 1},
+        {"configuration written a byte long", ZTDM9_REQ_CONFIG_WRITE, config.data(),
+         ZTDM9_CONFIG_SIZE + 1, nullptr, 0},
+        {"version text into a smaller record", ZTDM9_REQ_VERSION_TEXT, nullptr, 0, &text,
+         sizeof text - 1},
+        {"relay with one byte", ZTDM9_REQ_RELAY, &byte, 1, nullptr, 0},
+        {"SMS without its answer", ZTDM9_REQ_SMS_SEND, &sms, sizeof sms, nullptr, 0},
+        {"SMS poll number as a word", ZTDM9_REQ_SMS_POLL, &word, sizeof word, &sms_answer,
+         sizeof sms_answer},
+        {"SOS into a smaller record", ZTDM9_REQ_SOS, nullptr, 0, sos.get(),
+         sizeof(ztdm9_sos_t) - 1},
+        {"command with an answer", ZTDM9_REQ_COMMAND, nullptr, 0, &dword, sizeof dword},
+        {"memory without its answer", ZTDM9_REQ_MEMORY, &memory, sizeof memory, nullptr, 0},
+        {"card cleared with a record", ZTDM9_REQ_CLEAR_CARD, &byte, 1, nullptr, 0},
+        {"a code without a row", 18, nullptr, 0, nullptr, 0},
+    };
+    auto received = [&m] {
+        std::lock_guard<std::mutex> guard(m.lock);
+        return m.requests;
+    };
+    const std::map<uint32_t, int> before = received();
+    for (const auto &rc : cases) {
+        EXPECT_EQ(87, rig.call(rc)) << rc.what;
+        EXPECT_EQ(before, received()) << rc.what;
+    }
+    EXPECT_EQ(0, rig.ctx()->info_valid);
+    // The information may be asked without an answer record: the module is only made known.
+    ASSERT_EQ(0, rig.call({"info, no record", ZTDM9_REQ_INFO, nullptr, 0, nullptr, 0}));
+    EXPECT_EQ(1, rig.ctx()->info_valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Ztdm9Driver,
@@ -626,7 +720,7 @@ TEST(Ztdm9SubChannels, SerialDeviceBehindAPort) {
     ztdm9_dr_rig rig(m, ztdm9_dr_transport::udp, &dev_zt438_driver);
     ASSERT_TRUE(rig.ok());
     ztdm9_info_t info;
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
+    ASSERT_EQ(0, rig.call<ztdm9_info_request>(&info));
     const dev_subdriver_t *port = &dev_zt438_driver.channels[2];
     uint8_t psub[8] = {0};
     ASSERT_EQ(0, port->attach(rig.ctx(), psub, "2"));
