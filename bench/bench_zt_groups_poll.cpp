@@ -77,63 +77,89 @@ const dev_driver_t k_groups_zt438 = {.open = vqx_bench::class_poll_open,
 
 // ---- radio systems: loggers with temperature and humidity ----
 
-int groups_zt516_call(void *, dev_driver_request_t *r) {
-    const uint16_t address = *static_cast<const uint16_t *>(r->param1);
-    switch (r->code) {
-    case ZT516_GET_STATUS: {
-        auto *s = static_cast<zt516_status_t *>(r->param2);
-        *s = {};
-        s->identifier = address;
-        s->temperature_node = true;
-        s->humidity_sensor = true;
-        return 0;
-    }
-    case ZT516_READ_ALL: {
-        auto *v = static_cast<radio_read_all_t *>(r->param2);
-        *v = {};
-        v->identifier = address;
-        v->temperature_node = true;
-        v->humidity_sensor = true;
-        v->temperature = 215;
-        v->humidity = 455;
-        v->node_signal = -60;
-        v->base_signal = -62;
-        return 0;
-    }
-    case ZT516_LINK_QUALITY: *static_cast<uint16_t *>(r->param2) = 987; return 0;
-    default: return 87;
-    }
+// The stand-ins answer the classes' requests through request tables of the drivers' kinds, so
+// that a request of other sizes is refused as the drivers refuse it.
+struct groups_radio_ctx {};
+using groups_radio_rows = dev_requests<groups_radio_ctx>;
+
+template <const dev_request_table_t *Table> int groups_radio_call(void *, dev_driver_request_t *r) {
+    groups_radio_ctx ctx;
+    return dev_request_call(Table, &ctx, r);
 }
 
-int groups_zt529_call(void *, dev_driver_request_t *r) {
-    const uint16_t address = *static_cast<const uint16_t *>(r->param1);
-    switch (r->code) {
-    case ZT529_READ_ALL: {
-        auto *v = static_cast<radio_read_all_lr_t *>(r->param2);
-        *v = {};
-        v->identifier = address;
-        v->temperature = 215;
-        v->humidity = 455;
-        v->humidity_values = true;
-        v->node_signal = -80;
-        v->base_signal = -82;
-        v->valid = true;
-        return 0;
-    }
-    case ZT529_GET_USER_TEXT: {
-        auto *t = static_cast<radio_lr_text_t *>(r->param2);
-        *t = {};
-        std::snprintf(t->text, sizeof t->text, "hall %u", unsigned(address));
-        t->valid = true;
-        return 0;
-    }
-    case ZT529_LINK_QUALITY: *static_cast<uint16_t *>(r->param2) = 912; return 0;
-    default: return 87;
-    }
+int groups_zt516_status(groups_radio_ctx *, const uint16_t &address, zt516_status_t *s) {
+    if (s == nullptr) return 0;
+    *s = {};
+    s->identifier = address;
+    s->temperature_node = true;
+    s->humidity_sensor = true;
+    return 0;
 }
 
-const dev_driver_t k_groups_zt516 = {.open = vqx_bench::class_poll_open, .call = groups_zt516_call};
-const dev_driver_t k_groups_zt529 = {.open = vqx_bench::class_poll_open, .call = groups_zt529_call};
+int groups_zt516_values(groups_radio_ctx *, const uint16_t &address, radio_read_all_t *v) {
+    if (v == nullptr) return 0;
+    *v = {};
+    v->identifier = address;
+    v->temperature_node = true;
+    v->humidity_sensor = true;
+    v->temperature = 215;
+    v->humidity = 455;
+    v->node_signal = -60;
+    v->base_signal = -62;
+    return 0;
+}
+
+int groups_zt516_quality(groups_radio_ctx *, const uint16_t &, uint16_t &quality) {
+    quality = 987;
+    return 0;
+}
+
+constexpr dev_request_row_t k_groups_zt516_rows[] = {
+    groups_radio_rows::row<zt516_get_status_request, groups_zt516_status>(),
+    groups_radio_rows::row<zt516_read_all_request, groups_zt516_values>(),
+    groups_radio_rows::row<zt516_link_quality_request, groups_zt516_quality>(),
+};
+constexpr dev_request_table_t k_groups_zt516_requests =
+    dev_request_table("bench zt516", k_groups_zt516_rows);
+
+int groups_zt529_values(groups_radio_ctx *, const uint16_t &address, radio_read_all_lr_t *v) {
+    if (v == nullptr) return 0;
+    *v = {};
+    v->identifier = address;
+    v->temperature = 215;
+    v->humidity = 455;
+    v->humidity_values = true;
+    v->node_signal = -80;
+    v->base_signal = -82;
+    v->valid = true;
+    return 0;
+}
+
+int groups_zt529_name(groups_radio_ctx *, const uint16_t &address, radio_lr_text_t *t) {
+    if (t == nullptr) return 0;
+    *t = {};
+    std::snprintf(t->text, sizeof t->text, "hall %u", unsigned(address));
+    t->valid = true;
+    return 0;
+}
+
+int groups_zt529_quality(groups_radio_ctx *, const uint16_t &, uint16_t &quality) {
+    quality = 912;
+    return 0;
+}
+
+constexpr dev_request_row_t k_groups_zt529_rows[] = {
+    groups_radio_rows::row<zt529_read_all_request, groups_zt529_values>(),
+    groups_radio_rows::row<zt529_get_user_text_request, groups_zt529_name>(),
+    groups_radio_rows::row<zt529_link_quality_request, groups_zt529_quality>(),
+};
+constexpr dev_request_table_t k_groups_zt529_requests =
+    dev_request_table("bench zt529", k_groups_zt529_rows);
+
+const dev_driver_t k_groups_zt516 = {.open = vqx_bench::class_poll_open,
+                                     .call = groups_radio_call<&k_groups_zt516_requests>};
+const dev_driver_t k_groups_zt529 = {.open = vqx_bench::class_poll_open,
+                                     .call = groups_radio_call<&k_groups_zt529_requests>};
 
 // The next status check brought forward, as a client's function 1003 does.
 bool groups_check_now(vqxs::device &device) {

@@ -12,7 +12,7 @@
 // radio_class_memory_image: a logger's memory read by one driver request into the image of a
 // temporary database file (log_image.h), the answer of both classes' memory-read functions; the
 // dialogs' functions both models share (signal table, channel change, broadcast search) by the
-// model's driver request codes; radio_class_stored_load / _save: each logger's last stored
+// model's driver request kinds; radio_class_stored_load / _save: each logger's last stored
 // record time in the class's cache data file, so that the automatic memory reading
 // (radio_class_read_memories) resumes after a restart without reading a memory again.
 #pragma once
@@ -82,16 +82,17 @@ int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read
     return rc;
 }
 
-// The driver's request `code` (in: its request record) gives the logger's records in a Log
+// The driver's request of kind K (in: its request record) gives the logger's records in a Log
 // (`count`, `items`); rows(item, file) writes one record's rows into the image file. The answer
 // is the image's bytes, none when the logger holds no records; the driver's records go back
-// with request `free_code` also on failure, and the file and its folder are removed.
-template <class Log, class Rows>
-int radio_class_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
-                             void *in, uint32_t free_code, const char *prefix, Rows rows,
+// with the request of kind FreeK also on failure, and the file and its folder are removed.
+template <class K, class FreeK, class Rows>
+int radio_class_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
+                             typename K::in::type in, const char *prefix, Rows rows,
                              std::vector<uint8_t> *bytes) {
+    using Log = typename K::out::type;
     Log log{};
-    int rc = vqxs_device_call_code(device, request, code, in, &log);
+    int rc = vqxs_device_call_on<K>(device, *request, &in, &log);
     bytes->clear();
     if (rc == 0 && log.count != 0) {
         struct job_t {
@@ -110,17 +111,18 @@ int radio_class_memory_image(vqxs_device_t *device, vqxs_device_request_t *reque
             },
             &job, bytes);
     }
-    if (log.items != nullptr) vqxs_device_call_code(device, request, free_code, nullptr, &log);
+    if (log.items != nullptr) vqxs_device_call_on<FreeK>(device, *request, &log);
     return rc;
 }
 
 // The signal table of a logger, or of the interface alone (the logger's address is then not
 // used).
-inline int radio_class_signal(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+template <class K>
+int radio_class_signal(vqxs_device_t *device, vqxs_device_request_t *request,
                        const vqxc_radio_signal_request_t &in, vqxc_radio_signal_table_t &out) {
     zt516_noise_request_t r{in.address, in.interface_only != 0};
     radio_noise_scan_t scan{};
-    const int rc = vqxs_device_call_code(device, request, code, &r, &scan);
+    const int rc = vqxs_device_call_on<K>(device, *request, &r, &scan);
     if (rc != 0) return rc;
     uint8_t *b = out.bytes;
     std::memset(b, 0, sizeof out.bytes);
@@ -133,11 +135,11 @@ inline int radio_class_signal(vqxs_device_t *device, vqxs_device_request_t *requ
 }
 
 // The channel a logger answers on.
-inline int radio_class_find_channel(vqxs_device_t *device, vqxs_device_request_t *request,
-                                    uint32_t code, uint16_t address,
-                                    vqxc_radio_channel_found_t &out) {
+template <class K>
+int radio_class_find_channel(vqxs_device_t *device, vqxs_device_request_t *request,
+                             uint16_t address, vqxc_radio_channel_found_t &out) {
     zt516_channel_found_t f{};
-    const int rc = vqxs_device_call_code(device, request, code, &address, &f);
+    const int rc = vqxs_device_call_on<K>(device, *request, &address, &f);
     out.channel = f.channel;
     out.found = f.found ? 1 : 0;
     return rc;
@@ -146,7 +148,7 @@ inline int radio_class_find_channel(vqxs_device_t *device, vqxs_device_request_t
 // A channel change: the channel and the logger's channel 0..15, the logger one of the list
 // unless the interface itself moves.
 inline bool radio_class_channel_change(const vqxc_radio_channel_request_t &in, bool listed,
-                                zt516_channel_change_t *out) {
+                                       zt516_channel_change_t *out) {
     if (in.channel > 15 || in.logger_channel > 15 || (in.interface_itself == 0 && !listed))
         return false;
     *out = zt516_channel_change_t{in.channel, in.address, in.interface_itself != 0,
@@ -155,10 +157,11 @@ inline bool radio_class_channel_change(const vqxc_radio_channel_request_t &in, b
 }
 
 // The next logger answering the broadcast search.
-inline int radio_class_search(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
+template <class K>
+int radio_class_search(vqxs_device_t *device, vqxs_device_request_t *request,
                        vqxc_radio_search_reply_t &out) {
     zt516_found_t f{};
-    const int rc = vqxs_device_call_code(device, request, code, nullptr, &f);
+    const int rc = vqxs_device_call_on<K>(device, *request, &f);
     vqx::put_le16(out.bytes, f.node);
     vqx::put_le16(out.bytes + 2, uint16_t(f.node_signal));
     vqx::put_le16(out.bytes + 4, uint16_t(f.base_signal));
@@ -223,26 +226,27 @@ inline int radio_class_stored_save(vqxs_device_t *device, const char *prefix,
     const int w = sys_file_write_atomic(path.c_str(), bytes.data(), bytes.size(), 0600);
     if (w != 0)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
-                                  "%s (%s): cannot write cache file %s", device->type,
-                                  device->name, path.c_str());
+                                  "%s (%s): cannot write cache file %s", device->type, device->name,
+                                  path.c_str());
     return 0;
 }
 
 // ---- automatic memory reading ----
 
 // After a status check: the memory of every logger that answered, from its last stored record
-// on (range(address, from): the driver request record of request `range_code`), into the data
-// cache (rows(address, item, db) writes one record's rows); the driver's records handed back
-// with request `free_code`, each logger's newest time kept in the cache file (`prefix`) after
-// it. State has `loggers` (with `address` and `answered`), and under the device lock `reading`
-// (the address being read), `progress` (per mille of the loggers, 1000 when done) and
+// on (range(address, from): the driver request record of the request of kind RangeK), into the
+// data cache (rows(address, item, db) writes one record's rows); the driver's records handed
+// back with the request of kind FreeK, each logger's newest time kept in the cache file (`prefix`)
+// after it. State has `loggers` (with `address` and `answered`), and under the device lock
+// `reading` (the address being read), `progress` (per mille of the loggers, 1000 when done) and
 // `memory_empty` (address -> its memory read and no record ever stored); `stored` belongs to
 // the poll thread. A logger whose reading fails is left for the next check; the others are
 // read all the same (the first error is the answer).
-template <class Log, class State, class Range, class Rows>
+template <class RangeK, class FreeK, class State, class Range, class Rows>
 int radio_class_read_memories(vqxs_device_t *device, State *st,
-                              const vqxs_device_request_t *request, uint32_t range_code,
-                              uint32_t free_code, const char *prefix, Range range, Rows rows) {
+                              const vqxs_device_request_t *request, const char *prefix, Range range,
+                              Rows rows) {
+    using Log = typename RangeK::out::type;
     std::vector<uint16_t> answered;
     {
         vqxs_device_guard lock(device);
@@ -266,9 +270,9 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
         }
         const auto known = st->stored.find(address);
         const uint32_t after = known != st->stored.end() ? known->second : 0;
-        auto request_record = range(address, after != 0 ? after + 1 : 0);
+        typename RangeK::in::type request_record = range(address, after != 0 ? after + 1 : 0);
         Log log{};
-        int rc = vqxs_device_call_code(device, request, range_code, &request_record, &log);
+        int rc = vqxs_device_call_on<RangeK>(device, *request, &request_record, &log);
         if (rc == 0 && log.count != 0) {
             job_t job{address, &log, after, after, &rows};
             // The device's last log time stays the polled values' (the records are older).
@@ -292,7 +296,7 @@ int radio_class_read_memories(vqxs_device_t *device, State *st,
                 rc = radio_class_stored_save(device, prefix, st->stored);
             }
         }
-        if (log.items != nullptr) vqxs_device_call_code(device, request, free_code, nullptr, &log);
+        if (log.items != nullptr) vqxs_device_call_on<FreeK>(device, *request, &log);
         if (rc == 0) {
             vqxs_device_guard lock(device);
             st->memory_empty[address] = st->stored.count(address) == 0;

@@ -289,10 +289,11 @@ bool zt516dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
     zt516_status_t status{};
     radio_read_all_t values{};
     uint16_t quality = 0xFFFF;
-    int rc = vqxs_device_call_code(device, request, ZT516_GET_STATUS, &address, &status);
-    if (rc == 0) rc = vqxs_device_call_code(device, request, ZT516_READ_ALL, &address, &values);
+    int rc = vqxs_device_call_on<zt516_get_status_request>(device, *request, &address, &status);
+    if (rc == 0)
+        rc = vqxs_device_call_on<zt516_read_all_request>(device, *request, &address, &values);
     if (rc == 0 &&
-        vqxs_device_call_code(device, request, ZT516_LINK_QUALITY, &address, &quality) != 0)
+        vqxs_device_call_on<zt516_link_quality_request>(device, *request, &address, &quality) != 0)
         quality = 0xFFFF;
     if (rc != 0) {
         *error = rc;
@@ -527,14 +528,14 @@ int zt516dev_erase(vqxs_device_t *device, const vqxc_radio_address_t &in,
                    vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
-    return vqxs_device_call_code(device, request, ZT516_CLEAR_LOGGER, &address, nullptr);
+    return vqxs_device_call_on<zt516_clear_logger_request>(device, *request, &address);
 }
 
 int zt516dev_clear_alarms(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
-    return vqxs_device_call_code(device, request, ZT516_CLEAR_ALARM, &address, nullptr);
+    return vqxs_device_call_on<zt516_clear_alarm_request>(device, *request, &address);
 }
 
 int zt516dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
@@ -543,7 +544,7 @@ int zt516dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
     if (in.time != -1 && in.time != 0 && in.time < zt516dev_epoch_2000)
         return zt516dev_refused(device, "time");
     zt516_node_time_t t{in.address, uint32_t(in.time)};
-    return vqxs_device_call_code(device, request, ZT516_SET_TIME, &t, nullptr);
+    return vqxs_device_call_on<zt516_set_time_request>(device, *request, &t);
 }
 
 int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
@@ -551,7 +552,7 @@ int zt516dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
     zt516_time_out_t t{};
-    const int rc = vqxs_device_call_code(device, request, ZT516_GET_TIME, &address, &t);
+    const int rc = vqxs_device_call_on<zt516_get_time_request>(device, *request, &address, &t);
     out.clock = int32_t(t.clock);
     out.minutes = uint16_t(t.word);
     return rc;
@@ -562,7 +563,8 @@ int zt516dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
     char text[RADIO_USER_TEXT_SIZE] = {};
-    const int rc = vqxs_device_call_code(device, request, ZT516_GET_USER_TEXT, &address, text);
+    const int rc =
+        vqxs_device_call_on<zt516_get_user_text_request>(device, *request, &address, &text);
     std::snprintf(out.name, sizeof out.name, "%.*s", int(strnlen(text, sizeof text)), text);
     return rc;
 }
@@ -574,7 +576,7 @@ int zt516dev_set_name(vqxs_device_t *device, const vqxc_zt516_name_t &in,
     zt516_user_text_t text{};
     text.node = in.address;
     std::memcpy(text.text, in.name, strnlen(in.name, sizeof in.name));
-    return vqxs_device_call_code(device, request, ZT516_SET_USER_TEXT, &text, nullptr);
+    return vqxs_device_call_on<zt516_set_user_text_request>(device, *request, &text);
 }
 
 // One memory record's rows in the image file: its temperature, humidity or input, under the
@@ -608,10 +610,11 @@ int zt516dev_image_rows(vqxs_device_t *device, uint16_t address, const radio_log
     return 0;
 }
 
-int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
-                          void *in, uint16_t address, receiver_image_t &out) {
-    return radio_class_memory_image<radio_log_t>(
-        device, request, code, in, ZT516_FREE_LOG, "zt516",
+template <class K>
+int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
+                          typename K::in::type in, uint16_t address, receiver_image_t &out) {
+    return radio_class_memory_image<K, zt516_free_log_request>(
+        device, request, in, "zt516",
         [&](const radio_log_item_t &item, vqxdb_t *file) {
             return zt516dev_image_rows(device, address, item, file);
         },
@@ -622,8 +625,8 @@ int zt516dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
 
 int zt516dev_read_memories(vqxs_device_t *device, zt516dev_state *st,
                            const vqxs_device_request_t *request) {
-    return radio_class_read_memories<radio_log_t>(
-        device, st, request, ZT516_LOG_RANGE, ZT516_FREE_LOG, "zt516",
+    return radio_class_read_memories<zt516_log_range_request, zt516_free_log_request>(
+        device, st, request, "zt516",
         [](uint16_t address, uint32_t from) {
             return zt516_range_t{address, from, 0xFFFFFFFFu, false};
         },
@@ -639,7 +642,7 @@ int zt516dev_memory(vqxs_device_t *device, const vqxc_zt516_memory_request_t &in
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     if (in.flag == 0 && in.start > in.end) return zt516dev_refused(device, "time range");
     zt516_range_t range{in.address, in.start, in.end, in.flag != 0};
-    return zt516dev_memory_image(device, request, ZT516_LOG_RANGE, &range, in.address, out);
+    return zt516dev_memory_image<zt516_log_range_request>(device, request, range, in.address, out);
 }
 
 // Function 36: the whole memory.
@@ -647,7 +650,8 @@ int zt516dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           receiver_image_t &out, vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
-    return zt516dev_memory_image(device, request, ZT516_WHOLE_LOG, &address, in.address, out);
+    return zt516dev_memory_image<zt516_whole_log_request>(device, request, address, in.address,
+                                                          out);
 }
 
 // ---- the dialogs' functions ----
@@ -693,7 +697,7 @@ int zt516dev_get_settings(vqxs_device_t *device, const vqxc_radio_address_t &in,
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     uint16_t address = in.address;
     radio_eeprom_cfg_t c{};
-    const int rc = vqxs_device_call_code(device, request, ZT516_GET_CFG, &address, &c);
+    const int rc = vqxs_device_call_on<zt516_get_cfg_request>(device, *request, &address, &c);
     if (rc == 0) zt516dev_settings_from(c, &out);
     return rc;
 }
@@ -704,27 +708,27 @@ int zt516dev_set_settings(vqxs_device_t *device, const vqxc_zt516_settings_reque
     zt516_node_cfg_t cfg{};
     cfg.node = in.address;
     if (!zt516dev_settings_to(in.settings, &cfg.cfg)) return zt516dev_refused(device, "settings");
-    return vqxs_device_call_code(device, request, ZT516_SET_CFG, &cfg, nullptr);
+    return vqxs_device_call_on<zt516_set_cfg_request>(device, *request, &cfg);
 }
 
 int zt516dev_log_settings(vqxs_device_t *device, const vqxc_zt516_log_settings_t &in,
                           vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     zt516_logger_settings_t s{in.address, in.on != 0, in.period};
-    return vqxs_device_call_code(device, request, ZT516_LOGGER_SETTINGS, &s, nullptr);
+    return vqxs_device_call_on<zt516_logger_settings_request>(device, *request, &s);
 }
 
 int zt516dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
                     vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
     if (in.interface_only == 0 && !zt516dev_listed(device, in.address))
         return zt516dev_refused(device, "logger address");
-    return radio_class_signal(device, request, ZT516_NOISE_SCAN, in, out);
+    return radio_class_signal<zt516_noise_scan_request>(device, request, in, out);
 }
 
 int zt516dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
-    return radio_class_find_channel(device, request, ZT516_FIND_CHANNEL, in.address, out);
+    return radio_class_find_channel<zt516_find_channel_request>(device, request, in.address, out);
 }
 
 int zt516dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
@@ -732,13 +736,13 @@ int zt516dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request
     zt516_channel_change_t change{};
     if (!radio_class_channel_change(in, zt516dev_listed(device, in.address), &change))
         return zt516dev_refused(device, "channel change");
-    return vqxs_device_call_code(device, request, ZT516_SET_CHANNEL, &change, nullptr);
+    return vqxs_device_call_on<zt516_set_channel_request>(device, *request, &change);
 }
 
 int zt516dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
                        vqxs_device_request_t *request) {
     radio_iface_cfg_t cfg{};
-    const int rc = vqxs_device_call_code(device, request, ZT516_IFACE_CONFIG, nullptr, &cfg);
+    const int rc = vqxs_device_call_on<zt516_iface_config_request>(device, *request, &cfg);
     out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, cfg.power};
     return rc;
 }
@@ -755,23 +759,23 @@ int zt516dev_logger_power(vqxs_device_t *device, const vqxc_zt516_power_request_
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
     zt516_node_power_t p{in.address, in.power};
-    return vqxs_device_call_code(device, request, ZT516_SET_NODE_POWER, &p, nullptr);
+    return vqxs_device_call_on<zt516_set_node_power_request>(device, *request, &p);
 }
 
 int zt516dev_interface_power(vqxs_device_t *device, const vqxc_zt516_interface_power_t &in,
                              vqxs_device_request_t *request) {
     if (!zt516dev_power_known(in.power)) return zt516dev_refused(device, "power code");
     uint8_t power = in.power;
-    return vqxs_device_call_code(device, request, ZT516_SET_IFACE_POWER, &power, nullptr);
+    return vqxs_device_call_on<zt516_set_iface_power_request>(device, *request, &power);
 }
 
 int zt516dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
                     vqxs_device_request_t *request) {
-    return radio_class_search(device, request, ZT516_DISCOVER, out);
+    return radio_class_search<zt516_discover_request>(device, request, out);
 }
 
 int zt516dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, ZT516_DISCOVER_END, nullptr, nullptr);
+    return vqxs_device_call_on<zt516_discover_end_request>(device, *request);
 }
 
 int zt516dev_simulator(vqxs_device_t *device, const vqxc_zt516_simulator_t &in,
@@ -785,7 +789,7 @@ int zt516dev_simulator(vqxs_device_t *device, const vqxc_zt516_simulator_t &in,
     s.b = int16_t(vqx::get_le16(b + 4)); // voltage
     s.c = int16_t(vqx::get_le16(b + 6)); // humidity
     s.d = int16_t(vqx::get_le16(b + 8)); // simulation time
-    return vqxs_device_call_code(device, request, ZT516_SIMULATOR, &s, nullptr);
+    return vqxs_device_call_on<zt516_simulator_request>(device, *request, &s);
 }
 
 using zt516dev_settings_out = vqxs_record<vqxc_zt516_settings_t, vqxc_zt516_settings_serialize>;

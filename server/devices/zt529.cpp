@@ -203,11 +203,12 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
                     int *error) {
     uint16_t address = l->address;
     radio_read_all_lr_t values{};
-    int rc = vqxs_device_call_code(device, request, ZT529_READ_ALL, &address, &values);
+    int rc = vqxs_device_call_on<zt529_read_all_request>(device, *request, &address, &values);
     // The driver keeps the name until it is written: asked at every check, a new name is seen.
     if (rc == 0) {
         radio_lr_text_t text{};
-        if (vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text) == 0 &&
+        if (vqxs_device_call_on<zt529_get_user_text_request>(device, *request, &address, &text) ==
+                0 &&
             text.valid) {
             std::memset(l->entry.bytes + ZT529_L_NAME, 0, ZT529_L_NAME_SIZE);
             std::memcpy(l->entry.bytes + ZT529_L_NAME, text.text,
@@ -223,7 +224,7 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
         return false;
     }
     uint16_t quality = 0xFFFF;
-    if (vqxs_device_call_code(device, request, ZT529_LINK_QUALITY, &address, &quality) != 0)
+    if (vqxs_device_call_on<zt529_link_quality_request>(device, *request, &address, &quality) != 0)
         quality = 0xFFFF;
     zt529dev_fill(values, l);
     vqx::put_le16(l->entry.bytes + ZT529_L_LINK, quality);
@@ -410,12 +411,12 @@ int zt529dev_privileged(vqxs_device_t *device, const vqxc_radio_address_t &in) {
     return 0;
 }
 
-template <uint32_t Code>
+template <class K>
 int zt529dev_logger_call(vqxs_device_t *device, const vqxc_radio_address_t &in,
                          vqxs_device_request_t *request) {
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     uint16_t address = in.address;
-    return vqxs_device_call_code(device, request, Code, &address, nullptr);
+    return vqxs_device_call_on<K>(device, *request, &address);
 }
 
 int zt529dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
@@ -425,7 +426,7 @@ int zt529dev_set_time(vqxs_device_t *device, const vqxc_zt516_set_time_t &in,
         return zt529dev_refused(device, "time");
     // The driver takes only -1 for the server's clock.
     zt516_node_time_t t{in.address, in.time == 0 ? 0xFFFFFFFFu : uint32_t(in.time)};
-    return vqxs_device_call_code(device, request, ZT529_SET_TIME, &t, nullptr);
+    return vqxs_device_call_on<zt529_set_time_request>(device, *request, &t);
 }
 
 int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqxc_zt516_time_t &out,
@@ -433,7 +434,7 @@ int zt529dev_get_time(vqxs_device_t *device, const vqxc_radio_address_t &in, vqx
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     uint16_t address = in.address;
     zt516_time_out_t t{};
-    const int rc = vqxs_device_call_code(device, request, ZT529_GET_TIME, &address, &t);
+    const int rc = vqxs_device_call_on<zt529_get_time_request>(device, *request, &address, &t);
     out.clock = int32_t(t.clock);
     out.minutes = uint16_t(t.word);
     return rc;
@@ -470,11 +471,12 @@ int zt529dev_memory_rows(const zt529dev_series &series, const radio_lr_log_item_
 }
 
 // A logger's memory as an image with the series the class logs.
-int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t code,
-                          void *in, uint16_t address, receiver_image_t &out) {
+template <class K>
+int zt529dev_memory_image(vqxs_device_t *device, vqxs_device_request_t *request,
+                          typename K::in::type in, uint16_t address, receiver_image_t &out) {
     const zt529dev_series series = zt529dev_series_of(device, address);
-    return radio_class_memory_image<zt529_log_t>(
-        device, request, code, in, ZT529_FREE_LOG, "zt529",
+    return radio_class_memory_image<K, zt529_free_log_request>(
+        device, request, in, "zt529",
         [&](const radio_lr_log_item_t &item, vqxdb_t *file) {
             return zt529dev_memory_rows(series, item, file);
         },
@@ -485,9 +487,11 @@ int zt529dev_read_memories(vqxs_device_t *device, zt529dev_state *st,
                            const vqxs_device_request_t *request) {
     zt529dev_series series; // of the logger being read
     uint16_t series_of = 0;
-    return radio_class_read_memories<zt529_log_t>(
-        device, st, request, ZT529_LOG_RANGE, ZT529_FREE_LOG, "zt529",
-        [](uint16_t address, uint32_t from) { return zt529_range_t{address, from, 0xFFFFFFFFu}; },
+    return radio_class_read_memories<zt529_log_range_request, zt529_free_log_request>(
+        device, st, request, "zt529",
+        [](uint16_t address, uint32_t from) {
+            return zt529_range_t{address, from, 0xFFFFFFFFu};
+        },
         [&](uint16_t address, const radio_lr_log_item_t &item, vqxdb_t *db) {
             if (address != series_of) {
                 series = zt529dev_series_of(device, address);
@@ -503,7 +507,7 @@ int zt529dev_memory(vqxs_device_t *device, const vqxc_zt529_memory_request_t &in
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     if (in.start > in.end) return zt529dev_refused(device, "time range");
     zt529_range_t range{in.address, in.start, in.end};
-    return zt529dev_memory_image(device, request, ZT529_LOG_RANGE, &range, in.address, out);
+    return zt529dev_memory_image<zt529_log_range_request>(device, request, range, in.address, out);
 }
 
 // Function 30: the whole memory.
@@ -511,7 +515,8 @@ int zt529dev_whole_memory(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           receiver_image_t &out, vqxs_device_request_t *request) {
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     uint16_t address = in.address;
-    return zt529dev_memory_image(device, request, ZT529_WHOLE_LOG, &address, in.address, out);
+    return zt529dev_memory_image<zt529_whole_log_request>(device, request, address, in.address,
+                                                          out);
 }
 
 // ---- the dialogs' functions ----
@@ -521,7 +526,8 @@ int zt529dev_get_name(vqxs_device_t *device, const vqxc_radio_address_t &in,
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
     uint16_t address = in.address;
     radio_lr_text_t text{};
-    const int rc = vqxs_device_call_code(device, request, ZT529_GET_USER_TEXT, &address, &text);
+    const int rc =
+        vqxs_device_call_on<zt529_get_user_text_request>(device, *request, &address, &text);
     std::memset(out.bytes, 0, sizeof out.bytes);
     std::memcpy(out.bytes, text.text, strnlen(text.text, ZT529_TEXT_SIZE));
     return rc;
@@ -537,20 +543,20 @@ int zt529dev_set_name(vqxs_device_t *device, const vqxc_zt529_name_t &in,
     text.node = in.address;
     std::memcpy(text.text, name, n);
     // The logger took it: its entry and series follow at the next check.
-    return vqxs_device_call_code(device, request, ZT529_SET_USER_TEXT, &text, nullptr);
+    return vqxs_device_call_on<zt529_set_user_text_request>(device, *request, &text);
 }
 
 int zt529dev_signal(vqxs_device_t *device, const vqxc_radio_signal_request_t &in,
                     vqxc_radio_signal_table_t &out, vqxs_device_request_t *request) {
     if (in.interface_only == 0 && !zt529dev_listed(device, in.address))
         return zt529dev_refused(device, "logger address");
-    return radio_class_signal(device, request, ZT529_NOISE_SCAN, in, out);
+    return radio_class_signal<zt529_noise_scan_request>(device, request, in, out);
 }
 
 int zt529dev_find_channel(vqxs_device_t *device, const vqxc_radio_address_t &in,
                           vqxc_radio_channel_found_t &out, vqxs_device_request_t *request) {
     if (!zt529dev_listed(device, in.address)) return zt529dev_refused(device, "logger address");
-    return radio_class_find_channel(device, request, ZT529_FIND_CHANNEL, in.address, out);
+    return radio_class_find_channel<zt529_find_channel_request>(device, request, in.address, out);
 }
 
 int zt529dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request_t &in,
@@ -558,24 +564,24 @@ int zt529dev_set_channel(vqxs_device_t *device, const vqxc_radio_channel_request
     zt516_channel_change_t change{};
     if (!radio_class_channel_change(in, zt529dev_listed(device, in.address), &change))
         return zt529dev_refused(device, "channel change");
-    return vqxs_device_call_code(device, request, ZT529_SET_CHANNEL, &change, nullptr);
+    return vqxs_device_call_on<zt529_set_channel_request>(device, *request, &change);
 }
 
 int zt529dev_interface(vqxs_device_t *device, vqxc_radio_interface_settings_t &out,
                        vqxs_device_request_t *request) {
     radio_iface_cfg_t cfg{};
-    const int rc = vqxs_device_call_code(device, request, ZT529_IFACE_CONFIG, nullptr, &cfg);
+    const int rc = vqxs_device_call_on<zt529_iface_config_request>(device, *request, &cfg);
     out = vqxc_radio_interface_settings_t{cfg.channel, cfg.own, 0};
     return rc;
 }
 
 int zt529dev_search(vqxs_device_t *device, vqxc_radio_search_reply_t &out,
                     vqxs_device_request_t *request) {
-    return radio_class_search(device, request, ZT529_DISCOVER, out);
+    return radio_class_search<zt529_discover_request>(device, request, out);
 }
 
 int zt529dev_search_end(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_code(device, request, ZT529_DISCOVER_END, nullptr, nullptr);
+    return vqxs_device_call_on<zt529_discover_end_request>(device, *request);
 }
 
 int zt529dev_simulator(vqxs_device_t *device, const vqxc_zt529_simulator_t &in,
@@ -587,7 +593,7 @@ int zt529dev_simulator(vqxs_device_t *device, const vqxc_zt529_simulator_t &in,
     s.a = int16_t(vqx::get_le16(b));     // temperature
     s.b = int16_t(vqx::get_le16(b + 2)); // humidity
     s.c = int16_t(vqx::get_le16(b + 4)); // simulation time
-    return vqxs_device_call_code(device, request, ZT529_SIMULATOR, &s, nullptr);
+    return vqxs_device_call_on<zt529_simulator_request>(device, *request, &s);
 }
 
 using zt529dev_name_out = vqxs_record<vqxc_zt529_name_block_t, vqxc_zt529_name_block_serialize>;
@@ -625,10 +631,10 @@ const vqxs_device_command_entry_t zt529dev_functions[] = {
     vqxs_device_function<zt529dev_address, vqxs_no_record, zt529dev_privileged>(
         ZT529_DEV_PRIVILEGED, zt529dev_read_rights, "Ustawienie uprzywilejowanego adresu", 1),
     vqxs_device_function<zt529dev_address, vqxs_no_record,
-                         zt529dev_logger_call<ZT529_CLEAR_LOGGER>>(
+                         zt529dev_logger_call<zt529_clear_logger_request>>(
         ZT529_DEV_ERASE, zt529dev_operate_rights, "Kasowanie pamięci rejestracji"),
     vqxs_device_function<zt529dev_address, vqxs_no_record,
-                         zt529dev_logger_call<ZT529_CLEAR_ERRORS>>(
+                         zt529dev_logger_call<zt529_clear_errors_request>>(
         ZT529_DEV_CLEAR_ERRORS, zt529dev_operate_rights, "Kasowanie ostrzeżeń"),
     vqxs_device_function<zt529dev_set_time_in, vqxs_no_record, zt529dev_set_time>(
         ZT529_DEV_SET_TIME, zt529dev_operate_rights, "Ustawianie czasu"),

@@ -89,46 +89,41 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
         const char *name;
-        uint32_t code;
-        void *out;
+        dev_driver_request_t made;
     } const node_verbs[] = {
-        {"status", ZT516_GET_STATUS, &rec->status},
-        {"readall", ZT516_READ_ALL, &rec->read_all},
-        {"time", ZT516_GET_TIME, &rec->clock},
-        {"cfg", ZT516_GET_CFG, &rec->cfg},
-        {"text", ZT516_GET_USER_TEXT, rec->text},
-        {"logstatus", ZT516_LOGGER_STATUS, &rec->logger},
-        {"quality", ZT516_LINK_QUALITY, &rec->quality},
-        {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
-        {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
-        {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
-        {"fullread", ZT516_FULL_READ, &rec->full},
-        {"wholelog", ZT516_WHOLE_LOG, &rec->log},
-        {"wakemode", ZT516_GET_WAKE_MODE, &rec->wake_mode},
-        {"setpending", ZT516_SET_PENDING, nullptr},
-        {"clearlatch", ZT516_CLEAR_LATCH, nullptr},
+        {"status", dev_request_make<zt516_get_status_request>(&rec->node, &rec->status)},
+        {"readall", dev_request_make<zt516_read_all_request>(&rec->node, &rec->read_all)},
+        {"time", dev_request_make<zt516_get_time_request>(&rec->node, &rec->clock)},
+        {"cfg", dev_request_make<zt516_get_cfg_request>(&rec->node, &rec->cfg)},
+        {"text", dev_request_make<zt516_get_user_text_request>(&rec->node, &rec->text)},
+        {"logstatus", dev_request_make<zt516_logger_status_request>(&rec->node, &rec->logger)},
+        {"quality", dev_request_make<zt516_link_quality_request>(&rec->node, &rec->quality)},
+        {"findchannel", dev_request_make<zt516_find_channel_request>(&rec->node, &rec->channel)},
+        {"clearalarm", dev_request_make<zt516_clear_alarm_request>(&rec->node)},
+        {"clearlog", dev_request_make<zt516_clear_logger_request>(&rec->node)},
+        {"fullread", dev_request_make<zt516_full_read_request>(&rec->node, &rec->full)},
+        {"wholelog", dev_request_make<zt516_whole_log_request>(&rec->node, &rec->log)},
+        {"wakemode", dev_request_make<zt516_get_wake_mode_request>(&rec->node, &rec->wake_mode)},
+        {"setpending", dev_request_make<zt516_set_pending_request>(&rec->node)},
+        {"clearlatch", dev_request_make<zt516_clear_latch_request>(&rec->node)},
     };
     int args = 0;
     bool known = false;
     for (const node_verb &n : node_verbs) {
         if (verb != n.name) continue;
-        request->code = n.code;
-        request->param1 = &rec->node;
-        request->param2 = n.out;
+        drvprobe_request_set(request, n.made);
         args = 1;
         known = true;
     }
     if (known) {
     } else if (verb == "settime") {
         rec->time = {rec->node, count > 2 ? static_cast<uint32_t>(v[1]) : 0};
-        request->code = ZT516_SET_TIME;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt516_set_time_request>(&rec->time));
         args = count > 2 ? 2 : 1;
     } else if (verb == "pages") {
         rec->pages = {rec->node, static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), -1};
-        request->code = ZT516_LOG_PAGES;
-        request->param1 = &rec->pages;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_log_pages_request>(&rec->pages, &rec->log));
         args = 3;
     } else if (verb == "range" || verb == "logsince") {
         const bool since = verb == "logsince";
@@ -137,15 +132,13 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]), since};
-        request->code = ZT516_LOG_RANGE;
-        request->param1 = &rec->range;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_log_range_request>(&rec->range, &rec->log));
         args = since ? 1 : 3;
     } else if (verb == "pageof") {
         rec->time = {rec->node, static_cast<uint32_t>(v[1])};
-        request->code = ZT516_PAGE_OF_TIME;
-        request->param1 = &rec->time;
-        request->param2 = &rec->page;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_page_of_time_request>(&rec->time, &rec->page));
         args = 2;
     } else if (verb == "logsettings") {
         // The logger setting is the single byte at block address 0.
@@ -162,8 +155,8 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->settings = {rec->node, run == "run", static_cast<uint8_t>(setting)};
-        request->code = ZT516_LOGGER_SETTINGS;
-        request->param1 = &rec->settings;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_logger_settings_request>(&rec->settings));
         args = 3;
     } else if (verb == "settext") {
         // A node's block holds 256 bytes: the configuration (11 bytes, 21 on analog nodes), the
@@ -174,8 +167,8 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         rec->user_text.node = rec->node;
         if (count == 3) snprintf(rec->user_text.text, sizeof rec->user_text.text, "%s", words[2]);
-        request->code = ZT516_SET_USER_TEXT;
-        request->param1 = &rec->user_text;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_set_user_text_request>(&rec->user_text));
         args = 2;
     } else if (verb == "nodepower" || verb == "ifacepower") {
         const bool node = verb == "nodepower";
@@ -186,12 +179,12 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         if (node) {
             rec->node_power = {rec->node, static_cast<uint8_t>(power)};
-            request->code = ZT516_SET_NODE_POWER;
-            request->param1 = &rec->node_power;
+            drvprobe_request_set(request,
+                                 dev_request_make<zt516_set_node_power_request>(&rec->node_power));
         } else {
             rec->iface_power = static_cast<uint8_t>(power);
-            request->code = ZT516_SET_IFACE_POWER;
-            request->param1 = &rec->iface_power;
+            drvprobe_request_set(
+                request, dev_request_make<zt516_set_iface_power_request>(&rec->iface_power));
         }
         args = node ? 2 : 1;
     } else if (verb == "setchannel" || verb == "bringnode" || verb == "basechannel") {
@@ -202,8 +195,8 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         args = probe_radio_channel(rec->channel_change, verb, rec->node, channel);
-        request->code = ZT516_SET_CHANNEL;
-        request->param1 = &rec->channel_change;
+        drvprobe_request_set(request,
+                             dev_request_make<zt516_set_channel_request>(&rec->channel_change));
     } else if (verb == "setcfg") {
         if (count != 8) {
             *error = "\"setcfg\" takes NODE W0 W1 W2 W3 FLAG BYTE10";
@@ -220,51 +213,42 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         cfg.flag = n[4] != 0;
         cfg.byte10 = static_cast<uint8_t>(n[5]);
         rec->node_cfg.node = rec->node;
-        request->code = ZT516_SET_CFG;
-        request->param1 = &rec->node_cfg;
+        drvprobe_request_set(request, dev_request_make<zt516_set_cfg_request>(&rec->node_cfg));
         args = 7;
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
         if (!probe_radio_simulator(count, words, abc, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->simulator = {false, abc[0], 0, abc[1], abc[2], rec->node};
-        request->code = ZT516_SIMULATOR;
-        request->param1 = &rec->simulator;
+        drvprobe_request_set(request, dev_request_make<zt516_simulator_request>(&rec->simulator));
         args = 4;
     } else if (verb == "sleepothers") {
         if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error))
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT516_SLEEP_OTHERS;
-        request->param1 = &rec->sleep;
+        drvprobe_request_set(request, dev_request_make<zt516_sleep_others_request>(&rec->sleep));
         args = count > 1 ? count - 1 : 1;
     } else if (verb == "nextpending") {
-        request->code = ZT516_NEXT_PENDING;
-        request->param2 = &rec->pending;
+        drvprobe_request_set(request, dev_request_make<zt516_next_pending_request>(&rec->pending));
     } else if (verb == "updateroutes") {
-        request->code = ZT516_UPDATE_ROUTES;
+        drvprobe_request_set(request, dev_request_make<zt516_update_routes_request>());
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
-        request->code = ZT516_SET_PARENT;
-        request->param1 = &rec->parent;
+        drvprobe_request_set(request, dev_request_make<zt516_set_parent_request>(&rec->parent));
         args = 2;
     } else if (verb == "noise") {
         rec->noise_request = {rec->node, false};
-        request->code = ZT516_NOISE_SCAN;
-        request->param1 = &rec->noise_request;
-        request->param2 = &rec->noise;
+        drvprobe_request_set(
+            request, dev_request_make<zt516_noise_scan_request>(&rec->noise_request, &rec->noise));
         args = 1;
     } else if (verb == "iface") {
-        request->code = ZT516_IFACE_CONFIG;
-        request->param2 = &rec->iface;
+        drvprobe_request_set(request, dev_request_make<zt516_iface_config_request>(&rec->iface));
     } else if (verb == "identity") {
-        request->code = ZT516_IDENTITY;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt516_identity_request>(&rec->identity));
     } else if (verb == "discover") {
-        request->code = ZT516_DISCOVER;
-        request->param2 = &rec->found;
+        drvprobe_request_set(request, dev_request_make<zt516_discover_request>(&rec->found));
     } else if (verb == "discoverend") {
-        request->code = ZT516_DISCOVER_END;
+        drvprobe_request_set(request, dev_request_make<zt516_discover_end_request>());
     } else if (verb == "reset") {
-        request->code = ZT516_RESET;
+        drvprobe_request_set(request, dev_request_make<zt516_reset_request>());
     } else {
         *error = "unknown request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

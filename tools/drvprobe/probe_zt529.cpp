@@ -79,44 +79,39 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
         const char *name;
-        uint32_t code;
-        void *out;
+        dev_driver_request_t made;
     } const node_verbs[] = {
-        {"readall", ZT529_READ_ALL, &rec->read_all},
-        {"time", ZT529_GET_TIME, &rec->clock},
-        {"text", ZT529_GET_USER_TEXT, &rec->text},
-        {"ramlog", ZT529_LOG_RAM, &rec->log},
-        {"quality", ZT529_LINK_QUALITY, &rec->quality},
-        {"findchannel", ZT529_FIND_CHANNEL, &rec->channel},
-        {"clearlog", ZT529_CLEAR_LOGGER, nullptr},
-        {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
-        {"fullread", ZT529_FULL_READ, &rec->full},
-        {"logsummary", ZT529_LOGGER_SUMMARY, &rec->summary},
-        {"wholelog", ZT529_WHOLE_LOG, &rec->log},
-        {"wakemode", ZT529_GET_WAKE_MODE, &rec->wake_mode},
-        {"setpending", ZT529_SET_PENDING, nullptr},
+        {"readall", dev_request_make<zt529_read_all_request>(&rec->node, &rec->read_all)},
+        {"time", dev_request_make<zt529_get_time_request>(&rec->node, &rec->clock)},
+        {"text", dev_request_make<zt529_get_user_text_request>(&rec->node, &rec->text)},
+        {"ramlog", dev_request_make<zt529_log_ram_request>(&rec->node, &rec->log)},
+        {"quality", dev_request_make<zt529_link_quality_request>(&rec->node, &rec->quality)},
+        {"findchannel", dev_request_make<zt529_find_channel_request>(&rec->node, &rec->channel)},
+        {"clearlog", dev_request_make<zt529_clear_logger_request>(&rec->node)},
+        {"clearerrors", dev_request_make<zt529_clear_errors_request>(&rec->node)},
+        {"fullread", dev_request_make<zt529_full_read_request>(&rec->node, &rec->full)},
+        {"logsummary", dev_request_make<zt529_logger_summary_request>(&rec->node, &rec->summary)},
+        {"wholelog", dev_request_make<zt529_whole_log_request>(&rec->node, &rec->log)},
+        {"wakemode", dev_request_make<zt529_get_wake_mode_request>(&rec->node, &rec->wake_mode)},
+        {"setpending", dev_request_make<zt529_set_pending_request>(&rec->node)},
     };
     int args = 0;
     bool known = false;
     for (const node_verb &n : node_verbs) {
         if (verb != n.name) continue;
-        request->code = n.code;
-        request->param1 = &rec->node;
-        request->param2 = n.out;
+        drvprobe_request_set(request, n.made);
         args = 1;
         known = true;
     }
     if (known) {
     } else if (verb == "settime") {
         rec->time = {rec->node, count > 2 ? static_cast<uint32_t>(v[1]) : 0xFFFFFFFFu};
-        request->code = ZT529_SET_TIME;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, dev_request_make<zt529_set_time_request>(&rec->time));
         args = count > 2 ? 2 : 1;
     } else if (verb == "pages") {
         rec->pages = {rec->node, static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), -1};
-        request->code = ZT529_LOG_PAGES;
-        request->param1 = &rec->pages;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_log_pages_request>(&rec->pages, &rec->log));
         args = 3;
     } else if (verb == "range") {
         if (count == 4 && v[1] > v[2]) {
@@ -124,15 +119,13 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2])};
-        request->code = ZT529_LOG_RANGE;
-        request->param1 = &rec->range;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_log_range_request>(&rec->range, &rec->log));
         args = 3;
     } else if (verb == "pageof") {
         rec->time = {rec->node, static_cast<uint32_t>(v[1])};
-        request->code = ZT529_PAGE_OF_TIME;
-        request->param1 = &rec->time;
-        request->param2 = &rec->page;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_page_of_time_request>(&rec->time, &rec->page));
         args = 2;
     } else if (verb == "logsettings") {
         // The logger setting and the configuration byte are single bytes, the flags the low
@@ -157,13 +150,12 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         rec->settings.setting = static_cast<uint8_t>(v[1]);
         rec->settings.cfg = radio_lr_config_t{static_cast<uint8_t>(v[2]), (flags & 1) != 0,
                                               (flags & 2) != 0, (flags & 4) != 0, true};
-        request->code = ZT529_LOGGER_SETTINGS;
-        request->param1 = &rec->settings;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_logger_settings_request>(&rec->settings));
         args = 5;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
-        request->code = ZT529_SET_PARENT;
-        request->param1 = &rec->parent;
+        drvprobe_request_set(request, dev_request_make<zt529_set_parent_request>(&rec->parent));
         args = 2;
     } else if (verb == "settext") {
         // The text block is 20 bytes; the node keeps no terminating zero, so a text of 20
@@ -174,8 +166,8 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         rec->user_text.node = rec->node;
         if (count == 3) memcpy(rec->user_text.text, words[2], strlen(words[2]));
-        request->code = ZT529_SET_USER_TEXT;
-        request->param1 = &rec->user_text;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_set_user_text_request>(&rec->user_text));
         args = 2;
     } else if (verb == "setchannel" || verb == "bringnode" || verb == "basechannel") {
         // The long-range nodes listen on every third channel only; a move to another one
@@ -187,49 +179,41 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
             return SYS_ERROR_INVALID_PARAMETER;
         }
         args = probe_radio_channel(rec->channel_change, verb, rec->node, channel);
-        request->code = ZT529_SET_CHANNEL;
-        request->param1 = &rec->channel_change;
+        drvprobe_request_set(request,
+                             dev_request_make<zt529_set_channel_request>(&rec->channel_change));
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
         if (!probe_radio_simulator(count, words, abc, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->simulator = {false, abc[0], abc[1], abc[2], 0, rec->node};
-        request->code = ZT529_SIMULATOR;
-        request->param1 = &rec->simulator;
+        drvprobe_request_set(request, dev_request_make<zt529_simulator_request>(&rec->simulator));
         args = 4;
     } else if (verb == "sleepothers") {
         if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error))
             return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT529_SLEEP_OTHERS;
-        request->param1 = &rec->sleep;
+        drvprobe_request_set(request, dev_request_make<zt529_sleep_others_request>(&rec->sleep));
         args = count > 1 ? count - 1 : 1;
     } else if (verb == "nextpending") {
-        request->code = ZT529_NEXT_PENDING;
-        request->param2 = &rec->pending;
+        drvprobe_request_set(request, dev_request_make<zt529_next_pending_request>(&rec->pending));
     } else if (verb == "updateroutes") {
-        request->code = ZT529_UPDATE_ROUTES;
+        drvprobe_request_set(request, dev_request_make<zt529_update_routes_request>());
     } else if (verb == "freelog") {
         // One request a run: the log handed back is this run's, empty.
-        request->code = ZT529_FREE_LOG;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request, dev_request_make<zt529_free_log_request>(&rec->log));
     } else if (verb == "noise") {
         rec->noise_request = {rec->node, false};
-        request->code = ZT529_NOISE_SCAN;
-        request->param1 = &rec->noise_request;
-        request->param2 = &rec->noise;
+        drvprobe_request_set(
+            request, dev_request_make<zt529_noise_scan_request>(&rec->noise_request, &rec->noise));
         args = 1;
     } else if (verb == "iface") {
-        request->code = ZT529_IFACE_CONFIG;
-        request->param2 = &rec->iface;
+        drvprobe_request_set(request, dev_request_make<zt529_iface_config_request>(&rec->iface));
     } else if (verb == "identity") {
-        request->code = ZT529_IDENTITY;
-        request->param2 = &rec->identity;
+        drvprobe_request_set(request, dev_request_make<zt529_identity_request>(&rec->identity));
     } else if (verb == "discover") {
-        request->code = ZT529_DISCOVER;
-        request->param2 = &rec->found;
+        drvprobe_request_set(request, dev_request_make<zt529_discover_request>(&rec->found));
     } else if (verb == "discoverend") {
-        request->code = ZT529_DISCOVER_END;
+        drvprobe_request_set(request, dev_request_make<zt529_discover_end_request>());
     } else if (verb == "reset") {
-        request->code = ZT529_RESET;
+        drvprobe_request_set(request, dev_request_make<zt529_reset_request>());
     } else {
         *error = "unknown request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -161,79 +161,74 @@ int radio_base_open(radio_ctx_t *ctx, const dev_driver_open_t *open, const radio
                                                                   &retry);
 }
 
-int radio_shared_request(radio_ctx_t *rc, uint32_t zt516_code, dev_driver_request_t *r) {
-    auto node_of = [&]() -> uint16_t { return *static_cast<const uint16_t *>(r->param1); };
-    switch (zt516_code) {
-    case ZT516_GET_TIME: {
-        uint8_t payload[2];
-        const size_t n = radio_payload_fixed(payload, RADIO_CMD_GET_TIME);
-        radio_answer_t a{};
-        int res = radio_node_command(rc, node_of(), RADIO_CMD_GET_TIME, payload, n, false, &a);
-        radio_time_t t{};
-        if (res == 0) res = radio_decode_time(&a, &t);
-        if (res == 0 && r->param2 != nullptr)
-            *static_cast<zt516_time_out_t *>(r->param2) = {t.clock, t.word};
-        return res;
-    }
-    case ZT516_IFACE_CONFIG:
-        if (r->param2 != nullptr) rc->cfg_valid = false;
-        return radio_iface_config(rc, static_cast<radio_iface_cfg_t *>(r->param2));
-    case ZT516_IDENTITY: {
-        auto *out = static_cast<zt516_identity_t *>(r->param2);
-        uint16_t regs[3] = {};
-        radio_iface_cfg_t cfg{};
-        const int res = radio_iface_identity(rc, regs, &cfg);
-        if (res == 0 && out != nullptr) *out = {regs[0], regs[1], regs[2], cfg};
-        return res;
-    }
-    case ZT516_SET_PARENT: {
-        const auto *in = static_cast<const zt516_parent_t *>(r->param1);
-        return radio_node_set_parent(rc, in->node, in->parent);
-    }
-    case ZT516_GET_WAKE_MODE: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_rq_no_memory;
-        *static_cast<uint8_t *>(r->param2) = n->wake_mode;
-        return 0;
-    }
-    case ZT516_SLEEP_OTHERS: {
-        const auto *in = static_cast<const zt516_sleep_t *>(r->param1);
-        radio_sleep_others(rc, in->node, in->force, in->route_mode);
-        return 0;
-    }
-    case ZT516_UPDATE_ROUTES:
-        return radio_routes_update(rc);
-    case ZT516_LINK_QUALITY: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_rq_no_memory;
-        *static_cast<uint16_t *>(r->param2) = radio_link_quality_value(n);
-        return 0;
-    }
-    case ZT516_DISCOVER: {
-        auto *out = static_cast<zt516_found_t *>(r->param2);
-        uint16_t a = 0;
-        int32_t ns = 0, bs = 0;
-        const int res = radio_discover(rc, &a, &ns, &bs);
-        if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
-        return res;
-    }
-    case ZT516_DISCOVER_END:
-        return radio_discover_end(rc);
-    case ZT516_SET_PENDING: {
-        radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_rq_no_memory;
-        n->pending = true;
-        return 0;
-    }
-    case ZT516_RESET:
-        if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
-                                   "Resetowanie urządzenia");
-        radio_iface_reset(rc);
-        return 0;
-    default:
-        return k_rq_bad_request;
-    }
+int radio_get_time(radio_ctx_t *rc, uint16_t node, zt516_time_out_t *out) {
+    uint8_t payload[2];
+    const size_t n = radio_payload_fixed(payload, RADIO_CMD_GET_TIME);
+    radio_answer_t a{};
+    int res = radio_node_command(rc, node, RADIO_CMD_GET_TIME, payload, n, false, &a);
+    radio_time_t t{};
+    if (res == 0) res = radio_decode_time(&a, &t);
+    if (res == 0 && out != nullptr) *out = {t.clock, t.word};
+    return res;
+}
+
+int radio_get_iface_config(radio_ctx_t *rc, radio_iface_cfg_t *out) {
+    if (out != nullptr) rc->cfg_valid = false;
+    return radio_iface_config(rc, out);
+}
+
+int radio_get_identity(radio_ctx_t *rc, zt516_identity_t *out) {
+    uint16_t regs[3] = {};
+    radio_iface_cfg_t cfg{};
+    const int res = radio_iface_identity(rc, regs, &cfg);
+    if (res == 0 && out != nullptr) *out = {regs[0], regs[1], regs[2], cfg};
+    return res;
+}
+
+int radio_set_parent(radio_ctx_t *rc, const zt516_parent_t &in) {
+    return radio_node_set_parent(rc, in.node, in.parent);
+}
+
+int radio_get_wake_mode(radio_ctx_t *rc, uint16_t node, uint8_t &out) {
+    const radio_node_t *n = radio_node_get(rc, node);
+    if (n == nullptr) return k_rq_no_memory;
+    out = n->wake_mode;
+    return 0;
+}
+
+int radio_sleep_request(radio_ctx_t *rc, const zt516_sleep_t &in) {
+    radio_sleep_others(rc, in.node, in.force, in.route_mode);
+    return 0;
+}
+
+int radio_get_link_quality(radio_ctx_t *rc, uint16_t node, uint16_t &out) {
+    const radio_node_t *n = radio_node_get(rc, node);
+    if (n == nullptr) return k_rq_no_memory;
+    out = radio_link_quality_value(n);
+    return 0;
+}
+
+int radio_discover_next(radio_ctx_t *rc, zt516_found_t *out) {
+    uint16_t a = 0;
+    int32_t ns = 0, bs = 0;
+    const int res = radio_discover(rc, &a, &ns, &bs);
+    if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
+    return res;
+}
+
+int radio_set_pending(radio_ctx_t *rc, uint16_t node) {
+    radio_node_t *n = radio_node_get(rc, node);
+    if (n == nullptr) return k_rq_no_memory;
+    n->pending = true;
+    return 0;
+}
+
+int radio_reset(radio_ctx_t *rc, const dev_driver_request_t *request) {
+    if (request->extra != nullptr)
+        vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(request->extra),
+                               "Resetowanie urządzenia");
+    radio_iface_reset(rc);
+    return 0;
 }
 
 int radio_read_block(radio_ctx_t *ctx, uint16_t node, uint8_t start, uint8_t length, bool more,

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/error.h"
 #include "radio/radio_core.h"
 #include "radio/zt516.h"
@@ -28,10 +29,95 @@ typedef struct radio_line_t {
 // Opens the radio core on the request's channel with the line's settings.
 int radio_base_open(radio_ctx_t *ctx, const dev_driver_open_t *open, const radio_line_t *line);
 
-// A request the drivers share, by its ZT516 code (GET_TIME, IFACE_CONFIG, IDENTITY, SET_PARENT,
-// GET_WAKE_MODE, SLEEP_OTHERS, UPDATE_ROUTES, LINK_QUALITY, DISCOVER, DISCOVER_END, SET_PENDING,
-// RESET); the records are those of the ZT516 code. Other codes are 87.
-int radio_shared_request(radio_ctx_t *ctx, uint32_t zt516_code, dev_driver_request_t *r);
+// The requests the drivers share, with the records of the ZT516 kinds: a node's clock (the
+// answer may be left out), the base station's configuration (left out: read into the cache only
+// when it is not there; given: read afresh) and identity, a node's parent, wake mode and link
+// quality, the other nodes sent to sleep, the routes, the broadcast search and its end, a node
+// marked for reading and the base station's reset (noted in the request's change record).
+int radio_get_time(radio_ctx_t *ctx, uint16_t node, zt516_time_out_t *out);
+int radio_get_iface_config(radio_ctx_t *ctx, radio_iface_cfg_t *out);
+int radio_get_identity(radio_ctx_t *ctx, zt516_identity_t *out);
+int radio_set_parent(radio_ctx_t *ctx, const zt516_parent_t &in);
+int radio_get_wake_mode(radio_ctx_t *ctx, uint16_t node, uint8_t &out);
+int radio_sleep_request(radio_ctx_t *ctx, const zt516_sleep_t &in);
+int radio_get_link_quality(radio_ctx_t *ctx, uint16_t node, uint16_t &out);
+int radio_discover_next(radio_ctx_t *ctx, zt516_found_t *out);
+int radio_set_pending(radio_ctx_t *ctx, uint16_t node);
+int radio_reset(radio_ctx_t *ctx, const dev_driver_request_t *request);
+
+// The same as handlers of a driver's request table, for a context Ctx holding its radio core
+// in `radio`: dev_requests<Ctx>::row<kind, radio_shared<Ctx>::get_time>().
+template <class Ctx> struct radio_shared {
+    static int get_time(Ctx *c, const uint16_t &node, zt516_time_out_t *out) {
+        return radio_get_time(&c->radio, node, out);
+    }
+    static int iface_config(Ctx *c, radio_iface_cfg_t *out) {
+        return radio_get_iface_config(&c->radio, out);
+    }
+    static int identity(Ctx *c, zt516_identity_t *out) {
+        return radio_get_identity(&c->radio, out);
+    }
+    static int set_parent(Ctx *c, const zt516_parent_t &in) {
+        return radio_set_parent(&c->radio, in);
+    }
+    static int get_wake_mode(Ctx *c, const uint16_t &node, uint8_t &out) {
+        return radio_get_wake_mode(&c->radio, node, out);
+    }
+    static int sleep_others(Ctx *c, const zt516_sleep_t &in) {
+        return radio_sleep_request(&c->radio, in);
+    }
+    static int update_routes(Ctx *c) { return radio_routes_update(&c->radio); }
+    static int link_quality(Ctx *c, const uint16_t &node, uint16_t &out) {
+        return radio_get_link_quality(&c->radio, node, out);
+    }
+    static int discover(Ctx *c, zt516_found_t *out) { return radio_discover_next(&c->radio, out); }
+    static int discover_end(Ctx *c) { return radio_discover_end(&c->radio); }
+    static int set_pending(Ctx *c, const uint16_t &node) {
+        return radio_set_pending(&c->radio, node);
+    }
+    static int reset(Ctx *c, dev_driver_request_t *request) {
+        return radio_reset(&c->radio, request);
+    }
+};
+
+// The rows of the shared requests in the table of the driver `model` (zt516, zt529): its kinds
+// model_get_time_request ... model_reset_request run by radio_shared<model_ctx_t>.
+#define RADIO_SHARED_ROWS(model)                                                                   \
+    dev_requests<model##_ctx_t>::row<model##_get_time_request,                                     \
+                                     radio_shared<model##_ctx_t>::get_time>(),                     \
+        dev_requests<model##_ctx_t>::row<model##_iface_config_request,                             \
+                                         radio_shared<model##_ctx_t>::iface_config>(),             \
+        dev_requests<model##_ctx_t>::row<model##_identity_request,                                 \
+                                         radio_shared<model##_ctx_t>::identity>(),                 \
+        dev_requests<model##_ctx_t>::row<model##_set_parent_request,                               \
+                                         radio_shared<model##_ctx_t>::set_parent>(),               \
+        dev_requests<model##_ctx_t>::row<model##_get_wake_mode_request,                            \
+                                         radio_shared<model##_ctx_t>::get_wake_mode>(),            \
+        dev_requests<model##_ctx_t>::row<model##_sleep_others_request,                             \
+                                         radio_shared<model##_ctx_t>::sleep_others>(),             \
+        dev_requests<model##_ctx_t>::row<model##_update_routes_request,                            \
+                                         radio_shared<model##_ctx_t>::update_routes>(),            \
+        dev_requests<model##_ctx_t>::row<model##_link_quality_request,                             \
+                                         radio_shared<model##_ctx_t>::link_quality>(),             \
+        dev_requests<model##_ctx_t>::row<model##_discover_request,                                 \
+                                         radio_shared<model##_ctx_t>::discover>(),                 \
+        dev_requests<model##_ctx_t>::row<model##_discover_end_request,                             \
+                                         radio_shared<model##_ctx_t>::discover_end>(),             \
+        dev_requests<model##_ctx_t>::row<model##_set_pending_request,                              \
+                                         radio_shared<model##_ctx_t>::set_pending>(),              \
+        dev_requests<model##_ctx_t>::row<model##_reset_request,                                    \
+                                         radio_shared<model##_ctx_t>::reset>()
+
+// A driver's call: the request is the radio core's current one (its progress callback) while
+// its row of the table runs.
+template <class Ctx>
+int radio_driver_call(const dev_request_table_t *table, Ctx *ctx, dev_driver_request_t *request) {
+    if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    ctx->radio.request = request;
+    const int rc = dev_request_call(table, ctx, request);
+    ctx->radio.request = nullptr;
+    return rc;
+}
 
 // A node's block memory: the logger setting at address 0, then the configuration and the user
 // text. `more`: further requests follow (the stay-awake mark).

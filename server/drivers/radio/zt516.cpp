@@ -148,37 +148,37 @@ int zt_get_cfg(zt516_ctx_t *ctx, uint16_t node, radio_eeprom_cfg_t *out) {
     return 0;
 }
 
-int zt_set_cfg(zt516_ctx_t *ctx, const dev_driver_request_t *request, const zt516_node_cfg_t *in) {
-    zt516_node_t *x = zt_extra(ctx, in->node);
-    radio_node_t *n = radio_node_get(&ctx->radio, in->node);
+int zt_set_cfg(zt516_ctx_t *ctx, const zt516_node_cfg_t &in, dev_driver_request_t *request) {
+    zt516_node_t *x = zt_extra(ctx, in.node);
+    radio_node_t *n = radio_node_get(&ctx->radio, in.node);
     if (x == nullptr || n == nullptr) return k_zt_no_memory;
     // The comparison covers the record up to the sixth character of the unit text.
-    if (x->cfg_valid && std::memcmp(&x->cfg.words, &in->cfg.words, sizeof in->cfg.words) == 0 &&
-        x->cfg.flag == in->cfg.flag && x->cfg.byte10 == in->cfg.byte10 &&
-        x->cfg.scale_low == in->cfg.scale_low && x->cfg.scale_high == in->cfg.scale_high &&
-        x->cfg.unit == in->cfg.unit && x->cfg.scaling == in->cfg.scaling &&
-        std::strncmp(x->cfg.unit_text, in->cfg.unit_text, 6) == 0) {
+    if (x->cfg_valid && std::memcmp(&x->cfg.words, &in.cfg.words, sizeof in.cfg.words) == 0 &&
+        x->cfg.flag == in.cfg.flag && x->cfg.byte10 == in.cfg.byte10 &&
+        x->cfg.scale_low == in.cfg.scale_low && x->cfg.scale_high == in.cfg.scale_high &&
+        x->cfg.unit == in.cfg.unit && x->cfg.scaling == in.cfg.scaling &&
+        std::strncmp(x->cfg.unit_text, in.cfg.unit_text, 6) == 0) {
         n->pending = true;
         return 0;
     }
-    zt_note(request, "Zapis ustawień dla %s nr %u", in->node);
+    zt_note(request, "Zapis ustawień dla %s nr %u", in.node);
     uint8_t b[20] = {};
     for (int i = 0; i < 4; ++i) {
-        b[2 * i] = static_cast<uint8_t>(in->cfg.words[i]);
-        b[2 * i + 1] = static_cast<uint8_t>(in->cfg.words[i] >> 8);
+        b[2 * i] = static_cast<uint8_t>(in.cfg.words[i]);
+        b[2 * i + 1] = static_cast<uint8_t>(in.cfg.words[i] >> 8);
     }
-    b[8] = in->cfg.flag ? 1 : 0;
-    b[9] = in->cfg.byte10;
+    b[8] = in.cfg.flag ? 1 : 0;
+    b[9] = in.cfg.byte10;
     size_t length = 10;
-    if (x->analog_node && in->cfg.analog) {
-        zt_put_be32(b + 10, static_cast<uint32_t>(in->cfg.scale_low));
-        zt_put_be32(b + 14, static_cast<uint32_t>(in->cfg.scale_high));
-        b[18] = in->cfg.scaling ? 1 : 0;
-        b[19] = in->cfg.unit;
+    if (x->analog_node && in.cfg.analog) {
+        zt_put_be32(b + 10, static_cast<uint32_t>(in.cfg.scale_low));
+        zt_put_be32(b + 14, static_cast<uint32_t>(in.cfg.scale_high));
+        b[18] = in.cfg.scaling ? 1 : 0;
+        b[19] = in.cfg.unit;
         length = 20;
     }
     x->cfg_valid = false;
-    return zt_write_block(ctx, in->node, 1, b, length);
+    return zt_write_block(ctx, in.node, 1, b, length);
 }
 
 // User text: from address 11 (analog 21) to 255, zero-terminated; a first block up to
@@ -211,23 +211,22 @@ int zt_get_text(zt516_ctx_t *ctx, uint16_t node, char *out) {
     return 0;
 }
 
-int zt_set_text(zt516_ctx_t *ctx, const dev_driver_request_t *request,
-                const zt516_user_text_t *in) {
-    zt516_node_t *x = zt_extra(ctx, in->node);
+int zt_set_text(zt516_ctx_t *ctx, const zt516_user_text_t &in, dev_driver_request_t *request) {
+    zt516_node_t *x = zt_extra(ctx, in.node);
     if (x == nullptr) return k_zt_no_memory;
     const uint8_t first = x->analog_node ? k_cfg_length_analog : k_cfg_length;
-    const size_t length = strnlen(in->text, RADIO_USER_TEXT_SIZE);
+    const size_t length = strnlen(in.text, RADIO_USER_TEXT_SIZE);
     // The text and its terminating zero must fit the block's addresses up to 255.
     if (length + 1 > size_t{256} - first) return k_zt_bad_request;
-    zt_note(request, "Zapis danych użytkownika dla %s nr %u", in->node);
+    zt_note(request, "Zapis danych użytkownika dla %s nr %u", in.node);
     x->text_valid = false;
     uint8_t bytes[256] = {};
-    std::memcpy(bytes, in->text, length);
+    std::memcpy(bytes, in.text, length);
     size_t at = 0;
     uint8_t start = first;
     size_t chunk = 32 - first;
     while (at <= length) {
-        const int rc = zt_write_block(ctx, in->node, start, bytes + at, chunk);
+        const int rc = zt_write_block(ctx, in.node, start, bytes + at, chunk);
         if (rc != 0) return rc;
         at += chunk;
         start = static_cast<uint8_t>(start + chunk);
@@ -239,7 +238,7 @@ int zt_set_text(zt516_ctx_t *ctx, const dev_driver_request_t *request,
 
 // ---- status --------------------------------------------------------------------------------
 
-int zt_get_status(zt516_ctx_t *ctx, uint16_t node, zt516_status_t *out) {
+int zt_get_status(zt516_ctx_t *ctx, const uint16_t &node, zt516_status_t *out) {
     radio_node_t *n = radio_node_get(&ctx->radio, node);
     zt516_node_t *x = zt_extra(ctx, node);
     if (n == nullptr || x == nullptr) return k_zt_no_memory;
@@ -389,22 +388,22 @@ int zt_read_all(zt516_ctx_t *ctx, uint16_t node, radio_read_all_t *out) {
 
 // ---- logger operations ---------------------------------------------------------------------
 
-int zt_logger_settings(zt516_ctx_t *ctx, const dev_driver_request_t *request,
-                       const zt516_logger_settings_t *in) {
-    zt516_node_t *x = zt_extra(ctx, in->node);
+int zt_logger_settings(zt516_ctx_t *ctx, const zt516_logger_settings_t &in,
+                       dev_driver_request_t *request) {
+    zt516_node_t *x = zt_extra(ctx, in.node);
     if (x == nullptr) return k_zt_no_memory;
-    zt_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in->node);
-    int rc = radio_write_logger_setting(&ctx->radio, in->node, in->setting);
+    zt_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in.node);
+    int rc = radio_write_logger_setting(&ctx->radio, in.node, in.setting);
     if (rc != 0) return rc;
     radio_logger_status_t s{};
-    rc = zt_logger_status(ctx, in->node, true, &s);
+    rc = zt_logger_status(ctx, in.node, true, &s);
     if (rc != 0) return rc;
     const bool runs = s.flags1_7[1];
-    if (in->run != runs) x->status_valid = false;
-    return radio_switch_logger(&ctx->radio, in->node, in->run, runs);
+    if (in.run != runs) x->status_valid = false;
+    return radio_switch_logger(&ctx->radio, in.node, in.run, runs);
 }
 
-int zt_clear_logger(zt516_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {
+int zt_clear_logger(zt516_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *request) {
     zt516_node_t *x = zt_extra(ctx, node);
     if (x == nullptr) return k_zt_no_memory;
     radio_logger_status_t s{};
@@ -427,7 +426,7 @@ int zt_clear_logger(zt516_ctx_t *ctx, const dev_driver_request_t *request, uint1
     return rc;
 }
 
-int zt_clear_alarm(zt516_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {
+int zt_clear_alarm(zt516_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *request) {
     zt_note(request, "Kasowanie alarmów dla %s nr %u", node);
     radio_logger_status_t s{};
     const int rc = zt_logger_status(ctx, node, true, &s);
@@ -540,64 +539,63 @@ int zt_search_start(zt516_ctx_t *ctx, uint16_t node, int direction, radio_search
 }
 
 // Request 19: the page that holds the time; -1 when the memory is empty.
-int zt_page_of_time(zt516_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
+int zt_page_of_time(zt516_ctx_t *ctx, const zt516_node_time_t &in, int16_t &out) {
     radio_search_t s{};
     radio_logger_status_t st{};
-    const int rc = zt_search_start(ctx, in->node, RADIO_WOR_UP, &s, &st);
-    return rc != 0 ? rc : radio_search_page_of_time(&s, in->time, out);
+    const int rc = zt_search_start(ctx, in.node, RADIO_WOR_UP, &s, &st);
+    return rc != 0 ? rc : radio_search_page_of_time(&s, in.time, &out);
 }
 
 // Request 9: the log records of a time range.
-int zt_log_range(zt516_ctx_t *ctx, const zt516_range_t *in, radio_log_t *out) {
-    int rc = radio_log_begin(&ctx->radio, in->node, out);
+int zt_log_range(zt516_ctx_t *ctx, const zt516_range_t &in, radio_log_t *out) {
+    int rc = radio_log_begin(&ctx->radio, in.node, out);
     if (rc != 0) return rc;
     radio_search_t s{};
     radio_logger_status_t st{};
-    rc = zt_search_start(ctx, in->node, RADIO_WOR_BOTH, &s, &st);
+    rc = zt_search_start(ctx, in.node, RADIO_WOR_BOTH, &s, &st);
     if (rc != 0) return rc;
-    uint32_t from = in->from;
-    if (in->since_logger_times) {
+    uint32_t from = in.from;
+    if (in.since_logger_times) {
         // The earliest of the logger's times that is set, with no end.
         uint32_t earliest = 0;
         for (uint32_t t : st.times)
             if (t != 0 && (earliest == 0 || t < earliest)) earliest = t;
         from = earliest;
     }
-    zt516_pages_t pages{in->node, 0, 0, -1};
-    rc = radio_search_range(&s, from, in->to, in->since_logger_times, &pages.first,
-                            &pages.count);
+    zt516_pages_t pages{in.node, 0, 0, -1};
+    rc = radio_search_range(&s, from, in.to, in.since_logger_times, &pages.first, &pages.count);
     if (rc != 0 || pages.count == 0) return rc;
-    const uint32_t range[2] = {in->from, in->to};
+    const uint32_t range[2] = {in.from, in.to};
     return zt_log_pages(ctx, &pages, out, range);
 }
 
 // ---- channels and noise --------------------------------------------------------------------
 
-int zt_set_channel(zt516_ctx_t *ctx, const dev_driver_request_t *request,
-                   const zt516_channel_change_t *in) {
-    zt_note(request, "Zapis kanału dla %s nr %u", in->node);
+int zt_set_channel(zt516_ctx_t *ctx, const zt516_channel_change_t &in,
+                   dev_driver_request_t *request) {
+    zt_note(request, "Zapis kanału dla %s nr %u", in.node);
     radio_iface_cfg_t cfg{};
     int rc = radio_iface_config(&ctx->radio, &cfg);
     if (rc != 0) return rc;
     uint8_t payload[2];
     radio_answer_t a{};
-    if (in->node_moves) {
-        rc = radio_iface_set_channel(&ctx->radio, in->node_channel);
+    if (in.node_moves) {
+        rc = radio_iface_set_channel(&ctx->radio, in.node_channel);
         if (rc != 0) return rc;
         const size_t n = radio_payload_set_canal(payload, cfg.channel);
-        rc = zt_command(ctx, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+        rc = zt_command(ctx, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
         (void)radio_iface_set_channel(&ctx->radio, cfg.channel);
         return rc;
     }
-    if (in->base_itself)
+    if (in.base_itself)
         return radio_iface_change_channel(
-            &ctx->radio, in->channel <= RADIO_CHANNEL_MAX ? in->channel : cfg.channel);
-    if (in->channel > RADIO_CHANNEL_MAX) return k_zt_bad_request;
-    radio_node_t *node = radio_node_get(&ctx->radio, in->node);
+            &ctx->radio, in.channel <= RADIO_CHANNEL_MAX ? in.channel : cfg.channel);
+    if (in.channel > RADIO_CHANNEL_MAX) return k_zt_bad_request;
+    radio_node_t *node = radio_node_get(&ctx->radio, in.node);
     if (node == nullptr) return k_zt_no_memory;
     const uint8_t mode = node->wake_mode;
-    const size_t n = radio_payload_set_canal(payload, in->channel);
-    rc = zt_command(ctx, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+    const size_t n = radio_payload_set_canal(payload, in.channel);
+    rc = zt_command(ctx, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
     node->wake_mode = mode;
     return rc;
 }
@@ -623,156 +621,166 @@ int zt516_close(void *context) {
     return modbus_close(zt516_ctx(context)->radio.modbus);
 }
 
-template <typename T> const T *zt_in(const dev_driver_request_t *r) {
-    return static_cast<const T *>(r->param1);
-}
-template <typename T> T *zt_out(const dev_driver_request_t *r) {
-    return static_cast<T *>(r->param2);
+// ---- the requests' handlers ----------------------------------------------------------------
+
+// Requests that address a node need its record.
+bool zt_known(zt516_ctx_t *ctx, uint16_t node) {
+    return radio_node_get(&ctx->radio, node) != nullptr && zt_extra(ctx, node) != nullptr;
 }
 
-int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
-    radio_ctx_t *rc = &ctx->radio;
-    const void *p1 = r->param1;
-    auto node_of = [&]() -> uint16_t { return *zt_in<uint16_t>(r); };
-    // Requests that address a node need its record.
-    auto need = [&](uint16_t node) {
-        return radio_node_get(rc, node) != nullptr && zt_extra(ctx, node) != nullptr;
-    };
-    switch (r->code) {
-    case ZT516_GET_CFG:
-        if (!need(node_of())) return k_zt_no_memory;
-        return zt_get_cfg(ctx, node_of(), zt_out<radio_eeprom_cfg_t>(r));
-    case ZT516_SET_CFG:
-        return zt_set_cfg(ctx, r, zt_in<zt516_node_cfg_t>(r));
-    case ZT516_SET_TIME: {
-        const auto *in = zt_in<zt516_node_time_t>(r);
-        uint32_t t = in->time;
-        if (t == 0 || t == 0xFFFFFFFFu) t = sys_time_now();
-        // A time before 2000 cannot be told to a node: its clock counts from 2000.
-        if (t < RADIO_EPOCH_2000) return k_zt_bad_request;
-        zt_note(r, "Zmiana czasu dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
-        radio_answer_t a{};
-        return zt_command(ctx, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
-    }
-    case ZT516_LOGGER_SETTINGS:
-        return zt_logger_settings(ctx, r, zt_in<zt516_logger_settings_t>(r));
-    case ZT516_CLEAR_LOGGER:
-        return zt_clear_logger(ctx, r, node_of());
-    case ZT516_CLEAR_ALARM:
-        return zt_clear_alarm(ctx, r, node_of());
-    case ZT516_LOG_PAGES:
-        return zt_log_pages(ctx, zt_in<zt516_pages_t>(r), zt_out<radio_log_t>(r));
-    case ZT516_LOG_RANGE:
-        return zt_log_range(ctx, zt_in<zt516_range_t>(r), zt_out<radio_log_t>(r));
-    case ZT516_PAGE_OF_TIME:
-        return zt_page_of_time(ctx, zt_in<zt516_node_time_t>(r), zt_out<int16_t>(r));
-    case ZT516_FULL_READ: {
-        const uint16_t node = node_of();
-        if (!need(node)) return k_zt_no_memory;
-        auto *out = zt_out<zt516_full_t>(r);
-        int res = zt_get_text(ctx, node, out->text);
-        out->text_valid = res == 0;
-        if (res != 0) return res;
-        res = zt_read_all(ctx, node, &out->read_all);
-        if (res != 0) return res;
-        bool alarm = false;
-        for (int i = 2; i < 6; ++i)
-            alarm = alarm || out->read_all.flags26[i];
-        out->logger_valid = false;
-        if (alarm && zt_logger_status(ctx, node, true, &out->logger) == 0) out->logger_valid = true;
-        radio_node_find(rc, node)->pending = false;
-        return 0;
-    }
-    case ZT516_READ_ALL: {
-        const uint16_t node = node_of();
-        if (!need(node)) return k_zt_no_memory;
-        if (!zt_extra(ctx, node)->text_valid) {
-            const int res = radio_set_wor(rc, node, 3, true, false, RADIO_WOR_UP);
-            if (res != 0) return res;
-        }
-        return zt_read_all(ctx, node, zt_out<radio_read_all_t>(r));
-    }
-    case ZT516_GET_STATUS:
-        return zt_get_status(ctx, node_of(), zt_out<zt516_status_t>(r));
-    case ZT516_LOGGER_STATUS:
-        return zt_logger_status(ctx, node_of(), true, zt_out<radio_logger_status_t>(r));
-    case ZT516_GET_USER_TEXT:
-        return zt_get_text(ctx, node_of(), zt_out<char>(r));
-    case ZT516_SET_USER_TEXT:
-        return zt_set_text(ctx, r, zt_in<zt516_user_text_t>(r));
-    case ZT516_NOISE_SCAN:
-        return radio_noise_scan(rc, zt_in<zt516_noise_request_t>(r), RADIO_ALL_CHANNELS,
-                                zt_out<radio_noise_scan_t>(r));
-    case ZT516_FIND_CHANNEL:
-        return radio_find_channel(rc, node_of(), RADIO_CMD_GET_STATUS, RADIO_ALL_CHANNELS,
-                                  zt_out<zt516_channel_found_t>(r));
-    case ZT516_FREE_LOG:
-        return radio_free_log(zt_out<radio_log_t>(r));
-    case ZT516_SET_CHANNEL:
-        return zt_set_channel(ctx, r, zt_in<zt516_channel_change_t>(r));
-    case ZT516_SET_NODE_POWER: {
-        const auto *in = zt_in<zt516_node_power_t>(r);
-        zt_note(r, "Zmiana ustawień zasilania dla %s nr %u", in->node);
-        uint8_t payload[2];
-        const size_t n = radio_payload_set_power(payload, in->power);
-        radio_answer_t a{};
-        return zt_command(ctx, in->node, RADIO_CMD_SET_POWER_SETTINGS, payload, n, false, &a);
-    }
-    case ZT516_SET_IFACE_POWER:
-        if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
-                                   "Zmiana ustawień zasilania interfejsu dla %s", k_zt516_name);
-        return radio_iface_set_power(rc, *zt_in<uint8_t>(r));
-    case ZT516_NEXT_PENDING: {
-        uint16_t found = 0;
-        for (auto &[a, n] : *rc->nodes) {
-            if (!n.pending) continue;
-            found = a;
-            if (!n.online) n.pending = false;
-            break;
-        }
-        *zt_out<uint16_t>(r) = found;
-        return 0;
-    }
-    case ZT516_CLEAR_LATCH: {
-        zt516_node_t *x = zt_extra(ctx, node_of());
-        if (x == nullptr) return k_zt_no_memory;
-        x->latched = false;
-        return 0;
-    }
-    case ZT516_WHOLE_LOG: {
-        const uint16_t node = node_of();
-        int res = radio_set_wor(rc, node, 3, true, false, RADIO_WOR_BOTH);
-        if (res != 0) return res;
-        const zt516_pages_t pages{node, 0, RADIO_PAGES, -1};
-        return zt_log_pages(ctx, &pages, zt_out<radio_log_t>(r));
-    }
-    case ZT516_SIMULATOR: {
-        const auto *in = zt_in<zt516_simulator_t>(r);
-        zt_note(r, "Ustawienie trybu symulatora dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_simulator(payload, in->select ? in->b : in->a, in->c, in->d);
-        radio_answer_t a{};
-        const int res =
-            zt_command(ctx, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
-        if (res == 0) sys_sleep(2000);
-        return res;
-    }
-    default:
-        (void)p1;
-        return radio_shared_request(rc, r->code, r);
-    }
+int zt_rq_get_cfg(zt516_ctx_t *ctx, const uint16_t &node, radio_eeprom_cfg_t *out) {
+    if (!zt_known(ctx, node)) return k_zt_no_memory;
+    return zt_get_cfg(ctx, node, out);
 }
+
+int zt_rq_set_time(zt516_ctx_t *ctx, const zt516_node_time_t &in, dev_driver_request_t *r) {
+    uint32_t t = in.time;
+    if (t == 0 || t == 0xFFFFFFFFu) t = sys_time_now();
+    // A time before 2000 cannot be told to a node: its clock counts from 2000.
+    if (t < RADIO_EPOCH_2000) return k_zt_bad_request;
+    zt_note(r, "Zmiana czasu dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
+    radio_answer_t a{};
+    return zt_command(ctx, in.node, RADIO_CMD_SET_TIME, payload, n, false, &a);
+}
+
+int zt_rq_log_pages(zt516_ctx_t *ctx, const zt516_pages_t &in, radio_log_t *out) {
+    return zt_log_pages(ctx, &in, out);
+}
+
+int zt_rq_full_read(zt516_ctx_t *ctx, const uint16_t &node, zt516_full_t &out) {
+    if (!zt_known(ctx, node)) return k_zt_no_memory;
+    int res = zt_get_text(ctx, node, out.text);
+    out.text_valid = res == 0;
+    if (res != 0) return res;
+    res = zt_read_all(ctx, node, &out.read_all);
+    if (res != 0) return res;
+    bool alarm = false;
+    for (int i = 2; i < 6; ++i)
+        alarm = alarm || out.read_all.flags26[i];
+    out.logger_valid = false;
+    if (alarm && zt_logger_status(ctx, node, true, &out.logger) == 0) out.logger_valid = true;
+    radio_node_find(&ctx->radio, node)->pending = false;
+    return 0;
+}
+
+int zt_rq_read_all(zt516_ctx_t *ctx, const uint16_t &node, radio_read_all_t *out) {
+    if (!zt_known(ctx, node)) return k_zt_no_memory;
+    if (!zt_extra(ctx, node)->text_valid) {
+        const int res = radio_set_wor(&ctx->radio, node, 3, true, false, RADIO_WOR_UP);
+        if (res != 0) return res;
+    }
+    return zt_read_all(ctx, node, out);
+}
+
+int zt_rq_logger_status(zt516_ctx_t *ctx, const uint16_t &node, radio_logger_status_t *out) {
+    return zt_logger_status(ctx, node, true, out);
+}
+
+int zt_rq_get_user_text(zt516_ctx_t *ctx, const uint16_t &node, char (*out)[RADIO_USER_TEXT_SIZE]) {
+    return zt_get_text(ctx, node, out != nullptr ? *out : nullptr);
+}
+
+int zt_rq_noise_scan(zt516_ctx_t *ctx, const zt516_noise_request_t &in, radio_noise_scan_t &out) {
+    return radio_noise_scan(&ctx->radio, &in, RADIO_ALL_CHANNELS, &out);
+}
+
+int zt_rq_find_channel(zt516_ctx_t *ctx, const uint16_t &node, zt516_channel_found_t &out) {
+    return radio_find_channel(&ctx->radio, node, RADIO_CMD_GET_STATUS, RADIO_ALL_CHANNELS, &out);
+}
+
+int zt_rq_free_log(zt516_ctx_t *, radio_log_t &log) {
+    return radio_free_log(&log);
+}
+
+int zt_rq_set_node_power(zt516_ctx_t *ctx, const zt516_node_power_t &in, dev_driver_request_t *r) {
+    zt_note(r, "Zmiana ustawień zasilania dla %s nr %u", in.node);
+    uint8_t payload[2];
+    const size_t n = radio_payload_set_power(payload, in.power);
+    radio_answer_t a{};
+    return zt_command(ctx, in.node, RADIO_CMD_SET_POWER_SETTINGS, payload, n, false, &a);
+}
+
+int zt_rq_set_iface_power(zt516_ctx_t *ctx, const uint8_t &power, dev_driver_request_t *r) {
+    if (r->extra != nullptr)
+        vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
+                               "Zmiana ustawień zasilania interfejsu dla %s", k_zt516_name);
+    return radio_iface_set_power(&ctx->radio, power);
+}
+
+int zt_rq_next_pending(zt516_ctx_t *ctx, uint16_t &out) {
+    uint16_t found = 0;
+    for (auto &[a, n] : *ctx->radio.nodes) {
+        if (!n.pending) continue;
+        found = a;
+        if (!n.online) n.pending = false;
+        break;
+    }
+    out = found;
+    return 0;
+}
+
+int zt_rq_clear_latch(zt516_ctx_t *ctx, const uint16_t &node) {
+    zt516_node_t *x = zt_extra(ctx, node);
+    if (x == nullptr) return k_zt_no_memory;
+    x->latched = false;
+    return 0;
+}
+
+int zt_rq_whole_log(zt516_ctx_t *ctx, const uint16_t &node, radio_log_t &out) {
+    int res = radio_set_wor(&ctx->radio, node, 3, true, false, RADIO_WOR_BOTH);
+    if (res != 0) return res;
+    const zt516_pages_t pages{node, 0, RADIO_PAGES, -1};
+    return zt_log_pages(ctx, &pages, &out);
+}
+
+int zt_rq_simulator(zt516_ctx_t *ctx, const zt516_simulator_t &in, dev_driver_request_t *r) {
+    zt_note(r, "Ustawienie trybu symulatora dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_simulator(payload, in.select ? in.b : in.a, in.c, in.d);
+    radio_answer_t a{};
+    const int res = zt_command(ctx, in.node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
+    if (res == 0) sys_sleep(2000);
+    return res;
+}
+
+using zt_rows = dev_requests<zt516_ctx_t>;
+
+// Codes 5 and 11 have no row: 87, as they always were. The requests both drivers share are
+// RADIO_SHARED_ROWS.
+constexpr dev_request_row_t k_zt516_rows[] = {
+    zt_rows::row<zt516_get_cfg_request, zt_rq_get_cfg>(),
+    zt_rows::row<zt516_set_cfg_request, zt_set_cfg>(),
+    zt_rows::row<zt516_set_time_request, zt_rq_set_time>(),
+    RADIO_SHARED_ROWS(zt516),
+    zt_rows::row<zt516_logger_settings_request, zt_logger_settings>(),
+    zt_rows::row<zt516_clear_logger_request, zt_clear_logger>(),
+    zt_rows::row<zt516_clear_alarm_request, zt_clear_alarm>(),
+    zt_rows::row<zt516_log_range_request, zt_log_range>(),
+    zt_rows::row<zt516_log_pages_request, zt_rq_log_pages>(),
+    zt_rows::row<zt516_full_read_request, zt_rq_full_read>(),
+    zt_rows::row<zt516_read_all_request, zt_rq_read_all>(),
+    zt_rows::row<zt516_get_status_request, zt_get_status>(),
+    zt_rows::row<zt516_logger_status_request, zt_rq_logger_status>(),
+    zt_rows::row<zt516_get_user_text_request, zt_rq_get_user_text>(),
+    zt_rows::row<zt516_set_user_text_request, zt_set_text>(),
+    zt_rows::row<zt516_noise_scan_request, zt_rq_noise_scan>(),
+    zt_rows::row<zt516_page_of_time_request, zt_page_of_time>(),
+    zt_rows::row<zt516_find_channel_request, zt_rq_find_channel>(),
+    zt_rows::row<zt516_set_channel_request, zt_set_channel>(),
+    zt_rows::row<zt516_set_node_power_request, zt_rq_set_node_power>(),
+    zt_rows::row<zt516_set_iface_power_request, zt_rq_set_iface_power>(),
+    zt_rows::row<zt516_free_log_request, zt_rq_free_log>(),
+    zt_rows::row<zt516_next_pending_request, zt_rq_next_pending>(),
+    zt_rows::row<zt516_clear_latch_request, zt_rq_clear_latch>(),
+    zt_rows::row<zt516_whole_log_request, zt_rq_whole_log>(),
+    zt_rows::row<zt516_simulator_request, zt_rq_simulator>(),
+};
+constexpr dev_request_table_t k_zt516_requests = dev_request_table("zt516", k_zt516_rows);
 
 int zt516_call(void *context, dev_driver_request_t *request) {
-    zt516_ctx_t *ctx = zt516_ctx(context);
-    if (request == nullptr) return k_zt_bad_request;
-    ctx->radio.request = request;
-    const int rc = zt516_dispatch(ctx, request);
-    ctx->radio.request = nullptr;
-    return rc;
+    return radio_driver_call(&k_zt516_requests, zt516_ctx(context), request);
 }
 
 } // namespace

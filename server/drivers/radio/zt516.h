@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "radio/radio_core.h"
 
 // Request codes.
@@ -225,6 +226,69 @@ typedef struct zt516_simulator_t {
     int16_t a, b, c, d;
     uint16_t node;
 } zt516_simulator_t;
+
+// The requests both base-station drivers serve alike, for the driver `model` whose codes are
+// CODES_GET_TIME ... (zt516 and ZT516, zt529 and ZT529): a node's clock (the answer optional), the
+// base station's configuration and identity (optional), a node's parent, wake mode and link
+// quality, the other nodes sent to sleep, the routes, the broadcast search (the find optional)
+// and its end, a node marked for reading and the base station's reset.
+#define RADIO_SHARED_KINDS(model, CODES)                                                           \
+    using model##_get_time_request =                                                               \
+        dev_request<CODES##_GET_TIME, uint16_t, dev_optional<zt516_time_out_t>>;                   \
+    using model##_iface_config_request =                                                           \
+        dev_request<CODES##_IFACE_CONFIG, dev_none, dev_optional<radio_iface_cfg_t>>;              \
+    using model##_identity_request =                                                               \
+        dev_request<CODES##_IDENTITY, dev_none, dev_optional<zt516_identity_t>>;                   \
+    using model##_set_parent_request = dev_request<CODES##_SET_PARENT, zt516_parent_t>;            \
+    using model##_get_wake_mode_request = dev_request<CODES##_GET_WAKE_MODE, uint16_t, uint8_t>;   \
+    using model##_sleep_others_request = dev_request<CODES##_SLEEP_OTHERS, zt516_sleep_t>;         \
+    using model##_update_routes_request = dev_request<CODES##_UPDATE_ROUTES>;                      \
+    using model##_link_quality_request = dev_request<CODES##_LINK_QUALITY, uint16_t, uint16_t>;    \
+    using model##_discover_request =                                                               \
+        dev_request<CODES##_DISCOVER, dev_none, dev_optional<zt516_found_t>>;                      \
+    using model##_discover_end_request = dev_request<CODES##_DISCOVER_END>;                        \
+    using model##_set_pending_request = dev_request<CODES##_SET_PENDING, uint16_t>;                \
+    using model##_reset_request = dev_request<CODES##_RESET>;
+
+// The requests, each with its records (a node's address is a uint16_t). An answer record the
+// caller may leave out (the request then only refreshes the driver's cache or its node's state)
+// is optional. The requests both drivers share are RADIO_SHARED_KINDS.
+using zt516_get_cfg_request =
+    dev_request<ZT516_GET_CFG, uint16_t, dev_optional<radio_eeprom_cfg_t>>;
+using zt516_set_cfg_request = dev_request<ZT516_SET_CFG, zt516_node_cfg_t>;
+using zt516_set_time_request = dev_request<ZT516_SET_TIME, zt516_node_time_t>;
+using zt516_logger_settings_request = dev_request<ZT516_LOGGER_SETTINGS, zt516_logger_settings_t>;
+using zt516_clear_logger_request = dev_request<ZT516_CLEAR_LOGGER, uint16_t>;
+using zt516_clear_alarm_request = dev_request<ZT516_CLEAR_ALARM, uint16_t>;
+// A log request without its log record fails with RADIO_E_INTERNAL (logged), nothing sent.
+using zt516_log_range_request =
+    dev_request<ZT516_LOG_RANGE, zt516_range_t, dev_optional<radio_log_t>>;
+using zt516_log_pages_request =
+    dev_request<ZT516_LOG_PAGES, zt516_pages_t, dev_optional<radio_log_t>>;
+using zt516_full_read_request = dev_request<ZT516_FULL_READ, uint16_t, zt516_full_t>;
+using zt516_read_all_request =
+    dev_request<ZT516_READ_ALL, uint16_t, dev_optional<radio_read_all_t>>;
+using zt516_get_status_request =
+    dev_request<ZT516_GET_STATUS, uint16_t, dev_optional<zt516_status_t>>;
+using zt516_logger_status_request =
+    dev_request<ZT516_LOGGER_STATUS, uint16_t, dev_optional<radio_logger_status_t>>;
+using zt516_get_user_text_request =
+    dev_request<ZT516_GET_USER_TEXT, uint16_t, dev_optional<char[RADIO_USER_TEXT_SIZE]>>;
+using zt516_set_user_text_request = dev_request<ZT516_SET_USER_TEXT, zt516_user_text_t>;
+using zt516_noise_scan_request =
+    dev_request<ZT516_NOISE_SCAN, zt516_noise_request_t, radio_noise_scan_t>;
+using zt516_page_of_time_request = dev_request<ZT516_PAGE_OF_TIME, zt516_node_time_t, int16_t>;
+using zt516_find_channel_request = dev_request<ZT516_FIND_CHANNEL, uint16_t, zt516_channel_found_t>;
+using zt516_set_channel_request = dev_request<ZT516_SET_CHANNEL, zt516_channel_change_t>;
+using zt516_set_node_power_request = dev_request<ZT516_SET_NODE_POWER, zt516_node_power_t>;
+using zt516_set_iface_power_request = dev_request<ZT516_SET_IFACE_POWER, uint8_t>;
+using zt516_free_log_request = dev_request<ZT516_FREE_LOG, dev_none, radio_log_t>;
+using zt516_next_pending_request = dev_request<ZT516_NEXT_PENDING, dev_none, uint16_t>;
+using zt516_clear_latch_request = dev_request<ZT516_CLEAR_LATCH, uint16_t>;
+using zt516_whole_log_request = dev_request<ZT516_WHOLE_LOG, uint16_t, radio_log_t>;
+using zt516_simulator_request = dev_request<ZT516_SIMULATOR, zt516_simulator_t>;
+
+RADIO_SHARED_KINDS(zt516, ZT516)
 
 // Driver-side state of a node beside the core's.
 typedef struct zt516_node_t {

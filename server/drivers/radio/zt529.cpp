@@ -35,14 +35,6 @@ constexpr uint8_t k_lr_cfg_length = 2;
 // The long-range nodes listen on every third channel only: 0, 3, 6, 9, 12 and 15.
 constexpr uint16_t k_lr_channels = 0x9249;
 // Codes of the requests served as the short-range driver serves them.
-constexpr std::pair<uint32_t, uint32_t> k_lr_shared[] = {
-    {ZT529_GET_TIME, ZT516_GET_TIME},           {ZT529_IFACE_CONFIG, ZT516_IFACE_CONFIG},
-    {ZT529_IDENTITY, ZT516_IDENTITY},           {ZT529_SET_PARENT, ZT516_SET_PARENT},
-    {ZT529_GET_WAKE_MODE, ZT516_GET_WAKE_MODE}, {ZT529_SLEEP_OTHERS, ZT516_SLEEP_OTHERS},
-    {ZT529_UPDATE_ROUTES, ZT516_UPDATE_ROUTES}, {ZT529_LINK_QUALITY, ZT516_LINK_QUALITY},
-    {ZT529_DISCOVER, ZT516_DISCOVER},           {ZT529_DISCOVER_END, ZT516_DISCOVER_END},
-    {ZT529_SET_PENDING, ZT516_SET_PENDING},     {ZT529_RESET, ZT516_RESET},
-};
 constexpr uint8_t k_table_a[16] = {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 constexpr uint8_t k_table_b[16] = {0, 19, 21, 22, 23, 24, 25, 26, 28, 29, 30, 32, 33, 35, 37, 37};
 
@@ -183,14 +175,14 @@ int lr_set_cfg(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t n
         return 0;
     lr_note(request, "Zapis ustawień dla %s nr %u", node);
     const uint8_t b[k_lr_cfg_length] = {
-        in->setting, static_cast<uint8_t>((in->flag_a ? 1 : 0) | (in->flag_b ? 2 : 0) |
-                                          (in->flag_c ? 4 : 0))};
+        in->setting,
+        static_cast<uint8_t>((in->flag_a ? 1 : 0) | (in->flag_b ? 2 : 0) | (in->flag_c ? 4 : 0))};
     // What the node holds after a write, failed or not, is read anew when next needed.
     x->cfg.valid = false;
     return radio_write_block(&ctx->radio, node, k_lr_cfg_address, b, k_lr_cfg_length, true);
 }
 
-int lr_get_text(zt529_ctx_t *ctx, uint16_t node, radio_lr_text_t *out) {
+int lr_get_text(zt529_ctx_t *ctx, const uint16_t &node, radio_lr_text_t *out) {
     zt529_node_t *x = lr_extra(ctx, node);
     if (x == nullptr) return k_lr_no_memory;
     if (!x->text.valid) {
@@ -215,19 +207,19 @@ int lr_get_text(zt529_ctx_t *ctx, uint16_t node, radio_lr_text_t *out) {
     return 0;
 }
 
-int lr_set_text(zt529_ctx_t *ctx, const dev_driver_request_t *request, const zt529_text_in_t *in) {
-    zt529_node_t *x = lr_extra(ctx, in->node);
+int lr_set_text(zt529_ctx_t *ctx, const zt529_text_in_t &in, dev_driver_request_t *request) {
+    zt529_node_t *x = lr_extra(ctx, in.node);
     if (x == nullptr) return k_lr_no_memory;
-    lr_note(request, "Zapis danych użytkownika dla %s nr %u", in->node);
+    lr_note(request, "Zapis danych użytkownika dla %s nr %u", in.node);
     x->text.valid = false;
     uint8_t payload[RADIO_FRAME_MAX];
     const size_t n = radio_payload_write_block(
-        payload, k_lr_text_address, reinterpret_cast<const uint8_t *>(in->text), ZT529_TEXT_SIZE);
+        payload, k_lr_text_address, reinterpret_cast<const uint8_t *>(in.text), ZT529_TEXT_SIZE);
     radio_answer_t a{};
-    return radio_node_command(&ctx->radio, in->node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
+    return radio_node_command(&ctx->radio, in.node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
 }
 
-int lr_log_ram(zt529_ctx_t *ctx, uint16_t node, zt529_log_t *out) {
+int lr_log_ram(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
     if (out == nullptr) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, 0, RADIO_E_INTERNAL, ctx->radio.log_name,
                            "ZT529: null log pointer (dev_zt516lr_get_log_from_ram)");
@@ -334,27 +326,27 @@ int lr_search_start(zt529_ctx_t *ctx, uint16_t node, radio_search_t *s) {
 }
 
 // Request 16: the page that holds the time; -1 when the memory is empty.
-int lr_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
+int lr_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, int16_t &out) {
     radio_search_t s{};
-    const int rc = lr_search_start(ctx, in->node, &s);
-    return rc != 0 ? rc : radio_search_page_of_time(&s, in->time, out);
+    const int rc = lr_search_start(ctx, in.node, &s);
+    return rc != 0 ? rc : radio_search_page_of_time(&s, in.time, &out);
 }
 
 // Request 7: the log records of a time range.
-int lr_log_range(zt529_ctx_t *ctx, const zt529_range_t *in, zt529_log_t *out) {
-    int rc = radio_log_begin(&ctx->radio, in->node, out);
+int lr_log_range(zt529_ctx_t *ctx, const zt529_range_t &in, zt529_log_t *out) {
+    int rc = radio_log_begin(&ctx->radio, in.node, out);
     if (rc != 0) return rc;
     radio_search_t s{};
-    rc = lr_search_start(ctx, in->node, &s);
+    rc = lr_search_start(ctx, in.node, &s);
     if (rc != 0) return rc;
     uint16_t first = 0, count = 0;
-    rc = radio_search_range(&s, in->from, in->to, false, &first, &count);
+    rc = radio_search_range(&s, in.from, in.to, false, &first, &count);
     if (rc != 0 || count == 0) return rc;
-    const uint32_t range[2] = {in->from, in->to};
-    return lr_log_pages(ctx, in->node, first, count, -1, out, range);
+    const uint32_t range[2] = {in.from, in.to};
+    return lr_log_pages(ctx, in.node, first, count, -1, out, range);
 }
 
-int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {
+int lr_clear_logger(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *request) {
     lr_note(request, "Kasowanie pamięci rejestracji dla %s nr %u", node);
     radio_read_all_lr_t r{};
     int rc = lr_read_all(ctx, node, false, &r);
@@ -375,16 +367,16 @@ int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint1
 
 // Request 4: the logger setting, the configuration, then the logger started or stopped as
 // asked; the node is marked pending.
-int lr_logger_settings(zt529_ctx_t *ctx, const dev_driver_request_t *request,
-                       const zt529_logger_settings_t *in) {
-    radio_node_t *n = radio_node_get(&ctx->radio, in->node);
+int lr_logger_settings(zt529_ctx_t *ctx, const zt529_logger_settings_t &in,
+                       dev_driver_request_t *request) {
+    radio_node_t *n = radio_node_get(&ctx->radio, in.node);
     if (n == nullptr) return k_lr_no_memory;
-    lr_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in->node);
-    int rc = radio_write_logger_setting(&ctx->radio, in->node, in->setting);
-    if (rc == 0) rc = lr_set_cfg(ctx, request, in->node, &in->cfg);
+    lr_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in.node);
+    int rc = radio_write_logger_setting(&ctx->radio, in.node, in.setting);
+    if (rc == 0) rc = lr_set_cfg(ctx, request, in.node, &in.cfg);
     radio_read_all_lr_t r{};
-    if (rc == 0) rc = lr_read_all(ctx, in->node, false, &r);
-    if (rc == 0) rc = radio_switch_logger(&ctx->radio, in->node, in->run, r.flag19_1);
+    if (rc == 0) rc = lr_read_all(ctx, in.node, false, &r);
+    if (rc == 0) rc = radio_switch_logger(&ctx->radio, in.node, in.run, r.flag19_1);
     if (rc != 0) return rc;
     n->pending = true;
     return 0;
@@ -396,7 +388,7 @@ void lr_set_online(zt529_ctx_t *ctx, uint16_t node, bool online) {
 }
 
 // Request 11: user text, configuration and READ_ALL; a failure of any marks the node offline.
-int lr_full_read(zt529_ctx_t *ctx, uint16_t node, zt529_full_t *out) {
+int lr_full_read(zt529_ctx_t *ctx, const uint16_t &node, zt529_full_t *out) {
     radio_node_t *n = radio_node_get(&ctx->radio, node);
     zt529_node_t *x = lr_extra(ctx, node);
     if (n == nullptr || x == nullptr) return k_lr_no_memory;
@@ -424,7 +416,7 @@ int lr_full_read(zt529_ctx_t *ctx, uint16_t node, zt529_full_t *out) {
 }
 
 // Request 33: the configuration and what READ_ALL says of the logger.
-int lr_logger_summary(zt529_ctx_t *ctx, uint16_t node, zt529_summary_t *out) {
+int lr_logger_summary(zt529_ctx_t *ctx, const uint16_t &node, zt529_summary_t *out) {
     if (out == nullptr) return RADIO_E_INTERNAL;
     int rc = lr_get_cfg(ctx, node, &out->cfg);
     if (rc != 0) return rc;
@@ -440,8 +432,7 @@ int lr_logger_summary(zt529_ctx_t *ctx, uint16_t node, zt529_summary_t *out) {
 
 // ---- descriptor ----------------------------------------------------------------------------
 
-constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description,
-                                    "115200/8/E/1/N"};
+constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description, "115200/8/E/1/N"};
 
 int zt529_init(void *context) {
     return radio_driver_init(lr_ctx(context), RADIO_FAMILY_ZT529);
@@ -459,126 +450,127 @@ int zt529_close(void *context) {
     return modbus_close(lr_ctx(context)->radio.modbus);
 }
 
-int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
-    radio_ctx_t *rc = &ctx->radio;
-    auto node_of = [&]() -> uint16_t { return *static_cast<const uint16_t *>(r->param1); };
-    switch (r->code) {
-    case ZT529_SET_TIME: {
-        const auto *in = static_cast<const zt516_node_time_t *>(r->param1);
-        // Only -1 stands for the server's clock; a time before 2000 cannot be told to a node.
-        const uint32_t t = in->time == 0xFFFFFFFFu ? sys_time_now() : in->time;
-        if (t < RADIO_EPOCH_2000) return k_lr_bad_request;
-        lr_note(r, "Zmiana czasu dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
-        radio_answer_t a{};
-        return radio_node_command(rc, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
-    }
-    case ZT529_LOGGER_SETTINGS:
-        return lr_logger_settings(ctx, r, static_cast<const zt529_logger_settings_t *>(r->param1));
-    case ZT529_FULL_READ:
-        return lr_full_read(ctx, node_of(), static_cast<zt529_full_t *>(r->param2));
-    case ZT529_LOGGER_SUMMARY:
-        return lr_logger_summary(ctx, node_of(), static_cast<zt529_summary_t *>(r->param2));
-    case ZT529_CLEAR_LOGGER:
-        return lr_clear_logger(ctx, r, node_of());
-    case ZT529_CLEAR_ERRORS: {
-        const uint16_t node = node_of();
-        const int res = lr_read_all(ctx, node, false, nullptr);
-        if (res != 0) return res;
-        lr_note(r, "Kasowanie błędów dla %s nr %u", node);
-        return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
-    }
-    case ZT529_LOG_RAM:
-        return lr_log_ram(ctx, node_of(), static_cast<zt529_log_t *>(r->param2));
-    case ZT529_LOG_PAGES: {
-        const auto *in = static_cast<const zt516_pages_t *>(r->param1);
-        return lr_log_pages(ctx, in->node, in->first, in->count, in->hint,
-                            static_cast<zt529_log_t *>(r->param2));
-    }
-    case ZT529_WHOLE_LOG:
-        return lr_log_pages(ctx, node_of(), 0, RADIO_PAGES, -1,
-                            static_cast<zt529_log_t *>(r->param2));
-    case ZT529_READ_ALL:
-        return lr_read_all(ctx, node_of(), true, static_cast<radio_read_all_lr_t *>(r->param2));
-    case ZT529_GET_USER_TEXT:
-        return lr_get_text(ctx, node_of(), static_cast<radio_lr_text_t *>(r->param2));
-    case ZT529_SET_USER_TEXT:
-        return lr_set_text(ctx, r, static_cast<const zt529_text_in_t *>(r->param1));
-    case ZT529_NOISE_SCAN:
-        return radio_noise_scan(rc, static_cast<const zt516_noise_request_t *>(r->param1),
-                                k_lr_channels, static_cast<radio_noise_scan_t *>(r->param2));
-    case ZT529_FIND_CHANNEL:
-        return radio_find_channel(rc, node_of(), RADIO_CMD_READ_ALL, k_lr_channels,
-                                  static_cast<zt516_channel_found_t *>(r->param2));
-    case ZT529_SET_CHANNEL: {
-        const auto *in = static_cast<const zt516_channel_change_t *>(r->param1);
-        lr_note(r, "Zapis kanału dla %s nr %u", in->node);
-        radio_iface_cfg_t cfg{};
-        int res = radio_iface_config(rc, &cfg);
-        if (res != 0) return res;
-        if (in->base_itself)
-            return radio_iface_change_channel(rc, in->channel <= RADIO_CHANNEL_MAX ? in->channel
-                                                                                   : cfg.channel);
-        if (in->channel > RADIO_CHANNEL_MAX) return k_lr_bad_request;
-        uint8_t payload[2];
-        radio_answer_t a{};
-        if (in->node_moves) {
-            res = radio_iface_set_channel(rc, in->node_channel);
-            if (res != 0) return res;
-            const size_t n = radio_payload_set_canal(payload, cfg.channel);
-            res = radio_node_command(rc, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
-            (void)radio_iface_set_channel(rc, cfg.channel);
-            return res;
-        }
-        const size_t n = radio_payload_set_canal(payload, in->channel);
-        return radio_node_command(rc, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
-    }
-    case ZT529_FREE_LOG:
-        return radio_free_log(static_cast<zt529_log_t *>(r->param2));
-    case ZT529_LOG_RANGE:
-        return lr_log_range(ctx, static_cast<const zt529_range_t *>(r->param1),
-                            static_cast<zt529_log_t *>(r->param2));
-    case ZT529_PAGE_OF_TIME:
-        return lr_page_of_time(ctx, static_cast<const zt516_node_time_t *>(r->param1),
-                               static_cast<int16_t *>(r->param2));
-    case ZT529_NEXT_PENDING: {
-        uint16_t found = 0;
-        for (const auto &[a, n] : *rc->nodes)
-            if (n.pending) {
-                found = a;
-                break;
-            }
-        *static_cast<uint16_t *>(r->param2) = found;
-        return 0;
-    }
-    case ZT529_SIMULATOR: {
-        const auto *in = static_cast<const zt516_simulator_t *>(r->param1);
-        lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in->node);
-        uint8_t payload[8];
-        const size_t n = radio_payload_simulator(payload, in->a, in->b, in->c);
-        radio_answer_t a{};
-        const int res =
-            radio_node_command(rc, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
-        if (res == 0) sys_sleep(2000);
-        return res;
-    }
-    default:
-        break;
-    }
-    // The requests the two drivers share, by the short-range driver's codes.
-    for (const auto &[own, shared] : k_lr_shared)
-        if (own == r->code) return radio_shared_request(rc, shared, r);
-    return k_lr_bad_request;
+// ---- the requests' handlers ----------------------------------------------------------------
+
+int lr_rq_set_time(zt529_ctx_t *ctx, const zt516_node_time_t &in, dev_driver_request_t *r) {
+    // Only -1 stands for the server's clock; a time before 2000 cannot be told to a node.
+    const uint32_t t = in.time == 0xFFFFFFFFu ? sys_time_now() : in.time;
+    if (t < RADIO_EPOCH_2000) return k_lr_bad_request;
+    lr_note(r, "Zmiana czasu dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
+    radio_answer_t a{};
+    return radio_node_command(&ctx->radio, in.node, RADIO_CMD_SET_TIME, payload, n, false, &a);
 }
 
+int lr_rq_clear_errors(zt529_ctx_t *ctx, const uint16_t &node, dev_driver_request_t *r) {
+    const int res = lr_read_all(ctx, node, false, nullptr);
+    if (res != 0) return res;
+    lr_note(r, "Kasowanie błędów dla %s nr %u", node);
+    return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
+}
+
+int lr_rq_log_pages(zt529_ctx_t *ctx, const zt516_pages_t &in, zt529_log_t *out) {
+    return lr_log_pages(ctx, in.node, in.first, in.count, in.hint, out);
+}
+
+int lr_rq_whole_log(zt529_ctx_t *ctx, const uint16_t &node, zt529_log_t *out) {
+    return lr_log_pages(ctx, node, 0, RADIO_PAGES, -1, out);
+}
+
+int lr_rq_read_all(zt529_ctx_t *ctx, const uint16_t &node, radio_read_all_lr_t *out) {
+    return lr_read_all(ctx, node, true, out);
+}
+
+int lr_rq_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t &in, radio_noise_scan_t &out) {
+    return radio_noise_scan(&ctx->radio, &in, k_lr_channels, &out);
+}
+
+int lr_rq_find_channel(zt529_ctx_t *ctx, const uint16_t &node, zt516_channel_found_t &out) {
+    return radio_find_channel(&ctx->radio, node, RADIO_CMD_READ_ALL, k_lr_channels, &out);
+}
+
+int lr_rq_set_channel(zt529_ctx_t *ctx, const zt516_channel_change_t &in, dev_driver_request_t *r) {
+    radio_ctx_t *rc = &ctx->radio;
+    lr_note(r, "Zapis kanału dla %s nr %u", in.node);
+    radio_iface_cfg_t cfg{};
+    int res = radio_iface_config(rc, &cfg);
+    if (res != 0) return res;
+    if (in.base_itself)
+        return radio_iface_change_channel(rc, in.channel <= RADIO_CHANNEL_MAX ? in.channel
+                                                                              : cfg.channel);
+    if (in.channel > RADIO_CHANNEL_MAX) return k_lr_bad_request;
+    uint8_t payload[2];
+    radio_answer_t a{};
+    if (in.node_moves) {
+        res = radio_iface_set_channel(rc, in.node_channel);
+        if (res != 0) return res;
+        const size_t n = radio_payload_set_canal(payload, cfg.channel);
+        res = radio_node_command(rc, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+        (void)radio_iface_set_channel(rc, cfg.channel);
+        return res;
+    }
+    const size_t n = radio_payload_set_canal(payload, in.channel);
+    return radio_node_command(rc, in.node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
+}
+
+int lr_rq_free_log(zt529_ctx_t *, zt529_log_t &log) {
+    return radio_free_log(&log);
+}
+
+int lr_rq_next_pending(zt529_ctx_t *ctx, uint16_t &out) {
+    uint16_t found = 0;
+    for (const auto &[a, n] : *ctx->radio.nodes)
+        if (n.pending) {
+            found = a;
+            break;
+        }
+    out = found;
+    return 0;
+}
+
+int lr_rq_simulator(zt529_ctx_t *ctx, const zt516_simulator_t &in, dev_driver_request_t *r) {
+    lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in.node);
+    uint8_t payload[8];
+    const size_t n = radio_payload_simulator(payload, in.a, in.b, in.c);
+    radio_answer_t a{};
+    const int res = radio_node_command(&ctx->radio, in.node, RADIO_CMD_SET_SIMULATOR_DATA, payload,
+                                       n, false, &a);
+    if (res == 0) sys_sleep(2000);
+    return res;
+}
+
+using lr_rows = dev_requests<zt529_ctx_t>;
+
+// Codes 3 and 10 have no row: 87, as they always were. The requests both drivers share are
+// RADIO_SHARED_ROWS.
+constexpr dev_request_row_t k_zt529_rows[] = {
+    lr_rows::row<zt529_set_time_request, lr_rq_set_time>(),
+    lr_rows::row<zt529_logger_settings_request, lr_logger_settings>(),
+    lr_rows::row<zt529_clear_logger_request, lr_clear_logger>(),
+    lr_rows::row<zt529_clear_errors_request, lr_rq_clear_errors>(),
+    lr_rows::row<zt529_log_range_request, lr_log_range>(),
+    lr_rows::row<zt529_log_ram_request, lr_log_ram>(),
+    lr_rows::row<zt529_log_pages_request, lr_rq_log_pages>(),
+    lr_rows::row<zt529_full_read_request, lr_full_read>(),
+    lr_rows::row<zt529_read_all_request, lr_rq_read_all>(),
+    lr_rows::row<zt529_get_user_text_request, lr_get_text>(),
+    lr_rows::row<zt529_set_user_text_request, lr_set_text>(),
+    lr_rows::row<zt529_noise_scan_request, lr_rq_noise_scan>(),
+    lr_rows::row<zt529_page_of_time_request, lr_page_of_time>(),
+    lr_rows::row<zt529_find_channel_request, lr_rq_find_channel>(),
+    lr_rows::row<zt529_set_channel_request, lr_rq_set_channel>(),
+    lr_rows::row<zt529_free_log_request, lr_rq_free_log>(),
+    lr_rows::row<zt529_next_pending_request, lr_rq_next_pending>(),
+    lr_rows::row<zt529_whole_log_request, lr_rq_whole_log>(),
+    lr_rows::row<zt529_simulator_request, lr_rq_simulator>(),
+    lr_rows::row<zt529_logger_summary_request, lr_logger_summary>(),
+    RADIO_SHARED_ROWS(zt529),
+};
+constexpr dev_request_table_t k_zt529_requests = dev_request_table("zt529", k_zt529_rows);
+
 int zt529_call(void *context, dev_driver_request_t *request) {
-    zt529_ctx_t *ctx = lr_ctx(context);
-    if (request == nullptr) return k_lr_bad_request;
-    ctx->radio.request = request;
-    const int rc = zt529_dispatch(ctx, request);
-    ctx->radio.request = nullptr;
-    return rc;
+    return radio_driver_call(&k_zt529_requests, lr_ctx(context), request);
 }
 
 } // namespace

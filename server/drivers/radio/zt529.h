@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "radio/radio_core.h"
 #include "radio/zt516.h"
 
@@ -147,6 +148,39 @@ typedef struct zt529_text_in_t {
     uint16_t node;
     char text[ZT529_TEXT_SIZE];
 } zt529_text_in_t;
+
+// The requests, each with its records (a node's address is a uint16_t; the requests both drivers
+// share are RADIO_SHARED_KINDS, zt516.h). An answer record the caller may leave out is optional.
+using zt529_set_time_request = dev_request<ZT529_SET_TIME, zt516_node_time_t>;
+using zt529_logger_settings_request = dev_request<ZT529_LOGGER_SETTINGS, zt529_logger_settings_t>;
+using zt529_clear_logger_request = dev_request<ZT529_CLEAR_LOGGER, uint16_t>;
+using zt529_clear_errors_request = dev_request<ZT529_CLEAR_ERRORS, uint16_t>;
+// The log, full read and summary requests without their answer record fail with
+// RADIO_E_INTERNAL, nothing sent.
+using zt529_log_range_request =
+    dev_request<ZT529_LOG_RANGE, zt529_range_t, dev_optional<zt529_log_t>>;
+using zt529_log_ram_request = dev_request<ZT529_LOG_RAM, uint16_t, dev_optional<zt529_log_t>>;
+using zt529_log_pages_request =
+    dev_request<ZT529_LOG_PAGES, zt516_pages_t, dev_optional<zt529_log_t>>;
+using zt529_full_read_request = dev_request<ZT529_FULL_READ, uint16_t, dev_optional<zt529_full_t>>;
+using zt529_read_all_request =
+    dev_request<ZT529_READ_ALL, uint16_t, dev_optional<radio_read_all_lr_t>>;
+using zt529_get_user_text_request =
+    dev_request<ZT529_GET_USER_TEXT, uint16_t, dev_optional<radio_lr_text_t>>;
+using zt529_set_user_text_request = dev_request<ZT529_SET_USER_TEXT, zt529_text_in_t>;
+using zt529_noise_scan_request =
+    dev_request<ZT529_NOISE_SCAN, zt516_noise_request_t, radio_noise_scan_t>;
+using zt529_page_of_time_request = dev_request<ZT529_PAGE_OF_TIME, zt516_node_time_t, int16_t>;
+using zt529_find_channel_request = dev_request<ZT529_FIND_CHANNEL, uint16_t, zt516_channel_found_t>;
+using zt529_set_channel_request = dev_request<ZT529_SET_CHANNEL, zt516_channel_change_t>;
+using zt529_free_log_request = dev_request<ZT529_FREE_LOG, dev_none, zt529_log_t>;
+using zt529_next_pending_request = dev_request<ZT529_NEXT_PENDING, dev_none, uint16_t>;
+using zt529_whole_log_request = dev_request<ZT529_WHOLE_LOG, uint16_t, dev_optional<zt529_log_t>>;
+using zt529_simulator_request = dev_request<ZT529_SIMULATOR, zt516_simulator_t>;
+using zt529_logger_summary_request =
+    dev_request<ZT529_LOGGER_SUMMARY, uint16_t, dev_optional<zt529_summary_t>>;
+
+RADIO_SHARED_KINDS(zt529, ZT529)
 
 typedef struct zt529_node_t {
     bool read_all_valid;

@@ -68,6 +68,15 @@ class RadioEmu : public ::testing::Test {
         r.extra = texts;
         return driver_->call(ctx_, &r);
     }
+    // A request of kind K with its records and their sizes; call_with adds the change record.
+    template <class K, class... R> int call(R... records) {
+        return call_with<K>(nullptr, records...);
+    }
+    template <class K, class... R> int call_with(vqxdb_text_list_t *texts, R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        r.extra = texts;
+        return driver_->call(ctx_, &r);
+    }
 
     vqx_test::pty_pair pair_;
     radio_base_emu::base base_;
@@ -95,25 +104,25 @@ TEST_F(RadioEmu, ZT516DiscoversEachNodeOnceThenNoneAndReadsALogPage) {
     std::vector<uint16_t> found;
     for (int i = 0; i < 3; ++i) {
         zt516_found_t f{};
-        ASSERT_EQ(call(ZT516_DISCOVER, nullptr, &f), 0) << i;
+        ASSERT_EQ(call<zt516_discover_request>(&f), 0) << i;
         found.push_back(f.node);
     }
     EXPECT_EQ(found, (std::vector<uint16_t>{0x0021, 0x0034, 0}));
     EXPECT_TRUE(base_.nodes[0x0021].silent);
-    ASSERT_EQ(call(ZT516_DISCOVER_END, nullptr, nullptr), 0);
+    ASSERT_EQ(call<zt516_discover_end_request>(), 0);
     EXPECT_FALSE(base_.nodes[0x0021].silent);
     EXPECT_FALSE(base_.nodes[0x0034].silent);
 
     zt516_pages_t in{0x0034, 12, 1, -1};
     radio_log_t log{};
-    ASSERT_EQ(call(ZT516_LOG_PAGES, &in, &log), 0);
+    ASSERT_EQ(call<zt516_log_pages_request>(&in, &log), 0);
     ASSERT_EQ(log.count, 2u);
     const uint32_t first = 946684800u + 100u * 60u;
     EXPECT_EQ(log.items[0].time, first);
     EXPECT_EQ(log.items[1].time, first + 600u);
     EXPECT_EQ(log.items[0].temperature, 250);
     EXPECT_EQ(log.items[1].temperature, -1000);
-    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+    EXPECT_EQ(call<zt516_free_log_request>(&log), 0);
 }
 
 // GET_STATUS keeps the node's online state (online after an answer, offline once a silent node
@@ -143,12 +152,12 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
     auto kinds = [&](uint8_t kind) { return base_.count(kind); };
     auto quality = [&] {
         uint16_t q = 0;
-        EXPECT_EQ(call(ZT516_LINK_QUALITY, &in, &q), 0);
+        EXPECT_EQ(call<zt516_link_quality_request>(&in, &q), 0);
         return q;
     };
 
     zt516_status_t s{};
-    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    ASSERT_EQ(call<zt516_get_status_request>(&in, &s), 0);
     EXPECT_EQ(s.minor, 3);
     EXPECT_EQ(s.identifier, node);
     EXPECT_TRUE(s.temperature_node);
@@ -159,21 +168,21 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
         std::lock_guard<std::mutex> g(base_.m);
         base_.nodes[node].drop = 2;
     }
-    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    ASSERT_EQ(call<zt516_get_status_request>(&in, &s), 0);
     EXPECT_EQ(quality(), 910);
     // A node that stays silent runs its counter down and is offline.
     {
         std::lock_guard<std::mutex> g(base_.m);
         base_.nodes[node].drop = 1000;
     }
-    EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460);
+    EXPECT_EQ(call<zt516_get_status_request>(&in, &s), 1460);
     {
         std::lock_guard<std::mutex> g(base_.m);
         base_.nodes[node].drop = 0;
     }
     uint8_t mode = 0;
-    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
-    ASSERT_EQ(call(ZT516_GET_WAKE_MODE, &in, &mode), 0);
+    ASSERT_EQ(call<zt516_get_status_request>(&in, &s), 0);
+    ASSERT_EQ(call<zt516_get_wake_mode_request>(&in, &mode), 0);
 
     // READ_ALL: a steady reading is read once; a jump beyond the limiter's margin twice.
     auto read_all = [&](int16_t t) {
@@ -185,7 +194,7 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
         }
         const int before = kinds(5);
         radio_read_all_t r{};
-        EXPECT_EQ(call(ZT516_READ_ALL, &in, &r), 0) << t;
+        EXPECT_EQ(call<zt516_read_all_request>(&in, &r), 0) << t;
         EXPECT_EQ(r.temperature, t);
         EXPECT_FALSE(r.temperature_invalid) << t;
         return kinds(5) - before;
@@ -197,13 +206,13 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
     // The logger status: asked once, then from the cache until its 30 s have passed.
     radio_logger_status_t ls{};
     const int asked = kinds(4);
-    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    ASSERT_EQ(call<zt516_logger_status_request>(&in, &ls), 0);
     EXPECT_EQ(kinds(4), asked + 1);
     sys_fake_clock_advance(20000);
-    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    ASSERT_EQ(call<zt516_logger_status_request>(&in, &ls), 0);
     EXPECT_EQ(kinds(4), asked + 1);
     sys_fake_clock_advance(11000);
-    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    ASSERT_EQ(call<zt516_logger_status_request>(&in, &ls), 0);
     EXPECT_EQ(kinds(4), asked + 2);
 
     // Pages 507, 0, 1 of a node gone back to sleep (its wake mode's hold over on both clocks):
@@ -222,10 +231,7 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
     zt516_pages_t pages{node, 507, 3, -1};
     radio_log_t log{};
     const int reads = kinds(4);
-    dev_driver_request_t r{};
-    r.code = ZT516_LOG_PAGES;
-    r.param1 = &pages;
-    r.param2 = &log;
+    dev_driver_request_t r = dev_request_make<zt516_log_pages_request>(&pages, &log);
     r.callback = cb;
     r.user = &progress;
     const int wakes = kinds(2);
@@ -244,7 +250,7 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
     EXPECT_EQ(log.items[0].temperature, 200);
     EXPECT_EQ(log.items[1].temperature, -1000);
     EXPECT_EQ(log.items[2].temperature, RADIO_INVALID16);
-    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+    EXPECT_EQ(call<zt516_free_log_request>(&log), 0);
 }
 
 // The base station's own requests against the emulator: a node found on another channel by the
@@ -266,24 +272,24 @@ TEST_F(RadioEmu, ZT516ChannelSearchAndChangeNoisePowerAndReset) {
     };
     uint16_t in = node;
     zt516_status_t s{};
-    EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460); // not on the base station's channel 3
+    EXPECT_EQ(call<zt516_get_status_request>(&in, &s), 1460); // not on the base station's channel 3
 
     zt516_channel_found_t found{};
-    ASSERT_EQ(call(ZT516_FIND_CHANNEL, &in, &found), 0);
+    ASSERT_EQ(call<zt516_find_channel_request>(&in, &found), 0);
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.channel, 9);
     EXPECT_EQ(on([&] { return base_.channel; }), 3);
 
     // The node moves: the base station goes to the node's channel, tells it channel 3, returns.
     zt516_channel_change_t move{3, node, false, true, 9};
-    ASSERT_EQ(call(ZT516_SET_CHANNEL, &move, nullptr), 0);
+    ASSERT_EQ(call<zt516_set_channel_request>(&move), 0);
     EXPECT_EQ(on([&] { return base_.nodes[node].channel; }), 3);
     EXPECT_EQ(on([&] { return base_.channel; }), 3);
-    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    ASSERT_EQ(call<zt516_get_status_request>(&in, &s), 0);
 
     zt516_noise_request_t noise_in{node, false};
     radio_noise_scan_t scan{};
-    ASSERT_EQ(call(ZT516_NOISE_SCAN, &noise_in, &scan), 0);
+    ASSERT_EQ(call<zt516_noise_scan_request>(&noise_in, &scan), 0);
     EXPECT_EQ(scan.channel, 3);
     for (uint8_t c = 0; c < 16; ++c) {
         EXPECT_EQ(scan.node[c], radio_signal_dbm(static_cast<uint8_t>(200 + c))) << int{c};
@@ -292,22 +298,22 @@ TEST_F(RadioEmu, ZT516ChannelSearchAndChangeNoisePowerAndReset) {
     EXPECT_EQ(on([&] { return base_.channel; }), 3);
 
     zt516_node_power_t node_power{node, 5};
-    ASSERT_EQ(call(ZT516_SET_NODE_POWER, &node_power, nullptr), 0);
+    ASSERT_EQ(call<zt516_set_node_power_request>(&node_power), 0);
     EXPECT_EQ(on([&] { return base_.nodes[node].power; }), 5);
     uint8_t power = 1;
-    ASSERT_EQ(call(ZT516_SET_IFACE_POWER, &power, nullptr), 0);
+    ASSERT_EQ(call<zt516_set_iface_power_request>(&power), 0);
     EXPECT_EQ(on([&] { return base_.power; }), 1);
 
     zt516_channel_change_t base_moves{12, 0, true, false, 0};
-    ASSERT_EQ(call(ZT516_SET_CHANNEL, &base_moves, nullptr), 0);
+    ASSERT_EQ(call<zt516_set_channel_request>(&base_moves), 0);
     EXPECT_EQ(on([&] { return base_.channel; }), 12);
     radio_iface_cfg_t cfg{};
-    ASSERT_EQ(call(ZT516_IFACE_CONFIG, nullptr, &cfg), 0);
+    ASSERT_EQ(call<zt516_iface_config_request>(&cfg), 0);
     EXPECT_EQ(cfg.channel, 12);
     EXPECT_EQ(cfg.own, 0x0519);
     EXPECT_EQ(cfg.power, 1);
 
-    ASSERT_EQ(call(ZT516_RESET, nullptr, nullptr), 0);
+    ASSERT_EQ(call<zt516_reset_request>(), 0);
     EXPECT_EQ(on([&] { return base_.resets; }), 1);
 }
 
@@ -347,19 +353,19 @@ TEST_F(RadioEmu, ZT529ReadAllPayloadsAndTheLogFromRam) {
     for (const auto &c : cases) {
         uint16_t node = address++;
         radio_read_all_lr_t r{};
-        EXPECT_EQ(call(ZT529_READ_ALL, &node, &r), c.result) << c.length;
+        EXPECT_EQ(call<zt529_read_all_request>(&node, &r), c.result) << c.length;
         if (c.result != 0) continue;
         EXPECT_EQ(r.temperature, 250) << c.length;
         EXPECT_EQ(r.humidity, 500) << c.length;
         zt529_log_t log{};
-        ASSERT_EQ(call(ZT529_LOG_RAM, &node, &log), 0) << c.length;
+        ASSERT_EQ(call<zt529_log_ram_request>(&node, &log), 0) << c.length;
         EXPECT_EQ(log.count, c.ram_items) << c.length << (c.humidity ? " with humidity" : "");
         if (log.count > 0) {
             // Oldest first, one interval apart, ending with the newest value.
             EXPECT_EQ(log.items[log.count - 1].temperature, 10) << c.length;
             EXPECT_EQ(log.items[log.count - 1].time - log.items[0].time, (log.count - 1) * 600u);
         }
-        EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+        EXPECT_EQ(call<zt529_free_log_request>(&log), 0);
     }
 }
 
@@ -389,7 +395,7 @@ TEST_F(RadioEmu, ZT529LoggerSettingsFullReadAndSummary) {
     uint16_t node = k_node;
 
     zt529_full_t full{};
-    ASSERT_EQ(call(ZT529_FULL_READ, &node, &full), 0);
+    ASSERT_EQ(call<zt529_full_read_request>(&node, &full), 0);
     EXPECT_STREQ(full.text.text, "Cold room 3");
     EXPECT_TRUE(full.text.valid);
     EXPECT_TRUE(full.cfg.valid);
@@ -420,8 +426,9 @@ TEST_F(RadioEmu, ZT529LoggerSettingsFullReadAndSummary) {
             before = n.block_writes;
         }
         zt529_logger_settings_t in{k_node, st.run, st.setting, st.cfg};
-        ASSERT_EQ(call(ZT529_LOGGER_SETTINGS, &in, nullptr, &texts), 0);
-        std::vector<std::string> expected = {"Zapis ustawień pamięci rejestracji dla VU-529 nr 512"};
+        ASSERT_EQ(call_with<zt529_logger_settings_request>(&texts, &in), 0);
+        std::vector<std::string> expected = {
+            "Zapis ustawień pamięci rejestracji dla VU-529 nr 512"};
         if (st.writes == 2) expected.emplace_back("Zapis ustawień dla VU-529 nr 512");
         EXPECT_EQ(taken(), expected) << int{st.setting};
         {
@@ -433,11 +440,11 @@ TEST_F(RadioEmu, ZT529LoggerSettingsFullReadAndSummary) {
             EXPECT_EQ(n.logging, st.logging) << int{st.setting};
         }
         uint16_t pending = 0;
-        ASSERT_EQ(call(ZT529_NEXT_PENDING, nullptr, &pending), 0);
+        ASSERT_EQ(call<zt529_next_pending_request>(&pending), 0);
         EXPECT_EQ(pending, k_node);
         // The summary reads the configuration the node now has, and whether its logger runs.
         zt529_summary_t sum{};
-        ASSERT_EQ(call(ZT529_LOGGER_SUMMARY, &node, &sum), 0);
+        ASSERT_EQ(call<zt529_logger_summary_request>(&node, &sum), 0);
         EXPECT_EQ(sum.node, k_node);
         EXPECT_EQ(sum.running, st.logging) << int{st.setting};
         EXPECT_EQ(sum.interval, 10);
@@ -447,9 +454,9 @@ TEST_F(RadioEmu, ZT529LoggerSettingsFullReadAndSummary) {
         EXPECT_EQ(sum.cfg.flag_c, st.cfg.flag_c);
     }
     // The full read takes the pending mark away.
-    ASSERT_EQ(call(ZT529_FULL_READ, &node, &full), 0);
+    ASSERT_EQ(call<zt529_full_read_request>(&node, &full), 0);
     uint16_t pending = 1;
-    ASSERT_EQ(call(ZT529_NEXT_PENDING, nullptr, &pending), 0);
+    ASSERT_EQ(call<zt529_next_pending_request>(&pending), 0);
     EXPECT_EQ(pending, 0);
     // Codes 3 and 10 are no requests of this driver.
     for (uint32_t code : {3u, 10u})
@@ -536,7 +543,7 @@ TEST_F(RadioEmu, ZT529FindsThePageOfATimeAndTheLogOfARangeOnWrappedAndUnwrappedR
         for (const auto &c : times) {
             zt516_node_time_t in{ring.node, c.time};
             int16_t page = -2;
-            ASSERT_EQ(call(ZT529_PAGE_OF_TIME, &in, &page), 0) << c.index;
+            ASSERT_EQ(call<zt529_page_of_time_request>(&in, &page), 0) << c.index;
             EXPECT_EQ(page, page_of(c.index)) << c.index;
         }
         // Log of a time range: the records inside it, across a page end (on the wrapped ring
@@ -562,7 +569,7 @@ TEST_F(RadioEmu, ZT529FindsThePageOfATimeAndTheLogOfARangeOnWrappedAndUnwrappedR
         for (const auto &c : ranges) {
             zt529_range_t in{ring.node, c.from, c.to};
             zt529_log_t log{};
-            ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+            ASSERT_EQ(call<zt529_log_range_request>(&in, &log), 0);
             std::vector<int16_t> got;
             for (uint32_t i = 0; i < log.count; ++i)
                 got.push_back(log.items[i].temperature);
@@ -570,7 +577,7 @@ TEST_F(RadioEmu, ZT529FindsThePageOfATimeAndTheLogOfARangeOnWrappedAndUnwrappedR
             if (!got.empty()) {
                 EXPECT_EQ(log.items[0].time, c.first_time);
             }
-            EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+            EXPECT_EQ(call<zt529_free_log_request>(&log), 0);
         }
     }
 }
@@ -583,11 +590,11 @@ TEST_F(RadioEmu, ZT529ARangeBetweenTwoPagesReadsNoPage) {
     start(&zt529_driver, true);
     zt529_range_t in{0x0203, lr_time(5, 120), lr_time(5, 150)};
     zt529_log_t log{};
-    ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+    ASSERT_EQ(call<zt529_log_range_request>(&in, &log), 0);
     EXPECT_EQ(log.count, 0u);
     // Headers only: the ring's ends and two bisections of at most 6 probes over 40 pages.
     EXPECT_LE(base_.count(4), 2 + 2 * 6);
-    EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+    EXPECT_EQ(call<zt529_free_log_request>(&log), 0);
 }
 
 // ---- relayed nodes and faults --------------------------------------------------------------
@@ -598,12 +605,12 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     base_.nodes[0x0031].parent = 0x0030; // out of reach but through the relay
     start(&zt529_driver, true);
     zt516_parent_t route{0x0031, 0x0030};
-    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
-    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+    ASSERT_EQ(call<zt529_set_parent_request>(&route), 0);
+    ASSERT_EQ(call<zt529_update_routes_request>(), 0);
 
     uint16_t node = 0x0031;
     radio_read_all_lr_t r{};
-    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    ASSERT_EQ(call<zt529_read_all_request>(&node, &r), 0);
     EXPECT_EQ(r.temperature, 250);
     EXPECT_EQ(base_.next_count(0x0030), 1);
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
@@ -612,7 +619,7 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     // and 700 ms for its relay, which SET_NEXT's stay-awake mark keeps in mode 3 (as its
     // answers say).
     zt516_time_out_t t{};
-    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(call<zt529_get_time_request>(&node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 1);
     EXPECT_EQ(base_.last_wait_ms, 3700u);
 
@@ -622,7 +629,7 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
         std::lock_guard<std::mutex> g(base_.m);
         base_.nodes[0x0030].next = 0;
     }
-    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(call<zt529_get_time_request>(&node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 2);
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
 }
@@ -639,16 +646,16 @@ TEST_F(RadioEmu, ZT529WaitsBehindAnAwakeRelayOnlyWhileItsHoldLasts) {
     base_.nodes[0x0031].parent = 0x0030;
     start(&zt529_driver, true);
     zt516_parent_t route{0x0031, 0x0030};
-    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
-    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+    ASSERT_EQ(call<zt529_set_parent_request>(&route), 0);
+    ASSERT_EQ(call<zt529_update_routes_request>(), 0);
     uint16_t node = 0x0031;
     radio_read_all_lr_t r{};
     // Built while both slept; the route's SET_NEXT (with the mark) wakes the relay.
-    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    ASSERT_EQ(call<zt529_read_all_request>(&node, &r), 0);
     EXPECT_EQ(base_.last_wait_ms, 6000u);
     // The logger setting goes to the relay with the mark too; the child is left asleep.
     zt529_logger_settings_t in{0x0030, false, 1, {0, false, false, false, true}};
-    ASSERT_EQ(call(ZT529_LOGGER_SETTINGS, &in, nullptr), 0);
+    ASSERT_EQ(call<zt529_logger_settings_request>(&in), 0);
     {
         std::lock_guard<std::mutex> g(base_.m);
         EXPECT_EQ(base_.nodes[0x0030].wake_mode, 3);
@@ -656,12 +663,12 @@ TEST_F(RadioEmu, ZT529WaitsBehindAnAwakeRelayOnlyWhileItsHoldLasts) {
     }
     // Past the READ_ALL cache, inside the relay's hold.
     sys_fake_clock_advance(11000);
-    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    ASSERT_EQ(call<zt529_read_all_request>(&node, &r), 0);
     EXPECT_EQ(base_.last_wait_ms, 3700u);
 
     // 31 s after the marks the relay is asleep again, and waited for as such.
     sys_fake_clock_advance(20000);
-    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    ASSERT_EQ(call<zt529_read_all_request>(&node, &r), 0);
     EXPECT_EQ(base_.last_wait_ms, 6000u);
     std::lock_guard<std::mutex> g(base_.m);
     EXPECT_EQ(base_.nodes[0x0030].wake_mode, 0);
@@ -699,11 +706,11 @@ TEST_F(RadioEmu, ZT529AnswersThatComeLateAreLostOrCorruptedAreRetriedWithinBound
         uint16_t node = address++;
         if (c.relayed) {
             zt516_parent_t route{node, 0x0030};
-            ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
-            ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+            ASSERT_EQ(call<zt529_set_parent_request>(&route), 0);
+            ASSERT_EQ(call<zt529_update_routes_request>(), 0);
         }
         radio_read_all_lr_t r{};
-        EXPECT_EQ(call(ZT529_READ_ALL, &node, &r), c.result) << c.what;
+        EXPECT_EQ(call<zt529_read_all_request>(&node, &r), c.result) << c.what;
         std::lock_guard<std::mutex> g(base_.m);
         if (c.result == 0) {
             EXPECT_EQ(base_.nodes[node].drop, 0) << c.what;
@@ -754,8 +761,8 @@ TEST(RadioEmuTwoStations, ExchangesOnOneRadioChannelNeverOverlap) {
         ASSERT_EQ(0, zt529_driver.open(s.ctx, &o));
         ASSERT_EQ(0, comm_device_open(&s.dev, s.path.c_str(), 0));
         // The bus lock is the configured channel's: the driver knows it once it has read it.
-        dev_driver_request_t r{};
-        r.code = ZT529_IFACE_CONFIG;
+        dev_driver_request_t r =
+            dev_request_make<zt529_iface_config_request>(static_cast<radio_iface_cfg_t *>(nullptr));
         ASSERT_EQ(0, zt529_driver.call(s.ctx, &r));
     }
     constexpr int k_rounds = 100;
@@ -764,10 +771,7 @@ TEST(RadioEmuTwoStations, ExchangesOnOneRadioChannelNeverOverlap) {
         uint16_t node = static_cast<uint16_t>(0x0050 + i);
         for (int k = 0; k < k_rounds; ++k) {
             zt516_time_out_t t{};
-            dev_driver_request_t r{};
-            r.code = ZT529_GET_TIME;
-            r.param1 = &node;
-            r.param2 = &t;
+            dev_driver_request_t r = dev_request_make<zt529_get_time_request>(&node, &t);
             if (zt529_driver.call(st[i].ctx, &r) != 0) ++failed[i];
         }
     };

@@ -111,6 +111,11 @@ int rz_call(const dev_driver_t *driver, void *ctx, uint32_t code, void *p1, void
     r.param2 = p2;
     return driver->call(ctx, &r);
 }
+// A request of kind K with its records and their sizes.
+template <class K, class... R> int rz_call(const dev_driver_t *driver, void *ctx, R... records) {
+    dev_driver_request_t r = dev_request_make<K>(records...);
+    return driver->call(ctx, &r);
+}
 
 TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) {
     if (std::getenv(k_rz_env) == nullptr)
@@ -162,7 +167,7 @@ TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) 
 
     uint16_t node = 0x0050;
     radio_read_all_lr_t r{};
-    ASSERT_EQ(0, rz_call(&zt529_driver, radio, ZT529_READ_ALL, &node, &r));
+    ASSERT_EQ(0, rz_call<zt529_read_all_request>(&zt529_driver, radio, &node, &r));
     EXPECT_EQ(r.temperature, 250);
     EXPECT_EQ(mod.count(108), 0);
 
@@ -170,7 +175,7 @@ TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) 
     // to clear port 2.
     station.slave().script_silence(100);
     radio_iface_cfg_t cfg{};
-    EXPECT_EQ(rz_call(&zt529_driver, radio, ZT529_IFACE_CONFIG, nullptr, &cfg), 1460);
+    EXPECT_EQ(rz_call<zt529_iface_config_request>(&zt529_driver, radio, &cfg), 1460);
     EXPECT_GE(mod.count(108), 1);
     EXPECT_EQ(mod.count(107), 0);
 

@@ -17,6 +17,7 @@
 #include "fake_channel.h"
 #include "fake_channel_test.h"
 #include "modbus/modbus.h"
+#include "request_case.h"
 
 namespace {
 
@@ -111,6 +112,18 @@ class ZT516 : public vqx_test::fake_channel_test {
         r.extra = &texts_;
         return zt516_driver.call(context_, &r);
     }
+    // A request of kind K with its records and their sizes; call_with adds the progress callback.
+    template <class K, class... R> int call(R... records) {
+        return call_with<K>(nullptr, nullptr, records...);
+    }
+    template <class K, class... R>
+    int call_with(dev_progress_callback_t cb, void *user, R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        r.callback = cb;
+        r.user = user;
+        r.extra = &texts_;
+        return zt516_driver.call(context_, &r);
+    }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         for (list_node_t *n = list_first(&lines_); n != nullptr; n = list_node_next(&lines_, n))
@@ -169,13 +182,13 @@ TEST_F(ZT516, SetTimeSendsTheServerClockSince2000AndTextsTheChange) {
                            static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)};
     script_->expect(zt_request(node, 0, 2, payload, 0)).answer(zt_answer(node, 0, 2, {4}, 18));
     zt516_node_time_t in{node, 0xFFFFFFFFu};
-    EXPECT_EQ(call(ZT516_SET_TIME, &in, nullptr), 0);
+    EXPECT_EQ(call<zt516_set_time_request>(&in), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{"Zmiana czasu dla VA-516 nr 66"});
     EXPECT_TRUE(radio_node_find(&ctx_->radio, node)->pending);
     check_script();
     // Before 2000 a node's clock cannot say it: refused, nothing sent.
     zt516_node_time_t old{node, 946684799u};
-    EXPECT_EQ(call(ZT516_SET_TIME, &old, nullptr), 87);
+    EXPECT_EQ(call<zt516_set_time_request>(&old), 87);
     check_script();
 }
 
@@ -185,14 +198,14 @@ TEST_F(ZT516, ClearAlarmWithoutAlarmsSendsNothingButTextsTheChange) {
     script_->expect(zt_request(node, 0, 4, {4}, 0))
         .answer(zt_answer(node, 0, 4, {4, 10, 0, 0, 0, 0x02, 0x00}, 33));
     uint16_t in = node;
-    EXPECT_EQ(call(ZT516_CLEAR_ALARM, &in, nullptr), 0);
+    EXPECT_EQ(call<zt516_clear_alarm_request>(&in), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{"Kasowanie alarmów dla VA-516 nr 7"});
     check_script();
     // With an alarm flag (bit 3 of byte 7) CLEAR_ALARM follows, with its long wait; the status
     // comes from the cache.
     (*ctx_->extra)[node].status.flags8_13[2] = true;
     script_->expect(zt_request(node, 0, 2, {5, 7}, 5000)).answer(zt_answer(node, 0, 2, {5, 7}, 15));
-    EXPECT_EQ(call(ZT516_CLEAR_ALARM, &in, nullptr), 0);
+    EXPECT_EQ(call<zt516_clear_alarm_request>(&in), 0);
     check_script();
 }
 
@@ -235,7 +248,7 @@ TEST_F(ZT516, LogPagesAcrossTheRingEndWakeTheNodeAndReport508) {
     };
     zt516_pages_t in{node, 507, 3, -1};
     radio_log_t log{};
-    ASSERT_EQ(call(ZT516_LOG_PAGES, &in, &log, cb, &progress), 0);
+    ASSERT_EQ(call_with<zt516_log_pages_request>(cb, &progress, &in, &log), 0);
     check_script();
     EXPECT_EQ(progress, (std::vector<int>{33, 67, 100}));
     ASSERT_EQ(log.count, 3u);
@@ -247,7 +260,7 @@ TEST_F(ZT516, LogPagesAcrossTheRingEndWakeTheNodeAndReport508) {
     EXPECT_EQ(log.items[2].temperature, RADIO_INVALID16);
     EXPECT_EQ(log.items[0].humidity, RADIO_INVALID16); // no humidity on the page
     EXPECT_EQ(log.items[0].dew_point, RADIO_INVALID16);
-    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+    EXPECT_EQ(call<zt516_free_log_request>(&log), 0);
     EXPECT_EQ(log.items, nullptr);
     EXPECT_EQ(log.count, 0u);
 }
@@ -267,27 +280,27 @@ TEST_F(ZT516, ReadAllRereadsOnceWhenTheLimiterObjects) {
     radio_read_all_t r{};
     uint16_t in = node;
     read_all(200, 0);
-    ASSERT_EQ(call(ZT516_READ_ALL, &in, &r), 0);
+    ASSERT_EQ(call<zt516_read_all_request>(&in, &r), 0);
     EXPECT_EQ(r.temperature, 200);
     EXPECT_FALSE(r.temperature_invalid);
     check_script();
     // A jump beyond the margin: read once more, and the second reading is taken unmarked.
     read_all(1000, 0);
     read_all(1000, 0);
-    ASSERT_EQ(call(ZT516_READ_ALL, &in, &r), 0);
+    ASSERT_EQ(call<zt516_read_all_request>(&in, &r), 0);
     EXPECT_EQ(r.temperature, 1000);
     EXPECT_FALSE(r.temperature_invalid);
     check_script();
     // Flagged by the node twice: accepted after the re-read, with the node's mark.
     read_all(300, 1);
     read_all(300, 1);
-    ASSERT_EQ(call(ZT516_READ_ALL, &in, &r), 0);
+    ASSERT_EQ(call<zt516_read_all_request>(&in, &r), 0);
     EXPECT_TRUE(r.temperature_invalid);
     check_script();
     // Outside -2000..5500 twice: marked invalid.
     read_all(6000, 0);
     read_all(6000, 0);
-    ASSERT_EQ(call(ZT516_READ_ALL, &in, &r), 0);
+    ASSERT_EQ(call<zt516_read_all_request>(&in, &r), 0);
     EXPECT_TRUE(r.temperature_invalid);
     check_script();
 }
@@ -307,7 +320,7 @@ TEST_F(ZT516, GetStatusTracksWhetherTheNodeIsOnline) {
         .answer(zt_answer(node, 0, 0, {1, 35, 0x34, 0x12, 0x20, 0, 120}, 18));
     uint16_t in = node;
     zt516_status_t s{};
-    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    ASSERT_EQ(call<zt516_get_status_request>(&in, &s), 0);
     EXPECT_TRUE(radio_node_find(&ctx_->radio, node)->online);
     EXPECT_EQ(s.minor, 35);
     EXPECT_EQ(s.identifier, 0x1234);
@@ -323,7 +336,7 @@ TEST_F(ZT516, GetStatusTracksWhetherTheNodeIsOnline) {
     const std::string silent = zt_rtu({RADIO_FN_TRANSACT | 0x80, 3});
     for (int i = 0; i < 10; ++i)
         script_->expect(zt_request(node, 0, 0, {}, 0, true)).answer(silent);
-    EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460);
+    EXPECT_EQ(call<zt516_get_status_request>(&in, &s), 1460);
     const radio_node_t *n = radio_node_find(&ctx_->radio, node);
     EXPECT_FALSE(n->online);
     EXPECT_EQ(n->attempts, RADIO_ATTEMPTS_NEW);
@@ -360,7 +373,7 @@ TEST_F(ZT516, PageOfATimeBisectsTheUsedPages) {
     // Minute 2500: after page 1's last record (2090), before page 2's first (3000).
     zt516_node_time_t in{node, (2500 + 15778080u) * 60u};
     int16_t page = 0;
-    ASSERT_EQ(call(ZT516_PAGE_OF_TIME, &in, &page), 0);
+    ASSERT_EQ(call<zt516_page_of_time_request>(&in, &page), 0);
     EXPECT_EQ(page, 2);
     check_script();
 }
@@ -410,7 +423,7 @@ TEST_F(ZT516, LogOfATimeRangeKeepsOnlyItsRecords) {
     const uint32_t base = (15778080u) * 60u;
     zt516_range_t in{node, base + 1020 * 60, base + 2010 * 60, false};
     radio_log_t log{};
-    ASSERT_EQ(call(ZT516_LOG_RANGE, &in, &log), 0);
+    ASSERT_EQ(call<zt516_log_range_request>(&in, &log), 0);
     check_script();
     ASSERT_EQ(log.count, 5u);
     const int16_t want[] = {102, 103, 104, 200, 201};
@@ -418,7 +431,7 @@ TEST_F(ZT516, LogOfATimeRangeKeepsOnlyItsRecords) {
         EXPECT_EQ(log.items[i].temperature, want[i]) << i;
     EXPECT_EQ(log.items[0].time, base + 1020 * 60);
     EXPECT_EQ(log.items[4].time, base + 2010 * 60);
-    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+    EXPECT_EQ(call<zt516_free_log_request>(&log), 0);
 }
 
 TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
@@ -433,9 +446,60 @@ TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
         .answer(zt_answer(node, 3, 4, rest, 52));
     zt516_node_time_t in{node, k_zt_wall};
     int16_t page = 0;
-    ASSERT_EQ(call(ZT516_PAGE_OF_TIME, &in, &page), 0);
+    ASSERT_EQ(call<zt516_page_of_time_request>(&in, &page), 0);
     EXPECT_EQ(page, -1);
     check_script();
+}
+
+// A request whose records are not those of its code's row is refused before anything is sent
+// and before its change is noted. A whole log, a full read or a log handed back without its
+// record were sent (a wake-up), read through a null record or answered 0 having done nothing.
+TEST_F(ZT516, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint16_t node = 9;
+    zt516_node_time_t time{node, 0};
+    zt516_status_t status{};
+    zt516_user_text_t text{};
+    uint8_t power = 96;
+    uint8_t big[1024] = {};
+    const vqx_test::request_case cases[] = {
+        {"status without the address", ZT516_GET_STATUS, nullptr, 0, &status, sizeof status},
+        {"status of a one-byte address", ZT516_GET_STATUS, &node, 1, &status, sizeof status},
+        {"status into a shorter record", ZT516_GET_STATUS, &node, 2, &status, sizeof status - 1},
+        {"status into a longer record", ZT516_GET_STATUS, &node, 2, big, sizeof status + 1},
+        {"clock into a null record of its size", ZT516_GET_TIME, &node, 2, nullptr,
+         sizeof(zt516_time_out_t)},
+        {"clock set as two bytes", ZT516_SET_TIME, &time, 2, nullptr, 0},
+        {"clock set with a stray answer", ZT516_SET_TIME, &time, sizeof time, big, 4},
+        {"configuration into a longer record", ZT516_GET_CFG, &node, 2, big,
+         sizeof(radio_eeprom_cfg_t) + 1},
+        {"user text one byte short", ZT516_SET_USER_TEXT, &text, sizeof text - 1, nullptr, 0},
+        {"user text read into a shorter buffer", ZT516_GET_USER_TEXT, &node, 2, big,
+         RADIO_USER_TEXT_SIZE - 1},
+        {"interface power as a word", ZT516_SET_IFACE_POWER, &power, 2, nullptr, 0},
+        {"link quality as a byte", ZT516_LINK_QUALITY, &node, 2, big, 1},
+        {"noise scan into nothing", ZT516_NOISE_SCAN, big, sizeof(zt516_noise_request_t), nullptr,
+         0},
+        {"page of a time into nothing", ZT516_PAGE_OF_TIME, &time, sizeof time, nullptr, 0},
+        {"log pages into a shorter log", ZT516_LOG_PAGES, big, sizeof(zt516_pages_t), big,
+         sizeof(radio_log_t) - 1},
+        {"whole log without its log", ZT516_WHOLE_LOG, &node, 2, nullptr, 0},
+        {"full read into nothing", ZT516_FULL_READ, &node, 2, nullptr, 0},
+        {"log handed back without the log", ZT516_FREE_LOG, nullptr, 0, nullptr, 0},
+        {"next pending into nothing", ZT516_NEXT_PENDING, nullptr, 0, nullptr, 0},
+        {"routes with a stray record", ZT516_UPDATE_ROUTES, &node, 2, nullptr, 0},
+        {"reset with a stray answer", ZT516_RESET, nullptr, 0, &node, 2},
+        {"interface configuration into a shorter record", ZT516_IFACE_CONFIG, nullptr, 0, big,
+         sizeof(radio_iface_cfg_t) - 1},
+        {"search with a stray request record", ZT516_DISCOVER, &node, 2, big,
+         sizeof(zt516_found_t)},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        r.extra = &texts_;
+        EXPECT_EQ(zt516_driver.call(context_, &r), 87) << c.what;
+    }
+    EXPECT_TRUE(script_->written().empty());
+    EXPECT_TRUE(texts().empty());
 }
 
 TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
@@ -446,7 +510,7 @@ TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
     zt516_user_text_t t{};
     t.node = 9;
     std::memset(t.text, 'a', 245);
-    EXPECT_EQ(call(ZT516_SET_USER_TEXT, &t, nullptr), 87);
+    EXPECT_EQ(call<zt516_set_user_text_request>(&t), 87);
     EXPECT_TRUE(script_->written().empty());
     EXPECT_TRUE(texts().empty());
     // Page requests outside the ring: a first page above 507 or more than 508 pages.
@@ -454,7 +518,7 @@ TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
     for (const zt516_pages_t &p : bad_pages) {
         zt516_pages_t in = p;
         radio_log_t log{};
-        EXPECT_EQ(call(ZT516_LOG_PAGES, &in, &log), 87) << in.first << "+" << in.count;
+        EXPECT_EQ(call<zt516_log_pages_request>(&in, &log), 87) << in.first << "+" << in.count;
     }
     EXPECT_TRUE(script_->written().empty());
 }

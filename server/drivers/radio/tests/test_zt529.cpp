@@ -15,6 +15,7 @@
 #include "fake_channel.h"
 #include "fake_channel_test.h"
 #include "modbus/modbus.h"
+#include "request_case.h"
 
 namespace {
 
@@ -197,6 +198,11 @@ class ZT529 : public vqx_test::fake_channel_test {
         r.param2 = p2;
         return zt529_driver.call(context_, &r);
     }
+    // A request of kind K with its records and their sizes.
+    template <class K, class... R> int call(R... records) {
+        dev_driver_request_t r = dev_request_make<K>(records...);
+        return zt529_driver.call(context_, &r);
+    }
     void check_script() {
         EXPECT_TRUE(script_->failures().empty()) << script_->report();
         EXPECT_TRUE(script_->done()) << script_->report();
@@ -209,7 +215,7 @@ class ZT529 : public vqx_test::fake_channel_test {
 TEST_F(ZT529, SetTimeTakesOnlyMinusOneAsNowAndRefusesTimesBefore2000) {
     for (uint32_t t : {0u, 946684799u}) {
         zt516_node_time_t in{5, t};
-        EXPECT_EQ(call(ZT529_SET_TIME, &in, nullptr), 87) << t;
+        EXPECT_EQ(call<zt529_set_time_request>(&in), 87) << t;
     }
     EXPECT_TRUE(script_->written().empty());
 }
@@ -230,7 +236,7 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
     script_->expect(lr_rtu({6, 0, 0, 0, 9})).answer(lr_rtu({6, 0, 0, 0, 9}));
     zt516_noise_request_t in{0, true};
     radio_noise_scan_t out{};
-    ASSERT_EQ(call(ZT529_NOISE_SCAN, &in, &out), 0);
+    ASSERT_EQ(call<zt529_noise_scan_request>(&in, &out), 0);
     check_script();
     EXPECT_EQ(out.channel, 9);
     for (int c = 0; c < 16; ++c) {
@@ -242,13 +248,54 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
     }
 }
 
+// A request whose records are not those of its code's row is refused before anything is sent.
+// A log handed back without the log answered 0 having done nothing.
+TEST_F(ZT529, RequestsOfOtherSizesAreRefusedUnsent) {
+    uint16_t node = 3;
+    zt516_node_time_t time{node, 0xFFFFFFFFu};
+    zt529_text_in_t text{};
+    uint8_t big[1024] = {};
+    const vqx_test::request_case cases[] = {
+        {"READ_ALL without the address", ZT529_READ_ALL, nullptr, 0, big,
+         sizeof(radio_read_all_lr_t)},
+        {"READ_ALL into a shorter record", ZT529_READ_ALL, &node, 2, big,
+         sizeof(radio_read_all_lr_t) - 1},
+        {"READ_ALL of a four-byte address", ZT529_READ_ALL, big, 4, nullptr, 0},
+        {"clock set as two bytes", ZT529_SET_TIME, &time, 2, nullptr, 0},
+        {"clock into a null record of its size", ZT529_GET_TIME, &node, 2, nullptr,
+         sizeof(zt516_time_out_t)},
+        {"user text one byte short", ZT529_SET_USER_TEXT, &text, sizeof text - 1, nullptr, 0},
+        {"user text into a longer record", ZT529_GET_USER_TEXT, &node, 2, big,
+         sizeof(radio_lr_text_t) + 1},
+        {"logger settings with a stray answer", ZT529_LOGGER_SETTINGS, big,
+         sizeof(zt529_logger_settings_t), big, 1},
+        {"range log into a shorter log", ZT529_LOG_RANGE, big, sizeof(zt529_range_t), big,
+         sizeof(zt529_log_t) - 1},
+        {"noise scan into nothing", ZT529_NOISE_SCAN, big, sizeof(zt516_noise_request_t), nullptr,
+         0},
+        {"channel search into nothing", ZT529_FIND_CHANNEL, &node, 2, nullptr, 0},
+        {"log handed back without the log", ZT529_FREE_LOG, nullptr, 0, nullptr, 0},
+        {"errors cleared without the address", ZT529_CLEAR_ERRORS, nullptr, 0, nullptr, 0},
+        {"wake mode into nothing", ZT529_GET_WAKE_MODE, &node, 2, nullptr, 0},
+        {"summary into a shorter record", ZT529_LOGGER_SUMMARY, &node, 2, big,
+         sizeof(zt529_summary_t) - 1},
+        {"reset with a stray record", ZT529_RESET, &node, 2, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r = c.request();
+        EXPECT_EQ(zt529_driver.call(context_, &r), 87) << c.what;
+    }
+    EXPECT_TRUE(script_->written().empty());
+}
+
 TEST_F(ZT529, RamLogWithoutAReadAllIsEmptyAndNeedsNoRadio) {
     uint16_t node = 3;
     zt529_log_t log{};
-    ASSERT_EQ(call(ZT529_LOG_RAM, &node, &log), 0);
+    ASSERT_EQ(call<zt529_log_ram_request>(&node, &log), 0);
     EXPECT_EQ(log.count, 0u);
     EXPECT_EQ(log.items, nullptr);
-    EXPECT_EQ(call(ZT529_LOG_RAM, &node, nullptr), RADIO_E_INTERNAL);
+    EXPECT_EQ(call<zt529_log_ram_request>(&node, static_cast<zt529_log_t *>(nullptr)),
+              RADIO_E_INTERNAL);
     EXPECT_TRUE(script_->written().empty());
     for (uint32_t code : {3u, 10u, 35u})
         EXPECT_EQ(call(code, &node, nullptr), 87) << code;
