@@ -135,6 +135,21 @@ class access_fixture : public ::testing::Test {
         return pbuf_put_bytes(cp->reply, cp->request->data, cp->request->length);
     }
 
+    // One connection over a recording channel ("rec:" or "recx:"), served on this thread until
+    // the fed bytes run out.
+    void serve_recorded(const char *path) {
+        comm_device_t dev;
+        comm_device_init(&dev);
+        ASSERT_EQ(comm_device_create(&dev, path), 0);
+        ASSERT_EQ(comm_device_open(&dev, path, 0), 0);
+        vqxs::access_point point;
+        point.set = ap_.get();
+        point.path = path;
+        vqxs::access_connection_thread(&dev, &point);
+        comm_device_close(&dev);
+        comm_device_destroy(&dev);
+    }
+
     vqx_client &connect(uint16_t port = 0) {
         client_ = std::make_unique<vqx_client>();
         EXPECT_EQ(client_->connect(tcp_path(port ? port : ports_.at(0))), 0);
@@ -952,16 +967,7 @@ TEST_F(access_fixture, AnswersGoInOneWriteAndRequestsInOneReceive) {
         vqxs_packet_build(raw, 9, 5, 0, 0, data.data(), r.size);
         vqx_test::recording_feed(std::string(reinterpret_cast<char *>(raw), sizeof raw) + data);
 
-        comm_device_t dev;
-        comm_device_init(&dev);
-        ASSERT_EQ(comm_device_create(&dev, r.path), 0);
-        ASSERT_EQ(comm_device_open(&dev, r.path, 0), 0);
-        vqxs::access_point point;
-        point.set = ap_.get();
-        point.path = r.path;
-        vqxs::access_connection_thread(&dev, &point);
-        comm_device_close(&dev);
-        comm_device_destroy(&dev);
+        ASSERT_NO_FATAL_FAILURE(serve_recorded(r.path));
 
         std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
         ASSERT_EQ(writes.size(), 1u);
@@ -1012,16 +1018,7 @@ TEST_F(access_fixture, PipelinedRequestsAreAnsweredInOrder) {
         }
         vqx_test::recording_feed(bytes);
 
-        comm_device_t dev;
-        comm_device_init(&dev);
-        ASSERT_EQ(comm_device_create(&dev, "rec:c"), 0);
-        ASSERT_EQ(comm_device_open(&dev, "rec:c", 0), 0);
-        vqxs::access_point point;
-        point.set = ap_.get();
-        point.path = "rec:c";
-        vqxs::access_connection_thread(&dev, &point);
-        comm_device_close(&dev);
-        comm_device_destroy(&dev);
+        ASSERT_NO_FATAL_FAILURE(serve_recorded("rec:c"));
 
         std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
         ASSERT_EQ(writes.size(), 2u);
@@ -1050,16 +1047,7 @@ TEST_F(access_fixture, LinesAndARequestSentTogetherComeInOneReceive) {
     vqxs_packet_build(raw, 4, 5, 0, 0, "ab", 2);
     vqx_test::recording_feed("ver\r\nname\r\n" +
                              std::string(reinterpret_cast<char *>(raw), sizeof raw) + "ab");
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(comm_device_create(&dev, "rec:c"), 0);
-    ASSERT_EQ(comm_device_open(&dev, "rec:c", 0), 0);
-    vqxs::access_point point;
-    point.set = ap_.get();
-    point.path = "rec:c";
-    vqxs::access_connection_thread(&dev, &point);
-    comm_device_close(&dev);
-    comm_device_destroy(&dev);
+    ASSERT_NO_FATAL_FAILURE(serve_recorded("rec:c"));
     std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0].bytes, "0 27 ok\r\nVQX server V3.11.0 P1.111\r\n");
