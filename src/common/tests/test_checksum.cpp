@@ -128,8 +128,7 @@ TEST(Checksum, Crc32MatchesBitwiseReferenceOverLongBlocks) {
             SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << len);
             ASSERT_EQ(vqx::crc32(len, p), crc32_bitwise(p, len));
             const uint32_t head = vqx::crc32(offset + 1, data.data() + 200);
-            ASSERT_EQ(vqx::crc32_update(head, p, len),
-                      crc32_bitwise_from(~head, p, len));
+            ASSERT_EQ(vqx::crc32_update(head, p, len), crc32_bitwise_from(~head, p, len));
         }
     }
     const auto big = pseudo_random_bytes(70000);
