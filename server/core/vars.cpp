@@ -305,6 +305,7 @@ int vqxs_vars_init(vqxs_vars_t *t, vqxs::config *config) {
     t->computed_vars.clear();
     t->modified.clear();
     t->aliases.clear();
+    t->ordered.clear();
     t->change_counter = 0;
     // A cache kept outside the table tells a new table from an old one at the same address.
     static std::atomic<uint32_t> generations{0};
@@ -320,6 +321,7 @@ int vqxs_vars_init(vqxs_vars_t *t, vqxs::config *config) {
 void vqxs_vars_clear(vqxs_vars_t *t) {
     t->device_vars.clear();
     t->computed_vars.clear();
+    t->ordered.clear();
     t->vars.clear();
     t->device_inputs.clear();
     t->modified.clear();
@@ -680,26 +682,53 @@ bool vqxs_var_equal(const vqxs_var_t *p, const vqxs_var_t *s) {
 
 // ---- configuration and clients -------------------------------------------------------------
 
+namespace {
+
+// The table's variables in name order (the caller holds the table lock). Every change of the
+// set of variables moves the description change counter; the count is checked as well.
+const std::vector<vqxs_var_t *> &vars_ordered(vqxs_vars_t *t) {
+    if (t->ordered.size() != t->vars.size() || t->ordered_counter != t->change_counter) {
+        t->ordered.clear();
+        t->ordered.reserve(t->vars.size());
+        for (const auto &[name, v] : t->vars)
+            t->ordered.push_back(v.get());
+        t->ordered_counter = t->change_counter;
+    }
+    return t->ordered;
+}
+
+// Bytes of one variable's values entry at most: valid, kind, value, change counter, writable.
+constexpr uint32_t vars_value_entry_max = 1 + 1 + VQXS_VAR_VALUE_SIZE + 4 + 1;
+
+} // namespace
+
 int vqxs_vars_serialize(vqxs_vars_t *t, uint32_t client_counter, pbuf_t *reply) {
     int rc = vqxs_var_lock(t);
     if (rc != 0) return rc;
+    // Released however the writer ends.
+    struct var_hold {
+        vqxs_vars_t *vars;
+        ~var_hold() { vqxs_var_unlock(vars); }
+    } hold{t};
     bool full = client_counter != t->change_counter;
-    uint32_t size = 4;
+    const std::vector<vqxs_var_t *> *ordered;
+    try {
+        ordered = &vars_ordered(t);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot reserve var reply");
+    }
+    uint64_t size = 4 + uint64_t(ordered->size()) * vars_value_entry_max;
     if (full) {
         size += 12;
         for (const auto &a : t->aliases)
             size += 8 + uint32_t(a.name.size() + a.alias.size()) + 2;
         for (const auto &[seq, d] : t->device_inputs)
             size += 8 + uint32_t(d->title.size() + d->type.size()) + 2 + 2 + 4 + 4 + 1 + 4;
-        for (const auto &[name, v] : t->vars)
-            size += 8 + uint32_t(name.size() + v->info.size()) + 2 + 2 + 4 + 4;
+        for (const vqxs_var_t *v : *ordered)
+            size += 8 + uint32_t(v->name.size() + v->info.size()) + 2 + 2 + 4 + 4;
     }
-    for (const auto &[name, v] : t->vars)
-        size += 1 + 1 + v->value_size + 4 + 1;
-    if (pbuf_reserve(reply, size) != 0) {
-        vqxs_var_unlock(t);
+    if (size > UINT32_MAX || pbuf_reserve(reply, uint32_t(size)) != 0)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot reserve var reply");
-    }
     // The space is reserved: the appends below cannot fail.
     pbuf_put_u32(reply, t->change_counter);
     if (full) {
@@ -718,23 +747,37 @@ int vqxs_vars_serialize(vqxs_vars_t *t, uint32_t client_counter, pbuf_t *reply) 
             pbuf_put_u8(reply, d->kind);
             pbuf_put_u32(reply, d->sequence);
         }
-        pbuf_put_u32(reply, uint32_t(t->vars.size()));
-        for (const auto &[name, v] : t->vars) {
-            pbuf_put_string(reply, name.c_str());
+        pbuf_put_u32(reply, uint32_t(ordered->size()));
+        for (const vqxs_var_t *v : *ordered) {
+            pbuf_put_string(reply, v->name.c_str());
             pbuf_put_string(reply, v->info.c_str());
             pbuf_put_i16(reply, int16_t(v->group_type));
             pbuf_put_u32(reply, v->owner);
             pbuf_put_u32(reply, v->device_input != nullptr ? v->device_input->sequence : 0);
         }
     }
-    for (const auto &[name, v] : t->vars) {
-        pbuf_put_u8(reply, v->valid ? 1 : 0);
-        pbuf_put_u8(reply, v->kind);
-        pbuf_put_bytes(reply, v->value, v->value_size);
-        pbuf_put_u32(reply, v->change_counter);
-        pbuf_put_u8(reply, v->writable ? 1 : 0);
+    // The values of every poll, written straight into the reserved space. The whole value
+    // array is copied (a fixed size, no call), its unused end overwritten by what follows; the
+    // variables a few places ahead are fetched meanwhile.
+    static_assert(vars_value_entry_max == 7 + sizeof(vqxs_var_t::value));
+    uint8_t *start = reply->data + reply->cursor;
+    uint8_t *p = start;
+    const size_t n = ordered->size();
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + ahead < n) __builtin_prefetch((*ordered)[i + ahead]);
+        const vqxs_var_t *v = (*ordered)[i];
+        *p++ = v->valid ? 1 : 0;
+        *p++ = v->kind;
+        memcpy(p, v->value, sizeof v->value);
+        p += v->value_size;
+        vqx::put_le32(p, v->change_counter);
+        p += 4;
+        *p++ = v->writable ? 1 : 0;
     }
-    return vqxs_var_unlock(t);
+    reply->cursor += uint32_t(p - start);
+    if (reply->length < reply->cursor) reply->length = reply->cursor;
+    return 0;
 }
 
 int vqxs_vars_load_aliases(vqxs_vars_t *t, cfg_node_t *tree) {

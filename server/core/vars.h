@@ -150,6 +150,11 @@ struct vqxs_vars_t {
     // The site's name and alias for vqxs_var_find_external; set by the site.
     std::string site_name;
     std::string site_alias;
+    // The variables in name order for command 10's values, as of the description change
+    // counter ordered_counter (rebuilt when the counter or the count differs): a walk of the
+    // map takes a node and its variable, scattered, per variable and per pass.
+    std::vector<vqxs_var_t *> ordered;
+    uint32_t ordered_counter = 0;
 };
 
 // Walks the variables in name order.

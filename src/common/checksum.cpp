@@ -4,6 +4,10 @@
 
 #include "common/byteorder.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // CRC-32 tables for slicing by 16: table[0] is the classic byte table; table[k][n] is the CRC
@@ -92,12 +96,92 @@ void crc16_modbus_update(uint16_t *crc, uint8_t byte) {
     *crc = static_cast<uint16_t>(next);
 }
 
+#if defined(__x86_64__)
+
+namespace {
+
+// CRC-32 of whole 16-byte blocks (at least four) by carry-less multiplication: four 128-bit
+// lanes fold the data 64 bytes a step, then into one lane, and a Barrett reduction takes the
+// lane to 32 bits. The constants are powers of x modulo the bit-reflected polynomial for the
+// fold distances (512 bits, 128 bits, 64 bits) and the polynomial with its Barrett quotient.
+// `crc` is the register (complemented) value, as is the result.
+#define CRC32_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+CRC32_FOLD_TARGET inline __m128i crc32_load(const uint8_t *at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// a * x^k folded onto b: the low half by one constant, the high half by the other.
+CRC32_FOLD_TARGET inline __m128i crc32_fold(__m128i a, __m128i k, __m128i b) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
+}
+
+CRC32_FOLD_TARGET uint32_t crc32_fold_blocks(uint32_t crc, const uint8_t *p, size_t length) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i x1 = _mm_xor_si128(crc32_load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = crc32_load(p + 16);
+    __m128i x3 = crc32_load(p + 32);
+    __m128i x4 = crc32_load(p + 48);
+    p += 64;
+    length -= 64;
+    for (; length >= 64; p += 64, length -= 64) {
+        x1 = crc32_fold(x1, k1k2, crc32_load(p));
+        x2 = crc32_fold(x2, k1k2, crc32_load(p + 16));
+        x3 = crc32_fold(x3, k1k2, crc32_load(p + 32));
+        x4 = crc32_fold(x4, k1k2, crc32_load(p + 48));
+    }
+    x1 = crc32_fold(x1, k3k4, x2);
+    x1 = crc32_fold(x1, k3k4, x3);
+    x1 = crc32_fold(x1, k3k4, x4);
+    for (; length >= 16; p += 16, length -= 16)
+        x1 = crc32_fold(x1, k3k4, crc32_load(p));
+    // 128 bits to 64, then to 32 + 32 for the reduction.
+    __m128i x2r = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2r);
+    x2r = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, low32);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, k5, 0x00), x2r);
+    // Barrett reduction.
+    x2r = _mm_and_si128(x1, low32);
+    x2r = _mm_clmulepi64_si128(x2r, poly, 0x10);
+    x2r = _mm_and_si128(x2r, low32);
+    x2r = _mm_clmulepi64_si128(x2r, poly, 0x00);
+    x1 = _mm_xor_si128(x1, x2r);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+// Below this many bytes the tables are as quick as the set-up of the lanes.
+constexpr size_t crc32_fold_least = 64;
+
+// Until this is set (a CRC in another library's start-up), the tables serve.
+const bool crc32_fold_ok = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}();
+
+} // namespace
+
+#endif
+
 namespace vqx {
 
 uint32_t crc32_update(uint32_t crc, const void *bytes, size_t length) {
     const uint8_t *p = static_cast<const uint8_t *>(bytes);
     const auto &t = crc32_table;
     crc = ~crc;
+#if defined(__x86_64__)
+    if (length >= crc32_fold_least && crc32_fold_ok) {
+        size_t blocks = length & ~static_cast<size_t>(15);
+        crc = crc32_fold_blocks(crc, p, blocks);
+        p += blocks;
+        length -= blocks;
+    }
+#endif
     for (; length >= 16; p += 16, length -= 16) {
         // The CRC register covers the first four bytes; the other twelve only contribute
         // their own table values, shifted by the bytes that follow them.

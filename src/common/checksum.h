@@ -1,7 +1,8 @@
 // Checksums of the device protocols and the client-server protocol.
 //
 // CRC-16/ARC (nibble table), CRC-16/MODBUS and CRC-16/ARC byte by byte (no table), CRC-32 of
-// IEEE 802.3 / zlib (table-driven, sixteen bytes per step) and the Dallas/Maxim 1-Wire CRC-8.
+// IEEE 802.3 / zlib (carry-less multiplication over 16-byte blocks where the processor has it,
+// else table-driven, sixteen bytes per step) and the Dallas/Maxim 1-Wire CRC-8.
 // All functions are pure; the tables are constants built at compile time. No locks.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "base/config.h"
 #include "base/status.h"
@@ -14,6 +15,7 @@
 #include "db/vqxdb.h"
 #include "devices/col_water.h"
 #include "devices/db_cache.h"
+#include "devices/device.h"
 #include "devices/device_manager.h"
 #include "records/command_records.h"
 
@@ -47,6 +49,28 @@ int cmd_site_bad_request(const char *what) {
 // stays in the list, and the alarm manager writes the files again at the next change.
 int cmd_site_save_alarm_states() {
     return vqxs_alarm_state_save_all();
+}
+
+// The devices' request bits: a number that is no device's is skipped, and a device asked for
+// no bits is left as it is (no bit to set). A client lists its devices in the manager's order
+// as a rule, so each search starts after the device found last: one pass over the devices
+// for the whole request instead of one per device.
+void cmd_site_request_flags(vqxs::device_manager *manager,
+                            const std::vector<vqx_site_device_bits_t> &asked) {
+    if (manager == nullptr) return;
+    const std::vector<vqxs_device_t *> &all = manager->devices();
+    const size_t n = all.size();
+    size_t next = 0;
+    for (const vqx_site_device_bits_t &d : asked) {
+        if (d.bits == 0) continue;
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = next + k < n ? next + k : next + k - n;
+            if (all[i]->id != d.number) continue;
+            static_cast<vqxs::device *>(all[i])->request_client_flags(d.bits);
+            next = i + 1 < n ? i + 1 : 0;
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -97,9 +121,7 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     const uint32_t alarm_config_counter = r.counters[1];
     const uint32_t warnings_counter = r.counters[2];
     const uint32_t watering_counter = r.counters[3];
-    // The devices' request bits: a number that is no device's is skipped.
-    for (const vqx_site_device_bits_t &d : r.devices)
-        manager->set_client_flags(d.number, d.bits);
+    cmd_site_request_flags(manager, r.devices);
 
     vqxdb_t *db = vqxs_db_main();
     int32_t change_time = -1;

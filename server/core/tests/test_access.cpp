@@ -135,6 +135,21 @@ class access_fixture : public ::testing::Test {
         return pbuf_put_bytes(cp->reply, cp->request->data, cp->request->length);
     }
 
+    // One connection over a recording channel ("rec:" or "recx:"), served on this thread until
+    // the fed bytes run out.
+    void serve_recorded(const char *path) {
+        comm_device_t dev;
+        comm_device_init(&dev);
+        ASSERT_EQ(comm_device_create(&dev, path), 0);
+        ASSERT_EQ(comm_device_open(&dev, path, 0), 0);
+        vqxs::access_point point;
+        point.set = ap_.get();
+        point.path = path;
+        vqxs::access_connection_thread(&dev, &point);
+        comm_device_close(&dev);
+        comm_device_destroy(&dev);
+    }
+
     vqx_client &connect(uint16_t port = 0) {
         client_ = std::make_unique<vqx_client>();
         EXPECT_EQ(client_->connect(tcp_path(port ? port : ports_.at(0))), 0);
@@ -952,16 +967,7 @@ TEST_F(access_fixture, AnswersGoInOneWriteAndRequestsInOneReceive) {
         vqxs_packet_build(raw, 9, 5, 0, 0, data.data(), r.size);
         vqx_test::recording_feed(std::string(reinterpret_cast<char *>(raw), sizeof raw) + data);
 
-        comm_device_t dev;
-        comm_device_init(&dev);
-        ASSERT_EQ(comm_device_create(&dev, r.path), 0);
-        ASSERT_EQ(comm_device_open(&dev, r.path, 0), 0);
-        vqxs::access_point point;
-        point.set = ap_.get();
-        point.path = r.path;
-        vqxs::access_connection_thread(&dev, &point);
-        comm_device_close(&dev);
-        comm_device_destroy(&dev);
+        ASSERT_NO_FATAL_FAILURE(serve_recorded(r.path));
 
         std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
         ASSERT_EQ(writes.size(), 1u);
@@ -981,6 +987,57 @@ TEST_F(access_fixture, AnswersGoInOneWriteAndRequestsInOneReceive) {
     }
 }
 
+// Two requests sent together: the second is taken from the bytes the first one's receive
+// brought, or, when its header or data crosses the end of the input buffer, completed by the
+// next receive; each gets its own answer with its own data, in order.
+TEST_F(access_fixture, PipelinedRequestsAreAnsweredInOrder) {
+    start();
+    ASSERT_EQ(vqx_test::recording_register(), 0);
+    struct row {
+        uint32_t first, second; // data sizes
+        std::vector<uint32_t> reads;
+    };
+    const row rows[] = {
+        {100, 200, {356}},              // both in one receive
+        {16300, 1000, {16384, 972}},    // the second's header crosses the buffer's end
+        {16328, 0, {16384}},            // the second's header ends the buffer
+        {16000, 20000, {16384, 19672}}, // the rest of the second's data is larger than the buffer
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.first) + " + " + std::to_string(r.second));
+        vqx_test::recording_reset();
+        std::string bytes, data[2];
+        const uint32_t sizes[2] = {r.first, r.second};
+        for (int k = 0; k < 2; ++k) {
+            data[k].resize(sizes[k]);
+            for (uint32_t i = 0; i < sizes[k]; ++i)
+                data[k][i] = static_cast<char>(i * 5 + k);
+            uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+            vqxs_packet_build(raw, static_cast<uint16_t>(k + 1), 5, 0, 0, data[k].data(), sizes[k]);
+            bytes += std::string(reinterpret_cast<char *>(raw), sizeof raw) + data[k];
+        }
+        vqx_test::recording_feed(bytes);
+
+        ASSERT_NO_FATAL_FAILURE(serve_recorded("rec:c"));
+
+        std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
+        ASSERT_EQ(writes.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            const std::string &out = writes[k].bytes;
+            ASSERT_EQ(out.size(), VQXS_PACKET_HEADER_SIZE + sizes[k]);
+            vqxs_packet_header_t h;
+            ASSERT_EQ(vqxs_packet_check_header(reinterpret_cast<const uint8_t *>(out.data()), &h),
+                      VQXS_PACKET_OK);
+            EXPECT_EQ(h.request_id, static_cast<uint16_t>(k + 1));
+            EXPECT_TRUE(out.compare(VQXS_PACKET_HEADER_SIZE, std::string::npos, data[k]) == 0);
+        }
+        std::vector<uint32_t> reads;
+        for (const vqx_test::recording_call &c : vqx_test::recording_reads())
+            if (!c.bytes.empty()) reads.push_back(static_cast<uint32_t>(c.bytes.size()));
+        EXPECT_EQ(reads, r.reads);
+    }
+}
+
 // Lines and a request sent together come in one receive and are answered one write each.
 TEST_F(access_fixture, LinesAndARequestSentTogetherComeInOneReceive) {
     start();
@@ -990,16 +1047,7 @@ TEST_F(access_fixture, LinesAndARequestSentTogetherComeInOneReceive) {
     vqxs_packet_build(raw, 4, 5, 0, 0, "ab", 2);
     vqx_test::recording_feed("ver\r\nname\r\n" +
                              std::string(reinterpret_cast<char *>(raw), sizeof raw) + "ab");
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(comm_device_create(&dev, "rec:c"), 0);
-    ASSERT_EQ(comm_device_open(&dev, "rec:c", 0), 0);
-    vqxs::access_point point;
-    point.set = ap_.get();
-    point.path = "rec:c";
-    vqxs::access_connection_thread(&dev, &point);
-    comm_device_close(&dev);
-    comm_device_destroy(&dev);
+    ASSERT_NO_FATAL_FAILURE(serve_recorded("rec:c"));
     std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0].bytes, "0 27 ok\r\nVQX server V3.11.0 P1.111\r\n");

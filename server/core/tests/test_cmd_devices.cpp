@@ -229,6 +229,44 @@ TEST_F(DeviceCommands, SiteDataCarriesEveryDevicesPollEntry) {
     EXPECT_TRUE(cmd_devices_starting(v[6]));
 }
 
+// The request's bits reach their devices in whatever order the client lists them (the
+// manager's order is 12, 3); a device asked for no bits and a number of no device (an entry
+// per device all the same) change nothing. The bits of a device add up from request to request.
+TEST_F(DeviceCommands, SiteDataBitsReachTheirDevicesInAnyOrder) {
+    connect();
+    login();
+    struct entry {
+        uint16_t number;
+        uint32_t bits;
+    };
+    struct row {
+        const char *what;
+        std::vector<entry> entries;
+        uint32_t flags12, flags3; // after the request
+    };
+    const row rows[] = {
+        {"the manager's order", {{12, 0x1}, {3, 0x2}}, 0x1, 0x2},
+        {"the other order", {{3, 0x4}, {12, 0x8}}, 0x9, 0x6},
+        {"no bits, no such device", {{77, 0x1}, {3, 0}}, 0x9, 0x6},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        pbuf_t req;
+        pbuf_init(&req);
+        for (int i = 0; i < 4; ++i)
+            pbuf_put_u32(&req, 0);
+        for (const entry &e : r.entries) {
+            pbuf_put_u16(&req, e.number);
+            pbuf_put_u32(&req, e.bits);
+        }
+        std::string request(reinterpret_cast<char *>(req.data), req.length);
+        pbuf_free(&req);
+        ASSERT_EQ(call(9, 0, request), 0);
+        EXPECT_EQ(devices()->find_device(12)->client_flags & 0xFu, r.flags12);
+        EXPECT_EQ(devices()->find_device(3)->client_flags & 0xFu, r.flags3);
+    }
+}
+
 TEST_F(DeviceCommands, DeviceCountsAndLookupsThroughTheSite) {
     EXPECT_EQ(vqxs_device_find_by_name(devices(), "Piec 2")->id, 3u);
     vqxs_site_device_counts_t counts;

@@ -567,6 +567,41 @@ TEST_F(VarsTable, Command10SendsTheDescriptionOnlyToAClientWithAnotherCounter) {
     pbuf_free(&pb);
 }
 
+// The values part follows the table from answer to answer: a variable added after an answer
+// takes its place in name order, a stored value shows in the next one, a cleared table has
+// none. The answer goes after what the buffer holds.
+TEST_F(VarsTable, Command10ValuesFollowTheTableAsItChanges) {
+    make("v10", "b", 1, 1);
+    make("v2", "b", 2, 1);
+    // The value byte of each entry (valid, kind, one value byte, counter, writable).
+    auto values = [&] {
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(pbuf_put_u16(&pb, 0xBEEF), 0);
+        EXPECT_EQ(vqxs_vars_serialize(&t_, t_.change_counter, &pb), 0);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(pb.cursor, pb.length);
+        EXPECT_EQ(pb.length, 2 + 4 + 8 * vqxs_vars_count(&t_));
+        EXPECT_EQ(pb.data[0] | pb.data[1] << 8, 0xBEEF);
+        for (uint32_t at = 6; at + 8 <= pb.length; at += 8) {
+            EXPECT_EQ(pb.data[at], 1);     // valid
+            EXPECT_EQ(pb.data[at + 1], 1); // kind
+            out.push_back(pb.data[at + 2]);
+        }
+        pbuf_free(&pb);
+        return out;
+    };
+    EXPECT_EQ(values(), (std::vector<uint8_t>{2, 1})); // "v2" before "v10"
+    make("a", "b", 3, 1);
+    EXPECT_EQ(values(), (std::vector<uint8_t>{3, 2, 1}));
+    uint8_t cell[5] = {9};
+    ASSERT_EQ(vqxs_var_set_value(&t_, nullptr, "v2", cell, true), 0);
+    EXPECT_EQ(values(), (std::vector<uint8_t>{3, 9, 1}));
+    vqxs_vars_clear(&t_);
+    EXPECT_EQ(values(), std::vector<uint8_t>{});
+    EXPECT_EQ(t_.mutex.count, 0u);
+}
+
 TEST(VarsConfig, UserVariablesAndAliasesAreLoaded) {
     vars_config cfg(
         "/var/1\nname dev/t\nalias Temperatura\n/var/2\nalias Nic\n/var/3\nname x\n"

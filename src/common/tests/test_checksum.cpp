@@ -10,14 +10,18 @@ namespace {
 const char digits[] = "123456789";
 
 // Bit-at-a-time references, independent of the tables under test.
-uint32_t crc32_bitwise(const uint8_t *p, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
+// From the register value `crc` (the complement of a running CRC-32).
+uint32_t crc32_bitwise_from(uint32_t crc, const uint8_t *p, size_t n) {
     for (size_t i = 0; i < n; i++) {
         crc ^= p[i];
         for (int k = 0; k < 8; k++)
             crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
     return ~crc;
+}
+
+uint32_t crc32_bitwise(const uint8_t *p, size_t n) {
+    return crc32_bitwise_from(0xFFFFFFFFu, p, n);
 }
 
 uint16_t crc16_bitwise(uint16_t crc, const uint8_t *p, size_t n) {
@@ -111,6 +115,28 @@ TEST(Checksum, AllAlgorithmsMatchBitwiseReferenceAtEveryLengthAndAlignment) {
         }
     }
     EXPECT_EQ(vqx::crc32(data.size(), data.data()), crc32_bitwise(data.data(), data.size()));
+}
+
+// Long blocks take the folding path where the processor has it: every length through several
+// 64-byte steps, the 16-byte steps and the tail, at every alignment of a 16-byte load, from
+// a running value too, against the bitwise reference.
+TEST(Checksum, Crc32MatchesBitwiseReferenceOverLongBlocks) {
+    const auto data = pseudo_random_bytes(600);
+    for (size_t offset = 0; offset < 16; offset++) {
+        for (size_t len = 0; len <= 400; len++) {
+            const uint8_t *p = data.data() + offset;
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << len);
+            ASSERT_EQ(vqx::crc32(len, p), crc32_bitwise(p, len));
+            const uint32_t head = vqx::crc32(offset + 1, data.data() + 200);
+            ASSERT_EQ(vqx::crc32_update(head, p, len), crc32_bitwise_from(~head, p, len));
+        }
+    }
+    const auto big = pseudo_random_bytes(70000);
+    EXPECT_EQ(vqx::crc32(big.size(), big.data()), crc32_bitwise(big.data(), big.size()));
+    // All ones and all zeros, where a lost carry-less product would show first.
+    const std::vector<uint8_t> ones(1000, 0xFF), zeros(1000, 0);
+    EXPECT_EQ(vqx::crc32(ones.size(), ones.data()), crc32_bitwise(ones.data(), ones.size()));
+    EXPECT_EQ(vqx::crc32(zeros.size(), zeros.data()), crc32_bitwise(zeros.data(), zeros.size()));
 }
 
 TEST(Checksum, Crc32UpdateContinuesAcrossAnySplit) {
