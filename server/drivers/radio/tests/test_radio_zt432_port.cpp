@@ -104,13 +104,6 @@ int rz_lookup(void *, const char *name, vqxs_device_path_parent_t *out) {
     return 0;
 }
 
-int rz_call(const dev_driver_t *driver, void *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = p1;
-    r.param2 = p2;
-    return driver->call(ctx, &r);
-}
 // A request of kind K with its records and their sizes.
 template <class K, class... R> int rz_call(const dev_driver_t *driver, void *ctx, R... records) {
     dev_driver_request_t r = dev_request_make<K>(records...);
