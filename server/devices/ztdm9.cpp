@@ -507,9 +507,19 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     const bool auto_read = vqxs_device_get_auto_log_read(device);
     const bool auto_clock = ztdm9dev_auto_clock(device);
-    auto record = std::make_unique<vqxs_ztdm9_data_t>();
+    // The record is made in the device's current-data record itself (the status set below
+    // compares it with the one its snapshot was encoded from): no record of the poll's own
+    // to fill and copy.
+    vqxs::device *object = vqxs::device::from_view(device);
+    std::unique_ptr<vqxs_ztdm9_data_t> own;
+    vqxs_ztdm9_data_t *record = nullptr;
     {
         vqxs_device_guard lock(device);
+        record = static_cast<vqxs_ztdm9_data_t *>(object->data_record());
+        if (record == nullptr || object->data_size() != sizeof *record) {
+            own = std::make_unique<vqxs_ztdm9_data_t>();
+            record = own.get();
+        }
         if (info_read) {
             p->info = work->info;
             p->info_valid = 1;
@@ -523,13 +533,13 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         }
         p->valid = 1;
         ztdm9_device_fill_record(p->info, p->status, p->general, p->model->inputs, p->slots,
-                                 record.get());
+                                 record);
+        record->bytes[ZTDM9_R_AUTO_READ] = auto_read ? 1 : 0;
+        record->bytes[ZTDM9_R_AUTO_CLOCK] = auto_clock ? 1 : 0;
     }
-    record->bytes[ZTDM9_R_AUTO_READ] = auto_read ? 1 : 0;
-    record->bytes[ZTDM9_R_AUTO_CLOCK] = auto_clock ? 1 : 0;
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record.get());
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
 }
 
 // ---- device functions ----
