@@ -452,10 +452,14 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     *read = true;
     rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     zt684dev_housing_event(device, record);
+    // The reading's step changes the record's reading state only: shown again when it did.
+    const auto shown_auto_read = record.auto_read;
+    const auto shown_progress = record.read_progress;
     const int read_rc = zt684dev_auto_read(device, poll->request, &record);
     if (read_rc != 0 && read_rc != VQXS_E_LOCKED)
         vqxs_log(SYS_LOG_WARNING, "ZT684 <%s> logging memory read failed: 0x%x", device->name,
                  unsigned(read_rc));
+    if (record.auto_read == shown_auto_read && record.read_progress == shown_progress) return rc;
     {
         zt62x::device_hold hold(device);
         p->record = record;
