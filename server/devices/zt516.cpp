@@ -394,29 +394,16 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 
 // ---- variables and log ----------------------------------------------------------------------
 
-struct zt516dev_value {
-    const char *name; // the logger's own name text
-    const char *info;
-    int32_t value;
-    bool valid;
-};
-
-// At most one value of each kind.
-struct zt516dev_value_list {
-    zt516dev_value items[3];
-    int count = 0;
-    const zt516dev_value *begin() const { return items; }
-    const zt516dev_value *end() const { return items + count; }
-};
+using zt516dev_value = radio_class_value;
 
 // The values of a logger's entry: temperature, humidity, input (named as the logger names
 // them: the list lives no longer than the logger).
-zt516dev_value_list zt516dev_values(const zt516dev_logger &l) {
-    zt516dev_value_list out;
+radio_class_values<3> zt516dev_values(const zt516dev_logger &l) {
+    radio_class_values<3> out;
     const vqxc_zt516_logger_t &e = l.entry;
     const bool valid = l.answered && e.bytes[ZT516_L_VALID] != 0;
     auto add = [&](const char *name, const char *info, int32_t value, bool good) {
-        out.items[out.count++] = {name, info, value, valid && good};
+        out.add(name, info, value, valid && good);
     };
     if (e.bytes[ZT516_L_HAS_T])
         add(l.names.t, zt516dev_t_info, zt516dev_s16(e, ZT516_L_T), e.bytes[ZT516_L_T_ERROR] == 0);

@@ -322,31 +322,18 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 
 // ---- variables and log ----------------------------------------------------------------------
 
-struct zt529dev_value {
-    const char *name; // the logger's own name text
-    const char *info;
-    int32_t value;
-    bool valid;
-};
+using zt529dev_value = radio_class_value;
 
-// The temperature and, with humidity, the humidity (named as the logger names them: the list
-// lives no longer than the logger).
-struct zt529dev_value_list {
-    zt529dev_value items[2];
-    int count = 0;
-    const zt529dev_value *begin() const { return items; }
-    const zt529dev_value *end() const { return items + count; }
-};
-
-zt529dev_value_list zt529dev_values(const zt529dev_logger &l) {
-    zt529dev_value_list out;
+// The temperature and, with humidity, the humidity.
+radio_class_values<2> zt529dev_values(const zt529dev_logger &l) {
+    radio_class_values<2> out;
     const uint8_t *b = l.entry.bytes;
     const bool valid = l.answered && b[ZT529_L_VALID] != 0;
-    out.items[out.count++] = {l.names.t, zt529dev_t_info,
-                              int16_t(vqx::get_le16(b + ZT529_L_TEMPERATURE)), valid && b[100] == 0};
+    out.add(l.names.t, zt529dev_t_info, int16_t(vqx::get_le16(b + ZT529_L_TEMPERATURE)),
+            valid && b[100] == 0);
     if (b[ZT529_L_HAS_HUMIDITY])
-        out.items[out.count++] = {l.names.rh, zt529dev_rh_info,
-                                  vqx::get_le16(b + ZT529_L_HUMIDITY), valid && b[101] == 0};
+        out.add(l.names.rh, zt529dev_rh_info, vqx::get_le16(b + ZT529_L_HUMIDITY),
+                valid && b[101] == 0);
     return out;
 }
 
