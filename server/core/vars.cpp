@@ -245,6 +245,24 @@ void vars_read_modified(vqxs_vars_t *t, vqxs_var_t *v) {
     vqxs_config_unlock(t->config);
 }
 
+// Stores the info text and its copy beside the value (may throw std::bad_alloc).
+void vars_info_assign(vqxs_var_t *v, const char *info, size_t length) {
+    v->info.assign(info, length);
+    if (length < VQXS_VAR_INFO_HELD) {
+        std::memcpy(v->info_held, info, length);
+        v->info_held_size = uint8_t(length);
+    } else {
+        v->info_held_size = VQXS_VAR_INFO_HELD;
+    }
+}
+
+// True when info is the variable's info text (length: info's).
+bool vars_info_same(const vqxs_var_t *v, const char *info, size_t length) {
+    if (v->info_held_size < VQXS_VAR_INFO_HELD)
+        return v->info_held_size == length && std::memcmp(v->info_held, info, length) == 0;
+    return v->info.size() == length && std::memcmp(v->info.data(), info, length) == 0;
+}
+
 int vars_create(vqxs_vars_t *t, vqxs_var_t **out, uint32_t owner, const char *name,
                 const char *description, uint16_t group_type, const char *info, uint8_t kind) {
     if (name == nullptr || name[0] == 0 || info == nullptr || info[0] == 0)
@@ -253,7 +271,7 @@ int vars_create(vqxs_vars_t *t, vqxs_var_t **out, uint32_t owner, const char *na
         auto v = std::make_unique<vqxs_var_t>();
         v->name = name;
         v->description = description != nullptr && description[0] != 0 ? description : name;
-        v->info = info;
+        vars_info_assign(v.get(), info, std::strlen(info));
         v->group_type = group_type;
         v->group_name = vars_group_name(group_type);
         v->value_size = vars_value_size(vars_type(v->info));
@@ -416,9 +434,10 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
     if (v == nullptr) {
         int rc = vars_create(t, &v, owner, name, description, group_type, info, kind);
         if (rc != 0) return rc;
-    } else if (info != nullptr && info[0] != 0 && std::strcmp(v->info.c_str(), info) != 0) {
+    } else if (info != nullptr && info[0] != 0 &&
+               !vars_info_same(v, info, std::strlen(info))) {
         try {
-            v->info = info;
+            vars_info_assign(v, info, std::strlen(info));
         } catch (...) {
             return vars_no_memory("variable");
         }

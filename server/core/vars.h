@@ -43,6 +43,8 @@ class config;
 
 // Bytes of a raw value (the widest type, "r").
 #define VQXS_VAR_VALUE_SIZE 5
+// The longest info text a variable keeps beside its value for the stores' comparison.
+#define VQXS_VAR_INFO_HELD 96
 
 // Titles of device inputs: the default one of device models, and the group every variable
 // gets at creation.
@@ -78,10 +80,15 @@ struct vqxs_var_t {
     uint8_t kind = 0;
     bool writable = false;       // a write target is registered
     uint32_t change_counter = 0; // + 1 at every value store and at creation
-    std::string info;            // its first character is the value type
-    // Follower and buddy writes.
+    // Follower and buddy writes (every store looks whether there are any).
     std::vector<std::string> followers;
     std::string buddy; // the variable this one follows; empty for none
+    // The info text as the table last stored it, kept beside the fields above when it fits, so
+    // that a store giving the same info text again does not read the text's own memory.
+    // info_held_size: its length, VQXS_VAR_INFO_HELD when it does not fit (or is not known).
+    uint8_t info_held_size = VQXS_VAR_INFO_HELD;
+    char info_held[VQXS_VAR_INFO_HELD] = {};
+    std::string info; // its first character is the value type; set through vqxs_var_set
     std::string name;        // unique; a device variable is "<device>/<input>"
     std::string description; // the name when none was given
     std::string group_name;

@@ -39,6 +39,25 @@
 #include "radio/zt516.h"
 #include "records/radio_logger_records.h"
 
+// One value of a logger as its class publishes and logs it, named by a text the logger keeps
+// (a list of them lives no longer than the logger), and a list of at most N of them.
+struct radio_class_value {
+    const char *name;
+    const char *info;
+    int32_t value;
+    bool valid;
+};
+
+template <int N> struct radio_class_values {
+    radio_class_value items[N];
+    int count = 0;
+    void add(const char *name, const char *info, int32_t value, bool valid) {
+        if (count < N) items[count++] = {name, info, value, valid};
+    }
+    const radio_class_value *begin() const { return items; }
+    const radio_class_value *end() const { return items + count; }
+};
+
 template <class State, class Check, class Publish, class Raise>
 int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read, Check check,
                       Publish publish, Raise raise) {

@@ -92,9 +92,10 @@ int zt420dev_set_clock(vqxs_device_t *device, uint32_t now, void *user) {
 
 int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt420dev_poll_ms;
-    zt420_data_t data = ztmod_class_data<zt420_data_t>(device);
+    bool identified = false;
+    zt420_data_t data = ztmod_class_data<zt420_data_t>(device, &identified);
     int rc = 0;
-    if (!ztmod_class_identified(device)) rc = zt420dev_identify(device, poll->request, &data);
+    if (!identified) rc = zt420dev_identify(device, poll->request, &data);
     uint32_t present = 0;
     for (uint8_t i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
         zt420_input_t in{};

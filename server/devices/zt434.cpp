@@ -70,9 +70,10 @@ int zt434dev_values(const zt434_data_t &d, ztmod_value_t *out) {
 
 int zt434dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt434dev_poll_ms;
-    zt434_data_t data = ztmod_class_data<zt434_data_t>(device);
+    bool identified = false;
+    zt434_data_t data = ztmod_class_data<zt434_data_t>(device, &identified);
     int rc = 0;
-    if (!ztmod_class_identified(device)) {
+    if (!identified) {
         zt432_ident_t ident{};
         rc = vqxs_device_call_on<zt434_identify_request>(device, poll->request, &ident);
         if (rc == 0) {

@@ -73,9 +73,10 @@ void zt436dev_fill(zt436_data_t *d, const zt436_status_t &s) {
 
 int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt436dev_poll_ms;
-    zt436_data_t data = ztmod_class_data<zt436_data_t>(device);
+    bool identified = false;
+    zt436_data_t data = ztmod_class_data<zt436_data_t>(device, &identified);
     int rc = 0;
-    if (!ztmod_class_identified(device)) {
+    if (!identified) {
         zt436_ident_t ident{};
         rc = vqxs_device_call_on<zt436_identify_request>(device, poll->request, &ident);
         if (rc == 0) zt436dev_ident(ident, &data);

@@ -139,10 +139,25 @@ constexpr char zt516dev_in_info[] = "s9.2||888888.88|0|4|80000001|7fffffff|80000
 #define ZT516_UNIT_MAX 34
 
 // A logger as the class keeps it.
+// A logger's variable names ("T<address>", "RH<address>", "In<address>"), made once with its
+// address: every publish and log names them.
+struct zt516dev_names {
+    char t[16] = {}, rh[16] = {}, in[16] = {};
+};
+
+zt516dev_names zt516dev_names_of(uint16_t address) {
+    zt516dev_names n;
+    std::snprintf(n.t, sizeof n.t, "T%u", unsigned(address));
+    std::snprintf(n.rh, sizeof n.rh, "RH%u", unsigned(address));
+    std::snprintf(n.in, sizeof n.in, "In%u", unsigned(address));
+    return n;
+}
+
 struct zt516dev_logger {
     uint16_t address = 0;
     bool answered = false; // the last status check reached it
     bool missing = false;  // its missing-logger event is raised
+    zt516dev_names names = zt516dev_names_of(0);
     vqxc_zt516_logger_t entry{};
 };
 
@@ -261,6 +276,7 @@ int zt516dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
     for (uint16_t address : radio_device_addresses(device, config, zt516dev_max_loggers)) {
         zt516dev_logger l;
         l.address = address;
+        l.names = zt516dev_names_of(address);
         vqx::put_le16(l.entry.bytes + ZT516_L_ADDRESS, l.address);
         vqx::put_le16(l.entry.bytes + ZT516_L_LINK, 0xFFFF);
         vqx::put_le16(l.entry.bytes + ZT516_L_STATE, 2); // not yet read
@@ -379,33 +395,24 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 
 // ---- variables and log ----------------------------------------------------------------------
 
-struct zt516dev_value {
-    char name[16];
-    const char *info;
-    int32_t value;
-    bool valid;
-};
+using zt516dev_value = radio_class_value;
 
-// The values of a logger's entry: temperature, humidity, input.
-std::vector<zt516dev_value> zt516dev_values(const zt516dev_logger &l) {
-    std::vector<zt516dev_value> out;
+// The values of a logger's entry: temperature, humidity, input (named as the logger names
+// them: the list lives no longer than the logger).
+radio_class_values<3> zt516dev_values(const zt516dev_logger &l) {
+    radio_class_values<3> out;
     const vqxc_zt516_logger_t &e = l.entry;
     const bool valid = l.answered && e.bytes[ZT516_L_VALID] != 0;
-    auto add = [&](const char *prefix, const char *info, int32_t value, bool good) {
-        zt516dev_value v{};
-        std::snprintf(v.name, sizeof v.name, "%s%u", prefix, unsigned(l.address));
-        v.info = info;
-        v.value = value;
-        v.valid = valid && good;
-        out.push_back(v);
+    auto add = [&](const char *name, const char *info, int32_t value, bool good) {
+        out.add(name, info, value, valid && good);
     };
     if (e.bytes[ZT516_L_HAS_T])
-        add("T", zt516dev_t_info, zt516dev_s16(e, ZT516_L_T), e.bytes[ZT516_L_T_ERROR] == 0);
+        add(l.names.t, zt516dev_t_info, zt516dev_s16(e, ZT516_L_T), e.bytes[ZT516_L_T_ERROR] == 0);
     if (e.bytes[ZT516_L_HAS_RH])
-        add("RH", zt516dev_rh_info, vqx::get_le16(e.bytes + ZT516_L_RH),
+        add(l.names.rh, zt516dev_rh_info, vqx::get_le16(e.bytes + ZT516_L_RH),
             e.bytes[ZT516_L_RH_ERROR] == 0);
     if (e.bytes[ZT516_L_HAS_IN])
-        add("In", zt516dev_in_info, int32_t(vqx::get_le32(e.bytes + ZT516_L_IN)),
+        add(l.names.in, zt516dev_in_info, int32_t(vqx::get_le32(e.bytes + ZT516_L_IN)),
             e.bytes[ZT516_L_IN_ERROR] == 0);
     return out;
 }

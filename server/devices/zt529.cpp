@@ -90,11 +90,18 @@ constexpr char zt529dev_rh_info[] = "s9.1|%|8888888.8|5|4|80000001|7fffffff|8000
 #define ZT529_DEV_SEARCH_END 29
 #define ZT529_DEV_SIMULATOR 31
 
+// A logger's variable names ("<logger name>/T", "/RH", made safe), made again only when its
+// name changes: every publish and log names them.
+struct zt529dev_names {
+    char t[ZT529_L_NAME_SIZE + 8] = {}, rh[ZT529_L_NAME_SIZE + 8] = {};
+};
+
 struct zt529dev_logger {
     uint16_t address = 0;
     bool answered = false;
     bool missing = false;
     bool named = false;
+    zt529dev_names names;
     vqxc_zt529_logger_t entry{};
 };
 
@@ -111,6 +118,8 @@ struct zt529dev_state {
     uint16_t reading = 0;                  // the logger whose memory is being read
     std::map<uint16_t, uint32_t> stored;   // logger -> its newest stored record (poll thread)
     std::map<uint16_t, bool> memory_empty; // logger -> its memory read and found without records
+    // The variable name each variable slot was published under (publish's thread only).
+    std::vector<std::string> published_as;
 };
 
 struct zt529dev_private_t {
@@ -138,6 +147,12 @@ std::string zt529dev_var_name(const zt529dev_logger &l, const char *suffix) {
     char full[400];
     vqxc_radio_series_name("", "", zt529dev_name(l).c_str(), suffix, full, sizeof full);
     return std::string(full + 2); // past the empty site and device
+}
+
+// The logger's names made again from its name and address.
+void zt529dev_name_vars(zt529dev_logger *l) {
+    std::snprintf(l->names.t, sizeof l->names.t, "%s", zt529dev_var_name(*l, "T").c_str());
+    std::snprintf(l->names.rh, sizeof l->names.rh, "%s", zt529dev_var_name(*l, "RH").c_str());
 }
 
 void zt529dev_fill(const radio_read_all_lr_t &r, zt529dev_logger *l) {
@@ -182,6 +197,7 @@ int zt529dev_configure(vqxs_device_t *device, vqxs_device_config_t *config) {
         vqx::put_le16(l.entry.bytes + ZT529_L_ADDRESS, address);
         vqx::put_le16(l.entry.bytes + ZT529_L_LINK, 0xFFFF);
         vqx::put_le16(l.entry.bytes + ZT529_L_STATE, 2); // not yet read
+        zt529dev_name_vars(&l);
         loggers.push_back(l);
     }
     const int period =
@@ -210,9 +226,12 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
         if (vqxs_device_call_on<zt529_get_user_text_request>(device, *request, &address, &text) ==
                 0 &&
             text.valid) {
-            std::memset(l->entry.bytes + ZT529_L_NAME, 0, ZT529_L_NAME_SIZE);
-            std::memcpy(l->entry.bytes + ZT529_L_NAME, text.text,
-                        strnlen(text.text, ZT529_TEXT_SIZE));
+            char name[ZT529_L_NAME_SIZE] = {};
+            std::memcpy(name, text.text, strnlen(text.text, ZT529_TEXT_SIZE));
+            if (std::memcmp(name, l->entry.bytes + ZT529_L_NAME, sizeof name) != 0) {
+                std::memcpy(l->entry.bytes + ZT529_L_NAME, name, sizeof name);
+                zt529dev_name_vars(l);
+            }
             l->named = true;
         }
     }
@@ -304,22 +323,18 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 
 // ---- variables and log ----------------------------------------------------------------------
 
-struct zt529dev_value {
-    std::string name;
-    const char *info;
-    int32_t value;
-    bool valid;
-};
+using zt529dev_value = radio_class_value;
 
-std::vector<zt529dev_value> zt529dev_values(const zt529dev_logger &l) {
-    std::vector<zt529dev_value> out;
+// The temperature and, with humidity, the humidity.
+radio_class_values<2> zt529dev_values(const zt529dev_logger &l) {
+    radio_class_values<2> out;
     const uint8_t *b = l.entry.bytes;
     const bool valid = l.answered && b[ZT529_L_VALID] != 0;
-    out.push_back({zt529dev_var_name(l, "T"), zt529dev_t_info,
-                   int16_t(vqx::get_le16(b + ZT529_L_TEMPERATURE)), valid && b[100] == 0});
+    out.add(l.names.t, zt529dev_t_info, int16_t(vqx::get_le16(b + ZT529_L_TEMPERATURE)),
+            valid && b[100] == 0);
     if (b[ZT529_L_HAS_HUMIDITY])
-        out.push_back({zt529dev_var_name(l, "RH"), zt529dev_rh_info,
-                       vqx::get_le16(b + ZT529_L_HUMIDITY), valid && b[101] == 0});
+        out.add(l.names.rh, zt529dev_rh_info, vqx::get_le16(b + ZT529_L_HUMIDITY),
+                valid && b[101] == 0);
     return out;
 }
 
@@ -331,19 +346,29 @@ std::vector<zt529dev_logger> zt529dev_loggers(vqxs_device_t *device) {
 
 int zt529dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     // Each logger has its two slots; its variables are made once its name is known (the
-    // variables' names are its name's).
+    // variables' names are its name's). A slot that held another name (the logger was renamed)
+    // lets go of that variable first, so the values go into the variables of the new name.
+    zt529dev_state *st = zt529dev(device);
+    if (st == nullptr) return 0;
     int first_slot = 0;
     for (const zt529dev_logger &l : zt529dev_loggers(device)) {
         int slot = first_slot;
         first_slot += 2;
         if (!l.named) continue;
         for (const zt529dev_value &v : zt529dev_values(l)) {
+            void **var = vqxs_device_var(device, slot);
+            if (st->published_as.size() <= size_t(slot)) st->published_as.resize(size_t(slot) + 1);
+            std::string &held = st->published_as[size_t(slot)];
+            if (held != v.name) {
+                if (var != nullptr) *var = nullptr;
+                held = v.name;
+            }
+            ++slot;
             uint8_t cell[5];
             vqxs_device_value_cell(v.value, v.valid, cell);
-            const int rc =
-                vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), v.valid, cell,
-                                    v.name.c_str(), v.name.c_str(), VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                    VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
+            const int rc = vqxs_device_add_var(device, vars, var, v.valid, cell, v.name, v.name,
+                                               VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                               VQXS_DEVICE_VAR_POSITION_NONE, 0, v.info);
             if (rc != 0) return rc;
         }
     }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -110,10 +111,11 @@ T zt684dev_field(const zt684_slot_t &slot, unsigned at) {
 // The info text of a value (decimals, unit, quantity); made once per thread and kept, so a
 // poll does not format them again.
 const std::string &zt684dev_info(int decimals, const char *unit, int quantity) {
-    thread_local std::map<std::tuple<int, std::string, int>, std::string> made;
-    auto key = std::make_tuple(decimals, std::string(unit), quantity);
-    auto it = made.find(key);
+    // Looked up by the unit's text as given: a poll makes no key of its own.
+    thread_local std::map<std::tuple<int, std::string, int>, std::string, std::less<>> made;
+    auto it = made.find(std::make_tuple(decimals, std::string_view(unit), quantity));
     if (it != made.end()) return it->second;
+    auto key = std::make_tuple(decimals, std::string(unit), quantity);
     static const char *const masks[] = {"88888888", "8888888.8", "888888.88", "88888.888"};
     char info[96];
     std::snprintf(info, sizeof info, "s9.%d|%s|%s|%d|4|80000001|7fffffff|80000000|80000000|7",
@@ -134,7 +136,10 @@ struct zt684dev_values {
         int place = 0;
         for (size_t k = slots.size(); k-- > 0 && slots[k] / zt684dev_values_per_module == module;)
             ++place;
-        texts.push_back(std::string(vqxs_device_input_name(device, module)) + "/" + suffix);
+        const char *input = vqxs_device_input_name(device, module);
+        std::string &text = texts.emplace_back();
+        text.reserve(std::strlen(input) + 1 + std::strlen(suffix));
+        text.append(input).append(1, '/').append(suffix);
         series.push_back({texts.back().c_str(), info.c_str()}); // the info is kept (zt684dev_info)
         const recorder::series *of = &series.back();
         variables.push_back({of, value, valid});
@@ -447,10 +452,14 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     *read = true;
     rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     zt684dev_housing_event(device, record);
+    // The reading's step changes the record's reading state only: shown again when it did.
+    const auto shown_auto_read = record.auto_read;
+    const auto shown_progress = record.read_progress;
     const int read_rc = zt684dev_auto_read(device, poll->request, &record);
     if (read_rc != 0 && read_rc != VQXS_E_LOCKED)
         vqxs_log(SYS_LOG_WARNING, "ZT684 <%s> logging memory read failed: 0x%x", device->name,
                  unsigned(read_rc));
+    if (record.auto_read == shown_auto_read && record.read_progress == shown_progress) return rc;
     {
         zt62x::device_hold hold(device);
         p->record = record;

@@ -116,9 +116,10 @@ int zt826dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt826dev_poll_ms;
     // The identification is asked at open and after a failure; between them the record keeps
     // the last one.
-    zt826_data_t d = ztmod_class_data<zt826_data_t>(device);
+    bool identified = false;
+    zt826_data_t d = ztmod_class_data<zt826_data_t>(device, &identified);
     int rc = 0;
-    if (!ztmod_class_identified(device)) {
+    if (!identified) {
         module_identity_t id{};
         rc = vqxs_device_call_on<zt826_identity_request>(device, poll->request, &id);
         if (rc == 0) zt826dev_identity(&d, id);

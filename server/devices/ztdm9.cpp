@@ -462,30 +462,41 @@ int ztdm9dev_configure(const ztdm9dev_model *model, vqxs_device_t *device,
     return vqxs_device_open(device, &param);
 }
 
+// The answers of one poll, read without the device lock.
+struct ztdm9dev_answers {
+    ztdm9_info_t info;
+    ztdm9_model_status_t status;
+    ztdm9_general_t general;
+    ztdm9_slots_t slots;
+};
+
 int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : ztdm9dev_poll_ms;
     ztdm9dev_private_t *p = ztdm9dev(device);
-    // The answers are large: they are read into a copy of the private record.
-    auto work = std::make_unique<ztdm9dev_private_t>();
+    // The answers are large: they are read into records of their own, and the private record
+    // takes each answer read once (the status at every poll, the rest when it was asked).
+    auto work = std::make_unique<ztdm9dev_answers>();
+    bool info_valid = false, names_valid = false;
+    uint32_t tags[ZTDM9_MAX_TAGS];
     {
         vqxs_device_guard lock(device);
-        *work = *p;
+        info_valid = p->info_valid != 0;
+        names_valid = p->names_valid != 0;
+        std::memcpy(tags, p->tags, sizeof tags);
     }
     int rc = 0;
-    if (!work->info_valid) {
+    bool info_read = false, names_read = false;
+    if (!info_valid) {
         rc = vqxs_device_call_on<ztdm9_info_request>(device, poll->request, &work->info);
-        work->info_valid = rc == 0;
+        info_read = rc == 0;
     }
     if (rc == 0)
         rc = vqxs_device_call_on<ztdm9_status_request>(device, poll->request, &work->status);
-    const bool tags_changed =
-        std::memcmp(work->tags, work->status.blocks.tags, sizeof work->tags) != 0;
-    if (rc == 0 && (!work->names_valid || tags_changed)) {
+    if (rc == 0 && (!names_valid || std::memcmp(tags, work->status.blocks.tags, sizeof tags) != 0)) {
         rc = vqxs_device_call_on<ztdm9_general_request>(device, poll->request, &work->general);
         if (rc == 0)
             rc = vqxs_device_call_on<ztdm9_slots_request>(device, poll->request, &work->slots);
-        work->names_valid = rc == 0;
-        if (rc == 0) std::memcpy(work->tags, work->status.blocks.tags, sizeof work->tags);
+        names_read = rc == 0;
     }
     if (rc != 0) {
         vqxs_device_guard lock(device);
@@ -494,19 +505,41 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
     }
-    auto record = std::make_unique<vqxs_ztdm9_data_t>();
-    ztdm9_device_fill_record(work->info, work->status, work->general, work->model->inputs,
-                             work->slots, record.get());
-    record->bytes[ZTDM9_R_AUTO_READ] = vqxs_device_get_auto_log_read(device) ? 1 : 0;
-    record->bytes[ZTDM9_R_AUTO_CLOCK] = ztdm9dev_auto_clock(device) ? 1 : 0;
-    work->valid = 1;
+    const bool auto_read = vqxs_device_get_auto_log_read(device);
+    const bool auto_clock = ztdm9dev_auto_clock(device);
+    // The record is made in the device's current-data record itself (the status set below
+    // compares it with the one its snapshot was encoded from): no record of the poll's own
+    // to fill and copy.
+    vqxs::device *object = vqxs::device::from_view(device);
+    std::unique_ptr<vqxs_ztdm9_data_t> own;
+    vqxs_ztdm9_data_t *record = nullptr;
     {
         vqxs_device_guard lock(device);
-        *p = *work;
+        record = static_cast<vqxs_ztdm9_data_t *>(object->data_record());
+        if (record == nullptr || object->data_size() != sizeof *record) {
+            own = std::make_unique<vqxs_ztdm9_data_t>();
+            record = own.get();
+        }
+        if (info_read) {
+            p->info = work->info;
+            p->info_valid = 1;
+        }
+        p->status = work->status;
+        if (names_read) {
+            std::memcpy(p->general, work->general, sizeof p->general);
+            p->slots = work->slots;
+            std::memcpy(p->tags, p->status.blocks.tags, sizeof p->tags);
+            p->names_valid = 1;
+        }
+        p->valid = 1;
+        ztdm9_device_fill_record(p->info, p->status, p->general, p->model->inputs, p->slots,
+                                 record);
+        record->bytes[ZTDM9_R_AUTO_READ] = auto_read ? 1 : 0;
+        record->bytes[ZTDM9_R_AUTO_CLOCK] = auto_clock ? 1 : 0;
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record.get());
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
 }
 
 // ---- device functions ----

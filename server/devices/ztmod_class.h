@@ -14,6 +14,8 @@
 #include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
 #include "devices/relay_order.h"
 #include "k480/k480_frame.h"
 #include "records/zt432_record.h"
@@ -155,21 +157,29 @@ template <class Data> struct ztmod_class_private_t {
     ztmod_class_state_t state; // first: the skeleton's
     Data data;                 // the record of the last good poll
 };
-// The record of the last good poll of such a class (copied under the device lock).
-template <class Data> Data ztmod_class_data(vqxs_device_t *device) {
+// The record of the last good poll of such a class (copied under the device lock) and, when
+// identified is given, whether the module is identified (under the same lock).
+template <class Data> Data ztmod_class_data(vqxs_device_t *device, bool *identified = nullptr) {
     vqxs_device_lock(device);
-    Data data = static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data;
+    const auto *p = static_cast<ztmod_class_private_t<Data> *>(device->private_data);
+    Data data = p->data;
+    if (identified != nullptr) *identified = p->state.identified != 0;
     vqxs_device_unlock(device);
     return data;
 }
-// The end of a good poll of such a class: its record kept, then ztmod_class_poll_done.
+// The end of a good poll of such a class: its record, the communication time and its values
+// kept under one hold of the device lock, *read set, then the device's status OK with its
+// record.
 template <class Data>
 int ztmod_class_poll_done(vqxs_device_t *device, const Data &data, const ztmod_value_t *values,
                           int count, bool *read) {
     vqxs_device_lock(device);
     static_cast<ztmod_class_private_t<Data> *>(device->private_data)->data = data;
+    vqxs_device_set_comm_time(device, 0, false);
+    ztmod_class_poll_kept(device, values, count);
     vqxs_device_unlock(device);
-    return ztmod_class_poll_done(device, values, count, &data, read);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
 // The class row's log and publish functions over the kept values (not valid while the last
 // poll failed or the device is not OK).

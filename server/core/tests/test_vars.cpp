@@ -132,6 +132,49 @@ TEST_F(VarsTable, CreationCountsInTheTableStoresOnlyInTheVariable) {
     EXPECT_EQ(vqxs_var_set_log_period(&t_, "none", 10), VQXS_E_INTERNAL);
 }
 
+// A store that gives the info text the variable has keeps it and the description; any other
+// text replaces it, whether it is short or longer than what a variable keeps beside its value,
+// and whether it differs early, late or only in its length.
+TEST_F(VarsTable, AStoreReplacesTheInfoTextOnlyWhenItDiffers) {
+    const std::string long_a = "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7|" +
+                               std::string(VQXS_VAR_INFO_HELD, 'a');
+    const std::string long_b = long_a.substr(0, long_a.size() - 1) + "b";
+    const struct {
+        const char *info;
+        bool replaces;
+        uint32_t value_size;
+    } steps[] = {
+        {"s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", false, 4},
+        {"s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|8", true, 4},
+        {"s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|8", false, 4},
+        {"s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|", true, 4},
+        {"x3.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|", true, 2},
+        {long_a.c_str(), true, 4},
+        {long_a.c_str(), false, 4},
+        {long_b.c_str(), true, 4},
+        {"b", true, 1},
+        {"", false, 1}, // none given: the text stays
+        {nullptr, false, 1},
+        {"b", false, 1},
+    };
+    vqxs_var_t *v = make("dev/t1", steps[0].info, 215, 0);
+    ASSERT_NE(v, nullptr);
+    std::string expected = steps[0].info;
+    for (const auto &step : steps) {
+        const uint32_t table = t_.change_counter, stores = v->change_counter;
+        auto cell = vars_cell(7);
+        vqxs_var_t *slot = v;
+        ASSERT_EQ(vqxs_var_set(&t_, &slot, 7, "dev/t1", nullptr, 0, step.info, cell.data(), true, 0),
+                  0);
+        if (step.replaces) expected = step.info;
+        const std::string shown = step.info != nullptr ? step.info : "(none)";
+        EXPECT_EQ(v->info, expected) << shown;
+        EXPECT_EQ(t_.change_counter, table + (step.replaces ? 1u : 0u)) << shown;
+        EXPECT_EQ(v->change_counter, stores + 1) << shown; // every store counts
+        EXPECT_EQ(v->value_size, step.value_size) << shown;
+    }
+}
+
 // A table made again in the same place, with the same variables and the same change counter,
 // has another life number, so what is kept outside it (the web answer's texts) is made again.
 TEST_F(VarsTable, ATableMadeAgainInThePlaceOfAnotherHasANewLife) {

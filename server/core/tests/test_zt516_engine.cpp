@@ -841,6 +841,11 @@ TEST_F(Zt529Engine, DialogFunctionsNameSignalSearchAndRefusals) {
                                "Hala2") == 0;
         },
         std::chrono::seconds(60)));
+    // Its variables take its new name.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return engine_test::var_value(*srv_, "Daleki/Hala2/T", &t); },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(-20, t);
 
     // 19: the interface; 15: the signal table; 28 / 29: the search; 31: the simulator.
     vqxc_radio_interface_settings_t iface{};

@@ -9,12 +9,131 @@
 #include <string>
 #include <vector>
 
+#include "common/fifo.h"
+#include "devices/device.h"
 #include "devices/ztdm9.h"
 #include "records/k480_record.h"
+#include "support_device_wiring.h"
 #include "ztdp/ztdm9_k480.h"
 #include "ztdp/ztdm9_status.h"
 
 namespace {
+
+// A scripted ZT-424: what it was asked, its status's first tag and its device name (general
+// block bytes 13 on), and whether it fails.
+struct ztdm9_script_t {
+    int info = 0, status = 0, general = 0, slots = 0;
+    uint32_t tag = 1;
+    const char *name = "Hala";
+    bool fail = false;
+    int16_t value = 200;
+};
+ztdm9_script_t g_ztdm9_script;
+
+int ztdm9_script_open(void *, const dev_driver_open_t *) { return 0; }
+
+int ztdm9_script_call(void *, dev_driver_request_t *r) {
+    ztdm9_script_t &s = g_ztdm9_script;
+    if (s.fail) return ZTDM9_E_TIMEOUT;
+    switch (r->code) {
+    case ZTDM9_REQ_INFO: {
+        ++s.info;
+        auto *info = static_cast<ztdm9_info_t *>(r->param2);
+        std::memset(info, 0, sizeof *info);
+        info->serial = 424;
+        return 0;
+    }
+    case ZTDM9_REQ_STATUS: {
+        ++s.status;
+        auto *st = static_cast<ztdm9_model_status_t *>(r->param2);
+        std::memset(st, 0, sizeof *st);
+        st->blocks.tags[0] = s.tag;
+        st->values.slots[0].channel = 1;
+        st->values.slots[0].type = 3;
+        st->values.slots[0].s16 = s.value;
+        st->values.slots[0].main = s.value;
+        st->values.slots[0].valid = 1;
+        return 0;
+    }
+    case ZTDM9_REQ_GENERAL:
+        ++s.general;
+        std::memset(r->param2, 0, ZTDM9_BLOCK3_SIZE);
+        std::memcpy(static_cast<uint8_t *>(r->param2) + 13, s.name, std::strlen(s.name));
+        return 0;
+    case ZTDM9_REQ_SLOTS:
+        ++s.slots;
+        std::memset(r->param2, 0, sizeof(ztdm9_slots_t));
+        return 0;
+    default: return ZTDM9_E_NOT_SUPPORTED;
+    }
+}
+
+const dev_driver_t k_ztdm9_script_driver =
+    vqx_test::stand_in_driver(ztdm9_script_open, nullptr, ztdm9_script_call);
+
+// Each poll asks the status; the identification after a failure and at the first poll, the
+// names when the status's tags change. Every record carries the names and identification the
+// class holds, also from a poll that did not ask them again.
+TEST(Ztdm9Class, PollsAskTheStatusAndTheRestOnlyWhenDueAndEveryRecordCarriesAll) {
+    g_ztdm9_script = {};
+    access_queue_t queue{};
+    access_request_t node{};
+    ASSERT_EQ(0, access_queue_init(&queue));
+    ASSERT_EQ(0, access_request_init(&node));
+    cfg_node_t tree;
+    cfg_init(&tree);
+    cfg_add_section(&tree, "device/1");
+    {
+        vqxs::device device(
+            vqx_test::class_on_driver<zt424_device_query, &k_ztdm9_script_driver>, 1, nullptr,
+            nullptr, nullptr, "m1", "ZT424");
+        const vqx_test::device_wiring wiring{nullptr, &queue, &node};
+        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, "ZT424", &tree, ""));
+        struct step {
+            uint32_t tag;
+            const char *name;
+            bool fail;
+            int16_t value;
+            int info, general; // requests so far
+        } steps[] = {
+            {1, "Hala", false, 200, 1, 1}, // first poll: everything
+            {1, "Hala", false, 201, 1, 1}, // the status alone
+            {2, "Magazyn", false, 202, 1, 2}, // tags changed: the names again
+            {2, "Magazyn", true, 0, 1, 2},    // fails
+            {2, "Magazyn", false, 203, 2, 2}, // identified again, the names kept
+        };
+        int polls = 0;
+        for (const step &st : steps) {
+            SCOPED_TRACE(polls);
+            g_ztdm9_script.tag = st.tag;
+            g_ztdm9_script.name = st.name;
+            g_ztdm9_script.fail = st.fail;
+            g_ztdm9_script.value = st.value;
+            const int rc = vqx_test::device_poll(device, wiring);
+            ++polls;
+            EXPECT_EQ(st.fail, rc != 0);
+            EXPECT_EQ(st.info, g_ztdm9_script.info);
+            EXPECT_EQ(st.general, g_ztdm9_script.general);
+            EXPECT_EQ(st.general, g_ztdm9_script.slots);
+            if (st.fail) continue;
+            auto r = std::make_unique<vqxs_ztdm9_data_t>();
+            ASSERT_EQ(0, vqx_test::device_snapshot_decode(device, vqxs_ztdm9_data_serialize,
+                                                          VQXS_ZTDM9_RECORD_VERSION, r.get()));
+            char text[ZTDM9_R_DEVICE_NAME_SIZE + 1] = {};
+            ztdm9_rec_text(r.get(), ZTDM9_R_DEVICE_NAME, ZTDM9_R_DEVICE_NAME_SIZE, text);
+            EXPECT_STREQ(st.name, text);
+            EXPECT_EQ(424u, ztdm9_rec_u32(r.get(), ZTDM9_R_SERIAL));
+            const uint32_t at = ztdm9_rec_entry(0);
+            EXPECT_EQ(3u, ztdm9_rec_u32(r.get(), at + ZTDM9_E_KIND));
+            EXPECT_EQ(uint32_t(st.value), ztdm9_rec_u32(r.get(), at + ZTDM9_E_MAIN)); // this poll's
+        }
+        device.query(VQXS_QUERY_STOP, nullptr);
+        device.close_driver();
+    }
+    cfg_destroy(&tree);
+    access_request_destroy(&node);
+    access_queue_destroy(&queue);
+}
 
 TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {
     auto info = std::make_unique<ztdm9_info_t>();
