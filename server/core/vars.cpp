@@ -730,11 +730,14 @@ int vqxs_vars_serialize(vqxs_vars_t *t, uint32_t client_counter, pbuf_t *reply) 
         ~var_hold() { vqxs_var_unlock(vars); }
     } hold{t};
     bool full = client_counter != t->change_counter;
+    const auto no_room = [] {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot reserve var reply");
+    };
     const std::vector<vqxs_var_t *> *ordered;
     try {
         ordered = &vars_ordered(t);
     } catch (const std::bad_alloc &) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot reserve var reply");
+        return no_room();
     }
     uint64_t size = 4 + uint64_t(ordered->size()) * vars_value_entry_max;
     if (full) {
@@ -746,8 +749,7 @@ int vqxs_vars_serialize(vqxs_vars_t *t, uint32_t client_counter, pbuf_t *reply) 
         for (const vqxs_var_t *v : *ordered)
             size += 8 + uint32_t(v->name.size() + v->info.size()) + 2 + 2 + 4 + 4;
     }
-    if (size > UINT32_MAX || pbuf_reserve(reply, uint32_t(size)) != 0)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot reserve var reply");
+    if (size > UINT32_MAX || pbuf_reserve(reply, uint32_t(size)) != 0) return no_room();
     // The space is reserved: the appends below cannot fail.
     pbuf_put_u32(reply, t->change_counter);
     if (full) {
