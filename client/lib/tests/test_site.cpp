@@ -399,6 +399,16 @@ TEST_F(ClsiteInProcess, TablesAndDevicesFollowTheEngine) {
     };
     EXPECT_TRUE(vqx_test::wait_until([&] { return state_of() != VQXC_DEVICE_STATE_NONE; }))
         << state_of();
+    // From then on the site-data requests report that the device holds a record.
+    auto reported_has_data = [&]() {
+        for (const vqxc_site_device_t &d : tx.data().devices)
+            if (d.number == 5) return d.has_data;
+        return uint32_t(99);
+    };
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        site.refresh_now();
+        return reported_has_data() == 1;
+    })) << reported_has_data();
     EXPECT_EQ(site.vqxc_site_disconnect(nullptr), 0);
     EXPECT_EQ(site.lost.load(), 1);
     EXPECT_EQ(site.lost_result, 0);
