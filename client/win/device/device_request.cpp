@@ -28,7 +28,15 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     if (Retired())
         return -1;
     CSiteDeviceWaitHold hold(this);
-    CDeviceRequest record;
+    // The call runs on a kept worker; the wait dialog appears only when it does not answer
+    // within the short delay of the wait. What the worker reads of it starts a line of its own.
+    struct alignas(64) device_call {
+        CDeviceRequest record;
+        CDeviceGeneric *device;
+        QWidget *parent;
+        unsigned title_id;
+    } call{{}, this, parent, title_id};
+    CDeviceRequest &record = call.record;
     record.function = function;
     record.request_length = request_length;
     record.request = const_cast<void *>(request);
@@ -37,18 +45,10 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     record.request_codec = request_codec;
     record.reply_codec = reply_codec;
     record.progress = nullptr;
-    // The call runs on a kept worker; the wait dialog appears only when it does not answer
-    // within the short delay of the wait.
-    struct device_call {
-        CDeviceGeneric *device;
-        CDeviceRequest *record;
-        QWidget *parent;
-        unsigned title_id;
-    } call{this, &record, parent, title_id};
     const int result = RunQuickOperation(
         [](void *data, const vqxs_host_sink_t *progress) -> int {
             auto *c = static_cast<device_call *>(data);
-            return c->device->RunRequest(c->record, progress) ? 1 : 0;
+            return c->device->RunRequest(&c->record, progress) ? 1 : 0;
         },
         &call, show_cancel,
         [](void *data) -> std::unique_ptr<CDialogProgress> {

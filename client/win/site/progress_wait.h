@@ -16,11 +16,12 @@
 //
 // Threads: the caller is the user-interface thread; each worker runs one operation at a time
 // and watches for its next one for a few microseconds before it sleeps. An operation's end is
-// one atomic state (running, its dialog attached, done); the operation's lock guards the
-// attaching of the dialog, the progress kept for it and the sleeps of both sides; the pool's
-// lock its idle list.
+// one atomic state (running, its dialog attached, done), and nothing of it is reset under a
+// lock between operations; the operation's lock guards the attaching of the dialog, the
+// progress kept for it and the sleeps of both sides; the pool's lock its idle list.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,9 +29,15 @@
 
 // The longest a caller waits without a window.
 constexpr int kProgressWindowDelayMs = 150;
+// How long each side watches the other before it sleeps: the caller for the operation's end
+// (longer after slower recent operations), an idle worker for its next operation.
+constexpr auto kQuickCallerWatch = std::chrono::microseconds(50);
+constexpr auto kQuickWorkerWatch = std::chrono::microseconds(50);
 
-// The operation's result with the worker's last error handed to the calling thread; -1 without
-// a main window (nothing runs) or when the dialog could not run (after the operation ended).
+// The operation's result with the error it left on its worker handed to the calling thread
+// (the worker's record starts clean for each operation; the caller's is cleared when the
+// operation left none); -1 without a main window (nothing runs) or when the dialog could not
+// run (after the operation ended).
 // *shown, when given, tells whether the dialog was made.
 // make_dialog(context) builds the dialog when it is needed.
 using progress_dialog_maker_t = std::unique_ptr<CDialogProgress> (*)(void *context);
