@@ -337,7 +337,8 @@ void BM_DeviceRequestFloorEmptyWait(benchmark::State &state)
 BENCHMARK(BM_DeviceRequestFloorEmptyWait)->UseRealTime();
 
 // The bare hand-over: an empty function handed to a second thread and its end handed back, each
-// side watching the other as the wait's sides do before it sleeps on the number it watches.
+// side watching the other as the wait's sides do (busily, then giving the processor away)
+// before it sleeps on the number it watches.
 class bare_hand_over {
 public:
     bare_hand_over() : thread_([this] { loop(); }) {}
@@ -370,16 +371,7 @@ private:
     template <class Ready>
     static bool watch(Ready ready, std::chrono::steady_clock::duration span)
     {
-        const auto end = std::chrono::steady_clock::now() + span;
-        for (unsigned i = 1;; ++i) {
-            if (ready())
-                return true;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if ((i & 63) == 0 && std::chrono::steady_clock::now() >= end)
-                return ready();
-        }
+        return QuickWatch(ready, std::chrono::steady_clock::now() + span);
     }
     void loop()
     {

@@ -3,8 +3,6 @@
 
 #include <QCoreApplication>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,39 +47,6 @@ void note_quick_time(quick_clock::duration took)
     const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
     const int64_t old = g_recent_ns.load(std::memory_order_relaxed);
     g_recent_ns.store(old == 0 ? ns : old + (ns - old) / 8, std::memory_order_relaxed);
-}
-
-inline void cpu_pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Watches until ready() or until end; true when ready. After the first kWatchBusy it gives the
-// processor away between looks: on an idle machine that costs a system call per look, on a
-// busy one the threads that do the work (the worker, the engine's) get the processor instead
-// of a watcher.
-constexpr auto kWatchBusy = std::chrono::microseconds(10);
-
-template <class Ready>
-bool watch(Ready ready, quick_clock::time_point end)
-{
-    const auto busy_end = std::min(end, quick_clock::now() + kWatchBusy);
-    for (unsigned i = 1;; ++i) {
-        if (ready())
-            return true;
-        cpu_pause();
-        if ((i & 63) == 0 && quick_clock::now() >= busy_end)
-            break;
-    }
-    for (;;) {
-        if (ready())
-            return true;
-        if (quick_clock::now() >= end)
-            return ready();
-        sched_yield();
-    }
 }
 
 // One operation on its worker. It lives in the worker (which outlives it), so the worker may
@@ -193,9 +158,11 @@ void quick_job::finish(uint64_t n, int operation_result)
         vqxc_error(0, 0, nullptr);
     uint64_t expected = running(n);
     if (answer.state.compare_exchange_strong(expected, done(n))) {
-        // No dialog: the caller watches the state, or sleeps and is woken here.
+        // No dialog: the caller watches the state, or sleeps and is woken here. The lock is
+        // passed through first (the caller is then either before its look at the state or
+        // asleep) and let go before the wake, so the caller does not wake into a held lock.
         if (ask.caller_sleeping.load()) {
-            std::lock_guard<std::mutex> hold(lock);
+            { std::lock_guard<std::mutex> hold(lock); }
             changed.notify_all();
         }
         return;
@@ -269,7 +236,7 @@ private:
             return job_.ask.number.load(std::memory_order_acquire) != seen;
         };
         for (;;) {
-            if (!watch(asked, quick_clock::now() + kWorkerWatch)) {
+            if (!QuickWatch(asked, quick_clock::now() + kWorkerWatch)) {
                 std::unique_lock<std::mutex> hold(lock_);
                 job_.answer.worker_sleeping.store(true);
                 wake_.wait(hold, [this, &asked] { return stop_ || asked(); });
@@ -387,7 +354,7 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
     const auto start = quick_clock::now();
     const uint64_t n = worker->run(operation, data);
 
-    bool ended = watch([&job, n] { return job.is_done(n); }, start + caller_watch());
+    bool ended = QuickWatch([&job, n] { return job.is_done(n); }, start + caller_watch());
     if (!ended) {
         std::unique_lock<std::mutex> hold(job.lock);
         job.ask.caller_sleeping.store(true);

@@ -21,6 +21,9 @@
 // progress kept for it and the sleeps of both sides; the pool's lock its idle list.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,6 +36,34 @@ constexpr int kProgressWindowDelayMs = 150;
 // (longer after slower recent operations), an idle worker for its next operation.
 constexpr auto kQuickCallerWatch = std::chrono::microseconds(50);
 constexpr auto kQuickWorkerWatch = std::chrono::microseconds(50);
+// Of a watch, the part spent looking without giving the processor away.
+constexpr auto kQuickWatchBusy = std::chrono::microseconds(10);
+
+// How each side watches the other: until ready() or until end; true when ready. After the first
+// kQuickWatchBusy it gives the processor away between looks: on an idle machine that costs a
+// system call per look, on a busy one the threads that do the work (the worker, the engine's)
+// get the processor instead of a watcher.
+template <class Ready>
+bool QuickWatch(Ready ready, std::chrono::steady_clock::time_point end)
+{
+    const auto busy_end = std::min(end, std::chrono::steady_clock::now() + kQuickWatchBusy);
+    for (unsigned i = 1;; ++i) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= busy_end)
+            break;
+    }
+    for (;;) {
+        if (ready())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return ready();
+        sched_yield();
+    }
+}
 
 // The operation's result with the error it left on its worker handed to the calling thread
 // (the worker's record starts clean for each operation; the caller's is cleared when the
