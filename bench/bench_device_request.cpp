@@ -337,8 +337,8 @@ void BM_DeviceRequestFloorEmptyWait(benchmark::State &state)
 BENCHMARK(BM_DeviceRequestFloorEmptyWait)->UseRealTime();
 
 // The bare hand-over: an empty function handed to a second thread and its end handed back, each
-// side watching the other as the wait's sides do (busily, then giving the processor away)
-// before it sleeps on the number it watches.
+// side watching the other busily as the wait's sides do for quick calls before it sleeps on
+// the number it watches.
 class bare_hand_over {
 public:
     bare_hand_over() : thread_([this] { loop(); }) {}
@@ -371,7 +371,8 @@ private:
     template <class Ready>
     static bool watch(Ready ready, std::chrono::steady_clock::duration span)
     {
-        return QuickWatch(ready, std::chrono::steady_clock::now() + span);
+        const auto end = std::chrono::steady_clock::now() + span;
+        return QuickWatch(ready, end, end);
     }
     void loop()
     {

@@ -34,12 +34,21 @@ constexpr auto kCallerWatchLongest = std::chrono::microseconds(250);
 // The recent operations' time without a dialog (nanoseconds, a running mean over about eight).
 std::atomic<int64_t> g_recent_ns{0};
 
-quick_clock::duration caller_watch()
+// How long the caller watches, and whether all of it busily (after quick operations: the
+// worker's answer is microseconds away) or only the first kQuickWatchBusy.
+struct caller_watch_span {
+    quick_clock::duration span;
+    bool busy;
+};
+
+caller_watch_span caller_watch()
 {
     const auto recent = std::chrono::nanoseconds(g_recent_ns.load(std::memory_order_relaxed));
-    if (recent <= kCallerWatch / 2 || recent > kCallerWatchLongest)
-        return kCallerWatch;
-    return std::min<quick_clock::duration>(2 * recent, kCallerWatchLongest);
+    if (recent <= kCallerWatch / 2)
+        return {kCallerWatch, true};
+    if (recent > kCallerWatchLongest)
+        return {kCallerWatch, false};
+    return {std::min<quick_clock::duration>(2 * recent, kCallerWatchLongest), false};
 }
 
 void note_quick_time(quick_clock::duration took)
@@ -236,7 +245,10 @@ private:
             return job_.ask.number.load(std::memory_order_acquire) != seen;
         };
         for (;;) {
-            if (!QuickWatch(asked, quick_clock::now() + kWorkerWatch)) {
+            // Busily: a worker that gave its processor away would come back only after another
+            // thread's turn, where a sleeping one is woken ahead of it.
+            const auto end = quick_clock::now() + kWorkerWatch;
+            if (!QuickWatch(asked, end, end)) {
                 std::unique_lock<std::mutex> hold(lock_);
                 job_.answer.worker_sleeping.store(true);
                 wake_.wait(hold, [this, &asked] { return stop_ || asked(); });
@@ -354,7 +366,10 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
     const auto start = quick_clock::now();
     const uint64_t n = worker->run(operation, data);
 
-    bool ended = QuickWatch([&job, n] { return job.is_done(n); }, start + caller_watch());
+    const caller_watch_span watch = caller_watch();
+    const auto watch_end = start + watch.span;
+    bool ended = QuickWatch([&job, n] { return job.is_done(n); }, watch_end,
+                            watch.busy ? watch_end : start + kQuickWatchBusy);
     if (!ended) {
         std::unique_lock<std::mutex> hold(job.lock);
         job.ask.caller_sleeping.store(true);

@@ -36,17 +36,19 @@ constexpr int kProgressWindowDelayMs = 150;
 // (longer after slower recent operations), an idle worker for its next operation.
 constexpr auto kQuickCallerWatch = std::chrono::microseconds(50);
 constexpr auto kQuickWorkerWatch = std::chrono::microseconds(50);
-// Of a watch, the part spent looking without giving the processor away.
+// Of the caller's longer watch (after slower operations), the part spent looking without
+// giving the processor away.
 constexpr auto kQuickWatchBusy = std::chrono::microseconds(10);
 
-// How each side watches the other: until ready() or until end; true when ready. After the first
-// kQuickWatchBusy it gives the processor away between looks: on an idle machine that costs a
-// system call per look, on a busy one the threads that do the work (the worker, the engine's)
-// get the processor instead of a watcher.
+// How each side watches the other: until ready() or until end; true when ready. After
+// busy_end it gives the processor away between looks: the caller waiting for a call over the
+// network lets the threads that do the work (the worker, the engine's) have the processor on a
+// busy machine; on an idle one that costs a system call per look.
 template <class Ready>
-bool QuickWatch(Ready ready, std::chrono::steady_clock::time_point end)
+bool QuickWatch(Ready ready, std::chrono::steady_clock::time_point end,
+                std::chrono::steady_clock::time_point busy_end)
 {
-    const auto busy_end = std::min(end, std::chrono::steady_clock::now() + kQuickWatchBusy);
+    busy_end = std::min(end, busy_end);
     for (unsigned i = 1;; ++i) {
         if (ready())
             return true;
