@@ -100,10 +100,9 @@ struct quick_job {
     std::vector<uint8_t> kept_data;
 
     uint64_t number() const { return ask.number.load(std::memory_order_relaxed); }
-    bool is_done(uint64_t n) const
-    {
-        return answer.state.load(std::memory_order_acquire) == done(n);
-    }
+    // A full-order load: after the caller said it sleeps, this look and the worker's look at
+    // caller_sleeping after its end cannot both miss the other.
+    bool is_done(uint64_t n) const { return answer.state.load() == done(n); }
     // The caller's clean-up after an operation that kept progress or had a dialog (under lock).
     void forget_dialog_state()
     {
@@ -241,9 +240,9 @@ private:
         uint64_t seen = 0;
         unsigned locale_generation = 0;
         bool locale_applied = false;
-        const auto asked = [this, &seen] {
-            return job_.ask.number.load(std::memory_order_acquire) != seen;
-        };
+        // A full-order load, as is_done: the worker's look after it said it sleeps and the
+        // caller's look at worker_sleeping after handing over cannot both miss the other.
+        const auto asked = [this, &seen] { return job_.ask.number.load() != seen; };
         for (;;) {
             // Busily: a worker that gave its processor away would come back only after another
             // thread's turn, where a sleeping one is woken ahead of it.
