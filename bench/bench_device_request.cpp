@@ -9,6 +9,11 @@
 //    least 0.9x the calls per second of the plain call. The pairs run interleaved with
 //    --benchmark_filter=Device(Request|Call) --benchmark_repetitions=5
 //    --benchmark_enable_random_interleaving=true.
+//  - the floor of the hand-over, run with the pairs (the same filter): the request function's
+//    wait with an empty operation in place of the device call (BM_DeviceRequestFloorEmptyWait),
+//    and the bare hand-over of an empty function to a second thread and back with the same
+//    watch on both sides before either sleeps (BM_DeviceRequestFloorBareHandOver): what a
+//    request costs beyond the plain call at the least on this machine.
 //  - the data-change pass: the site's notification of all 200 device objects and the refresh
 //    of 20 open device views (each under its device's lock), its CPU time as a share of the
 //    one-second poll. Goal: below 1% of one core.
@@ -21,10 +26,13 @@
 
 #include <time.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_engine.h"
@@ -40,6 +48,7 @@
 #include "records/device_settings.h"
 #include "shell/app_warning.h"
 #include "site/progress_dialog.h"
+#include "site/progress_wait.h"
 #include "site/site.h"
 #include "site/site_host.h"
 #include "site/site_menu.h"
@@ -304,6 +313,113 @@ void BM_TcpDeviceCallPlain(benchmark::State &state)
         devreq_call_loop(state, s->tcp.device);
 }
 BENCHMARK(BM_TcpDeviceCallPlain)->UseRealTime();
+
+// The request function's wait with an empty operation: a kept worker, both sides' watch, no
+// window (one made only when the machine keeps the worker from answering within the delay).
+void BM_DeviceRequestFloorEmptyWait(benchmark::State &state)
+{
+    if (devreq_shared(state) == nullptr)
+        return;
+    for (auto _ : state) {
+        const int rc = RunQuickOperation(
+            [](void *, const vqxs_host_sink_t *) -> int { return 1; }, nullptr, false,
+            [](void *) -> std::unique_ptr<CDialogProgress> {
+                return std::make_unique<CSiteProgress>(nullptr);
+            },
+            nullptr);
+        if (rc != 1) {
+            state.SkipWithError("empty operation failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DeviceRequestFloorEmptyWait)->UseRealTime();
+
+// The bare hand-over: an empty function handed to a second thread and its end handed back, each
+// side watching the other busily as the wait's sides do for quick calls before it sleeps on
+// the number it watches.
+class bare_hand_over {
+public:
+    bare_hand_over() : thread_([this] { loop(); }) {}
+    ~bare_hand_over()
+    {
+        stop_.store(true);
+        run(nullptr);
+        thread_.join();
+    }
+    bare_hand_over(const bare_hand_over &) = delete;
+    bare_hand_over &operator=(const bare_hand_over &) = delete;
+
+    void run(void (*function)())
+    {
+        function_ = function; // published by the release of the number
+        const uint32_t n = asked_.load(std::memory_order_relaxed) + 1;
+        asked_.store(n);
+        if (worker_sleeping_.load())
+            asked_.notify_one();
+        if (watch([this, n] { return done_.load(std::memory_order_acquire) == n; },
+                  kQuickCallerWatch))
+            return;
+        caller_sleeping_.store(true);
+        for (uint32_t d = done_.load(); d != n; d = done_.load())
+            done_.wait(d);
+        caller_sleeping_.store(false);
+    }
+
+private:
+    template <class Ready>
+    static bool watch(Ready ready, std::chrono::steady_clock::duration span)
+    {
+        const auto end = std::chrono::steady_clock::now() + span;
+        return QuickWatch(ready, end, end);
+    }
+    void loop()
+    {
+        uint32_t seen = 0;
+        for (;;) {
+            if (!watch([this, seen] { return asked_.load(std::memory_order_acquire) != seen; },
+                       kQuickWorkerWatch)) {
+                worker_sleeping_.store(true);
+                for (uint32_t a = asked_.load(); a == seen; a = asked_.load())
+                    asked_.wait(a);
+                worker_sleeping_.store(false);
+            }
+            seen = asked_.load(std::memory_order_acquire);
+            void (*function)() = function_;
+            if (function != nullptr)
+                function();
+            const bool stop = stop_.load();
+            done_.store(seen);
+            if (caller_sleeping_.load())
+                done_.notify_one();
+            if (stop)
+                return;
+        }
+    }
+
+    void (*function_)() = nullptr;
+    std::atomic<uint32_t> asked_{0};
+    std::atomic<uint32_t> done_{0};
+    std::atomic<bool> worker_sleeping_{false};
+    std::atomic<bool> caller_sleeping_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void bare_empty_function() { benchmark::ClobberMemory(); }
+
+void BM_DeviceRequestFloorBareHandOver(benchmark::State &state)
+{
+    // The same engine polls its sensors meanwhile, as for the pairs.
+    if (devreq_shared(state) == nullptr)
+        return;
+    bare_hand_over hand_over;
+    for (auto _ : state)
+        hand_over.run(bare_empty_function);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DeviceRequestFloorBareHandOver)->UseRealTime();
 
 // The data-change pass with devreq_views device views open (made on first use).
 void BM_DataChangePassWithOpenViews(benchmark::State &state)

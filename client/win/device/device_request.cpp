@@ -28,7 +28,20 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     if (Retired())
         return -1;
     CSiteDeviceWaitHold hold(this);
-    CDeviceRequest record;
+    // The call runs on a kept worker; the wait dialog appears only when it does not answer
+    // within the short delay of the wait. What the worker reads of it is one line of its own,
+    // which the worker only reads (it calls with a copy); what the dialog needs stays here.
+    struct alignas(64) device_call {
+        CDeviceRequest record;
+        CDeviceGeneric *device;
+    } call{{}, this};
+    static_assert(sizeof(device_call) == 64);
+    struct dialog_context {
+        CDeviceGeneric *device;
+        QWidget *parent;
+        unsigned title_id;
+    } dialog_for{this, parent, title_id};
+    CDeviceRequest &record = call.record;
     record.function = function;
     record.request_length = request_length;
     record.request = const_cast<void *>(request);
@@ -37,27 +50,20 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     record.request_codec = request_codec;
     record.reply_codec = reply_codec;
     record.progress = nullptr;
-    // The call runs on a kept worker; the wait dialog appears only when it does not answer
-    // within the short delay of the wait.
-    struct device_call {
-        CDeviceGeneric *device;
-        CDeviceRequest *record;
-        QWidget *parent;
-        unsigned title_id;
-    } call{this, &record, parent, title_id};
     const int result = RunQuickOperation(
         [](void *data, const vqxs_host_sink_t *progress) -> int {
-            auto *c = static_cast<device_call *>(data);
-            return c->device->RunRequest(c->record, progress) ? 1 : 0;
+            const auto *c = static_cast<const device_call *>(data);
+            CDeviceRequest copy = c->record;
+            return c->device->RunRequest(&copy, progress) ? 1 : 0;
         },
         &call, show_cancel,
         [](void *data) -> std::unique_ptr<CDialogProgress> {
-            auto *c = static_cast<device_call *>(data);
-            auto dialog = std::make_unique<CSiteProgress>(c->parent);
-            dialog->PrepareDeviceRequest(c->device, c->title_id);
+            auto *d = static_cast<dialog_context *>(data);
+            auto dialog = std::make_unique<CSiteProgress>(d->parent);
+            dialog->PrepareDeviceRequest(d->device, d->title_id);
             return dialog;
         },
-        &call);
+        &dialog_for);
     if (Retired())
         return 0;
     return result == 1 ? 1 : 0;

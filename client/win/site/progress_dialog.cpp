@@ -28,6 +28,8 @@ progress_frame_link &progress_frame() {
     return link;
 }
 
+std::atomic<unsigned> g_progress_frame_generation{0};
+
 // The client's texts break lines with "\r\n"; a label breaks them at "\n" alone.
 QString progress_label_text(const QString &text) {
     QString shown = text;
@@ -44,6 +46,11 @@ QWidget *progress_main_window() {
 
 void SetProgressFrameLink(progress_frame_link link) {
     progress_frame() = std::move(link);
+    g_progress_frame_generation.fetch_add(1, std::memory_order_release);
+}
+
+unsigned ProgressFrameGeneration() {
+    return g_progress_frame_generation.load(std::memory_order_acquire);
 }
 
 const progress_frame_link &ProgressFrameLink() {

@@ -78,6 +78,9 @@ struct progress_frame_link {
 };
 void SetProgressFrameLink(progress_frame_link link);
 const progress_frame_link &ProgressFrameLink();
+// Counts the links set so far: a kept worker applies the thread locale again only when it
+// changed.
+unsigned ProgressFrameGeneration();
 // Whether a dialog can run (the main window is there).
 bool ProgressFrameAvailable();
 // The box of a dialog that could not be made (message 5049 with the system's code).

@@ -23,10 +23,8 @@ namespace {
 
 using quick_clock = std::chrono::steady_clock;
 
-// How long each side watches the other before it sleeps: the caller for the operation's end,
-// an idle worker for its next operation.
-constexpr auto kCallerWatch = std::chrono::microseconds(50);
-constexpr auto kWorkerWatch = std::chrono::microseconds(50);
+constexpr auto kCallerWatch = kQuickCallerWatch;
+constexpr auto kWorkerWatch = kQuickWorkerWatch;
 // The caller watches longer when the recent operations took longer than its short watch (a
 // call over the network), up to twice their time and at most kCallerWatchLongest: waking a
 // sleeping caller costs more than such a call's end is away. Operations slower than that are
@@ -36,12 +34,21 @@ constexpr auto kCallerWatchLongest = std::chrono::microseconds(250);
 // The recent operations' time without a dialog (nanoseconds, a running mean over about eight).
 std::atomic<int64_t> g_recent_ns{0};
 
-quick_clock::duration caller_watch()
+// How long the caller watches, and whether all of it busily (after quick operations: the
+// worker's answer is microseconds away) or only the first kQuickWatchBusy.
+struct caller_watch_span {
+    quick_clock::duration span;
+    bool busy;
+};
+
+caller_watch_span caller_watch()
 {
     const auto recent = std::chrono::nanoseconds(g_recent_ns.load(std::memory_order_relaxed));
-    if (recent <= kCallerWatch / 2 || recent > kCallerWatchLongest)
-        return kCallerWatch;
-    return std::min<quick_clock::duration>(2 * recent, kCallerWatchLongest);
+    if (recent <= kCallerWatch / 2)
+        return {kCallerWatch, true};
+    if (recent > kCallerWatchLongest)
+        return {kCallerWatch, false};
+    return {std::min<quick_clock::duration>(2 * recent, kCallerWatchLongest), false};
 }
 
 void note_quick_time(quick_clock::duration took)
@@ -51,47 +58,40 @@ void note_quick_time(quick_clock::duration took)
     g_recent_ns.store(old == 0 ? ns : old + (ns - old) / 8, std::memory_order_relaxed);
 }
 
-inline void cpu_pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Watches until ready() or for span; true when ready.
-template <class Ready>
-bool watch(Ready ready, quick_clock::duration span)
-{
-    const auto end = quick_clock::now() + span;
-    for (unsigned i = 1;; ++i) {
-        if (ready())
-            return true;
-        cpu_pause();
-        if ((i & 63) == 0 && quick_clock::now() >= end)
-            return ready();
-    }
-}
-
-// The states of an operation.
-constexpr int kJobRunning = 0;
-constexpr int kJobAttached = 1; // its dialog runs
-constexpr int kJobDone = 2;
-
 // One operation on its worker. It lives in the worker (which outlives it), so the worker may
 // touch it after it has said the operation ended; the caller reads the results once the
-// state is done and hands the worker back only afterwards.
+// state says done and hands the worker back only afterwards.
+//
+// Operations are numbered by the caller. The state counts in steps of two: 2n when operation
+// n ended (which is also "running" for operation n + 1), 2n - 1 while operation n has its
+// dialog attached; so nothing is reset between operations. What the caller writes and what
+// the worker writes on every operation sit on cache lines of their own, each read by the other
+// side once per operation.
 struct quick_job {
-    progress_operation_t operation = nullptr;
-    void *data = nullptr;
+    static uint64_t running(uint64_t n) { return 2 * n - 2; }
+    static uint64_t attached(uint64_t n) { return 2 * n - 1; }
+    static uint64_t done(uint64_t n) { return 2 * n; }
 
-    std::atomic<int> state{kJobRunning};
-    int result = 0;
-    int error_code = 0, error_system_code = 0;
-    std::string error_text;
+    // Written by the caller.
+    struct alignas(64) {
+        progress_operation_t operation = nullptr;
+        void *data = nullptr;
+        std::atomic<uint64_t> number{0}; // the newest operation handed over
+        std::atomic<bool> caller_sleeping{false};
+    } ask;
+    // Written by the worker (the dialog's attaching also writes the state).
+    struct alignas(64) {
+        std::atomic<uint64_t> state{0};
+        int result = 0;
+        int error_code = 0, error_system_code = 0;
+        bool error_has_text = false;
+        std::atomic<bool> kept{false};          // progress was kept for a dialog
+        std::atomic<bool> worker_sleeping{false};
+    } answer;
+    std::string error_text; // the worker's, read by the caller when error_has_text
 
     std::mutex lock;
     std::condition_variable changed;        // done, a question, the dialog attached
-    std::atomic<bool> caller_sleeping{false};
     std::atomic<CDialogProgress *> dialog{nullptr}; // set under lock
     bool wants_dialog = false;              // under lock: a question waits for the window
     // The newest progress before the dialog exists (under lock).
@@ -99,24 +99,23 @@ struct quick_job {
     int kept_kind = 0, kept_value = 0;
     std::vector<uint8_t> kept_data;
 
-    void reset(progress_operation_t op, void *op_data)
+    uint64_t number() const { return ask.number.load(std::memory_order_relaxed); }
+    // A full-order load: after the caller said it sleeps, this look and the worker's look at
+    // caller_sleeping after its end cannot both miss the other.
+    bool is_done(uint64_t n) const { return answer.state.load() == done(n); }
+    // The caller's clean-up after an operation that kept progress or had a dialog (under lock).
+    void forget_dialog_state()
     {
-        std::lock_guard<std::mutex> hold(lock);
-        operation = op;
-        data = op_data;
-        result = 0;
-        error_code = error_system_code = 0;
-        error_text.clear();
         dialog.store(nullptr);
         wants_dialog = false;
         kept = false;
         kept_kind = kept_value = 0;
         kept_data.clear();
-        state.store(kJobRunning);
+        answer.kept.store(false, std::memory_order_relaxed);
     }
 
     static int progress(void *context, int kind, int value, uint32_t length, const void *data);
-    void finish(int operation_result);
+    void finish(uint64_t n, int operation_result);
 };
 
 int quick_job::progress(void *context, int kind, int value, uint32_t length, const void *data)
@@ -134,6 +133,7 @@ int quick_job::progress(void *context, int kind, int value, uint32_t length, con
                 job->kept_value = value;
                 const auto *bytes = static_cast<const uint8_t *>(data);
                 job->kept_data.assign(bytes, bytes + (bytes != nullptr ? length : 0));
+                job->answer.kept.store(true, std::memory_order_relaxed);
             }
             return 0;
         }
@@ -149,28 +149,36 @@ int quick_job::progress(void *context, int kind, int value, uint32_t length, con
     return shown->OnProgress(0, kind, value, length, data);
 }
 
-void quick_job::finish(int operation_result)
+void quick_job::finish(uint64_t n, int operation_result)
 {
     int code = 0, system_code = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &system_code, &text);
-    result = operation_result;
-    error_code = code;
-    error_system_code = system_code;
-    if (text != nullptr && *text != '\0')
+    answer.result = operation_result;
+    answer.error_code = code;
+    answer.error_system_code = system_code;
+    answer.error_has_text = text != nullptr && *text != '\0';
+    if (answer.error_has_text)
         error_text = text;
-    int expected = kJobRunning;
-    if (state.compare_exchange_strong(expected, kJobDone)) {
-        // No dialog: the caller watches the state, or sleeps and is woken here.
-        if (caller_sleeping.load()) {
-            std::lock_guard<std::mutex> hold(lock);
+    // The worker's record starts clean for its next operation: the caller gets that
+    // operation's error, not an older one.
+    if (code != 0 || system_code != 0 || answer.error_has_text)
+        vqxc_error(0, 0, nullptr);
+    uint64_t expected = running(n);
+    if (answer.state.compare_exchange_strong(expected, done(n))) {
+        // No dialog: the caller watches the state, or sleeps and is woken here. The lock is
+        // passed through first (the caller is then either before its look at the state or
+        // asleep) and let go before the wake, so the caller does not wake into a held lock.
+        if (ask.caller_sleeping.load()) {
+            { std::lock_guard<std::mutex> hold(lock); }
             changed.notify_all();
         }
         return;
     }
     std::lock_guard<std::mutex> hold(lock);
-    vqxw::post_message(dialog.load(), vqxw::WM_PROGRESS_DONE, static_cast<uintptr_t>(result));
-    state.store(kJobDone);
+    vqxw::post_message(dialog.load(), vqxw::WM_PROGRESS_DONE,
+                       static_cast<uintptr_t>(answer.result));
+    answer.state.store(done(n));
     changed.notify_all();
 }
 
@@ -203,16 +211,20 @@ public:
     bool started() const { return thread_ != nullptr; }
     quick_job &job() { return job_; }
 
-    void run(progress_operation_t operation, void *data)
+    // Hands over operation number job().number() + 1.
+    uint64_t run(progress_operation_t operation, void *data)
     {
-        job_.reset(operation, data);
-        pending_.store(true);
+        job_.ask.operation = operation;
+        job_.ask.data = data;
+        const uint64_t n = job_.number() + 1;
+        job_.ask.number.store(n);
         // The worker looks for its operation under the lock before it sleeps: it is either
         // awake and sees it, or asleep and woken here.
-        if (sleeping_.load()) {
+        if (job_.answer.worker_sleeping.load()) {
             { std::lock_guard<std::mutex> hold(lock_); }
             wake_.notify_one();
         }
+        return n;
     }
 
 private:
@@ -225,28 +237,41 @@ private:
 
     void loop()
     {
+        uint64_t seen = 0;
+        unsigned locale_generation = 0;
+        bool locale_applied = false;
+        // A full-order load, as is_done: the worker's look after it said it sleeps and the
+        // caller's look at worker_sleeping after handing over cannot both miss the other.
+        const auto asked = [this, &seen] { return job_.ask.number.load() != seen; };
         for (;;) {
-            if (!watch([this] { return pending_.load(std::memory_order_acquire); }, kWorkerWatch)) {
+            // Busily: a worker that gave its processor away would come back only after another
+            // thread's turn, where a sleeping one is woken ahead of it.
+            const auto end = quick_clock::now() + kWorkerWatch;
+            if (!QuickWatch(asked, end, end)) {
                 std::unique_lock<std::mutex> hold(lock_);
-                sleeping_.store(true);
-                wake_.wait(hold, [this] { return stop_ || pending_.load(); });
-                sleeping_.store(false);
-                if (stop_ && !pending_.load())
+                job_.answer.worker_sleeping.store(true);
+                wake_.wait(hold, [this, &asked] { return stop_ || asked(); });
+                job_.answer.worker_sleeping.store(false);
+                if (stop_ && !asked())
                     return;
             }
-            pending_.store(false);
-            const progress_frame_link &link = ProgressFrameLink();
-            if (link.apply_thread_locale)
-                link.apply_thread_locale();
+            seen = job_.ask.number.load(std::memory_order_acquire);
+            // The application's thread locale: once, and again when the link changed.
+            const unsigned generation = ProgressFrameGeneration();
+            if (!locale_applied || generation != locale_generation) {
+                locale_applied = true;
+                locale_generation = generation;
+                const progress_frame_link &link = ProgressFrameLink();
+                if (link.apply_thread_locale)
+                    link.apply_thread_locale();
+            }
             const vqxs_host_sink_t sink{&quick_job::progress, &job_};
-            job_.finish(job_.operation(job_.data, &sink));
+            job_.finish(seen, job_.ask.operation(job_.ask.data, &sink));
         }
     }
 
     CWorkerThread *thread_ = nullptr;
     quick_job job_;
-    std::atomic<bool> pending_{false};
-    std::atomic<bool> sleeping_{false};
     std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false; // under lock_
@@ -300,19 +325,17 @@ quick_pool &pool()
     return p;
 }
 
-bool job_done(const quick_job &job) { return job.state.load(std::memory_order_acquire) == kJobDone; }
-
 // Waits for the end of an operation whose dialog could not run. The events are still handled
 // meanwhile: a box the operation shows from its worker waits for them.
-void wait_done(quick_job &job)
+void wait_done(quick_job &job, uint64_t n)
 {
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(job.lock);
-            job.caller_sleeping.store(true);
+            job.ask.caller_sleeping.store(true);
             const bool ended = job.changed.wait_for(hold, std::chrono::milliseconds(10),
-                                                    [&job] { return job_done(job); });
-            job.caller_sleeping.store(false);
+                                                    [&job, n] { return job.is_done(n); });
+            job.ask.caller_sleeping.store(false);
             if (ended)
                 return;
         }
@@ -340,30 +363,32 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
     }
     quick_job &job = worker->job();
     const auto start = quick_clock::now();
-    worker->run(operation, data);
+    const uint64_t n = worker->run(operation, data);
 
-    bool ended = watch([&job] { return job_done(job); }, caller_watch());
+    const caller_watch_span watch = caller_watch();
+    const auto watch_end = start + watch.span;
+    bool ended = QuickWatch([&job, n] { return job.is_done(n); }, watch_end,
+                            watch.busy ? watch_end : start + kQuickWatchBusy);
     if (!ended) {
         std::unique_lock<std::mutex> hold(job.lock);
-        job.caller_sleeping.store(true);
+        job.ask.caller_sleeping.store(true);
         job.changed.wait_until(hold, start + std::chrono::milliseconds(kProgressWindowDelayMs),
-                               [&job] { return job_done(job) || job.wants_dialog; });
-        job.caller_sleeping.store(false);
-        ended = job_done(job);
+                               [&job, n] { return job.is_done(n) || job.wants_dialog; });
+        job.ask.caller_sleeping.store(false);
+        ended = job.is_done(n);
     }
     bool failed = false;
-    const bool shown_dialog = !ended;
     if (!ended) {
         std::unique_ptr<CDialogProgress> dialog = make_dialog(context);
         if (shown != nullptr)
             *shown = true;
-        const auto attach = [&job](CDialogProgress *d) {
+        const auto attach = [&job, n](CDialogProgress *d) {
             std::lock_guard<std::mutex> hold(job.lock);
-            if (job.state.load() == kJobAttached)
+            if (job.answer.state.load() == quick_job::attached(n))
                 return true;
-            int expected = kJobRunning;
+            uint64_t expected = quick_job::running(n);
             job.dialog.store(d);
-            if (!job.state.compare_exchange_strong(expected, kJobAttached)) {
+            if (!job.answer.state.compare_exchange_strong(expected, quick_job::attached(n))) {
                 job.dialog.store(nullptr);
                 return false; // ended meanwhile
             }
@@ -380,17 +405,29 @@ int RunQuickOperation(progress_operation_t operation, void *data, bool show_canc
         // questions still answered by the dialog through the events handled meanwhile.
         if (!ran)
             attach(dialog.get());
-        wait_done(job);
+        wait_done(job, n);
         std::lock_guard<std::mutex> hold(job.lock);
-        job.dialog.store(nullptr);
-    }
-    if (!shown_dialog)
+        job.forget_dialog_state();
+    } else {
         note_quick_time(quick_clock::now() - start);
-    const int result = job.result;
-    if (job.error_code == 0 && job.error_system_code == 0 && job.error_text.empty())
-        vqxc_error(0, 0, nullptr);
-    else
-        vqxc_error(job.error_code, job.error_system_code, "%s", job.error_text.c_str());
+        if (job.answer.kept.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> hold(job.lock);
+            job.forget_dialog_state();
+        }
+    }
+    const int result = job.answer.result;
+    if (job.answer.error_code != 0 || job.answer.error_system_code != 0 ||
+        job.answer.error_has_text) {
+        vqxc_error(job.answer.error_code, job.answer.error_system_code, "%s",
+                   job.answer.error_has_text ? job.error_text.c_str() : "");
+    } else {
+        // Cleared only when the caller's record holds something.
+        int code = 0, system_code = 0;
+        const char *text = nullptr;
+        vqxc_error_get(&code, &system_code, &text);
+        if (code != 0 || system_code != 0 || (text != nullptr && *text != '\0'))
+            vqxc_error(0, 0, nullptr);
+    }
     pool().give_back(std::move(worker));
     return failed ? -1 : result;
 }

@@ -102,15 +102,15 @@ void CSiteMenuDevice::Dispose(std::unique_ptr<CSiteMenuDevice> device)
 {
     if (!device)
         return;
-    if (device->wait_holds_.load() == 0)
+    if (device->wait_.holds.load() == 0)
         return; // deleted here
-    device->retired_ = true;
+    device->wait_.retired = true;
     retired_devices().push_back(std::move(device));
 }
 
 void CSiteMenuDevice::EndWait()
 {
-    if (--wait_holds_ > 0 || !retired_.load())
+    if (--wait_.holds > 0 || !wait_.retired.load())
         return;
     // Deleted once the operation that waited has returned to the event loop.
     QCoreApplication *app = QCoreApplication::instance();
@@ -119,7 +119,7 @@ void CSiteMenuDevice::EndWait()
         return;
     }
     QTimer::singleShot(0, app, [this] {
-        if (wait_holds_.load() == 0)
+        if (wait_.holds.load() == 0)
             delete_retired(this);
     });
 }

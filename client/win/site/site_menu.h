@@ -114,17 +114,21 @@ public:
     // time: a device let go while held is kept aside, marked retired, and deleted from the
     // event loop once the last hold ended, so the operation that waited returns into a live
     // object (and stops, seeing Retired).
-    void HoldForWait() { ++wait_holds_; }
+    void HoldForWait() { ++wait_.holds; }
     void EndWait();
-    bool Retired() const { return retired_.load(); }
+    bool Retired() const { return wait_.retired.load(); }
     // How the menus let a device go: deleted now, or kept aside while a wait holds it.
     static void Dispose(std::unique_ptr<CSiteMenuDevice> device);
     // The devices kept aside now (tests).
     static size_t RetiredCount();
 
 private:
-    std::atomic<int> wait_holds_{0};
-    std::atomic<bool> retired_{false};
+    // A line of its own: the caller of a device request writes it while the request's worker
+    // reads the device's other members.
+    struct alignas(64) wait_state {
+        std::atomic<int> holds{0};
+        std::atomic<bool> retired{false};
+    } wait_;
 };
 
 // A hold of a device for one wait (HoldForWait to EndWait).

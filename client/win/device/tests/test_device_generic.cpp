@@ -465,6 +465,10 @@ struct waiting_model : CDeviceGeneric {
 // nothing, and the object goes once the event loop runs again.
 TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
 {
+    // The model's flags start afresh on every run of the test (--gtest_repeat).
+    waiting_model::started = false;
+    waiting_model::let_go = false;
+    waiting_model::gone = 0;
     DeviceFactoryRegister(22, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
         return new waiting_model(d, s);
     });

@@ -540,13 +540,16 @@ TEST_F(ClprogProgressFixture, WrapperRunsTheLibraryOnTheWorkerAndHandsBackItsFai
 namespace {
 
 struct quick_test_op {
-    int mode = 0; // 0 answer at once, 1 report and wait for cancel, 2 ask a question
+    int mode = 0; // 0 answer at once, 1 report and wait for cancel, 2 ask a question,
+                  // 3 answer at once without touching the error record
     std::atomic<bool> cancel_pressed{false};
     std::vector<int> answers;
 };
 
 int quick_test_operation(void *d, const vqxs_host_sink_t *progress) {
     auto *op = static_cast<quick_test_op *>(d);
+    if (op->mode == 3)
+        return 1;
     if (op->mode == 2) {
         op->answers.push_back(
             progress->callback(progress->user_data, 3, VQXC_REPORT_CERTIFICATE, 0, nullptr));
@@ -609,6 +612,27 @@ TEST_F(ClprogProgressFixture, QuickWaitOfAnAnsweringOperationMakesNoWindowAndKee
     // A window only on a machine too busy to answer within the delay.
     EXPECT_LT(windows, 3);
     EXPECT_EQ(workers.size(), 1u);
+}
+
+// The caller gets the error of its operation only: after a failed one, one that succeeds
+// without a word leaves the caller's record clear, however many workers are kept.
+TEST_F(ClprogProgressFixture, QuickWaitHandsOnlyTheOperationsOwnError) {
+    for (int run = 0; run < 3; ++run) {
+        for (const int mode : {0, 3}) {
+            quick_test_op op;
+            op.mode = mode;
+            quick_test_maker maker;
+            maker.op = &op;
+            EXPECT_EQ(RunQuickOperation(quick_test_operation, &op, true, quick_test_make, &maker),
+                      mode == 0 ? 4 : 1);
+            int code = -1, detail = -1;
+            const char *text = nullptr;
+            vqxc_error_get(&code, &detail, &text);
+            EXPECT_EQ(code, mode == 0 ? 0x3000000e : 0) << "mode " << mode;
+            EXPECT_EQ(detail, mode == 0 ? 5 : 0);
+            EXPECT_STREQ(text, mode == 0 ? "device says no" : "");
+        }
+    }
 }
 
 // An operation that does not answer within the delay gets its window, which shows what the
