@@ -208,40 +208,6 @@ int write_entry_unlocked(vqxdb_t *db, vqxdb_buffers *b, entry *e, bool global, i
     return 0;
 }
 
-// One pass of a flush over the entries whose names start with prefix (all for NULL), under the
-// buffer lock. *failure is the last write's error; *in_flight tells that another writer held
-// records of such an entry. Returns the error of taking the buffer lock back (then not held).
-int flush_pass(vqxdb_t *db, const char *prefix, int *failure, bool *in_flight) {
-    *in_flight = false;
-    vqxdb_buffers *b = db->buffers;
-    if (b == nullptr) return 0;
-    size_t noted = b->entries.size();
-    auto it = b->entries.begin();
-    while (it != b->entries.end()) {
-        entry *e = it->second.get();
-        if (!has_prefix(e->name, prefix)) {
-            ++it;
-            continue;
-        }
-        if (e->writing != 0) *in_flight = true;
-        if (e->records.count == 0) {
-            ++it;
-            continue;
-        }
-        int arc = 0;
-        int rc = write_entry_unlocked(db, b, e, prefix == nullptr, &arc);
-        if (rc != 0) return rc;
-        if (arc != 0) *failure = arc;
-        if (b->entries.size() != noted) {
-            noted = b->entries.size();
-            it = b->entries.begin();
-        } else {
-            ++it;
-        }
-    }
-    return 0;
-}
-
 // The records of one entry taken by a group write.
 struct group_item {
     entry *e = nullptr;
@@ -250,16 +216,17 @@ struct group_item {
     int rc = 0;
 };
 
-int append_item(vqxdb_t *db, group_item &item) {
+int append_item(vqxdb_t *db, group_item &item, bool force) {
     const flush_item &n = item.names;
     return vqxdb_append_list(db, n.type, n.has_name ? n.name : nullptr,
-                             n.info[0] != 0 ? n.info : nullptr, &item.records, false);
+                             n.info[0] != 0 ? n.info : nullptr, &item.records, force);
 }
 
 // Writes the items with the handle's lock held and the buffer mutex not held: all in one batch
 // transaction when the backend has one, so that one commit stores the records of many devices.
 // When any table refuses its records (or the commit fails) nothing of the batch is stored, and
 // the items are written again one table at a time, so that only the refused ones stay out.
+// force: the handle's lock was taken past an exclusive operation (the full flush).
 void open_tables(vqxdb_t *db, std::vector<group_item> &items, size_t from, size_t to) {
     for (size_t k = from; k < to; k++) {
         group_item &item = items[k];
@@ -270,7 +237,7 @@ void open_tables(vqxdb_t *db, std::vector<group_item> &items, size_t from, size_
     }
 }
 
-void write_group(vqxdb_t *db, std::vector<group_item> &items) {
+void write_group(vqxdb_t *db, std::vector<group_item> &items, bool force) {
     bool batched = items.size() > 1 && db->ops != nullptr && db->ops->batch != nullptr;
     if (batched) {
         // The tables exist before the batch starts: a table created inside it would be made in
@@ -294,7 +261,7 @@ void write_group(vqxdb_t *db, std::vector<group_item> &items) {
     if (batched) {
         bool failed = false;
         for (group_item &item : items) {
-            if ((item.rc = append_item(db, item)) != 0) {
+            if ((item.rc = append_item(db, item, force)) != 0) {
                 failed = true;
                 break;
             }
@@ -306,7 +273,35 @@ void write_group(vqxdb_t *db, std::vector<group_item> &items) {
                       items.size());
     }
     for (group_item &item : items)
-        item.rc = append_item(db, item);
+        item.rc = append_item(db, item, force);
+}
+
+// Under the buffer mutex, with the handle's lock held: takes the entry's records into a new
+// item of the group write. Throws std::bad_alloc with the records left in the entry.
+void take_item(vqxdb_buffers *b, entry *e, std::vector<group_item> &items) {
+    group_item &item = items.emplace_back();
+    item.e = e;
+    copy_names(e, &item.names);
+    take_records(b, e, &item.records);
+    e->writing++;
+}
+
+// With the handle's lock held and the buffer mutex not held: writes the items as one group and
+// puts the records of the tables that refused them back in front of their entries. Returns the
+// error of taking the buffer mutex (the records are then dropped with it, as the handle is
+// unusable).
+int write_items(vqxdb_t *db, vqxdb_buffers *b, std::vector<group_item> &items, bool force) {
+    write_group(db, items, force);
+    int brc = sys_mutex_lock(&db->buffer_mutex);
+    for (group_item &item : items) {
+        if (brc == 0) item.e->writing--;
+        if (item.rc != 0 && brc == 0)
+            put_back(b, item.e, &item.records);
+        else
+            list_destroy(&item.records);
+    }
+    if (brc == 0) sys_mutex_unlock(&db->buffer_mutex);
+    return brc;
 }
 
 // Marks the group's tickets done with their results and hands the lead to the oldest ticket
@@ -387,13 +382,9 @@ int group_flush(vqxdb_t *db, const char *prefix) {
                     continue;
                 }
                 if (e->records.count == 0) continue;
-                index.emplace(e, items.size());
-                of_ticket[k].push_back(items.size());
-                group_item &item = items.emplace_back();
-                item.e = e;
-                copy_names(e, &item.names);
-                take_records(b, e, &item.records);
-                e->writing++;
+                take_item(b, e, items);
+                index.emplace(e, items.size() - 1);
+                of_ticket[k].push_back(items.size() - 1);
             }
         }
     } catch (const std::bad_alloc &) {
@@ -401,27 +392,51 @@ int group_flush(vqxdb_t *db, const char *prefix) {
     }
     sys_mutex_unlock(&db->buffer_mutex);
 
-    write_group(db, items);
-
-    int brc = sys_mutex_lock(&db->buffer_mutex);
-    for (group_item &item : items) {
-        if (brc == 0) item.e->writing--;
-        if (item.rc != 0 && brc == 0)
-            put_back(b, item.e, &item.records);
-        else
-            list_destroy(&item.records);
-    }
+    int brc = write_items(db, b, items, false);
     std::vector<int> results(group.size(), rc);
     for (size_t k = 0; k < group.size(); k++)
         for (size_t i : of_ticket[k])
             if (items[i].rc != 0) results[k] = items[i].rc;
-    if (brc == 0) sys_mutex_unlock(&db->buffer_mutex);
     vqxdb_unlock(db);
     int result = brc;
     for (size_t k = 0; k < group.size(); k++)
         if (group[k] == mine && brc == 0) result = results[k];
     finish_group(b, group, results);
     return result;
+}
+
+// A flush of every entry (the close's, a copy's), past an exclusive operation: one group write
+// of all of them, their missing tables made together. Holding the handle's lock, it finds no
+// records out of the buffer (a writer holds that lock while it has any), so it returns with
+// every record buffered at its call written or back in the buffer.
+int full_flush(vqxdb_t *db) {
+    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
+    int rc = vqxdb_lock(db, true);
+    if (rc != 0) return rc;
+    rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) {
+        vqxdb_unlock(db);
+        return rc;
+    }
+    vqxdb_buffers *b = db->buffers;
+    std::vector<group_item> items;
+    int failure = 0;
+    if (b != nullptr) {
+        try {
+            for (auto &kv : b->entries)
+                if (kv.second->records.count != 0) take_item(b, kv.second.get(), items);
+        } catch (const std::bad_alloc &) {
+            failure = SYS_ERROR_NOT_ENOUGH_MEMORY; // what was taken is written, the rest kept
+        }
+    }
+    sys_mutex_unlock(&db->buffer_mutex);
+    rc = b != nullptr ? write_items(db, b, items, true) : 0;
+    int urc = vqxdb_unlock(db);
+    for (const group_item &item : items)
+        if (item.rc != 0) failure = item.rc;
+    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end");
+    if (rc != 0) return rc;
+    return failure != 0 ? failure : urc;
 }
 
 const uint8_t *cell_of(const void *record) {
@@ -576,47 +591,7 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
 int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     if (!db->opened) return 0;
     if (prefix != nullptr) return group_flush(db, prefix);
-    int rc = sys_mutex_lock(&db->buffer_mutex);
-    if (rc != 0) return rc;
-    if (prefix != nullptr)
-        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start db:<%s>, name:<%s>",
-                      db->path != nullptr ? db->path : "", prefix);
-    else
-        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
-    int failure = 0;
-    bool in_flight = false;
-    rc = flush_pass(db, prefix, &failure, &in_flight);
-    if (rc != 0) return rc;
-    if (in_flight) {
-        // Another writer (the automatic flush, another thread's flush) took records of
-        // these tables before this pass came to them. They were buffered when this flush was
-        // called, so it ends only once they are written: that writer holds the handle's lock
-        // until then. Holding the lock here, no other writer can take records; a second pass
-        // writes what it put back.
-        sys_mutex_unlock(&db->buffer_mutex);
-        int lrc = vqxdb_lock(db, prefix == nullptr);
-        rc = sys_mutex_lock(&db->buffer_mutex);
-        if (rc != 0) {
-            if (lrc == 0) vqxdb_unlock(db);
-            return rc;
-        }
-        if (lrc != 0) {
-            failure = lrc;
-        } else {
-            failure = 0;
-            rc = flush_pass(db, prefix, &failure, &in_flight);
-            vqxdb_unlock(db);
-            if (rc != 0) return rc;
-        }
-    }
-    rc = sys_mutex_unlock(&db->buffer_mutex);
-    if (rc != 0) return rc;
-    if (prefix != nullptr)
-        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end db:<%s>, name:<%s>",
-                      db->path != nullptr ? db->path : "", prefix);
-    else
-        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end");
-    return failure;
+    return full_flush(db);
 }
 
 int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {

@@ -425,3 +425,68 @@ TEST(BufferedGroupTest, MissingTablesOfAGroupAreMadeTogether) {
         sys_fake_clock_remove();
     }
 }
+
+// The full flush (the close's; one inside an exclusive operation) writes every buffered table
+// in one transaction, their missing tables made together, instead of a transaction per table.
+// When that batch fails, the tables are written one by one and a refused table keeps its
+// records buffered (a flush of its own).
+TEST(BufferedGroupTest, FullFlushWritesEveryTableInOneTransaction) {
+    struct scenario {
+        const char *name;
+        bool at_close;    // through the close, else a flush inside a copy of the file
+        std::map<std::string, int> failures;
+        int flush_rc;
+        int batches;      // batch transactions begun
+        int batched;      // tables whose records went into the batch
+        bool stored;
+    };
+    constexpr int kDevices = 5;
+    constexpr int kTables = 2 * kDevices + 1; // the devices' tables and the marks' table
+    const scenario cases[] = {
+        {"at close", true, {}, 0, 1, kTables, true},
+        {"inside an exclusive operation", false, {}, 0, 1, kTables, true},
+        {"commit fails: one by one", false, {{"batch_commit", VQXDB_E_BROKEN}}, 0, 1, kTables,
+         true},
+        {"appends refused", false, {{"table_append_list", VQXDB_E_BROKEN}}, VQXDB_E_BROKEN, 1,
+         1, false},
+    };
+    for (const scenario &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqxdb_t db;
+        std::vector<std::string> names;
+        open_device_site(&db, kDevices, &names);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(0, vqxdb_name_time_set(&db, "log", "mark", 1234));
+        memdb::script().failures = c.failures;
+        int rc = -1;
+        if (c.at_close) {
+            rc = vqxdb_close(&db);
+        } else {
+            memdb::script().on_copy = [&] { rc = vqxdb_buffer_flush(&db, nullptr); };
+            ASSERT_EQ(0, vqxdb_copy_file(&db, "/nowhere"));
+        }
+        EXPECT_EQ(c.flush_rc, rc);
+        auto &calls = memdb::script().calls;
+        EXPECT_EQ(c.batches, calls["batch_begin"]);
+        EXPECT_EQ(1, calls["tables_begin"]);
+        EXPECT_EQ(size_t(kTables), memdb::script().made_together.size());
+        int batched = 0;
+        for (int b : memdb::script().appended_in)
+            batched += b == 1;
+        EXPECT_EQ(c.batched, batched);
+        EXPECT_EQ(c.stored ? 1u : 0u, memdb::records("", VQXDB_TYPE_NAME_TIME, "log").size());
+        for (const std::string &name : names) {
+            EXPECT_EQ(c.stored ? 1u : 0u, memdb::records("", VQXDB_TYPE_DATA, name).size())
+                << name;
+            if (!c.at_close) {
+                EXPECT_EQ(c.stored ? 0u : 1u,
+                          vqxdb_buffer_count(&db, VQXDB_TYPE_DATA, name.c_str(), kInfo))
+                    << name; // nothing lost
+            }
+        }
+        memdb::script().failures.clear();
+        memdb::script().on_copy = nullptr;
+        if (!c.at_close) vqxdb_close(&db);
+        sys_fake_clock_remove();
+    }
+}
