@@ -295,14 +295,6 @@ const app_template_row_t app_template_rows[] = {
     {225, "CDocDevice", "CViewCPower50Data", 29},
 };
 
-// The navigation panel until its own part fills it in: an empty pane.
-class app_empty_panel : public CPanel {
-  public:
-    using CPanel::CPanel;
-    QString GetSelectedProfile() const override { return {}; }
-    void Refresh() override {}
-};
-
 CSiteList *app_site_list();
 
 // What the sites' menus need of the application: the site list's dynamic command ids and the
@@ -953,10 +945,6 @@ bool CApp::eventFilter(QObject *watched, QEvent *event) {
 
 CSiteList *CApp::GetSiteList() {
     return app_site_list();
-}
-
-CPanel *CApp::CreatePanel(QWidget *parent) {
-    return new app_empty_panel(parent);
 }
 
 bool CApp::OnAppCommand(int) {

@@ -549,6 +549,21 @@ void CMainFrame::UpdateCommand(int id, QAction *action)
     ui.apply(action);
 }
 
+void CMainFrame::TrackPopupMenu(QMenu &menu, const QPoint &global)
+{
+    const std::function<void(QMenu *)> update = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            if (a->menu() != nullptr)
+                update(a->menu());
+            else if (const unsigned id = vqxw::action_command(a); id != 0)
+                UpdateCommand(static_cast<int>(id), a);
+        }
+    };
+    update(&menu);
+    if (QAction *chosen = menu.exec(global))
+        OnCommand(static_cast<int>(vqxw::action_command(chosen)));
+}
+
 void CMainFrame::UpdateAllCommands()
 {
     for (const auto &[id, action] : actions_)
@@ -704,7 +719,7 @@ intptr_t CMainFrame::OnDataChanged()
         UpdateStatusWarnings();
         host_->UpdateWarningLevel(false);
         if (panel_ != nullptr)
-            panel_->Refresh();
+            panel_->RefreshImages();
     }
     return 0;
 }
@@ -1067,7 +1082,7 @@ void CMainFrame::RefreshStatusAndMenus()
     UpdateStatusWarnings();
     RebuildSiteMenus();
     if (panel_ != nullptr)
-        panel_->Refresh();
+        panel_->Rebuild();
 }
 
 void CMainFrame::UpdateTitle()

@@ -174,6 +174,9 @@ public:
     bool OnCommand(int id);
     // The action of a command of the menus or the tool bar, or null.
     QAction *CommandAction(int id) const;
+    // A popup of command items owned by the frame (the navigation panel's): every item's state
+    // set through the frame's route, the popup shown at global, the chosen command run.
+    void TrackPopupMenu(QMenu &menu, const QPoint &global);
 
     intptr_t OnDataChanged();
     intptr_t OnSiteLost(CSite *site);

@@ -411,4 +411,18 @@ constexpr unsigned IDS_VAR_ALIAS_4581 = 4581;
 constexpr unsigned IDS_VAR_ALIAS_4582 = 4582;
 constexpr unsigned IDS_VAR_ALIAS_4583 = 4583;
 
+// shell: navigation panel
+constexpr unsigned IDS_PANEL_REPORT = 603;
+constexpr unsigned IDS_PANEL_REPORT_1 = 621;
+constexpr unsigned IDS_PANEL_REPORT_2_4 = 622;
+constexpr unsigned IDS_PANEL_REPORT_MANY = 623;
+constexpr unsigned IDS_PANEL_VARIABLES = 1017;
+constexpr unsigned IDS_PANEL_ALL_VARIABLES = 3865;
+constexpr unsigned IDS_PANEL_PDF_REPORTS = 3959;
+constexpr unsigned IDS_PANEL_REPORT_CONFIG = 3960;
+constexpr unsigned IDS_PANEL_DEVICE = 3961;
+constexpr unsigned IDS_PANEL_SCREENS = 1255;
+constexpr unsigned IDS_PANEL_PROFILES = 2695;
+constexpr unsigned IDS_PANEL_DEFAULT_PROFILE = 74;
+
 } // namespace vqxw

@@ -475,6 +475,19 @@ const string_row strings_rows[] = {
     {32885, u8"Eksport\nEksport danych do pliku CSV"},
     {57607, u8"Drukuj\nDrukuj"},
     {57609, u8"Pokaż podgląd wydruku\nPodgląd wydruku"},
+    // The navigation panel.
+    {IDS_PANEL_REPORT, u8"Raport"},
+    {IDS_PANEL_REPORT_1, u8"Raport: %d problem"},
+    {IDS_PANEL_REPORT_2_4, u8"Raport: %d problemy"},
+    {IDS_PANEL_REPORT_MANY, u8"Raport: %d problemów"},
+    {IDS_PANEL_VARIABLES, u8"Zmienne"},
+    {IDS_PANEL_ALL_VARIABLES, u8"Wszystkie zmienne"},
+    {IDS_PANEL_PDF_REPORTS, u8"Raporty PDF"},
+    {IDS_PANEL_REPORT_CONFIG, u8"Konfiguracja"},
+    {IDS_PANEL_DEVICE, u8"Urządzenie"},
+    {IDS_PANEL_SCREENS, u8"Ekrany użytkownika"},
+    {IDS_PANEL_PROFILES, u8"Widoki"},
+    {IDS_PANEL_DEFAULT_PROFILE, u8"(widok domyślny)"},
 };
 
 const QHash<unsigned, const char8_t *> &strings_index()
