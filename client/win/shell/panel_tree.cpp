@@ -53,6 +53,9 @@ constexpr int kTabId = 1423;
 // The bitmap of the site list's icons, one 16-pixel cell each.
 constexpr unsigned kIconsBitmap = 249;
 constexpr int kIconSize = 16;
+// The form's size in dialog units.
+constexpr int kFormWidth = 152;
+constexpr int kFormHeight = 257;
 // The margin of the trees inside the panel (5 more at the bottom).
 constexpr int kMargin = 5;
 // A missing sheet "id" counts as this; sheets above it are listed.
@@ -354,6 +357,13 @@ bool CPanelTree::OnInitDialog()
     second_->setEnabled(false);
     second_->hide();
     return true;
+}
+
+QSize CPanelTree::sizeHint() const
+{
+    // A dialog unit is a quarter of the average character width and an eighth of its height.
+    const QFontMetrics fm = fontMetrics();
+    return {kFormWidth * fm.averageCharWidth() / 4, kFormHeight * fm.height() / 8};
 }
 
 void CPanelTree::resizeEvent(QResizeEvent *event)

@@ -161,6 +161,9 @@ public:
     // The item of a site's user screen (null: none).
     QTreeWidgetItem *ScreenItem(CSite *site, const QString &name) const;
 
+    // The form's size (152 x 257 dialog units).
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

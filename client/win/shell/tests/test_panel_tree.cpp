@@ -3,7 +3,9 @@
 // connected), the double click, the context menus and user screens changing without a rebuild.
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QMenu>
+#include <QWindow>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -31,6 +33,9 @@
 #include "site/site_menu.h"
 #include "ui/command.h"
 #include "ui/command_ids.h"
+#include "main_frame_fakes.h"
+#include "picture_support.h"
+#include "shell/main_frame.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -510,6 +515,85 @@ TEST_F(PanelEngine, DisconnectedSiteShowsOnlyItsItem)
     EXPECT_EQ(panel_->Record(tree()->topLevelItem(2))->image, 10);
     panel_->Rebuild();
     EXPECT_EQ(tree()->topLevelItem(2)->childCount(), 0);
+}
+
+// The main window of the picture test: the real panel docked in a frame on a scripted host.
+class panel_frame_host : public mainfrm_fakes::mainfrm_fake_host {
+public:
+    panel_frame_host(const std::string &folder, CPanelHost &panel_host)
+        : mainfrm_fake_host(folder), panel_host_(panel_host)
+    {
+    }
+    CPanel *CreatePanel(QWidget *parent) override
+    {
+        tree = new CPanelTree(panel_host_, parent);
+        return tree;
+    }
+    CPanelTree *tree = nullptr;
+
+private:
+    CPanelHost &panel_host_;
+};
+
+class PanelPicture : public PanelEngine {};
+
+// Under Xvfb: the main window with the panel docked at its left, the two sites and the
+// connected one's devices, grabbed into "panel_picture.png"; the site images at chosen pixels
+// (the connected site's green disc, the other's grey one).
+TEST_F(PanelPicture, MainWindowWithThePanelDocked)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+    vqxc_test::picture_fixed_look();
+    build();
+    vqx_test::temp_dir dir{"vqx-panel-picture-"};
+    panel_frame_host frame_host(dir.path().string(), panel_host_);
+    auto main = mainfrm_fakes::mainfrm_open_frame(&frame_host, {});
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(frame_host.tree, nullptr);
+    main->setGeometry(0, 0, 900, 640);
+    main->show();
+    frame_host.tree->Rebuild();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] {
+        return main->windowHandle() != nullptr && main->windowHandle()->isExposed() &&
+               frame_host.tree->isVisible();
+    }));
+    QTreeWidget *tree = frame_host.tree->Tree();
+    // Docked at the left of the frame.
+    const QRect dock(frame_host.tree->mapTo(main.get(), QPoint(0, 0)), frame_host.tree->size());
+    EXPECT_LT(dock.left(), 20);
+    EXPECT_LT(dock.right(), main->width() / 2);
+    const QImage shot = vqxc_test::picture_grab_screen("panel_picture.png");
+    ASSERT_FALSE(shot.isNull());
+
+    // The row of an item on the screen, and how many of its pixels are near a colour.
+    auto row = [&](QTreeWidgetItem *item) {
+        const QRect r = tree->visualItemRect(item);
+        return QRect(tree->viewport()->mapToGlobal(r.topLeft()), r.size());
+    };
+    auto count = [&](const QRect &r, QColor colour) {
+        return vqxc_test::picture_count(shot, r, [&](QColor c) { return vqxc_test::picture_near(c, colour, 12); });
+    };
+    const QColor green(0, 170, 0), grey(160, 160, 160), device(0, 150, 200);
+    QTreeWidgetItem *offline = tree->topLevelItem(1);
+    QTreeWidgetItem *online = tree->topLevelItem(2);
+    EXPECT_EQ(frame_host.tree->Record(online)->image, PANEL_IMAGE_SITE_CONNECTED);
+    EXPECT_EQ(frame_host.tree->Record(offline)->image, PANEL_IMAGE_SITE_DISCONNECTED);
+    // An item's image: the start of its row (after the branch mark), before its text.
+    auto image = [&](QTreeWidgetItem *item) {
+        const QRect r = row(item);
+        return QRect(r.left(), r.top(), tree->iconSize().width() + 4, r.height());
+    };
+    EXPECT_GT(count(image(online), green), 40) << "the connected site's disc";
+    EXPECT_EQ(count(image(online), grey), 0);
+    EXPECT_GT(count(image(offline), grey), 40) << "the disconnected site's disc";
+    EXPECT_EQ(count(image(offline), green), 0);
+    // Both devices of the connected site are listed, each with the device image.
+    for (const char *name : {"Czujnik 2", "Czujnik 10"}) {
+        const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_GT(count(row(found.front()), device), 40) << name;
+    }
 }
 
 } // namespace
