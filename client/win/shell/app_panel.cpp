@@ -65,10 +65,10 @@ class app_panel_host : public CPanelHost {
     }
     bool OpenLogData(CSite &site) override { return site.OpenLogData(nullptr, true) != nullptr; }
     bool OpenActiveAlarms(CSite &site) override { return site.OpenActiveAlarms() != nullptr; }
+    bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
     // The variables list, the sheet reports and the screens belong to windows not in the
     // program yet: their items open nothing.
     bool OpenVariableList(CSite &, const QString &) override { return false; }
-    bool EditReportTemplates(CSite &) override { return false; }
     bool MakeSheetReport(CSite &, int) override { return false; }
     bool OpenScreen(CSite &, const QString &) override { return false; }
 };

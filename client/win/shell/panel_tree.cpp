@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include "common/cfg.h"
 #include "common/convert.h"
@@ -407,17 +408,18 @@ QTreeWidgetItem *CPanelTree::AddItem(QTreeWidgetItem *parent, int kind, const QS
     item->setText(0, caption);
     const int count = parent != nullptr ? parent->childCount() : tree_->topLevelItemCount();
     int at = count;
+    const QByteArray key = caption.toUtf8();
     if (sorted) {
-        // Before the first sibling of the same kind whose caption is not smaller.
-        const QByteArray key = caption.toUtf8();
-        for (int i = 0; i < count; ++i) {
+        // Before the first sibling of the same kind whose caption is not smaller: looked for
+        // from the end, as the siblings of a kind stand sorted and most come in their order.
+        for (int i = count - 1; i >= 0; --i) {
             QTreeWidgetItem *sibling = parent != nullptr ? parent->child(i) : tree_->topLevelItem(i);
             const panel_item_t *rec = Record(sibling);
-            if (rec != nullptr && rec->kind == kind &&
-                string_compare_natural(rec->caption.toUtf8().constData(), key.constData(), nullptr) >= 0) {
-                at = i;
+            if (rec == nullptr || rec->kind != kind)
+                continue;
+            if (string_compare_natural(rec->sort_key.constData(), key.constData(), nullptr) < 0)
                 break;
-            }
+            at = i;
         }
     }
     if (parent != nullptr)
@@ -427,6 +429,7 @@ QTreeWidgetItem *CPanelTree::AddItem(QTreeWidgetItem *parent, int kind, const QS
     panel_item_t &rec = items_[item];
     rec.kind = kind;
     rec.caption = caption;
+    rec.sort_key = key;
     rec.site = site;
     SetImage(item, image);
     return item;
@@ -583,13 +586,22 @@ void CPanelTree::RefreshImages()
             CSite *site = rec->site;
             SetImage(top, PanelSiteImage(site->GetConnectMode(), site->IsConnected()));
             CSiteMenu *menu = site->Menu();
+            // The devices the site's menus hold now: one that went (a disconnect before the
+            // next rebuild) keeps its image.
+            std::unique_lock<std::recursive_mutex> hold;
+            std::unordered_set<const CSiteMenuDevice *> listed;
+            if (menu != nullptr) {
+                hold = std::unique_lock<std::recursive_mutex>(menu->MenuLock());
+                for (const auto &entry : menu->Devices())
+                    listed.insert(entry->device.get());
+            }
             for (int c = 0; c < top->childCount(); ++c) {
                 QTreeWidgetItem *child = top->child(c);
                 const panel_item_t *crec = Record(child);
                 if (crec == nullptr)
                     continue;
-                if (crec->kind == PANEL_DEVICE && menu != nullptr)
-                    RefreshDevice(*menu, child);
+                if (crec->kind == PANEL_DEVICE && listed.count(crec->device) != 0)
+                    RefreshDevice(child);
                 else if (crec->kind == PANEL_SCREENS)
                     RefreshScreens(child);
             }
@@ -632,13 +644,9 @@ bool CPanelTree::Listed(CSiteMenu &menu, const CSiteMenuDevice *device)
     return false;
 }
 
-void CPanelTree::RefreshDevice(CSiteMenu &menu, QTreeWidgetItem *item)
+void CPanelTree::RefreshDevice(QTreeWidgetItem *item)
 {
     const panel_item_t *rec = Record(item);
-    // A device the site let go (a disconnect before the next rebuild) keeps its image.
-    std::lock_guard<std::recursive_mutex> hold(menu.MenuLock());
-    if (!Listed(menu, rec->device))
-        return;
     auto *device = dynamic_cast<CDeviceGeneric *>(rec->device);
     if (device == nullptr) {
         // A device without a class of its own reports nothing.

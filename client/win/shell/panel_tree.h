@@ -10,12 +10,14 @@
 // only; site data is read through the sites' own accessors, devices under the menu lock.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/panel.h"
@@ -83,6 +85,7 @@ struct panel_item_t {
     CSite *site = nullptr;               // the site of the item and of every item under it
     CSiteMenuDevice *device = nullptr;   // kind 1
     QString caption;
+    QByteArray sort_key; // the caption in UTF-8, for the natural order
     int image = -1;
     // Kind 8: the screen list's revision its items show (known once filled).
     uint32_t screen_revision = 0;
@@ -176,7 +179,8 @@ private:
     void AddReports(CSite *site, QTreeWidgetItem *group);
     void RefreshScreens(QTreeWidgetItem *group);
     void RefreshReport(QTreeWidgetItem *item);
-    void RefreshDevice(CSiteMenu &menu, QTreeWidgetItem *item);
+    // A device the site's menus hold (the menu lock held).
+    void RefreshDevice(QTreeWidgetItem *item);
     // Whether the site's menus still hold the device (the menu lock held).
     static bool Listed(CSiteMenu &menu, const CSiteMenuDevice *device);
     void Forget(QTreeWidgetItem *item);
@@ -185,7 +189,7 @@ private:
     QTreeWidget *tree_ = nullptr;
     QTreeWidget *second_ = nullptr;
     QTabWidget *tabs_ = nullptr;
-    std::map<const QTreeWidgetItem *, panel_item_t> items_;
+    std::unordered_map<const QTreeWidgetItem *, panel_item_t> items_;
     std::map<std::pair<const CSite *, QString>, QTreeWidgetItem *> screens_;
     uint32_t warnings_revision_ = 0;
     bool warnings_shown_ = false;

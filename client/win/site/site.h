@@ -122,6 +122,44 @@ void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
 QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
                            const QString &proposed = QString());
 
+// The site dialogs (server information, server messages, calibration certificates, report
+// templates, the disconnection notice), opened by the parts that build them (tests give
+// scripted ones). While one is missing its operation does nothing and answers false, and the
+// site command that runs it is disabled.
+struct site_info_form_t {
+    QString address;
+    QString name;
+    bool hide_counters = false; // "-" for both byte counters
+    bool connected = false;
+    // While connected: what the server said of itself at connect, the logged user and his
+    // rights' text, the time of the connection (-1 when not connected), the channel's byte
+    // counters (the dialog reads them on its timer; null when not connected) and the server's
+    // certificate (its printed text and subject; "-" without one).
+    QString server, system, computer;
+    QString login;
+    QString rights;
+    int32_t connection_time = -1;
+    const std::atomic<uint32_t> *sent = nullptr;
+    const std::atomic<uint32_t> *received = nullptr;
+    QString certificate;
+    QString certificate_subject;
+};
+struct site_dialogs_t {
+    std::function<void(QWidget *parent, const site_info_form_t &form)> info;
+    std::function<void(QWidget *parent, CSite &site)> messages;
+    // OK (true) with *enable edited and *changed telling whether the user changed anything.
+    std::function<bool(QWidget *parent, CSite &site, int *enable, bool *changed)> calibrations;
+    // True when the templates changed.
+    std::function<bool(QWidget *parent, CSite &site)> report_templates;
+    // The site's disconnection notice: its state (1 a countdown runs) and its dialog.
+    std::function<int(CSite &site)> disconnect_state;
+    std::function<void(QWidget *parent, CSite &site)> disconnect_notice;
+};
+void SiteSetDialogs(site_dialogs_t dialogs);
+const site_dialogs_t &SiteDialogs();
+// The text id of the rights by their highest bit (8 administrator ... none blocked).
+unsigned SiteRightsTextId(uint8_t rights);
+
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
     CSite();
@@ -292,6 +330,33 @@ public:
     virtual void ShowActiveAlarms();
     virtual void OfferDisconnect();
 
+    // What the site opens of itself (site_views.cpp). After a connect: the default view
+    // profile when the client configuration names one, else the controllers' site views of the
+    // pseudo device, else the default views of a site with fewer than three devices.
+    void OpenStartViews();
+    // The disconnection notice, modal, while connected and its countdown runs.
+    void ShowDisconnectNotice();
+    // A new site-wide view of the site's cache ("<id>:"), none during scheduled database work
+    // (message 164 unless the main frame rotates its views) or before the cache exists (message
+    // 1616 with report_missing); null also when the view's template is not registered.
+    vqxw::document *OpenLogDataGraph(bool report_missing);
+    vqxw::document *OpenLogDataHistogram(bool report_missing);
+    vqxw::document *OpenLogDataInfoPack(bool report_missing);
+    vqxw::document *OpenLogDataMap(bool report_missing);
+    vqxw::document *OpenLogDataNotes(bool report_missing);
+    vqxw::document *OpenLogDataEventReport(bool report_missing);
+    vqxw::document *OpenLogDataVarReport(bool report_missing);
+    // The site dialogs (false while the dialog is not registered): the server information;
+    // the server messages; the calibration certificates on a fresh copy of the server's
+    // configuration, its "calibration"/"enable" written back when OK changed it; the report
+    // templates, the application's windows refreshed when they changed.
+    bool ShowServerInfo();
+    bool ShowServerMessages();
+    bool EditCalibrationCertificates();
+    bool EditReportTemplates();
+    // The information dialog's form of the site as it is now.
+    site_info_form_t ServerInfoForm();
+
     // Accessors.
     uint32_t GetId() const { return id_; }
     QString GetName() const;
@@ -362,6 +427,9 @@ private:
     vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
                                         vqxw::doc_template_registry **docs);
     CDocLogData *FindLogDataDocument(const char *view_class, const char *name, uint32_t number);
+    // A new document of the cache ("<id>:") through the template of view_class, after the
+    // steps of LogDataTemplate.
+    vqxw::document *OpenCacheView(const char *view_class, bool report_missing);
     // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
     // lock; false when no cache is open or the lock cannot be had.
     bool ForEachCatalogueTable(int type, const std::string &prefix,

@@ -425,4 +425,11 @@ constexpr unsigned IDS_PANEL_SCREENS = 1255;
 constexpr unsigned IDS_PANEL_PROFILES = 2695;
 constexpr unsigned IDS_PANEL_DEFAULT_PROFILE = 74;
 
+// site: server information
+constexpr unsigned IDS_SITE_RIGHTS_BLOCKED = 1389;
+constexpr unsigned IDS_SITE_RIGHTS_VIEW = 1390;
+constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = 1391;
+constexpr unsigned IDS_SITE_RIGHTS_CONFIG = 1392;
+constexpr unsigned IDS_SITE_RIGHTS_ADMIN = 1393;
+
 } // namespace vqxw

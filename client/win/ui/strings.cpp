@@ -488,6 +488,12 @@ const string_row strings_rows[] = {
     {IDS_PANEL_SCREENS, u8"Ekrany użytkownika"},
     {IDS_PANEL_PROFILES, u8"Widoki"},
     {IDS_PANEL_DEFAULT_PROFILE, u8"(widok domyślny)"},
+    // The server information's rights.
+    {IDS_SITE_RIGHTS_BLOCKED, u8"zablokowany"},
+    {IDS_SITE_RIGHTS_VIEW, u8"podgląd"},
+    {IDS_SITE_RIGHTS_SETTINGS, u8"podgląd, nastawy"},
+    {IDS_SITE_RIGHTS_CONFIG, u8"podgląd, nastawy, konfiguracja"},
+    {IDS_SITE_RIGHTS_ADMIN, u8"administrator"},
 };
 
 const QHash<unsigned, const char8_t *> &strings_index()

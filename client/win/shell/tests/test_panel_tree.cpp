@@ -313,6 +313,8 @@ protected:
                     return false;
             return true;
         }));
+        // What the connect opened (the two devices' default views) is not the panel's.
+        g_ran.clear();
         offline_ = std::make_unique<CSite>();
         offline_->SetHost(&host_);
         offline_->SetParts(&parts_);
