@@ -550,9 +550,10 @@ void CPanelTree::AddDevices(CSite *site, QTreeWidgetItem *site_item)
         if (!pseudo && !site->CheckDeviceRights(static_cast<uint32_t>(device->GetNumber()), 0,
                                                  RIGHTS_KIND_VISIBLE))
             continue;
-        QTreeWidgetItem *item =
-            AddItem(site_item, PANEL_DEVICE, device->GetName(), PANEL_IMAGE_DEVICE_OK, site, !pseudo);
+        // The image from the device's state and data at once (none set before it).
+        QTreeWidgetItem *item = AddItem(site_item, PANEL_DEVICE, device->GetName(), -1, site, !pseudo);
         items_[item].device = device;
+        RefreshDevice(item);
         QTreeWidgetItem *group = item;
         for (int id : entry->ids) {
             const CSiteMapItem *command = menu->FindMenuItem(id);
