@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -266,23 +267,26 @@ public:
     std::vector<std::string> popups;
 };
 
-class PanelEngine : public vqxc_test::engine_suite<PanelEngine> {
-public:
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        o.rows = {{"device/1", "type", "ZT652"},  {"device/1", "name", "Czujnik 10"},
-                  {"device/1", "id", "5"},        {"device/1", "path", "demo:k480"},
-                  {"device/2", "type", "ZT661"},  {"device/2", "name", "Czujnik 2"},
-                  {"device/2", "id", "6"},        {"device/2", "path", "demo:k481"},
-                  {"sheet/1", "id", "65537"},     {"sheet/1", "name", "Zmiana A"},
-                  {"sheet/2", "id", "65536"},     {"sheet/2", "name", "Ukryty"},
-                  {"sheet/3", "name", "Bez numeru"}};
-        return o;
-    }
+// The engine child's devices (the first logging every 2 s with log), its report sheets.
+vqxc_test::server_options panel_engine_options(bool log)
+{
+    vqxc_test::server_options o;
+    o.rows = {{"device/1", "type", "ZT652"},  {"device/1", "name", "Czujnik 10"},
+              {"device/1", "id", "5"},        {"device/1", "path", "demo:k480"},
+              {"device/2", "type", "ZT661"},  {"device/2", "name", "Czujnik 2"},
+              {"device/2", "id", "6"},        {"device/2", "path", "demo:k481"},
+              {"sheet/1", "id", "65537"},     {"sheet/1", "name", "Zmiana A"},
+              {"sheet/2", "id", "65536"},     {"sheet/2", "name", "Ukryty"},
+              {"sheet/3", "name", "Bez numeru"}};
+    if (log)
+        o.rows.push_back({"device/1", "log_run", "1"}), o.rows.push_back({"device/1", "log_period", "2"});
+    return o;
+}
 
+template <class Suite> class panel_engine : public vqxc_test::engine_suite<Suite> {
 protected:
-    PanelEngine()
+    using vqxc_test::engine_suite<Suite>::server_;
+    panel_engine()
     {
         engine_site_use_window(host_);
         g_ran.clear();
@@ -291,7 +295,7 @@ protected:
                                   return new panel_test_device(d, s);
                               });
     }
-    ~PanelEngine() override
+    ~panel_engine() override
     {
         panel_.reset();
         engine_site_release(site_, parts_);
@@ -359,6 +363,11 @@ protected:
     std::unique_ptr<CSite> offline_;
     panel_test_host panel_host_;
     std::unique_ptr<CPanelTree> panel_;
+};
+
+class PanelEngine : public panel_engine<PanelEngine> {
+public:
+    static vqxc_test::server_options options() { return panel_engine_options(false); }
 };
 
 // The tree of the two sites: the connected one with its groups, sheets, devices and their
@@ -538,6 +547,32 @@ private:
 };
 
 class PanelPicture : public PanelEngine {};
+
+class PanelLogging : public panel_engine<PanelLogging> {
+public:
+    static vqxc_test::server_options options() { return panel_engine_options(true); }
+};
+
+// A device with data of the last 48 hours has its report item under the PDF reports (the
+// device's number); double-clicked it asks for the device's report.
+TEST_F(PanelLogging, DeviceWithRecentDataHasItsReport)
+{
+    build();
+    CDeviceGeneric *sensor = FindDevice(*site_, 5, false);
+    ASSERT_NE(sensor, nullptr);
+    // The logged tables reach the site's cache catalogue with the server's index (read again at
+    // the latest 29 s after a read that came too early).
+    ASSERT_TRUE(vqx_test::wait_until([&] { return sensor->HasRecentData(); }, std::chrono::seconds(60)))
+        << server_->output();
+    panel_->Rebuild();
+    QTreeWidgetItem *pdf = find(QStringLiteral("Raporty PDF"));
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(shape(pdf), "Raporty PDF/14/28[Konfiguracja/15/27,Urządzenie: Czujnik 10/16/28,Zmiana A/16/28]");
+    QTreeWidgetItem *report = find(QString::fromUtf8("Urządzenie: Czujnik 10"));
+    EXPECT_EQ(panel_->Record(report)->number, 5);
+    double_click(report);
+    EXPECT_EQ(panel_host_.ran.back(), "sheet 5");
+}
 
 // Under Xvfb: the main window with the panel docked at its left, the two sites and the
 // connected one's devices, grabbed into "panel_picture.png"; the site images at chosen pixels
