@@ -410,16 +410,33 @@ QTreeWidgetItem *CPanelTree::AddItem(QTreeWidgetItem *parent, int kind, const QS
     int at = count;
     const QByteArray key = caption.toUtf8();
     if (sorted) {
-        // Before the first sibling of the same kind whose caption is not smaller: looked for
-        // from the end, as the siblings of a kind stand sorted and most come in their order.
-        for (int i = count - 1; i >= 0; --i) {
+        // Before the first sibling of the same kind whose caption is not smaller. Siblings
+        // that were all inserted so stand sorted: the place is found from the end, where most
+        // come (the devices arrive in their order). A screen group's first items stand in their
+        // list's order: there the first such sibling is looked for from the start.
+        const panel_item_t *parent_rec = parent != nullptr ? Record(parent) : nullptr;
+        const bool from_start = parent_rec != nullptr && parent_rec->kind == PANEL_SCREENS;
+        auto not_smaller = [&](int i, bool *same_kind) {
             QTreeWidgetItem *sibling = parent != nullptr ? parent->child(i) : tree_->topLevelItem(i);
             const panel_item_t *rec = Record(sibling);
-            if (rec == nullptr || rec->kind != kind)
-                continue;
-            if (string_compare_natural(rec->sort_key.constData(), key.constData(), nullptr) < 0)
-                break;
-            at = i;
+            *same_kind = rec != nullptr && rec->kind == kind;
+            return *same_kind &&
+                   string_compare_natural(rec->sort_key.constData(), key.constData(), nullptr) >= 0;
+        };
+        bool same = false;
+        if (from_start) {
+            for (int i = 0; i < count; ++i)
+                if (not_smaller(i, &same)) {
+                    at = i;
+                    break;
+                }
+        } else {
+            for (int i = count - 1; i >= 0; --i) {
+                if (not_smaller(i, &same))
+                    at = i;
+                else if (same)
+                    break;
+            }
         }
     }
     if (parent != nullptr)

@@ -491,16 +491,17 @@ TEST_F(PanelEngine, UserScreensWithoutRebuild)
     QTreeWidgetItem *device = find(QStringLiteral("Czujnik 10"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->childCount(), 0);
-    panel_host_.screens[site_.get()] = {QStringLiteral("Linia 2"), QStringLiteral("Linia 10"),
-                                        QStringLiteral("Magazyn")};
+    panel_host_.screens[site_.get()] = {QStringLiteral("Magazyn"), QStringLiteral("Linia 2"),
+                                        QStringLiteral("Linia 10")};
     panel_->RefreshImages();
     EXPECT_EQ(group->childCount(), 0) << "the revision the group was filled at: nothing read";
     panel_host_.revisions[site_.get()] = 3;
     panel_->RefreshImages();
     EXPECT_TRUE(group->isExpanded());
-    EXPECT_EQ(shape(group), "Ekrany użytkownika/8/11[Linia 2/7/12,Linia 10/7/12,Magazyn/7/12]");
+    EXPECT_EQ(shape(group), "Ekrany użytkownika/8/11[Magazyn/7/12,Linia 2/7/12,Linia 10/7/12]");
 
-    // A renamed screen at the next revision: the old item goes, the new one is sorted in.
+    // The first fill stands in the list's order. A renamed screen at the next revision: the
+    // old item goes, the new one goes before the first screen not smaller than it.
     QTreeWidgetItem *kept = panel_->ScreenItem(site_.get(), QStringLiteral("Magazyn"));
     panel_host_.screens[site_.get()] = {QStringLiteral("Linia 2"), QStringLiteral("Magazyn"),
                                         QStringLiteral("Linia 3")};
@@ -508,7 +509,7 @@ TEST_F(PanelEngine, UserScreensWithoutRebuild)
     EXPECT_EQ(group->childCount(), 3) << "the same revision reads nothing";
     panel_host_.revisions[site_.get()] = 7;
     panel_->RefreshImages();
-    EXPECT_EQ(shape(group), "Ekrany użytkownika/8/11[Linia 2/7/12,Linia 3/7/12,Magazyn/7/12]");
+    EXPECT_EQ(shape(group), "Ekrany użytkownika/8/11[Linia 3/7/12,Magazyn/7/12,Linia 2/7/12]");
     EXPECT_EQ(panel_->ScreenItem(site_.get(), QStringLiteral("Magazyn")), kept);
     EXPECT_EQ(panel_->ScreenItem(site_.get(), QStringLiteral("Linia 10")), nullptr);
     EXPECT_EQ(find(QStringLiteral("Czujnik 10")), device);
