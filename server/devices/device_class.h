@@ -245,8 +245,8 @@ int vqxs_device_call_direct(vqxs_device_t *device, Records... records) {
     return device->driver->call(device->driver_ctx, &r);
 }
 
-// One driver request made on `base` for a driver that still switches over the code: its own
-// code and records, no sizes.
+// One driver request made on `base` with its own code and records but no sizes (every driver
+// now takes its requests from a table: a request with records is made by its kind, above).
 inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
                                     uint32_t code, void *param1, void *param2) {
     vqxs_device_request_t unsized = base;
@@ -255,47 +255,3 @@ inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_req
     return vqxs_device_call_on(device, unsized, code, param1, param2);
 }
 
-// The handler of a typed row that is such a driver's request Code with the client's record, as
-// decoded, for its request record and no answer record (the driver gets a copy of the record),
-// and the one of a request without records.
-template <uint32_t Code, class T>
-int vqxs_device_record_call(vqxs_device_t *device, const T &record,
-                            vqxs_device_request_t *request) {
-    T copy = record;
-    return vqxs_device_call_unsized(device, *request, Code, &copy, nullptr);
-}
-template <uint32_t Code>
-int vqxs_device_plain_call(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr);
-}
-// The handler of a typed row that is such a driver's request Code without a request record,
-// the driver's answer record T written for the client.
-template <uint32_t Code, class T>
-int vqxs_device_answer_call(vqxs_device_t *device, T &answer, vqxs_device_request_t *request) {
-    return vqxs_device_call_unsized(device, *request, Code, nullptr, &answer);
-}
-
-// The row of a device function that is the request Code of such a driver with the client's
-// record T, read by Codec.
-template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
-constexpr vqxs_device_command_entry_t
-vqxs_device_record_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
-    return vqxs_device_function<vqxs_record<T, Codec>, vqxs_no_record,
-                                vqxs_device_record_call<Code, T>>(int32_t(Code), rights,
-                                                                  event_text, no_event);
-}
-// The row of such a driver's request Code answering its record T, written by Codec.
-template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
-constexpr vqxs_device_command_entry_t
-vqxs_device_answer_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
-    return vqxs_device_function<vqxs_no_record, vqxs_record<T, Codec>,
-                                vqxs_device_answer_call<Code, T>>(int32_t(Code), rights,
-                                                                  event_text, no_event);
-}
-// The row of such a driver's request Code without records.
-template <uint32_t Code>
-constexpr vqxs_device_command_entry_t
-vqxs_device_plain_function(uint8_t rights, const char *event_text, uint8_t no_event = 0) {
-    return vqxs_device_function<vqxs_no_record, vqxs_no_record, vqxs_device_plain_call<Code>>(
-        int32_t(Code), rights, event_text, no_event);
-}
