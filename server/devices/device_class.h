@@ -245,13 +245,3 @@ int vqxs_device_call_direct(vqxs_device_t *device, Records... records) {
     return device->driver->call(device->driver_ctx, &r);
 }
 
-// One driver request made on `base` with its own code and records but no sizes (every driver
-// now takes its requests from a table: a request with records is made by its kind, above).
-inline int vqxs_device_call_unsized(vqxs_device_t *device, const vqxs_device_request_t &base,
-                                    uint32_t code, void *param1, void *param2) {
-    vqxs_device_request_t unsized = base;
-    unsized.size1 = 0;
-    unsized.size2 = 0;
-    return vqxs_device_call_on(device, unsized, code, param1, param2);
-}
-
