@@ -51,6 +51,15 @@ constexpr std::initializer_list<int> kSpeedCodes = {0, 24, 34};
 COptionsPage::COptionsPage(unsigned template_id, QWidget *parent)
     : QWidget(parent), template_id_(template_id) {}
 
+void COptionsPage::BoldTitles(CWndAttr (&attrs)[4], std::initializer_list<QWidget *> titles) {
+    int i = 0;
+    for (QWidget *title : titles) {
+        if (i == 4) break;
+        attrs[i].AttachControl(title);
+        attrs[i++].SetBold(true);
+    }
+}
+
 bool COptionsPage::UpdateData(bool saving) {
     vqxw::data_exchange dx(this, saving);
     DoDataExchange(dx);
@@ -86,13 +95,8 @@ void COptionsPage::Radio(vqxw::data_exchange &dx, std::initializer_list<unsigned
 CDialogOptionsGraph::CDialogOptionsGraph(QWidget *parent)
     : COptionsPage(IDD, parent), form_(new Ui::CDialogOptionsGraph) {
     form_->setupUi(this);
-    QWidget *titles[] = {form_->id1109, form_->id1110, form_->id1111, form_->id1112};
-    for (int i = 0; i < 4; i++) {
-        m_title[i].AttachControl(titles[i]);
-        m_title[i].SetBold(true);
-    }
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(form_->id1106), static_cast<QAbstractButton *>(form_->id1107),
-                               static_cast<QAbstractButton *>(form_->id1108)})
+    BoldTitles(m_title, {form_->id1109, form_->id1110, form_->id1111, form_->id1112});
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{form_->id1106, form_->id1107, form_->id1108})
         connect(b, &QAbstractButton::clicked, this, [this] { OnSchemeClicked(); });
 }
 
@@ -155,11 +159,7 @@ void CDialogOptionsGraph::OnApply() {
 CDialogOptionsFormats::CDialogOptionsFormats(QWidget *parent)
     : COptionsPage(IDD, parent), form_(new Ui::CDialogOptionsFormats) {
     form_->setupUi(this);
-    QWidget *titles[] = {form_->id1123, form_->id1127, form_->id1131, form_->id1134};
-    for (int i = 0; i < 4; i++) {
-        m_title[i].AttachControl(titles[i]);
-        m_title[i].SetBold(true);
-    }
+    BoldTitles(m_title, {form_->id1123, form_->id1127, form_->id1131, form_->id1134});
 }
 
 CDialogOptionsFormats::~CDialogOptionsFormats() = default;
@@ -191,11 +191,7 @@ void CDialogOptionsFormats::OnApply() {
 CDialogOptionsUnits::CDialogOptionsUnits(QWidget *parent)
     : COptionsPage(IDD, parent), form_(new Ui::CDialogOptionsUnits) {
     form_->setupUi(this);
-    QWidget *titles[] = {form_->id2281, form_->id2283, form_->id2297, form_->id2306};
-    for (int i = 0; i < 4; i++) {
-        m_title[i].AttachControl(titles[i]);
-        m_title[i].SetBold(true);
-    }
+    BoldTitles(m_title, {form_->id2281, form_->id2283, form_->id2297, form_->id2306});
 }
 
 CDialogOptionsUnits::~CDialogOptionsUnits() = default;

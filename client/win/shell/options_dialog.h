@@ -58,6 +58,8 @@ class COptionsPage : public QWidget {
     // The index of the checked radio of a group (first = 0); loading an index outside checks
     // none, saving with none checked keeps the index.
     void Radio(vqxw::data_exchange &dx, std::initializer_list<unsigned> ids, int &index);
+    // The page's four group titles in bold.
+    static void BoldTitles(CWndAttr (&attrs)[4], std::initializer_list<QWidget *> titles);
 
   private:
     unsigned template_id_;

@@ -191,6 +191,24 @@ TEST_F(OptionsSheetTest, RefusedValuesKeepTheSheetOpenAndWriteNothing) {
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(OptionsSheetTest, PagesInOrderWithTheirGroupTitlesInBold) {
+    CDialogOptions sheet;
+    const unsigned pages[] = {106, 107, 495, 292};
+    const char *captions[] = {"Wykres", "Formaty", "Jednostki", "Ogólne"};
+    for (int i = 0; i < CDialogOptions::PAGE_COUNT; i++) {
+        EXPECT_EQ(sheet.Page(i)->TemplateId(), pages[i]);
+        EXPECT_EQ(sheet.Page(i)->windowTitle(), QString::fromUtf8(captions[i]));
+    }
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Opcje"));
+    for (unsigned id : {1109u, 1110u, 1111u, 1112u, 1123u, 1127u, 1131u, 1134u, 2281u, 2283u, 2297u, 2306u}) {
+        SCOPED_TRACE(id);
+        QWidget *title = sheet.Control<QWidget>(id);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->font().bold());
+    }
+    EXPECT_FALSE(sheet.Control<QWidget>(1100)->font().bold());
+}
+
 TEST_F(OptionsSheetTest, RefusedValueKeepsItsPageInFront) {
     write_file([](CConfigTree &) {});
     CClientConfig config;
