@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <vector>
 
 #include "controls/color_controls.h"
@@ -17,34 +18,6 @@
 #include "ui_options_general.h"
 #include "ui_options_graph.h"
 #include "ui_options_units.h"
-
-namespace {
-
-// The code of a radio index of a table of codes, and the index of a code (0, the first
-// radio, for a code the table does not hold).
-int options_code_of(std::initializer_list<int> codes, int index) {
-    if (index < 0 || index >= static_cast<int>(codes.size())) return 0;
-    return codes.begin()[index];
-}
-
-int options_index_of(std::initializer_list<int> codes, int code) {
-    int index = 0;
-    for (int c : codes) {
-        if (c == code) return index;
-        index++;
-    }
-    return 0;
-}
-
-// The separators and units each radio stands for, in the radios' order.
-constexpr std::initializer_list<int> kDecimalCodes = {0, '.', ','};
-constexpr std::initializer_list<int> kListCodes = {0, ';', '\t', ','};
-constexpr std::initializer_list<int> kTempCodes = {0, 1, 2, 3};
-constexpr std::initializer_list<int> kPressCodes = {0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-constexpr std::initializer_list<int> kDistCodes = {0, 18, 19, 17};
-constexpr std::initializer_list<int> kSpeedCodes = {0, 24, 34};
-
-} // namespace
 
 // ---- Page base ------------------------------------------------------------------------------
 
@@ -60,6 +33,28 @@ void COptionsPage::BoldTitles(CWndAttr (&attrs)[4], std::initializer_list<QWidge
     }
 }
 
+void COptionsPage::AddRadioGroup(std::vector<unsigned> ids, std::vector<int> codes, int32_t *field) {
+    radio_groups_.push_back({std::move(ids), std::move(codes), field, 0});
+}
+
+void COptionsPage::OnInitPage() {
+    for (radio_group &g : radio_groups_) {
+        auto found = std::find(g.codes.begin(), g.codes.end(), *g.field);
+        g.index = found != g.codes.end() ? static_cast<int>(found - g.codes.begin()) : 0;
+    }
+    UpdateData(false);
+}
+
+void COptionsPage::OnApply() {
+    for (const radio_group &g : radio_groups_)
+        if (g.index >= 0 && g.index < static_cast<int>(g.codes.size()))
+            *g.field = g.codes[static_cast<size_t>(g.index)];
+}
+
+void COptionsPage::DoDataExchange(vqxw::data_exchange &dx) {
+    for (radio_group &g : radio_groups_) Radio(dx, g.ids, g.index);
+}
+
 bool COptionsPage::UpdateData(bool saving) {
     vqxw::data_exchange dx(this, saving);
     DoDataExchange(dx);
@@ -71,7 +66,7 @@ void COptionsPage::CheckInt(vqxw::data_exchange &dx, QAbstractButton *button, in
     if (dx.check(button, on) && dx.saving()) value = on ? 1 : 0;
 }
 
-void COptionsPage::Radio(vqxw::data_exchange &dx, std::initializer_list<unsigned> ids, int &index) {
+void COptionsPage::Radio(vqxw::data_exchange &dx, const std::vector<unsigned> &ids, int &index) {
     if (dx.failed()) return;
     std::vector<QRadioButton *> radios;
     for (unsigned id : ids)
@@ -160,31 +155,13 @@ CDialogOptionsFormats::CDialogOptionsFormats(QWidget *parent)
     : COptionsPage(IDD, parent), form_(new Ui::CDialogOptionsFormats) {
     form_->setupUi(this);
     BoldTitles(m_title, {form_->id1123, form_->id1127, form_->id1131, form_->id1134});
+    AddRadioGroup({1120, 1121, 1122}, {0, '.', ','}, &m_decSeparator);
+    AddRadioGroup({1124, 1125, 1126, 1130}, {0, ';', '\t', ','}, &m_listSeparator);
+    AddRadioGroup({1128, 1129, 1135}, {0, 1, 2}, &m_dateFormat);
+    AddRadioGroup({1132, 1133}, {0, 1}, &m_timeFormat);
 }
 
 CDialogOptionsFormats::~CDialogOptionsFormats() = default;
-
-void CDialogOptionsFormats::OnInitPage() {
-    m_decIndex = options_index_of(kDecimalCodes, m_decSeparator);
-    m_listIndex = options_index_of(kListCodes, m_listSeparator);
-    m_dateIndex = m_dateFormat;
-    m_timeIndex = m_timeFormat;
-    UpdateData(false);
-}
-
-void CDialogOptionsFormats::DoDataExchange(vqxw::data_exchange &dx) {
-    Radio(dx, {1120, 1121, 1122}, m_decIndex);
-    Radio(dx, {1124, 1125, 1126, 1130}, m_listIndex);
-    Radio(dx, {1128, 1129, 1135}, m_dateIndex);
-    Radio(dx, {1132, 1133}, m_timeIndex);
-}
-
-void CDialogOptionsFormats::OnApply() {
-    m_decSeparator = options_code_of(kDecimalCodes, m_decIndex);
-    m_listSeparator = options_code_of(kListCodes, m_listIndex);
-    m_dateFormat = m_dateIndex;
-    m_timeFormat = m_timeIndex;
-}
 
 // ---- Units page -----------------------------------------------------------------------------
 
@@ -192,32 +169,14 @@ CDialogOptionsUnits::CDialogOptionsUnits(QWidget *parent)
     : COptionsPage(IDD, parent), form_(new Ui::CDialogOptionsUnits) {
     form_->setupUi(this);
     BoldTitles(m_title, {form_->id2281, form_->id2283, form_->id2297, form_->id2306});
+    AddRadioGroup({2278, 2279, 2280, 2282}, {0, 1, 2, 3}, &m_tempUnit);
+    AddRadioGroup({2284, 2285, 2286, 2287, 2288, 2289, 2290, 2291, 2292, 2293, 2294, 2295, 2296},
+                  {0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, &m_pressUnit);
+    AddRadioGroup({2298, 2299, 2301, 2300}, {0, 18, 19, 17}, &m_distUnit);
+    AddRadioGroup({2307, 2308, 2309}, {0, 24, 34}, &m_speedUnit);
 }
 
 CDialogOptionsUnits::~CDialogOptionsUnits() = default;
-
-void CDialogOptionsUnits::OnInitPage() {
-    m_tempIndex = options_index_of(kTempCodes, m_tempUnit);
-    m_pressIndex = options_index_of(kPressCodes, m_pressUnit);
-    m_distIndex = options_index_of(kDistCodes, m_distUnit);
-    m_speedIndex = options_index_of(kSpeedCodes, m_speedUnit);
-    UpdateData(false);
-}
-
-void CDialogOptionsUnits::DoDataExchange(vqxw::data_exchange &dx) {
-    Radio(dx, {2278, 2279, 2280, 2282}, m_tempIndex);
-    Radio(dx, {2284, 2285, 2286, 2287, 2288, 2289, 2290, 2291, 2292, 2293, 2294, 2295, 2296},
-          m_pressIndex);
-    Radio(dx, {2298, 2299, 2301, 2300}, m_distIndex);
-    Radio(dx, {2307, 2308, 2309}, m_speedIndex);
-}
-
-void CDialogOptionsUnits::OnApply() {
-    m_tempUnit = options_code_of(kTempCodes, m_tempIndex);
-    m_pressUnit = options_code_of(kPressCodes, m_pressIndex);
-    m_distUnit = options_code_of(kDistCodes, m_distIndex);
-    m_speedUnit = options_code_of(kSpeedCodes, m_speedIndex);
-}
 
 // ---- General page ---------------------------------------------------------------------------
 

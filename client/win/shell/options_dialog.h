@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "controls/wnd_attr.h"
 #include "ui/dialog.h"
@@ -46,23 +47,36 @@ class COptionsPage : public QWidget {
     // Loading writes the fields into the controls; saving reads and checks them (false: a
     // check failed, its box shown and its control focused).
     bool UpdateData(bool saving);
-    // When the sheet opens: what the controls show is worked out from the fields, then loaded.
-    virtual void OnInitPage() { UpdateData(false); }
-    // At OK, once every page's checks passed: the fields from what the page holds.
-    virtual void OnApply() {}
+    // When the sheet opens: what the controls show is worked out from the fields (the radio
+    // groups' picks from their codes), then loaded.
+    virtual void OnInitPage();
+    // At OK, once every page's checks passed: the fields from what the page holds (the radio
+    // groups' codes from their picks).
+    virtual void OnApply();
 
   protected:
-    virtual void DoDataExchange(vqxw::data_exchange &dx) = 0;
+    // The exchange of the page's controls; the radio groups' by default.
+    virtual void DoDataExchange(vqxw::data_exchange &dx);
     // A 0/1 field through a check box.
     static void CheckInt(vqxw::data_exchange &dx, QAbstractButton *button, int32_t &value);
     // The index of the checked radio of a group (first = 0); loading an index outside checks
     // none, saving with none checked keeps the index.
-    void Radio(vqxw::data_exchange &dx, std::initializer_list<unsigned> ids, int &index);
+    void Radio(vqxw::data_exchange &dx, const std::vector<unsigned> &ids, int &index);
+    // A group of radios editing field: radio n stands for codes[n]; a code the table lacks
+    // opens as radio 0.
+    void AddRadioGroup(std::vector<unsigned> ids, std::vector<int> codes, int32_t *field);
     // The page's four group titles in bold.
     static void BoldTitles(CWndAttr (&attrs)[4], std::initializer_list<QWidget *> titles);
 
   private:
+    struct radio_group {
+        std::vector<unsigned> ids;
+        std::vector<int> codes;
+        int32_t *field;
+        int index;
+    };
     unsigned template_id_;
+    std::vector<radio_group> radio_groups_;
 };
 
 class CDialogOptionsGraph : public COptionsPage {
@@ -114,21 +128,14 @@ class CDialogOptionsFormats : public COptionsPage {
     explicit CDialogOptionsFormats(QWidget *parent = nullptr);
     ~CDialogOptionsFormats() override;
 
-    void OnInitPage() override;
-    void OnApply() override;
-
     int32_t m_decSeparator = 0;  // 0 (the system's), '.' or ','
     int32_t m_listSeparator = 0; // 0 (the system's), ';', tab or ','
     int32_t m_dateFormat = 0;
     int32_t m_timeFormat = 0;
 
-  protected:
-    void DoDataExchange(vqxw::data_exchange &dx) override;
-
   private:
     std::unique_ptr<Ui::CDialogOptionsFormats> form_;
     CWndAttr m_title[4];
-    int m_decIndex = 0, m_listIndex = 0, m_dateIndex = 0, m_timeIndex = 0;
 };
 
 class CDialogOptionsUnits : public COptionsPage {
@@ -139,22 +146,15 @@ class CDialogOptionsUnits : public COptionsPage {
     explicit CDialogOptionsUnits(QWidget *parent = nullptr);
     ~CDialogOptionsUnits() override;
 
-    void OnInitPage() override;
-    void OnApply() override;
-
     // Unit codes; 0 the device's own unit.
     int32_t m_tempUnit = 0;
     int32_t m_pressUnit = 0;
     int32_t m_distUnit = 0;
     int32_t m_speedUnit = 0;
 
-  protected:
-    void DoDataExchange(vqxw::data_exchange &dx) override;
-
   private:
     std::unique_ptr<Ui::CDialogOptionsUnits> form_;
     CWndAttr m_title[4];
-    int m_tempIndex = 0, m_pressIndex = 0, m_distIndex = 0, m_speedIndex = 0;
 };
 
 class CDialogOptionsGeneral : public COptionsPage {
