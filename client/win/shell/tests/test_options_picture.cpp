@@ -1,7 +1,8 @@
-// The options sheet on a virtual X display (picture.sh): opened from a configuration with its
-// own chart colours, it shows the chart page in front with the two colour buttons painted in
-// those colours, and it fits the screen. The screen is grabbed into "options_picture.png"
-// beside the test program.
+// The options windows on a virtual X display (picture.sh): the options sheet, opened from a
+// configuration with its own chart colours, shows the chart page in front with the two colour
+// buttons painted in those colours and fits the screen ("options_picture.png" beside the test
+// program); the tool-bar choice shows its list in the place of its marker with a tick drawn in
+// the box of a chosen item only ("toolbar_choice_picture.png").
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,9 @@
 
 #include "shell/client_config.h"
 #include "shell/options_dialog.h"
+#include "shell/tool_bar_customize.h"
+#include "controls/report_ctrl.h"
+#include "ui/string_ids.h"
 #include "test_guards.h"
 
 namespace {
@@ -102,6 +106,51 @@ TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
     EXPECT_TRUE(options_picture_near(bk, QColor(0, 255, 0))) << bk.name().toStdString();
     EXPECT_TRUE(options_picture_near(fg, QColor(255, 0, 0))) << fg.name().toStdString();
     EXPECT_TRUE(area.contains(frame)) << frame.width() << "x" << frame.height();
+}
+
+TEST(OptionsPicture, ToolBarChoiceTicksOnlyChosenItems) {
+    if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+    clientwin_test::scripted_dialogs scripted;
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+
+    const customize_item_t table[] = {
+        {11, CUSTOMIZE_GROUP_BASIC, vqxw::IDS_MAINFRM_TB_OPEN, 0, 1},
+        {12, CUSTOMIZE_GROUP_BASIC, vqxw::IDS_MAINFRM_TB_SAVE, 0, 0},
+        {CUSTOMIZE_END, 0, 0, 0, 0},
+    };
+    CClientConfig config;
+    bool list_in_place = false;
+    int dark_ticked = -1, dark_unticked = -1;
+    options_picture_runner runner([&](vqxw::dialog &d) {
+        auto &dialog = static_cast<CDialogCustomizeOptions &>(d);
+        CReportCtrl *list = dialog.List();
+        QWidget *place = d.Control<QWidget>(CDialogCustomizeOptions::IDC_PLACE);
+        list_in_place = list != nullptr && list->isVisible() && !place->isVisible() &&
+                        d.Control<QWidget>(CDialogCustomizeOptions::IDC_LIST) == list && list->width() > 200;
+        const QImage shot = d.screen()->grabWindow(0).toImage();
+        shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/toolbar_choice_picture.png"));
+        // The dark pixels in an item's box: items 1 (ticked) and 2 (not), after the group row 0.
+        auto dark_in_box = [&](int item) {
+            const QRect box = list->GetSubItemRect(item, 0, 2);
+            const QPoint origin = list->viewport()->mapToGlobal(box.topLeft());
+            int dark = 0;
+            for (int y = 0; y < box.height(); y++)
+                for (int x = 0; x < box.width(); x++)
+                    if (shot.pixelColor(origin + QPoint(x, y)).lightness() < 100) dark++;
+            return dark;
+        };
+        if (list == nullptr) return;
+        dark_ticked = dark_in_box(1);
+        dark_unticked = dark_in_box(2);
+    });
+    CDialogCustomizeOptions dialog(table, nullptr, &config);
+    dialog.DoModal();
+    ASSERT_TRUE(runner.shown());
+    EXPECT_TRUE(list_in_place);
+    EXPECT_GT(dark_unticked, 0); // the box's frame
+    EXPECT_GT(dark_ticked, dark_unticked + 3) << dark_ticked << " " << dark_unticked;
 }
 
 } // namespace
