@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QRadioButton>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "shell/app.h"
 #include "shell/client_config.h"
 #include "shell/options_dialog.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -319,6 +323,21 @@ TEST_F(OptionsSheetTest, RadiosShowAndStoreTheirCodes) {
     }
 }
 
+// A view that records the window messages it receives.
+class opts_recording_view : public vqxw::window<QWidget> {
+  public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t) override {
+        messages.push_back(msg);
+        return 0;
+    }
+    std::vector<unsigned> messages;
+};
+
+// The messages posted so far, delivered (a bounded number of rounds).
+void opts_deliver() {
+    for (int i = 0; i < 5; i++) QCoreApplication::processEvents();
+}
+
 // The application's command on the client's own configuration.
 class OptionsCommandTest : public OptionsSheetTest {
   protected:
@@ -334,6 +353,16 @@ TEST_F(OptionsCommandTest, SavesOnlyWhatIsConfirmed) {
     ASSERT_EQ(config->Load(file().c_str(), true), 0);
     const std::string before = opts_read(file());
     CApp app;
+    // One open view, to see what the views are told.
+    vqxw::doc_template tpl;
+    tpl.view_class = QStringLiteral("opts_recording_view");
+    tpl.make_document = [] { return std::make_unique<vqxw::document>(); };
+    opts_recording_view *view = nullptr;
+    tpl.make_view = [&view](vqxw::document &) { return view = new opts_recording_view; };
+    tpl.make_frame = [](vqxw::document &, QWidget *v) { return v; };
+    vqxw::doc_template *added = app.Templates().add(std::move(tpl));
+    ASSERT_NE(app.Templates().open_document(added, QStringLiteral("view")), nullptr);
+    ASSERT_NE(view, nullptr);
 
     // Cancel after changing every page: neither the file nor the running client changes.
     {
@@ -346,6 +375,8 @@ TEST_F(OptionsCommandTest, SavesOnlyWhatIsConfirmed) {
         app.OpenOptions(0);
         ASSERT_EQ(script.dialogs().size(), 1u);
     }
+    opts_deliver();
+    EXPECT_TRUE(view->messages.empty());
     EXPECT_EQ(opts_read(file()), before);
     EXPECT_EQ(config->m_showVersion, 1);
     EXPECT_EQ(config->m_autoRangeMargin, client_cfg::kAutoRangeMargin.def);
@@ -357,6 +388,8 @@ TEST_F(OptionsCommandTest, SavesOnlyWhatIsConfirmed) {
         vqxw::dialog_script script{run().check(1907, false).press(vqxw::IDOK)};
         app.OpenOptions(CDialogOptions::PAGE_GENERAL);
     }
+    opts_deliver();
+    EXPECT_EQ(view->messages, (std::vector<unsigned>{vqxw::WM_DATA_CHANGED, vqxw::WM_PROGRESS_UPDATE}));
     EXPECT_EQ(stored(client_cfg::kShowVersion), 0);
     EXPECT_NE(app.BuildTitle(), titled);
     EXPECT_TRUE(boxes.boxes().empty());
