@@ -74,7 +74,7 @@ void COptionsPage::Radio(vqxw::data_exchange &dx, const std::vector<unsigned> &i
     if (!dx.saving()) {
         for (size_t i = 0; i < radios.size(); i++) {
             if (radios[i] == nullptr) continue;
-            // Radios of one group exclude each other only while one of them is checked.
+            // A checked auto-exclusive radio cannot be unchecked: exclusivity waits meanwhile.
             radios[i]->setAutoExclusive(false);
             radios[i]->setChecked(static_cast<int>(i) == index);
             radios[i]->setAutoExclusive(true);
