@@ -1,7 +1,8 @@
 // The options windows on a virtual X display (picture.sh): the options sheet, opened from a
 // configuration with its own chart colours, shows the chart page in front with the two colour
 // buttons painted in those colours and fits the screen ("options_picture.png" beside the test
-// program); the tool-bar choice shows its list in the place of its marker with a tick drawn in
+// program), its tallest page, the units, with every radio inside ("options_units_picture.png");
+// the tool-bar choice shows its list in the place of its marker with a tick drawn in
 // the box of a chosen item only ("toolbar_choice_picture.png").
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
     QColor bk, fg;
     QString margin;
     int tab = -1;
+    int units_outside = 0;
     options_picture_runner runner([&](vqxw::dialog &d) {
         frame = d.frameGeometry();
         area = d.screen()->availableGeometry();
@@ -98,6 +100,19 @@ TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
         fg = centre(CDialogOptionsGraph::IDC_FG_COLOR);
         margin = d.Control<QLineEdit>(CDialogOptionsGraph::IDC_MARGIN)->text();
         tab = d.findChild<QTabWidget *>(QStringLiteral("pages"))->currentIndex();
+        // The tallest page, the units, shows all its radios inside the sheet.
+        static_cast<CDialogOptions &>(d).SetActivePage(CDialogOptions::PAGE_UNITS);
+        for (int i = 0; i < 5; ++i) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+        }
+        d.screen()->grabWindow(0).toImage().save(QCoreApplication::applicationDirPath() +
+                                                 QStringLiteral("/options_units_picture.png"));
+        for (unsigned id : {2284u, 2296u, 2300u, 2309u}) {
+            QWidget *radio = d.Control<QWidget>(id);
+            if (!radio->isVisible() || !d.frameGeometry().contains(QRect(radio->mapToGlobal(QPoint(0, 0)), radio->size())))
+                units_outside++;
+        }
     });
     EXPECT_FALSE(OptionsSheetRun(config, CDialogOptions::PAGE_GRAPH, nullptr));
     ASSERT_TRUE(runner.shown());
@@ -106,6 +121,9 @@ TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
     EXPECT_TRUE(options_picture_near(bk, QColor(0, 255, 0))) << bk.name().toStdString();
     EXPECT_TRUE(options_picture_near(fg, QColor(255, 0, 0))) << fg.name().toStdString();
     EXPECT_TRUE(area.contains(frame)) << frame.width() << "x" << frame.height();
+    EXPECT_EQ(units_outside, 0);
+    // Its tallest page still fits a screen of 768 lines with a panel.
+    EXPECT_LT(frame.height(), 700) << frame.height();
 }
 
 TEST(OptionsPicture, ToolBarChoiceTicksOnlyChosenItems) {
