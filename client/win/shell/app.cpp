@@ -959,14 +959,6 @@ CPanel *CApp::CreatePanel(QWidget *parent) {
     return new app_empty_panel(parent);
 }
 
-bool CApp::OnAppCommand(int) {
-    return false;
-}
-
-void CApp::OnUpdateAppCommand(vqxw::command_ui &ui) {
-    ui.enable(false);
-}
-
 void CApp::ApplyProfile(const QString &) {}
 void CApp::AddProfile() {}
 void CApp::DeleteProfile(const QString &) {}
@@ -979,14 +971,6 @@ bool CApp::IsApplyingProfile() {
     return false;
 }
 
-void CApp::OnSystemReport() {
-    int code = 0;
-    QString error;
-    if (templates_.open_document(Template(17), QString(), &code, &error) == nullptr)
-        sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "system report not opened (%d)", code);
-}
-
-void CApp::OnAdminPassword() {}
 void CApp::OnSites() {}
 void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
