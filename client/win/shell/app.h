@@ -248,6 +248,7 @@ class CApp : public QObject, public CMainFrameHost {
     // administrator password is in force; otherwise the password is asked (Cancel: false) and
     // a wrong one shows message 42 (false).
     bool CheckAdministrator();
+    void OnConfigWizard();
     void OnOpenDataFile();
     void OnLanguage();
     void OnHelpContents();

@@ -64,9 +64,21 @@ bool app_has_web_page(CApp &app)
     return !settings_file_text(settings, client_ini::kWebAddress).trimmed().isEmpty();
 }
 
+bool app_has_wizard(CApp &)
+{
+    return static_cast<bool>(AppDialogs().config_wizard);
+}
+
+app_dialogs_t &app_dialogs()
+{
+    static app_dialogs_t dialogs;
+    return dialogs;
+}
+
 const app_command_row app_command_rows[] = {
     {vqxw::ID_FILE_OPEN, &CApp::OnOpenDataFile, nullptr},
     {vqxw::ID_SYSTEM_REPORT, &CApp::OnSystemReport, nullptr},
+    {vqxw::ID_CONFIG_WIZARD, &CApp::OnConfigWizard, &app_has_wizard},
     {vqxw::ID_CONFIG_LANGUAGE, &CApp::OnLanguage, nullptr},
     {vqxw::ID_CONFIG_ADMIN_PASSWORD, &CApp::OnAdminPassword, nullptr},
     {vqxw::ID_HELP_INDEX, &CApp::OnHelpContents, nullptr},
@@ -110,6 +122,16 @@ app_desktop_t &AppDesktop()
 {
     static app_desktop_t desktop = app_default_desktop();
     return desktop;
+}
+
+void AppSetDialogs(app_dialogs_t dialogs)
+{
+    app_dialogs() = std::move(dialogs);
+}
+
+const app_dialogs_t &AppDialogs()
+{
+    return app_dialogs();
 }
 
 int app_language_index(const QString &code)
@@ -227,6 +249,16 @@ void CApp::OnAdminPassword()
     dialog.DoModal();
     ShowStartupWarnings();
     UpdateWarningLevel(false);
+}
+
+void CApp::OnConfigWizard()
+{
+    if (!AppDialogs().config_wizard || !CheckAdministrator())
+        return;
+    if (AppDialogs().config_wizard(main_frame_) != kAppWizardFinished)
+        return;
+    ShowStartupWarnings();
+    RefreshAll();
 }
 
 void CApp::OnOpenDataFile()

@@ -28,6 +28,17 @@ struct app_desktop_t {
 // The services in use (the desktop's unless a test replaced them).
 app_desktop_t &AppDesktop();
 
+// Dialogs of the server configuration that the commands open, registered by the part that
+// builds them (tests register scripted ones); while one is missing its command is disabled.
+struct app_dialogs_t {
+    // The configuration wizard: its result, 12325 when it ended with its finish button.
+    std::function<int(QWidget *parent)> config_wizard;
+};
+void AppSetDialogs(app_dialogs_t dialogs);
+const app_dialogs_t &AppDialogs();
+// The wizard's result when it ended with its finish button.
+constexpr int kAppWizardFinished = 12325;
+
 // The language codes of "Install"/"Language" and the language dialog's index: "pl" 0, "en" 1,
 // "ru" 2, "cn" 3, any other value -1 (nothing preset). Back: 1 "en", 2 "ru", 3 "cn", any
 // other index "pl".

@@ -468,3 +468,43 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
     site.Release();
     app->ExitInstance();
 }
+
+TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
+{
+    EXPECT_FALSE(enabled(vqxw::ID_CONFIG_WIZARD));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
+    int runs = 0, result = kAppWizardFinished;
+    AppSetDialogs({[&](QWidget *) {
+        ++runs;
+        return result;
+    }});
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    struct wizard_case {
+        const char *name;
+        const char *typed;
+        int result;
+        int runs;
+        bool warnings; // the start-up warnings set again
+    };
+    const wizard_case cases[] = {
+        {"finished", kAdminPassword, kAppWizardFinished, 1, true},
+        {"left another way", kAdminPassword, vqxw::IDCANCEL, 1, false},
+        {"wrong password", "zle", kAppWizardFinished, 0, false},
+    };
+    for (const wizard_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runs = 0;
+        result = c.result;
+        GetAppWarning()->Remove(nullptr, APP_WARNING_SETUP, 1);
+        vqxw::dialog_script script{admin_prompt(c.typed)};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(enabled(vqxw::ID_CONFIG_WIZARD));
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
+        EXPECT_EQ(runs, c.runs);
+        bool set = false;
+        for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
+            set = set || (e.site == nullptr && e.category == APP_WARNING_SETUP && e.subType == 1);
+        EXPECT_EQ(set, c.warnings);
+    }
+    AppSetDialogs({});
+}
