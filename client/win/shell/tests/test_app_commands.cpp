@@ -33,6 +33,7 @@
 #include "ui/command.h"
 #include "ui/command_ids.h"
 #include "ui/dialog.h"
+#include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -57,6 +58,27 @@ class appcmd_site : public CSite {
 public:
     bool IsConnected() const override { return online; }
     bool online = false;
+};
+
+// Counts the messages of one number that reach a window.
+class appcmd_message_count : public QObject {
+public:
+    appcmd_message_count(QObject *window, unsigned msg) : window_(window), msg_(msg)
+    {
+        window_->installEventFilter(this);
+    }
+    ~appcmd_message_count() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == vqxw::message_event::type() && static_cast<vqxw::message_event *>(e)->msg() == msg_)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QObject *window_;
+    unsigned msg_;
 };
 
 // An application whose program folder is a scratch folder, its directories and its
@@ -466,6 +488,29 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
     EXPECT_EQ(folders[1], archive.string());
     EXPECT_TRUE(boxes.boxes().empty());
     site.Release();
+
+    // A screen package in the folder "controls": the main frame is told once, for a folder
+    // whose "screen.cfg" reads as a configuration or that has none; an unreadable one is
+    // skipped. (The counter goes before the application shuts down.)
+    {
+        appcmd_message_count told(app->MainFrame(), vqxw::WM_RUN_CONTROLS);
+        const fs::path controls = dir.path() / "prog" / "controls";
+        const auto check = [&] {
+            told.count = 0;
+            app->CheckControlsFolder();
+            QCoreApplication::sendPostedEvents(app->MainFrame(), vqxw::message_event::type());
+            return told.count;
+        };
+        EXPECT_EQ(check(), 0);
+        fs::create_directories(controls / "a-unreadable" / "screen.cfg"); // a folder, not a file
+        EXPECT_EQ(check(), 0);
+        fs::create_directories(controls / "b-package");
+        std::ofstream(controls / "b-package" / "screen.cfg") << "/screen\nname Hala\n";
+        EXPECT_EQ(check(), 1);
+        fs::remove_all(controls / "b-package");
+        fs::create_directories(controls / "c-without-settings");
+        EXPECT_EQ(check(), 1);
+    }
     app->ExitInstance();
 }
 
