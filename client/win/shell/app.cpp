@@ -31,6 +31,7 @@
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "db/vqxdb.h"
+#include "shell/app_commands.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
 #include "shell/main_frame.h"
@@ -349,10 +350,9 @@ const char *app_path_name(int path) {
 }
 
 int app_language_code(const QString &value) {
-    if (value == QLatin1String("en")) return APP_LANG_EN;
-    if (value == QLatin1String("ru")) return APP_LANG_RU;
-    if (value == QLatin1String("cn")) return APP_LANG_CN;
-    return APP_LANG_PL;
+    // The codes' order is that of the language numbers.
+    const int index = app_language_index(value);
+    return index < 0 ? APP_LANG_PL : index;
 }
 
 bool app_dir_cfg_line(const std::string &text, std::string *line) {

@@ -134,27 +134,24 @@ const app_dialogs_t &AppDialogs()
     return app_dialogs();
 }
 
+namespace {
+
+// The language codes by the language dialog's index.
+const char *const app_language_codes[] = {"pl", "en", "ru", "cn"};
+
+} // namespace
+
 int app_language_index(const QString &code)
 {
-    static const char *const codes[] = {"pl", "en", "ru", "cn"};
     for (int i = 0; i < 4; ++i)
-        if (code == QLatin1String(codes[i]))
+        if (code == QLatin1String(app_language_codes[i]))
             return i;
     return -1;
 }
 
 QString app_language_value(int index)
 {
-    switch (index) {
-    case 1:
-        return QStringLiteral("en");
-    case 2:
-        return QStringLiteral("ru");
-    case 3:
-        return QStringLiteral("cn");
-    default:
-        return QStringLiteral("pl");
-    }
+    return QLatin1String(app_language_codes[index >= 1 && index <= 3 ? index : 0]);
 }
 
 app_remote_tool_t app_remote_tool(const QString &settings_file, int tool)
