@@ -81,6 +81,22 @@ private:
     unsigned msg_;
 };
 
+// Counts the close requests a window receives.
+class appcmd_close_count : public QObject {
+public:
+    explicit appcmd_close_count(QWidget *window) : window_(window) { window_->installEventFilter(this); }
+    ~appcmd_close_count() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::Close;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget *window_;
+};
+
 // An application whose program folder is a scratch folder, its directories and its
 // configuration loaded from there (no main window); the desktop's services are recorders.
 class appcmd_app : public ::testing::Test {
@@ -469,6 +485,24 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
     EXPECT_FALSE(app->OpenScreenEditor(&site, QStringLiteral("Hala"), true));
     EXPECT_TRUE(paths(14).empty());
     EXPECT_TRUE(paths(15).empty());
+    // Closing one screen closes the frames of that name and site only; no name closes all.
+    site.SetId(5);
+    vqxw::doc_template *screens = app->Template(14);
+    for (const char *path : {"5:Hala", "5:Kotłownia", "6:Hala"})
+        ASSERT_NE(app->Templates().open_document(screens, QString::fromUtf8(path)), nullptr);
+    {
+        std::vector<std::unique_ptr<appcmd_close_count>> closes;
+        for (vqxw::document *d : screens->documents())
+            closes.push_back(std::make_unique<appcmd_close_count>(d->views().front()));
+        app->CloseScreens(&site, QStringLiteral("Hala"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closes[0]->count, 1);
+        EXPECT_EQ(closes[1]->count, 0);
+        EXPECT_EQ(closes[2]->count, 0);
+    }
+    app->CloseScreens(&site, QString());
+    EXPECT_TRUE(paths(14).empty());
 
     // A data file: the dialog starts where the last one was found.
     const fs::path archive = dir.path() / "archiwum";
