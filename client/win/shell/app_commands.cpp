@@ -187,6 +187,14 @@ QString app_data_file_folder(const QString &last, const QString &program_dir,
     return data_dir;
 }
 
+QString app_local_archive_folder(CSite *local)
+{
+    if (local == nullptr || !local->IsConnected())
+        return {};
+    return QString::fromStdString(
+        local->GetConfigValue(server_cfg::kArchiveDir.section, server_cfg::kArchiveDir.key));
+}
+
 QString app_dialog_filter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
@@ -260,13 +268,8 @@ void CApp::OnConfigWizard()
 
 void CApp::OnOpenDataFile()
 {
-    QString archive;
-    if (CSiteList *sites = ::GetSiteList()) {
-        CSite *local = sites->FindLocal(true);
-        if (local != nullptr && local->IsConnected())
-            archive = QString::fromStdString(
-                local->GetConfigValue(server_cfg::kArchiveDir.section, server_cfg::kArchiveDir.key));
-    }
+    CSiteList *sites = ::GetSiteList();
+    const QString archive = app_local_archive_folder(sites != nullptr ? sites->FindLocal(true) : nullptr);
     const QString folder =
         app_data_file_folder(last_data_folder_, program_dir_, archive, paths_[APP_PATH_DATA]);
     const QString path = AppDesktop().choose_file(

@@ -60,6 +60,11 @@ QString app_remote_tool_caption(const app_remote_tool_t &tool);
 QString app_data_file_folder(const QString &last, const QString &program_dir,
                              const QString &archive_dir, const QString &data_dir);
 
+// The archive folder of the local server: the value "dir" of section "archive" of the server
+// configuration of a connected local site; empty when there is none.
+class CSite;
+QString app_local_archive_folder(CSite *local);
+
 // A filter of the form "Name (*.x)|*.x|All (*.*)|*.*||" in the dialog's own form
 // "Name (*.x);;All (*.*)".
 QString app_dialog_filter(const QString &filter);

@@ -29,6 +29,7 @@
 #include "shell/password_dialogs.h"
 #include "shell/settings_file.h"
 #include "site/site.h"
+#include "site_engine_fixture.h"
 #include "srvcfg/password_hash.h"
 #include "ui/command.h"
 #include "ui/command_ids.h"
@@ -586,4 +587,31 @@ TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
         EXPECT_EQ(set, c.warnings);
     }
     AppSetDialogs({});
+}
+
+// The edge of a client whose last data-file folder is its program folder: the dialog starts in
+// the archive folder of the local server, as that server's configuration names it.
+TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
+{
+    vqx_test::temp_dir archive("appcmd-archive-");
+    vqxc_test::server_options options;
+    options.rows = {{"archive", "dir", archive.path().string()}};
+    vqxc_test::server_child server(options);
+    ASSERT_TRUE(server.running()) << server.output();
+    engine_site_host host("appcmd-site-");
+    engine_site_ids ids;
+    CSiteMenuParts parts{ids};
+    engine_site_use_window(host);
+    std::unique_ptr<CSite> site = engine_site_connect(server, host, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    const QString folder = app_local_archive_folder(site.get());
+    EXPECT_EQ(folder.toStdString(), archive.path().string());
+    EXPECT_EQ(app_data_file_folder(QStringLiteral("/opt/vqx"), QStringLiteral("/opt/vqx"), folder,
+                                   QStringLiteral("/opt/vqx/data"))
+                  .toStdString(),
+              archive.path().string());
+    site->Disconnect(false);
+    EXPECT_TRUE(app_local_archive_folder(site.get()).isEmpty());
+    EXPECT_TRUE(app_local_archive_folder(nullptr).isEmpty());
+    engine_site_release(site, parts);
 }
