@@ -524,6 +524,20 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
     EXPECT_TRUE(boxes.boxes().empty());
     site.Release();
 
+    // Help has no topics of its own: without a help file the layer says so and opens nothing.
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_INDEX)));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+        vqxw::load_string(vqxw::IDS_MAINFRM_NO_HELP_FILE).section(QLatin1Char('%'), 0, 0)))
+        << boxes.boxes()[0].text.toStdString();
+    // The about box opens over the main window.
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_APP_ABOUT)));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, 100u);
+    }
+
     // A screen package in the folder "controls": the main frame is told once, for a folder
     // whose "screen.cfg" reads as a configuration or that has none; an unreadable one is
     // skipped. (The counter goes before the application shuts down.)
