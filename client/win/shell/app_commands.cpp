@@ -45,9 +45,6 @@ constexpr int kTemplateScreen = 14;
 constexpr int kTemplateScreenEditor = 15;
 constexpr int kTemplateSystemReport = 17;
 
-// The rights bit of a login that may edit user screens.
-constexpr uint8_t kRightScreens = 4;
-
 // The restart notice of a changed language, its English line after the table's text.
 const char kRestartNoticeEnglish[] = "\nTo complete the changes please restart the program.";
 
@@ -417,7 +414,7 @@ bool CApp::OpenScreen(CSite *site, const QString &screen)
 
 bool CApp::OpenScreenEditor(CSite *site, const QString &screen, bool new_screen)
 {
-    if (site == nullptr || (site->GetRights() & kRightScreens) == 0 || !app_screen_accepted(site, screen))
+    if (site == nullptr || (site->GetRights() & SITE_RIGHT_SCREENS) == 0 || !app_screen_accepted(site, screen))
         return false;
     return ActivateOrOpen(kTemplateScreenEditor,
                           QStringLiteral("%1%2:%3")
