@@ -46,14 +46,6 @@ namespace {
 
 const char kAdminPassword[] = "Admin-haslo1";
 
-std::string appcmd_read(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A site of a fixed name whose connection state the test sets.
 class appcmd_site : public CSite {
 public:
@@ -224,7 +216,7 @@ TEST_F(appcmd_app, AdministratorCheck)
         const bool upgraded = c.stored == plain && c.result;
         if (upgraded) {
             EXPECT_EQ(GetClientConfig()->m_adminDigest.rfind("pbkdf2-sha256$", 0), 0u);
-            const std::string text = appcmd_read(config_file);
+            const std::string text = vqx_test::read_file(config_file);
             EXPECT_NE(text.find("admin pbkdf2-sha256$"), std::string::npos) << text;
             EXPECT_EQ(text.find(plain), std::string::npos) << text;
             // The salted entry lets the same password in again.
@@ -413,8 +405,8 @@ TEST_F(appcmd_app, RemoteSupportStartsTheConfiguredProgramAsItIs)
     EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_REMOTE_SUPPORT_A)));
     EXPECT_TRUE(boxes.boxes().empty());
     const fs::path mark = tools / "started-by";
-    ASSERT_TRUE(vqx_test::wait_until([&] { return appcmd_read(mark).find('\n') != std::string::npos; }));
-    EXPECT_EQ(appcmd_read(mark), std::to_string(getuid()) + "\n");
+    ASSERT_TRUE(vqx_test::wait_until([&] { return vqx_test::read_file(mark).find('\n') != std::string::npos; }));
+    EXPECT_EQ(vqx_test::read_file(mark), std::to_string(getuid()) + "\n");
 }
 
 TEST(appcmd_text, DataFileFolder)

@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "shell/client_config.h"
@@ -18,18 +16,6 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
-
-namespace {
-
-std::string pwset_read(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 TEST(PasswordSetDialog, ChecksTheNewPasswordInOrderAndStoresItSalted)
 {
@@ -89,7 +75,7 @@ TEST(PasswordSetDialog, ChecksTheNewPasswordInOrderAndStoresItSalted)
         EXPECT_TRUE(config.IsAdminPasswordActive());
         EXPECT_TRUE(config.VerifyAdminPassword(c.typed));
         // Written at once: the salted form, never the digest itself.
-        const std::string text = pwset_read(file);
+        const std::string text = vqx_test::read_file(file);
         EXPECT_NE(text.find("password_enable 1"), std::string::npos) << text;
         EXPECT_NE(text.find("admin pbkdf2-sha256$"), std::string::npos) << text;
         EXPECT_EQ(text.find(MakePasswordHash(c.typed)), std::string::npos) << text;
@@ -106,7 +92,7 @@ TEST(PasswordSetDialog, NoPasswordRemovesTheStoredOneAndTheBoxFollowsTheSetting)
     ASSERT_EQ(config.Load(file.c_str(), false), 0);
     ASSERT_TRUE(config.SetAdminPassword("abcdefgh"));
     ASSERT_EQ(config.Save(false), 0);
-    ASSERT_NE(pwset_read(file).find("admin "), std::string::npos);
+    ASSERT_NE(vqx_test::read_file(file).find("admin "), std::string::npos);
 
     // Ticking the box disables both edits at once; OK switches the password off.
     bool ticked_before = true, edits_off = false;
@@ -135,7 +121,7 @@ TEST(PasswordSetDialog, NoPasswordRemovesTheStoredOneAndTheBoxFollowsTheSetting)
     EXPECT_FALSE(ticked_before);
     EXPECT_TRUE(edits_off);
     EXPECT_FALSE(config.IsAdminPasswordActive());
-    const std::string text = pwset_read(file);
+    const std::string text = vqx_test::read_file(file);
     EXPECT_NE(text.find("password_enable 0"), std::string::npos) << text;
     EXPECT_EQ(text.find("admin"), std::string::npos) << text;
     {
