@@ -971,7 +971,6 @@ bool CApp::IsApplyingProfile() {
     return false;
 }
 
-void CApp::OnSites() {}
 void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
 QList<QWidget *> CApp::AllViews() {

@@ -66,6 +66,11 @@ bool app_has_wizard(CApp &)
     return static_cast<bool>(AppDialogs().config_wizard);
 }
 
+bool app_has_site_manager(CApp &)
+{
+    return static_cast<bool>(AppDialogs().site_manager);
+}
+
 app_dialogs_t &app_dialogs()
 {
     static app_dialogs_t dialogs;
@@ -76,6 +81,7 @@ const app_command_row app_command_rows[] = {
     {vqxw::ID_FILE_OPEN, &CApp::OnOpenDataFile, nullptr},
     {vqxw::ID_SYSTEM_REPORT, &CApp::OnSystemReport, nullptr},
     {vqxw::ID_CONFIG_WIZARD, &CApp::OnConfigWizard, &app_has_wizard},
+    {vqxw::ID_CONFIG_SITES, &CApp::OnSites, &app_has_site_manager},
     {vqxw::ID_CONFIG_LANGUAGE, &CApp::OnLanguage, nullptr},
     {vqxw::ID_CONFIG_ADMIN_PASSWORD, &CApp::OnAdminPassword, nullptr},
     {vqxw::ID_HELP_INDEX, &CApp::OnHelpContents, nullptr},
@@ -259,6 +265,21 @@ void CApp::OnConfigWizard()
         return;
     if (AppDialogs().config_wizard(main_frame_) != kAppWizardFinished)
         return;
+    ShowStartupWarnings();
+    RefreshAll();
+}
+
+void CApp::OnSites()
+{
+    if (!AppDialogs().site_manager || !CheckAdministrator())
+        return;
+    cfg_node_t copy;
+    cfg_init(&copy);
+    if (cfg_copy(&copy, GetClientConfig()->Tree()) == 0 && AppDialogs().site_manager(main_frame_, &copy)) {
+        if (CSiteList *sites = ::GetSiteList())
+            sites->LoadSites(&copy, false);
+    }
+    cfg_destroy(&copy);
     ShowStartupWarnings();
     RefreshAll();
 }

@@ -30,9 +30,12 @@ app_desktop_t &AppDesktop();
 
 // Dialogs of the server configuration that the commands open, registered by the part that
 // builds them (tests register scripted ones); while one is missing its command is disabled.
+struct cfg_node_t;
 struct app_dialogs_t {
     // The configuration wizard: its result, 12325 when it ended with its finish button.
     std::function<int(QWidget *parent)> config_wizard;
+    // The server list on a copy of the client configuration; true: OK (the copy edited).
+    std::function<bool(QWidget *parent, cfg_node_t *copy)> site_manager;
 };
 void AppSetDialogs(app_dialogs_t dialogs);
 const app_dialogs_t &AppDialogs();

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/cfg.h"
 #include "common/password.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
@@ -29,6 +30,7 @@
 #include "shell/password_dialogs.h"
 #include "shell/settings_file.h"
 #include "site/site.h"
+#include "site/site_list.h"
 #include "site_engine_fixture.h"
 #include "srvcfg/password_hash.h"
 #include "ui/command.h"
@@ -560,10 +562,12 @@ TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
     EXPECT_FALSE(enabled(vqxw::ID_CONFIG_WIZARD));
     EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
     int runs = 0, result = kAppWizardFinished;
-    AppSetDialogs({[&](QWidget *) {
+    app_dialogs_t dialogs;
+    dialogs.config_wizard = [&](QWidget *) {
         ++runs;
         return result;
-    }});
+    };
+    AppSetDialogs(dialogs);
     GetClientConfig()->m_adminDigest = salted(kAdminPassword);
     struct wizard_case {
         const char *name;
@@ -620,4 +624,51 @@ TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
     EXPECT_TRUE(app_local_archive_folder(site.get()).isEmpty());
     EXPECT_TRUE(app_local_archive_folder(nullptr).isEmpty());
     engine_site_release(site, parts);
+}
+
+TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
+{
+    EXPECT_FALSE(enabled(vqxw::ID_CONFIG_SITES));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    bool accept = false;
+    const char *add = nullptr; // the site the user adds to the copy, or none (removes all)
+    int runs = 0;
+    app_dialogs_t dialogs;
+    dialogs.site_manager = [&](QWidget *, cfg_node_t *copy) {
+        ++runs;
+        cfg_delete_section(copy, "site");
+        if (add != nullptr) {
+            cfg_set_string_at(copy, "site/1", "name", add);
+            cfg_set_string_at(copy, "site/1", "path", "inet:tcp/127.0.0.1/9");
+            cfg_set_string_at(copy, "site/1", "connect", "0");
+        }
+        return accept;
+    };
+    AppSetDialogs(dialogs);
+    const auto named = [](const char *name) {
+        return GetSiteList()->FindByName(QString::fromUtf8(name)) != nullptr;
+    };
+    ASSERT_TRUE(enabled(vqxw::ID_CONFIG_SITES));
+    // Cancel: the copy is dropped, the sites stay as they were.
+    add = "Nowa";
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(named("Nowa"));
+    // OK: the site list follows the edited copy, and so does the file.
+    accept = true;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_TRUE(named("Nowa"));
+    EXPECT_NE(vqx_test::read_file(config_file).find("Nowa"), std::string::npos);
+    add = nullptr;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_FALSE(named("Nowa"));
+    // Behind the administrator check: a wrong password opens nothing.
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    {
+        vqxw::dialog_script script{admin_prompt("zle")};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+        EXPECT_EQ(runs, 3);
+    }
+    AppSetDialogs({});
 }
