@@ -196,6 +196,7 @@ class CApp : public QObject, public CMainFrameHost {
     // options sheet: the user options edited on the sheet opened at page (0 the first);
     // on OK written back, "vqxc.cfg" saved, every view told to redraw and the title rebuilt.
     void OpenOptions(int page);
+    void OnOptions(); // the options command: the sheet at its first page
 
     QWidget *SetCurrentView(QWidget *view);
     QWidget *CurrentView() const { return current_view_; }
