@@ -66,11 +66,15 @@ class app_panel_host : public CPanelHost {
     bool OpenLogData(CSite &site) override { return site.OpenLogData(nullptr, true) != nullptr; }
     bool OpenActiveAlarms(CSite &site) override { return site.OpenActiveAlarms() != nullptr; }
     bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
-    // The variables list, the sheet reports and the screens belong to windows not in the
-    // program yet: their items open nothing.
-    bool OpenVariableList(CSite &, const QString &) override { return false; }
+    bool OpenVariableList(CSite &site, const QString &caption) override {
+        return GetApp() != nullptr && GetApp()->OpenVariableList(&site, caption);
+    }
+    bool OpenScreen(CSite &site, const QString &name) override {
+        return GetApp() != nullptr && GetApp()->OpenScreen(&site, name);
+    }
+    // The sheet reports belong to a site operation not in the program yet: their items open
+    // nothing.
     bool MakeSheetReport(CSite &, int) override { return false; }
-    bool OpenScreen(CSite &, const QString &) override { return false; }
 };
 
 } // namespace

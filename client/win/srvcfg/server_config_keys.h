@@ -37,4 +37,7 @@ constexpr vqxw::int_setting kCalibrationEnable{"calibration", "enable", 1};
 constexpr vqxw::int_setting kVersionRevision{"version", "revision", 0};
 constexpr int kSupportedRevision = 8;
 
+// The folder of the server's archive files (the data-file dialog starts there).
+constexpr vqxw::text_setting kArchiveDir{"archive", "dir", ""};
+
 } // namespace server_cfg
