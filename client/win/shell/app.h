@@ -243,6 +243,15 @@ class CApp : public QObject, public CMainFrameHost {
     int CountErrors() override;
     bool FindWarning(unsigned id, main_frame_warning_t *out) override;
 
+    // Backup, archive clean-up and the diagnostic package (backup.cpp, backup_diagnostics.cpp).
+    // BackupConfig: the configuration (config) and the data cache (database) into folder, or
+    // into a new dated folder of the backup directory when folder is empty; false after an
+    // error box. LogToLocalSites: one line of the client log of the local site (in-process or
+    // the local service). OnSendDiagnostics: the diagnostic package the user e-mails.
+    bool BackupConfig(const QString &folder, bool config, bool database);
+    void LogToLocalSites(const char *text);
+    void OnSendDiagnostics();
+
   private:
     void OnStopSignal();
     void CloseOnStop();
