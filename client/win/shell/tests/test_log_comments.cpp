@@ -7,13 +7,22 @@
 #include <QDateTimeEdit>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
+#include "device/device_factory.h"
 #include "shell/log_comments.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "site_engine_fixture.h"
+#include "siteparts/device_site_parts.h"
+#include "siteparts/site_rights.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -200,4 +209,95 @@ TEST_F(LogCommentDialog, OpeningFilterAndPreselection) {
     EXPECT_EQ(dlg.m_target, "hall/komentarz");
     EXPECT_EQ(dlg.m_time, 0u);
     EXPECT_EQ(dlg.m_comment, QStringLiteral("Wymiana czujnika"));
+}
+
+namespace {
+
+// The application's host: the factory's devices, seen by the rights of the parts.
+class comment_engine_host : public engine_site_ids {
+  public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override {
+        return DeviceFactoryMakeDevices(site);
+    }
+    bool CanSeeDevice(CSite &site, int device) override {
+        return parts->Rights(site).CheckDeviceRights(static_cast<uint32_t>(device), 0,
+                                                     RIGHTS_KIND_VISIBLE);
+    }
+    CDeviceSiteParts *parts = nullptr;
+};
+
+// Two devices; "ola" may see only the first (id 5).
+class LogCommentEngine : public vqxc_test::engine_suite<LogCommentEngine> {
+  public:
+    static vqxc_test::server_options options() {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"},   {"device/1", "name", "Piec"},
+                  {"device/1", "id", "5"},         {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT652"},   {"device/2", "name", "Hala"},
+                  {"device/2", "id", "7"},         {"device/2", "path", "demo:k481"},
+                  {"user/1", "id", "11"},          {"dev_rights/1", "user", "11"},
+                  {"dev_rights/1", "device", "5"}, {"dev_rights/1", "input", "1"},
+                  {"dev_rights/1", "type", "1"}};
+        return o;
+    }
+
+  protected:
+    LogCommentEngine() {
+        host_.parts = &parts_;
+        engine_site_use_window(site_host_);
+    }
+    ~LogCommentEngine() override { engine_site_release(site_, parts_); }
+
+    engine_site_host site_host_{"comment-home-"};
+    comment_engine_host host_;
+    CDeviceSiteParts parts_{host_};
+    std::unique_ptr<CSite> site_;
+};
+
+bool has_prefix(const std::vector<std::pair<std::string, bool>> &vars, const char *prefix) {
+    return std::any_of(vars.begin(), vars.end(),
+                       [&](const auto &v) { return v.first.rfind(prefix, 0) == 0; });
+}
+
+} // namespace
+
+// The sources of a connected site follow the logged user's rights: "ola" is offered only the
+// device he may see and nothing of the other one; the administrator gets both devices' variables
+// with their prefixes, the device the dialog is about as the default.
+TEST_F(LogCommentEngine, SourcesFollowTheRights) {
+    site_ = engine_site_connect(*server_, site_host_, parts_, "ola");
+    ASSERT_TRUE(site_->IsConnected());
+    comment_sources_t s;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        s = CommentSourcesOf(*site_, 1, std::string(), &parts_.Rights(*site_));
+        return !s.devices.empty();
+    })) << server_->output();
+    EXPECT_EQ(s.site_name, site_->name());
+    ASSERT_EQ(s.devices.size(), 1u);
+    EXPECT_EQ(s.devices[0].second, "Piec");
+    EXPECT_FALSE(has_prefix(s.variables, "Hala/"));
+    for (const std::string &t : s.tables)
+        EXPECT_EQ(t.find("/Hala/"), std::string::npos) << t;
+    for (const std::string &t : BuildCommentTargets(s, {}, plain).targets)
+        EXPECT_EQ(t.rfind("Hala", 0), std::string::npos) << t;
+    engine_site_release(site_, parts_);
+    engine_site_use_window(site_host_);
+
+    site_ = engine_site_connect(*server_, site_host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    const uint32_t piec = static_cast<uint32_t>(site_->Menu()->Devices().front()->device->GetNumber());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        s = CommentSourcesOf(*site_, piec, std::string(), &parts_.Rights(*site_));
+        return has_prefix(s.variables, "Piec/") && has_prefix(s.variables, "Hala/");
+    })) << server_->output();
+    EXPECT_EQ(s.devices.size(), 2u);
+    const comment_targets_t targets = BuildCommentTargets(s, {}, plain);
+    for (const char *t : {"komentarz", "Piec/komentarz", "Hala/komentarz", "Piec/T/komentarz",
+                          "Hala/RH/komentarz"})
+        EXPECT_NE(std::find(targets.targets.begin(), targets.targets.end(), t),
+                  targets.targets.end())
+            << t;
+    const std::string expected_default =
+        site_->Menu()->Devices().front()->device->GetName().toStdString() + "/komentarz";
+    EXPECT_EQ(targets.default_target, expected_default);
 }
