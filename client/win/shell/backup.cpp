@@ -173,34 +173,6 @@ void FindArchiveSeries(const std::vector<std::string> &sorted, size_t file,
 
 namespace {
 
-// The worker's side of the wait dialog: percentages of kind 1, the cancel answer remembered.
-class cleanup_progress {
-  public:
-    explicit cleanup_progress(const vqxs_host_sink_t *sink) : sink_(sink) {}
-    // Reports the percentage when it differs from the last one; false on a cancel answer.
-    bool report(int percent) {
-        percent = std::min(percent, 99);
-        if (percent == last_) return !cancelled_;
-        last_ = percent;
-        if (sink_ != nullptr && sink_->callback != nullptr &&
-            sink_->callback(sink_->user_data, 1, percent, 0, nullptr) == PROGRESS_ANSWER_CANCEL)
-            cancelled_ = true;
-        return !cancelled_;
-    }
-    bool cancelled() const { return cancelled_; }
-    void cancel() { cancelled_ = true; }
-    // The database layer's progress callback over this record.
-    static int callback(void *user, int, int percent, int, void *) {
-        auto *self = static_cast<cleanup_progress *>(user);
-        return self->report(percent) ? 0 : VQXDB_E_CANCELLED;
-    }
-
-  private:
-    const vqxs_host_sink_t *sink_;
-    int last_ = -1;
-    bool cancelled_ = false;
-};
-
 void cleanup_log(const archive_cleanup_t &c, const char *fmt, const std::string &arg = {}) {
     if (!c.log) return;
     char line[600];
@@ -238,7 +210,7 @@ std::vector<std::string> cleanup_list(const std::string &folder) {
 
 // One file of the run with its series; false when the run must stop.
 bool cleanup_one(archive_cleanup_t &c, const std::vector<std::string> &files, size_t index,
-                 std::vector<bool> &deleted, cleanup_progress &progress, int lo, int hi) {
+                 std::vector<bool> &deleted, worker_percent &progress, int lo, int hi) {
     std::vector<size_t> members;
     FindArchiveSeries(files, index, &members);
     members.erase(std::remove_if(members.begin(), members.end(),
@@ -265,7 +237,7 @@ bool cleanup_one(archive_cleanup_t &c, const std::vector<std::string> &files, si
             go_on = false;
             break;
         }
-        const vqxdb_copy_progress_t compare_progress{&cleanup_progress::callback, &progress,
+        const vqxdb_copy_progress_t compare_progress{&worker_percent::callback, &progress,
                                                      from + share / 2, from + share};
         uint8_t same = 0;
         int rc = vqxdb_compare(&first, &member, 0, 0x7fffffff, &same, &compare_progress);
@@ -286,12 +258,26 @@ bool cleanup_one(archive_cleanup_t &c, const std::vector<std::string> &files, si
 
 } // namespace
 
+bool worker_percent::report(int percent) {
+    percent = std::min(percent, 99);
+    if (percent == last_) return !cancelled_;
+    last_ = percent;
+    if (sink_ != nullptr && sink_->callback != nullptr &&
+        sink_->callback(sink_->user_data, 1, percent, 0, nullptr) == PROGRESS_ANSWER_CANCEL)
+        cancelled_ = true;
+    return !cancelled_;
+}
+
+int worker_percent::callback(void *user, int, int percent, int, void *) {
+    return static_cast<worker_percent *>(user)->report(percent) ? 0 : VQXDB_E_CANCELLED;
+}
+
 int RemoveArchivedDuplicates(void *data, const vqxs_host_sink_t *sink) {
     auto &c = *static_cast<archive_cleanup_t *>(data);
     cleanup_log(c, "RemoveArchivedDuplicates start");
     if (!c.has_local_site) return 0;
     const std::vector<std::string> files = cleanup_list(c.folder);
-    cleanup_progress progress(sink);
+    worker_percent progress(sink);
     std::vector<bool> deleted(files.size(), false);
     const int count = static_cast<int>(files.size());
     for (int n = 1; n <= count && !progress.cancelled(); ++n) {

@@ -88,6 +88,23 @@ void FindArchiveSeries(const std::vector<std::string> &sorted, size_t file,
 // The series' base name of a path (see FindArchiveSeries).
 std::string ArchiveSeriesBase(const std::string &path);
 
+// The percentages a wait dialog's worker reports (kind 1), each only when it differs from the
+// last one, at most 99; a cancel answer (0x20000006) is remembered. callback is the database
+// layer's progress function over it (its cancel answer for a cancelled run).
+class worker_percent {
+  public:
+    explicit worker_percent(const vqxs_host_sink_t *sink) : sink_(sink) {}
+    // False once cancelled.
+    bool report(int percent);
+    bool cancelled() const { return cancelled_; }
+    static int callback(void *user, int code, int percent, int b, void *ptr);
+
+  private:
+    const vqxs_host_sink_t *sink_;
+    int last_ = -1;
+    bool cancelled_ = false;
+};
+
 // The worker body: data is an archive_cleanup_t. Always 0; a cancel answer of the progress
 // record (0x20000006) ends the run.
 int RemoveArchivedDuplicates(void *data, const vqxs_host_sink_t *progress);

@@ -17,6 +17,7 @@
 #include "controls/folder_dialog.h"
 #include "db/copy.h"
 #include "device/device_generic.h"
+#include "shell/backup.h"
 #include "shell/error_box.h"
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
@@ -47,29 +48,6 @@ int32_t dbopen_seconds(int64_t t) {
 int dbopen_share(int64_t a, int64_t n) {
     return static_cast<int>(std::min<int64_t>((100 * a + n / 2) / n, 99));
 }
-
-// The worker's reports: percentages of kind 1, the database layer's inside a span.
-class merge_progress {
-  public:
-    explicit merge_progress(const vqxs_host_sink_t *sink) : sink_(sink) {}
-    bool report(int percent) {
-        if (percent == last_) return !cancelled_;
-        last_ = percent;
-        if (sink_ != nullptr && sink_->callback != nullptr &&
-            sink_->callback(sink_->user_data, 1, percent, 0, nullptr) == PROGRESS_ANSWER_CANCEL)
-            cancelled_ = true;
-        return !cancelled_;
-    }
-    bool cancelled() const { return cancelled_; }
-    static int callback(void *user, int, int percent, int, void *) {
-        return static_cast<merge_progress *>(user)->report(percent) ? 0 : VQXDB_E_CANCELLED;
-    }
-
-  private:
-    const vqxs_host_sink_t *sink_;
-    int last_ = -1;
-    bool cancelled_ = false;
-};
 
 dbopen_merge_runner_t &dbopen_merge_runner() {
     static dbopen_merge_runner_t runner;
@@ -146,7 +124,7 @@ std::vector<std::string> dbopen_list_files(const std::string &folder, int32_t st
 
 int DBOpenMerge(void *data, const vqxs_host_sink_t *sink) {
     auto &m = *static_cast<dbopen_merge_t *>(data);
-    merge_progress progress(sink);
+    worker_percent progress(sink);
     const int64_t n = static_cast<int64_t>(m.files.size());
     for (int64_t i = 0; i < n && !progress.cancelled(); ++i) {
         const std::string &path = m.files[static_cast<size_t>(i)];
@@ -168,12 +146,12 @@ int DBOpenMerge(void *data, const vqxs_host_sink_t *sink) {
             vqxdb_close(&file);
             break;
         }
-        const vqxdb_copy_progress_t compare{&merge_progress::callback, &progress, p + third,
+        const vqxdb_copy_progress_t compare{&worker_percent::callback, &progress, p + third,
                                             p + 2 * third};
         uint8_t same = 0;
         int rc = vqxdb_compare(m.destination, &file, m.start, m.end, &same, &compare);
         if (rc == 0 && same != 1) {
-            const vqxdb_copy_progress_t copy{&merge_progress::callback, &progress, p + 2 * third,
+            const vqxdb_copy_progress_t copy{&worker_percent::callback, &progress, p + 2 * third,
                                              q};
             rc = vqxdb_copy(m.destination, &file, nullptr, m.start, m.end, false, &copy);
         }

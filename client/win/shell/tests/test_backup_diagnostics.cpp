@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "local_time.h"
 #include "shell/backup_diagnostics.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -25,18 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The output of a command line of fixed words (paths of the test's own folder only).
-std::string run(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using vqx_test::command_output;
 
 std::set<std::string> private_folders() {
     std::set<std::string> names;
@@ -123,9 +113,9 @@ class DiagnosticEngine : public vqxc_test::engine_suite<DiagnosticEngine> {
                                   SITE_CONNECT_MANUAL, true));
         return offline.get();
     }
-    std::string list() { return run("unzip -l '" + env.zip_path.toStdString() + "'"); }
+    std::string list() { return command_output("unzip -l '" + env.zip_path.toStdString() + "'"); }
     std::string entry(const char *name) {
-        return run("unzip -p '" + env.zip_path.toStdString() + "' " + name);
+        return command_output("unzip -p '" + env.zip_path.toStdString() + "' " + name);
     }
 
     engine_site_host host_{"shell-diag-home-"};
@@ -174,8 +164,8 @@ TEST_F(DiagnosticEngine, PackageOfServersConfigurationsAndLogs) {
     EXPECT_EQ(log.substr(log.size() - 10), "LAST-LINE\n");
     // The server's own archive is a zip that unzip lists.
     const std::string inner = (dir.path() / "inner.zip").string();
-    run("unzip -p '" + env.zip_path.toStdString() + "' vqx_1.zip > '" + inner + "'");
-    EXPECT_NE(run("unzip -l '" + inner + "'").find("vqxs.cfg"), std::string::npos);
+    command_output("unzip -p '" + env.zip_path.toStdString() + "' vqx_1.zip > '" + inner + "'");
+    EXPECT_NE(command_output("unzip -l '" + inner + "'").find("vqxs.cfg"), std::string::npos);
     for (const char *name : {"vqxs.cfg", "vqxc.cfg"}) {
         const std::string text = entry(name);
         EXPECT_NE(text.find("********"), std::string::npos) << name;

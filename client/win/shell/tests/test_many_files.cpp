@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive_files.h"
+#include "local_time.h"
 #include "common/sys/time.h"
 #include "shell/many_files.h"
 #include "site/progress_dialog.h"
@@ -30,16 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int64_t local_time(int year, int month, int day, int hour = 0, int minute = 0) {
-    struct tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&t));
-}
+using vqx_test::local_time;
 
 } // namespace
 
@@ -136,6 +128,15 @@ class ManyFilesMerge : public ::testing::Test {
     }
     long count(const fs::path &file) {
         return shell_test::count_records(file.string(), kTable, from, to, dir.path().string());
+    }
+    // The dialog's run that merges everything of the folder.
+    vqxw::dialog_script::run ok_everything() {
+        return vqxw::dialog_script::run()
+            .look([](vqxw::dialog &d) {
+                d.Control<QComboBox>(CDialogDBOpen::IDC_RANGE)->setCurrentIndex(DBOPEN_RANGE_ALL);
+            })
+            .fill(CDialogDBOpen::IDC_FOLDER, QString::fromStdString(folder.string()))
+            .press(vqxw::IDOK);
     }
     std::vector<std::string> files() {
         bool any = false;
@@ -244,13 +245,7 @@ TEST_F(ManyFilesMerge, DialogMergesAndReports) {
     }
     // Everything: the real wait dialog runs the merge.
     vqxw::message_box_script boxes;
-    vqxw::dialog_script script{
-        vqxw::dialog_script::run()
-            .look([&](vqxw::dialog &d) {
-                d.Control<QComboBox>(CDialogDBOpen::IDC_RANGE)->setCurrentIndex(DBOPEN_RANGE_ALL);
-            })
-            .fill(CDialogDBOpen::IDC_FOLDER, QString::fromStdString(folder.string()))
-            .press(vqxw::IDOK)};
+    vqxw::dialog_script script{ok_everything()};
     CDialogDBOpen dlg;
     dlg.DoModal();
     ASSERT_EQ(dlg.m_done, 1);
@@ -286,13 +281,7 @@ TEST_F(ManyFilesMerge, CancelRemovesTheNewFile) {
         return rc;
     });
     vqxw::message_box_script boxes;
-    vqxw::dialog_script script{
-        vqxw::dialog_script::run()
-            .look([&](vqxw::dialog &d) {
-                d.Control<QComboBox>(CDialogDBOpen::IDC_RANGE)->setCurrentIndex(DBOPEN_RANGE_ALL);
-            })
-            .fill(CDialogDBOpen::IDC_FOLDER, QString::fromStdString(folder.string()))
-            .press(vqxw::IDOK)};
+    vqxw::dialog_script script{ok_everything()};
     CDialogDBOpen dlg;
     dlg.DoModal();
     EXPECT_EQ(runs, 1);
