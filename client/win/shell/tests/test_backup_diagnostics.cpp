@@ -210,3 +210,36 @@ TEST_F(DiagnosticEngine, QuestionsAndEnds) {
         EXPECT_TRUE(mails.empty());
     }
 }
+
+// A log of exactly the tail's size goes in whole, one byte more only its last bytes; the server
+// log's name comes from the server configuration ("@debug": none, only the debug log).
+TEST(DiagnosticLogs, TailLimitAndLogName) {
+    vqx_test::temp_dir dir{"shell-diag-logs-"};
+    fs::create_directories(dir.path() / "etc");
+    fs::create_directories(dir.path() / "log");
+    std::ofstream(dir.path() / "etc" / "vqxc.cfg") << kClientConfig;
+    std::ofstream(dir.path() / "log" / "srv.log") << std::string(99, 'a') << "\n";
+    std::ofstream(dir.path() / "log" / "vqxs_debug.log") << "FIRST" << std::string(95, 'b') << "\n";
+    diag_env_t env;
+    env.zip_path = QString::fromStdString((dir.path() / "p.zip").string());
+    env.etc_dir = QString::fromStdString((dir.path() / "etc").string());
+    env.client_config = QString::fromStdString((dir.path() / "etc" / "vqxc.cfg").string());
+    env.log_dir = QString::fromStdString((dir.path() / "log").string());
+    env.engine_in_client = true;
+    env.log_tail = 100;
+    const std::string zip = env.zip_path.toStdString();
+    struct row {
+        const char *out;
+        bool server_log;
+    };
+    for (const row &r : {row{"srv.log", true}, row{"@debug", false}}) {
+        SCOPED_TRACE(r.out);
+        std::ofstream(dir.path() / "etc" / "vqxs.cfg") << "/log\nout " << r.out << "\n";
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(app_diagnostic_package(env));
+        EXPECT_EQ(command_output("unzip -p '" + zip + "' srv.log").size(), r.server_log ? 100u : 0u);
+        const std::string debug = command_output("unzip -p '" + zip + "' vqxs_debug.log");
+        EXPECT_EQ(debug.size(), 100u);
+        EXPECT_EQ(debug.find("FIRST"), std::string::npos);
+    }
+}
