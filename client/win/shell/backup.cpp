@@ -136,13 +136,14 @@ QString app_local_archive_folder(CSite *site, const QString &data_dir) {
     return data_dir;
 }
 
-archive_cleanup_t ArchiveCleanupFor(CSiteList *sites, const QString &data_dir,
-                                    std::function<void(const char *line)> log) {
+archive_cleanup_t ArchiveCleanupFor(CSiteList *sites, const QString &data_dir) {
     archive_cleanup_t c;
-    c.log = std::move(log);
     CSite *site = sites != nullptr ? sites->FindLocal(true) : nullptr;
     c.has_local_site = site != nullptr;
-    if (site != nullptr) c.folder = app_local_archive_folder(site, data_dir).toStdString();
+    if (site == nullptr) return c;
+    c.folder = app_local_archive_folder(site, data_dir).toStdString();
+    vqxc_log_t *log = site->channel()->log;
+    c.log = [log](const char *line) { vqxc_log_line(log, "%s", line); };
     return c;
 }
 

@@ -74,9 +74,10 @@ struct archive_cleanup_t {
     // Filled by the run: the files deleted, in order.
     std::vector<std::string> deleted;
 };
-// The record for the site list's local site (the local service allowed).
-archive_cleanup_t ArchiveCleanupFor(CSiteList *sites, const QString &data_dir,
-                                    std::function<void(const char *line)> log);
+// The record for the site list's local site (the local service allowed), made on the
+// user-interface thread before the run: its archive folder and its client log as the log (the
+// lines CApp::LogToLocalSites writes; the wait dialog is modal, so the site stays meanwhile).
+archive_cleanup_t ArchiveCleanupFor(CSiteList *sites, const QString &data_dir);
 
 // The members of the series of sorted[file]: the indices of the other files whose path begins
 // with the series' base name and whose size is at least that of sorted[file] (a size that
