@@ -38,10 +38,12 @@ diag_mail_opener_t &diag_mail_opener() {
 // everything in it when the package is done.
 class diag_scratch {
   public:
-    diag_scratch() {
+    explicit diag_scratch(const QString &parent) {
         std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "vqx-diag-XXXXXX").string();
-        if (ec) pattern = "/tmp/vqx-diag-XXXXXX";
+        std::filesystem::path base = parent.isEmpty() ? std::filesystem::temp_directory_path(ec)
+                                                      : std::filesystem::path(parent.toStdString());
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "vqx-diag-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~diag_scratch() {
@@ -220,7 +222,7 @@ bool app_diagnostic_package(const diag_env_t &env) {
         diag_box(env.parent, vqxw::IDS_DIAG_ZIP_OPEN_FAILED);
         return false;
     }
-    diag_scratch tmp;
+    diag_scratch tmp(env.scratch_parent);
     if (!tmp.ok()) {
         diag_box(env.parent, vqxw::IDS_DIAG_TEMP_FAILED);
         return false;

@@ -50,6 +50,8 @@ struct diag_env_t {
     uint64_t log_tail = kDiagLogTail;
     // The support's mail address (none: no mail program is opened).
     QString support_address;
+    // Where the private folder is made (empty: the temporary directory).
+    QString scratch_parent;
     QWidget *parent = nullptr;
 };
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,14 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using vqx_test::command_output;
-
-std::set<std::string> private_folders() {
-    std::set<std::string> names;
-    for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))
-        if (e.path().filename().string().rfind("vqx-diag-", 0) == 0)
-            names.insert(e.path().filename().string());
-    return names;
-}
 
 const char kServerConfig[] = "/log\nout /var/elsewhere/srv.log\n"
                              "/user/1\nlogin adm\npassword SRVPASSWORD1\n"
@@ -96,7 +87,16 @@ class DiagnosticEngine : public vqxc_test::engine_suite<DiagnosticEngine> {
         env.client_config = QString::fromStdString((dir.path() / "etc" / "vqxc.cfg").string());
         env.log_dir = QString::fromStdString((dir.path() / "log").string());
         env.support_address = QStringLiteral("serwis@example.com");
-        DiagSetMailOpener([this](const QString &mailto) { mails.push_back(mailto); });
+        fs::create_directories(dir.path() / "scratch");
+        env.scratch_parent = QString::fromStdString((dir.path() / "scratch").string());
+        DiagSetMailOpener([this](const QString &mailto) {
+            mails.push_back(mailto);
+            // While the package is finished: the private folder with the server's archive.
+            for (const auto &e : fs::directory_iterator(dir.path() / "scratch")) {
+                private_modes.push_back(e.status().permissions() & fs::perms::all);
+                private_files.push_back(fs::exists(e.path() / "vqx_1.zip"));
+            }
+        });
     }
     ~DiagnosticEngine() override {
         DiagSetMailOpener(nullptr);
@@ -126,6 +126,8 @@ class DiagnosticEngine : public vqxc_test::engine_suite<DiagnosticEngine> {
     vqx_test::temp_dir dir{"shell-diag-"};
     diag_env_t env;
     std::vector<QString> mails;
+    std::vector<fs::perms> private_modes;
+    std::vector<bool> private_files;
 };
 
 } // namespace
@@ -144,7 +146,6 @@ TEST_F(DiagnosticEngine, PackageOfServersConfigurationsAndLogs) {
     std::ofstream(dir.path() / "log" / "vqxs_debug.log") << "debug\n";
     env.sites = {site_.get()};
     env.engine_in_client = true;
-    const auto before = private_folders();
     vqxw::message_box_script boxes;
     ASSERT_TRUE(app_diagnostic_package(env));
     ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -152,7 +153,9 @@ TEST_F(DiagnosticEngine, PackageOfServersConfigurationsAndLogs) {
     EXPECT_TRUE(boxes.boxes()[0].text.contains(env.zip_path));
     EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("serwis@example.com")));
     EXPECT_EQ(mails, (std::vector<QString>{QStringLiteral("mailto:serwis@example.com?subject=VQX")}));
-    EXPECT_EQ(private_folders(), before);
+    EXPECT_EQ(private_modes, (std::vector<fs::perms>{fs::perms::owner_all}));
+    EXPECT_EQ(private_files, (std::vector<bool>{true}));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "scratch")); // the private folder is gone
 
     const std::string listing = list();
     for (const char *name : {"vqx_1.zip", "vqxs.cfg", "vqxc.cfg", "srv.log", "vqxs_debug.log"})
