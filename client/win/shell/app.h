@@ -272,6 +272,14 @@ class CApp : public QObject, public CMainFrameHost {
     // Tells the main frame when the folder "controls" of the data directory holds a screen
     // package to import.
     void CheckControlsFolder();
+    // Backup, archive clean-up and the diagnostic package (backup.cpp, backup_diagnostics.cpp).
+    // BackupConfig: the configuration (config) and the data cache (database) into folder, or
+    // into a new dated folder of the backup directory when folder is empty; false after an
+    // error box. LogToLocalSites: one line of the client log of the local site (in-process or
+    // the local service). OnSendDiagnostics: the diagnostic package the user e-mails.
+    bool BackupConfig(const QString &folder, bool config, bool database);
+    void LogToLocalSites(const char *text);
+    void OnSendDiagnostics();
 
   private:
     void OnStopSignal();
