@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "client/last_error.h"
+#include "client/site_exchange.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "isql.h"
@@ -451,4 +454,113 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     ASSERT_TRUE(server_->start()) << server_->output();
     ASSERT_TRUE(found) << out;
     EXPECT_NE(out.find("N=1|"), std::string::npos) << out;
+}
+
+namespace {
+
+// A site of an engine with a variable alarm ("Piec": the user variable "T" above 25).
+class SiteAlarmsEngine : public vqxc_test::engine_suite<SiteAlarmsEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"user_var/1", "name", "T"},
+                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                  {"user_var/1", "type", "1"},
+                  {"alarm/action/42", "type", "var"},
+                  {"alarm/action/42", "alarm_name", "Piec"},
+                  {"alarm/action/42", "var_name", "T"},
+                  {"alarm/action/42", "var_cond", ">"},
+                  {"alarm/action/42", "var_value", "25"},
+                  {"alarm/action/42", "var_hysteresis", "0"}};
+        return o;
+    }
+
+protected:
+    SiteAlarmsEngine() { engine_site_use_window(host_); }
+    ~SiteAlarmsEngine() override { engine_site_release(site_, parts_); }
+
+    // The active alarms the site's table holds: id and state by name.
+    std::vector<vqx_alarm_active_rec_t> active()
+    {
+        auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_->exchange());
+        std::vector<vqx_alarm_active_rec_t> out;
+        if (tables == nullptr)
+            return out;
+        vqxc_alarms_t *alarms = &tables->tables().alarms;
+        sys::mutex_guard hold(&alarms->mutex);
+        for (const auto &e : alarms->entries)
+            out.push_back(e.second);
+        return out;
+    }
+
+    engine_site_host host_{"sitealarms-home-"};
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// An alarm of the engine deferred (31), terminated (34) and removed (30) through the site; a
+// refused command shows the error box. The six output tests reach the engine's alarm
+// manager without a dialog or a box.
+TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    // 30.0 in tenths of a degree.
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(site_->SetVariable("T", hot, true), 0) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        for (const auto &a : active())
+            if (std::string(a.name) == "Piec")
+                return true;
+        return false;
+    })) << server_->output();
+    uint32_t id = 0;
+    for (const auto &a : active())
+        if (std::string(a.name) == "Piec")
+            id = a.id;
+    ASSERT_NE(id, 0u);
+
+    vqxw::message_box_script boxes;
+    site_alarm_request_t request;
+    request.alarms = {id};
+    request.seconds = 600;
+    request.comment = QStringLiteral("Sprawdzone przez zmianę");
+    EXPECT_TRUE(site_->AlarmDefer(request)) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        for (const auto &a : active())
+            if (a.id == id)
+                return a.postpone_end > 0 && std::string(a.comment) == "Sprawdzone przez zmianę";
+        return false;
+    })) << server_->output();
+    EXPECT_TRUE(site_->AlarmDisable(request)) << server_->output();
+    EXPECT_TRUE(site_->AlarmRemove(request)) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+
+    const struct {
+        const char *name;
+        std::function<int()> run;
+    } tests[] = {
+        {"device", [&] { return site_->TestAlarmDevice("Piec"); }},
+        {"variable", [&] { return site_->TestAlarmVariable("Piec"); }},
+        {"database", [&] { return site_->TestAlarmDatabase("Piec"); }},
+        {"list", [&] { return site_->TestAlarmList("Piec", true); }},
+        {"periodical report", [&] { return site_->TestAlarmPeriodicalReport("Piec"); }},
+        {"log", [&] { return site_->TestAlarmLog("Piec"); }},
+    };
+    for (const auto &t : tests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.run(), 0) << server_->output();
+    }
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+
+    // An alarm the engine does not have.
+    vqxw::message_box_script refused({vqxw::IDOK});
+    request.alarms = {id + 1000};
+    EXPECT_FALSE(site_->AlarmDefer(request));
+    EXPECT_EQ(refused.boxes().size(), 1u);
 }
