@@ -346,6 +346,30 @@ public:
     bool QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
                        QWidget *parent, bool show_cancel);
 
+    // The ODBC test of the server (command 28: data source, user, password, database,
+    // workstation id, table prefix) and its data sources {name, description} (command 29):
+    // the client library's result code, without dialog or message.
+    int TestOdbc(const char *const settings[6]);
+    int GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources);
+
+    // The site's alarm tables, which the poll thread rewrites: the caller holds the table's
+    // lock around every walk and reads no entry after unlocking (lock and unlock: 0, or
+    // 0x30000006 when there is no table or the lock fails). A walk ends at null.
+    int LockActiveAlarms();
+    int UnlockActiveAlarms();
+    const vqx_alarm_active_rec_t *FirstActiveAlarm(site_active_alarm_iter_t &it);
+    const vqx_alarm_active_rec_t *NextActiveAlarm(site_active_alarm_iter_t &it);
+    uint32_t GetActiveAlarmsRevision();
+    bool AnyAlarmOn();
+    bool GeneralAlarmOn();
+    int LockAlarmActions();
+    int UnlockAlarmActions();
+    const vqx_alarm_action_rec_t *FirstAlarmAction(site_alarm_action_iter_t &it);
+    const vqx_alarm_action_rec_t *NextAlarmAction(site_alarm_action_iter_t &it);
+    uint32_t GetAlarmActionsRevision();
+    // The alarm action of that name copied into *out under the table's lock (false: none).
+    bool FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out);
+
     // The server's warnings: the text of a long-operation warning, whether a warning has an
     // action (run unless test_only), and its help topic on the main frame.
     void GetLongOperationText(const vqxc::warning_entry &warning, QString &text);

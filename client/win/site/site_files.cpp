@@ -107,8 +107,8 @@ std::string SiteFolderName(const std::string &site_name)
     return out.empty() ? std::string("_") : out;
 }
 
-site_file_write_t SiteWriteFileWhole(const std::string &path, const std::function<int(int fd)> &write,
-                                     int *code)
+site_file_write_t SiteWriteFileWhole(const std::string &path,
+                                     const std::function<int(int fd)> &write, int *code)
 {
     *code = 0;
     const fs::path target(path);

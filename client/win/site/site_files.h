@@ -39,8 +39,8 @@ enum site_file_write_t {
     SITE_FILE_WRITE_FAILED, // write failed (its answer in *code)
     SITE_FILE_NOT_REPLACED, // the bytes could not be synced or put in place
 };
-site_file_write_t SiteWriteFileWhole(const std::string &path, const std::function<int(int fd)> &write,
-                                     int *code);
+site_file_write_t SiteWriteFileWhole(const std::string &path,
+                                     const std::function<int(int fd)> &write, int *code);
 
 // The name a report is offered under: "VQX_<yymmddHHMMSS>.pdf" of the local time.
 QString SiteReportFileName(const struct tm &local);

@@ -13,6 +13,7 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/file.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "shell/main_frame.h"
@@ -88,8 +89,11 @@ site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text)
     const QByteArray utf8 = text.toUtf8();
     size_t length = std::min<size_t>(static_cast<size_t>(utf8.size()), SITE_COMMENT_TEXT_SIZE - 1);
     // Never half a character: back to the start of the one that does not fit.
+    const auto continuation = [&](size_t at) {
+        return (static_cast<uint8_t>(utf8[static_cast<qsizetype>(at)]) & 0xC0) == 0x80;
+    };
     if (length < static_cast<size_t>(utf8.size()))
-        while (length > 0 && (static_cast<uint8_t>(utf8[static_cast<qsizetype>(length)]) & 0xC0) == 0x80)
+        while (length > 0 && continuation(length))
             --length;
     memcpy(r.bytes + 4, utf8.constData(), length);
     return r;
@@ -488,6 +492,128 @@ bool CSite::QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QS
     }
     lines = SiteSplitListAnswer(answer.data(), answer.size());
     return true;
+}
+
+int CSite::TestOdbc(const char *const settings[6])
+{
+    return vqxc_cmd_test_odbc(channel(), nullptr, settings);
+}
+
+int CSite::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
+{
+    sources.clear();
+    return vqxc_cmd_get_odbc_info(channel(), nullptr, &sources);
+}
+
+// ---- the alarm tables ----
+
+namespace {
+
+vqxc_site_tables_t *site_tables_of(vqxc::site &site)
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site.exchange());
+    return exchange != nullptr ? &exchange->tables() : nullptr;
+}
+
+} // namespace
+
+int CSite::LockActiveAlarms()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr ? vqxc_alarms_lock(&t->alarms)
+                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock alarm active table access");
+}
+
+int CSite::UnlockActiveAlarms()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr ? vqxc_alarms_unlock(&t->alarms)
+                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot unlock alarm active table access");
+}
+
+const vqx_alarm_active_rec_t *CSite::FirstActiveAlarm(site_active_alarm_iter_t &it)
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr)
+        return nullptr;
+    it = t->alarms.entries.cbegin();
+    return it != t->alarms.entries.cend() ? &it->second : nullptr;
+}
+
+const vqx_alarm_active_rec_t *CSite::NextActiveAlarm(site_active_alarm_iter_t &it)
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr || it == t->alarms.entries.cend() || ++it == t->alarms.entries.cend())
+        return nullptr;
+    return &it->second;
+}
+
+uint32_t CSite::GetActiveAlarmsRevision()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr)
+        return 0;
+    sys::mutex_guard hold(&t->alarms.mutex);
+    return t->alarms.revision;
+}
+
+bool CSite::AnyAlarmOn()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr && vqxc_alarms_any_on(&t->alarms);
+}
+
+bool CSite::GeneralAlarmOn()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr && vqxc_alarms_general_on(&t->alarms);
+}
+
+int CSite::LockAlarmActions()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr ? vqxc_actions_lock(&t->actions)
+                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock alarm action table access");
+}
+
+int CSite::UnlockAlarmActions()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr ? vqxc_actions_unlock(&t->actions)
+                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot unlock alarm action table access");
+}
+
+const vqx_alarm_action_rec_t *CSite::FirstAlarmAction(site_alarm_action_iter_t &it)
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr)
+        return nullptr;
+    it = t->actions.entries.cbegin();
+    return it != t->actions.entries.cend() ? &it->second : nullptr;
+}
+
+const vqx_alarm_action_rec_t *CSite::NextAlarmAction(site_alarm_action_iter_t &it)
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr || it == t->actions.entries.cend() || ++it == t->actions.entries.cend())
+        return nullptr;
+    return &it->second;
+}
+
+uint32_t CSite::GetAlarmActionsRevision()
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    if (t == nullptr)
+        return 0;
+    sys::mutex_guard hold(&t->actions.mutex);
+    return t->actions.revision;
+}
+
+bool CSite::FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out)
+{
+    vqxc_site_tables_t *t = site_tables_of(*this);
+    return t != nullptr && name != nullptr && out != nullptr &&
+           vqxc_actions_find(&t->actions, name, out);
 }
 
 // ---- the server's warnings ----

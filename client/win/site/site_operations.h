@@ -2,16 +2,19 @@
 // sheets, the save-folder test, comments, alarms, the server's warnings) take from other parts:
 // the dialogs they show, registered by the parts that build them (tests register scripted
 // ones), and how a saved file is opened. While a dialog is missing its operation does nothing
-// and answers false, and the command that runs it is disabled (SiteOperationAvailable).
+// and answers false.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "client/commands.h"
+#include "client/site_tables.h"
 
 class CSite;
 class QWidget;
@@ -63,3 +66,9 @@ struct site_alarm_request_t {
     uint32_t seconds = 0;
     QString comment;
 };
+
+// Iterators of the site's alarm tables (FirstActiveAlarm, FirstAlarmAction).
+using site_active_alarm_iter_t =
+    std::map<std::pair<std::string, uint32_t>, vqx_alarm_active_rec_t>::const_iterator;
+using site_alarm_action_iter_t =
+    std::map<std::pair<std::string, uint32_t>, vqx_alarm_action_rec_t>::const_iterator;

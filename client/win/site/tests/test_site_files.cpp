@@ -183,7 +183,8 @@ TEST(SiteFiles, SaveFolderAnswerText)
             std::strncpy(reinterpret_cast<char *>(answer + 128 * i), c.steps[i].detail, 127);
             answer[1024 + i] = c.steps[i].code;
         }
-        answer[1032] = static_cast<uint8_t>(c.count < 0 ? static_cast<int>(c.steps.size()) : c.count);
+        const int count = c.count < 0 ? static_cast<int>(c.steps.size()) : c.count;
+        answer[1032] = static_cast<uint8_t>(count);
         QString text = QStringLiteral("untouched");
         EXPECT_EQ(SiteSaveFolderText(answer, &text), c.shown);
         if (!c.shown)

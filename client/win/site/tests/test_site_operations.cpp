@@ -195,7 +195,8 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
         EXPECT_EQ(listed, (std::vector<std::string>{"a.fdb", "b.fdb"}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text,
-                  vqxw::format_string(vqxw::IDS_SITE_FILE_EXISTS_ASK, QString::fromStdString(local)));
+                  vqxw::format_string(vqxw::IDS_SITE_FILE_EXISTS_ASK,
+                                      QString::fromStdString(local)));
         EXPECT_EQ(vqx_test::read_file(local), "stary");
     }
     {
@@ -209,6 +210,23 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(fs::exists(data_dir() / "b.fdb"));
     EXPECT_EQ(siteops_entries(data_dir()), 1u);
+
+    // The site menu's archive command runs the same transfer.
+    CSiteMenu *menu = parts_.MenuOf(*site_);
+    ASSERT_NE(menu, nullptr);
+    int archive_id = 0;
+    for (int id : menu->SiteMenuIds()) {
+        const CSiteMapItem *item = menu->FindMenuItem(id);
+        if (item != nullptr && item->command == SITE_CMD_ARCHIVE_TRANSFER)
+            archive_id = id;
+    }
+    ASSERT_NE(archive_id, 0);
+    listed.clear();
+    {
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        EXPECT_TRUE(site_->OnCommand(archive_id));
+        EXPECT_EQ(listed.size(), 2u) << siteops_boxes(boxes);
+    }
 
     SiteSetOperationDialogs({});
     vqxw::message_box_script boxes;
@@ -237,14 +255,16 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
         // The entry after the refused one is not copied either: the copy stops there.
         EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer podał niedozwoloną")));
+        EXPECT_TRUE(
+            boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer podał niedozwoloną")));
     }
     EXPECT_FALSE(fs::exists(data_dir().parent_path() / "ucieczka.fdb"));
     EXPECT_FALSE(fs::exists(data_dir() / "dobry.fdb"));
     EXPECT_EQ(siteops_entries(data_dir()), 1u);
     // An unticked entry is passed over.
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(site_->CopyArchiveFiles({siteops_entry("../ucieczka.fdb", 0), siteops_entry("dobry.fdb")}));
+    EXPECT_TRUE(site_->CopyArchiveFiles(
+        {siteops_entry("../ucieczka.fdb", 0), siteops_entry("dobry.fdb")}));
     EXPECT_EQ(vqx_test::read_file(data_dir() / "dobry.fdb"), "dobry");
 }
 
@@ -323,7 +343,8 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
 }
 
 // The save-folder test shows the server's steps as one information text; the list query cuts
-// the server's answer into lines, and a list the server does not know shows the error box.
+// the server's answer into lines, and a list the server does not know shows the error box;
+// the ODBC test gives the server's refusal of a data source it does not have.
 TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
 {
     connect();
@@ -349,6 +370,10 @@ TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
     vqxw::message_box_script boxes({vqxw::IDOK});
     EXPECT_FALSE(site_->QueryTextList(99, 0, "", lines, nullptr, false));
     EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    // The ODBC test answers the server's result, without a box.
+    const char *settings[6] = {"brak-zrodla", "u", "p", "db", "ws", "pre_"};
+    EXPECT_EQ(site_->TestOdbc(settings), VQXC_E_SERVER);
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
@@ -389,7 +414,8 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca");
     {
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(site_->AddComment(5, &target, when)) << siteops_boxes(boxes) << server_->output();
+        ASSERT_TRUE(site_->AddComment(5, &target, when))
+            << siteops_boxes(boxes) << server_->output();
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].device, 5u);
@@ -403,7 +429,8 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca i kotła");
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->ModifyComment(target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca"))))
+        EXPECT_TRUE(site_->ModifyComment(
+            target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca"))))
             << siteops_boxes(boxes);
         EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
     }
@@ -481,17 +508,16 @@ protected:
     SiteAlarmsEngine() { engine_site_use_window(host_); }
     ~SiteAlarmsEngine() override { engine_site_release(site_, parts_); }
 
-    // The active alarms the site's table holds: id and state by name.
+    // The active alarms the site's table holds, walked as the active-alarm views walk it.
     std::vector<vqx_alarm_active_rec_t> active()
     {
-        auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_->exchange());
         std::vector<vqx_alarm_active_rec_t> out;
-        if (tables == nullptr)
-            return out;
-        vqxc_alarms_t *alarms = &tables->tables().alarms;
-        sys::mutex_guard hold(&alarms->mutex);
-        for (const auto &e : alarms->entries)
-            out.push_back(e.second);
+        EXPECT_EQ(site_->LockActiveAlarms(), 0);
+        site_active_alarm_iter_t it;
+        for (const vqx_alarm_active_rec_t *a = site_->FirstActiveAlarm(it); a != nullptr;
+             a = site_->NextActiveAlarm(it))
+            out.push_back(*a);
+        EXPECT_EQ(site_->UnlockActiveAlarms(), 0);
         return out;
     }
 
@@ -524,6 +550,21 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
         if (std::string(a.name) == "Piec")
             id = a.id;
     ASSERT_NE(id, 0u);
+    EXPECT_TRUE(site_->AnyAlarmOn());
+    EXPECT_NE(site_->GetActiveAlarmsRevision(), 0u);
+    vqx_alarm_action_rec_t action{};
+    ASSERT_TRUE(site_->FindAlarmAction("Piec", &action));
+    EXPECT_EQ(action.id, 42u);
+    EXPECT_FALSE(site_->FindAlarmAction("Brak", &action));
+    EXPECT_NE(site_->GetAlarmActionsRevision(), 0u);
+    ASSERT_EQ(site_->LockAlarmActions(), 0);
+    site_alarm_action_iter_t actions;
+    size_t action_count = 0;
+    for (const vqx_alarm_action_rec_t *a = site_->FirstAlarmAction(actions); a != nullptr;
+         a = site_->NextAlarmAction(actions))
+        ++action_count;
+    EXPECT_EQ(site_->UnlockAlarmActions(), 0);
+    EXPECT_EQ(action_count, 1u);
 
     vqxw::message_box_script boxes;
     site_alarm_request_t request;
