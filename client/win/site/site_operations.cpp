@@ -515,105 +515,129 @@ vqxc_site_tables_t *site_tables_of(vqxc::site &site)
     return exchange != nullptr ? &exchange->tables() : nullptr;
 }
 
+// The walks and the revision of one of the tables (null: the site has none).
+template <class Table, class Iter>
+const typename Table::mapped_type *site_table_first(Table *entries, Iter &it)
+{
+    if (entries == nullptr)
+        return nullptr;
+    it = entries->cbegin();
+    return it != entries->cend() ? &it->second : nullptr;
+}
+
+template <class Table, class Iter>
+const typename Table::mapped_type *site_table_next(Table *entries, Iter &it)
+{
+    if (entries == nullptr || it == entries->cend() || ++it == entries->cend())
+        return nullptr;
+    return &it->second;
+}
+
+template <class Table> uint32_t site_table_revision(Table *table)
+{
+    if (table == nullptr)
+        return 0;
+    sys::mutex_guard hold(&table->mutex);
+    return table->revision;
+}
+
+// Lock or unlock of a table; no table: 0x30000006 with the table's text.
+template <class Table>
+int site_table_lock(Table *table, int (*lock)(Table *), const char *failure)
+{
+    return table != nullptr ? lock(table) : vqxc_error(VQXC_E_SYSTEM, 0, "%s", failure);
+}
+
+vqxc_alarms_t *site_alarms(vqxc::site &site)
+{
+    vqxc_site_tables_t *t = site_tables_of(site);
+    return t != nullptr ? &t->alarms : nullptr;
+}
+
+vqxc_actions_t *site_actions(vqxc::site &site)
+{
+    vqxc_site_tables_t *t = site_tables_of(site);
+    return t != nullptr ? &t->actions : nullptr;
+}
+
+template <class Table> auto *site_entries(Table *table)
+{
+    return table != nullptr ? &table->entries : nullptr;
+}
+
 } // namespace
 
 int CSite::LockActiveAlarms()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr ? vqxc_alarms_lock(&t->alarms)
-                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock alarm active table access");
+    return site_table_lock(site_alarms(*this), vqxc_alarms_lock,
+                           "cannot lock alarm active table access");
 }
 
 int CSite::UnlockActiveAlarms()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr ? vqxc_alarms_unlock(&t->alarms)
-                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot unlock alarm active table access");
+    return site_table_lock(site_alarms(*this), vqxc_alarms_unlock,
+                           "cannot unlock alarm active table access");
 }
 
 const vqx_alarm_active_rec_t *CSite::FirstActiveAlarm(site_active_alarm_iter_t &it)
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr)
-        return nullptr;
-    it = t->alarms.entries.cbegin();
-    return it != t->alarms.entries.cend() ? &it->second : nullptr;
+    return site_table_first(site_entries(site_alarms(*this)), it);
 }
 
 const vqx_alarm_active_rec_t *CSite::NextActiveAlarm(site_active_alarm_iter_t &it)
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr || it == t->alarms.entries.cend() || ++it == t->alarms.entries.cend())
-        return nullptr;
-    return &it->second;
+    return site_table_next(site_entries(site_alarms(*this)), it);
 }
 
 uint32_t CSite::GetActiveAlarmsRevision()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr)
-        return 0;
-    sys::mutex_guard hold(&t->alarms.mutex);
-    return t->alarms.revision;
+    return site_table_revision(site_alarms(*this));
 }
 
 bool CSite::AnyAlarmOn()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr && vqxc_alarms_any_on(&t->alarms);
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    return alarms != nullptr && vqxc_alarms_any_on(alarms);
 }
 
 bool CSite::GeneralAlarmOn()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr && vqxc_alarms_general_on(&t->alarms);
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    return alarms != nullptr && vqxc_alarms_general_on(alarms);
 }
 
 int CSite::LockAlarmActions()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr ? vqxc_actions_lock(&t->actions)
-                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock alarm action table access");
+    return site_table_lock(site_actions(*this), vqxc_actions_lock,
+                           "cannot lock alarm action table access");
 }
 
 int CSite::UnlockAlarmActions()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr ? vqxc_actions_unlock(&t->actions)
-                        : vqxc_error(VQXC_E_SYSTEM, 0, "cannot unlock alarm action table access");
+    return site_table_lock(site_actions(*this), vqxc_actions_unlock,
+                           "cannot unlock alarm action table access");
 }
 
 const vqx_alarm_action_rec_t *CSite::FirstAlarmAction(site_alarm_action_iter_t &it)
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr)
-        return nullptr;
-    it = t->actions.entries.cbegin();
-    return it != t->actions.entries.cend() ? &it->second : nullptr;
+    return site_table_first(site_entries(site_actions(*this)), it);
 }
 
 const vqx_alarm_action_rec_t *CSite::NextAlarmAction(site_alarm_action_iter_t &it)
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr || it == t->actions.entries.cend() || ++it == t->actions.entries.cend())
-        return nullptr;
-    return &it->second;
+    return site_table_next(site_entries(site_actions(*this)), it);
 }
 
 uint32_t CSite::GetAlarmActionsRevision()
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    if (t == nullptr)
-        return 0;
-    sys::mutex_guard hold(&t->actions.mutex);
-    return t->actions.revision;
+    return site_table_revision(site_actions(*this));
 }
 
 bool CSite::FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out)
 {
-    vqxc_site_tables_t *t = site_tables_of(*this);
-    return t != nullptr && name != nullptr && out != nullptr &&
-           vqxc_actions_find(&t->actions, name, out);
+    vqxc_actions_t *actions = site_actions(*this);
+    return actions != nullptr && name != nullptr && out != nullptr &&
+           vqxc_actions_find(actions, name, out);
 }
 
 // ---- the server's warnings ----

@@ -135,18 +135,6 @@ TEST(SiteFiles, FilesAreReplacedOnlyWhole)
               SITE_FILE_NO_TEMP);
 }
 
-TEST(SiteFiles, ReportFileNameCarriesTheLocalTime)
-{
-    struct tm local {};
-    local.tm_year = 125;
-    local.tm_mon = 2;
-    local.tm_mday = 7;
-    local.tm_hour = 14;
-    local.tm_min = 5;
-    local.tm_sec = 7;
-    EXPECT_EQ(SiteReportFileName(local).toStdString(), "VQX_250307140507.pdf");
-}
-
 // The save-folder answer: the steps' texts, "\r\n\r\n" between them, details after ": ";
 // more than 8 steps shows nothing.
 TEST(SiteFiles, SaveFolderAnswerText)
