@@ -369,6 +369,10 @@ public:
     uint32_t GetAlarmActionsRevision();
     // The alarm action of that name copied into *out under the table's lock (false: none).
     bool FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out);
+    // The server's count of new alarms differs from the one the site acknowledged; the
+    // acknowledgement takes the server's count.
+    bool HasNewAlarms();
+    void AcknowledgeNewAlarms();
 
     // The server's warnings: the text of a long-operation warning, whether a warning has an
     // action (run unless test_only), and its help topic on the main frame.
@@ -478,7 +482,7 @@ private:
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
     uint32_t id_ = 0;
-    uint32_t acknowledged_new_alarms_ = 0;
+    std::atomic<uint32_t> acknowledged_new_alarms_{0};
     QString fallback_name_;
     std::atomic<bool> link_up_{false};
     std::string alias_cfg_;

@@ -640,6 +640,24 @@ bool CSite::FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out)
            vqxc_actions_find(actions, name, out);
 }
 
+bool CSite::HasNewAlarms()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    if (alarms == nullptr)
+        return false;
+    sys::mutex_guard hold(&alarms->mutex);
+    return alarms->new_alarms != acknowledged_new_alarms_.load();
+}
+
+void CSite::AcknowledgeNewAlarms()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    if (alarms == nullptr)
+        return;
+    sys::mutex_guard hold(&alarms->mutex);
+    acknowledged_new_alarms_.store(alarms->new_alarms);
+}
+
 // ---- the server's warnings ----
 
 void CSite::GetLongOperationText(const vqxc::warning_entry &warning, QString &text)

@@ -551,6 +551,8 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
             id = a.id;
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(site_->AnyAlarmOn());
+    // The poll took note of the new alarm (its warning): nothing new is left to acknowledge.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->HasNewAlarms(); }));
     EXPECT_NE(site_->GetActiveAlarmsRevision(), 0u);
     vqx_alarm_action_rec_t action{};
     ASSERT_TRUE(site_->FindAlarmAction("Piec", &action));
@@ -604,4 +606,37 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     request.alarms = {id + 1000};
     EXPECT_FALSE(site_->AlarmDefer(request));
     EXPECT_EQ(refused.boxes().size(), 1u);
+}
+
+// Which warnings of the server have an action a site runs (the test form answers without
+// running it), and the long-operation text of a site without devices names the number.
+TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
+{
+    CSite site;
+    const struct {
+        uint16_t category, kind;
+        bool action;
+    } cases[] = {
+        {2, 7, true},  {2, 0, true},  {4, 14, true}, {4, 8, false}, {7, 15, true},
+        {7, 16, true}, {7, 1, false}, {9, 0, false},
+        // The server's messages and the calibration certificates are not opened from here.
+        {3, 0, false}, {5, 0, false},
+    };
+    for (const auto &c : cases) {
+        vqxc::warning_entry w;
+        w.category = c.category;
+        w.kind = c.kind;
+        EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+    }
+    EXPECT_FALSE(site.RunWarningAction(nullptr, true));
+    vqxc::warning_entry w;
+    w.category = SITE_WARNING_LONG_OPERATION;
+    w.kind = 20;
+    w.id = 3;
+    w.sub_id = 12;
+    QString text;
+    site.GetLongOperationText(w, text);
+    EXPECT_EQ(text.toStdString(), "Proszę czekać: dev12: dodawanie obsługi");
+    // No main frame: no help is asked for.
+    site.ShowWarningHelp(&w);
 }
