@@ -136,6 +136,10 @@ site_file_write_t SiteWriteFileWhole(const std::string &path,
         *code = written;
         return SITE_FILE_WRITE_FAILED;
     }
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0)
+        (void)::fchmod(fd, old.st_mode & 07777);
     int rc = ::fsync(fd) == 0 ? 0 : errno;
     if (::close(fd) != 0 && rc == 0)
         rc = errno;

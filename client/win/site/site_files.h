@@ -26,13 +26,15 @@ bool SiteJoinInside(const std::string &folder, const std::string &name, bool sub
                     std::string *out);
 
 // A site name as one folder name: every character that a plain name may not hold ("/", "\",
-// control characters, DEL) and a leading dot become "_", ".." becomes "__"; empty gives "_".
+// control characters, DEL) and a leading dot become "_", so does the first dot of every "..";
+// empty gives "_".
 std::string SiteFolderName(const std::string &site_name);
 
 // Writes path whole or not at all: write fills a new file beside path (same folder, a hidden
-// unique name, created with 0666 less the umask); only when write answered 0 and the bytes are
-// on disk is it renamed over path. On any failure the new file is removed and path is left as
-// it was. The result says which step failed, *code its code.
+// unique name, created with 0666 less the umask, given the permissions of a file it replaces);
+// only when write answered 0 and the bytes are on disk is it renamed over path. On any failure
+// the new file is removed and path is left as it was. The result says which step failed, *code
+// its code.
 enum site_file_write_t {
     SITE_FILE_WRITTEN = 0,
     SITE_FILE_NO_TEMP,      // no file could be made beside path

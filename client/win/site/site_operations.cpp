@@ -149,9 +149,13 @@ bool CSite::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
         if (file.size == 0)
             continue;
         const std::string name(file.name, strnlen(file.name, sizeof file.name));
+        if (folder.empty() || sys_mkdir_recursive(folder.c_str()) != 0) {
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
         std::string path;
-        if (folder.empty() || sys_mkdir_recursive(folder.c_str()) != 0 ||
-            !SiteJoinInside(folder, name, false, &path)) {
+        if (!SiteJoinInside(folder, name, false, &path)) {
             sys_log_print(nullptr, SYS_LOG_WARNING, kOperationsLog,
                           "archive copy of %s: file name refused", this->name().c_str());
             vqxw::message_box(parent,

@@ -124,10 +124,13 @@ TEST(SiteFiles, FilesAreReplacedOnlyWhole)
     EXPECT_EQ(vqx_test::read_file(path), "stary");
     EXPECT_EQ(sitefiles_entries(dir.path()), 1u);
 
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(SiteWriteFileWhole(path.string(),
                                  [](int fd) { return write(fd, "nowy", 4) == 4 ? 0 : 1; }, &code),
               SITE_FILE_WRITTEN);
     EXPECT_EQ(vqx_test::read_file(path), "nowy");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(sitefiles_entries(dir.path()), 1u);
 
     EXPECT_EQ(SiteWriteFileWhole((dir.path() / "brak" / "x").string(), [](int) { return 0; },
