@@ -59,8 +59,9 @@ void SiteSetOperationDialogs(site_operation_dialogs_t dialogs)
     g_dialogs = std::move(dialogs);
 }
 
-const site_operation_dialogs_t &SiteOperationDialogs()
+site_operation_dialogs_t SiteOperationDialogs()
 {
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
     return g_dialogs;
 }
 

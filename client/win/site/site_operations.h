@@ -39,7 +39,8 @@ struct site_operation_dialogs_t {
     std::function<bool(QWidget *parent, CSite &site, site_comment_form_t &form)> modify_comment;
 };
 void SiteSetOperationDialogs(site_operation_dialogs_t dialogs);
-const site_operation_dialogs_t &SiteOperationDialogs();
+// A copy of the registered dialogs (any thread).
+site_operation_dialogs_t SiteOperationDialogs();
 
 // How a file the user saved is opened (the shell's viewer of its kind through
 // QDesktopServices). Tests give their own; null: the shell.
