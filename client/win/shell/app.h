@@ -193,6 +193,11 @@ class CApp : public QObject, public CMainFrameHost {
     QString GetFirstLoggedUser();
     QString GetCameraFolder(const QString &site_name, bool local_mode) const;
 
+    // options sheet: the user options edited on the sheet opened at page (0 the first);
+    // on OK written back, "vqxc.cfg" saved, every view told to redraw and the title rebuilt.
+    void OpenOptions(int page);
+    void OnOptions(); // the options command: the sheet at its first page
+
     QWidget *SetCurrentView(QWidget *view);
     QWidget *CurrentView() const { return current_view_; }
 
@@ -243,6 +248,31 @@ class CApp : public QObject, public CMainFrameHost {
     int CountErrors() override;
     bool FindWarning(unsigned id, main_frame_warning_t *out) override;
 
+    // Application commands and window opening (app_commands.cpp).
+    // The administrator check before a configuration command: true at once while no
+    // administrator password is in force; otherwise the password is asked (Cancel: false) and
+    // a wrong one shows message 42 (false).
+    bool CheckAdministrator();
+    void OnConfigWizard();
+    void OnOpenDataFile();
+    void OnLanguage();
+    void OnHelpContents();
+    void OnWebPage();
+    void OnRemoteSupportA();
+    void OnRemoteSupportB();
+    void OnAbout();
+    // The windows of a site's user screens, screen editors, variables and variable lists: an
+    // open one is brought to the front instead of a second one (true when a window shows).
+    bool OpenScreen(CSite *site, const QString &screen);
+    bool OpenScreenEditor(CSite *site, const QString &screen, bool new_screen);
+    bool OpenVariable(CSite *site, const QString &variable);
+    bool OpenVariableList(CSite *site, const QString &text);
+    // Closes the screen windows of that name and site (empty name: every screen window).
+    void CloseScreens(CSite *site, const QString &screen);
+    // Tells the main frame when the folder "controls" of the data directory holds a screen
+    // package to import.
+    void CheckControlsFolder();
+
   private:
     void OnStopSignal();
     void CloseOnStop();
@@ -251,6 +281,8 @@ class CApp : public QObject, public CMainFrameHost {
     void OnHandOver(const QString &file);
     QString ReadLanguageSetting();
     void WriteLanguageSetting(const QString &value);
+    void RunRemoteSupport(int tool);
+    bool ActivateOrOpen(int template_row, const QString &path);
 
     CAppHooks hooks_;
     bool handed_over_ = false;

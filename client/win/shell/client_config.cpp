@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/log.h"
+#include "common/password.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
@@ -480,13 +481,26 @@ bool CClientConfig::IsAdminPasswordActive() const {
     return m_passwordEnable != 0 && !m_adminDigest.empty();
 }
 
-bool CClientConfig::VerifyAdminPassword(const std::string &text) const {
-    return HashPassword(text) == m_adminDigest;
+bool CClientConfig::VerifyAdminPassword(const std::string &text) {
+    if (m_adminDigest.empty()) return false;
+    const std::string digest = HashPassword(text);
+    bool plain = false;
+    if (!password_hash_matches(m_adminDigest.c_str(), digest.c_str(), &plain)) return false;
+    // An entry of an older client holds the digest itself: the right password replaces it
+    // with the salted form (written by the next save).
+    std::string stored;
+    if (plain && password_hash_make(digest.c_str(), PASSWORD_HASH_ITERATIONS, &stored))
+        m_adminDigest = stored;
+    return true;
 }
 
-void CClientConfig::SetAdminPassword(const std::string &text) {
-    m_adminDigest = HashPassword(text);
+bool CClientConfig::SetAdminPassword(const std::string &text) {
+    std::string stored;
+    if (!password_hash_make(HashPassword(text).c_str(), PASSWORD_HASH_ITERATIONS, &stored))
+        return false;
+    m_adminDigest = stored;
     m_passwordEnable = 1;
+    return true;
 }
 
 void CClientConfig::EnableAdminPassword(int enable) {
@@ -498,12 +512,13 @@ void CClientConfig::EnableAdminPassword(int enable) {
 
 namespace {
 
-cfg_node_t *client_config_customize_find(const cfg_node_t *tree, int id) {
+// The first child of section whose "id" is id; a child without "id" never matches.
+cfg_node_t *client_config_customize_find(const cfg_node_t *tree, const char *section, int id) {
     cfg_iter_t it;
-    if (!cfg_children_begin(tree, "customize_options/graph", &it)) return nullptr;
+    if (!cfg_children_begin(tree, section, &it)) return nullptr;
     while (void *item = cfg_iter_next_item(&it)) {
         auto *node = static_cast<cfg_node_t *>(item);
-        const char *v = cfg_get_value(tree, node, "id");
+        const char *v = cfg_get_value(tree, node, client_cfg::kCustomizeId.key);
         if (v && ConfigTextToInt(v) == id) return node;
     }
     return nullptr;
@@ -511,25 +526,32 @@ cfg_node_t *client_config_customize_find(const cfg_node_t *tree, int id) {
 
 } // namespace
 
+const char *CClientConfig::GetCustomizeSection(int kind) {
+    return kind == 0 ? client_cfg::kCustomizeId.section : nullptr;
+}
+
 bool CClientConfig::GetCustomizeEnable(int kind, int id, bool def) const {
-    if (kind != 0) return def;
-    const cfg_node_t *node = client_config_customize_find(&m_tree, id);
+    const char *section = GetCustomizeSection(kind);
+    if (!section) return def;
+    const cfg_node_t *node = client_config_customize_find(&m_tree, section, id);
     if (!node) return def;
-    const char *v = cfg_get_value(&m_tree, node, "enable");
+    const char *v = cfg_get_value(&m_tree, node, client_cfg::kCustomizeEnable.key);
     return v ? ConfigTextToInt(v) != 0 : def;
 }
 
 void CClientConfig::SetCustomizeEnable(int kind, int id, bool enable) {
-    if (kind != 0) return;
-    if (cfg_node_t *node = client_config_customize_find(&m_tree, id)) {
-        cfg_set_int(&m_tree, node, "enable", enable ? 1 : 0);
+    const char *section = GetCustomizeSection(kind);
+    if (!section) return;
+    if (cfg_node_t *node = client_config_customize_find(&m_tree, section, id)) {
+        cfg_set_int(&m_tree, node, client_cfg::kCustomizeEnable.key, enable ? 1 : 0);
         return;
     }
-    cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, "customize_options/graph");
+    // A new child under the smallest free number from 1 upward.
+    cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, section);
     unsigned n = 1;
     while (parent && cfg_find_node(&m_tree, parent, std::to_string(n).c_str()))
         n++;
-    std::string section = "customize_options/graph/" + std::to_string(n);
-    SetInt(section.c_str(), "id", id);
-    SetInt(section.c_str(), "enable", enable ? 1 : 0);
+    const std::string child = std::string(section) + "/" + std::to_string(n);
+    SetInt(child.c_str(), client_cfg::kCustomizeId.key, id);
+    SetInt(child.c_str(), client_cfg::kCustomizeEnable.key, enable ? 1 : 0);
 }

@@ -54,6 +54,11 @@ constexpr text_setting kMapServerAddress{"map", "server_address", ""};
 constexpr int_setting kMapServerPort{"map", "server_port", 80};
 constexpr int_setting kMapValid{"map", "valid", 0};
 
+// tool-bar choice: the keys of each numbered child of the chart's section (kind 0), one item's
+// choice each.
+constexpr int_setting kCustomizeId{"customize_options/graph", "id", 0};
+constexpr int_setting kCustomizeEnable{"customize_options/graph", "enable", 0};
+
 // The view profile applied at start.
 constexpr text_setting kDefaultProfile{"profiles", "default_view", ""};
 
@@ -88,5 +93,14 @@ constexpr int_setting kFrameRight{"Frame", "Right", -1};
 constexpr text_setting kBarState{"BarState", "State", ""};
 // The language chosen at installation ("en", "ru", "cn"; empty: Polish).
 constexpr text_setting kLanguage{"Install", "Language", ""};
+// Application commands and the about box: the maker's web page and support e-mail address
+// (the installation's; empty: no link), and the two remote-support tools, each a program named
+// by its absolute path with the name its menu item shows after "Zdalna pomoc".
+constexpr text_setting kWebAddress{"Product", "WebPage", ""};
+constexpr text_setting kSupportAddress{"Product", "SupportMail", ""};
+constexpr text_setting kRemoteSupportProgramA{"RemoteSupport", "ProgramA", ""};
+constexpr text_setting kRemoteSupportNameA{"RemoteSupport", "NameA", ""};
+constexpr text_setting kRemoteSupportProgramB{"RemoteSupport", "ProgramB", ""};
+constexpr text_setting kRemoteSupportNameB{"RemoteSupport", "NameB", ""};
 
 } // namespace client_ini
