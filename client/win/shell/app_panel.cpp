@@ -72,9 +72,10 @@ class app_panel_host : public CPanelHost {
     bool OpenScreen(CSite &site, const QString &name) override {
         return GetApp() != nullptr && GetApp()->OpenScreen(&site, name);
     }
-    // The sheet reports belong to a site operation not in the program yet: their items open
-    // nothing.
-    bool MakeSheetReport(CSite &, int) override { return false; }
+    bool MakeSheetReport(CSite &site, int number) override {
+        site.MakeSheetReport(static_cast<uint32_t>(number));
+        return true;
+    }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "site/site.h"
+#include "site/site_operations.h"
 #include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
@@ -179,7 +180,9 @@ bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
         return static_cast<bool>(dialogs.calibrations);
     case SITE_CMD_PDF_REPORTS:
         return static_cast<bool>(dialogs.report_templates);
-    // The archive transfer and the user-screen operations are not in the program yet.
+    case SITE_CMD_ARCHIVE_TRANSFER:
+        return static_cast<bool>(SiteOperationDialogs().archive_copy);
+    // The user-screen operations are not in the program yet.
     default:
         return false;
     }
@@ -210,6 +213,8 @@ bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
         return site.EditCalibrationCertificates(), true;
     case SITE_CMD_PDF_REPORTS:
         return site.EditReportTemplates();
+    case SITE_CMD_ARCHIVE_TRANSFER:
+        return site.ArchiveFileTransfer(), true;
     default:
         return false;
     }
