@@ -709,9 +709,16 @@ bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only)
             ConfigureAdvanced(action.page);
         return true;
     case SITE_WARNING_ACTION_MESSAGES:
+        // The site dialogs that are not registered have no action.
+        if (!SiteDialogs().messages)
+            return false;
+        return test_only || ShowServerMessages();
     case SITE_WARNING_ACTION_CALIBRATIONS:
-        // The server's messages and the calibration certificates are windows of the site's
-        // views, which do not run from here yet.
+        if (!SiteDialogs().calibrations)
+            return false;
+        if (!test_only)
+            EditCalibrationCertificates();
+        return true;
     case SITE_WARNING_ACTION_NONE:
         break;
     }

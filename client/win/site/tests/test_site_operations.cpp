@@ -619,7 +619,8 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
     } cases[] = {
         {2, 7, true},  {2, 0, true},  {4, 14, true}, {4, 8, false}, {7, 15, true},
         {7, 16, true}, {7, 1, false}, {9, 0, false},
-        // The server's messages and the calibration certificates are not opened from here.
+        // The server's messages and the calibration certificates: while their dialogs are
+        // registered (below).
         {3, 0, false}, {5, 0, false},
     };
     for (const auto &c : cases) {
@@ -627,6 +628,24 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         w.category = c.category;
         w.kind = c.kind;
         EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+    }
+    {
+        const site_dialogs_t before = SiteDialogs();
+        site_dialogs_t dialogs = before;
+        int shown = 0;
+        dialogs.messages = [&](QWidget *, CSite &) { ++shown; };
+        dialogs.calibrations = [](QWidget *, CSite &, int *, bool *) { return false; };
+        SiteSetDialogs(dialogs);
+        vqxc::warning_entry messages;
+        messages.category = 3;
+        vqxc::warning_entry calibrations;
+        calibrations.category = 5;
+        EXPECT_TRUE(site.RunWarningAction(&messages, true));
+        EXPECT_TRUE(site.RunWarningAction(&calibrations, true));
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(site.RunWarningAction(&messages, false));
+        EXPECT_EQ(shown, 1);
+        SiteSetDialogs(before);
     }
     EXPECT_FALSE(site.RunWarningAction(nullptr, true));
     vqxc::warning_entry w;
