@@ -475,6 +475,12 @@ const string_row strings_rows[] = {
     {32885, u8"Eksport\nEksport danych do pliku CSV"},
     {57607, u8"Drukuj\nDrukuj"},
     {57609, u8"Pokaż podgląd wydruku\nPodgląd wydruku"},
+    // shell: view profiles
+    {IDS_PROFILE_VIEW_PROPOSAL, u8"Widok"},
+    {IDS_PROFILE_VIEW_NAME_TAKEN, u8"Podana nazwa już istnieje w konfiguracji widoków. Należy podać nową nazwę schematu widoków."},
+    {IDS_PROFILE_VIEW_NAME_EMPTY, u8"Nazwa widoku nie może być pusta. Należy wpisać nazwę (np. Widok1)."},
+    {IDS_PROFILE_VIEW_REPLACE_ASK, u8"Na pewno zastąpić istniejący widok: %s?"},
+    {IDS_PROFILE_VIEW_DELETE_ASK, u8"Usunąć widok:"},
 };
 
 const QHash<unsigned, const char8_t *> &strings_index()
