@@ -967,18 +967,6 @@ void CApp::OnUpdateAppCommand(vqxw::command_ui &ui) {
     ui.enable(false);
 }
 
-void CApp::ApplyProfile(const QString &) {}
-void CApp::AddProfile() {}
-void CApp::DeleteProfile(const QString &) {}
-void CApp::ReplaceProfile(const QString &) {}
-void CApp::SetDefaultProfile(const QString &) {}
-void CApp::ClearDefaultProfile() {}
-void CApp::RenameProfile(const QString &) {}
-
-bool CApp::IsApplyingProfile() {
-    return false;
-}
-
 void CApp::OnSystemReport() {
     int code = 0;
     QString error;
@@ -1005,10 +993,6 @@ void CApp::CloseAllDocuments() {
 }
 
 void CApp::ImportScreenPackage(const QString &, const QString &) {}
-
-QStringList CApp::ProfileNames() {
-    return {};
-}
 
 int CApp::ProfileViewInterval() {
     return GetClientConfig()->m_profileViewInterval;
