@@ -24,6 +24,8 @@
 #include "shell/child_frame.h"
 #include "shell/client_config.h"
 #include "shell/profile_dialogs.h"
+#include "site/site.h"
+#include "site/site_list.h"
 #include "ui/dialog.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
@@ -257,6 +259,32 @@ TEST_F(AppProfiles, ApplyReopensTheWindowsInTheirPlaces) {
     // Only the record with column widths gives them back to its view.
     EXPECT_EQ(views["a"]->restored, "40;60;");
     EXPECT_EQ(views["b"]->restored, "");
+}
+
+// The windows of a site whose views are not in the program (their templates have no
+// factories yet), and a device the site does not have, open nothing; the rest still opens,
+// without a box.
+TEST_F(AppProfiles, SiteWindowsWithoutTheirViewsArePassedOver) {
+    CSite *site = nullptr;
+    ASSERT_TRUE(GetSiteList()->AddSite("Kotlownia", "", "inet:tcp/127.0.0.1/1", "adm", "", SITE_CONNECT_MANUAL,
+                                       false, &site));
+    std::vector<ProfileRec> windows;
+    for (int kind : {0, 1, 2, 3, 4, 7, 8, 9, 12, 13, 14, 15, 16}) {
+        ProfileRec w = profile_record(kind, "", QRect(5, 5, 100, 100));
+        w.site = "Kotlownia";
+        w.device = "brak";
+        windows.push_back(w);
+    }
+    windows.push_back(profile_record(CProfileView::kVariable, "v", kRectB));
+    AddProfile("Kotlownia", windows);
+    vqxw::message_box_script boxes;
+    app->ApplyProfile(QStringLiteral("Kotlownia"));
+    GetSiteList()->RemoveSite(site);
+    auto views = Views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(Frame(views["v"])->geometry(), kRectB);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(app->IsApplyingProfile());
 }
 
 TEST_F(AppProfiles, AddCapturesTheKeptWindowsAndStoresThem) {
