@@ -32,17 +32,22 @@ const char kProfileLog[] = "profile";
 
 using ProfileRec = CProfileView::ProfileWnd;
 
-// The rows of the document templates (CApp::Template) that open a site's logged-data windows
-// by the site's pseudo-path, and those that open a name as their pseudo-path.
-constexpr int kTemplateGraph = 3;
-constexpr int kTemplateReportVar = 4;
-constexpr int kTemplateReportEvent = 5;
-constexpr int kTemplateHistogram = 8;
-constexpr int kTemplateMap = 9;
-constexpr int kTemplateInfoPack = 10;
-constexpr int kTemplateNotes = 11;
-constexpr int kTemplateVariable = 12;
-constexpr int kTemplateVariableList = 13;
+// The kinds opened through a document template (a row of CApp::Template): a site's
+// logged-data windows by the site's pseudo-path, the variable windows by the record's name.
+struct app_profile_template_t {
+    int32_t kind;
+    int row;
+    bool by_site;
+};
+constexpr app_profile_template_t app_profile_templates[] = {
+    {CProfileView::kGraph, 3, true},      {CProfileView::kReportVar, 4, true},
+    {CProfileView::kReportEvent, 5, true}, {CProfileView::kHistogram, 8, true},
+    {CProfileView::kMap, 9, true},        {CProfileView::kInfoPack, 10, true},
+    {CProfileView::kNotes, 11, true},     {CProfileView::kVariable, 12, false},
+    {CProfileView::kVariableList, 13, false},
+};
+// The system report's row.
+constexpr int kTemplateSystemReport = 17;
 
 // A record's show command that makes its frame the one placed last (a maximised window would
 // otherwise be covered, or make the windows placed after it maximised too).
@@ -117,10 +122,15 @@ QWidget *CApp::OpenProfileWindow(const ProfileRec &record) {
         site = GetSiteList() != nullptr ? GetSiteList()->FindByName(site_name) : nullptr;
         return site != nullptr;
     };
-    const auto open_row = [this](int row, const QString &path) {
-        return app_profile_last_view(templates_.open_document(Template(row), path));
-    };
-    const auto site_path = [&site]() { return QStringLiteral("%1:").arg(site->GetId()); };
+    for (const app_profile_template_t &t : app_profile_templates) {
+        if (t.kind != record.kind)
+            continue;
+        if (t.by_site && !need_site())
+            return nullptr;
+        const QString path = t.by_site ? QStringLiteral("%1:").arg(site->GetId())
+                                       : QString::fromStdString(record.name);
+        return app_profile_last_view(templates_.open_document(Template(t.row), path));
+    }
     switch (record.kind) {
     case CProfileView::kDeviceData:
     case CProfileView::kSiteOverview: {
@@ -143,29 +153,11 @@ QWidget *CApp::OpenProfileWindow(const ProfileRec &record) {
         return need_site() ? app_profile_last_view(site->OpenCameraImages(false)) : nullptr;
     case CProfileView::kAlarmEvents:
         return need_site() ? app_profile_last_view(site->OpenAlarmEventLog(false)) : nullptr;
-    case CProfileView::kGraph:
-        return need_site() ? open_row(kTemplateGraph, site_path()) : nullptr;
-    case CProfileView::kReportVar:
-        return need_site() ? open_row(kTemplateReportVar, site_path()) : nullptr;
-    case CProfileView::kHistogram:
-        return need_site() ? open_row(kTemplateHistogram, site_path()) : nullptr;
-    case CProfileView::kReportEvent:
-        return need_site() ? open_row(kTemplateReportEvent, site_path()) : nullptr;
-    case CProfileView::kMap:
-        return need_site() ? open_row(kTemplateMap, site_path()) : nullptr;
-    case CProfileView::kInfoPack:
-        return need_site() ? open_row(kTemplateInfoPack, site_path()) : nullptr;
-    case CProfileView::kNotes:
-        return need_site() ? open_row(kTemplateNotes, site_path()) : nullptr;
-    case CProfileView::kVariable:
-        return open_row(kTemplateVariable, QString::fromStdString(record.name));
-    case CProfileView::kVariableList:
-        return open_row(kTemplateVariableList, QString::fromStdString(record.name));
     case CProfileView::kSystemReport: {
         OnSystemReport();
         if (current_view_ != nullptr)
             return current_view_;
-        const vqxw::doc_template *tpl = Template(17);
+        const vqxw::doc_template *tpl = Template(kTemplateSystemReport);
         return tpl != nullptr && !tpl->documents().empty()
                    ? app_profile_last_view(tpl->documents().back())
                    : nullptr;
