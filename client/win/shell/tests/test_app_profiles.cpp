@@ -403,6 +403,19 @@ TEST_F(AppProfiles, ReplaceRenameDeleteAndTheDefault) {
     EXPECT_EQ(stored.GetStringF("default_view", "profiles", nullptr), nullptr);
 }
 
+// A deleted profile stays in the file until the next save, at the latest when the main window
+// closes.
+TEST_F(AppProfiles, DeletedProfileIsGoneOnceTheWindowCloses) {
+    AddProfile("Hala", {profile_record(CProfileView::kVariable, "x", kRectA)});
+    AddProfile("Biuro", {profile_record(CProfileView::kVariable, "y", kRectA)});
+    ASSERT_EQ(GetClientConfig()->Save(true), 0);
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    app->DeleteProfile(QStringLiteral("Hala"));
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Hala", "Biuro"}));
+    ASSERT_TRUE(app->MainFrame()->CloseWithoutAsking());
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Biuro"}));
+}
+
 // The rotation's timer steps through the profiles in list order, each apply replacing the
 // windows of the one before.
 TEST_F(AppProfiles, RotationAppliesTheProfilesInTurn) {
