@@ -110,7 +110,7 @@ class AppProfiles : public ::testing::Test {
         h.set_working_dir = [](const QString &) { return true; };
         h.ask_language = [] { return QStringLiteral("pl"); };
         h.run_wizard = [] {};
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
         area = app->MainFrame()->MdiArea();
         app->MainFrame()->resize(1000, 760);
         GetClientConfig()->m_profiles.clear();

@@ -317,18 +317,22 @@ TEST_F(ClientConfigTest, RefusedProfileValueKeepsTheStoredProfiles) {
         ASSERT_EQ(config.Load(nullptr, false), 0);
         ASSERT_EQ(config.m_profiles.size(), 1u);
         const std::string before = clcfg_read(cfgPath());
-        config.m_profiles[0]->m_name = "nowy";
-        auto second = std::make_unique<CProfileView>();
-        second->m_name = c == kLaterProfileName ? std::string(512, 'n') : "drugi";
-        CProfileView::ProfileWnd w;
-        w.kind = c == kCameraName ? CProfileView::kCameraImages : CProfileView::kGraph;
-        if (c == kCameraName)
-            w.cameras.push_back(std::string(512, 'c'));
-        else
-            w.series.push_back({c == kSeriesName ? std::string(600, 's') : "s", 2, 0, 255, -1});
-        second->m_windows.push_back(w);
-        config.m_profiles.push_back(std::move(second));
-        config.m_defaultProfile = c == kDefault ? std::string(512, 'd') : "nowy";
+        // The second profile with the refused value, or (bad false) as it is mended.
+        const auto second = [c](bool bad) {
+            auto p = std::make_unique<CProfileView>();
+            p->m_name = bad && c == kLaterProfileName ? std::string(512, 'n') : std::string("drugi");
+            CProfileView::ProfileWnd w;
+            w.kind = c == kCameraName ? CProfileView::kCameraImages : CProfileView::kGraph;
+            if (c == kCameraName)
+                w.cameras.push_back(std::string(bad ? 512 : 1, 'c'));
+            else
+                w.series.push_back({std::string(bad && c == kSeriesName ? 600 : 1, 's'), 2, 0, 255, -1});
+            p->m_windows.push_back(w);
+            return p;
+        };
+        config.m_profiles[0]->m_name = std::string("nowy");
+        config.m_profiles.push_back(second(true));
+        config.m_defaultProfile = c == kDefault ? std::string(512, 'd') : std::string("nowy");
 
         EXPECT_EQ(config.Save(true), SYS_ERROR_INVALID_PARAMETER);
         ASSERT_EQ(boxes().size(), 1u);
@@ -339,15 +343,14 @@ TEST_F(ClientConfigTest, RefusedProfileValueKeepsTheStoredProfiles) {
         EXPECT_STREQ(config.Get(client_cfg::kDefaultProfile), "stary");
 
         // Once the value is mended, the whole list is stored.
-        config.m_profiles[1]->m_name = "drugi";
-        for (auto &series : config.m_profiles[1]->m_windows[0].series) series.name = "s";
-        for (auto &camera : config.m_profiles[1]->m_windows[0].cameras) camera = "c";
-        config.m_defaultProfile = "drugi";
+        config.m_profiles[1] = second(false);
+        config.m_defaultProfile = std::string("drugi");
         ASSERT_EQ(config.Save(false), 0);
         CClientConfig again;
         ASSERT_EQ(again.Load(nullptr, false), 0);
         ASSERT_EQ(again.m_profiles.size(), 2u);
         EXPECT_EQ(again.m_profiles[0]->m_name, "nowy");
+        EXPECT_EQ(again.m_profiles[1]->m_name, "drugi");
         EXPECT_EQ(again.m_profiles[1]->m_windows, config.m_profiles[1]->m_windows);
         EXPECT_EQ(again.m_defaultProfile, "drugi");
     }
