@@ -123,7 +123,7 @@ void BM_Zt620aStateRead_Driver(benchmark::State &state) {
         static_cast<zt620a_ctx_t *>(ctx)->layout = 8;
         for (auto _ : state) {
             zt620a_state_t s{};
-            dev_driver_request_t r{ZT620A_REQ_STATE, nullptr, &s, nullptr, nullptr, nullptr};
+            dev_driver_request_t r = dev_request_make<zt620a_state_request>(&s);
             if (dev_zt620a_driver.call(ctx, &r) != 0) {
                 state.SkipWithError("state read failed");
                 break;

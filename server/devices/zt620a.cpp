@@ -63,11 +63,11 @@ struct zt620a_model : zt62x::model_defaults {
     static constexpr bool group_member = true;
     static constexpr bool gas = true;
     static constexpr bool outside_air = true;
-    static constexpr uint32_t req_state = ZT620A_REQ_STATE;
-    static constexpr uint32_t req_clock_set = ZT620A_REQ_CLOCK_SET;
-    static constexpr uint32_t req_log_read = ZT620A_REQ_LOG_READ;
-    static constexpr uint32_t req_log_free = ZT620A_REQ_LOG_FREE;
-    static constexpr uint32_t req_outside_air = ZT620A_REQ_OUTSIDE_AIR;
+    using state_request = zt620a_state_request;
+    using clock_set_request = zt620a_clock_set_request;
+    using log_read_request = zt620a_log_read_request;
+    using log_free_request = zt620a_log_free_request;
+    using outside_air_request = zt620a_outside_air_request;
     static constexpr int air_level = SYS_LOG_INFO;
     static constexpr const char *air_send_text = "ZT620A <%s> sending ext air data rh <%d> t <%d>";
     static constexpr const char *air_deferred_text =
@@ -176,11 +176,8 @@ struct zt620a_model : zt62x::model_defaults {
             if (due) saved = p->extra.saved;
         }
         if (due) {
-            vqxs_device_request_t request = poll->request;
-            request.code = ZT620A_REQ_SETTINGS_WRITE;
-            request.param1 = &saved;
-            request.param2 = nullptr;
-            int rc = vqxs_device_call(device, &request);
+            int rc = vqxs_device_call_on<zt620a_settings_write_request>(device, poll->request,
+                                                                        &saved);
             if (rc != 0) return rc;
         }
         zt62x::device_hold hold(device);
@@ -363,8 +360,7 @@ int zt620a_tuning_start(vqxs_device_t *device, const zt620a_tuning_start_t &in,
         if (x.tuning_state != zt620a_tuning_idle) return refused();
     }
     zt620a_settings_t settings{};
-    int rc = vqxs_device_call_unsized(device, *request, ZT620A_REQ_SETTINGS_READ, nullptr,
-                                      &settings);
+    int rc = vqxs_device_call_on<zt620a_settings_read_request>(device, *request, &settings);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     zt62x::device_hold hold(device);
     // A second start that read the settings at the same time finds the run begun.
@@ -386,7 +382,7 @@ int zt620a_tuning_end(vqxs_device_t *device, vqxs_device_request_t *request) {
         if (x.tuning_state == zt620a_tuning_idle) return 0;
         saved = x.saved;
     }
-    int rc = vqxs_device_call_unsized(device, *request, ZT620A_REQ_SETTINGS_WRITE, &saved, nullptr);
+    int rc = vqxs_device_call_on<zt620a_settings_write_request>(device, *request, &saved);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     zt62x::device_hold hold(device);
     ++x.tuning_counter;
@@ -399,17 +395,16 @@ int zt620a_tuning_end(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 const vqxs_device_command_entry_t zt620a_model::functions[] = {
     zt620a_class::ident_function(),
-    zt620a_class::firmware_function(ZT62X_REQ_FIRMWARE),
-    zt620a_class::clock_function<ZT620A_REQ_CLOCK_SET>(),
-    vqxs_device_plain_function<ZT620A_REQ_INIT>(VQXS_RIGHT_CONFIGURE, "Inicjacja urządzenia"),
-    zt620a_class::read_function<ZT620A_REQ_STATE, zt620a_state_t, vqxs_zt620a_state_serialize>(
+    zt620a_class::firmware_function(),
+    zt620a_class::clock_function<zt620a_clock_set_request>(),
+    vqxs_device_driver_function<zt620a_init_request, nullptr, nullptr>(VQXS_RIGHT_CONFIGURE,
+                                                                      "Inicjacja urządzenia"),
+    zt620a_class::read_function<zt620a_state_request, vqxs_zt620a_state_serialize>(
         "Odczyt ustawień"),
-    zt620a_class::read_function<ZT620A_REQ_SETTINGS_READ, zt620a_settings_t,
-                                vqxs_zt620a_settings_serialize>("Odczyt ustawień"),
-    zt620a_class::settings_write_function<ZT620A_REQ_SETTINGS_WRITE, zt620a_settings_t,
-                                          vqxs_zt620a_settings_serialize>(),
+    zt620a_class::read_function<zt620a_settings_read_request, vqxs_zt620a_settings_serialize>("Odczyt ustawień"),
+    zt620a_class::settings_write_function<zt620a_settings_write_request, vqxs_zt620a_settings_serialize>(),
     zt620a_class::log_read_function(),
-    zt620a_class::log_erase_function<ZT620A_REQ_LOG_ERASE>(),
+    zt620a_class::log_erase_function<zt620a_log_erase_request>(),
     vqxs_device_function<
         vqxs_record<zt620a_averages_request_t, vqxs_zt620a_averages_request_serialize>,
         vqxs_record<zt620a_averages_t, vqxs_zt620a_averages_serialize>, zt620a_averages>(

@@ -30,11 +30,11 @@ struct zt620c_model : zt62x::model_defaults {
     static constexpr bool gas = true;
     static constexpr bool outside_air = true;
     static constexpr bool log_skips_shown = false;
-    static constexpr uint32_t req_state = ZT620C_REQ_STATE;
-    static constexpr uint32_t req_clock_set = ZT620C_REQ_CLOCK_SET;
-    static constexpr uint32_t req_log_read = ZT620C_REQ_LOG_READ;
-    static constexpr uint32_t req_log_free = ZT620C_REQ_LOG_FREE;
-    static constexpr uint32_t req_outside_air = ZT620C_REQ_OUTSIDE_AIR;
+    using state_request = zt620c_state_request;
+    using clock_set_request = zt620c_clock_set_request;
+    using log_read_request = zt620c_log_read_request;
+    using log_free_request = zt620c_log_free_request;
+    using outside_air_request = zt620c_outside_air_request;
     static constexpr int air_level = SYS_LOG_NOTICE;
     static constexpr const char *air_send_text = "ZT620C (%s): sending ext air data (rh %d, t %d)";
     static constexpr const char *air_deferred_text =
@@ -115,16 +115,14 @@ using zt620c_class = zt62x::controller<zt620c_model>;
 
 const vqxs_device_command_entry_t zt620c_model::functions[] = {
     zt620c_class::ident_function(),
-    zt620c_class::firmware_function(ZT62X_REQ_FIRMWARE),
-    zt620c_class::clock_function<ZT620C_REQ_CLOCK_SET>(),
-    zt620c_class::read_function<ZT620C_REQ_STATE, zt620c_state_t, vqxs_zt620c_state_serialize>(
+    zt620c_class::firmware_function(),
+    zt620c_class::clock_function<zt620c_clock_set_request>(),
+    zt620c_class::read_function<zt620c_state_request, vqxs_zt620c_state_serialize>(
         "Odczyt ustawień"),
-    zt620c_class::read_function<ZT620C_REQ_SETTINGS_READ, zt620c_settings_t,
-                                vqxs_zt620c_settings_serialize>("Odczyt ustawień"),
-    zt620c_class::settings_write_function<ZT620C_REQ_SETTINGS_WRITE, zt620c_settings_t,
-                                          vqxs_zt620c_settings_serialize>(),
+    zt620c_class::read_function<zt620c_settings_read_request, vqxs_zt620c_settings_serialize>("Odczyt ustawień"),
+    zt620c_class::settings_write_function<zt620c_settings_write_request, vqxs_zt620c_settings_serialize>(),
     zt620c_class::log_read_function(),
-    zt620c_class::log_erase_function<ZT620C_REQ_LOG_ERASE>(),
+    zt620c_class::log_erase_function<zt620c_log_erase_request>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -26,10 +26,10 @@ struct zt620d_model : zt62x::model_defaults {
     static constexpr vqxs_record_serializer_t data_serializer = vqxs_zt620d_data_serialize;
     static constexpr int32_t data_version = VQXS_ZT620D_RECORD_VERSION;
     static constexpr uint32_t var_slots = 9;
-    static constexpr uint32_t req_state = ZT620D_REQ_STATE;
-    static constexpr uint32_t req_clock_set = ZT620D_REQ_CLOCK_SET;
-    static constexpr uint32_t req_log_read = ZT620D_REQ_LOG_READ;
-    static constexpr uint32_t req_log_free = ZT620D_REQ_LOG_FREE;
+    using state_request = zt620d_state_request;
+    using clock_set_request = zt620d_clock_set_request;
+    using log_read_request = zt620d_log_read_request;
+    using log_free_request = zt620d_log_free_request;
     static constexpr const char *manual_read_text = "ZT620D <%s> manual log read: cnt <%u>";
 
     static constexpr alarm_row alarms[] = {
@@ -85,16 +85,14 @@ using zt620d_class = zt62x::controller<zt620d_model>;
 
 const vqxs_device_command_entry_t zt620d_model::functions[] = {
     zt620d_class::ident_function(),
-    zt620d_class::firmware_function(ZT620D_REQ_FIRMWARE),
-    zt620d_class::clock_function<ZT620D_REQ_CLOCK_SET>(),
-    zt620d_class::read_function<ZT620D_REQ_STATE, zt620d_state_t, vqxs_zt620d_state_serialize>(
+    zt620d_class::firmware_function(),
+    zt620d_class::clock_function<zt620d_clock_set_request>(),
+    zt620d_class::read_function<zt620d_state_request, vqxs_zt620d_state_serialize>(
         "Odczyt ustawień"),
-    zt620d_class::read_function<ZT620D_REQ_SETTINGS_READ, zt620d_settings_t,
-                                vqxs_zt620d_settings_serialize>("Odczyt ustawień"),
-    zt620d_class::settings_write_function<ZT620D_REQ_SETTINGS_WRITE, zt620d_settings_t,
-                                          vqxs_zt620d_settings_serialize>(),
+    zt620d_class::read_function<zt620d_settings_read_request, vqxs_zt620d_settings_serialize>("Odczyt ustawień"),
+    zt620d_class::settings_write_function<zt620d_settings_write_request, vqxs_zt620d_settings_serialize>(),
     zt620d_class::log_read_function(),
-    zt620d_class::log_erase_function<ZT620D_REQ_LOG_ERASE>(),
+    zt620d_class::log_erase_function<zt620d_log_erase_request>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -25,10 +25,10 @@ struct zt620e_model : zt62x::model_defaults {
     static constexpr vqxs_record_serializer_t data_serializer = vqxs_zt620e_data_serialize;
     static constexpr int32_t data_version = VQXS_ZT620E_RECORD_VERSION;
     static constexpr uint32_t var_slots = 0;
-    static constexpr uint32_t req_state = ZT620E_REQ_STATE;
-    static constexpr uint32_t req_clock_set = ZT620E_REQ_CLOCK_SET;
-    static constexpr uint32_t req_log_read = ZT620E_REQ_LOG_READ;
-    static constexpr uint32_t req_log_free = ZT620E_REQ_LOG_FREE;
+    using state_request = zt620e_state_request;
+    using clock_set_request = zt620e_clock_set_request;
+    using log_read_request = zt620e_log_read_request;
+    using log_free_request = zt620e_log_free_request;
     static constexpr const char *manual_read_text = "ZT620E <%s> manual log read: cnt <%u>";
 
     static constexpr value_row<record_t> series[] = {
@@ -75,14 +75,13 @@ using zt620e_class = zt62x::controller<zt620e_model>;
 
 const vqxs_device_command_entry_t zt620e_model::functions[] = {
     zt620e_class::ident_function(),
-    zt620e_class::firmware_function(ZT620E_REQ_FIRMWARE),
-    zt620e_class::clock_function<ZT620E_REQ_CLOCK_SET>(),
-    zt620e_class::read_function<ZT620E_REQ_STATE, zt620e_state_t, vqxs_zt620e_state_serialize>(
+    zt620e_class::firmware_function(),
+    zt620e_class::clock_function<zt620e_clock_set_request>(),
+    zt620e_class::read_function<zt620e_state_request, vqxs_zt620e_state_serialize>(
         "Odczyt danych"),
-    zt620e_class::settings_write_function<ZT620E_REQ_SETTINGS_WRITE, zt620e_settings_t,
-                                          vqxs_zt620e_settings_serialize>(),
+    zt620e_class::settings_write_function<zt620e_settings_write_request, vqxs_zt620e_settings_serialize>(),
     zt620e_class::log_read_function(),
-    zt620e_class::log_erase_function<ZT620E_REQ_LOG_ERASE>(),
+    zt620e_class::log_erase_function<zt620e_log_erase_request>(),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

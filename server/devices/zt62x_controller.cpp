@@ -142,9 +142,7 @@ int firmware_command(vqxs_device_t *device, vqxs_device_request_t *request, cons
     zt62x_firmware_t image{in->data + in->cursor, size};
     zt62x_flash_error_t flash{};
     vqxs_device_request_t call = *request;
-    call.code = ZT62X_REQ_FIRMWARE;
-    call.param1 = &image;
-    call.param2 = &flash;
+    vqxs_device_request_set(&call, dev_request_make<zt62x_firmware_request>(&image, &flash));
     call.param3 = call.param4 = nullptr;
     int rc = vqxs_device_call(device, &call);
     if (rc == 0) done(device);

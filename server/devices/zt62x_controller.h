@@ -376,10 +376,8 @@ class controller {
             if (identified) record.ident = p->stored.ident;
         }
         if (!identified) {
-            vqxs_device_request_t request = poll->request;
-            request.code = ZT62X_REQ_IDENT;
-            request.param2 = &record.ident;
-            int rc = vqxs_device_call(device, &request);
+            int rc = vqxs_device_call_on<zt62x_ident_request>(device, poll->request,
+                                                              &record.ident);
             if (rc != 0) return poll_failure(device, rc);
             identified = record.ident.app_state == app_valid;
             device_hold hold(device);
@@ -464,13 +462,14 @@ class controller {
         zt620a_log_request_t range = asked;
         if (fresh) range = {device->last_log_time + 1, log_to_newest, 0};
         answer_t answer{};
-        rc = vqxs_device_call_unsized(device, *request, Model::req_log_read, &range, &answer);
+        rc = vqxs_device_call_on<typename Model::log_read_request>(device, *request, &range,
+                                                                   &answer);
         if (rc == 0) {
             if constexpr (Model::manual_read_text != nullptr)
                 vqxs_log(SYS_LOG_INFO, Model::manual_read_text, device->name,
                          unsigned(answer.record_count));
             if (answer.record_count > 0) rc = write_manual(device, &answer, fresh, out);
-            vqxs_device_call_direct(device, Model::req_log_free, nullptr, &answer);
+            vqxs_device_call_direct<typename Model::log_free_request>(device, &answer);
         }
         vqxs_device_log_read_unlock(device);
         return rc;
@@ -485,41 +484,44 @@ class controller {
 
     // The identification as the controller answers it.
     static constexpr vqxs_device_command_entry_t ident_function() {
-        return vqxs_device_answer_function<ZT62X_REQ_IDENT, zt62x_ident_t,
+        return vqxs_device_driver_function<zt62x_ident_request, nullptr,
                                            vqxs_zt62x_ident_serialize>(VQXS_RIGHT_READ,
                                                                        "Odczyt danych", 1);
     }
     // The firmware image (the client's bytes as they came, checked by firmware_command).
-    static constexpr vqxs_device_command_entry_t firmware_function(int32_t code) {
+    static constexpr vqxs_device_command_entry_t firmware_function() {
         return vqxs_device_function<vqxs_no_record, vqxs_no_record, firmware>(
-            code, VQXS_RIGHT_CONFIGURE, "Aktualizacja firmware");
+            int32_t(zt62x_firmware_request::code), VQXS_RIGHT_CONFIGURE,
+            "Aktualizacja firmware");
     }
-    // The controller's clock set to the client's time.
-    template <uint32_t Code> static constexpr vqxs_device_command_entry_t clock_function() {
-        return vqxs_device_record_function<Code, uint32_t, vqxs_zt620a_clock_serialize>(
+    // The controller's clock set to the client's time (the model's kind K).
+    template <class K> static constexpr vqxs_device_command_entry_t clock_function() {
+        return vqxs_device_driver_function<K, vqxs_zt620a_clock_serialize, nullptr>(
             VQXS_RIGHT_CONFIGURE, "Ustawianie czasu");
     }
-    // A record the controller answers (its state, its settings).
-    template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+    // A record the controller answers (its state, its settings: the model's kind K).
+    template <class K, vqxs_record_serializer_t Codec>
     static constexpr vqxs_device_command_entry_t read_function(const char *event_text) {
-        return vqxs_device_answer_function<Code, T, Codec>(VQXS_RIGHT_READ, event_text, 1);
+        return vqxs_device_driver_function<K, nullptr, Codec>(VQXS_RIGHT_READ, event_text, 1);
     }
-    // The client's settings written to the controller.
-    template <uint32_t Code, class T, vqxs_record_serializer_t Codec>
+    // The client's settings written to the controller (the model's kind K).
+    template <class K, vqxs_record_serializer_t Codec>
     static constexpr vqxs_device_command_entry_t settings_write_function() {
-        return vqxs_device_record_function<Code, T, Codec>(VQXS_RIGHT_OPERATE, "Zapis ustawień");
+        return vqxs_device_driver_function<K, Codec, nullptr>(VQXS_RIGHT_OPERATE,
+                                                              "Zapis ustawień");
     }
     // Command 11 (manual_log_read).
     static constexpr vqxs_device_command_entry_t log_read_function() {
         return vqxs_device_function<vqxs_record<zt620a_log_request_t,
                                                 vqxs_zt620a_log_request_serialize>,
                                     vqxs_no_record, manual_log_read>(
-            int32_t(Model::req_log_read), VQXS_RIGHT_READ, "Odczyt pamięci rejestracji", 1);
+            int32_t(Model::log_read_request::code), VQXS_RIGHT_READ,
+            "Odczyt pamięci rejestracji", 1);
     }
-    // The controller's log erased.
-    template <uint32_t Code> static constexpr vqxs_device_command_entry_t log_erase_function() {
-        return vqxs_device_plain_function<Code>(VQXS_RIGHT_CONFIGURE,
-                                                "Kasowanie pamięci rejestracji");
+    // The controller's log erased (the model's kind K).
+    template <class K> static constexpr vqxs_device_command_entry_t log_erase_function() {
+        return vqxs_device_driver_function<K, nullptr, nullptr>(VQXS_RIGHT_CONFIGURE,
+                                                                "Kasowanie pamięci rejestracji");
     }
 
     // ---- the class row ----
@@ -583,21 +585,16 @@ class controller {
             if constexpr (Model::alarm_count > 0)
                 if (p->alarms_armed) p->previous_alarms = uint16_t(p->stored.state.alarms);
         }
-        vqxs_device_request_t request = poll->request;
-        request.code = Model::req_state;
-        request.param1 = nullptr;
-        request.param2 = &record->state;
-        int rc = vqxs_device_call(device, &request);
+        int rc = vqxs_device_call_on<typename Model::state_request>(device, poll->request,
+                                                                    &record->state);
         if (rc != 0) return rc;
 
         int64_t sync = vqxs_time_get_for_sync(record->auto_sync_clock, int64_t(record->state.clock),
                                               int32_t(p->clock_tolerance), device);
         if (sync != -1) {
             uint32_t when = uint32_t(sync);
-            request = poll->request;
-            request.code = Model::req_clock_set;
-            request.param1 = &when;
-            rc = vqxs_device_call(device, &request);
+            rc = vqxs_device_call_on<typename Model::clock_set_request>(device, poll->request,
+                                                                        &when);
             if (rc != 0) return rc;
         }
 
@@ -635,12 +632,9 @@ class controller {
             return 0;
         }
         vqxs_log(Model::air_level, Model::air_send_text, device->name, int(rh), int(t));
-        int16_t values[2] = {rh, t};
-        vqxs_device_request_t request = poll->request;
-        request.code = Model::req_outside_air;
-        request.param1 = values;
-        request.param2 = nullptr;
-        int rc = vqxs_device_call(device, &request);
+        zt62x_outside_air_t air{rh, t};
+        int rc = vqxs_device_call_on<typename Model::outside_air_request>(device, poll->request,
+                                                                          &air);
         if (rc != 0) return rc;
         record->ext_rh = rh;
         record->ext_t = t;
@@ -665,11 +659,8 @@ class controller {
         }
         zt620a_log_request_t range{last + 1, log_to_newest, auto_log_selector};
         answer_t answer{};
-        vqxs_device_request_t request = poll->request;
-        request.code = Model::req_log_read;
-        request.param1 = &range;
-        request.param2 = &answer;
-        rc = vqxs_device_call(device, &request);
+        rc = vqxs_device_call_on<typename Model::log_read_request>(device, poll->request, &range,
+                                                                   &answer);
         if (rc != 0) {
             vqxs_device_log_read_unlock(device);
             return rc;
@@ -689,7 +680,7 @@ class controller {
         } else {
             record->log_position = state.log_first;
         }
-        vqxs_device_call_direct(device, Model::req_log_free, nullptr, &answer);
+        vqxs_device_call_direct<typename Model::log_free_request>(device, &answer);
         vqxs_device_log_read_unlock(device);
         *log_read = written;
         return 0;

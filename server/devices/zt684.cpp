@@ -552,9 +552,9 @@ int zt684dev_clock(vqxs_device_t *device, const zt684_value_t &in,
     return vqxs_device_call_on<zt684_set_time_request>(device, *request, &when);
 }
 
-template <uint32_t Code>
+template <class K>
 int zt684dev_plain(vqxs_device_t *device, vqxs_device_request_t *request) {
-    return vqxs_device_call_unsized(device, *request, Code, nullptr, nullptr); // no records
+    return vqxs_device_call_on<K>(device, *request);
 }
 
 int zt684dev_settings_get(vqxs_device_t *device, zt684_settings_t &out,
@@ -681,13 +681,13 @@ const vqxs_device_command_entry_t zt684dev_functions[] = {
         ZT684_REQ_GET_SERIAL, zt684dev_read_rights, "Odczyt numeru seryjnego", 1),
     vqxs_device_function<zt684dev_serial_rec, vqxs_no_record, zt684dev_serial_set>(
         ZT684_REQ_SET_SERIAL, zt684dev_write_rights, "Zapis numeru seryjnego"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_RESTART>>(
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<zt684_restart_request>>(
         ZT684_REQ_RESTART, zt684dev_write_rights, "Restart stacji"),
     {ZT684_REQ_FIRMWARE, zt684dev_write_rights, nullptr, nullptr, zt684dev_firmware,
      "Ładowanie programu", 0},
     vqxs_device_function<zt684dev_clock_rec, vqxs_no_record, zt684dev_clock>(
         ZT684_REQ_SET_TIME, zt684dev_write_rights, "Ustawienie zegara"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_RESET_RAIN>>(
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<zt684_reset_rain_request>>(
         ZT684_REQ_RESET_RAIN, zt684dev_write_rights, "Zerowanie deszczomierza"),
     vqxs_device_function<vqxs_no_record, zt684dev_settings_rec, zt684dev_settings_get>(
         ZT684_REQ_GET_SETTINGS, zt684dev_write_rights, "Odczyt ustawień", 1),
@@ -699,7 +699,7 @@ const vqxs_device_command_entry_t zt684dev_functions[] = {
         ZT684_REQ_SET_CALIBRATION, zt684dev_write_rights, "Zapis kalibracji ST62"),
     vqxs_device_function<zt684dev_memory_rec, zt684dev_image_rec, zt684dev_memory>(
         ZT684_REQ_GET_LOG, zt684dev_read_rights, "Odczyt pamięci rejestracji"),
-    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<ZT684_REQ_CLEAR_LOG>>(
+    vqxs_device_function<vqxs_no_record, vqxs_no_record, zt684dev_plain<zt684_clear_log_request>>(
         ZT684_REQ_CLEAR_LOG, zt684dev_write_rights, "Kasowanie pamięci rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };

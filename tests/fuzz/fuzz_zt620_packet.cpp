@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sys_mutex_init(&c.lock);
     zt62x_ident_t id{};
     uint32_t when = 0;
-    dev_driver_request_t q{};
-    q.code = operation == 1 ? ZT62X_REQ_BOOT_IDENT : operation == 2 ? ZT62X_REQ_CLOCK_GET : ZT62X_REQ_IDENT;
-    q.param2 = operation == 2 ? static_cast<void *>(&when) : static_cast<void *>(&id);
+    dev_driver_request_t q = operation == 1   ? dev_request_make<zt62x_boot_ident_request>(&id)
+                             : operation == 2 ? dev_request_make<zt62x_clock_get_request>(&when)
+                                              : dev_request_make<zt62x_ident_request>(&id);
     const int r = dev_zt62x_call(&c, &q);
     FUZZ_CHECK(known_result(r));
     if (r == 0 && operation == 2) FUZZ_CHECK(when != 0xFFFFFFFFu);

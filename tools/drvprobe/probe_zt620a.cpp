@@ -16,7 +16,7 @@ namespace {
 struct probe_zt620a_records {
     uint32_t address = 0;
     uint32_t time = 0;
-    int16_t air[2] = {0, 0};
+    zt62x_outside_air_t air{0, 0};
     zt62x_ident_t ident{};
     zt62x_flash_error_t flash{};
     zt62x_firmware_t firmware{};
@@ -55,26 +55,25 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
     request->records = rec;
     const std::string verb = words[1];
     const int n = count - 2; // words after the verb
-    struct simple {
+    probe_zt620a_records &r = *rec;
+    const struct simple {
         const char *word;
-        uint32_t code;
-        void *out;
+        dev_driver_request_t made;
     } simples[] = {
-        {"cmd229", ZT62X_REQ_CMD229, nullptr},
-        {"boot", ZT62X_REQ_BOOT_IDENT, &rec->ident},
-        {"ident", ZT62X_REQ_IDENT, &rec->ident},
-        {"clock", ZT62X_REQ_CLOCK_GET, &rec->time},
-        {"state", ZT620A_REQ_STATE, &rec->state},
-        {"settings", ZT620A_REQ_SETTINGS_READ, &rec->settings},
-        {"erase-log", ZT620A_REQ_LOG_ERASE, nullptr},
-        {"init", ZT620A_REQ_INIT, nullptr},
-        {"memory", ZT620A_REQ_MEMORY, &rec->memory},
+        {"cmd229", dev_request_make<zt62x_cmd229_request>()},
+        {"boot", dev_request_make<zt62x_boot_ident_request>(&r.ident)},
+        {"ident", dev_request_make<zt62x_ident_request>(&r.ident)},
+        {"clock", dev_request_make<zt62x_clock_get_request>(&r.time)},
+        {"state", dev_request_make<zt620a_state_request>(&r.state)},
+        {"settings", dev_request_make<zt620a_settings_read_request>(&r.settings)},
+        {"erase-log", dev_request_make<zt620a_log_erase_request>()},
+        {"init", dev_request_make<zt620a_init_request>()},
+        {"memory", dev_request_make<zt620a_memory_request>(&r.memory)},
     };
     rec->memory = zt620a_memory_t{rec->memory_buffer, sizeof rec->memory_buffer, 0};
     for (const simple &s : simples) {
         if (verb != s.word || n != 0) continue;
-        request->code = s.code;
-        request->param2 = s.out;
+        drvprobe_request_set(request, s.made);
         return 0;
     }
     if ((verb == "set-clock" || verb == "clock-set") && n == 1) {
@@ -86,11 +85,11 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
             return SYS_ERROR_INVALID_PARAMETER;
         }
         // set-clock is the common order (month to second), clock-set the ZT620A's with the year.
-        request->code = verb == "set-clock" ? ZT62X_REQ_CLOCK_SET : ZT620A_REQ_CLOCK_SET;
-        request->param1 = &rec->time;
+        drvprobe_request_set(request, verb == "set-clock"
+                                          ? dev_request_make<zt62x_clock_set_request>(&rec->time)
+                                          : dev_request_make<zt620a_clock_set_request>(&rec->time));
     } else if (verb == "rewrite-settings" && n == 0) {
-        request->code = ZT620A_REQ_SETTINGS_WRITE;
-        request->param1 = &rec->settings;
+        drvprobe_request_set(request, dev_request_make<zt620a_settings_write_request>(&rec->settings));
         request->notice = "the settings are read first and written back unchanged";
     } else if (verb == "log" && n >= 1 && n <= 3) {
         if (!number(2, 0, 0xFFFFFFFFLL, &b)) return SYS_ERROR_INVALID_PARAMETER;
@@ -99,16 +98,13 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         if (n >= 2 && !number(3, 0, 0xFFFFFFFFLL, &c)) return SYS_ERROR_INVALID_PARAMETER;
         if (n == 3 && !number(4, 0, 0xFFFF, &d)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request = zt620a_log_request_t{uint32_t(b), uint32_t(c), uint16_t(d)};
-        request->code = ZT620A_REQ_LOG_READ;
-        request->param1 = &rec->log_request;
-        request->param2 = &rec->log;
+        drvprobe_request_set(request,
+                             dev_request_make<zt620a_log_read_request>(&rec->log_request, &rec->log));
     } else if (verb == "outside-air" && n == 2) {
         if (!number(2, -32768, 32767, &b) || !number(3, -32768, 32767, &c))
             return SYS_ERROR_INVALID_PARAMETER;
-        rec->air[0] = int16_t(b);
-        rec->air[1] = int16_t(c);
-        request->code = ZT620A_REQ_OUTSIDE_AIR;
-        request->param1 = rec->air;
+        rec->air = zt62x_outside_air_t{int16_t(b), int16_t(c)};
+        drvprobe_request_set(request, dev_request_make<zt620a_outside_air_request>(&rec->air));
     } else if (verb == "gas" && n == 4) {
         int64_t e = 0;
         if (!number(2, 0, 1, &b) || !number(3, -32768, 32767, &c) || !number(4, 0, 1, &d) ||
@@ -116,8 +112,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->gas = vqxs_zt62x_gas_set_t{uint32_t(b), int16_t(c), 0, uint32_t(d), int16_t(e), 0};
-        request->code = ZT620A_REQ_GAS_SET;
-        request->param1 = &rec->gas;
+        drvprobe_request_set(request, dev_request_make<zt620a_gas_set_request>(&rec->gas));
     } else if (verb == "firmware" && n == 1) {
         FILE *f = fopen(words[2], "rb");
         if (f == nullptr) {
@@ -130,9 +125,8 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         fclose(f);
         // The driver refuses any other length before sending anything.
         rec->firmware = zt62x_firmware_t{rec->image.data(), uint32_t(rec->image.size())};
-        request->code = ZT62X_REQ_FIRMWARE;
-        request->param1 = &rec->firmware;
-        request->param2 = &rec->flash;
+        drvprobe_request_set(request,
+                             dev_request_make<zt62x_firmware_request>(&rec->firmware, &rec->flash));
     } else {
         *error = "unknown request: " + verb;
         return SYS_ERROR_INVALID_PARAMETER;
@@ -154,11 +148,9 @@ int probe_zt620a_prepare(void *context, drvprobe_request_t *request) {
     const uint32_t code = request->code;
     if (code != ZT620A_REQ_STATE && code != ZT620A_REQ_SETTINGS_READ && code != ZT620A_REQ_SETTINGS_WRITE) return 0;
     auto *rec = static_cast<probe_zt620a_records *>(request->records.get());
-    dev_driver_request_t q{ZT62X_REQ_IDENT, nullptr, &rec->ident, nullptr, nullptr, nullptr};
-    int r = dev_zt620a_call(context, &q);
+    int r = dev_request_run<zt620a_ident_request>(dev_zt620a_driver, context, &rec->ident);
     if (r != 0 || code != ZT620A_REQ_SETTINGS_WRITE) return r;
-    q = dev_driver_request_t{ZT620A_REQ_SETTINGS_READ, nullptr, &rec->settings, nullptr, nullptr, nullptr};
-    return dev_zt620a_call(context, &q);
+    return dev_request_run<zt620a_settings_read_request>(dev_zt620a_driver, context, &rec->settings);
 }
 
 void probe_zt620a_print(const drvprobe_request_t *request, FILE *out) {

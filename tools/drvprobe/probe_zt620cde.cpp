@@ -36,7 +36,7 @@ struct probe_zt620_records {
     std::vector<probe_zt620_edit> edits;
     zt62x_ident_t ident{};
     uint32_t time = 0;
-    int16_t air[2] = {};
+    zt62x_outside_air_t air{};
     vqxs_zt62x_gas_set_t gas{};
     zt620a_log_request_t range{};
     zt62x_firmware_t firmware{};
@@ -109,7 +109,6 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
                       std::string *error) {
     auto rec = std::make_shared<probe_zt620_records>();
     rec->model = model;
-    const probe_zt620_codes &codes = k_probe_codes[model];
     int i = 0;
     for (; i < count; i++) {
         int64_t v = 0;
@@ -136,29 +135,26 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         *error = "\"" + verb + "\" takes no words";
         return false;
     };
-    void *state = model == probe_c   ? static_cast<void *>(&rec->c_state)
-                  : model == probe_d ? static_cast<void *>(&rec->d_state)
-                                     : static_cast<void *>(&rec->e_state);
-    void *settings = model == probe_c   ? static_cast<void *>(&rec->c_settings)
-                     : model == probe_d ? static_cast<void *>(&rec->d_settings)
-                                        : static_cast<void *>(&rec->e_settings);
-    void *log = model == probe_c   ? static_cast<void *>(&rec->c_log)
-                : model == probe_d ? static_cast<void *>(&rec->d_log)
-                                   : static_cast<void *>(&rec->e_log);
+    probe_zt620_records &r = *rec;
+    // The model's request, made with its kind's records.
+    auto set = [&](dev_driver_request_t c, dev_driver_request_t d, dev_driver_request_t e) {
+        drvprobe_request_set(request, model == probe_c ? c : model == probe_d ? d : e);
+    };
     if (verb == "cmd229" || verb == "boot" || verb == "ident" || verb == "clock") {
         if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
-        request->code = verb == "cmd229"  ? ZT62X_REQ_CMD229
-                        : verb == "boot"  ? ZT62X_REQ_BOOT_IDENT
-                        : verb == "ident" ? ZT62X_REQ_IDENT
-                                          : ZT62X_REQ_CLOCK_GET;
-        request->param2 = verb == "clock" ? static_cast<void *>(&rec->time) : &rec->ident;
+        drvprobe_request_set(request,
+                             verb == "cmd229"  ? dev_request_make<zt62x_cmd229_request>()
+                             : verb == "boot"  ? dev_request_make<zt62x_boot_ident_request>(&r.ident)
+                             : verb == "ident" ? dev_request_make<zt62x_ident_request>(&r.ident)
+                                               : dev_request_make<zt62x_clock_get_request>(&r.time));
     } else if (verb == "clock-set") {
         if (left != 1 || !probe_zt620_time(args[0], &rec->time, error)) {
             if (error->empty()) *error = "clock-set takes SECONDS or now";
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        request->code = codes.clock_set;
-        request->param1 = &rec->time;
+        set(dev_request_make<zt620c_clock_set_request>(&r.time),
+            dev_request_make<zt620d_clock_set_request>(&r.time),
+            dev_request_make<zt620e_clock_set_request>(&r.time));
     } else if (verb == "firmware") {
         if (left != 1) {
             *error = "firmware takes the image file";
@@ -171,18 +167,20 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         }
         rec->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         rec->firmware = {rec->image.data(), uint32_t(rec->image.size())};
-        request->code = ZT62X_REQ_FIRMWARE;
-        request->param1 = &rec->firmware;
-        request->param2 = &rec->flash_error;
+        drvprobe_request_set(request,
+                             dev_request_make<zt62x_firmware_request>(&r.firmware, &r.flash_error));
     } else if (verb == "state") {
         if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
-        request->code = codes.state;
-        request->param2 = state;
+        set(dev_request_make<zt620c_state_request>(&r.c_state),
+            dev_request_make<zt620d_state_request>(&r.d_state),
+            dev_request_make<zt620e_state_request>(&r.e_state));
         rec->needs_layout = true;
     } else if (verb == "settings" && model != probe_e) {
         if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
-        request->code = codes.settings_read;
-        request->param2 = settings;
+        drvprobe_request_set(request,
+                             model == probe_c
+                                 ? dev_request_make<zt620c_settings_read_request>(&r.c_settings)
+                                 : dev_request_make<zt620d_settings_read_request>(&r.d_settings));
         rec->needs_layout = true;
     } else if (verb == "settings-write") {
         for (int k = 0; k < left; ++k) {
@@ -194,8 +192,9 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             }
             rec->edits.push_back({std::string(args[k], size_t(eq - args[k])), v});
         }
-        request->code = codes.settings_write;
-        request->param1 = settings;
+        set(dev_request_make<zt620c_settings_write_request>(&r.c_settings),
+            dev_request_make<zt620d_settings_write_request>(&r.d_settings),
+            dev_request_make<zt620e_settings_write_request>(&r.e_settings));
         rec->needs_layout = true;
         rec->settings_write = true;
     } else if (verb == "log") {
@@ -207,13 +206,14 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {uint32_t(from), uint32_t(to), uint16_t(selector)};
-        request->code = codes.log_read;
-        request->param1 = &rec->range;
-        request->param2 = log;
+        set(dev_request_make<zt620c_log_read_request>(&r.range, &r.c_log),
+            dev_request_make<zt620d_log_read_request>(&r.range, &r.d_log),
+            dev_request_make<zt620e_log_read_request>(&r.range, &r.e_log));
         rec->needs_layout = model == probe_e;
     } else if (verb == "log-erase") {
         if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
-        request->code = codes.log_erase;
+        set(dev_request_make<zt620c_log_erase_request>(), dev_request_make<zt620d_log_erase_request>(),
+            dev_request_make<zt620e_log_erase_request>());
     } else if (verb == "outside-air" && model == probe_c) {
         int64_t rh = 0, t = 0;
         if (left != 2 || !drvprobe_number(args[0], -32768, 32767, &rh, error) ||
@@ -221,10 +221,8 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             if (error->empty()) *error = "outside-air takes RH T";
             return SYS_ERROR_INVALID_PARAMETER;
         }
-        rec->air[0] = int16_t(rh);
-        rec->air[1] = int16_t(t);
-        request->code = ZT620C_REQ_OUTSIDE_AIR;
-        request->param1 = rec->air;
+        rec->air = zt62x_outside_air_t{int16_t(rh), int16_t(t)};
+        drvprobe_request_set(request, dev_request_make<zt620c_outside_air_request>(&r.air));
     } else if (verb == "gas" && model == probe_c) {
         int64_t v[4] = {};
         for (int k = 0; k < 4; ++k)
@@ -238,11 +236,10 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         rec->gas.int_co2 = rec->gas.ext_co2 = -32768;
         rec->gas.int_o2 = int16_t(v[2]);
         rec->gas.ext_o2 = int16_t(v[3]);
-        request->code = ZT620C_REQ_GAS_SET;
-        request->param1 = &rec->gas;
+        drvprobe_request_set(request, dev_request_make<zt620c_gas_set_request>(&r.gas));
     } else if (verb == "init" && model == probe_d) {
         if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
-        request->code = ZT620D_REQ_DEVICE_INIT;
+        drvprobe_request_set(request, dev_request_make<zt620d_device_init_request>());
     } else if (verb == "memory" && model == probe_d) {
         int64_t size = 4096;
         if (left > 1 || (left == 1 && !drvprobe_number(args[0], 1, 65536, &size, error))) {
@@ -251,8 +248,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         }
         rec->memory.resize(size_t(size));
         rec->memory_request = {rec->memory.data(), uint32_t(size), 0};
-        request->code = ZT620D_REQ_MEMORY_READ;
-        request->param2 = &rec->memory_request;
+        drvprobe_request_set(request, dev_request_make<zt620d_memory_read_request>(&r.memory_request));
     } else {
         *error = "unknown request \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;
@@ -322,21 +318,20 @@ int probe_zt620_prepare(void *context, drvprobe_request_t *request) {
     const dev_driver_t *driver = rec->model == probe_c   ? &dev_zt620c_driver
                                  : rec->model == probe_d ? &dev_zt620d_driver
                                                          : &dev_zt620e_driver;
-    auto call = [&](uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t q{code, p1, p2, nullptr, nullptr, nullptr};
-        return driver->call(context, &q);
-    };
     if (rec->needs_layout) {
         if (rec->layout >= 0) {
             c->layout = uint8_t(rec->layout);
         } else {
-            int rc = call(ZT62X_REQ_IDENT, nullptr, &rec->ident);
+            int rc = dev_request_run<zt62x_ident_request>(*driver, context, &rec->ident);
             if (rc != 0) return rc;
         }
     }
     if (!rec->settings_write) return 0;
     if (rec->model != probe_e) {
-        int rc = call(k_probe_codes[rec->model].settings_read, nullptr, request->param1);
+        int rc = rec->model == probe_c ? dev_request_run<zt620c_settings_read_request>(
+                                             *driver, context, &rec->c_settings)
+                                       : dev_request_run<zt620d_settings_read_request>(
+                                             *driver, context, &rec->d_settings);
         if (rc != 0) return rc;
     }
     for (const probe_zt620_edit &e : rec->edits) {

@@ -122,10 +122,7 @@ TEST_F(DrvprobeZt620aEmu, BothClockOrdersReachTheController) {
         std::string error;
         ASSERT_EQ(
             drvprobe_parse_words(drvprobe_row_zt620a, {"12", c.word, "1700000000"}, &r, &error), 0);
-        dev_driver_request_t q{};
-        q.code = r.code;
-        q.param1 = r.param1;
-        q.param2 = r.param2;
+        dev_driver_request_t q = drvprobe_call_record(r);
         ASSERT_EQ(0, dev_zt620a_driver.call(ctx, &q));
         std::vector<std::string> received;
         emu_->with_bus(

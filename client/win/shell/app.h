@@ -194,6 +194,10 @@ class CApp : public QObject, public CMainFrameHost {
     QString GetFirstLoggedUser();
     QString GetCameraFolder(const QString &site_name, bool local_mode) const;
 
+    // options sheet: the user options edited on the sheet opened at page (0 the first);
+    // on OK written back, "vqxc.cfg" saved, every view told to redraw and the title rebuilt.
+    void OpenOptions(int page);
+
     QWidget *SetCurrentView(QWidget *view);
     QWidget *CurrentView() const { return current_view_; }
     // While a view profile is applied: the record of the window being opened (views read it

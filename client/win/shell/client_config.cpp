@@ -507,12 +507,13 @@ void CClientConfig::EnableAdminPassword(int enable) {
 
 namespace {
 
-cfg_node_t *client_config_customize_find(const cfg_node_t *tree, int id) {
+// The first child of section whose "id" is id; a child without "id" never matches.
+cfg_node_t *client_config_customize_find(const cfg_node_t *tree, const char *section, int id) {
     cfg_iter_t it;
-    if (!cfg_children_begin(tree, "customize_options/graph", &it)) return nullptr;
+    if (!cfg_children_begin(tree, section, &it)) return nullptr;
     while (void *item = cfg_iter_next_item(&it)) {
         auto *node = static_cast<cfg_node_t *>(item);
-        const char *v = cfg_get_value(tree, node, "id");
+        const char *v = cfg_get_value(tree, node, client_cfg::kCustomizeId.key);
         if (v && ConfigTextToInt(v) == id) return node;
     }
     return nullptr;
@@ -520,25 +521,32 @@ cfg_node_t *client_config_customize_find(const cfg_node_t *tree, int id) {
 
 } // namespace
 
+const char *CClientConfig::GetCustomizeSection(int kind) {
+    return kind == 0 ? client_cfg::kCustomizeId.section : nullptr;
+}
+
 bool CClientConfig::GetCustomizeEnable(int kind, int id, bool def) const {
-    if (kind != 0) return def;
-    const cfg_node_t *node = client_config_customize_find(&m_tree, id);
+    const char *section = GetCustomizeSection(kind);
+    if (!section) return def;
+    const cfg_node_t *node = client_config_customize_find(&m_tree, section, id);
     if (!node) return def;
-    const char *v = cfg_get_value(&m_tree, node, "enable");
+    const char *v = cfg_get_value(&m_tree, node, client_cfg::kCustomizeEnable.key);
     return v ? ConfigTextToInt(v) != 0 : def;
 }
 
 void CClientConfig::SetCustomizeEnable(int kind, int id, bool enable) {
-    if (kind != 0) return;
-    if (cfg_node_t *node = client_config_customize_find(&m_tree, id)) {
-        cfg_set_int(&m_tree, node, "enable", enable ? 1 : 0);
+    const char *section = GetCustomizeSection(kind);
+    if (!section) return;
+    if (cfg_node_t *node = client_config_customize_find(&m_tree, section, id)) {
+        cfg_set_int(&m_tree, node, client_cfg::kCustomizeEnable.key, enable ? 1 : 0);
         return;
     }
-    cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, "customize_options/graph");
+    // A new child under the smallest free number from 1 upward.
+    cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, section);
     unsigned n = 1;
     while (parent && cfg_find_node(&m_tree, parent, std::to_string(n).c_str()))
         n++;
-    std::string section = "customize_options/graph/" + std::to_string(n);
-    SetInt(section.c_str(), "id", id);
-    SetInt(section.c_str(), "enable", enable ? 1 : 0);
+    const std::string child = std::string(section) + "/" + std::to_string(n);
+    SetInt(child.c_str(), client_cfg::kCustomizeId.key, id);
+    SetInt(child.c_str(), client_cfg::kCustomizeEnable.key, enable ? 1 : 0);
 }

@@ -109,6 +109,8 @@ class CClientConfig : public CConfigTree {
     // default, nothing stored).
     bool GetCustomizeEnable(int kind, int id, bool def) const;
     void SetCustomizeEnable(int kind, int id, bool enable);
+    // The section of a kind's choice: "customize_options/graph" for kind 0, null for others.
+    static const char *GetCustomizeSection(int kind);
 
     // Fields, with the keys they mirror (shell/client_settings.h).
     std::string m_adminDigest;                                                      // kAdminDigest

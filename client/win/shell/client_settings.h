@@ -54,6 +54,11 @@ constexpr text_setting kMapServerAddress{"map", "server_address", ""};
 constexpr int_setting kMapServerPort{"map", "server_port", 80};
 constexpr int_setting kMapValid{"map", "valid", 0};
 
+// tool-bar choice: the keys of each numbered child of the chart's section (kind 0), one item's
+// choice each.
+constexpr int_setting kCustomizeId{"customize_options/graph", "id", 0};
+constexpr int_setting kCustomizeEnable{"customize_options/graph", "enable", 0};
+
 // The view profile applied at start.
 constexpr text_setting kDefaultProfile{"profiles", "default_view", ""};
 

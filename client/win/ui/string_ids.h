@@ -411,11 +411,18 @@ constexpr unsigned IDS_VAR_ALIAS_4581 = 4581;
 constexpr unsigned IDS_VAR_ALIAS_4582 = 4582;
 constexpr unsigned IDS_VAR_ALIAS_4583 = 4583;
 
+
+// shell: options sheet and tool-bar choice
+constexpr unsigned IDS_OPTIONS_CAPTION = 1490;
+constexpr unsigned IDS_CUSTOMIZE_NAME = 4940;
+constexpr unsigned IDS_CUSTOMIZE_GROUP_BASIC = 4941;
+constexpr unsigned IDS_CUSTOMIZE_GROUP_TIME = 4942;
+constexpr unsigned IDS_CUSTOMIZE_GROUP_OTHER = 4943;
+
 // shell: view profiles
 constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;
 constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;
 constexpr unsigned IDS_PROFILE_VIEW_NAME_EMPTY = 248;
 constexpr unsigned IDS_PROFILE_VIEW_REPLACE_ASK = 655;
 constexpr unsigned IDS_PROFILE_VIEW_DELETE_ASK = 2696;
-
 } // namespace vqxw

@@ -475,6 +475,12 @@ const string_row strings_rows[] = {
     {32885, u8"Eksport\nEksport danych do pliku CSV"},
     {57607, u8"Drukuj\nDrukuj"},
     {57609, u8"Pokaż podgląd wydruku\nPodgląd wydruku"},
+    // shell: options sheet and tool-bar choice
+    {IDS_OPTIONS_CAPTION, u8"Opcje"},
+    {IDS_CUSTOMIZE_NAME, u8"Nazwa"},
+    {IDS_CUSTOMIZE_GROUP_BASIC, u8"Podstawowe"},
+    {IDS_CUSTOMIZE_GROUP_TIME, u8"Czas"},
+    {IDS_CUSTOMIZE_GROUP_OTHER, u8"Pozostałe"},
     // shell: view profiles
     {IDS_PROFILE_VIEW_PROPOSAL, u8"Widok"},
     {IDS_PROFILE_VIEW_NAME_TAKEN, u8"Podana nazwa już istnieje w konfiguracji widoków. Należy podać nową nazwę schematu widoków."},

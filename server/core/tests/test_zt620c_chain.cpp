@@ -14,6 +14,7 @@
 #include "chain_class.h"
 #include "chain_engine.h"
 #include "devices/device.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "pty_pair.h"
@@ -32,17 +33,10 @@ int zt620cchain_query(vqxs_device_t *device, int32_t code, void *arg) {
     if (code != VQXS_QUERY_POLL) return VQXS_E_NOT_SUPPORTED;
     auto *poll = static_cast<vqxs_device_poll_t *>(arg);
     poll->interval_ms = 200;
-    vqxs_device_request_t request = poll->request;
     zt62x_ident_t ident{};
     zt620c_state_t state{};
-    request.code = ZT62X_REQ_IDENT;
-    request.param2 = &ident;
-    rc = vqxs_device_call(device, &request);
-    if (rc == 0) {
-        request.code = ZT620C_REQ_STATE;
-        request.param2 = &state;
-        rc = vqxs_device_call(device, &request);
-    }
+    rc = vqxs_device_call_on<zt62x_ident_request>(device, poll->request, &ident);
+    if (rc == 0) rc = vqxs_device_call_on<zt620c_state_request>(device, poll->request, &state);
     if (rc != 0) return vqxs_device_comm_error(device, rc);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
 }

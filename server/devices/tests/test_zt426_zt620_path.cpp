@@ -70,7 +70,7 @@ TEST(Zt426Zt620Path, AControllerBehindTheModuleIsPolledOnTheSameLine) {
 
     for (int round = 0; round < 2; round++) {
         zt62x_ident_t id{};
-        dev_driver_request_t qc{ZT62X_REQ_IDENT, nullptr, &id, nullptr, nullptr, nullptr};
+        dev_driver_request_t qc = dev_request_make<zt620a_ident_request>(&id);
         EXPECT_EQ(dev_zt620a_driver.call(controller, &qc), 0) << round;
         EXPECT_EQ(id.model, 'A') << round;
         zt426_reading_t r{};

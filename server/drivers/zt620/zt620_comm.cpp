@@ -846,36 +846,37 @@ int firmware(zt620_comm_t *c, const zt62x_firmware_t *fw, zt62x_flash_error_t *r
     return scratch.rom_major <= 3 ? f.old() : f.current();
 }
 
-int common_request(zt620_comm_t *c, dev_driver_request_t *q) {
-    switch (q->code) {
-    case ZT62X_REQ_CMD229: {
-        zt620_packet_t p;
-        zt620_packet_clear(&p);
-        zt620_packet_create(c, &p, c->address, k_cmd_229, 0, nullptr, 0);
-        return zt620_comm_tx(c, &p, 0);
-    }
-    case ZT62X_REQ_BOOT_IDENT:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return boot_ident(c, static_cast<zt62x_ident_t *>(q->param2));
-    case ZT62X_REQ_CLOCK_GET:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return clock_get(c, static_cast<uint32_t *>(q->param2));
-    case ZT62X_REQ_CLOCK_SET:
-        if (q->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return clock_set(c, *static_cast<const uint32_t *>(q->param1));
-    case ZT62X_REQ_FIRMWARE:
-        return firmware(c, static_cast<const zt62x_firmware_t *>(q->param1),
-                        static_cast<zt62x_flash_error_t *>(q->param2));
-    case ZT62X_REQ_IDENT:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return ident(c, static_cast<zt62x_ident_t *>(q->param2));
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+// ---- the common requests' rows ------------------------------------------------------------
+
+int common_cmd229_row(zt620_comm_t *c) {
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    zt620_packet_create(c, &p, c->address, k_cmd_229, 0, nullptr, 0);
+    return zt620_comm_tx(c, &p, 0);
 }
+int common_boot_ident_row(zt620_comm_t *c, zt62x_ident_t &id) { return boot_ident(c, &id); }
+int common_clock_get_row(zt620_comm_t *c, uint32_t &time) { return clock_get(c, &time); }
+int common_clock_set_row(zt620_comm_t *c, const uint32_t &time) { return clock_set(c, time); }
+int common_firmware_row(zt620_comm_t *c, const zt62x_firmware_t &fw, zt62x_flash_error_t &result) {
+    return firmware(c, &fw, &result);
+}
+int common_ident_row(zt620_comm_t *c, zt62x_ident_t &id) { return ident(c, &id); }
+
+using zt62x_rows = dev_requests<zt620_comm_t>;
+constexpr dev_request_row_t zt62x_request_rows[] = {
+    zt62x_rows::row<zt62x_cmd229_request, common_cmd229_row>(),
+    zt62x_rows::row<zt62x_boot_ident_request, common_boot_ident_row>(),
+    zt62x_rows::row<zt62x_clock_get_request, common_clock_get_row>(),
+    zt62x_rows::row<zt62x_clock_set_request, common_clock_set_row>(),
+    zt62x_rows::row<zt62x_firmware_request, common_firmware_row>(),
+    zt62x_rows::row<zt62x_ident_request, common_ident_row>(),
+};
 
 } // namespace
 
 // ---- descriptor operations -----------------------------------------------------------------
+
+const dev_request_table_t zt62x_requests = dev_request_table("zt620", zt62x_request_rows);
 
 int dev_zt620_init(void *context) {
     if (context == nullptr) return SYS_ERROR_INVALID_PARAMETER;
@@ -914,7 +915,7 @@ int dev_zt62x_call(void *context, dev_driver_request_t *request) {
     if (c == nullptr || request == nullptr || c->comm == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     c->callback = request->callback;
     c->user = request->user;
-    return with_channel_locked(c, [&] { return common_request(c, request); });
+    return with_channel_locked(c, [&] { return dev_request_call(&zt62x_requests, c, request); });
 }
 
 const dev_driver_t dev_zt62x_driver = {

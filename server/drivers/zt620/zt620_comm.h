@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 
 struct comm_device_t;
@@ -47,7 +48,7 @@ struct comm_device_t;
 // attempt, so that a babbling line cannot hold the bus for ever.
 #define ZT620_BAD_CHUNKS_SKIPPED 3
 
-// Common requests of every model (dev_zt62x_call).
+// Common requests of every model (dev_zt62x_call, a table of typed rows: the kinds below).
 #define ZT62X_REQ_CMD229 1     // header-only packet command 229, no answer awaited
 #define ZT62X_REQ_BOOT_IDENT 2 // param2: zt62x_ident_t (ROM part)
 #define ZT62X_REQ_CLOCK_GET 3  // param2: uint32_t seconds since 1970 (UTC fields, no zone)
@@ -120,6 +121,15 @@ typedef struct zt62x_firmware_t {
     const uint8_t *image;
     uint32_t length;
 } zt62x_firmware_t;
+
+// The common requests as kinds (common/driver_request.h): their codes with their records.
+using zt62x_cmd229_request = dev_request<ZT62X_REQ_CMD229>;
+using zt62x_boot_ident_request = dev_request<ZT62X_REQ_BOOT_IDENT, dev_none, zt62x_ident_t>;
+using zt62x_clock_get_request = dev_request<ZT62X_REQ_CLOCK_GET, dev_none, uint32_t>;
+using zt62x_clock_set_request = dev_request<ZT62X_REQ_CLOCK_SET, uint32_t>;
+using zt62x_firmware_request =
+    dev_request<ZT62X_REQ_FIRMWARE, zt62x_firmware_t, zt62x_flash_error_t>;
+using zt62x_ident_request = dev_request<ZT62X_REQ_IDENT, dev_none, zt62x_ident_t>;
 
 // The shared first part of every ZT620-family driver context. A model driver derives its
 // context from it (struct zt620a_ctx_t : zt620_comm_t) and names it with VQX_CONTEXT.
@@ -200,8 +210,13 @@ int dev_zt620_fini(void *context);
 // open->param points to the decimal bus address 0-99 as a uint32_t (null: 0).
 int dev_zt620_open(void *context, const dev_driver_open_t *open);
 int dev_zt620_close(void *context);
-// The common requests 1-6 (other codes 87), with the channel locked for the whole request.
+// The common requests 1-6 from their table (zt62x_requests), with the channel locked for the
+// whole request: a code without a row and records of other sizes are 87 before anything is
+// sent. The request's callback becomes the context's.
 int dev_zt62x_call(void *context, dev_driver_request_t *request);
+// The table of the common requests, made once for the family: a model's call answers the codes
+// of its own table and hands every other code to dev_zt62x_call.
+extern const dev_request_table_t zt62x_requests;
 
 // Debug trace category "zt620".
 int zt620_trace_category();

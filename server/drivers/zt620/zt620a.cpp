@@ -15,11 +15,6 @@ constexpr int k_error_layout = SYS_E_INTERNAL;
 constexpr uint32_t k_slow_timeout_ms = 30000;
 constexpr uint32_t k_init_pause_ms = 10000;
 
-int common(zt620_comm_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t q{code, p1, p2, c->callback, c->user, nullptr};
-    return dev_zt62x_call(c, &q);
-}
-
 // One sum-mode exchange whose answer is dropped.
 int order(zt620_comm_t *c, uint8_t command, const void *data, uint32_t size, uint8_t answer,
           uint32_t timeout = 0) {
@@ -28,7 +23,7 @@ int order(zt620_comm_t *c, uint8_t command, const void *data, uint32_t size, uin
 
 // Identification with the model check: a valid application must be a ZT620A of layout 1-8.
 int identify(zt620_comm_t *c, zt62x_ident_t *id) {
-    const int r = common(c, ZT62X_REQ_IDENT, nullptr, id);
+    const int r = zt62x_common(c, dev_request_make<zt62x_ident_request>(id));
     if (r != 0) return r;
     zt62x_model_check(c, id, 'A', 1, 8);
     return 0;
@@ -66,50 +61,46 @@ int settings_write(zt620_comm_t *c, const zt620a_settings_t *in) {
     return order(c, 69, block, zt620a_settings_size(c->layout), 70, k_slow_timeout_ms);
 }
 
-int clock_set(zt620_comm_t *c, const uint32_t *when) {
-    if (when == nullptr || *when == 0xFFFFFFFFu) return SYS_ERROR_INVALID_PARAMETER;
+int zt620a_clock_set(zt620a_ctx_t *c, const uint32_t &when) {
+    if (when == 0xFFFFFFFFu) return SYS_ERROR_INVALID_PARAMETER;
     uint8_t data[ZT62X_CLOCK_BYTES];
-    const int r = zt62x_clock_bytes(*when, data);
+    const int r = zt62x_clock_bytes(when, data);
     if (r != 0) return r;
     return order(c, 71, data, sizeof data, 72);
 }
 
-int log_read(zt620_comm_t *c, const zt620a_log_request_t *q, zt620a_log_answer_t *a) {
-    if (q == nullptr || a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+int zt620a_log_read(zt620a_ctx_t *c, const zt620a_log_request_t &q, zt620a_log_answer_t &a) {
     uint8_t data[ZT62X_LOG_RANGE_BYTES];
-    zt62x_log_range_bytes(q, data);
+    zt62x_log_range_bytes(&q, data);
     return zt62x_exchange(c, 73, sizeof data, data, 74, -1, c->timeout,
-                          [c, a](const uint8_t *answer, uint32_t size) {
-                              return zt620a_log_parse(c, answer, size, a);
+                          [c, &a](const uint8_t *answer, uint32_t size) {
+                              return zt620a_log_parse(c, answer, size, &a);
                           });
 }
 
-int outside_air(zt620_comm_t *c, const int16_t *values) {
-    if (values == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    const uint8_t data[4] = {uint8_t(uint16_t(values[0]) >> 8), uint8_t(values[0]), uint8_t(uint16_t(values[1]) >> 8),
-                             uint8_t(values[1])};
+int zt620a_outside_air(zt620a_ctx_t *c, const zt62x_outside_air_t &air) {
+    const uint8_t data[4] = {uint8_t(uint16_t(air.rh) >> 8), uint8_t(air.rh), uint8_t(uint16_t(air.t) >> 8),
+                             uint8_t(air.t)};
     return order(c, 79, data, sizeof data, 80);
 }
 
-int device_init(zt620_comm_t *c) {
+int zt620a_device_init(zt620a_ctx_t *c) {
     const int r = order(c, 81, nullptr, 0, 82, k_slow_timeout_ms);
     // The controller restarts its process: give it the time whatever it answered.
     sys_sleep(k_init_pause_ms);
     return r;
 }
 
-int log_free(zt620a_log_answer_t *a) {
-    if (a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    delete[] a->records;
-    a->records = nullptr;
-    a->record_count = 0;
+int zt620a_log_free(zt620a_ctx_t *, zt620a_log_answer_t &a) {
+    delete[] a.records;
+    a.records = nullptr;
+    a.record_count = 0;
     return 0;
 }
 
-int gas_set(zt620_comm_t *c, const vqxs_zt62x_gas_set_t *g) {
-    if (g == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    const uint8_t data[6] = {uint8_t(g->internal), uint8_t(uint16_t(g->int_co2) >> 8), uint8_t(g->int_co2),
-                             uint8_t(g->external), uint8_t(uint16_t(g->ext_co2) >> 8), uint8_t(g->ext_co2)};
+int zt620a_gas_set(zt620a_ctx_t *c, const vqxs_zt62x_gas_set_t &g) {
+    const uint8_t data[6] = {uint8_t(g.internal), uint8_t(uint16_t(g.int_co2) >> 8), uint8_t(g.int_co2),
+                             uint8_t(g.external), uint8_t(uint16_t(g.ext_co2) >> 8), uint8_t(g.ext_co2)};
     return order(c, 77, data, sizeof data, 78);
 }
 
@@ -136,6 +127,39 @@ int firmware_update(zt620_comm_t *c, dev_driver_request_t *request) {
     return settings_write(c, &s);
 }
 
+// ---- the rows ----
+
+int zt620a_firmware_row(zt620a_ctx_t *c, const zt62x_firmware_t &, zt62x_flash_error_t &,
+                 dev_driver_request_t *request) {
+    return firmware_update(c, request);
+}
+int zt620a_ident_row(zt620a_ctx_t *c, zt62x_ident_t &id) { return identify(c, &id); }
+int zt620a_state_row(zt620a_ctx_t *c, zt620a_state_t &out) { return state_read(c, &out); }
+int zt620a_settings_read_row(zt620a_ctx_t *c, zt620a_settings_t &out) { return settings_read(c, &out); }
+int zt620a_settings_write_row(zt620a_ctx_t *c, const zt620a_settings_t &in) {
+    return settings_write(c, &in);
+}
+int zt620a_log_erase_row(zt620a_ctx_t *c) { return order(c, 75, nullptr, 0, 76); }
+int zt620a_memory_row(zt620a_ctx_t *c, zt620a_memory_t &m) { return zt62x_memory_read(c, m, c->timeout); }
+
+using zt620a_rows = dev_requests<zt620a_ctx_t>;
+constexpr dev_request_row_t zt620a_request_rows[] = {
+    zt620a_rows::row<zt620a_firmware_request, zt620a_firmware_row>(),
+    zt620a_rows::row<zt620a_ident_request, zt620a_ident_row>(),
+    zt620a_rows::row<zt620a_state_request, zt620a_state_row>(),
+    zt620a_rows::row<zt620a_settings_read_request, zt620a_settings_read_row>(),
+    zt620a_rows::row<zt620a_settings_write_request, zt620a_settings_write_row>(),
+    zt620a_rows::row<zt620a_clock_set_request, zt620a_clock_set>(),
+    zt620a_rows::row<zt620a_log_read_request, zt620a_log_read>(),
+    zt620a_rows::row<zt620a_log_erase_request, zt620a_log_erase_row>(),
+    zt620a_rows::row<zt620a_outside_air_request, zt620a_outside_air>(),
+    zt620a_rows::row<zt620a_init_request, zt620a_device_init>(),
+    zt620a_rows::row<zt620a_memory_request, zt620a_memory_row>(),
+    zt620a_rows::row<zt620a_log_free_request, zt620a_log_free>(),
+    zt620a_rows::row<zt620a_gas_set_request, zt620a_gas_set>(),
+};
+constexpr dev_request_table_t zt620a_requests = dev_request_table("zt620a", zt620a_request_rows);
+
 } // namespace
 
 int dev_zt620a_call(void *context, dev_driver_request_t *q) {
@@ -143,32 +167,7 @@ int dev_zt620a_call(void *context, dev_driver_request_t *q) {
     if (c == nullptr || q == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     c->callback = q->callback;
     c->user = q->user;
-    switch (q->code) {
-    case ZT620A_REQ_FIRMWARE: return firmware_update(c, q);
-    case ZT620A_REQ_IDENT:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return identify(c, static_cast<zt62x_ident_t *>(q->param2));
-    case ZT620A_REQ_STATE:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return state_read(c, static_cast<zt620a_state_t *>(q->param2));
-    case ZT620A_REQ_SETTINGS_READ:
-        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return settings_read(c, static_cast<zt620a_settings_t *>(q->param2));
-    case ZT620A_REQ_SETTINGS_WRITE:
-        if (q->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return settings_write(c, static_cast<const zt620a_settings_t *>(q->param1));
-    case ZT620A_REQ_CLOCK_SET: return clock_set(c, static_cast<const uint32_t *>(q->param1));
-    case ZT620A_REQ_LOG_READ:
-        return log_read(c, static_cast<const zt620a_log_request_t *>(q->param1),
-                        static_cast<zt620a_log_answer_t *>(q->param2));
-    case ZT620A_REQ_LOG_ERASE: return order(c, 75, nullptr, 0, 76);
-    case ZT620A_REQ_OUTSIDE_AIR: return outside_air(c, static_cast<const int16_t *>(q->param1));
-    case ZT620A_REQ_INIT: return device_init(c);
-    case ZT620A_REQ_MEMORY: return zt62x_memory_read(c, static_cast<zt620a_memory_t *>(q->param2), c->timeout);
-    case ZT620A_REQ_LOG_FREE: return log_free(static_cast<zt620a_log_answer_t *>(q->param2));
-    case ZT620A_REQ_GAS_SET: return gas_set(c, static_cast<const vqxs_zt62x_gas_set_t *>(q->param1));
-    default: return dev_zt62x_call(c, q);
-    }
+    return zt62x_model_call(c, q, &zt620a_requests);
 }
 
 int dev_zt620b_call(void *context, dev_driver_request_t *q) {

@@ -26,7 +26,7 @@
 #define ZT620A_REQ_CLOCK_SET 10     // param1: uint32_t seconds since 1970
 #define ZT620A_REQ_LOG_READ 11      // param1: zt620a_log_request_t, param2: zt620a_log_answer_t
 #define ZT620A_REQ_LOG_ERASE 12
-#define ZT620A_REQ_OUTSIDE_AIR 13   // param1: int16_t[2] humidity, temperature (tenths)
+#define ZT620A_REQ_OUTSIDE_AIR 13   // param1: zt62x_outside_air_t
 #define ZT620A_REQ_INIT 14
 #define ZT620A_REQ_MEMORY 15        // param2: zt620a_memory_t
 #define ZT620A_REQ_LOG_FREE 16      // param2: zt620a_log_answer_t
@@ -198,6 +198,32 @@ typedef struct vqxs_zt62x_gas_set_t {
     int16_t ext_o2;
 } vqxs_zt62x_gas_set_t;
 
+// The outside air a model takes (the ZT620A's and ZT620C's request 13): humidity and
+// temperature in tenths, as a ZT652 reads them.
+typedef struct zt62x_outside_air_t {
+    int16_t rh;
+    int16_t t;
+} zt62x_outside_air_t;
+
+// The ZT620A's requests as kinds (common/driver_request.h); 1-4 are the common ones
+// (zt620_comm.h), 5 and 6 the common ones with the ZT620A's steps around them.
+using zt620a_firmware_request =
+    dev_request<ZT620A_REQ_FIRMWARE, zt62x_firmware_t, zt62x_flash_error_t>;
+using zt620a_ident_request = dev_request<ZT620A_REQ_IDENT, dev_none, zt62x_ident_t>;
+using zt620a_state_request = dev_request<ZT620A_REQ_STATE, dev_none, zt620a_state_t>;
+using zt620a_settings_read_request =
+    dev_request<ZT620A_REQ_SETTINGS_READ, dev_none, zt620a_settings_t>;
+using zt620a_settings_write_request = dev_request<ZT620A_REQ_SETTINGS_WRITE, zt620a_settings_t>;
+using zt620a_clock_set_request = dev_request<ZT620A_REQ_CLOCK_SET, uint32_t>;
+using zt620a_log_read_request =
+    dev_request<ZT620A_REQ_LOG_READ, zt620a_log_request_t, zt620a_log_answer_t>;
+using zt620a_log_erase_request = dev_request<ZT620A_REQ_LOG_ERASE>;
+using zt620a_outside_air_request = dev_request<ZT620A_REQ_OUTSIDE_AIR, zt62x_outside_air_t>;
+using zt620a_init_request = dev_request<ZT620A_REQ_INIT>;
+using zt620a_memory_request = dev_request<ZT620A_REQ_MEMORY, dev_none, zt620a_memory_t>;
+using zt620a_log_free_request = dev_request<ZT620A_REQ_LOG_FREE, dev_none, zt620a_log_answer_t>;
+using zt620a_gas_set_request = dev_request<ZT620A_REQ_GAS_SET, vqxs_zt62x_gas_set_t>;
+
 // The ZT620A driver context.
 struct zt620a_ctx_t : zt620_comm_t {
     int16_t last_analog_out = 0; // under `lock`
@@ -237,6 +263,9 @@ uint16_t zt620_packed10(const uint8_t *group, unsigned k);
 // The "0-10V" sub-channel's read: request code 2 gives last_analog_out.
 int dev_zt620a_analog_read(void *module, void *sub, uint32_t *code, void *value, int32_t timeout_ms);
 
+// The ZT620A's requests from its table of typed rows, the other codes from the common one:
+// records of other sizes and codes without a row are 87 before anything is sent. The ZT620B
+// answers the common requests only.
 int dev_zt620a_call(void *context, dev_driver_request_t *request);
 int dev_zt620b_call(void *context, dev_driver_request_t *request);
 

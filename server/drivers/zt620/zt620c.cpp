@@ -263,83 +263,73 @@ void zt620c_log_free(zt620c_log_answer_t *answer) {
 
 namespace {
 
-int zt620c_state_read(zt620c_ctx_t *c, zt620c_state_t *state) {
-    if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+int zt620c_state_read(zt620c_ctx_t *c, zt620c_state_t &state) {
     int rc = zt62x_exchange(c, 65, 0, nullptr, 66, ZT620C_STATE_SIZE, 0,
-                            [state](const uint8_t *data, uint32_t) {
-                                zt620c_state_from_wire(data, state);
+                            [&state](const uint8_t *data, uint32_t) {
+                                zt620c_state_from_wire(data, &state);
                                 return 0;
                             });
     if (rc != 0) return rc;
     sys::mutex_guard guard(&c->lock);
-    c->zt944_reading = state->zt944;
+    c->zt944_reading = state.zt944;
     c->zt944_valid = 1;
     return 0;
 }
 
-int zt620c_settings_read(zt620c_ctx_t *c, zt620c_settings_t *settings) {
+int zt620c_settings_read(zt620c_ctx_t *c, zt620c_settings_t &settings) {
     const size_t size = zt620c_settings_size(c->layout);
     if (size == 0) return SYS_E_INTERNAL;
-    if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return zt62x_exchange(c, 67, 0, nullptr, 68, int32_t(size), 0,
-                          [settings, size](const uint8_t *data, uint32_t) {
-                              zt620c_settings_from_wire(data, size, settings);
+                          [&settings, size](const uint8_t *data, uint32_t) {
+                              zt620c_settings_from_wire(data, size, &settings);
                               return 0;
                           });
 }
 
-int zt620c_settings_write(zt620c_ctx_t *c, const zt620c_settings_t *settings) {
+int zt620c_settings_write(zt620c_ctx_t *c, const zt620c_settings_t &settings) {
     const size_t size = zt620c_settings_size(c->layout);
     if (size == 0) return SYS_E_INTERNAL;
-    if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     uint8_t block[ZT620C_SETTINGS_SIZE_2];
-    zt620c_settings_to_wire(settings, block, size);
+    zt620c_settings_to_wire(&settings, block, size);
     return zt62x_exchange_empty(c, 69, uint32_t(size), block, 70, 30000);
 }
 
-int zt620c_call(zt620c_ctx_t *c, dev_driver_request_t *r) {
-    switch (r->code) {
-    case ZT62X_REQ_IDENT: {
-        int rc = dev_zt62x_call(c, r);
-        if (rc == 0 && r->param2 != nullptr)
-            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'C', 1, 2);
-        return rc;
-    }
-    case ZT620C_REQ_STATE:
-        return zt620c_state_read(c, static_cast<zt620c_state_t *>(r->param2));
-    case ZT620C_REQ_SETTINGS_READ:
-        return zt620c_settings_read(c, static_cast<zt620c_settings_t *>(r->param2));
-    case ZT620C_REQ_SETTINGS_WRITE:
-        return zt620c_settings_write(c, static_cast<const zt620c_settings_t *>(r->param1));
-    case ZT620C_REQ_CLOCK_SET:
-        return zt62x_clock_set(c, r->param1, 71, 72);
-    case ZT620C_REQ_LOG_READ:
-        return zt62x_log_read<zt620c_log_answer_t>(c, r, 73, 74, zt620c_log_parse);
-    case ZT620C_REQ_LOG_ERASE:
-        return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
-    case ZT620C_REQ_OUTSIDE_AIR: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        const auto *air = static_cast<const int16_t *>(r->param1);
-        uint8_t data[4];
-        vqx::put_be16(data, uint16_t(air[0]));
-        vqx::put_be16(data + 2, uint16_t(air[1]));
-        return zt62x_exchange_empty(c, 79, sizeof data, data, 80, 0);
-    }
-    case ZT620C_REQ_DEVICE_INIT:
-        return 0;
-    case ZT620C_REQ_LOG_FREE:
-        zt620c_log_free(static_cast<zt620c_log_answer_t *>(r->param2));
-        return 0;
-    case ZT620C_REQ_GAS_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t data[ZT62X_GAS_BYTES];
-        zt62x_gas_o2_bytes(static_cast<const vqxs_zt62x_gas_set_t *>(r->param1), data);
-        return zt62x_exchange_empty(c, 77, sizeof data, data, 78, 0);
-    }
-    default:
-        return dev_zt62x_call(c, r);
-    }
+int zt620c_outside_air(zt620c_ctx_t *c, const zt62x_outside_air_t &air) {
+    uint8_t data[4];
+    vqx::put_be16(data, uint16_t(air.rh));
+    vqx::put_be16(data + 2, uint16_t(air.t));
+    return zt62x_exchange_empty(c, 79, sizeof data, data, 80, 0);
 }
+
+// Nothing to do on this model.
+int zt620c_device_init(zt620c_ctx_t *) {
+    return 0;
+}
+
+int zt620c_gas_set(zt620c_ctx_t *c, const vqxs_zt62x_gas_set_t &gas) {
+    uint8_t data[ZT62X_GAS_BYTES];
+    zt62x_gas_o2_bytes(&gas, data);
+    return zt62x_exchange_empty(c, 77, sizeof data, data, 78, 0);
+}
+
+using zt620c_rows = dev_requests<zt620c_ctx_t>;
+constexpr dev_request_row_t zt620c_request_rows[] = {
+    zt620c_rows::row<zt62x_ident_request, zt62x_ident_row<zt620c_ctx_t, 'C', 1, 2>>(),
+    zt620c_rows::row<zt620c_state_request, zt620c_state_read>(),
+    zt620c_rows::row<zt620c_settings_read_request, zt620c_settings_read>(),
+    zt620c_rows::row<zt620c_settings_write_request, zt620c_settings_write>(),
+    zt620c_rows::row<zt620c_clock_set_request, zt62x_clock_set_row<zt620c_ctx_t, 71, 72>>(),
+    zt620c_rows::row<zt620c_log_read_request,
+                     zt62x_log_read_row<zt620c_ctx_t, zt620c_log_answer_t, 73, 74,
+                                        zt620c_log_parse>>(),
+    zt620c_rows::row<zt620c_log_erase_request, zt62x_order_row<zt620c_ctx_t, 75, 76>>(),
+    zt620c_rows::row<zt620c_outside_air_request, zt620c_outside_air>(),
+    zt620c_rows::row<zt620c_device_init_request, zt620c_device_init>(),
+    zt620c_rows::row<zt620c_log_free_request,
+                     zt62x_log_free_row<zt620c_ctx_t, zt620c_log_answer_t>>(),
+    zt620c_rows::row<zt620c_gas_set_request, zt620c_gas_set>(),
+};
+constexpr dev_request_table_t zt620c_requests = dev_request_table("zt620c", zt620c_request_rows);
 
 } // namespace
 
@@ -353,7 +343,7 @@ int dev_zt620c_call(void *context, dev_driver_request_t *request) {
         sys::mutex_guard guard(&c->lock);
         c->zt944_valid = 0;
     }
-    return zt620c_call(c, request);
+    return zt62x_model_call(c, request, &zt620c_requests);
 }
 
 int dev_zt620c_zt944_init(void *, void *sub, const char *) {

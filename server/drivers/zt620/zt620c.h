@@ -158,10 +158,25 @@ void zt620c_log_free(zt620c_log_answer_t *answer);
 #define ZT620C_REQ_CLOCK_SET 10     // param1: const uint32_t, seconds since 1970
 #define ZT620C_REQ_LOG_READ 11 // param1: const zt620a_log_request_t, param2: zt620c_log_answer_t
 #define ZT620C_REQ_LOG_ERASE 12
-#define ZT620C_REQ_OUTSIDE_AIR 13 // param1: const int16_t[2], humidity then temperature
+#define ZT620C_REQ_OUTSIDE_AIR 13 // param1: const zt62x_outside_air_t
 #define ZT620C_REQ_DEVICE_INIT 14 // nothing to do on this model
 #define ZT620C_REQ_LOG_FREE 15    // param2: zt620c_log_answer_t
 #define ZT620C_REQ_GAS_SET 100    // param1: const vqxs_zt62x_gas_set_t
+
+// The ZT620C's requests as kinds (common/driver_request.h); 1-6 are the common ones
+// (zt620_comm.h), 6 with the model check.
+using zt620c_state_request = dev_request<ZT620C_REQ_STATE, dev_none, zt620c_state_t>;
+using zt620c_settings_read_request =
+    dev_request<ZT620C_REQ_SETTINGS_READ, dev_none, zt620c_settings_t>;
+using zt620c_settings_write_request = dev_request<ZT620C_REQ_SETTINGS_WRITE, zt620c_settings_t>;
+using zt620c_clock_set_request = dev_request<ZT620C_REQ_CLOCK_SET, uint32_t>;
+using zt620c_log_read_request =
+    dev_request<ZT620C_REQ_LOG_READ, zt620a_log_request_t, zt620c_log_answer_t>;
+using zt620c_log_erase_request = dev_request<ZT620C_REQ_LOG_ERASE>;
+using zt620c_outside_air_request = dev_request<ZT620C_REQ_OUTSIDE_AIR, zt62x_outside_air_t>;
+using zt620c_device_init_request = dev_request<ZT620C_REQ_DEVICE_INIT>;
+using zt620c_log_free_request = dev_request<ZT620C_REQ_LOG_FREE, dev_none, zt620c_log_answer_t>;
+using zt620c_gas_set_request = dev_request<ZT620C_REQ_GAS_SET, vqxs_zt62x_gas_set_t>;
 
 // The bus protocol's context and the controller's latest ZT944 reading, which request 7 stores
 // and the "ZT944" sub-channel reads, both under the context's lock.

@@ -136,63 +136,62 @@ namespace {
 
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r);
 
+int zt620d_state_read(zt620_comm_t *c, zt620d_state_t &state) {
+    if (c->layout != 1) return SYS_E_INTERNAL;
+    return zt62x_exchange(c, 65, 0, nullptr, 66, ZT620D_STATE_SIZE, 0,
+                          [&state](const uint8_t *data, uint32_t) {
+                              zt620d_state_from_wire(data, &state);
+                              return 0;
+                          });
+}
+
+int zt620d_settings_read(zt620_comm_t *c, zt620d_settings_t &settings) {
+    if (c->layout != 1) return SYS_E_INTERNAL;
+    return zt62x_exchange(c, 67, 0, nullptr, 68, ZT620D_SETTINGS_SIZE, 0,
+                          [&settings](const uint8_t *data, uint32_t) {
+                              return zt620d_settings_from_wire(data, &settings);
+                          });
+}
+
+int zt620d_settings_write(zt620_comm_t *c, const zt620d_settings_t &settings) {
+    if (c->layout != 1) return SYS_E_INTERNAL;
+    uint8_t block[ZT620D_SETTINGS_SIZE];
+    zt620d_settings_to_wire(&settings, block);
+    return zt62x_exchange_empty(c, 69, sizeof block, block, 70, 30000);
+}
+
+int zt620d_device_init(zt620_comm_t *c) {
+    int rc = zt62x_exchange_empty(c, 81, 0, nullptr, 82, 30000);
+    // The controller restarts after the order, answered or not.
+    sys_sleep(10000);
+    return rc;
+}
+
+int zt620d_memory_read(zt620_comm_t *c, zt620a_memory_t &memory) {
+    return zt62x_memory_read(c, memory, 0);
+}
+
+using zt620d_rows = dev_requests<zt620_comm_t>;
+constexpr dev_request_row_t zt620d_request_rows[] = {
+    zt620d_rows::row<zt62x_firmware_request, zt62x_firmware_row<zt620d_call>>(),
+    zt620d_rows::row<zt62x_ident_request, zt62x_ident_row<zt620_comm_t, 'D', 1, 1>>(),
+    zt620d_rows::row<zt620d_state_request, zt620d_state_read>(),
+    zt620d_rows::row<zt620d_settings_read_request, zt620d_settings_read>(),
+    zt620d_rows::row<zt620d_settings_write_request, zt620d_settings_write>(),
+    zt620d_rows::row<zt620d_clock_set_request, zt62x_clock_set_row<zt620_comm_t, 71, 72>>(),
+    zt620d_rows::row<zt620d_log_read_request,
+                     zt62x_log_read_row<zt620_comm_t, zt620d_log_answer_t, 73, 74,
+                                        zt620d_log_parse>>(),
+    zt620d_rows::row<zt620d_log_erase_request, zt62x_order_row<zt620_comm_t, 75, 76>>(),
+    zt620d_rows::row<zt620d_device_init_request, zt620d_device_init>(),
+    zt620d_rows::row<zt620d_memory_read_request, zt620d_memory_read>(),
+    zt620d_rows::row<zt620d_log_free_request,
+                     zt62x_log_free_row<zt620_comm_t, zt620d_log_answer_t>>(),
+};
+constexpr dev_request_table_t zt620d_requests = dev_request_table("zt620d", zt620d_request_rows);
+
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
-    switch (r->code) {
-    case ZT620D_REQ_FIRMWARE:
-        return zt62x_firmware_then_ident(c, r, zt620d_call);
-    case ZT62X_REQ_IDENT: {
-        int rc = dev_zt62x_call(c, r);
-        if (rc == 0 && r->param2 != nullptr)
-            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'D', 1, 1);
-        return rc;
-    }
-    case ZT620D_REQ_STATE: {
-        auto *state = static_cast<zt620d_state_t *>(r->param2);
-        if (c->layout != 1) return SYS_E_INTERNAL;
-        if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt62x_exchange(c, 65, 0, nullptr, 66, ZT620D_STATE_SIZE, 0,
-                              [state](const uint8_t *data, uint32_t) {
-                                  zt620d_state_from_wire(data, state);
-                                  return 0;
-                              });
-    }
-    case ZT620D_REQ_SETTINGS_READ: {
-        auto *settings = static_cast<zt620d_settings_t *>(r->param2);
-        if (c->layout != 1) return SYS_E_INTERNAL;
-        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt62x_exchange(c, 67, 0, nullptr, 68, ZT620D_SETTINGS_SIZE, 0,
-                              [settings](const uint8_t *data, uint32_t) {
-                                  return zt620d_settings_from_wire(data, settings);
-                              });
-    }
-    case ZT620D_REQ_SETTINGS_WRITE: {
-        const auto *settings = static_cast<const zt620d_settings_t *>(r->param1);
-        if (c->layout != 1) return SYS_E_INTERNAL;
-        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t block[ZT620D_SETTINGS_SIZE];
-        zt620d_settings_to_wire(settings, block);
-        return zt62x_exchange_empty(c, 69, sizeof block, block, 70, 30000);
-    }
-    case ZT620D_REQ_CLOCK_SET:
-        return zt62x_clock_set(c, r->param1, 71, 72);
-    case ZT620D_REQ_LOG_READ:
-        return zt62x_log_read<zt620d_log_answer_t>(c, r, 73, 74, zt620d_log_parse);
-    case ZT620D_REQ_LOG_ERASE:
-        return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
-    case ZT620D_REQ_DEVICE_INIT: {
-        int rc = zt62x_exchange_empty(c, 81, 0, nullptr, 82, 30000);
-        // The controller restarts after the order, answered or not.
-        sys_sleep(10000);
-        return rc;
-    }
-    case ZT620D_REQ_MEMORY_READ:
-        return zt62x_memory_read(c, static_cast<zt620a_memory_t *>(r->param2), 0);
-    case ZT620D_REQ_LOG_FREE:
-        zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
-        return 0;
-    default:
-        return dev_zt62x_call(c, r);
-    }
+    return zt62x_model_call(c, r, &zt620d_requests);
 }
 
 } // namespace

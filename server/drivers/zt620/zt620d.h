@@ -89,6 +89,20 @@ void zt620d_log_free(zt620d_log_answer_t *answer);
 #define ZT620D_REQ_MEMORY_READ 14 // param2: zt620a_memory_t; an answer longer than its buffer is 13
 #define ZT620D_REQ_LOG_FREE 15    // param2: zt620d_log_answer_t
 
+// The ZT620D's requests as kinds (common/driver_request.h); 1-6 are the common ones
+// (zt620_comm.h), 5 followed by an identification, 6 with the model check.
+using zt620d_state_request = dev_request<ZT620D_REQ_STATE, dev_none, zt620d_state_t>;
+using zt620d_settings_read_request =
+    dev_request<ZT620D_REQ_SETTINGS_READ, dev_none, zt620d_settings_t>;
+using zt620d_settings_write_request = dev_request<ZT620D_REQ_SETTINGS_WRITE, zt620d_settings_t>;
+using zt620d_clock_set_request = dev_request<ZT620D_REQ_CLOCK_SET, uint32_t>;
+using zt620d_log_read_request =
+    dev_request<ZT620D_REQ_LOG_READ, zt620a_log_request_t, zt620d_log_answer_t>;
+using zt620d_log_erase_request = dev_request<ZT620D_REQ_LOG_ERASE>;
+using zt620d_device_init_request = dev_request<ZT620D_REQ_DEVICE_INIT>;
+using zt620d_memory_read_request = dev_request<ZT620D_REQ_MEMORY_READ, dev_none, zt620a_memory_t>;
+using zt620d_log_free_request = dev_request<ZT620D_REQ_LOG_FREE, dev_none, zt620d_log_answer_t>;
+
 int dev_zt620d_call(void *context, dev_driver_request_t *request);
 
 extern const dev_driver_t dev_zt620d_driver;

@@ -179,58 +179,54 @@ namespace {
 
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r);
 
+int zt620e_state_read(zt620_comm_t *c, zt620e_state_t &state) {
+    const uint8_t layout = c->layout;
+    const size_t size = zt620e_state_size(layout);
+    if (size == 0) return SYS_E_INTERNAL;
+    return zt62x_exchange(c, 65, 0, nullptr, 66, int32_t(size), 0,
+                          [&state, layout](const uint8_t *data, uint32_t) {
+                              zt620e_state_from_wire(data, layout, &state);
+                              return 0;
+                          });
+}
+
+int zt620e_settings_write(zt620_comm_t *c, const zt620e_settings_t &settings) {
+    const size_t size = zt620e_settings_size(c->layout);
+    if (size == 0) return SYS_E_INTERNAL;
+    uint8_t block[128];
+    zt620e_settings_to_wire(&settings, c->layout, block);
+    return zt62x_exchange_empty(c, 67, uint32_t(size), block, 68, 30000);
+}
+
+// The records follow the layout the identification reported.
+int zt620e_log_read(zt620_comm_t *c, const zt620a_log_request_t &range,
+                    zt620e_log_answer_t &answer) {
+    const uint8_t layout = c->layout;
+    return zt62x_log_read(c, range, answer, 69, 70,
+                          [layout](const uint8_t *data, size_t size, zt620e_log_answer_t *out,
+                                   zt620_log_progress_t progress, void *arg) {
+                              return zt620e_log_parse(data, size, layout, out, progress, arg);
+                          });
+}
+
+using zt620e_rows = dev_requests<zt620_comm_t>;
+constexpr dev_request_row_t zt620e_request_rows[] = {
+    zt620e_rows::row<zt62x_firmware_request, zt62x_firmware_row<zt620e_call>>(),
+    // Only layout 6 is accepted as valid; the context keeps the reported layout, which the
+    // block requests still follow.
+    zt620e_rows::row<zt62x_ident_request, zt62x_ident_row<zt620_comm_t, 'E', 6, 6>>(),
+    zt620e_rows::row<zt620e_state_request, zt620e_state_read>(),
+    zt620e_rows::row<zt620e_settings_write_request, zt620e_settings_write>(),
+    zt620e_rows::row<zt620e_clock_set_request, zt62x_clock_set_row<zt620_comm_t, 73, 74>>(),
+    zt620e_rows::row<zt620e_log_read_request, zt620e_log_read>(),
+    zt620e_rows::row<zt620e_log_erase_request, zt62x_order_row<zt620_comm_t, 71, 72>>(),
+    zt620e_rows::row<zt620e_log_free_request,
+                     zt62x_log_free_row<zt620_comm_t, zt620e_log_answer_t>>(),
+};
+constexpr dev_request_table_t zt620e_requests = dev_request_table("zt620e", zt620e_request_rows);
+
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
-    switch (r->code) {
-    case ZT620E_REQ_FIRMWARE:
-        return zt62x_firmware_then_ident(c, r, zt620e_call);
-    case ZT62X_REQ_IDENT: {
-        int rc = dev_zt62x_call(c, r);
-        // Only layout 6 is accepted as valid; the context keeps the reported layout, which
-        // the block requests still follow.
-        if (rc == 0 && r->param2 != nullptr)
-            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'E', 6, 6);
-        return rc;
-    }
-    case ZT620E_REQ_STATE: {
-        auto *state = static_cast<zt620e_state_t *>(r->param2);
-        const uint8_t layout = c->layout;
-        const size_t size = zt620e_state_size(layout);
-        if (size == 0) return SYS_E_INTERNAL;
-        if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return zt62x_exchange(c, 65, 0, nullptr, 66, int32_t(size), 0,
-                              [state, layout](const uint8_t *data, uint32_t) {
-                                  zt620e_state_from_wire(data, layout, state);
-                                  return 0;
-                              });
-    }
-    case ZT620E_REQ_SETTINGS_WRITE: {
-        const auto *settings = static_cast<const zt620e_settings_t *>(r->param1);
-        const size_t size = zt620e_settings_size(c->layout);
-        if (size == 0) return SYS_E_INTERNAL;
-        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t block[128];
-        zt620e_settings_to_wire(settings, c->layout, block);
-        return zt62x_exchange_empty(c, 67, uint32_t(size), block, 68, 30000);
-    }
-    case ZT620E_REQ_CLOCK_SET:
-        return zt62x_clock_set(c, r->param1, 73, 74);
-    case ZT620E_REQ_LOG_READ: {
-        const uint8_t layout = c->layout;
-        return zt62x_log_read<zt620e_log_answer_t>(
-            c, r, 69, 70,
-            [layout](const uint8_t *data, size_t size, zt620e_log_answer_t *answer,
-                     zt620_log_progress_t progress, void *arg) {
-                return zt620e_log_parse(data, size, layout, answer, progress, arg);
-            });
-    }
-    case ZT620E_REQ_LOG_ERASE:
-        return zt62x_exchange_empty(c, 71, 0, nullptr, 72, 0);
-    case ZT620E_REQ_LOG_FREE:
-        zt620e_log_free(static_cast<zt620e_log_answer_t *>(r->param2));
-        return 0;
-    default:
-        return dev_zt62x_call(c, r);
-    }
+    return zt62x_model_call(c, r, &zt620e_requests);
 }
 
 } // namespace

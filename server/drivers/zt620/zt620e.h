@@ -100,6 +100,16 @@ void zt620e_log_free(zt620e_log_answer_t *answer);
 #define ZT620E_REQ_LOG_ERASE 11
 #define ZT620E_REQ_LOG_FREE 12 // param2: zt620e_log_answer_t
 
+// The ZT620E's requests as kinds (common/driver_request.h); 1-6 are the common ones
+// (zt620_comm.h), 5 followed by an identification, 6 with the model check.
+using zt620e_state_request = dev_request<ZT620E_REQ_STATE, dev_none, zt620e_state_t>;
+using zt620e_settings_write_request = dev_request<ZT620E_REQ_SETTINGS_WRITE, zt620e_settings_t>;
+using zt620e_clock_set_request = dev_request<ZT620E_REQ_CLOCK_SET, uint32_t>;
+using zt620e_log_read_request =
+    dev_request<ZT620E_REQ_LOG_READ, zt620a_log_request_t, zt620e_log_answer_t>;
+using zt620e_log_erase_request = dev_request<ZT620E_REQ_LOG_ERASE>;
+using zt620e_log_free_request = dev_request<ZT620E_REQ_LOG_FREE, dev_none, zt620e_log_answer_t>;
+
 int dev_zt620e_call(void *context, dev_driver_request_t *request);
 
 extern const dev_driver_t dev_zt620e_driver;

@@ -59,10 +59,10 @@ int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
     int rc = dev_zt62x_call(c, r);
     if (rc != 0) return rc;
     zt62x_ident_t ident{};
-    dev_driver_request_t again = *r;
-    again.code = ZT62X_REQ_IDENT;
-    again.param1 = nullptr;
-    again.param2 = &ident;
+    dev_driver_request_t again = dev_request_make<zt62x_ident_request>(&ident);
+    again.callback = r->callback;
+    again.user = r->user;
+    again.extra = r->extra;
     return call(c, &again);
 }
 
@@ -75,22 +75,33 @@ int zt62x_call_entry(void *context, dev_driver_request_t *request,
     return call(c, request);
 }
 
-int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply) {
-    if (when == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+int zt62x_model_call(void *context, dev_driver_request_t *request, const dev_request_table_t *own) {
+    if (request != nullptr && dev_request_find(own, request->code) != nullptr)
+        return dev_request_call(own, context, request);
+    return dev_zt62x_call(context, request);
+}
+
+int zt62x_common(zt620_comm_t *c, dev_driver_request_t request) {
+    request.callback = c->callback;
+    request.user = c->user;
+    return dev_zt62x_call(c, &request);
+}
+
+int zt62x_clock_set(zt620_comm_t *c, const uint32_t &when, uint8_t command, uint8_t reply) {
     uint8_t clock[ZT62X_CLOCK_BYTES];
-    int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(when), clock);
+    int rc = zt62x_clock_bytes(when, clock);
     if (rc != 0) return rc;
     return zt62x_exchange_empty(c, command, sizeof clock, clock, reply, 0);
 }
 
-int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms) {
-    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t &m, uint32_t timeout_ms) {
+    if (m.buffer == nullptr && m.size != 0) return SYS_ERROR_INVALID_PARAMETER;
     return zt62x_exchange(c, 87, 0, nullptr, 88, -1, timeout_ms,
-                          [m](const uint8_t *data, uint32_t n) {
+                          [&m](const uint8_t *data, uint32_t n) {
                               // The caller's buffer bounds the copy; more is not an answer.
-                              if (n > m->size) return SYS_ERROR_INVALID_DATA;
-                              if (n > 0) std::memcpy(m->buffer, data, n);
-                              m->length = n;
+                              if (n > m.size) return SYS_ERROR_INVALID_DATA;
+                              if (n > 0) std::memcpy(m.buffer, data, n);
+                              m.length = n;
                               return 0;
                           });
 }

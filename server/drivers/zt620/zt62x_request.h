@@ -1,7 +1,9 @@
 // What the ZT620C, ZT620D and ZT620E call operations share on top of the bus protocol
 // (zt620/zt620_comm.h) and the ZT620A's records (the log-read range, the gas order, the memory
 // buffer): the 7-byte clock and 10-byte log-range forms they send, one model exchange with the
-// answer's buffer released on every path, and the model check after an identification.
+// answer's buffer released on every path, and the model check after an identification; the
+// call of a model (its own table of typed rows, then the common one) and the rows the models
+// share with their own codes and records (zt62x_*_row).
 //
 // No state; each helper runs on the calling request's thread. zt62x_exchange holds the channel
 // lock for its exchange (zt620_comm_query_locked).
@@ -13,6 +15,7 @@
 #include <type_traits>
 
 #include "common/byteorder.h"
+#include "common/driver_request.h"
 #include "common/sys/error.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620a.h" // the log range and gas records every model takes
@@ -115,28 +118,67 @@ int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
 int zt62x_call_entry(void *context, dev_driver_request_t *request,
                      int (*call)(zt620_comm_t *, dev_driver_request_t *));
 
-// The clock-set order of a model: `when` (a uint32_t time, required) in the 7-byte clock form
-// under `command`, answered by `reply` with nothing.
-int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply);
+// A model's call: the row of its own table (`own`) for the request's code, else the common
+// requests (dev_zt62x_call), whose table answers 87 for a code it has no row for either.
+int zt62x_model_call(void *context, dev_driver_request_t *request, const dev_request_table_t *own);
 
-// The log read of a model: the request's param1 is the range (zt620a_log_request_t), param2
-// the Answer to fill; the range goes out under `command` and the answer under `reply` is
+// A common request a model's own row makes (the identifications around a firmware update),
+// with the context's callback.
+int zt62x_common(zt620_comm_t *c, dev_driver_request_t request);
+
+// The clock-set order of a model: `when` in the 7-byte clock form under `command`, answered by
+// `reply` with nothing.
+int zt62x_clock_set(zt620_comm_t *c, const uint32_t &when, uint8_t command, uint8_t reply);
+
+// The log read of a model: the range goes out under `command` and the answer under `reply` is
 // converted by parse(data, size, answer, progress, context) with progress to the request's
 // callback.
 template <typename Answer, typename Parse>
-int zt62x_log_read(zt620_comm_t *c, const dev_driver_request_t *r, uint8_t command, uint8_t reply,
-                   Parse parse) {
-    auto *answer = static_cast<Answer *>(r->param2);
-    if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    uint8_t range[ZT62X_LOG_RANGE_BYTES];
-    zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
-    return zt62x_exchange(c, command, sizeof range, range, reply, -1, 0,
-                          [c, answer, &parse](const uint8_t *data, uint32_t size) {
-                              return parse(data, size, answer, zt62x_log_progress, c);
+int zt62x_log_read(zt620_comm_t *c, const zt620a_log_request_t &range, Answer &answer,
+                   uint8_t command, uint8_t reply, Parse parse) {
+    uint8_t bytes[ZT62X_LOG_RANGE_BYTES];
+    zt62x_log_range_bytes(&range, bytes);
+    return zt62x_exchange(c, command, sizeof bytes, bytes, reply, -1, 0,
+                          [c, &answer, &parse](const uint8_t *data, uint32_t size) {
+                              return parse(data, size, &answer, zt62x_log_progress, c);
                           });
+}
+
+// ---- rows the models share (each model's table lists them with its own codes) ----
+
+// The identification (the common request) with the model's check: a valid application must
+// be model `Letter` of a data layout Low-High.
+template <class Ctx, uint8_t Letter, uint8_t Low, uint8_t High>
+int zt62x_ident_row(Ctx *c, zt62x_ident_t &ident, dev_driver_request_t *request) {
+    const int rc = dev_zt62x_call(c, request);
+    if (rc == 0) zt62x_model_check(c, &ident, Letter, Low, High);
+    return rc;
+}
+// The firmware update (the common request), then the identification through the model's Call.
+template <int (*Call)(zt620_comm_t *, dev_driver_request_t *)>
+int zt62x_firmware_row(zt620_comm_t *c, const zt62x_firmware_t &, zt62x_flash_error_t &,
+                       dev_driver_request_t *request) {
+    return zt62x_firmware_then_ident(c, request, Call);
+}
+template <class Ctx, uint8_t Command, uint8_t Reply>
+int zt62x_clock_set_row(Ctx *c, const uint32_t &when) {
+    return zt62x_clock_set(c, when, Command, Reply);
+}
+// An order without data, answered with nothing (the log erase).
+template <class Ctx, uint8_t Command, uint8_t Reply> int zt62x_order_row(Ctx *c) {
+    return zt62x_exchange_empty(c, Command, 0, nullptr, Reply, 0);
+}
+template <class Ctx, class Answer, uint8_t Command, uint8_t Reply, auto Parse>
+int zt62x_log_read_row(Ctx *c, const zt620a_log_request_t &range, Answer &answer) {
+    return zt62x_log_read(c, range, answer, Command, Reply, Parse);
+}
+// A log answer's records given back.
+template <class Ctx, class Answer> int zt62x_log_free_row(Ctx *, Answer &answer) {
+    zt62x_log_free(&answer);
+    return 0;
 }
 
 // The memory block (command 87, answered by 88) into the caller's buffer: an answer longer than
 // m->size is refused (SYS_ERROR_INVALID_DATA) and nothing copied; m->length gets the answer's
 // size.
-int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms);
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t &m, uint32_t timeout_ms);

@@ -21,7 +21,7 @@
 #include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "k480/k480_frame.h"
-#include "zt620/zt620a.h" // vqxs_zt62x_gas_set_t
+#include "zt620/zt620a.h" // vqxs_zt62x_gas_set_t, zt62x_outside_air_t
 #include "ztmod/firmware.h"
 #include "zt624/zt624_records.h"
 
@@ -46,11 +46,7 @@ typedef struct zt626_time_t {
     uint32_t second;
 } zt626_time_t;
 
-// Request 10: outside-air humidity and temperature in tenths.
-typedef struct zt62x_outside_air_t {
-    int16_t rh;
-    int16_t t;
-} zt62x_outside_air_t;
+// Request 10's record is the family's outside air (zt62x_outside_air_t, zt620/zt620a.h).
 
 // Firmware: the family's key and finish bytes (the ZT622's files, ZT622_KEY_FIRMWARE and
 // ZT622_KEY_FINISH) and the models' image signatures are files of the keys directory (mode

@@ -48,7 +48,7 @@ TEST_F(Zt426Emu, ModuleAndControllerShareTheLine) {
         EXPECT_EQ(-12, r.k.value2);
         // The controller behind it on the same line.
         zt62x_ident_t id{};
-        dev_driver_request_t q{ZT62X_REQ_IDENT, nullptr, &id, nullptr, nullptr, nullptr};
+        dev_driver_request_t q = dev_request_make<zt620a_ident_request>(&id);
         ASSERT_EQ(0, dev_zt620a_driver.call(zt620a_, &q)) << round;
         EXPECT_EQ('A', id.model);
     }

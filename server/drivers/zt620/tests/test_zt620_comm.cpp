@@ -12,6 +12,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "request_case.h"
 
 namespace {
 
@@ -119,8 +120,10 @@ class Zt620Bus : public ::testing::Test {
         script_->expect(h.substr(0, 6)).answer(k_ack).expect("\x62");
     }
     uint64_t now() const { return sys_tick_ms(); }
-    int call(uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t q{code, p1, p2, record, nullptr, nullptr};
+    // The request with the sizes of the records' types.
+    template <class A, class B> int call(uint32_t code, A p1, B p2) {
+        dev_driver_request_t q = vqx_test::sized_request(code, p1, p2);
+        q.callback = record;
         return dev_zt62x_call(&ctx_, &q);
     }
 

@@ -15,6 +15,7 @@
 #include "zt620/zt620_comm.h"
 #include "zt620_emu.h"
 #include "zt620_emu_fixture.h"
+#include "request_case.h"
 
 namespace zt620_emu_test {
 
@@ -47,8 +48,10 @@ class Zt620Emu : public zt620_test::emu_fixture {
     zt620_comm_t *driver(unsigned address) {
         return static_cast<zt620_comm_t *>(open_driver(&dev_zt62x_driver, address));
     }
-    int call(zt620_comm_t *c, uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t q{code, p1, p2, record_event, nullptr, nullptr};
+    // The request with the sizes of the records' types.
+    template <class A, class B> int call(zt620_comm_t *c, uint32_t code, A p1, B p2) {
+        dev_driver_request_t q = vqx_test::sized_request(code, p1, p2);
+        q.callback = record_event;
         return dev_zt62x_driver.call(c, &q);
     }
     template <typename F> void bus(F f) {

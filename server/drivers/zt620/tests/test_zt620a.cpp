@@ -16,6 +16,7 @@
 #include "zt620/zt620a.h"
 #include "zt620_emu.h"
 #include "zt620_emu_fixture.h"
+#include "request_case.h"
 
 namespace zt620a_test {
 
@@ -253,8 +254,11 @@ class Zt620aEmu : public zt620_test::emu_fixture {
         c->layout = uint8_t(layout);
         return c;
     }
-    int call(void *c, uint32_t code, void *p1 = nullptr, void *p2 = nullptr, const dev_driver_t *d = &dev_zt620a_driver) {
-        dev_driver_request_t q{code, p1, p2, record_progress, nullptr, nullptr};
+    // The request with the sizes of the records' types.
+    template <class A = std::nullptr_t, class B = std::nullptr_t>
+    int call(void *c, uint32_t code, A p1 = nullptr, B p2 = nullptr, const dev_driver_t *d = &dev_zt620a_driver) {
+        dev_driver_request_t q = vqx_test::sized_request(code, p1, p2);
+        q.callback = record_progress;
         return d->call(c, &q);
     }
     int count(unsigned address, int command) {
@@ -283,7 +287,8 @@ TEST_F(Zt620aEmu, SettingsOfEveryLayoutRoundTrip) {
     zt620a_ctx_t *c = driver(1, 9);
     zt620a_settings_t s{};
     EXPECT_EQ(int(SYS_E_INTERNAL), call(c, ZT620A_REQ_SETTINGS_READ, nullptr, &s));
-    EXPECT_EQ(int(SYS_E_INTERNAL), call(c, ZT620A_REQ_STATE, nullptr, &s));
+    zt620a_state_t state{};
+    EXPECT_EQ(int(SYS_E_INTERNAL), call(c, ZT620A_REQ_STATE, nullptr, &state));
 }
 
 TEST_F(Zt620aEmu, StatesOfEveryLayoutAndTheAnalogueSubChannel) {
@@ -319,8 +324,8 @@ TEST_F(Zt620aEmu, RequestBytes) {
     uint32_t when = 1700000000;
     ASSERT_EQ(0, call(c, ZT620A_REQ_CLOCK_SET, &when));
     EXPECT_EQ(bytes_of({0x20, 0x23, 0x11, 0x14, 0x22, 0x13, 0x20}), block(4, "clock"));
-    int16_t air[2] = {655, -12};
-    ASSERT_EQ(0, call(c, ZT620A_REQ_OUTSIDE_AIR, air));
+    zt62x_outside_air_t air{655, -12};
+    ASSERT_EQ(0, call(c, ZT620A_REQ_OUTSIDE_AIR, &air));
     EXPECT_EQ(bytes_of({0x02, 0x8F, 0xFF, 0xF4}), block(4, "outside_air"));
     vqxs_zt62x_gas_set_t gas{1, 1500, 209, 0, -32768, 0};
     ASSERT_EQ(0, call(c, ZT620A_REQ_GAS_SET, &gas));

@@ -16,6 +16,7 @@
 #include "zt620/zt620e.h"
 #include "zt620_emu.h"
 #include "zt620_emu_fixture.h"
+#include "request_case.h"
 
 namespace zt620cde_emu_test {
 
@@ -48,8 +49,15 @@ class Zt620cdeEmu : public zt620_test::emu_fixture {
         EXPECT_EQ(0, id.app_state) << "model " << char(id.model) << " layout " << int(id.layout);
         return ctx;
     }
-    int call(const dev_driver_t *d, void *ctx, uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t q{code, p1, p2, record_value, nullptr, nullptr};
+    // The request with the sizes of the records' types.
+    template <class A, class B> int call(const dev_driver_t *d, void *ctx, uint32_t code, A p1, B p2) {
+        dev_driver_request_t q = vqx_test::sized_request(code, p1, p2);
+        q.callback = record_value;
+        return d->call(ctx, &q);
+    }
+    int call(const dev_driver_t *d, void *ctx, const vqx_test::request_case &c) {
+        dev_driver_request_t q = c.request();
+        q.callback = record_value;
         return d->call(ctx, &q);
     }
 };
@@ -95,8 +103,8 @@ TEST_F(Zt620cdeEmu, EveryRequestOfTheZt620c) {
     uint32_t time = 1700000000;
     ASSERT_EQ(0, call(d, ctx, ZT620C_REQ_CLOCK_SET, &time, nullptr));
     EXPECT_EQ(block(3, "clock"), k_clock);
-    int16_t air[2] = {655, -12};
-    ASSERT_EQ(0, call(d, ctx, ZT620C_REQ_OUTSIDE_AIR, air, nullptr));
+    zt62x_outside_air_t air{655, -12};
+    ASSERT_EQ(0, call(d, ctx, ZT620C_REQ_OUTSIDE_AIR, &air, nullptr));
     EXPECT_EQ(block(3, "outside_air"), hex_bytes({0x02, 0x8F, 0xFF, 0xF4}));
     vqxs_zt62x_gas_set_t gas{};
     gas.internal = 0;
@@ -254,7 +262,11 @@ TEST_F(Zt620cdeEmu, LongLogsArriveAsMultiPacketTransfersWithProgress) {
         void *answer = r.model == 'C'   ? static_cast<void *>(&answers.c)
                        : r.model == 'D' ? static_cast<void *>(&answers.d)
                                         : static_cast<void *>(&answers.e);
-        ASSERT_EQ(0, call(r.driver, ctx, r.code, &range, answer));
+        const uint32_t answer_size = r.model == 'C'   ? sizeof answers.c
+                                     : r.model == 'D' ? sizeof answers.d
+                                                      : sizeof answers.e;
+        ASSERT_EQ(0, call(r.driver, ctx,
+                          {"log read", r.code, &range, sizeof range, answer, answer_size}));
         const uint16_t count = r.model == 'C'   ? answers.c.record_count
                                : r.model == 'D' ? answers.d.record_count
                                                 : answers.e.record_count;

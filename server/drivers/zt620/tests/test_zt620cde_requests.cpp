@@ -12,9 +12,11 @@
 #include "common/sys/time.h"
 #include "fake_channel.h"
 #include "zt620/zt620_comm.h"
+#include "zt620/zt620a.h"
 #include "zt620/zt620c.h"
 #include "zt620/zt620d.h"
 #include "zt620/zt620e.h"
+#include "request_case.h"
 
 // A named namespace: the folder's test sources share one unity build.
 namespace zt620cde_requests_test {
@@ -85,8 +87,15 @@ class Zt620cdeRequests : public ::testing::Test {
         driver_ = nullptr;
     }
     zt620_comm_t *comm() { return static_cast<zt620_comm_t *>(ctx_); }
-    int call(uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t q{code, p1, p2, progress, nullptr, nullptr};
+    // The request with the sizes of the records' types.
+    template <class A, class B> int call(uint32_t code, A p1, B p2) {
+        dev_driver_request_t q = vqx_test::sized_request(code, p1, p2);
+        q.callback = progress;
+        return driver_->call(ctx_, &q);
+    }
+    int call(const vqx_test::request_case &c) {
+        dev_driver_request_t q = c.request();
+        q.callback = progress;
         return driver_->call(ctx_, &q);
     }
     // The master's request: header-only packets with the handshake, and for data the
@@ -126,7 +135,7 @@ bytes zt620c_state_bytes(int16_t value_b) {
 // Requests that send a fixed form and answer nothing, for every model.
 TEST_F(Zt620cdeRequests, OrdersSendTheirCommandAndBytes) {
     uint32_t time = 1700000000; // 14 November 2023, 22:13:20 UTC
-    int16_t air[2] = {655, -12};
+    zt62x_outside_air_t air{655, -12};
     vqxs_zt62x_gas_set_t gas{};
     gas.internal = 1;
     gas.external = 0;
@@ -145,32 +154,38 @@ TEST_F(Zt620cdeRequests, OrdersSendTheirCommandAndBytes) {
         uint8_t layout;
         uint32_t code;
         void *param1;
+        uint32_t size1;
         uint8_t command, reply;
         bytes sent; // request data
         uint32_t timeout_ms;
     } rows[] = {
-        {"C clock", &dev_zt620c_driver, 1, ZT620C_REQ_CLOCK_SET, &time, 71, 72, clock, 4000},
-        {"C erase", &dev_zt620c_driver, 1, ZT620C_REQ_LOG_ERASE, nullptr, 75, 76, {}, 4000},
-        {"C outside air", &dev_zt620c_driver, 1, ZT620C_REQ_OUTSIDE_AIR, air, 79, 80,
+        {"C clock", &dev_zt620c_driver, 1, ZT620C_REQ_CLOCK_SET, &time, sizeof time, 71, 72, clock, 4000},
+        {"C erase", &dev_zt620c_driver, 1, ZT620C_REQ_LOG_ERASE, nullptr, 0, 75, 76, {}, 4000},
+        {"C outside air", &dev_zt620c_driver, 1, ZT620C_REQ_OUTSIDE_AIR, &air, sizeof air, 79, 80,
          hex({0x02, 0x8F, 0xFF, 0xF4}), 4000},
         // The O2 form: internal, its O2, external, its O2; the CO2 results stay home.
-        {"C gas", &dev_zt620c_driver, 1, ZT620C_REQ_GAS_SET, &gas, 77, 78,
+        {"C gas", &dev_zt620c_driver, 1, ZT620C_REQ_GAS_SET, &gas, sizeof gas, 77, 78,
          hex({0x01, 0x00, 0xD1, 0x00, 0x80, 0x00}), 4000},
-        {"C settings 1", &dev_zt620c_driver, 1, ZT620C_REQ_SETTINGS_WRITE, &c_settings, 69, 70,
+        {"C settings 1", &dev_zt620c_driver, 1, ZT620C_REQ_SETTINGS_WRITE, &c_settings,
+         sizeof c_settings, 69, 70,
          bytes(68, '\0'), 30000},
-        {"C settings 2", &dev_zt620c_driver, 2, ZT620C_REQ_SETTINGS_WRITE, &c_settings, 69, 70,
+        {"C settings 2", &dev_zt620c_driver, 2, ZT620C_REQ_SETTINGS_WRITE, &c_settings,
+         sizeof c_settings, 69, 70,
          bytes(69, '\0') + hex({0x03, 0xE8, 0, 0}), 30000},
-        {"D clock", &dev_zt620d_driver, 1, ZT620D_REQ_CLOCK_SET, &time, 71, 72, clock, 4000},
-        {"D erase", &dev_zt620d_driver, 1, ZT620D_REQ_LOG_ERASE, nullptr, 75, 76, {}, 4000},
-        {"D settings", &dev_zt620d_driver, 1, ZT620D_REQ_SETTINGS_WRITE, &d_settings, 69, 70,
+        {"D clock", &dev_zt620d_driver, 1, ZT620D_REQ_CLOCK_SET, &time, sizeof time, 71, 72, clock, 4000},
+        {"D erase", &dev_zt620d_driver, 1, ZT620D_REQ_LOG_ERASE, nullptr, 0, 75, 76, {}, 4000},
+        {"D settings", &dev_zt620d_driver, 1, ZT620D_REQ_SETTINGS_WRITE, &d_settings,
+         sizeof d_settings, 69, 70,
          bytes("\x55") + bytes(19, '\0') + "\xAA" + bytes(32, '\0') + "\x55" + bytes(8, '\0') +
              "\xAA",
          30000},
-        {"E clock", &dev_zt620e_driver, 6, ZT620E_REQ_CLOCK_SET, &time, 73, 74, clock, 4000},
-        {"E erase", &dev_zt620e_driver, 6, ZT620E_REQ_LOG_ERASE, nullptr, 71, 72, {}, 4000},
-        {"E settings 4", &dev_zt620e_driver, 4, ZT620E_REQ_SETTINGS_WRITE, &e_settings, 67, 68,
+        {"E clock", &dev_zt620e_driver, 6, ZT620E_REQ_CLOCK_SET, &time, sizeof time, 73, 74, clock, 4000},
+        {"E erase", &dev_zt620e_driver, 6, ZT620E_REQ_LOG_ERASE, nullptr, 0, 71, 72, {}, 4000},
+        {"E settings 4", &dev_zt620e_driver, 4, ZT620E_REQ_SETTINGS_WRITE, &e_settings,
+         sizeof e_settings, 67, 68,
          bytes(123, '\0'), 30000},
-        {"E settings 6", &dev_zt620e_driver, 6, ZT620E_REQ_SETTINGS_WRITE, &e_settings, 67, 68,
+        {"E settings 6", &dev_zt620e_driver, 6, ZT620E_REQ_SETTINGS_WRITE, &e_settings,
+         sizeof e_settings, 67, 68,
          bytes(128, '\0'), 30000},
     };
     for (const row &r : rows) {
@@ -178,14 +193,14 @@ TEST_F(Zt620cdeRequests, OrdersSendTheirCommandAndBytes) {
         open(r.driver, r.layout);
         sent(r.command, r.reply, r.sent);
         script_->answer(answer(r.reply, ""));
-        EXPECT_EQ(0, call(r.code, r.param1, nullptr));
+        EXPECT_EQ(0, call({r.name, r.code, r.param1, r.size1, nullptr, 0}));
         finished();
         // A controller that does not answer: the exchange waits the request's time-out.
         open(r.driver, r.layout);
         sent(r.command, r.reply, r.sent);
         script_->time_out();
         const uint64_t start = sys_tick_ms();
-        EXPECT_EQ(1460, call(r.code, r.param1, nullptr));
+        EXPECT_EQ(1460, call({r.name, r.code, r.param1, r.size1, nullptr, 0}));
         EXPECT_EQ(sys_tick_ms() - start, r.timeout_ms);
     }
 }
@@ -199,26 +214,109 @@ TEST_F(Zt620cdeRequests, BlockRequestsRefuseLayoutsTheyDoNotServeBeforeSendingAn
     struct {
         const dev_driver_t *driver;
         uint8_t layout;
-        uint32_t code;
-        void *p1, *p2;
+        vqx_test::request_case request;
     } rows[] = {
-        {&dev_zt620c_driver, 0, ZT620C_REQ_SETTINGS_READ, nullptr, &c_settings},
-        {&dev_zt620c_driver, 3, ZT620C_REQ_SETTINGS_WRITE, &c_settings, nullptr},
-        {&dev_zt620d_driver, 2, ZT620D_REQ_STATE, nullptr, &d_state},
-        {&dev_zt620d_driver, 0, ZT620D_REQ_SETTINGS_READ, nullptr, &d_settings},
-        {&dev_zt620d_driver, 6, ZT620D_REQ_SETTINGS_WRITE, &d_settings, nullptr},
-        {&dev_zt620e_driver, 0, ZT620E_REQ_STATE, nullptr, &e_state},
-        {&dev_zt620e_driver, 7, ZT620E_REQ_SETTINGS_WRITE, &e_settings, nullptr},
+        {&dev_zt620c_driver, 0,
+         {"C settings read", ZT620C_REQ_SETTINGS_READ, nullptr, 0, &c_settings, sizeof c_settings}},
+        {&dev_zt620c_driver, 3,
+         {"C settings write", ZT620C_REQ_SETTINGS_WRITE, &c_settings, sizeof c_settings, nullptr, 0}},
+        {&dev_zt620d_driver, 2, {"D state", ZT620D_REQ_STATE, nullptr, 0, &d_state, sizeof d_state}},
+        {&dev_zt620d_driver, 0,
+         {"D settings read", ZT620D_REQ_SETTINGS_READ, nullptr, 0, &d_settings, sizeof d_settings}},
+        {&dev_zt620d_driver, 6,
+         {"D settings write", ZT620D_REQ_SETTINGS_WRITE, &d_settings, sizeof d_settings, nullptr, 0}},
+        {&dev_zt620e_driver, 0, {"E state", ZT620E_REQ_STATE, nullptr, 0, &e_state, sizeof e_state}},
+        {&dev_zt620e_driver, 7,
+         {"E settings write", ZT620E_REQ_SETTINGS_WRITE, &e_settings, sizeof e_settings, nullptr, 0}},
     };
     for (const auto &r : rows) {
         open(r.driver, r.layout);
-        EXPECT_EQ(0x20000002, call(r.code, r.p1, r.p2)) << r.code << " layout " << int(r.layout);
+        EXPECT_EQ(0x20000002, call(r.request)) << r.request.what << " layout " << int(r.layout);
         EXPECT_TRUE(script_->written().empty());
     }
     // Codes no model knows reach the common call, which answers 87.
     for (const dev_driver_t *d : {&dev_zt620c_driver, &dev_zt620d_driver, &dev_zt620e_driver}) {
         open(d, 1);
         EXPECT_EQ(87, call(99, nullptr, nullptr));
+    }
+}
+
+// Every model's table, and the common one they hand the other codes to, refuse records of other
+// sizes (short, long, missing, stray) with 87 before a byte goes to the controller. A firmware
+// update of a ZT620A without its result record no longer identifies the controller first, and a
+// log given back without its answer record is refused by every model, as the ZT620A did.
+TEST_F(Zt620cdeRequests, RecordsOfOtherSizesAreRefusedBeforeAnythingIsSent) {
+    alignas(8) static uint8_t record[1024];
+    using vqx_test::request_case;
+    auto in = [](const char *what, uint32_t code, uint32_t size) {
+        return request_case{what, code, size != 0 ? record : nullptr, size, nullptr, 0};
+    };
+    auto out = [](const char *what, uint32_t code, uint32_t size) {
+        return request_case{what, code, nullptr, 0, size != 0 ? record : nullptr, size};
+    };
+    const uint32_t time = sizeof(uint32_t), ident = sizeof(zt62x_ident_t);
+    const uint32_t range = sizeof(zt620a_log_request_t), memory = sizeof(zt620a_memory_t);
+    const uint32_t air = sizeof(zt62x_outside_air_t), gas = sizeof(vqxs_zt62x_gas_set_t);
+    struct {
+        const dev_driver_t *driver;
+        uint8_t layout;
+        request_case request;
+    } rows[] = {
+        {&dev_zt62x_driver, 1, in("command 229 with a stray record", ZT62X_REQ_CMD229, 4)},
+        {&dev_zt62x_driver, 1, out("boot identification short", ZT62X_REQ_BOOT_IDENT, ident - 1)},
+        {&dev_zt62x_driver, 1, out("clock read without its answer", ZT62X_REQ_CLOCK_GET, 0)},
+        {&dev_zt62x_driver, 1, in("clock set long", ZT62X_REQ_CLOCK_SET, time + 4)},
+        {&dev_zt62x_driver, 1,
+         {"firmware without its result", ZT62X_REQ_FIRMWARE, record, sizeof(zt62x_firmware_t),
+          nullptr, 0}},
+        {&dev_zt62x_driver, 1, out("identification long", ZT62X_REQ_IDENT, ident + 2)},
+        {&dev_zt620a_driver, 8,
+         {"firmware without its result", ZT620A_REQ_FIRMWARE, record, sizeof(zt62x_firmware_t),
+          nullptr, 0}},
+        {&dev_zt620a_driver, 8, out("identification short", ZT620A_REQ_IDENT, ident - 1)},
+        {&dev_zt620a_driver, 8, out("state short", ZT620A_REQ_STATE, sizeof(zt620a_state_t) - 2)},
+        {&dev_zt620a_driver, 8, in("settings write without the settings", ZT620A_REQ_SETTINGS_WRITE, 0)},
+        {&dev_zt620a_driver, 8, in("clock set short", ZT620A_REQ_CLOCK_SET, 2)},
+        {&dev_zt620a_driver, 8, in("log read without its answer", ZT620A_REQ_LOG_READ, range)},
+        {&dev_zt620a_driver, 8, in("log erase with a stray record", ZT620A_REQ_LOG_ERASE, 4)},
+        {&dev_zt620a_driver, 8, in("outside air long", ZT620A_REQ_OUTSIDE_AIR, air + 4)},
+        {&dev_zt620a_driver, 8, out("memory without its buffer record", ZT620A_REQ_MEMORY, 0)},
+        {&dev_zt620a_driver, 8, out("log free without the log", ZT620A_REQ_LOG_FREE, 0)},
+        {&dev_zt620a_driver, 8, in("gas order short", ZT620A_REQ_GAS_SET, gas - 4)},
+        {&dev_zt620c_driver, 1, out("identification short", ZT62X_REQ_IDENT, ident - 1)},
+        {&dev_zt620c_driver, 1, out("state without its answer", ZT620C_REQ_STATE, 0)},
+        {&dev_zt620c_driver, 1, out("settings read long", ZT620C_REQ_SETTINGS_READ,
+                                    sizeof(zt620c_settings_t) + 2)},
+        {&dev_zt620c_driver, 1, in("clock set without the time", ZT620C_REQ_CLOCK_SET, 0)},
+        {&dev_zt620c_driver, 1, out("log read without the range", ZT620C_REQ_LOG_READ,
+                                    sizeof(zt620c_log_answer_t))},
+        {&dev_zt620c_driver, 1, in("outside air of one value", ZT620C_REQ_OUTSIDE_AIR, 2)},
+        {&dev_zt620c_driver, 1, in("device init with a stray record", ZT620C_REQ_DEVICE_INIT, 4)},
+        {&dev_zt620c_driver, 1, out("log free without the log", ZT620C_REQ_LOG_FREE, 0)},
+        {&dev_zt620c_driver, 1, in("gas order long", ZT620C_REQ_GAS_SET, gas + 4)},
+        {&dev_zt620d_driver, 1,
+         {"firmware without its result", ZT620D_REQ_FIRMWARE, record, sizeof(zt62x_firmware_t),
+          nullptr, 0}},
+        {&dev_zt620d_driver, 1, out("state short", ZT620D_REQ_STATE, sizeof(zt620d_state_t) - 2)},
+        {&dev_zt620d_driver, 1, in("settings write long", ZT620D_REQ_SETTINGS_WRITE,
+                                   sizeof(zt620d_settings_t) + 4)},
+        {&dev_zt620d_driver, 1, in("clock set long", ZT620D_REQ_CLOCK_SET, time + 4)},
+        {&dev_zt620d_driver, 1, in("device init with a stray record", ZT620D_REQ_DEVICE_INIT, 4)},
+        {&dev_zt620d_driver, 1, out("memory short", ZT620D_REQ_MEMORY_READ, memory - 4)},
+        {&dev_zt620d_driver, 1, out("log free without the log", ZT620D_REQ_LOG_FREE, 0)},
+        {&dev_zt620e_driver, 6, out("state long", ZT620E_REQ_STATE, sizeof(zt620e_state_t) + 2)},
+        {&dev_zt620e_driver, 6, in("settings write short", ZT620E_REQ_SETTINGS_WRITE,
+                                   sizeof(zt620e_settings_t) - 2)},
+        {&dev_zt620e_driver, 6, in("clock set short", ZT620E_REQ_CLOCK_SET, 2)},
+        {&dev_zt620e_driver, 6, in("log read without its answer", ZT620E_REQ_LOG_READ, range)},
+        {&dev_zt620e_driver, 6, in("log erase with a stray record", ZT620E_REQ_LOG_ERASE, 4)},
+        {&dev_zt620e_driver, 6, out("log free without the log", ZT620E_REQ_LOG_FREE, 0)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.request.what);
+        open(r.driver, r.layout);
+        EXPECT_EQ(87, call(r.request));
+        EXPECT_TRUE(script_->written().empty());
     }
 }
 

@@ -1,0 +1,13 @@
+// The options command of the application (shell/options_dialog.h holds the sheet).
+#include "shell/app.h"
+#include "shell/client_config.h"
+#include "shell/main_frame.h"
+#include "shell/options_dialog.h"
+
+void CApp::OpenOptions(int page) {
+    CClientConfig *config = GetClientConfig();
+    if (!OptionsSheetRun(*config, page, main_frame_)) return;
+    config->Save(false);
+    PostRefreshToViews();
+    if (main_frame_ != nullptr) main_frame_->UpdateTitle();
+}
