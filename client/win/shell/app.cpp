@@ -31,6 +31,7 @@
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "db/vqxdb.h"
+#include "shell/app_commands.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
 #include "shell/main_frame.h"
@@ -349,10 +350,9 @@ const char *app_path_name(int path) {
 }
 
 int app_language_code(const QString &value) {
-    if (value == QLatin1String("en")) return APP_LANG_EN;
-    if (value == QLatin1String("ru")) return APP_LANG_RU;
-    if (value == QLatin1String("cn")) return APP_LANG_CN;
-    return APP_LANG_PL;
+    // The codes' order is that of the language numbers.
+    const int index = app_language_index(value);
+    return index < 0 ? APP_LANG_PL : index;
 }
 
 bool app_dir_cfg_line(const std::string &text, std::string *line) {
@@ -959,23 +959,6 @@ CPanel *CApp::CreatePanel(QWidget *parent) {
     return new app_empty_panel(parent);
 }
 
-bool CApp::OnAppCommand(int) {
-    return false;
-}
-
-void CApp::OnUpdateAppCommand(vqxw::command_ui &ui) {
-    ui.enable(false);
-}
-
-void CApp::OnSystemReport() {
-    int code = 0;
-    QString error;
-    if (templates_.open_document(Template(17), QString(), &code, &error) == nullptr)
-        sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "system report not opened (%d)", code);
-}
-
-void CApp::OnAdminPassword() {}
-void CApp::OnSites() {}
 void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
 QList<QWidget *> CApp::AllViews() {

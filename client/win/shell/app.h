@@ -251,6 +251,31 @@ class CApp : public QObject, public CMainFrameHost {
     int CountErrors() override;
     bool FindWarning(unsigned id, main_frame_warning_t *out) override;
 
+    // Application commands and window opening (app_commands.cpp).
+    // The administrator check before a configuration command: true at once while no
+    // administrator password is in force; otherwise the password is asked (Cancel: false) and
+    // a wrong one shows message 42 (false).
+    bool CheckAdministrator();
+    void OnConfigWizard();
+    void OnOpenDataFile();
+    void OnLanguage();
+    void OnHelpContents();
+    void OnWebPage();
+    void OnRemoteSupportA();
+    void OnRemoteSupportB();
+    void OnAbout();
+    // The windows of a site's user screens, screen editors, variables and variable lists: an
+    // open one is brought to the front instead of a second one (true when a window shows).
+    bool OpenScreen(CSite *site, const QString &screen);
+    bool OpenScreenEditor(CSite *site, const QString &screen, bool new_screen);
+    bool OpenVariable(CSite *site, const QString &variable);
+    bool OpenVariableList(CSite *site, const QString &text);
+    // Closes the screen windows of that name and site (empty name: every screen window).
+    void CloseScreens(CSite *site, const QString &screen);
+    // Tells the main frame when the folder "controls" of the data directory holds a screen
+    // package to import.
+    void CheckControlsFolder();
+
   private:
     // View profiles (app_profiles.cpp).
     std::unique_ptr<CProfileView> CaptureProfile(const std::string &name);
@@ -265,6 +290,8 @@ class CApp : public QObject, public CMainFrameHost {
     void OnHandOver(const QString &file);
     QString ReadLanguageSetting();
     void WriteLanguageSetting(const QString &value);
+    void RunRemoteSupport(int tool);
+    bool ActivateOrOpen(int template_row, const QString &path);
 
     CAppHooks hooks_;
     bool handed_over_ = false;

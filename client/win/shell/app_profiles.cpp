@@ -1,6 +1,7 @@
 // The application's side of the view profiles: capturing the open windows into a profile,
 // applying a profile (every window closed, the saved ones opened again in their places), and
-// the commands that add, replace, rename, delete and mark profiles.
+// the commands that add, replace, rename, delete and mark profiles, each behind the
+// administrator check.
 //
 // A window is opened by its record's kind: the site-wide windows through the site's own open
 // operations, the others through their document templates. A window whose template has no
@@ -47,7 +48,7 @@ constexpr app_profile_template_t app_profile_templates[] = {
     {CProfileView::kVariableList, 13, false},
 };
 // The system report's row.
-constexpr int kTemplateSystemReport = 17;
+constexpr int kProfileSystemReportRow = 17;
 
 // A record's show command that makes its frame the one placed last (a maximised window would
 // otherwise be covered, or make the windows placed after it maximised too).
@@ -157,13 +158,20 @@ QWidget *CApp::OpenProfileWindow(const ProfileRec &record) {
         OnSystemReport();
         if (current_view_ != nullptr)
             return current_view_;
-        const vqxw::doc_template *tpl = Template(kTemplateSystemReport);
+        const vqxw::doc_template *tpl = Template(kProfileSystemReportRow);
         return tpl != nullptr && !tpl->documents().empty()
                    ? app_profile_last_view(tpl->documents().back())
                    : nullptr;
     }
+    case CProfileView::kScreen: {
+        if (!need_site() || !OpenScreen(site, QString::fromStdString(record.name)))
+            return nullptr;
+        if (current_view_ != nullptr)
+            return current_view_;
+        return app_profile_last_view(templates_.find_document(
+            QStringLiteral("%1:%2").arg(site->GetId()).arg(QString::fromStdString(record.name))));
+    }
     default:
-        // The synoptic screens open through the screen part, which is not in this program.
         return nullptr;
     }
 }
@@ -265,6 +273,8 @@ void CApp::SaveProfilesAndRefresh() {
 }
 
 void CApp::AddProfile() {
+    if (!CheckAdministrator())
+        return;
     CDialogProfileViewName dialog(app_profile_names(), main_frame_);
     if (dialog.DoModal() != vqxw::IDOK)
         return;
@@ -279,6 +289,8 @@ void CApp::AddProfile() {
 }
 
 void CApp::ReplaceProfile(const QString &name) {
+    if (!CheckAdministrator())
+        return;
     std::unique_ptr<CProfileView> profile = CaptureProfile(std::string());
     if (profile->m_windows.empty())
         return;
@@ -303,6 +315,8 @@ void CApp::ReplaceProfile(const QString &name) {
 }
 
 void CApp::RenameProfile(const QString &name) {
+    if (!CheckAdministrator())
+        return;
     auto found = app_profile_find(name);
     CClientConfig *config = GetClientConfig();
     if (found == config->m_profiles.end())
@@ -323,6 +337,8 @@ void CApp::RenameProfile(const QString &name) {
 }
 
 void CApp::DeleteProfile(const QString &name) {
+    if (!CheckAdministrator())
+        return;
     auto found = app_profile_find(name);
     if (found == GetClientConfig()->m_profiles.end())
         return;
@@ -337,11 +353,15 @@ void CApp::DeleteProfile(const QString &name) {
 }
 
 void CApp::SetDefaultProfile(const QString &name) {
+    if (!CheckAdministrator())
+        return;
     GetClientConfig()->m_defaultProfile = name.toStdString();
     SaveProfilesAndRefresh();
 }
 
 void CApp::ClearDefaultProfile() {
+    if (!CheckAdministrator())
+        return;
     GetClientConfig()->m_defaultProfile.clear();
     SaveProfilesAndRefresh();
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/log.h"
+#include "common/password.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
@@ -489,13 +490,26 @@ bool CClientConfig::IsAdminPasswordActive() const {
     return m_passwordEnable != 0 && !m_adminDigest.empty();
 }
 
-bool CClientConfig::VerifyAdminPassword(const std::string &text) const {
-    return HashPassword(text) == m_adminDigest;
+bool CClientConfig::VerifyAdminPassword(const std::string &text) {
+    if (m_adminDigest.empty()) return false;
+    const std::string digest = HashPassword(text);
+    bool plain = false;
+    if (!password_hash_matches(m_adminDigest.c_str(), digest.c_str(), &plain)) return false;
+    // An entry of an older client holds the digest itself: the right password replaces it
+    // with the salted form (written by the next save).
+    std::string stored;
+    if (plain && password_hash_make(digest.c_str(), PASSWORD_HASH_ITERATIONS, &stored))
+        m_adminDigest = stored;
+    return true;
 }
 
-void CClientConfig::SetAdminPassword(const std::string &text) {
-    m_adminDigest = HashPassword(text);
+bool CClientConfig::SetAdminPassword(const std::string &text) {
+    std::string stored;
+    if (!password_hash_make(HashPassword(text).c_str(), PASSWORD_HASH_ITERATIONS, &stored))
+        return false;
+    m_adminDigest = stored;
     m_passwordEnable = 1;
+    return true;
 }
 
 void CClientConfig::EnableAdminPassword(int enable) {

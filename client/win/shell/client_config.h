@@ -98,11 +98,16 @@ class CClientConfig : public CConfigTree {
     ClientMapSettings GetMapSettings() const;
     void SetMapSettings(const ClientMapSettings &settings);
 
-    // The administrator password.
+    // The administrator password. HashPassword: the MD5 digest of the text (32 lower-case
+    // hexadecimal digits). The stored entry is the salted PBKDF2 form of that digest
+    // (common/password.h); an entry of an older client holds the digest itself, is accepted
+    // and replaced by the salted form at the next right password (saved by the caller).
+    // Comparisons run in constant time. SetAdminPassword is false (nothing changed) when no
+    // salt could be made.
     static std::string HashPassword(const std::string &text);
     bool IsAdminPasswordActive() const;
-    bool VerifyAdminPassword(const std::string &text) const;
-    void SetAdminPassword(const std::string &text);
+    bool VerifyAdminPassword(const std::string &text);
+    bool SetAdminPassword(const std::string &text);
     void EnableAdminPassword(int enable);
 
     // The chart tool-bar choice under customize_options/graph (kind 0; other kinds: the

@@ -93,5 +93,14 @@ constexpr int_setting kFrameRight{"Frame", "Right", -1};
 constexpr text_setting kBarState{"BarState", "State", ""};
 // The language chosen at installation ("en", "ru", "cn"; empty: Polish).
 constexpr text_setting kLanguage{"Install", "Language", ""};
+// Application commands and the about box: the maker's web page and support e-mail address
+// (the installation's; empty: no link), and the two remote-support tools, each a program named
+// by its absolute path with the name its menu item shows after "Zdalna pomoc".
+constexpr text_setting kWebAddress{"Product", "WebPage", ""};
+constexpr text_setting kSupportAddress{"Product", "SupportMail", ""};
+constexpr text_setting kRemoteSupportProgramA{"RemoteSupport", "ProgramA", ""};
+constexpr text_setting kRemoteSupportNameA{"RemoteSupport", "NameA", ""};
+constexpr text_setting kRemoteSupportProgramB{"RemoteSupport", "ProgramB", ""};
+constexpr text_setting kRemoteSupportNameB{"RemoteSupport", "NameB", ""};
 
 } // namespace client_ini

@@ -79,6 +79,9 @@ const mainfrm_menu_item mainfrm_config_items[] = {
 const mainfrm_menu_item mainfrm_help_items[] = {
     {vqxw::ID_HELP_INDEX, "&Spis treści pomocy", false},
     {vqxw::ID_HELP_WEB, "TOVRAN w internecie", false},
+    // remote support: the texts follow the tools' names (CApp::OnUpdateAppCommand)
+    {vqxw::ID_HELP_REMOTE_SUPPORT_A, "Zdalna pomoc", false},
+    {vqxw::ID_HELP_REMOTE_SUPPORT_B, "Zdalna pomoc", false},
     {vqxw::ID_HELP_SEND_DIAGNOSTICS, "Wyślij dane diagnostyczne", false},
     {0, nullptr, false},
     {vqxw::ID_APP_ABOUT, "&O programie", false},

@@ -52,6 +52,12 @@ bool CAppSiteHost::StartLocalService()
     return app != nullptr && app->StartLocalService();
 }
 
+void CAppSiteHost::CheckControlsFolder()
+{
+    if (CApp *app = GetApp())
+        app->CheckControlsFolder();
+}
+
 std::vector<std::string> CAppSiteHost::LocalPaths()
 {
     CApp *app = GetApp();

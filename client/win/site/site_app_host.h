@@ -15,7 +15,8 @@ public:
     bool IsRotating() override;
     bool IsHostRunning() override;
     bool StartLocalService() override;
-    void CheckControlsFolder() override {}
+    // A screen package waiting in the folder "controls" is offered by the main frame.
+    void CheckControlsFolder() override;
     std::vector<std::string> LocalPaths() override;
     std::string ProgramDir() override;
     bool ClientLogEnabled() override;

@@ -242,6 +242,8 @@ public:
     // What the host says: the user may see the device; the application's documents.
     bool CanSeeDevice(int device_number) { return host_.CanSeeDevice(site_, device_number); }
     vqxw::doc_template_registry *Documents() { return host_.Documents(); }
+    // The site's user screens by name, as the host lists them.
+    std::vector<QString> ScreenNames() { return host_.ScreenNames(site_); }
 
     void RemoveDeviceMenu(CSiteMenuDevice *device);
     void ClearMenus();

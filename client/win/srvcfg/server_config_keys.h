@@ -34,4 +34,7 @@ constexpr vqxw::int_setting kMapServerPort{"map", "server_port", 80};
 constexpr vqxw::int_setting kVersionRevision{"version", "revision", 0};
 constexpr int kSupportedRevision = 8;
 
+// The folder of the server's archive files (the data-file dialog starts there).
+constexpr vqxw::text_setting kArchiveDir{"archive", "dir", ""};
+
 } // namespace server_cfg

@@ -63,6 +63,9 @@ constexpr unsigned ID_DEFAULT_HELP = 57671;
 constexpr unsigned ID_HELP_WEB = 32938;
 constexpr unsigned ID_HELP_SEND_DIAGNOSTICS = 32989;
 constexpr unsigned ID_APP_ABOUT = 32937;
+// remote support: the two tools of the settings file
+constexpr unsigned ID_HELP_REMOTE_SUPPORT_A = 33010;
+constexpr unsigned ID_HELP_REMOTE_SUPPORT_B = 33064;
 
 // The ranges handed out at run time: the sites' and devices' menu items, and the view
 // profiles of the main menu (the first id marks their separator).
@@ -83,7 +86,9 @@ constexpr std::array kFixed = {
     ID_PROFILE_ROTATION_3, ID_PROFILE_ROTATION_PANEL, ID_CONFIG_WIZARD, ID_CONFIG_SITES,
     ID_CONFIG_OPTIONS, ID_CONFIG_LANGUAGE, ID_CONFIG_ADMIN_PASSWORD, ID_HELP_INDEX,
     ID_HELP_FINDER, ID_CONTEXT_HELP, ID_HELP, ID_DEFAULT_HELP, ID_HELP_WEB,
-    ID_HELP_SEND_DIAGNOSTICS, ID_APP_ABOUT};
+    ID_HELP_SEND_DIAGNOSTICS, ID_APP_ABOUT,
+    // remote support
+    ID_HELP_REMOTE_SUPPORT_A, ID_HELP_REMOTE_SUPPORT_B};
 
 // Every fixed id is given once and lies outside the run-time ranges.
 constexpr bool ids_are_apart()

@@ -418,6 +418,18 @@ constexpr unsigned IDS_CUSTOMIZE_NAME = 4940;
 constexpr unsigned IDS_CUSTOMIZE_GROUP_BASIC = 4941;
 constexpr unsigned IDS_CUSTOMIZE_GROUP_TIME = 4942;
 constexpr unsigned IDS_CUSTOMIZE_GROUP_OTHER = 4943;
+// shell: application commands, administrator password, about and language dialogs
+constexpr unsigned IDS_ADMIN_PASSWORD_WRONG = 42;
+constexpr unsigned IDS_APP_RESTART_NOTICE = 93;
+constexpr unsigned IDS_APP_REMOTE_SUPPORT_A_ERROR = 489;
+constexpr unsigned IDS_APP_REMOTE_SUPPORT_B_ERROR = 4145;
+constexpr unsigned IDS_APP_DATA_FILE_FILTER = 1398;
+constexpr unsigned IDS_PASSWORD_EMPTY = 678;
+constexpr unsigned IDS_PASSWORD_DIFFERENT = 679;
+constexpr unsigned IDS_PASSWORD_TOO_LONG = 680;
+constexpr unsigned IDS_PASSWORD_TOO_SHORT = 687;
+constexpr unsigned IDS_ABOUT_VERSION = 5088;
+constexpr unsigned IDS_ABOUT_NOTICE = 5122;
 
 // shell: view profiles
 constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;

@@ -481,6 +481,18 @@ const string_row strings_rows[] = {
     {IDS_CUSTOMIZE_GROUP_BASIC, u8"Podstawowe"},
     {IDS_CUSTOMIZE_GROUP_TIME, u8"Czas"},
     {IDS_CUSTOMIZE_GROUP_OTHER, u8"Pozostałe"},
+    // shell: application commands, administrator password, about and language dialogs
+    {IDS_ADMIN_PASSWORD_WRONG, u8"Nieprawidłowe hasło administratora VQX"},
+    {IDS_APP_RESTART_NOTICE, u8"W celu dokończenia zmian proszę ponownie uruchomić program."},
+    {IDS_APP_REMOTE_SUPPORT_A_ERROR, u8"Wystąpił błąd w trakcie uruchamiania programu "},
+    {IDS_APP_REMOTE_SUPPORT_B_ERROR, u8"Wystąpił błąd w trakcie uruchamiania programu "},
+    {IDS_APP_DATA_FILE_FILTER, u8"Pliki rejestracji danych (*.fdb)|*.fdb|Wszystkie pliki (*.*)|*.*||"},
+    {IDS_PASSWORD_EMPTY, u8"Nowe hasło nie może być puste"},
+    {IDS_PASSWORD_DIFFERENT, u8"Należy wpisać dwukrotnie to samo hasło"},
+    {IDS_PASSWORD_TOO_LONG, u8"Nowe hasło może mieć maksymalnie 20 znaków"},
+    {IDS_PASSWORD_TOO_SHORT, u8"Nowe hasło powinno mieć przynajmniej 8 znaków"},
+    {IDS_ABOUT_VERSION, u8"Wersja %s"},
+    {IDS_ABOUT_NOTICE, u8"Ten program jest chroniony prawem autorskim. Kopiowanie i rozpowszechnianie programu lub jego części bez zgody producenta jest zabronione."},
     // shell: view profiles
     {IDS_PROFILE_VIEW_PROPOSAL, u8"Widok"},
     {IDS_PROFILE_VIEW_NAME_TAKEN, u8"Podana nazwa już istnieje w konfiguracji widoków. Należy podać nową nazwę schematu widoków."},

@@ -23,6 +23,7 @@
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/client_config.h"
+#include "shell/password_dialogs.h"
 #include "shell/profile_dialogs.h"
 #include "site/site.h"
 #include "site/site_list.h"
@@ -54,7 +55,7 @@ class profile_test_view : public vqxw::window<QWidget> {
         auto *record = reinterpret_cast<ProfileRec *>(lparam);
         if (msg == vqxw::WM_SAVE_VIEW_STATE && record != nullptr && !name_.startsWith(QLatin1String("tmp"))) {
             record->kind = kind_;
-            record->name = name_.toStdString();
+            record->name = kind_ == CProfileView::kSystemReport ? std::string() : name_.toStdString();
             record->columnWidths = widths;
             record->hasColumnWidths = widths.empty() ? 0 : 1;
             record->keep = 1;
@@ -122,6 +123,7 @@ class AppProfiles : public ::testing::Test {
         Serve(17, CProfileView::kSystemReport, false);
     }
     void TearDown() override {
+        GetClientConfig()->EnableAdminPassword(0);
         GetClientConfig()->m_profiles.clear();
         GetClientConfig()->m_defaultProfile.clear();
         app->CloseAllDocuments();
@@ -161,11 +163,12 @@ class AppProfiles : public ::testing::Test {
         return view;
     }
 
-    // The open test views by name (the system report's has an empty name).
+    // The open test views by name (the system report's by an empty one).
     std::map<std::string, profile_test_view *> Views() const {
         std::map<std::string, profile_test_view *> out;
         for (QWidget *w : app->AllViews())
-            if (auto *v = dynamic_cast<profile_test_view *>(w)) out[v->name_.toStdString()] = v;
+            if (auto *v = dynamic_cast<profile_test_view *>(w))
+                out[v->kind_ == CProfileView::kSystemReport ? std::string() : v->name_.toStdString()] = v;
         return out;
     }
     QMdiSubWindow *Frame(QWidget *view) const { return app->MainFrame()->ChildFrameOf(view); }
@@ -414,6 +417,54 @@ TEST_F(AppProfiles, DeletedProfileIsGoneOnceTheWindowCloses) {
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Hala", "Biuro"}));
     ASSERT_TRUE(app->MainFrame()->CloseWithoutAsking());
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Biuro"}));
+}
+
+// Every profile command asks for the administrator password first while one is set: a wrong
+// one (message 42) or Cancel changes nothing; the right one lets the command run.
+TEST_F(AppProfiles, CommandsPassTheAdministratorCheckFirst) {
+    AddProfile("Hala", {profile_record(CProfileView::kVariable, "x", kRectA)});
+    GetClientConfig()->m_defaultProfile = "Hala";
+    ASSERT_TRUE(GetClientConfig()->SetAdminPassword("tajne"));
+    ASSERT_EQ(GetClientConfig()->Save(true), 0);
+    Open(12, QStringLiteral("nowy"), kRectB);
+    const auto prompt = [](const char *typed) {
+        vqxw::dialog_script::run r;
+        if (typed != nullptr) r.fill(CDialogPasswordAdmin::IDC_PASSWORD, QString::fromUtf8(typed));
+        r.press(typed != nullptr ? vqxw::IDOK : vqxw::IDCANCEL);
+        return r;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } commands[] = {
+        {"add", [&] { app->AddProfile(); }},
+        {"replace", [&] { app->ReplaceProfile(QStringLiteral("Hala")); }},
+        {"rename", [&] { app->RenameProfile(QStringLiteral("Hala")); }},
+        {"delete", [&] { app->DeleteProfile(QStringLiteral("Hala")); }},
+        {"set default", [&] { app->SetDefaultProfile(QStringLiteral("Biuro")); }},
+        {"clear default", [&] { app->ClearDefaultProfile(); }},
+    };
+    const QString wrong = vqxw::load_string(vqxw::IDS_ADMIN_PASSWORD_WRONG);
+    for (const auto &c : commands) {
+        for (const char *typed : {"zle", static_cast<const char *>(nullptr)}) {
+            SCOPED_TRACE(std::string(c.name) + (typed != nullptr ? " wrong" : " cancelled"));
+            vqxw::dialog_script script{prompt(typed)};
+            vqxw::message_box_script boxes{vqxw::IDYES};
+            c.run();
+            ASSERT_EQ(script.dialogs().size(), 1u); // the prompt only
+            EXPECT_EQ(script.dialogs()[0].template_id, CDialogPasswordAdmin::IDD);
+            ASSERT_EQ(boxes.boxes().size(), typed != nullptr ? 1u : 0u);
+            if (typed != nullptr) {
+                EXPECT_EQ(boxes.boxes()[0].text, wrong);
+            }
+            EXPECT_EQ(Names(), (std::vector<std::string>{"Hala"}));
+            EXPECT_EQ(GetClientConfig()->m_defaultProfile, "Hala");
+        }
+    }
+    vqxw::dialog_script script{prompt("tajne")};
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    app->DeleteProfile(QStringLiteral("Hala"));
+    EXPECT_TRUE(Names().empty());
 }
 
 // The rotation's timer steps through the profiles in list order, each apply replacing the

@@ -246,7 +246,10 @@ TEST_F(ClientConfigTest, SavedFileIsPrivateAndWrittenWhole) {
     for (const auto &e : fs::directory_iterator(cfgPath().parent_path()))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"vqxc.cfg"});
-    EXPECT_NE(clcfg_read(cfgPath()).find(MakePasswordHash("x")), std::string::npos);
+    // The salted form is stored, never the digest itself.
+    const std::string text = clcfg_read(cfgPath());
+    EXPECT_NE(text.find("admin pbkdf2-sha256$"), std::string::npos) << text;
+    EXPECT_EQ(text.find(MakePasswordHash("x")), std::string::npos) << text;
 }
 
 TEST_F(ClientConfigTest, FailedSaveIsReportedAndTriedAgain) {
@@ -578,10 +581,17 @@ TEST_F(ClientConfigTest, LocalSitesAndServerMapSettings) {
 TEST_F(ClientConfigTest, AdministratorPassword) {
     CClientConfig config;
     EXPECT_FALSE(config.IsAdminPasswordActive()); // in force but none stored
-    config.SetAdminPassword("Hasło1");
+    EXPECT_FALSE(config.VerifyAdminPassword(""));
+    ASSERT_TRUE(config.SetAdminPassword("Hasło1"));
     EXPECT_TRUE(config.IsAdminPasswordActive());
+    EXPECT_EQ(config.m_adminDigest.rfind("pbkdf2-sha256$", 0), 0u) << config.m_adminDigest;
+    const std::string salted = config.m_adminDigest;
     EXPECT_TRUE(config.VerifyAdminPassword("Hasło1"));
     EXPECT_FALSE(config.VerifyAdminPassword("hasło1"));
+    EXPECT_EQ(config.m_adminDigest, salted); // a salted entry stays as it is
+    // Each setting takes a fresh salt.
+    ASSERT_TRUE(config.SetAdminPassword("Hasło1"));
+    EXPECT_NE(config.m_adminDigest, salted);
     // RFC 1321's test value.
     EXPECT_EQ(CClientConfig::HashPassword("abc"), "900150983cd24fb0d6963f7d28e17f72");
     config.m_adminDigest = "900150983CD24FB0D6963F7D28E17F72"; // upper case never matches

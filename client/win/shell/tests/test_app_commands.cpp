@@ -1,0 +1,674 @@
+// The application's commands: the administrator check (salted and older plain entries, the
+// wrong password's message 42), the password, language, web page and remote-support commands,
+// the data-file command's folder, and the windows of the system report and the variables
+// opened once and brought to the front afterwards.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/cfg.h"
+#include "common/password.h"
+#include "shell/app.h"
+#include "shell/app_commands.h"
+#include "shell/app_warning.h"
+#include "shell/client_config.h"
+#include "shell/client_settings.h"
+#include "shell/language_dialog.h"
+#include "shell/password_dialogs.h"
+#include "shell/settings_file.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site_engine_fixture.h"
+#include "srvcfg/password_hash.h"
+#include "ui/command.h"
+#include "ui/command_ids.h"
+#include "ui/dialog.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+#include "vqx_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kAdminPassword[] = "Admin-haslo1";
+
+// A site of a fixed name whose connection state the test sets.
+class appcmd_site : public CSite {
+public:
+    bool IsConnected() const override { return online; }
+    bool online = false;
+};
+
+// Counts the messages of one number that reach a window.
+class appcmd_message_count : public QObject {
+public:
+    appcmd_message_count(QObject *window, unsigned msg) : window_(window), msg_(msg)
+    {
+        window_->installEventFilter(this);
+    }
+    ~appcmd_message_count() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == vqxw::message_event::type() && static_cast<vqxw::message_event *>(e)->msg() == msg_)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QObject *window_;
+    unsigned msg_;
+};
+
+// Counts the close requests a window receives.
+class appcmd_close_count : public QObject {
+public:
+    explicit appcmd_close_count(QWidget *window) : window_(window) { window_->installEventFilter(this); }
+    ~appcmd_close_count() override { window_->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::Close;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget *window_;
+};
+
+// An application whose program folder is a scratch folder, its directories and its
+// configuration loaded from there (no main window); the desktop's services are recorders.
+class appcmd_app : public ::testing::Test {
+public:
+    appcmd_app() : dir("appcmd-"), saved_desktop(AppDesktop())
+    {
+        fs::create_directories(dir.path() / "prog");
+        app = std::make_unique<CApp>();
+        const QString program = QString::fromStdString((dir.path() / "prog" / "vqxcwin").string());
+        app->Hooks().program_path = [program] { return program; };
+        app->Hooks().local_site_mode = [] { return 0; };
+        app->LoadDirectories();
+        config_file = app->ClientConfigPath().toStdString();
+        EXPECT_EQ(GetClientConfig()->Load(config_file.c_str(), false), 0);
+        AppDesktop().open_url = [this](const QUrl &url) {
+            opened.push_back(url.toString().toStdString());
+            return true;
+        };
+        AppDesktop().start_program = [this](const QString &program, const QString &folder) {
+            started.push_back(program.toStdString() + " in " + folder.toStdString());
+            return start_ok;
+        };
+    }
+    ~appcmd_app() override
+    {
+        AppDesktop() = saved_desktop;
+        GetClientConfig()->m_passwordEnable = 1;
+        GetClientConfig()->m_adminDigest.clear();
+        for (int subtype = 1; subtype <= 3; ++subtype)
+            GetAppWarning()->Remove(nullptr, APP_WARNING_SETUP, subtype);
+    }
+
+    void set(const vqxw::text_setting &key, const QString &value)
+    {
+        QSettings s(app->SettingsFilePath(), QSettings::IniFormat);
+        settings_file_set(s, key, value);
+        s.sync();
+    }
+    QString language() const
+    {
+        const QSettings s(app->SettingsFilePath(), QSettings::IniFormat);
+        return settings_file_text(s, client_ini::kLanguage);
+    }
+    bool enabled(unsigned id, QString *text = nullptr)
+    {
+        vqxw::command_ui ui(id);
+        app->OnUpdateAppCommand(ui);
+        if (text != nullptr)
+            *text = ui.text().value_or(QString());
+        return ui.enabled().value_or(false);
+    }
+    static std::string salted(const char *password)
+    {
+        std::string stored;
+        EXPECT_TRUE(password_hash_make(MakePasswordHash(password).c_str(), 1000, &stored));
+        return stored;
+    }
+    // The administrator prompt of the script: the password typed, or Cancel.
+    static vqxw::dialog_script::run admin_prompt(const char *typed)
+    {
+        vqxw::dialog_script::run r;
+        if (typed != nullptr)
+            r.fill(CDialogPasswordAdmin::IDC_PASSWORD, QString::fromUtf8(typed));
+        r.press(typed != nullptr ? vqxw::IDOK : vqxw::IDCANCEL);
+        return r;
+    }
+
+    vqx_test::temp_dir dir;
+    app_desktop_t saved_desktop;
+    std::unique_ptr<CApp> app;
+    std::string config_file;
+    std::vector<std::string> opened;
+    std::vector<std::string> started;
+    bool start_ok = true;
+};
+
+} // namespace
+
+TEST_F(appcmd_app, AdministratorCheck)
+{
+    const std::string plain = MakePasswordHash(kAdminPassword);
+    std::string upper = plain;
+    for (char &c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    struct check_case {
+        const char *name;
+        int enable;
+        std::string stored;
+        bool asks;
+        const char *typed; // null: Cancel
+        bool result;
+        bool wrong; // message 42
+    };
+    const check_case cases[] = {
+        {"in force but none stored", 1, "", false, nullptr, true, false},
+        {"switched off", 0, "", false, nullptr, true, false},
+        {"salted, right", 1, salted(kAdminPassword), true, kAdminPassword, true, false},
+        {"salted, letters in the other case", 1, salted(kAdminPassword), true, "aDMIN-HASLO1", false, true},
+        {"salted, empty", 1, salted(kAdminPassword), true, "", false, true},
+        {"salted, cancelled", 1, salted(kAdminPassword), true, nullptr, false, false},
+        {"older plain entry, right", 1, plain, true, kAdminPassword, true, false},
+        {"older plain entry, wrong", 1, plain, true, "Admin-haslo", false, true},
+        {"older plain entry in upper case never matches", 1, upper, true, kAdminPassword, false, true},
+    };
+    for (const check_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GetClientConfig()->m_passwordEnable = c.enable;
+        GetClientConfig()->m_adminDigest = c.stored;
+        vqxw::dialog_script script;
+        if (c.asks)
+            script.push(admin_prompt(c.typed));
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(app->CheckAdministrator(), c.result);
+        ASSERT_EQ(script.dialogs().size(), c.asks ? 1u : 0u);
+        if (c.asks) {
+            EXPECT_EQ(script.dialogs()[0].template_id, 677u);
+        }
+        ASSERT_EQ(boxes.boxes().size(), c.wrong ? 1u : 0u);
+        if (c.wrong) {
+            EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Nieprawidłowe hasło administratora VQX"));
+            EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(42));
+        }
+        // Only a right password replaces an older plain entry, and the file keeps the new one.
+        const bool upgraded = c.stored == plain && c.result;
+        if (upgraded) {
+            EXPECT_EQ(GetClientConfig()->m_adminDigest.rfind("pbkdf2-sha256$", 0), 0u);
+            const std::string text = vqx_test::read_file(config_file);
+            EXPECT_NE(text.find("admin pbkdf2-sha256$"), std::string::npos) << text;
+            EXPECT_EQ(text.find(plain), std::string::npos) << text;
+            // The salted entry lets the same password in again.
+            vqxw::dialog_script again{admin_prompt(kAdminPassword)};
+            EXPECT_TRUE(app->CheckAdministrator());
+        } else if (c.enable != 0) {
+            EXPECT_EQ(GetClientConfig()->m_adminDigest, c.stored);
+        }
+    }
+}
+
+TEST_F(appcmd_app, AdministratorPasswordCommandRunsBehindTheCheck)
+{
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    ASSERT_TRUE(enabled(vqxw::ID_CONFIG_ADMIN_PASSWORD));
+    {
+        // A wrong password: the setting dialog never opens.
+        vqxw::dialog_script script{admin_prompt("zle-haslo")};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_ADMIN_PASSWORD)));
+        EXPECT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    vqxw::dialog_script script{admin_prompt(kAdminPassword),
+                               vqxw::dialog_script::run()
+                                   .fill(CDialogPasswordSet::IDC_NEW, QStringLiteral("Nowe-haslo1"))
+                                   .fill(CDialogPasswordSet::IDC_REPEAT, QStringLiteral("Nowe-haslo1"))
+                                   .press(vqxw::IDOK)};
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_ADMIN_PASSWORD)));
+    ASSERT_EQ(script.dialogs().size(), 2u);
+    EXPECT_EQ(script.dialogs()[1].template_id, 676u);
+    EXPECT_EQ(script.dialogs()[1].result, vqxw::IDOK);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(GetClientConfig()->VerifyAdminPassword("Nowe-haslo1"));
+    EXPECT_FALSE(GetClientConfig()->VerifyAdminPassword(kAdminPassword));
+}
+
+TEST(appcmd_text, LanguageCodes)
+{
+    struct code_case {
+        const char *code;
+        int index;
+    };
+    const code_case codes[] = {{"pl", 0}, {"en", 1}, {"ru", 2}, {"cn", 3},
+                               {"", -1},  {"EN", -1}, {"de", -1}, {"zh", -1}};
+    for (const code_case &c : codes)
+        EXPECT_EQ(app_language_index(QString::fromUtf8(c.code)), c.index) << c.code;
+    struct value_case {
+        int index;
+        const char *code;
+    };
+    const value_case values[] = {{0, "pl"}, {1, "en"}, {2, "ru"}, {3, "cn"}, {-1, "pl"}, {4, "pl"}};
+    for (const value_case &v : values)
+        EXPECT_EQ(app_language_value(v.index), QString::fromUtf8(v.code)) << v.index;
+}
+
+TEST_F(appcmd_app, LanguageCommand)
+{
+    struct language_case {
+        const char *name;
+        const char *stored; // null: none
+        int preset;         // the radio checked when the dialog opens
+        int choose;         // the radio ticked; -1 none (OK as it stands), -2 Cancel
+        const char *after;
+        bool notice;
+    };
+    const language_case cases[] = {
+        {"first choice, no notice", nullptr, 0, 2, "ru", false},
+        {"confirmed without a change still gives the notice", "ru", 2, -1, "ru", true},
+        {"English to Polish", "en", 1, 0, "pl", true},
+        {"Polish to Chinese", "pl", 0, 3, "cn", true},
+        {"another value presets Polish, no notice", "de", 0, 1, "en", false},
+        {"cancelled", "cn", 3, -2, "cn", false},
+    };
+    for (const language_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings s(app->SettingsFilePath(), QSettings::IniFormat);
+            s.remove(QStringLiteral("Install/Language"));
+            s.sync();
+        }
+        if (c.stored != nullptr)
+            set(client_ini::kLanguage, QString::fromUtf8(c.stored));
+        int preset = -1;
+        vqxw::dialog_script::run user;
+        user.look([&](vqxw::dialog &d) {
+            for (int i = 0; i < 4; ++i)
+                if (d.Control<QRadioButton>(CDialogLanguage::kRadios[i])->isChecked())
+                    preset = i;
+        });
+        if (c.choose >= 0)
+            user.check(CDialogLanguage::kRadios[c.choose], true);
+        user.press(c.choose == -2 ? vqxw::IDCANCEL : vqxw::IDOK);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_LANGUAGE)));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, 294u);
+        EXPECT_EQ(preset, c.preset);
+        EXPECT_EQ(language(), QString::fromUtf8(c.after));
+        ASSERT_EQ(boxes.boxes().size(), c.notice ? 1u : 0u);
+        if (c.notice) {
+            EXPECT_EQ(boxes.boxes()[0].text,
+                      QStringLiteral("W celu dokończenia zmian proszę ponownie uruchomić program.\n"
+                                     "To complete the changes please restart the program."));
+        }
+    }
+}
+
+TEST_F(appcmd_app, WebPageIsTheInstallationsAddress)
+{
+    EXPECT_FALSE(enabled(vqxw::ID_HELP_WEB));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_WEB)));
+    EXPECT_TRUE(opened.empty());
+    set(client_ini::kWebAddress, QStringLiteral("https://www.example.com/vqx"));
+    EXPECT_TRUE(enabled(vqxw::ID_HELP_WEB));
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_WEB)));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.example.com/vqx"});
+    // Commands the application does not handle are disabled and not taken.
+    EXPECT_FALSE(enabled(vqxw::ID_FILE_SAVE));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_FILE_SAVE)));
+}
+
+TEST_F(appcmd_app, RemoteSupportStartsTheConfiguredProgramAsItIs)
+{
+    const fs::path tools = dir.path() / "tools";
+    fs::create_directories(tools);
+    const fs::path program = tools / "pomoc-zdalna";
+    std::ofstream(program) << "#!/bin/sh\nid -u > started-by\n";
+    chmod(program.c_str(), 0755);
+    const fs::path plain = tools / "not-a-program";
+    std::ofstream(plain) << "text";
+    chmod(plain.c_str(), 0644);
+    const QString p = QString::fromStdString(program.string());
+    struct tool_case {
+        const char *name;
+        int tool;
+        QString path;
+        bool start_ok;
+        bool started;
+        QString message; // the box's text; empty: none
+    };
+    const QString failed = QStringLiteral("Wystąpił błąd w trakcie uruchamiania programu ");
+    const tool_case cases[] = {
+        {"first tool", 0, p, true, true, {}},
+        {"second tool", 1, p, true, true, {}},
+        {"not configured", 0, QString(), true, false, failed},
+        {"a relative name is never looked up", 1, QStringLiteral("pomoc-zdalna"), true, false, failed},
+        {"missing", 0, QString::fromStdString((tools / "gone").string()), true, false, failed + "gone"},
+        {"not executable", 1, QString::fromStdString(plain.string()), true, false, failed + "not-a-program"},
+        {"start refused", 1, p, false, true, failed + "pomoc-zdalna"},
+    };
+    for (const tool_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        start_ok = c.start_ok;
+        set(c.tool == 0 ? client_ini::kRemoteSupportProgramA : client_ini::kRemoteSupportProgramB, c.path);
+        vqxw::message_box_script boxes;
+        const unsigned id = c.tool == 0 ? vqxw::ID_HELP_REMOTE_SUPPORT_A : vqxw::ID_HELP_REMOTE_SUPPORT_B;
+        EXPECT_TRUE(enabled(id));
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(id)));
+        EXPECT_EQ(started.size(), c.started ? 1u : 0u);
+        if (c.started) {
+            EXPECT_EQ(started[0], program.string() + " in " + tools.string());
+        }
+        ASSERT_EQ(boxes.boxes().size(), c.message.isEmpty() ? 0u : 1u);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(boxes.boxes()[0].text, c.message);
+            EXPECT_EQ(boxes.boxes()[0].text,
+                      vqxw::load_string(c.tool == 0 ? 489 : 4145) + c.message.mid(failed.size()));
+        }
+    }
+    // The menu items carry the tools' names.
+    set(client_ini::kRemoteSupportNameA, QStringLiteral("Pomocnik"));
+    QString caption;
+    enabled(vqxw::ID_HELP_REMOTE_SUPPORT_A, &caption);
+    EXPECT_EQ(caption, QStringLiteral("Zdalna pomoc Pomocnik"));
+    enabled(vqxw::ID_HELP_REMOTE_SUPPORT_B, &caption);
+    EXPECT_EQ(caption, QStringLiteral("Zdalna pomoc"));
+
+    // The desktop's own start: the tool runs as this user, in its own folder.
+    AppDesktop() = saved_desktop;
+    set(client_ini::kRemoteSupportProgramA, p);
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_REMOTE_SUPPORT_A)));
+    EXPECT_TRUE(boxes.boxes().empty());
+    const fs::path mark = tools / "started-by";
+    ASSERT_TRUE(vqx_test::wait_until([&] { return vqx_test::read_file(mark).find('\n') != std::string::npos; }));
+    EXPECT_EQ(vqx_test::read_file(mark), std::to_string(getuid()) + "\n");
+}
+
+TEST(appcmd_text, DataFileFolder)
+{
+    struct folder_case {
+        const char *last, *program, *archive, *data, *want;
+    };
+    const folder_case cases[] = {
+        {"/d/pomiary", "/opt/vqx", "/srv/archiwum", "/opt/vqx/data", "/d/pomiary"},
+        {"/opt/vqx", "/opt/vqx", "/srv/archiwum", "/opt/vqx/data", "/srv/archiwum"},
+        {"/opt/vqx/", "/opt/vqx", "/srv/archiwum", "/opt/vqx/data", "/srv/archiwum"},
+        {"", "/opt/vqx", "/srv/archiwum", "/opt/vqx/data", "/srv/archiwum"},
+        {"", "/opt/vqx", "", "/opt/vqx/data", "/opt/vqx/data"},
+    };
+    for (const folder_case &c : cases)
+        EXPECT_EQ(app_data_file_folder(QString::fromUtf8(c.last), QString::fromUtf8(c.program),
+                                       QString::fromUtf8(c.archive), QString::fromUtf8(c.data)),
+                  QString::fromUtf8(c.want))
+            << c.last;
+    EXPECT_EQ(app_dialog_filter(vqxw::load_string(1398)),
+              QStringLiteral("Pliki rejestracji danych (*.fdb);;Wszystkie pliki (*.*)"));
+}
+
+TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
+{
+    const QString marks = QString::fromStdString(dir.path().string());
+    app->Hooks().mark_dir = [marks] { return marks; };
+    app->Hooks().set_working_dir = [](const QString &) { return true; };
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+    for (int row : {1, 12, 13, 14, 15, 17}) {
+        vqxw::doc_template *t = app->Template(row);
+        ASSERT_NE(t, nullptr);
+        t->make_document = [] { return std::make_unique<vqxw::document>(); };
+        t->make_view = [](vqxw::document &) { return new QWidget; };
+        t->make_frame = [](vqxw::document &, QWidget *view) { return view; };
+    }
+    const auto paths = [this](int row) {
+        std::vector<std::string> out;
+        for (vqxw::document *d : app->Template(row)->documents())
+            out.push_back(d->path_name().toStdString());
+        return out;
+    };
+
+    // The system report: one window, restored when it was minimised.
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_SYSTEM_REPORT)));
+    app->OnSystemReport();
+    ASSERT_EQ(paths(17), std::vector<std::string>{"1:"});
+    QWidget *report = app->Template(17)->documents()[0]->views().front();
+    report->showMinimized();
+    app->OnSystemReport();
+    EXPECT_FALSE(report->isMinimized());
+    EXPECT_EQ(paths(17).size(), 1u);
+
+    // Variables: one window per variable name, compared exactly; the list opens every time.
+    appcmd_site site;
+    ASSERT_TRUE(site.Init("Kotłownia", nullptr, "inet:tcp/127.0.0.1/9", "", "", 0, false));
+    EXPECT_TRUE(app->OpenVariable(&site, QStringLiteral("T1")));
+    EXPECT_TRUE(app->OpenVariable(&site, QStringLiteral("T1")));
+    EXPECT_TRUE(app->OpenVariable(&site, QStringLiteral("t1")));
+    EXPECT_EQ(paths(12), (std::vector<std::string>{"Kotłownia/T1", "Kotłownia/t1"}));
+    EXPECT_TRUE(app->OpenVariableList(&site, QStringLiteral("T")));
+    EXPECT_TRUE(app->OpenVariableList(&site, QStringLiteral("T")));
+    EXPECT_EQ(paths(13).size(), 2u);
+
+    // Screens: nothing for a disconnected site, nor an editor without the screens right.
+    EXPECT_FALSE(app->OpenScreen(&site, QStringLiteral("Hala")));
+    site.online = true;
+    EXPECT_FALSE(app->OpenScreenEditor(&site, QStringLiteral("Hala"), true));
+    EXPECT_TRUE(paths(14).empty());
+    EXPECT_TRUE(paths(15).empty());
+    // Closing one screen closes the frames of that name and site only; no name closes all.
+    site.SetId(5);
+    vqxw::doc_template *screens = app->Template(14);
+    for (const char *path : {"5:Hala", "5:Kotłownia", "6:Hala"})
+        ASSERT_NE(app->Templates().open_document(screens, QString::fromUtf8(path)), nullptr);
+    {
+        std::vector<std::unique_ptr<appcmd_close_count>> closes;
+        for (vqxw::document *d : screens->documents())
+            closes.push_back(std::make_unique<appcmd_close_count>(d->views().front()));
+        app->CloseScreens(&site, QStringLiteral("Hala"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closes[0]->count, 1);
+        EXPECT_EQ(closes[1]->count, 0);
+        EXPECT_EQ(closes[2]->count, 0);
+    }
+    app->CloseScreens(&site, QString());
+    EXPECT_TRUE(paths(14).empty());
+
+    // A data file: the dialog starts where the last one was found.
+    const fs::path archive = dir.path() / "archiwum";
+    fs::create_directories(archive);
+    std::ofstream(archive / "a.fdb") << "x";
+    std::vector<std::string> folders;
+    AppDesktop().choose_file = [&](QWidget *, const QString &filter, const QString &folder) {
+        folders.push_back(folder.toStdString());
+        EXPECT_EQ(filter, QStringLiteral("Pliki rejestracji danych (*.fdb);;Wszystkie pliki (*.*)"));
+        return QString::fromStdString((archive / "a.fdb").string());
+    };
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_FILE_OPEN)));
+    EXPECT_EQ(paths(1), std::vector<std::string>{(archive / "a.fdb").string()});
+    EXPECT_EQ(app->LastDataFolder().toStdString(), archive.string());
+    app->OnOpenDataFile();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[1], archive.string());
+    EXPECT_TRUE(boxes.boxes().empty());
+    site.Release();
+
+    // Help has no topics of its own: without a help file the layer says so and opens nothing.
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_INDEX)));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+        vqxw::load_string(vqxw::IDS_MAINFRM_NO_HELP_FILE).section(QLatin1Char('%'), 0, 0)))
+        << boxes.boxes()[0].text.toStdString();
+    // The about box opens over the main window.
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_APP_ABOUT)));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, 100u);
+    }
+
+    // A screen package in the folder "controls": the main frame is told once, for a folder
+    // whose "screen.cfg" reads as a configuration or that has none; an unreadable one is
+    // skipped. (The counter goes before the application shuts down.)
+    {
+        appcmd_message_count told(app->MainFrame(), vqxw::WM_RUN_CONTROLS);
+        const fs::path controls = dir.path() / "prog" / "controls";
+        const auto check = [&] {
+            told.count = 0;
+            app->CheckControlsFolder();
+            QCoreApplication::sendPostedEvents(app->MainFrame(), vqxw::message_event::type());
+            return told.count;
+        };
+        EXPECT_EQ(check(), 0);
+        fs::create_directories(controls / "a-unreadable" / "screen.cfg"); // a folder, not a file
+        EXPECT_EQ(check(), 0);
+        fs::create_directories(controls / "b-package");
+        std::ofstream(controls / "b-package" / "screen.cfg") << "/screen\nname Hala\n";
+        EXPECT_EQ(check(), 1);
+        fs::remove_all(controls / "b-package");
+        fs::create_directories(controls / "c-without-settings");
+        EXPECT_EQ(check(), 1);
+    }
+    app->ExitInstance();
+}
+
+TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
+{
+    EXPECT_FALSE(enabled(vqxw::ID_CONFIG_WIZARD));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
+    int runs = 0, result = kAppWizardFinished;
+    app_dialogs_t dialogs;
+    dialogs.config_wizard = [&](QWidget *) {
+        ++runs;
+        return result;
+    };
+    AppSetDialogs(dialogs);
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    struct wizard_case {
+        const char *name;
+        const char *typed;
+        int result;
+        int runs;
+        bool warnings; // the start-up warnings set again
+    };
+    const wizard_case cases[] = {
+        {"finished", kAdminPassword, kAppWizardFinished, 1, true},
+        {"left another way", kAdminPassword, vqxw::IDCANCEL, 1, false},
+        {"wrong password", "zle", kAppWizardFinished, 0, false},
+    };
+    for (const wizard_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runs = 0;
+        result = c.result;
+        GetAppWarning()->Remove(nullptr, APP_WARNING_SETUP, 1);
+        vqxw::dialog_script script{admin_prompt(c.typed)};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(enabled(vqxw::ID_CONFIG_WIZARD));
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
+        EXPECT_EQ(runs, c.runs);
+        bool set = false;
+        for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
+            set = set || (e.site == nullptr && e.category == APP_WARNING_SETUP && e.subType == 1);
+        EXPECT_EQ(set, c.warnings);
+    }
+    AppSetDialogs({});
+}
+
+// The edge of a client whose last data-file folder is its program folder: the dialog starts in
+// the archive folder of the local server, as that server's configuration names it.
+TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
+{
+    vqx_test::temp_dir archive("appcmd-archive-");
+    vqxc_test::server_options options;
+    options.rows = {{"archive", "dir", archive.path().string()}};
+    vqxc_test::server_child server(options);
+    ASSERT_TRUE(server.running()) << server.output();
+    engine_site_host host("appcmd-site-");
+    engine_site_ids ids;
+    CSiteMenuParts parts{ids};
+    engine_site_use_window(host);
+    std::unique_ptr<CSite> site = engine_site_connect(server, host, parts, "adm");
+    ASSERT_TRUE(site->IsConnected());
+    const QString folder = app_local_archive_folder(site.get());
+    EXPECT_EQ(folder.toStdString(), archive.path().string());
+    EXPECT_EQ(app_data_file_folder(QStringLiteral("/opt/vqx"), QStringLiteral("/opt/vqx"), folder,
+                                   QStringLiteral("/opt/vqx/data"))
+                  .toStdString(),
+              archive.path().string());
+    site->Disconnect(false);
+    EXPECT_TRUE(app_local_archive_folder(site.get()).isEmpty());
+    EXPECT_TRUE(app_local_archive_folder(nullptr).isEmpty());
+    engine_site_release(site, parts);
+}
+
+TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
+{
+    EXPECT_FALSE(enabled(vqxw::ID_CONFIG_SITES));
+    EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    bool accept = false;
+    const char *add = nullptr; // the site the user adds to the copy, or none (removes all)
+    int runs = 0;
+    app_dialogs_t dialogs;
+    dialogs.site_manager = [&](QWidget *, cfg_node_t *copy) {
+        ++runs;
+        cfg_delete_section(copy, "site");
+        if (add != nullptr) {
+            cfg_set_string_at(copy, "site/1", "name", add);
+            cfg_set_string_at(copy, "site/1", "path", "inet:tcp/127.0.0.1/9");
+            cfg_set_string_at(copy, "site/1", "connect", "0");
+        }
+        return accept;
+    };
+    AppSetDialogs(dialogs);
+    const auto named = [](const char *name) {
+        return GetSiteList()->FindByName(QString::fromUtf8(name)) != nullptr;
+    };
+    ASSERT_TRUE(enabled(vqxw::ID_CONFIG_SITES));
+    // Cancel: the copy is dropped, the sites stay as they were.
+    add = "Nowa";
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(named("Nowa"));
+    // OK: the site list follows the edited copy, and so does the file.
+    accept = true;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_TRUE(named("Nowa"));
+    EXPECT_NE(vqx_test::read_file(config_file).find("Nowa"), std::string::npos);
+    add = nullptr;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+    EXPECT_FALSE(named("Nowa"));
+    // Behind the administrator check: a wrong password opens nothing.
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    {
+        vqxw::dialog_script script{admin_prompt("zle")};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
+        EXPECT_EQ(runs, 3);
+    }
+    AppSetDialogs({});
+}
