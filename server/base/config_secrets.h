@@ -1,11 +1,6 @@
-// Secret values of configuration texts: passwords, PINs and keys are shown to a user without the
-// administer bit only as a placeholder, and a configuration written back with that placeholder
-// keeps the value stored before.
-//
-// Which keys hold secrets is decided by one table in config_secrets.cpp (whole key names, parts
-// of key names and '_'-separated words of key names). A channel path of the relay proxy
-// ("proxy:host/port/password/...") is not a secret as a whole: only its password field is
-// replaced, whatever key holds the path.
+// Secret values of configuration texts on the engine's side: the masking itself is the common
+// library's (common/cfg_secrets.h); a configuration a client writes back with placeholders
+// keeps the values stored before.
 //
 // No locks: the caller owns the trees it passes (the main tree under the configuration mutex,
 // or a private copy).
@@ -14,27 +9,7 @@
 #include <string>
 
 #include "common/cfg.h"
-
-// What a secret value is replaced with.
-#define VQXS_CONFIG_SECRET_PLACEHOLDER "********"
-
-// True for a key whose value is a secret as a whole.
-bool vqxs_config_secret_key(const char *key);
-
-// The value as a user without the administer bit may see it: the placeholder for a secret key
-// (an empty one too: whether a password is set is not shown either), a proxy path with its
-// password field replaced, any other value as it is. Returns true when *out differs from value.
-bool vqxs_config_mask_value(const char *key, const char *value, std::string *out);
-
-// Replaces every secret value of the tree in place (every section, the root's values too).
-// 0, or the cfg layer's code when a value cannot be set (the tree is then partly masked: the
-// caller must not send it).
-int vqxs_config_mask_secrets(cfg_node_t *tree);
-
-// Masks a configuration file's text (the text form of a tree): it is parsed, masked and written
-// again in the text form (comments and layout are not kept). 0, or the parser's code; *out is
-// emptied on failure, so an unparsable text is never passed on in clear.
-int vqxs_config_mask_secrets_text(const char *text, std::string *out);
+#include "common/cfg_secrets.h"
 
 // For a configuration a client wrote back: every value of new_tree that equals the masked form
 // of the value under the same section path and key of old_tree gets the old value back.

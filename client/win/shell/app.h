@@ -197,6 +197,7 @@ class CApp : public QObject, public CMainFrameHost {
     // options sheet: the user options edited on the sheet opened at page (0 the first);
     // on OK written back, "vqxc.cfg" saved, every view told to redraw and the title rebuilt.
     void OpenOptions(int page);
+    void OnOptions(); // the options command: the sheet at its first page
 
     QWidget *SetCurrentView(QWidget *view);
     QWidget *CurrentView() const { return current_view_; }
@@ -275,6 +276,14 @@ class CApp : public QObject, public CMainFrameHost {
     // Tells the main frame when the folder "controls" of the data directory holds a screen
     // package to import.
     void CheckControlsFolder();
+    // Backup, archive clean-up and the diagnostic package (backup.cpp, backup_diagnostics.cpp).
+    // BackupConfig: the configuration (config) and the data cache (database) into folder, or
+    // into a new dated folder of the backup directory when folder is empty; false after an
+    // error box. LogToLocalSites: one line of the client log of the local site (in-process or
+    // the local service). OnSendDiagnostics: the diagnostic package the user e-mails.
+    bool BackupConfig(const QString &folder, bool config, bool database);
+    void LogToLocalSites(const char *text);
+    void OnSendDiagnostics();
 
   private:
     // View profiles (app_profiles.cpp).

@@ -82,6 +82,7 @@ const app_command_row app_command_rows[] = {
     {vqxw::ID_SYSTEM_REPORT, &CApp::OnSystemReport, nullptr},
     {vqxw::ID_CONFIG_WIZARD, &CApp::OnConfigWizard, &app_has_wizard},
     {vqxw::ID_CONFIG_SITES, &CApp::OnSites, &app_has_site_manager},
+    {vqxw::ID_CONFIG_OPTIONS, &CApp::OnOptions, nullptr},
     {vqxw::ID_CONFIG_LANGUAGE, &CApp::OnLanguage, nullptr},
     {vqxw::ID_CONFIG_ADMIN_PASSWORD, &CApp::OnAdminPassword, nullptr},
     {vqxw::ID_HELP_INDEX, &CApp::OnHelpContents, nullptr},

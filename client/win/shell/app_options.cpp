@@ -5,9 +5,14 @@
 #include "shell/options_dialog.h"
 
 void CApp::OpenOptions(int page) {
+    if (!CheckAdministrator()) return;
     CClientConfig *config = GetClientConfig();
     if (!OptionsSheetRun(*config, page, main_frame_)) return;
     config->Save(false);
     PostRefreshToViews();
     if (main_frame_ != nullptr) main_frame_->UpdateTitle();
+}
+
+void CApp::OnOptions() {
+    OpenOptions(0);
 }

@@ -75,6 +75,9 @@ constexpr int_setting kSiteEmptyLogin{"site", "empty_login", 1};
 // When the site connects (SITE_CONNECT_*; 0: by hand).
 constexpr int_setting kSiteConnect{"site", "connect", 0};
 
+// diagnostic package: the support's mail address the package goes to (none: no mail program)
+constexpr text_setting kSupportAddress{"support", "mail", ""};
+
 } // namespace client_cfg
 
 namespace client_ini {

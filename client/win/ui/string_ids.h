@@ -430,6 +430,34 @@ constexpr unsigned IDS_PASSWORD_TOO_LONG = 680;
 constexpr unsigned IDS_PASSWORD_TOO_SHORT = 687;
 constexpr unsigned IDS_ABOUT_VERSION = 5088;
 constexpr unsigned IDS_ABOUT_NOTICE = 5122;
+// shell: backup, archive clean-up, diagnostic package, several data files, log comments
+constexpr unsigned IDS_BACKUP_MKDIR_FAILED = 356;
+constexpr unsigned IDS_BACKUP_SCREENS_FAILED = 392;
+constexpr unsigned IDS_BACKUP_DATABASE_FAILED = 63;
+constexpr unsigned IDS_DIAG_ZIP_FILTER = 94;
+constexpr unsigned IDS_DIAG_ZIP_OPEN_FAILED = 684;
+constexpr unsigned IDS_DIAG_TEMP_FAILED = 57;
+constexpr unsigned IDS_DIAG_SERVER_FAILED = 58;
+constexpr unsigned IDS_DIAG_ZIP_WRITE_FAILED = 59;
+constexpr unsigned IDS_DIAG_SERVER_DISCONNECTED = 61;
+constexpr unsigned IDS_DIAG_DONE = 685;
+constexpr unsigned IDS_DBOPEN_NO_FILES = 32;
+constexpr unsigned IDS_DBOPEN_NO_DATA_IN_RANGE = 4735;
+constexpr unsigned IDS_DBOPEN_MERGING = 33;
+constexpr unsigned IDS_DBOPEN_CHOOSE_FOLDER = 1480;
+constexpr unsigned IDS_DBOPEN_CURRENT_FOLDER = 1481;
+constexpr unsigned IDS_DBOPEN_RANGE_ALL = 2427;
+constexpr unsigned IDS_DBOPEN_RANGE_FROM_TO = 2428;
+constexpr unsigned IDS_DBOPEN_RANGE_UNTIL = 2429;
+constexpr unsigned IDS_DBOPEN_RANGE_SINCE = 2430;
+constexpr unsigned IDS_DBOPEN_RANGE_4_WEEKS = 2436;
+constexpr unsigned IDS_DBOPEN_RANGE_LAST_MONTH = 2709;
+// The files whose data could not be read or copied into the merged file.
+constexpr unsigned IDS_DBOPEN_FILES_SKIPPED = 61730;
+constexpr unsigned IDS_COMMENT_LENGTH = 3741;
+constexpr unsigned IDS_COMMENT_TIME_RANGE = 3742;
+constexpr unsigned IDS_COMMENT_NO_TARGET = 3748;
+constexpr unsigned IDS_COMMENT_TABLE_COLUMN = 3749;
 
 // shell: view profiles
 constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;

@@ -257,6 +257,27 @@ TEST_F(appcmd_app, AdministratorPasswordCommandRunsBehindTheCheck)
     EXPECT_FALSE(GetClientConfig()->VerifyAdminPassword(kAdminPassword));
 }
 
+TEST_F(appcmd_app, OptionsCommandRunsBehindTheCheck)
+{
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    ASSERT_TRUE(enabled(vqxw::ID_CONFIG_OPTIONS));
+    {
+        // A wrong password: the sheet never opens.
+        vqxw::dialog_script script{admin_prompt("zle-haslo")};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_OPTIONS)));
+        EXPECT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+    }
+    vqxw::dialog_script script{admin_prompt(kAdminPassword),
+                               vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_OPTIONS)));
+    ASSERT_EQ(script.dialogs().size(), 2u);
+    EXPECT_EQ(script.dialogs()[1].template_id, 1490u); // the options sheet, at its first page
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST(appcmd_text, LanguageCodes)
 {
     struct code_case {

@@ -1,0 +1,308 @@
+#include "shell/backup_diagnostics.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "common/cfg.h"
+#include "common/cfg_secrets.h"
+#include "common/sys/file.h"
+#include "common/zip.h"
+#include "shell/app.h"
+#include "shell/client_config.h"
+#include "shell/client_settings.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+namespace {
+
+diag_mail_opener_t &diag_mail_opener() {
+    static diag_mail_opener_t opener;
+    return opener;
+}
+
+// The package's private folder: made with mode 0700 in the temporary directory, removed with
+// everything in it when the package is done.
+class diag_scratch {
+  public:
+    explicit diag_scratch(const QString &parent) {
+        std::error_code ec;
+        std::filesystem::path base = parent.isEmpty() ? std::filesystem::temp_directory_path(ec)
+                                                      : std::filesystem::path(parent.toStdString());
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "vqx-diag-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~diag_scratch() {
+        if (!path_.empty()) sys_delete_tree(path_.c_str());
+    }
+    diag_scratch(const diag_scratch &) = delete;
+    diag_scratch &operator=(const diag_scratch &) = delete;
+    bool ok() const { return !path_.empty(); }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+class diag_zip {
+  public:
+    diag_zip() { zip_library_init(&lib_); }
+    ~diag_zip() {
+        if (handle_ != nullptr) zip_close(&lib_, handle_);
+        zip_library_unload(&lib_);
+    }
+    diag_zip(const diag_zip &) = delete;
+    diag_zip &operator=(const diag_zip &) = delete;
+    int open(const QString &path) {
+        int rc = zip_library_load(&lib_);
+        if (rc == 0) rc = zip_open(&lib_, path.toUtf8().constData(), &handle_);
+        return rc;
+    }
+    bool add(const std::string &path, const std::string &name) {
+        return zip_add_file(&lib_, handle_, path.c_str(), name.c_str()) == 0;
+    }
+    int close() {
+        zip_handle_t h = handle_;
+        handle_ = nullptr;
+        return zip_close(&lib_, h);
+    }
+
+  private:
+    zip_library_t lib_;
+    zip_handle_t handle_ = nullptr;
+};
+
+void diag_box(QWidget *parent, unsigned string_id, unsigned icon = vqxw::MB_ICONERROR) {
+    vqxw::message_box(parent, vqxw::load_string(string_id), QString(), icon);
+}
+
+bool diag_ask(QWidget *parent, unsigned string_id, const QString &site) {
+    return vqxw::message_box(parent, vqxw::format_text(vqxw::load_string(string_id), site),
+                             QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES;
+}
+
+// Writes a server's archive into the private folder; false after its message.
+bool diag_write_file(QWidget *parent, const std::string &path, const void *data, size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        diag_box(parent, vqxw::IDS_DEVICE_FILE_OPEN_WRITE);
+        return false;
+    }
+    const auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            diag_box(parent, vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR);
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        diag_box(parent, vqxw::IDS_DEVICE_FILE_CLOSE);
+        return false;
+    }
+    return true;
+}
+
+// A configuration file into the package as its masked copy; false when it cannot be read,
+// masked or added.
+bool diag_add_config(diag_zip &zip, const diag_scratch &tmp, const QString &path,
+                     const char *name) {
+    std::string text;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path.toStdString(), ec)) return false;
+    FILE *f = fopen(path.toUtf8().constData(), "rb");
+    if (f == nullptr) return false;
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    const bool read_ok = ferror(f) == 0;
+    fclose(f);
+    std::string masked;
+    if (!read_ok || diag_mask_config(text, &masked) != 0) return false;
+    const std::string copy = tmp.file(name);
+    if (sys_file_write_atomic(copy.c_str(), masked.data(), masked.size(), 0600) != 0) return false;
+    return zip.add(copy, name);
+}
+
+// A log into the package, cut to its last bytes when longer.
+bool diag_add_log(diag_zip &zip, const diag_scratch &tmp, const std::string &path,
+                  const std::string &name, uint64_t tail) {
+    uint64_t size = 0;
+    if (sys_file_size(path.c_str(), &size) != 0) return false;
+    if (size <= tail) return zip.add(path, name);
+    const std::string cut = tmp.file("vqx_temp.dat");
+    sys_file_delete(cut.c_str());
+    if (sys_file_copy_tail(path.c_str(), cut.c_str(), tail) != 0) return false;
+    return zip.add(cut, name);
+}
+
+// The server's logs of the engine inside the client, by its configuration.
+bool diag_add_server_logs(diag_zip &zip, const diag_scratch &tmp, const diag_env_t &env) {
+    cfg_node_t config;
+    cfg_init(&config);
+    const std::string cfg_path = env.etc_dir.toStdString() + "/vqxs.cfg";
+    if (cfg_load(&config, cfg_path.c_str()) != 0) {
+        cfg_destroy(&config);
+        return true;
+    }
+    const std::string log_name = diag_server_log_name(cfg_get_value_at(&config, "log", "out"));
+    cfg_destroy(&config);
+    const std::string log_dir = env.log_dir.toStdString();
+    if (!log_name.empty() &&
+        !diag_add_log(zip, tmp, log_dir + "/" + log_name, log_name, env.log_tail))
+        return false;
+    return diag_add_log(zip, tmp, log_dir + "/vqxs_debug.log", "vqxs_debug.log", env.log_tail);
+}
+
+} // namespace
+
+std::string diag_server_log_name(const char *out) {
+    if (out == nullptr || *out == '\0' || strcmp(out, "@off") == 0 ||
+        strcmp(out, "@stderr") == 0 || strcmp(out, "@syslog") == 0)
+        return "vqxs.log";
+    if (strcmp(out, "@debug") == 0) return std::string();
+    // Only the name: the file lies in the log folder whatever path the value gives.
+    const std::string name = std::filesystem::path(out).filename().string();
+    return name.empty() || name == "." || name == ".." ? "vqxs.log" : name;
+}
+
+int diag_mask_config(const std::string &text, std::string *out) {
+    out->clear();
+    cfg_node_t tree;
+    cfg_init(&tree);
+    int rc = cfg_parse_text(&tree, text.c_str());
+    if (rc == 0) rc = vqxs_config_mask_secrets(&tree);
+    // The administrator's digest of the client configuration is kept under a key the common
+    // table does not know as a secret.
+    if (rc == 0 &&
+        cfg_get_value_at(&tree, client_cfg::kAdminDigest.section, client_cfg::kAdminDigest.key))
+        rc = cfg_set_string_at(&tree, client_cfg::kAdminDigest.section,
+                               client_cfg::kAdminDigest.key, VQXS_CONFIG_SECRET_PLACEHOLDER);
+    char *masked = nullptr;
+    if (rc == 0) rc = cfg_to_text(&tree, &masked);
+    cfg_destroy(&tree);
+    if (rc != 0) return rc;
+    out->assign(masked);
+    free(masked);
+    return 0;
+}
+
+QString diag_dialog_filter(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i];
+    return filters.join(QStringLiteral(";;"));
+}
+
+void DiagSetMailOpener(diag_mail_opener_t opener) { diag_mail_opener() = std::move(opener); }
+
+bool app_diagnostic_package(const diag_env_t &env) {
+    diag_zip zip;
+    if (zip.open(env.zip_path) != 0) {
+        diag_box(env.parent, vqxw::IDS_DIAG_ZIP_OPEN_FAILED);
+        return false;
+    }
+    diag_scratch tmp(env.scratch_parent);
+    if (!tmp.ok()) {
+        diag_box(env.parent, vqxw::IDS_DIAG_TEMP_FAILED);
+        return false;
+    }
+    bool local_packed = false;
+    for (CSite *site : env.sites) {
+        if (!site->IsConnected()) {
+            if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_DISCONNECTED, site->GetDisplayName()))
+                return false;
+            continue;
+        }
+        void *data = nullptr;
+        uint32_t length = 0;
+        CSiteProgress progress(site, env.parent);
+        if (progress.GetDiagnosticFiles(&data, &length) != 0) {
+            free(data);
+            if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_FAILED, site->GetDisplayName()))
+                return false;
+            continue;
+        }
+        if (length > 0) {
+            const std::string name = "vqx_" + std::to_string(site->GetId()) + ".zip";
+            const std::string path = tmp.file(name);
+            const bool written = diag_write_file(env.parent, path, data, length);
+            free(data);
+            if (!written) return false;
+            if (!zip.add(path, name)) {
+                diag_box(env.parent, vqxw::IDS_DIAG_ZIP_WRITE_FAILED);
+                return false;
+            }
+        } else {
+            free(data);
+        }
+        // The engine inside the client packed the local configuration and logs already.
+        if (site->IsInProcess()) local_packed = true;
+    }
+    const bool added =
+        (local_packed || diag_add_config(zip, tmp, env.etc_dir + QStringLiteral("/vqxs.cfg"),
+                                         "vqxs.cfg")) &&
+        diag_add_config(zip, tmp, env.client_config, "vqxc.cfg") &&
+        (local_packed || !env.engine_in_client || diag_add_server_logs(zip, tmp, env));
+    if (!added) {
+        diag_box(env.parent, vqxw::IDS_DIAG_ZIP_WRITE_FAILED);
+        return false;
+    }
+    if (zip.close() != 0) {
+        diag_box(env.parent, vqxw::IDS_DIAG_ZIP_WRITE_FAILED);
+        return false;
+    }
+    if (!env.support_address.isEmpty()) {
+        const QString mailto =
+            QStringLiteral("mailto:") + env.support_address + QStringLiteral("?subject=VQX");
+        if (diag_mail_opener())
+            diag_mail_opener()(mailto);
+        else
+            QDesktopServices::openUrl(QUrl(mailto));
+    }
+    vqxw::message_box(env.parent,
+                      vqxw::format_text(vqxw::load_string(vqxw::IDS_DIAG_DONE),
+                                        env.support_address, env.zip_path),
+                      QString(), vqxw::MB_ICONINFORMATION);
+    return true;
+}
+
+void CApp::OnSendDiagnostics() {
+    const QString path = SiteChooseSaveFile(
+        main_frame_, diag_dialog_filter(vqxw::load_string(vqxw::IDS_DIAG_ZIP_FILTER)),
+        QStringLiteral("zip"), QStringLiteral("vqx_data.zip"));
+    if (path.isEmpty()) return;
+    diag_env_t env;
+    env.zip_path = path;
+    env.etc_dir = Path(APP_PATH_ETC);
+    env.client_config = ClientConfigPath();
+    env.log_dir = Path(APP_PATH_LOG);
+    if (CSiteList *sites = GetSiteList()) {
+        env.sites = sites->Sites();
+        env.engine_in_client = sites->HasInProcessSite();
+    }
+    if (CClientConfig *config = GetClientConfig())
+        env.support_address = QString::fromUtf8(config->Get(client_cfg::kSupportAddress));
+    env.parent = main_frame_;
+    app_diagnostic_package(env);
+}
