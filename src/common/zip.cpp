@@ -1,9 +1,13 @@
 #include "common/zip.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <ctime>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -175,4 +179,64 @@ int zip_close(zip_library_t *lib, zip_handle_t handle) {
         return ZIP_E_ENTRY;
     }
     return 0;
+}
+
+int zip_read_entries(zip_library_t *lib, const char *path, size_t max_size, zip_entry_fn fn,
+                     void *ctx) {
+    if (lib == nullptr || !lib->loaded) return ZIP_E_NOT_LOADED;
+    if (path == nullptr || fn == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    unzFile z = unzOpen64(path);
+    if (z == nullptr) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, ZIP_LOG_NAME, "unable to open zip archive %s", path);
+        return ZIP_E_ENTRY;
+    }
+    int rc = 0;
+    std::vector<unsigned char> data;
+    for (int step = unzGoToFirstFile(z); rc == 0; step = unzGoToNextFile(z)) {
+        if (step == UNZ_END_OF_LIST_OF_FILE) break;
+        char name[512];
+        unz_file_info64 info;
+        if (step != UNZ_OK ||
+            unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof name) {
+            rc = ZIP_E_ENTRY;
+            break;
+        }
+        const size_t length = strlen(name);
+        if (length > 0 && name[length - 1] == '/') continue; // a folder
+        if (length != info.size_filename || !zip_entry_name_valid(name) ||
+            info.uncompressed_size > max_size) {
+            sys_log_print(nullptr, SYS_LOG_ERROR, ZIP_LOG_NAME,
+                          "refused zip entry \"%s\" of %s (%llu bytes)", name, path,
+                          static_cast<unsigned long long>(info.uncompressed_size));
+            rc = SYS_ERROR_INVALID_PARAMETER;
+            break;
+        }
+        if (unzOpenCurrentFile(z) != UNZ_OK) {
+            rc = ZIP_E_ENTRY;
+            break;
+        }
+        data.resize(size_t(info.uncompressed_size));
+        size_t got = 0;
+        // One byte beyond the stated size is asked for, so an entry longer than its header says
+        // is seen.
+        unsigned char extra;
+        int n = 0;
+        while (got < data.size() &&
+               (n = unzReadCurrentFile(z, data.data() + got, unsigned(std::min<size_t>(
+                                                                  data.size() - got, 1u << 20)))) > 0)
+            got += size_t(n);
+        const bool whole = n >= 0 && got == data.size() && unzReadCurrentFile(z, &extra, 1) == 0;
+        // Closing checks the entry's check word once all of it was read.
+        const int closed = unzCloseCurrentFile(z);
+        if (!whole || closed != UNZ_OK) {
+            sys_log_print(nullptr, SYS_LOG_ERROR, ZIP_LOG_NAME,
+                          "damaged zip entry \"%s\" of %s", name, path);
+            rc = ZIP_E_ENTRY;
+            break;
+        }
+        rc = fn(ctx, name, data.data(), data.size());
+    }
+    unzClose(z);
+    return rc;
 }

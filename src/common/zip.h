@@ -7,6 +7,7 @@
 // unpacked from an archive of ours lands outside the folder it is unpacked into.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #define ZIP_E_NOT_LOADED 0x20000000
@@ -51,3 +52,13 @@ int zip_close(zip_library_t *lib, zip_handle_t handle);
 
 // True when name is acceptable as an entry name (see above).
 bool zip_entry_name_valid(const char *name);
+
+// Reads the archive at path (one that came from elsewhere: a server's diagnostic package)
+// entry by entry and hands each entry's name and unpacked bytes to fn in archive order; a
+// folder entry (name ending in '/') is skipped. fn's non-zero result ends the walk and is
+// returned. The archive cannot be opened or is damaged (a bad check word included): 0x20000002;
+// an entry with a refused name or larger than max_size bytes unpacked: 87, before fn sees it;
+// not loaded: 0x20000000.
+typedef int (*zip_entry_fn)(void *ctx, const char *name, const void *data, size_t size);
+int zip_read_entries(zip_library_t *lib, const char *path, size_t max_size, zip_entry_fn fn,
+                     void *ctx);

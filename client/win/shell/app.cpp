@@ -34,6 +34,7 @@
 #include "shell/app_commands.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
+#include "shell/log_comments.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "shell/settings_file.h"
@@ -42,6 +43,7 @@
 #include "site/site.h"
 #include "site/site_app_host.h"
 #include "site/site_list.h"
+#include "site/site_operations.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -338,6 +340,9 @@ CSiteList *app_site_list() {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };
         SiteListUseMenus(*l, menu_parts);
+        site_operation_dialogs_t dialogs = SiteOperationDialogs();
+        dialogs.add_comment = CommentAddDialogFor(&menu_parts);
+        SiteSetOperationDialogs(std::move(dialogs));
         return l;
     }();
     return list;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include "common/cfg.h"
 #include "common/cfg_secrets.h"
 #include "common/sys/file.h"
+#include "common/log.h"
 #include "common/zip.h"
 #include "shell/app.h"
 #include "shell/client_config.h"
@@ -75,6 +77,7 @@ class diag_zip {
     bool add(const std::string &path, const std::string &name) {
         return zip_add_file(&lib_, handle_, path.c_str(), name.c_str()) == 0;
     }
+    zip_library_t *library() { return &lib_; }
     int close() {
         zip_handle_t h = handle_;
         handle_ = nullptr;
@@ -116,6 +119,56 @@ bool diag_write_file(QWidget *parent, const std::string &path, const void *data,
     }
     if (::close(fd) != 0) {
         diag_box(parent, vqxw::IDS_DEVICE_FILE_CLOSE);
+        return false;
+    }
+    return true;
+}
+
+// A server's diagnostic archive is copied entry by entry with every configuration entry masked
+// (the server hands an administrator its configuration as stored, and the package leaves the
+// installation by e-mail). An entry is at most this large unpacked.
+constexpr size_t kDiagEntryMax = size_t(1) << 30;
+
+struct diag_repack_t {
+    diag_zip *out;
+    const diag_scratch *tmp;
+    unsigned index;
+};
+
+bool diag_is_config_name(const char *name) {
+    const size_t n = strlen(name);
+    return n >= 4 && strcasecmp(name + n - 4, ".cfg") == 0;
+}
+
+int diag_repack_entry(void *ctx, const char *name, const void *data, size_t size) {
+    auto *r = static_cast<diag_repack_t *>(ctx);
+    std::string masked;
+    if (diag_is_config_name(name)) {
+        if (diag_mask_config(std::string(static_cast<const char *>(data), size), &masked) != 0)
+            return ZIP_E_ENTRY;
+        data = masked.data();
+        size = masked.size();
+    }
+    const std::string copy = r->tmp->file("entry." + std::to_string(r->index++));
+    if (sys_file_write_atomic(copy.c_str(), data, size, 0600) != 0) return ZIP_E_ENTRY;
+    const bool added = r->out->add(copy, name);
+    std::remove(copy.c_str());
+    return added ? 0 : ZIP_E_ENTRY;
+}
+
+// The server's archive at path as its masked copy at masked; false when the archive cannot be
+// read (damaged, a refused entry name), a configuration entry cannot be parsed, or the copy
+// cannot be written: the archive is then left out of the package.
+bool diag_mask_package(const diag_scratch &tmp, const std::string &path, const std::string &masked) {
+    diag_zip out;
+    if (out.open(QString::fromStdString(masked)) != 0) return false;
+    diag_repack_t r{&out, &tmp, 0};
+    const int rc = zip_read_entries(out.library(), path.c_str(), kDiagEntryMax, diag_repack_entry, &r);
+    const int closed = out.close();
+    if (rc != 0 || closed != 0) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, "diag",
+                      "server archive %s left out of the package (0x%x)", path.c_str(),
+                      unsigned(rc != 0 ? rc : closed));
         return false;
     }
     return true;
@@ -249,7 +302,13 @@ bool app_diagnostic_package(const diag_env_t &env) {
             const bool written = diag_write_file(env.parent, path, data, length);
             free(data);
             if (!written) return false;
-            if (!zip.add(path, name)) {
+            const std::string masked = tmp.file("masked_" + name);
+            if (!diag_mask_package(tmp, path, masked)) {
+                if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_FAILED, site->GetDisplayName()))
+                    return false;
+                continue;
+            }
+            if (!zip.add(masked, name)) {
                 diag_box(env.parent, vqxw::IDS_DIAG_ZIP_WRITE_FAILED);
                 return false;
             }

@@ -395,6 +395,12 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
             return;
         }
         break;
+    case SITE_CMD_ARCHIVE_TRANSFER:
+        if (SiteOperationDialogs().archive_copy) {
+            site_.ArchiveFileTransfer();
+            return;
+        }
+        break;
     default:
         break;
     }

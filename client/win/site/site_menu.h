@@ -102,6 +102,12 @@ public:
     // The table up to its end row (command -1); null for none.
     virtual const site_command_row_t *GetCommandTable() const { return nullptr; }
     virtual QString GetCommandCaption(int command, int argument) const;
+    // The text of one of the device's functions (the server's warnings name them; empty: none).
+    virtual QString FunctionText(int function) const
+    {
+        (void)function;
+        return QString();
+    }
     // The command's action: nonzero when it did something.
     virtual int ExecuteCommand(int command, int variant, int argument);
     virtual bool IsCommandEnabled(int command, int argument) const;

@@ -459,6 +459,17 @@ constexpr unsigned IDS_COMMENT_TIME_RANGE = 3742;
 constexpr unsigned IDS_COMMENT_NO_TARGET = 3748;
 constexpr unsigned IDS_COMMENT_TABLE_COLUMN = 3749;
 
+// site: the site's operations (files, reports, comments, alarms, the server's warnings)
+constexpr unsigned IDS_SITE_ARCHIVE_EMPTY = 1248;
+constexpr unsigned IDS_SITE_FILE_EXISTS_ASK = 2070;
+constexpr unsigned IDS_SITE_COMMENT_WRITE_ERROR = 3746;
+constexpr unsigned IDS_SITE_COMMENT_DELETE_ERROR = 3754;
+constexpr unsigned IDS_SITE_ARCHIVE_NAME_REFUSED = 61850;
+constexpr unsigned IDS_SITE_FOLDER_TEST_STEP_1 = 61851; // ... step 8: 61858
+constexpr unsigned IDS_SITE_LONG_OPERATION = 159;
+constexpr unsigned IDS_SITE_LONG_OPERATION_STEP = 332;
+constexpr unsigned IDS_SITE_LONG_OPERATION_FUNCTION = 336;
+
 // shell: view profiles
 constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;
 constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;

@@ -169,6 +169,13 @@ TEST_F(DiagnosticEngine, PackageOfServersConfigurationsAndLogs) {
     const std::string inner = (dir.path() / "inner.zip").string();
     command_output("unzip -p '" + env.zip_path.toStdString() + "' vqx_1.zip > '" + inner + "'");
     EXPECT_NE(command_output("unzip -l '" + inner + "'").find("vqxs.cfg"), std::string::npos);
+    // The server hands an administrator its configuration as stored: the package's copy of
+    // the server's archive carries the placeholder there too, and keeps its other entries.
+    const std::string inner_cfg = command_output("unzip -p '" + inner + "' vqxs.cfg");
+    EXPECT_NE(inner_cfg.find("********"), std::string::npos) << inner_cfg;
+    for (const char *secret : kSecrets)
+        EXPECT_EQ(inner_cfg.find(secret), std::string::npos) << "vqx_1.zip: " << secret;
+    EXPECT_NE(command_output("unzip -l '" + inner + "'").find("vqxs.log"), std::string::npos);
     for (const char *name : {"vqxs.cfg", "vqxc.cfg"}) {
         const std::string text = entry(name);
         EXPECT_NE(text.find("********"), std::string::npos) << name;
