@@ -952,18 +952,6 @@ CSiteList *CApp::GetSiteList() {
     return app_site_list();
 }
 
-void CApp::ApplyProfile(const QString &) {}
-void CApp::AddProfile() {}
-void CApp::DeleteProfile(const QString &) {}
-void CApp::ReplaceProfile(const QString &) {}
-void CApp::SetDefaultProfile(const QString &) {}
-void CApp::ClearDefaultProfile() {}
-void CApp::RenameProfile(const QString &) {}
-
-bool CApp::IsApplyingProfile() {
-    return false;
-}
-
 void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
 QList<QWidget *> CApp::AllViews() {
@@ -981,10 +969,6 @@ void CApp::CloseAllDocuments() {
 }
 
 void CApp::ImportScreenPackage(const QString &, const QString &) {}
-
-QStringList CApp::ProfileNames() {
-    return {};
-}
 
 int CApp::ProfileViewInterval() {
     return GetClientConfig()->m_profileViewInterval;

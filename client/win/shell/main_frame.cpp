@@ -182,6 +182,8 @@ int mainfrm_show_command(const QWidget *w)
 
 QRect mainfrm_normal_rect(const QWidget *w)
 {
+    if (const auto *child = qobject_cast<const CChildFrame *>(w))
+        return child->NormalRect();
     if (w->isMinimized() || w->isMaximized() || w->isFullScreen()) {
         const QRect n = w->normalGeometry();
         if (n.isValid())
@@ -191,6 +193,16 @@ QRect mainfrm_normal_rect(const QWidget *w)
 }
 
 } // namespace
+
+int main_frame_show_command(const QWidget *frame)
+{
+    return mainfrm_show_command(frame);
+}
+
+QRect main_frame_normal_rect(const QWidget *frame)
+{
+    return mainfrm_normal_rect(frame);
+}
 
 main_frame_placement_t main_frame_read_placement(const QString &settings_path)
 {

@@ -491,4 +491,10 @@ constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = 1391;
 constexpr unsigned IDS_SITE_RIGHTS_CONFIG = 1392;
 constexpr unsigned IDS_SITE_RIGHTS_ADMIN = 1393;
 
+// shell: view profiles
+constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;
+constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;
+constexpr unsigned IDS_PROFILE_VIEW_NAME_EMPTY = 248;
+constexpr unsigned IDS_PROFILE_VIEW_REPLACE_ASK = 655;
+constexpr unsigned IDS_PROFILE_VIEW_DELETE_ASK = 2696;
 } // namespace vqxw

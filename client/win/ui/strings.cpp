@@ -598,6 +598,12 @@ const string_row strings_rows[] = {
     {IDS_SITE_RIGHTS_SETTINGS, u8"podgląd, nastawy"},
     {IDS_SITE_RIGHTS_CONFIG, u8"podgląd, nastawy, konfiguracja"},
     {IDS_SITE_RIGHTS_ADMIN, u8"administrator"},
+    // shell: view profiles
+    {IDS_PROFILE_VIEW_PROPOSAL, u8"Widok"},
+    {IDS_PROFILE_VIEW_NAME_TAKEN, u8"Podana nazwa już istnieje w konfiguracji widoków. Należy podać nową nazwę schematu widoków."},
+    {IDS_PROFILE_VIEW_NAME_EMPTY, u8"Nazwa widoku nie może być pusta. Należy wpisać nazwę (np. Widok1)."},
+    {IDS_PROFILE_VIEW_REPLACE_ASK, u8"Na pewno zastąpić istniejący widok: %s?"},
+    {IDS_PROFILE_VIEW_DELETE_ASK, u8"Usunąć widok:"},
 };
 
 const QHash<unsigned, const char8_t *> &strings_index()
