@@ -215,7 +215,9 @@ void CViewDeviceData::CaptureViewState(CProfileView::ProfileWnd &record) const
     record.site = site_ != nullptr ? site_->GetName().toStdString() : std::string();
     record.device = device_ != nullptr ? device_->GetName().toStdString() : std::string();
     record.param1 = static_cast<uint32_t>(viewParam);
-    record.command = 0;
+    // The command that opens this view again when the profile is applied (no command opens
+    // nothing: a saved device view would never come back).
+    record.command = DEVICE_CMD_DATA;
     record.keep = 1;
 }
 

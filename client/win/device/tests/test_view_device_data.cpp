@@ -293,7 +293,7 @@ TEST_F(DeviceViewEngine, ViewFollowsItsDevice)
     vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
     EXPECT_EQ(view->Frame()->StatusLineText(), QStringLiteral("Oczekiwanie na dane ..."));
 
-    // The profile record names the site and the device.
+    // The profile record names the site, the device and the command that opens the view.
     CProfileView::ProfileWnd record;
     view->viewParam = 3;
     vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
@@ -301,6 +301,7 @@ TEST_F(DeviceViewEngine, ViewFollowsItsDevice)
     EXPECT_EQ(record.site, site->GetName().toStdString());
     EXPECT_EQ(record.device, "Czujnik 10");
     EXPECT_EQ(record.param1, 3u);
+    EXPECT_EQ(record.command, DEVICE_CMD_DATA);
     EXPECT_EQ(record.keep, 1);
 
     // The device's own command opens its window once; a second time activates it.
