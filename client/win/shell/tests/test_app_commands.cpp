@@ -154,6 +154,14 @@ public:
         EXPECT_TRUE(password_hash_make(MakePasswordHash(password).c_str(), 1000, &stored));
         return stored;
     }
+    // The whole start-up, its single-instance marks in the scratch folder.
+    bool start()
+    {
+        const QString marks = QString::fromStdString(dir.path().string());
+        app->Hooks().mark_dir = [marks] { return marks; };
+        app->Hooks().set_working_dir = [](const QString &) { return true; };
+        return app->InitInstance({QStringLiteral("-nologo")});
+    }
     // The administrator prompt of the script: the password typed, or Cancel.
     static vqxw::dialog_script::run admin_prompt(const char *typed)
     {
@@ -460,11 +468,8 @@ TEST(appcmd_text, DataFileFolder)
 
 TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
 {
-    const QString marks = QString::fromStdString(dir.path().string());
-    app->Hooks().mark_dir = [marks] { return marks; };
-    app->Hooks().set_working_dir = [](const QString &) { return true; };
     vqxw::message_box_script boxes;
-    ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+    ASSERT_TRUE(start());
     for (int row : {1, 12, 13, 14, 15, 17}) {
         vqxw::doc_template *t = app->Template(row);
         ASSERT_NE(t, nullptr);
@@ -823,11 +828,8 @@ struct appcmd_data_document : vqxw::document {
 // document refuses it; a cancelled dialog opens nothing.
 TEST_F(appcmd_app, SeveralDataFilesOpenAsOneMergedFile)
 {
-    const QString marks = QString::fromStdString(dir.path().string());
-    app->Hooks().mark_dir = [marks] { return marks; };
-    app->Hooks().set_working_dir = [](const QString &) { return true; };
     vqxw::message_box_script boxes;
-    ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+    ASSERT_TRUE(start());
     const fs::path data = app->Path(APP_PATH_DATA).toStdString();
     const int32_t t0 = 1700000000;
     shell_test::write_archive((data / "a_1.fdb").string(), "Zaklad/Piec/T", t0, 30);
