@@ -27,6 +27,7 @@
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/app_warning.h"
+#include "shell/backup.h"
 #include "shell/client_config.h"
 #include "shell/client_settings.h"
 #include "shell/language_dialog.h"
@@ -651,8 +652,12 @@ TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
                                    QStringLiteral("/opt/vqx/data"))
                   .toStdString(),
               archive.path().string());
+    // The archive clean-up takes the same folder, and the data folder once the site is gone.
+    const QString data = QStringLiteral("/opt/vqx/data");
+    EXPECT_EQ(app_local_archive_folder(site.get(), data).toStdString(), archive.path().string());
     site->Disconnect(false);
     EXPECT_TRUE(app_local_archive_folder(site.get()).isEmpty());
+    EXPECT_EQ(app_local_archive_folder(site.get(), data), data);
     EXPECT_TRUE(app_local_archive_folder(nullptr).isEmpty());
     engine_site_release(site, parts);
 }
