@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_client_site.h"
 #include "bench_engine.h"
 #include "client/inprocess.h"
 #include "common/cfg.h"
@@ -56,55 +57,10 @@
 
 namespace {
 
-// The application object (another benchmark's when it made one first); made before the site,
-// so that it outlives the site's widgets.
-void devreq_app()
-{
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    // Kept to the end of the process: the widgets' statics end after it.
-    static QApplication *app = nullptr;
-    if (app == nullptr && QApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-}
-
-// The application's side of the site: folders in a temporary directory, nothing asked.
-class devreq_host : public CSiteHost {
-public:
-    explicit devreq_host(const std::string &home)
-    {
-        namespace fs = std::filesystem;
-        paths.resize(VQXS_PATH_COUNT);
-        paths[VQXS_PATH_CONFIG] = home + "/vqxs.cfg";
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            paths[i] = home + "/d" + std::to_string(i);
-            fs::create_directories(paths[i]);
-        }
-    }
-    QWidget *MainWindow() override { return &window; }
-    CAppWarning *Warnings() override { return &warnings; }
-    void RefreshAll() override {}
-    void UpdateWarningLevel(bool) override {}
-    QList<QWidget *> AllViews() override { return {}; }
-    bool IsRotating() override { return false; }
-    bool IsHostRunning() override { return false; }
-    bool StartLocalService() override { return false; }
-    void CheckControlsFolder() override {}
-    std::vector<std::string> LocalPaths() override { return paths; }
-    std::string ProgramDir() override { return paths[1]; }
-    bool ClientLogEnabled() override { return false; }
-    bool SaveSites() override { return true; } // nothing kept: the sites are this run's
-    bool ConvertInternalToLocal() override { return false; }
-    void LoadSites() override {}
-    bool AskLogin(const QString &, site_login_t *) override { return false; }
-
-    QWidget window;
-    CAppWarning warnings;
-    std::vector<std::string> paths;
-};
+// The application object, made before the site, so that it outlives the site's widgets; the
+// application's side of the site.
+void devreq_app() { vqx_bench::client_app(); }
+using devreq_host = vqx_bench::client_site_host;
 
 class devreq_menu_host : public CSiteMenuHost {
 public:

@@ -242,6 +242,12 @@ public:
     // --- virtual operations ---
     virtual const device_alarm_entry_t *GetAlarmTable() const { return nullptr; }
     virtual void GetFunctionText(int function, QString &text) const;
+    QString FunctionText(int function) const override
+    {
+        QString text;
+        GetFunctionText(function, text);
+        return text;
+    }
     virtual void GetAlarmParamText(int param, QString &text) const;
     virtual int GetType() const;
     virtual const char *GetModel() const;

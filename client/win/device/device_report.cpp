@@ -2,21 +2,18 @@
 // the report downloaded into a private file and put in place whole, then opened.
 #include "device/device_generic.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <mutex>
 #include <string>
 
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/file.h"
 #include "site/site.h"
+#include "site/site_files.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -24,21 +21,6 @@
 namespace {
 
 const char kReportLog[] = "device";
-
-std::mutex g_opener_lock;
-device_file_opener_t g_opener;
-
-bool device_open_file(const QString &path)
-{
-    device_file_opener_t opener;
-    {
-        std::lock_guard<std::mutex> hold(g_opener_lock);
-        opener = g_opener;
-    }
-    if (opener)
-        return opener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
 
 // The whole content of fd from its start.
 bool device_read_back(int fd, std::string *out)
@@ -63,16 +45,12 @@ bool device_read_back(int fd, std::string *out)
 
 void DeviceSetFileOpener(device_file_opener_t opener)
 {
-    std::lock_guard<std::mutex> hold(g_opener_lock);
-    g_opener = std::move(opener);
+    SiteSetFileOpener(std::move(opener));
 }
 
 QString DeviceReportFileName(const struct tm &local)
 {
-    char name[32];
-    snprintf(name, sizeof name, "VQX_%02d%02d%02d%02d%02d%02d.pdf", local.tm_year % 100,
-             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return QString::fromLatin1(name);
+    return SiteReportFileName(local);
 }
 
 device_report_write_t DeviceWriteReportFile(const QString &path,
@@ -171,6 +149,6 @@ bool CDeviceGeneric::PrintServerReport(const char *parameters, int sheet)
     }
     if (Retired())
         return false;
-    device_open_file(path);
+    SiteOpenFile(path);
     return true;
 }

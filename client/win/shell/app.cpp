@@ -34,6 +34,7 @@
 #include "shell/app_commands.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
+#include "shell/log_comments.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "shell/settings_file.h"
@@ -42,6 +43,7 @@
 #include "site/site.h"
 #include "site/site_app_host.h"
 #include "site/site_list.h"
+#include "site/site_operations.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -296,14 +298,6 @@ const app_template_row_t app_template_rows[] = {
     {225, "CDocDevice", "CViewCPower50Data", 29},
 };
 
-// The navigation panel until its own part fills it in: an empty pane.
-class app_empty_panel : public CPanel {
-  public:
-    using CPanel::CPanel;
-    QString GetSelectedProfile() const override { return {}; }
-    void Refresh() override {}
-};
-
 CSiteList *app_site_list();
 
 // What the sites' menus need of the application: the site list's dynamic command ids and the
@@ -338,6 +332,9 @@ CSiteList *app_site_list() {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };
         SiteListUseMenus(*l, menu_parts);
+        site_operation_dialogs_t dialogs = SiteOperationDialogs();
+        dialogs.add_comment = CommentAddDialogFor(&menu_parts);
+        SiteSetOperationDialogs(std::move(dialogs));
         return l;
     }();
     return list;
@@ -955,22 +952,6 @@ CSiteList *CApp::GetSiteList() {
     return app_site_list();
 }
 
-CPanel *CApp::CreatePanel(QWidget *parent) {
-    return new app_empty_panel(parent);
-}
-
-void CApp::ApplyProfile(const QString &) {}
-void CApp::AddProfile() {}
-void CApp::DeleteProfile(const QString &) {}
-void CApp::ReplaceProfile(const QString &) {}
-void CApp::SetDefaultProfile(const QString &) {}
-void CApp::ClearDefaultProfile() {}
-void CApp::RenameProfile(const QString &) {}
-
-bool CApp::IsApplyingProfile() {
-    return false;
-}
-
 void CApp::ShowSplash() { CSplashScreen::Show(main_frame_); }
 
 QList<QWidget *> CApp::AllViews() {
@@ -988,10 +969,6 @@ void CApp::CloseAllDocuments() {
 }
 
 void CApp::ImportScreenPackage(const QString &, const QString &) {}
-
-QStringList CApp::ProfileNames() {
-    return {};
-}
 
 int CApp::ProfileViewInterval() {
     return GetClientConfig()->m_profileViewInterval;

@@ -35,6 +35,7 @@
 
 #include "shell/local_service.h"
 #include "shell/main_frame.h"
+#include "shell/profile_view.h"
 #include "ui/doc_template.h"
 
 class CAppWarning;
@@ -200,6 +201,9 @@ class CApp : public QObject, public CMainFrameHost {
 
     QWidget *SetCurrentView(QWidget *view);
     QWidget *CurrentView() const { return current_view_; }
+    // While a view profile is applied: the record of the window being opened (views read it
+    // while they are created), else null.
+    const CProfileView::ProfileWnd *ApplyRecord() const;
 
     // The local service.
     bool IsHostRunning();
@@ -292,6 +296,12 @@ class CApp : public QObject, public CMainFrameHost {
     const QString &MultiFileTitle() const { return multi_file_title_; }
 
   private:
+    // View profiles (app_profiles.cpp).
+    std::unique_ptr<CProfileView> CaptureProfile(const std::string &name);
+    QWidget *OpenProfileWindow(const CProfileView::ProfileWnd &record);
+    void PlaceProfileFrame(QWidget *frame, const CProfileView::ProfileWnd &record);
+    void SaveProfilesAndRefresh();
+
     void OnStopSignal();
     void CloseOnStop();
     void Trace(const char *step);
@@ -339,6 +349,8 @@ class CApp : public QObject, public CMainFrameHost {
     // several data files opened as one
     bool multi_file_ = false;
     QString multi_file_title_;
+    bool applying_profile_ = false;
+    std::unique_ptr<CProfileView::ProfileWnd> apply_record_;
 };
 
 // Map settings that are not valid: no tiles. A map server enabled: tiles when its address is

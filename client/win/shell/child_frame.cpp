@@ -106,6 +106,27 @@ bool CChildFrame::Create(QWidget *view, QMdiArea *area, const QRect &rect)
     return true;
 }
 
+QRect CChildFrame::NormalRect() const
+{
+    if ((isMaximized() || isMinimized()) && normal_rect_.isValid()) return normal_rect_;
+    return geometry();
+}
+
+bool CChildFrame::event(QEvent *event)
+{
+    // The state has changed already, the geometry not yet (the sub-window's own handling of
+    // the event changes it): a frame leaving its normal state still has its normal rectangle.
+    // The sub-window's own notices of the states it sets itself (overrides) are not the
+    // frame leaving its normal state.
+    if (event->type() == QEvent::WindowStateChange &&
+        !static_cast<QWindowStateChangeEvent *>(event)->isOverride()) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        const Qt::WindowStates away = Qt::WindowMaximized | Qt::WindowMinimized;
+        if (!(old & away) && (windowState() & away)) normal_rect_ = geometry();
+    }
+    return vqxw::window<QMdiSubWindow>::event(event);
+}
+
 CMainFrame *CChildFrame::MainFrame() const
 {
     QMdiArea *area = mdiArea();

@@ -95,6 +95,10 @@ public:
     // command the frame does not know goes to the main frame.
     vqxw::command_target &Commands() { return commands_; }
 
+    // The rectangle the frame has when shown normally, also while it is maximised or
+    // minimised (Qt keeps no normal geometry for child widgets).
+    QRect NormalRect() const;
+
     // Activation (also called by the MDI area's activation change).
     void OnMDIActivate(bool active);
     // The main frame this frame belongs to, or null.
@@ -102,6 +106,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     // The view's caption becomes the frame's.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -118,6 +123,7 @@ private:
     QLabel *status_pane_ = nullptr;
     XStatusBar *color_status_bar_ = nullptr;
     bool restore_on_activate_ = false;
+    QRect normal_rect_; // the geometry before the frame was last maximised or minimised
     bool min_size_set_ = false;
     int min_width_ = 0;
     int min_height_ = 0;

@@ -348,6 +348,19 @@ void CClientConfig::WriteOptions() {
 }
 
 int CClientConfig::WriteProfiles() {
+    // The new profiles are written whole into a scratch tree first: every value is checked
+    // there, so a refused one (its warning box and 87) leaves the section in this tree, and so
+    // the profiles of the file, as they were.
+    CConfigTree scratch;
+    if (!m_defaultProfile.empty()) {
+        int rc = scratch.Set(client_cfg::kDefaultProfile, m_defaultProfile.c_str(), true);
+        if (rc != 0) return rc;
+    }
+    for (size_t k = 0; k < m_profiles.size(); k++) {
+        int rc =
+            ProfileViewWrite(scratch, "profiles/view/" + std::to_string(k + 1), *m_profiles[k]);
+        if (rc != 0) return rc;
+    }
     cfg_delete_section(&m_tree, "profiles/view");
     if (m_defaultProfile.empty()) {
         Delete(client_cfg::kDefaultProfile);
@@ -355,11 +368,7 @@ int CClientConfig::WriteProfiles() {
         int rc = Set(client_cfg::kDefaultProfile, m_defaultProfile.c_str(), true);
         if (rc != 0) return rc;
     }
-    for (size_t k = 0; k < m_profiles.size(); k++) {
-        int rc = ProfileViewWrite(*this, "profiles/view/" + std::to_string(k + 1), *m_profiles[k]);
-        if (rc != 0) return rc;
-    }
-    return 0;
+    return scratch.CopyTo(*this, "profiles/view", "profiles/view");
 }
 
 int CClientConfig::WriteMap() {

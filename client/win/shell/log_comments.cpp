@@ -20,6 +20,8 @@
 #include "db/vqxdb.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/site_operations.h"
+#include "siteparts/device_site_parts.h"
 #include "siteparts/site_rights.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -274,6 +276,23 @@ void CDialogDeviceLogComment::OnOK() {
     m_target = target;
     m_time = time;
     EndDialog(vqxw::IDOK);
+}
+
+std::function<bool(QWidget *parent, CSite &site, site_comment_form_t &form)>
+CommentAddDialogFor(CDeviceSiteParts *parts) {
+    return [parts](QWidget *parent, CSite &site, site_comment_form_t &form) {
+        CDialogDeviceLogComment dialog(parent);
+        dialog.m_pSite = &site;
+        dialog.m_pRights = parts != nullptr ? &parts->Rights(site) : nullptr;
+        dialog.m_device = form.device;
+        dialog.m_preselected = form.target.toStdString();
+        dialog.m_presetTime = form.time > 0 ? static_cast<uint32_t>(form.time) : 0;
+        if (dialog.DoModal() != vqxw::IDOK) return false;
+        form.text = dialog.m_comment;
+        form.target = QString::fromStdString(dialog.m_target);
+        form.time = static_cast<int32_t>(dialog.m_time);
+        return true;
+    };
 }
 
 #include "moc_log_comments.cpp"

@@ -28,9 +28,11 @@
 namespace Ui {
 class CDialogDeviceLogComment;
 }
+class CDeviceSiteParts;
 class CReportCtrl;
 class CSite;
 class CSiteRights;
+struct site_comment_form_t;
 
 // Longest comment (bytes of its text; the record holds 254 and a terminator) and how far back
 // a comment's time may lie (732 days).
@@ -129,3 +131,11 @@ class CDialogDeviceLogComment : public vqxw::dialog {
     QString filter_;
     comment_targets_t targets_;
 };
+
+// The site operations' add-comment dialog (site/site_operations.h, CSite::AddComment): runs
+// CDialogDeviceLogComment for the form's device, target and time, the targets those the
+// logged user may see by parts' rights table of the site (null: the catalogue's tables); on OK
+// the form holds the text, the chosen target and time.
+std::function<bool(QWidget *parent, CSite &site, site_comment_form_t &form)>
+CommentAddDialogFor(CDeviceSiteParts *parts);
+

@@ -182,6 +182,8 @@ int mainfrm_show_command(const QWidget *w)
 
 QRect mainfrm_normal_rect(const QWidget *w)
 {
+    if (const auto *child = qobject_cast<const CChildFrame *>(w))
+        return child->NormalRect();
     if (w->isMinimized() || w->isMaximized() || w->isFullScreen()) {
         const QRect n = w->normalGeometry();
         if (n.isValid())
@@ -191,6 +193,16 @@ QRect mainfrm_normal_rect(const QWidget *w)
 }
 
 } // namespace
+
+int main_frame_show_command(const QWidget *frame)
+{
+    return mainfrm_show_command(frame);
+}
+
+QRect main_frame_normal_rect(const QWidget *frame)
+{
+    return mainfrm_normal_rect(frame);
+}
 
 main_frame_placement_t main_frame_read_placement(const QString &settings_path)
 {
@@ -552,6 +564,21 @@ void CMainFrame::UpdateCommand(int id, QAction *action)
     ui.apply(action);
 }
 
+void CMainFrame::TrackPopupMenu(QMenu &menu, const QPoint &global)
+{
+    const std::function<void(QMenu *)> update = [&](QMenu *m) {
+        for (QAction *a : m->actions()) {
+            if (a->menu() != nullptr)
+                update(a->menu());
+            else if (const unsigned id = vqxw::action_command(a); id != 0)
+                UpdateCommand(static_cast<int>(id), a);
+        }
+    };
+    update(&menu);
+    if (QAction *chosen = menu.exec(global))
+        OnCommand(static_cast<int>(vqxw::action_command(chosen)));
+}
+
 void CMainFrame::UpdateAllCommands()
 {
     for (const auto &[id, action] : actions_)
@@ -707,7 +734,7 @@ intptr_t CMainFrame::OnDataChanged()
         UpdateStatusWarnings();
         host_->UpdateWarningLevel(false);
         if (panel_ != nullptr)
-            panel_->Refresh();
+            panel_->RefreshImages();
     }
     return 0;
 }
@@ -1070,7 +1097,7 @@ void CMainFrame::RefreshStatusAndMenus()
     UpdateStatusWarnings();
     RebuildSiteMenus();
     if (panel_ != nullptr)
-        panel_->Refresh();
+        panel_->Rebuild();
 }
 
 void CMainFrame::UpdateTitle()

@@ -141,6 +141,10 @@ void main_frame_dpi_scale(int dpi_x, int dpi_y, int base_x, int base_y, double *
 
 // True when the rectangle (right and bottom exclusive) is visible enough in a client area.
 bool main_frame_placement_visible(QSize client, int left, int top, int right, int bottom);
+// A child frame's show command (CMainFrame::kShow...) and its normal rectangle (the geometry it
+// has, or returns to, when shown normally).
+int main_frame_show_command(const QWidget *frame);
+QRect main_frame_normal_rect(const QWidget *frame);
 
 class CMainFrame : public vqxw::window<QMainWindow> {
     Q_OBJECT
@@ -174,6 +178,9 @@ public:
     bool OnCommand(int id);
     // The action of a command of the menus or the tool bar, or null.
     QAction *CommandAction(int id) const;
+    // A popup of command items owned by the frame (the navigation panel's): every item's state
+    // set through the frame's route, the popup shown at global, the chosen command run.
+    void TrackPopupMenu(QMenu &menu, const QPoint &global);
 
     intptr_t OnDataChanged();
     intptr_t OnSiteLost(CSite *site);
@@ -210,6 +217,8 @@ public:
     void RestoreViewPlacement(QWidget *view);
     QRect FindFreePlace(QWidget *view, const QRect &wanted) const;
     bool IsPlacementVisible(int left, int top, int right, int bottom) const;
+    // The child frame that holds a view, or null.
+    QMdiSubWindow *ChildFrameOf(QWidget *view) const;
     void RefreshStatusAndMenus();
     void UpdateTitle();
     void RebuildSiteMenus();
@@ -253,7 +262,6 @@ private:
     void UpdateCommand(int id, QAction *action);
     void UpdateAllCommands();
     bool AnyChildMaximized() const;
-    QMdiSubWindow *ChildFrameOf(QWidget *view) const;
     // The view of the active child frame, or null.
     QWidget *ActiveView() const;
     // The commands of the active child frame (its view's handlers), or null.

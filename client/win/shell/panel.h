@@ -16,4 +16,8 @@ public:
     virtual QString GetSelectedProfile() const = 0;
     // Re-reads sites, devices, screens and profiles.
     virtual void Refresh() = 0;
+    // The tree made again from the sites, devices, menus and profiles (the frame's status and
+    // menu refresh), and the items' images and screens brought up to date (every data change).
+    virtual void Rebuild() { Refresh(); }
+    virtual void RefreshImages() { Refresh(); }
 };

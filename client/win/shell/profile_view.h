@@ -45,12 +45,14 @@ class CProfileView {
         int32_t isVariable = 0;
         uint32_t color = 0;
         int32_t position = -1;
+        bool operator==(const Series &) const = default;
     };
     struct Axis {
         std::string name; // at most 80 characters
         int32_t minimum = 0;
         int32_t maximum = 0;
         int32_t autoRange = 0;
+        bool operator==(const Axis &) const = default;
     };
     struct Font {
         std::string text;
@@ -59,6 +61,7 @@ class CProfileView {
         std::string fontName; // at most 31 characters
         int32_t italic = 0;   // 0-255
         int32_t weight = 0;
+        bool operator==(const Font &) const = default;
     };
 
     struct ProfileWnd {
@@ -98,6 +101,7 @@ class CProfileView {
         std::vector<std::string> cameras; // each at most 80 characters
         int32_t showAll = 1;
         int32_t keep = 0; // set by a view that wants the window saved; not stored
+        bool operator==(const ProfileWnd &) const = default;
     };
 
     CProfileView() = default;

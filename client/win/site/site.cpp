@@ -458,19 +458,18 @@ void CSite::set_alarm_warnings()
     if (exchange == nullptr)
         return;
     vqxc_alarms_t *alarms = &exchange->tables().alarms;
-    uint32_t revision = 0, new_alarms = 0;
+    uint32_t revision = 0;
     {
         sys::mutex_guard hold(&alarms->mutex);
         revision = alarms->revision;
-        new_alarms = alarms->new_alarms;
     }
     if (revision == seen_alarm_revision_)
         return;
     seen_alarm_revision_ = revision;
     if (vqxc_alarms_any_on(alarms)) {
         set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 2, "", false);
-        if (new_alarms != acknowledged_new_alarms_) {
-            acknowledged_new_alarms_ = new_alarms;
+        if (HasNewAlarms()) {
+            AcknowledgeNewAlarms();
             set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 1, "", false);
         }
     } else {

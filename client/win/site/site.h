@@ -39,6 +39,7 @@
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
 #include "site/site_host.h"
+#include "site/site_operations.h"
 #include "site/site_parts.h"
 #include "site/site_texts.h"
 
@@ -121,6 +122,44 @@ void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
 // offers proposed first and asks before an existing file is replaced).
 QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
                            const QString &proposed = QString());
+
+// The site dialogs (server information, server messages, calibration certificates, report
+// templates, the disconnection notice), opened by the parts that build them (tests give
+// scripted ones). While one is missing its operation does nothing and answers false, and the
+// site command that runs it is disabled.
+struct site_info_form_t {
+    QString address;
+    QString name;
+    bool hide_counters = false; // "-" for both byte counters
+    bool connected = false;
+    // While connected: what the server said of itself at connect, the logged user and his
+    // rights' text, the time of the connection (-1 when not connected), the channel's byte
+    // counters (the dialog reads them on its timer; null when not connected) and the server's
+    // certificate (its printed text and subject; "-" without one).
+    QString server, system, computer;
+    QString login;
+    QString rights;
+    int32_t connection_time = -1;
+    const std::atomic<uint32_t> *sent = nullptr;
+    const std::atomic<uint32_t> *received = nullptr;
+    QString certificate;
+    QString certificate_subject;
+};
+struct site_dialogs_t {
+    std::function<void(QWidget *parent, const site_info_form_t &form)> info;
+    std::function<void(QWidget *parent, CSite &site)> messages;
+    // OK (true) with *enable edited and *changed telling whether the user changed anything.
+    std::function<bool(QWidget *parent, CSite &site, int *enable, bool *changed)> calibrations;
+    // True when the templates changed.
+    std::function<bool(QWidget *parent, CSite &site)> report_templates;
+    // The site's disconnection notice: its state (1 a countdown runs) and its dialog.
+    std::function<int(CSite &site)> disconnect_state;
+    std::function<void(QWidget *parent, CSite &site)> disconnect_notice;
+};
+void SiteSetDialogs(site_dialogs_t dialogs);
+const site_dialogs_t &SiteDialogs();
+// The text id of the rights by their highest bit (8 administrator ... none blocked).
+unsigned SiteRightsTextId(uint8_t rights);
 
 class CSite : public vqxc::site, public CSiteProgressSite {
 public:
@@ -292,6 +331,120 @@ public:
     virtual void ShowActiveAlarms();
     virtual void OfferDisconnect();
 
+    // What the site opens of itself (site_views.cpp). After a connect: the default view
+    // profile when the client configuration names one, else the controllers' site views of the
+    // pseudo device, else the default views of a site with fewer than three devices.
+    void OpenStartViews();
+    // The disconnection notice, modal, while connected and its countdown runs.
+    void ShowDisconnectNotice();
+    // A new site-wide view of the site's cache ("<id>:"), none during scheduled database work
+    // (message 164 unless the main frame rotates its views) or before the cache exists (message
+    // 1616 with report_missing); null also when the view's template is not registered.
+    vqxw::document *OpenLogDataGraph(bool report_missing);
+    vqxw::document *OpenLogDataHistogram(bool report_missing);
+    vqxw::document *OpenLogDataInfoPack(bool report_missing);
+    vqxw::document *OpenLogDataMap(bool report_missing);
+    vqxw::document *OpenLogDataNotes(bool report_missing);
+    vqxw::document *OpenLogDataEventReport(bool report_missing);
+    vqxw::document *OpenLogDataVarReport(bool report_missing);
+    // The site dialogs (false while the dialog is not registered): the server information;
+    // the server messages; the calibration certificates on a fresh copy of the server's
+    // configuration, its "calibration"/"enable" written back when OK changed it; the report
+    // templates, the application's windows refreshed when they changed.
+    bool ShowServerInfo();
+    bool ShowServerMessages();
+    bool EditCalibrationCertificates();
+    bool EditReportTemplates();
+    // The information dialog's form of the site as it is now.
+    site_info_form_t ServerInfoForm();
+    // The site's operations (site_operations.cpp). Each long one runs behind a wait dialog and
+    // shows its failure (the site's error box or its message) before it answers false.
+    // The archive files of the server copied into the client's data folder: the list, the
+    // dialog's choice, then CopyArchiveFiles. True also when there was nothing to copy or the
+    // dialog was cancelled; false when the dialog is not registered.
+    bool ArchiveFileTransfer();
+    // The entries with a non-zero marker, in order: a name that is not one plain file name is
+    // refused (nothing written), an existing file is replaced only after Yes, each copy goes
+    // into a new file beside the old one that replaces it only when complete; the first failure
+    // stops with false, the copies made before it stay.
+    bool CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files);
+    // One file of the server's camera folder (folder 1) into the site's camera folder, without
+    // dialogs and messages: only for a connected remote site; name may hold subfolders, each
+    // component a plain name inside that folder. The file is replaced only when complete.
+    bool DownloadServerFile(uint8_t folder, const char *name);
+    // The client's folder of this site's camera pictures (the camera folder, and below it the
+    // site's name as a folder name for a remote site).
+    std::string GetCameraFolder();
+    // The PDF of a report sheet saved where the user chooses (an existing file is replaced only
+    // by a complete report) and opened.
+    void MakeSheetReport(uint32_t sheet);
+    // The server's test of its additional save folder, its steps shown; false when it failed
+    // or answered more than 8 steps (nothing shown then).
+    bool TestSaveFolder();
+    // A comment of the logged data: the dialog, then the record written (command 44) into the
+    // table "<site>/<target>"; *target, when given, preselects the target and receives the
+    // full table name. False when cancelled, failed (message 3746) or not registered.
+    bool AddComment(uint32_t device, QString *target, int32_t time);
+    // Changes or deletes a stored comment of a table: the old record is deleted, the new one
+    // (the old time, the new text) written; when the new one cannot be written the old one is
+    // written back before message 3746, so no comment is lost.
+    bool ModifyComment(const QString &table, const site_comment_record_t &record);
+    // The writes of the comment operations (command 44 behind a wait dialog; its result code).
+    virtual int WriteLogRecord(const char *table, bool append, bool remove,
+                               const site_comment_record_t &record);
+
+    // Active alarms (commands 34, 31, 30): true on success, else the error box and false.
+    bool AlarmDisable(const site_alarm_request_t &request);
+    bool AlarmDefer(const site_alarm_request_t &request);
+    bool AlarmRemove(const site_alarm_request_t &request);
+    // The alarm output tests (commands 16, 24, 33, 39, 46, 63), without dialog or message:
+    // the client library's result code.
+    int TestAlarmDevice(const char *alarm);
+    int TestAlarmVariable(const char *alarm);
+    int TestAlarmDatabase(const char *alarm);
+    int TestAlarmList(const char *alarm, bool flag);
+    int TestAlarmPeriodicalReport(const char *alarm);
+    int TestAlarmLog(const char *alarm);
+    // A list of the server (command 17) cut into lines (SiteSplitListAnswer); failure: the
+    // error box, false.
+    bool QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
+                       QWidget *parent, bool show_cancel);
+
+    // The ODBC test of the server (command 28: data source, user, password, database,
+    // workstation id, table prefix) and its data sources {name, description} (command 29):
+    // the client library's result code, without dialog or message.
+    int TestOdbc(const char *const settings[6]);
+    int GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources);
+
+    // The site's alarm tables, which the poll thread rewrites: the caller holds the table's
+    // lock around every walk and reads no entry after unlocking (lock and unlock: 0, or
+    // 0x30000006 when there is no table or the lock fails). A walk ends at null.
+    int LockActiveAlarms();
+    int UnlockActiveAlarms();
+    const vqx_alarm_active_rec_t *FirstActiveAlarm(site_active_alarm_iter_t &it);
+    const vqx_alarm_active_rec_t *NextActiveAlarm(site_active_alarm_iter_t &it);
+    uint32_t GetActiveAlarmsRevision();
+    bool AnyAlarmOn();
+    bool GeneralAlarmOn();
+    int LockAlarmActions();
+    int UnlockAlarmActions();
+    const vqx_alarm_action_rec_t *FirstAlarmAction(site_alarm_action_iter_t &it);
+    const vqx_alarm_action_rec_t *NextAlarmAction(site_alarm_action_iter_t &it);
+    uint32_t GetAlarmActionsRevision();
+    // The alarm action of that name copied into *out under the table's lock (false: none).
+    bool FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out);
+    // The server's count of new alarms differs from the one the site acknowledged; the
+    // acknowledgement takes the server's count.
+    bool HasNewAlarms();
+    void AcknowledgeNewAlarms();
+
+    // The server's warnings: the text of a long-operation warning, whether a warning has an
+    // action (run unless test_only), and its help topic on the main frame.
+    void GetLongOperationText(const vqxc::warning_entry &warning, QString &text);
+    bool RunWarningAction(const vqxc::warning_entry *warning, bool test_only);
+    void ShowWarningHelp(const vqxc::warning_entry *warning);
+    static bool IsNonEmptyText(const char *text) { return text != nullptr && text[0] != '\0'; }
+
     // Accessors.
     uint32_t GetId() const { return id_; }
     QString GetName() const;
@@ -362,6 +515,9 @@ private:
     vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
                                         vqxw::doc_template_registry **docs);
     CDocLogData *FindLogDataDocument(const char *view_class, const char *name, uint32_t number);
+    // A new document of the cache ("<id>:") through the template of view_class, after the
+    // steps of LogDataTemplate.
+    vqxw::document *OpenCacheView(const char *view_class, bool report_missing);
     // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
     // lock; false when no cache is open or the lock cannot be had.
     bool ForEachCatalogueTable(int type, const std::string &prefix,
@@ -393,7 +549,7 @@ private:
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
     uint32_t id_ = 0;
-    uint32_t acknowledged_new_alarms_ = 0;
+    std::atomic<uint32_t> acknowledged_new_alarms_{0};
     QString fallback_name_;
     std::atomic<bool> link_up_{false};
     std::string alias_cfg_;

@@ -40,6 +40,18 @@ bool CAppSiteHost::IsRotating()
     return app != nullptr && app->MainFrame() != nullptr && app->MainFrame()->IsRotating();
 }
 
+QString CAppSiteHost::DefaultProfile()
+{
+    CClientConfig *config = GetClientConfig();
+    return config != nullptr ? QString::fromStdString(config->m_defaultProfile) : QString();
+}
+
+void CAppSiteHost::ApplyProfile(const QString &name)
+{
+    if (CApp *app = GetApp())
+        app->ApplyProfile(name);
+}
+
 bool CAppSiteHost::IsHostRunning()
 {
     CApp *app = GetApp();

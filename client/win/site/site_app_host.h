@@ -26,4 +26,7 @@ public:
     void LoadSites() override {}
     // The login dialog (CDialogLogin) over the main window.
     bool AskLogin(const QString &text, site_login_t *answer) override;
+    // The default view profile of "vqxc.cfg", applied by the application.
+    QString DefaultProfile() override;
+    void ApplyProfile(const QString &name) override;
 };

@@ -58,4 +58,9 @@ public:
 
     // The login dialog with its text; false when cancelled.
     virtual bool AskLogin(const QString &text, site_login_t *answer) = 0;
+
+    // The client configuration's default view profile (empty: none), and opening a profile by
+    // its name.
+    virtual QString DefaultProfile() { return QString(); }
+    virtual void ApplyProfile(const QString &) {}
 };

@@ -12,6 +12,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "site/site.h"
+#include "site/site_operations.h"
 #include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
@@ -140,7 +141,84 @@ void CSiteMenuDevice::BuildMenu(CSite &site, QMenu *menu, bool other_only)
 int CSiteMenuHost::AddImage(int) { return -1; }
 bool CSiteMenuHost::CanSeeDevice(CSite &, int) { return true; }
 std::vector<QString> CSiteMenuHost::ScreenNames(CSite &) { return {}; }
-bool CSiteMenuHost::RunSiteCommand(CSite &, int, const QString &) { return false; }
+namespace {
+
+// A template that can open its window: its document, view and frame factories are there.
+bool sitemenu_can_open(const vqxw::doc_template *tpl)
+{
+    return tpl != nullptr && tpl->make_document && tpl->make_view && tpl->make_frame;
+}
+
+} // namespace
+
+bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
+{
+    const site_dialogs_t &dialogs = SiteDialogs();
+    vqxw::doc_template_registry *docs = Documents();
+    switch (command) {
+    case SITE_CMD_INFO:
+        return static_cast<bool>(dialogs.info);
+    case SITE_CMD_CONFIG_BASIC:
+        return static_cast<bool>(SiteConfigSheets().basic);
+    case SITE_CMD_CONFIG_ADVANCED:
+        return static_cast<bool>(SiteConfigSheets().advanced);
+    case SITE_CMD_ALARMS:
+        return static_cast<bool>(SiteConfigSheets().alarms);
+    case SITE_CMD_CONFIG_REPORT:
+        return SiteConfigReportAvailable();
+    case SITE_CMD_DATABASE:
+        return docs != nullptr && sitemenu_can_open(docs->find_template(QStringLiteral("CViewLogData")));
+    case SITE_CMD_ACTIVE_ALARMS:
+        if (docs != nullptr)
+            for (const auto &tpl : docs->templates())
+                if (tpl->document_class == QLatin1String("CDocActiveAlarms") && sitemenu_can_open(tpl.get()))
+                    return true;
+        return false;
+    case SITE_CMD_MESSAGES:
+        return static_cast<bool>(dialogs.messages);
+    case SITE_CMD_CALIBRATIONS:
+        return static_cast<bool>(dialogs.calibrations);
+    case SITE_CMD_PDF_REPORTS:
+        return static_cast<bool>(dialogs.report_templates);
+    case SITE_CMD_ARCHIVE_TRANSFER:
+        return static_cast<bool>(SiteOperationDialogs().archive_copy);
+    // The user-screen operations are not in the program yet.
+    default:
+        return false;
+    }
+}
+
+bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
+{
+    if (!HasSiteCommand(site, command))
+        return false;
+    switch (command) {
+    case SITE_CMD_INFO:
+        return site.ShowServerInfo();
+    case SITE_CMD_CONFIG_BASIC:
+        return site.ConfigureBasic(0), true;
+    case SITE_CMD_CONFIG_ADVANCED:
+        return site.ConfigureAdvanced(0), true;
+    case SITE_CMD_ALARMS:
+        return site.ConfigureAlarms(0), true;
+    case SITE_CMD_CONFIG_REPORT:
+        return site.ConfigReport(), true;
+    case SITE_CMD_DATABASE:
+        return site.OpenLogData(nullptr, true), true;
+    case SITE_CMD_ACTIVE_ALARMS:
+        return site.OpenActiveAlarms(), true;
+    case SITE_CMD_MESSAGES:
+        return site.ShowServerMessages();
+    case SITE_CMD_CALIBRATIONS:
+        return site.EditCalibrationCertificates(), true;
+    case SITE_CMD_PDF_REPORTS:
+        return site.EditReportTemplates();
+    case SITE_CMD_ARCHIVE_TRANSFER:
+        return site.ArchiveFileTransfer(), true;
+    default:
+        return false;
+    }
+}
 vqxw::doc_template_registry *CSiteMenuHost::Documents() { return nullptr; }
 
 std::vector<std::unique_ptr<CSiteMenuDevice>> CSiteMenuHost::MakeDevices(CSite &site)
@@ -328,30 +406,42 @@ bool CSiteMenu::site_command_enabled(const CSiteMapItem &item) const
     switch (item.command) {
     case SITE_CMD_CONNECT:
         return !connected;
+    case SITE_CMD_DISCONNECT:
+    case SITE_CMD_ACTIVE_USERS:
+    case SITE_CMD_ADD_NOTE:
+        return connected;
+    default:
+        break;
+    }
+    // The commands of other parts' windows: by their rule, and only while the window is there.
+    bool rule = false;
+    switch (item.command) {
     case SITE_CMD_INFO:
-        return true;
+        rule = true;
+        break;
     case SITE_CMD_CONFIG_BASIC:
     case SITE_CMD_CONFIG_ADVANCED:
     case SITE_CMD_ALARMS:
-        return site_.path() == "local_internal:" || connected;
+        rule = site_.path() == "local_internal:" || connected;
+        break;
     case SITE_CMD_ARCHIVE_TRANSFER:
-        return connected && site_.kind() == VQXC_SITE_REMOTE;
-    case SITE_CMD_DISCONNECT:
+        rule = connected && site_.kind() == VQXC_SITE_REMOTE;
+        break;
     case SITE_CMD_DATABASE:
-    case SITE_CMD_ACTIVE_USERS:
     case SITE_CMD_MESSAGES:
     case SITE_CMD_ACTIVE_ALARMS:
     case SITE_CMD_CONFIG_REPORT:
     case SITE_CMD_CALIBRATIONS:
     case SITE_CMD_PDF_REPORTS:
-    case SITE_CMD_ADD_NOTE:
     case SITE_CMD_ADD_SCREEN:
     case SITE_CMD_EDIT_SCREEN:
     case SITE_CMD_DELETE_SCREEN:
-        return connected;
+        rule = connected;
+        break;
     default:
         return false;
     }
+    return rule && host_.HasSiteCommand(site_, item.command);
 }
 
 void CSiteMenu::run_site_command(const CSiteMapItem &item)
@@ -371,53 +461,8 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
             sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteMenuLog, "no note editor for site %u",
                           site_.GetId());
         return;
-    case SITE_CMD_CONFIG_BASIC:
-        if (SiteConfigSheets().basic) {
-            site_.ConfigureBasic(0);
-            return;
-        }
-        break;
-    case SITE_CMD_CONFIG_ADVANCED:
-        if (SiteConfigSheets().advanced) {
-            site_.ConfigureAdvanced(0);
-            return;
-        }
-        break;
-    case SITE_CMD_ALARMS:
-        if (SiteConfigSheets().alarms) {
-            site_.ConfigureAlarms(0);
-            return;
-        }
-        break;
-    case SITE_CMD_CONFIG_REPORT:
-        if (SiteConfigReportAvailable()) {
-            site_.ConfigReport();
-            return;
-        }
-        break;
     default:
-        break;
-    }
-    switch (item.command) {
-    case SITE_CMD_INFO:
-    case SITE_CMD_CONFIG_BASIC:
-    case SITE_CMD_CONFIG_ADVANCED:
-    case SITE_CMD_ALARMS:
-    case SITE_CMD_DATABASE:
-    case SITE_CMD_ARCHIVE_TRANSFER:
-    case SITE_CMD_MESSAGES:
-    case SITE_CMD_ACTIVE_ALARMS:
-    case SITE_CMD_CONFIG_REPORT:
-    case SITE_CMD_CALIBRATIONS:
-    case SITE_CMD_PDF_REPORTS:
-    case SITE_CMD_ADD_SCREEN:
-    case SITE_CMD_EDIT_SCREEN:
-    case SITE_CMD_DELETE_SCREEN:
-        if (!host_.RunSiteCommand(site_, item.command, item.text))
-            sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteMenuLog, "command %d of site %u has no window yet",
-                       item.command, site_.GetId());
-        return;
-    default:
+        host_.RunSiteCommand(site_, item.command, item.text);
         return;
     }
 }

@@ -102,6 +102,12 @@ public:
     // The table up to its end row (command -1); null for none.
     virtual const site_command_row_t *GetCommandTable() const { return nullptr; }
     virtual QString GetCommandCaption(int command, int argument) const;
+    // The text of one of the device's functions (the server's warnings name them; empty: none).
+    virtual QString FunctionText(int function) const
+    {
+        (void)function;
+        return QString();
+    }
     // The command's action: nonzero when it did something.
     virtual int ExecuteCommand(int command, int variant, int argument);
     virtual bool IsCommandEnabled(int command, int argument) const;
@@ -109,6 +115,9 @@ public:
     virtual void BuildMenu(CSite &site, QMenu *menu, bool other_only);
     // The poll thread's change notification, under the site's menu lock.
     virtual void OnDataChanged() {}
+    // The device's type code (0: none), and the window it opens first after a connect.
+    virtual int GetType() const { return 0; }
+    virtual void OpenDefaultView() {}
 
     // A wait of the device's own (a modal wait dialog, user-interface thread) holds it for its
     // time: a device let go while held is kept aside, marked retired, and deleted from the
@@ -185,9 +194,12 @@ public:
     virtual std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site);
     // The site's user screens by name, in their list's order.
     virtual std::vector<QString> ScreenNames(CSite &site);
-    // The actions of site commands that belong to the windows of other parts (information,
-    // configuration, log data, alarms, screens ...): true when the command ran.
+    // The actions of site commands that open the windows and dialogs of other parts
+    // (information, configuration, log data, alarms, messages, calibrations, reports,
+    // screens): true when the command ran. HasSiteCommand: whether the command's window or
+    // dialog is there (registered); a command without it is disabled.
     virtual bool RunSiteCommand(CSite &site, int command, const QString &text);
+    virtual bool HasSiteCommand(CSite &site, int command);
     // The application's documents (null: none yet).
     virtual vqxw::doc_template_registry *Documents();
 };
@@ -294,12 +306,13 @@ public:
     void FreeRightsTable(CSite &) override {}
     bool BuildAlarmActionIndex(CSite &) override { return true; }
     void FreeAlarmActionIndex(CSite &) override {}
-    void OpenStartViews(CSite &) override {}
+    void OpenStartViews(CSite &site) override;
     bool IsPasswordExpired(CSite &) override { return false; }
     bool ChangePassword(CSite &) override { return true; }
     // The site's active-alarm window (its registered template), opened or activated.
     void ShowActiveAlarms(CSite &site) override;
-    void OfferDisconnect(CSite &) override {}
+    // The site's disconnection notice.
+    void OfferDisconnect(CSite &site) override;
 
 private:
     CSiteMenuHost &host_;

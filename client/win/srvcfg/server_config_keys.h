@@ -30,6 +30,9 @@ constexpr vqxw::int_setting kMapServerEnable{"map", "server_enable", 0};
 constexpr vqxw::text_setting kMapServerAddress{"map", "server_address", ""};
 constexpr vqxw::int_setting kMapServerPort{"map", "server_port", 80};
 
+// The calibration certificates are in use (not 0).
+constexpr vqxw::int_setting kCalibrationEnable{"calibration", "enable", 1};
+
 // The configuration's format revision; the client takes only this one.
 constexpr vqxw::int_setting kVersionRevision{"version", "revision", 0};
 constexpr int kSupportedRevision = 8;

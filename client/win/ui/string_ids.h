@@ -464,4 +464,42 @@ constexpr unsigned IDS_APP_DUPLICATES_TITLE = 4736;
 constexpr unsigned IDS_APP_DUPLICATES_ASK = 4737;
 constexpr unsigned IDS_APP_NO_LOCAL_SITE = 4738;
 
+// site: the site's operations (files, reports, comments, alarms, the server's warnings)
+constexpr unsigned IDS_SITE_ARCHIVE_EMPTY = 1248;
+constexpr unsigned IDS_SITE_FILE_EXISTS_ASK = 2070;
+constexpr unsigned IDS_SITE_COMMENT_WRITE_ERROR = 3746;
+constexpr unsigned IDS_SITE_COMMENT_DELETE_ERROR = 3754;
+constexpr unsigned IDS_SITE_ARCHIVE_NAME_REFUSED = 61850;
+constexpr unsigned IDS_SITE_FOLDER_TEST_STEP_1 = 61851; // ... step 8: 61858
+constexpr unsigned IDS_SITE_LONG_OPERATION = 159;
+constexpr unsigned IDS_SITE_LONG_OPERATION_STEP = 332;
+constexpr unsigned IDS_SITE_LONG_OPERATION_FUNCTION = 336;
+
+// shell: navigation panel
+constexpr unsigned IDS_PANEL_REPORT = 603;
+constexpr unsigned IDS_PANEL_REPORT_1 = 621;
+constexpr unsigned IDS_PANEL_REPORT_2_4 = 622;
+constexpr unsigned IDS_PANEL_REPORT_MANY = 623;
+constexpr unsigned IDS_PANEL_VARIABLES = 1017;
+constexpr unsigned IDS_PANEL_ALL_VARIABLES = 3865;
+constexpr unsigned IDS_PANEL_PDF_REPORTS = 3959;
+constexpr unsigned IDS_PANEL_REPORT_CONFIG = 3960;
+constexpr unsigned IDS_PANEL_DEVICE = 3961;
+constexpr unsigned IDS_PANEL_SCREENS = 1255;
+constexpr unsigned IDS_PANEL_PROFILES = 2695;
+constexpr unsigned IDS_PANEL_DEFAULT_PROFILE = 74;
+
+// site: server information
+constexpr unsigned IDS_SITE_RIGHTS_BLOCKED = 1389;
+constexpr unsigned IDS_SITE_RIGHTS_VIEW = 1390;
+constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = 1391;
+constexpr unsigned IDS_SITE_RIGHTS_CONFIG = 1392;
+constexpr unsigned IDS_SITE_RIGHTS_ADMIN = 1393;
+
+// shell: view profiles
+constexpr unsigned IDS_PROFILE_VIEW_PROPOSAL = 177;
+constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;
+constexpr unsigned IDS_PROFILE_VIEW_NAME_EMPTY = 248;
+constexpr unsigned IDS_PROFILE_VIEW_REPLACE_ASK = 655;
+constexpr unsigned IDS_PROFILE_VIEW_DELETE_ASK = 2696;
 } // namespace vqxw

@@ -184,12 +184,7 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
 }
 
 bool vqxs_file_name_valid(const char *name) {
-    if (name == nullptr || name[0] == '\0' || name[0] == '.') return false;
-    for (const char *p = name; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return strstr(name, "..") == nullptr;
+    return sys_file_name_plain(name);
 }
 
 int vqxs_file_join(const std::string &dir, const char *name, std::string *out) {

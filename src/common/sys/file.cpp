@@ -316,6 +316,15 @@ int sys_delete_tree(const char *path) {
     return ec ? fs_code(ec) : 0;
 }
 
+bool sys_file_name_plain(const char *name) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '.') return false;
+    for (const char *p = name; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    }
+    return strstr(name, "..") == nullptr;
+}
+
 int sys_mkdir_recursive(const char *path) {
     if (!path || !*path) return SYS_ERROR_INVALID_PARAMETER;
     if (sys_is_directory(path)) return 0;

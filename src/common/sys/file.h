@@ -50,6 +50,9 @@ int sys_copy_tree(const char *from, const char *to);
 int sys_file_copy_into(const char *dir, const char *name, const char *to);
 // Deletes a file or a directory tree permanently.
 int sys_delete_tree(const char *path);
+// A file name a peer gives is one plain component: not empty, no leading dot, no "/", "\",
+// "..", control character or DEL.
+bool sys_file_name_plain(const char *name);
 // Creates a directory and its missing parents; 87 for a NULL or empty path.
 int sys_mkdir_recursive(const char *path);
 // A name with a dot: the temporary directory, "/" and the name (nothing is created).

@@ -304,6 +304,61 @@ TEST_F(ClientConfigTest, OverlongProfileTextStopsTheSave) {
     }
 }
 
+// A refused value leaves the stored profiles as they were, in the tree as in the file: the
+// new section replaces the old one only once every value of it has been taken.
+TEST_F(ClientConfigTest, RefusedProfileValueKeepsTheStoredProfiles) {
+    const std::string stored = "/profiles\ndefault_view stary\n/profiles/view/1\nname stary\n"
+                               "/profiles/view/1/window/1\nwindow_type 10\nwindow_show_cmd 1\n"
+                               "window_rect_top 0\nwindow_rect_bottom 9\nwindow_rect_left 0\n"
+                               "window_rect_right 9\n/version\nrev 2\n";
+    enum Refused { kDefault, kLaterProfileName, kSeriesName, kCameraName };
+    for (Refused c : {kDefault, kLaterProfileName, kSeriesName, kCameraName}) {
+        SCOPED_TRACE(c);
+        clearBoxes();
+        clcfg_write(cfgPath(), stored);
+        CClientConfig config;
+        ASSERT_EQ(config.Load(nullptr, false), 0);
+        ASSERT_EQ(config.m_profiles.size(), 1u);
+        const std::string before = clcfg_read(cfgPath());
+        // The second profile with the refused value, or (bad false) as it is mended.
+        const auto second = [c](bool bad) {
+            auto p = std::make_unique<CProfileView>();
+            p->m_name = bad && c == kLaterProfileName ? std::string(512, 'n') : std::string("drugi");
+            CProfileView::ProfileWnd w;
+            w.kind = c == kCameraName ? CProfileView::kCameraImages : CProfileView::kGraph;
+            if (c == kCameraName)
+                w.cameras.push_back(std::string(bad ? 512 : 1, 'c'));
+            else
+                w.series.push_back({std::string(bad && c == kSeriesName ? 600 : 1, 's'), 2, 0, 255, -1});
+            p->m_windows.push_back(w);
+            return p;
+        };
+        config.m_profiles[0]->m_name = std::string("nowy");
+        config.m_profiles.push_back(second(true));
+        config.m_defaultProfile = c == kDefault ? std::string(512, 'd') : std::string("nowy");
+
+        EXPECT_EQ(config.Save(true), SYS_ERROR_INVALID_PARAMETER);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
+        EXPECT_EQ(clcfg_read(cfgPath()), before);
+        EXPECT_STREQ(config.GetStringF("name", "profiles", "view", "1", nullptr), "stary");
+        EXPECT_EQ(config.GetStringF("name", "profiles", "view", "2", nullptr), nullptr);
+        EXPECT_STREQ(config.Get(client_cfg::kDefaultProfile), "stary");
+
+        // Once the value is mended, the whole list is stored.
+        config.m_profiles[1] = second(false);
+        config.m_defaultProfile = std::string("drugi");
+        ASSERT_EQ(config.Save(false), 0);
+        CClientConfig again;
+        ASSERT_EQ(again.Load(nullptr, false), 0);
+        ASSERT_EQ(again.m_profiles.size(), 2u);
+        EXPECT_EQ(again.m_profiles[0]->m_name, "nowy");
+        EXPECT_EQ(again.m_profiles[1]->m_name, "drugi");
+        EXPECT_EQ(again.m_profiles[1]->m_windows, config.m_profiles[1]->m_windows);
+        EXPECT_EQ(again.m_defaultProfile, "drugi");
+    }
+}
+
 // The wizard's other files are written where they came from.
 TEST_F(ClientConfigTest, SaveWritesTheFileItWasLoadedFrom) {
     const fs::path other = dir.path() / "other.cfg";

@@ -18,6 +18,7 @@
 #include "shell/log_comments.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/site_operations.h"
 #include "site_engine_fixture.h"
 #include "siteparts/device_site_parts.h"
 #include "siteparts/site_rights.h"
@@ -301,3 +302,40 @@ TEST_F(LogCommentEngine, SourcesFollowTheRights) {
         site_->Menu()->Devices().front()->device->GetName().toStdString() + "/komentarz";
     EXPECT_EQ(targets.default_target, expected_default);
 }
+
+// The site's add-comment operation runs this dialog: Cancel stores nothing; OK stores the text
+// under the default target, the device the comment is about (command 44 accepted by the engine).
+TEST_F(LogCommentEngine, SiteOperationRunsTheDialog) {
+    site_ = engine_site_connect(*server_, site_host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    const uint32_t piec = static_cast<uint32_t>(site_->Menu()->Devices().front()->device->GetNumber());
+    const QString device_name = site_->Menu()->Devices().front()->device->GetName();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return !CommentSourcesOf(*site_, piec, std::string(), &parts_.Rights(*site_)).variables.empty();
+    })) << server_->output();
+    const site_operation_dialogs_t before = SiteOperationDialogs();
+    site_operation_dialogs_t dialogs = before;
+    dialogs.add_comment = CommentAddDialogFor(&parts_);
+    SiteSetOperationDialogs(dialogs);
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
+        QString target;
+        EXPECT_FALSE(site_->AddComment(piec, &target, 0));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogDeviceLogComment::IDD);
+    }
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .fill(CDialogDeviceLogComment::IDC_COMMENT,
+                                             QStringLiteral("Kalibracja"))
+                                       .press(vqxw::IDOK)};
+        vqxw::message_box_script boxes;
+        QString target;
+        EXPECT_TRUE(site_->AddComment(piec, &target, 0));
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(target, site_->GetName() + QLatin1Char('/') + device_name +
+                              QStringLiteral("/komentarz"));
+    }
+    SiteSetOperationDialogs(before);
+}
+

@@ -70,6 +70,8 @@ public:
         ran.push_back({command, text});
         return true;
     }
+    // Every other part's window is there.
+    bool HasSiteCommand(CSite &, int) override { return true; }
     vqxw::doc_template_registry *Documents() override { return docs; }
     std::set<int> used;
     int limit = 5999;

@@ -1,0 +1,86 @@
+// The application's side of the navigation panel: the sites of the site list, the warnings,
+// the view profiles of "vqxc.cfg", the main frame's popups and the windows the items open.
+#include "shell/app.h"
+
+#include "shell/app_warning.h"
+#include "shell/client_config.h"
+#include "shell/main_frame.h"
+#include "shell/panel_tree.h"
+#include "shell/profile_view.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site/site_menu.h"
+
+#include <QMenu>
+
+namespace {
+
+class app_panel_host : public CPanelHost {
+  public:
+    std::vector<CSite *> Sites() override {
+        CSiteList *list = GetSiteList();
+        return list != nullptr ? list->Sites() : std::vector<CSite *>{};
+    }
+    CAppWarning *Warnings() override { return GetAppWarning(); }
+    std::vector<panel_profile_t> Profiles() override {
+        std::vector<panel_profile_t> out;
+        const CClientConfig *config = GetClientConfig();
+        if (config == nullptr) return out;
+        for (const auto &profile : config->m_profiles)
+            out.push_back({QString::fromStdString(profile->m_name),
+                           !config->m_defaultProfile.empty() &&
+                               profile->m_name == config->m_defaultProfile});
+        return out;
+    }
+    // The user screens as the site's screen menu lists them (one edit entry per screen),
+    // renewed with the server configuration's revision.
+    std::vector<QString> ScreenNames(CSite &site) override {
+        std::vector<QString> out;
+        CSiteMenu *menu = site.Menu();
+        if (menu == nullptr) return out;
+        for (int id : menu->ScreenMenuIds())
+            if (const CSiteMapItem *item = menu->FindMenuItem(id);
+                item != nullptr && item->command == SITE_CMD_EDIT_SCREEN && !item->text.isEmpty())
+                out.push_back(item->text);
+        return out;
+    }
+    uint32_t ScreenRevision(CSite &site) override { return site.CachedRevision(); }
+    bool RunCommand(int id) override {
+        CSiteList *list = GetSiteList();
+        return list != nullptr && list->OnCommand(id);
+    }
+    void TrackPopup(QMenu &menu, const QPoint &global) override {
+        if (GetApp() != nullptr && GetApp()->MainFrame() != nullptr)
+            GetApp()->MainFrame()->TrackPopupMenu(menu, global);
+    }
+    bool OnSystemReport() override {
+        if (GetApp() == nullptr) return false;
+        GetApp()->OnSystemReport();
+        return true;
+    }
+    bool ApplyProfile(const QString &name) override {
+        if (GetApp() == nullptr) return false;
+        GetApp()->ApplyProfile(name);
+        return true;
+    }
+    bool OpenLogData(CSite &site) override { return site.OpenLogData(nullptr, true) != nullptr; }
+    bool OpenActiveAlarms(CSite &site) override { return site.OpenActiveAlarms() != nullptr; }
+    bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
+    bool OpenVariableList(CSite &site, const QString &caption) override {
+        return GetApp() != nullptr && GetApp()->OpenVariableList(&site, caption);
+    }
+    bool OpenScreen(CSite &site, const QString &name) override {
+        return GetApp() != nullptr && GetApp()->OpenScreen(&site, name);
+    }
+    bool MakeSheetReport(CSite &site, int number) override {
+        site.MakeSheetReport(static_cast<uint32_t>(number));
+        return true;
+    }
+};
+
+} // namespace
+
+CPanel *CApp::CreatePanel(QWidget *parent) {
+    static app_panel_host host;
+    return new CPanelTree(host, parent);
+}

@@ -1,0 +1,313 @@
+// The site operations' shared pieces that need no site (site_files.h).
+#include "site/site_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "common/sys/file.h"
+#include "shell/main_frame.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The save-folder test answer: eight detail texts, eight step codes, the step count.
+constexpr size_t kFolderSteps = 8;
+constexpr size_t kFolderDetail = 128;
+static_assert(kFolderSteps * kFolderDetail + kFolderSteps + 1 == VQXC_TEST_FOLDER_SIZE,
+              "the save-folder test answer is 1033 bytes");
+
+// The operation texts of the long-operation warnings by kind (0: none; kinds 20 and 24 are
+// made from the device).
+constexpr unsigned kLongOperationTexts[] = {
+    311, 312, 313, 315, 316, 317, 318, 319, 320, 321, 322,  323,  324, 325, 326, 327, 328,
+    329, 330, 331, 0,   333, 334, 335, 0,   389, 394, 395,  396,  5434, 604, 4876, 4877,
+};
+constexpr uint16_t kLongOperationDeviceStep = 20;
+constexpr uint16_t kLongOperationDeviceFunction = 24;
+// The step texts of kind 20 by the warning's id (1 to 11).
+constexpr unsigned kLongOperationSteps[] = {337, 338, 339, 340, 341, 342, 343, 344, 345, 346, 360};
+
+// Warning categories.
+constexpr uint16_t kWarningAlarms = 2;
+constexpr uint16_t kWarningMessages = 3;
+constexpr uint16_t kWarningDevices = 4;
+constexpr uint16_t kWarningCalibrations = 5;
+constexpr uint16_t kWarningUsers = 7;
+
+// A path made canonical as far as it exists, the rest kept as written.
+bool site_real_path(const fs::path &p, fs::path *out)
+{
+    std::error_code ec;
+    *out = fs::weakly_canonical(p, ec);
+    return !ec;
+}
+
+std::atomic<unsigned> g_temp_counter{0};
+
+} // namespace
+
+bool SiteJoinInside(const std::string &folder, const std::string &name, bool subfolders,
+                    std::string *out)
+{
+    if (folder.empty() || name.empty())
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos
+                                                                                : slash - start);
+        if (part.find('\0') != std::string::npos || !sys_file_name_plain(part.c_str()))
+            return false;
+        if (slash == std::string::npos)
+            break;
+        if (!subfolders)
+            return false;
+        start = slash + 1;
+    }
+    fs::path real_folder, real;
+    const std::string joined = folder + "/" + name;
+    if (!site_real_path(folder, &real_folder) || !site_real_path(joined, &real))
+        return false;
+    // Inside: the folder's components are the first ones of the result, and more follow.
+    auto f = real_folder.begin();
+    auto r = real.begin();
+    for (; f != real_folder.end(); ++f, ++r) {
+        if (f->empty())
+            continue;
+        if (r == real.end() || *f != *r)
+            return false;
+    }
+    if (r == real.end())
+        return false;
+    *out = joined;
+    return true;
+}
+
+std::string SiteFolderName(const std::string &site_name)
+{
+    std::string out;
+    for (size_t i = 0; i < site_name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(site_name[i]);
+        const bool bad = c < 0x20 || c == 0x7f || c == '/' || c == '\\' || (i == 0 && c == '.');
+        out += bad ? '_' : static_cast<char>(c);
+    }
+    for (size_t p = out.find(".."); p != std::string::npos; p = out.find(".."))
+        out[p] = '_';
+    return out.empty() ? std::string("_") : out;
+}
+
+site_file_write_t SiteWriteFileWhole(const std::string &path,
+                                     const std::function<int(int fd)> &write, int *code)
+{
+    *code = 0;
+    const fs::path target(path);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    const std::string base = target.filename().string();
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".part%ld.%u", static_cast<long>(getpid()),
+                 g_temp_counter.fetch_add(1));
+        temp = dir + "/." + base + suffix;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        *code = errno;
+        return SITE_FILE_NO_TEMP;
+    }
+    const int written = write(fd);
+    if (written != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        *code = written;
+        return SITE_FILE_WRITE_FAILED;
+    }
+    // A replaced file keeps its permissions.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0)
+        (void)::fchmod(fd, old.st_mode & 07777);
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && rc == 0)
+        rc = errno;
+    if (rc == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        rc = errno;
+    if (rc != 0) {
+        ::unlink(temp.c_str());
+        *code = rc;
+        return SITE_FILE_NOT_REPLACED;
+    }
+    return SITE_FILE_WRITTEN;
+}
+
+QString SiteReportFileName(const struct tm &local)
+{
+    char name[40];
+    snprintf(name, sizeof name, "VQX_%02d%02d%02d%02d%02d%02d.pdf", local.tm_year % 100,
+             local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromLatin1(name);
+}
+
+QString SiteSaveFolderStepText(uint8_t code)
+{
+    if (code < 1 || code > kFolderSteps)
+        return QString();
+    return vqxw::load_string(vqxw::IDS_SITE_FOLDER_TEST_STEP_1 + code - 1);
+}
+
+bool SiteSaveFolderText(const uint8_t answer[VQXC_TEST_FOLDER_SIZE], QString *text)
+{
+    const uint8_t *codes = answer + kFolderSteps * kFolderDetail;
+    const uint8_t count = answer[kFolderSteps * kFolderDetail + kFolderSteps];
+    if (count > kFolderSteps)
+        return false;
+    QString out;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out += QStringLiteral("\r\n\r\n");
+        out += SiteSaveFolderStepText(codes[i]);
+        const char *detail = reinterpret_cast<const char *>(answer + i * kFolderDetail);
+        const size_t length = strnlen(detail, kFolderDetail);
+        if (length > 0)
+            out += QStringLiteral(": ") + QString::fromUtf8(detail, static_cast<qsizetype>(length));
+    }
+    *text = out;
+    return true;
+}
+
+QStringList SiteSplitListAnswer(const char *text, size_t length)
+{
+    QStringList lines;
+    if (text == nullptr)
+        return lines;
+    size_t start = 0;
+    while (start < length) {
+        const void *end = memchr(text + start, '\n', length - start);
+        if (end == nullptr)
+            break;
+        const size_t stop = static_cast<size_t>(static_cast<const char *>(end) - text);
+        if (stop == start)
+            break;
+        lines << QString::fromUtf8(text + start, static_cast<qsizetype>(stop - start));
+        start = stop + 1;
+    }
+    return lines;
+}
+
+QString SiteLongOperationText(const vqxc::warning_entry &warning,
+                              const site_warning_devices_t &devices)
+{
+    QString operation;
+    const uint16_t kind = warning.kind;
+    if (kind == kLongOperationDeviceStep || kind == kLongOperationDeviceFunction) {
+        QString device;
+        bool found = false;
+        if (warning.sub_id != 0) {
+            found = devices.device_name && devices.device_name(warning.sub_id, &device);
+            if (!found)
+                device = QStringLiteral("dev%1").arg(warning.sub_id);
+        }
+        if (kind == kLongOperationDeviceStep) {
+            const unsigned step = warning.id >= 1 && warning.id <= std::size(kLongOperationSteps)
+                                      ? kLongOperationSteps[warning.id - 1]
+                                      : vqxw::IDS_SITE_LONG_OPERATION_STEP;
+            operation = device + QStringLiteral(": ") + vqxw::load_string(step);
+        } else {
+            QString function;
+            if (found && devices.function_text)
+                function = devices.function_text(warning.sub_id, warning.id);
+            if (function.isEmpty())
+                function = vqxw::load_string(vqxw::IDS_SITE_LONG_OPERATION_FUNCTION);
+            operation = device + QStringLiteral(":") + function;
+        }
+    } else if (kind < std::size(kLongOperationTexts) && kLongOperationTexts[kind] != 0) {
+        operation = vqxw::load_string(kLongOperationTexts[kind]);
+    }
+    return vqxw::load_string(vqxw::IDS_SITE_LONG_OPERATION) + QLatin1Char(' ') + operation;
+}
+
+site_warning_action_t SiteWarningAction(const vqxc::warning_entry *warning)
+{
+    if (warning == nullptr)
+        return {};
+    switch (warning->category) {
+    case kWarningAlarms:
+        switch (warning->kind) {
+        case 7:
+            return {SITE_WARNING_ACTION_ALARMS, 3};
+        case 11:
+            return {SITE_WARNING_ACTION_ALARMS, 5};
+        case 17:
+            return {SITE_WARNING_ACTION_ALARMS, 2};
+        default:
+            return {SITE_WARNING_ACTION_ALARMS, 0};
+        }
+    case kWarningMessages:
+        return {SITE_WARNING_ACTION_MESSAGES, 0};
+    case kWarningDevices:
+        return warning->kind == 14 ? site_warning_action_t{SITE_WARNING_ACTION_BASIC, 3}
+                                   : site_warning_action_t{};
+    case kWarningCalibrations:
+        return {SITE_WARNING_ACTION_CALIBRATIONS, 0};
+    case kWarningUsers:
+        if (warning->kind == 15)
+            return {SITE_WARNING_ACTION_BASIC, 2};
+        if (warning->kind == 16)
+            return {SITE_WARNING_ACTION_ADVANCED, 1};
+        return {};
+    default:
+        return {};
+    }
+}
+
+unsigned SiteWarningHelpContext(const vqxc::warning_entry *warning)
+{
+    unsigned id = 813;
+    if (warning != nullptr) {
+        const uint16_t kind = warning->kind;
+        switch (warning->category) {
+        case kWarningAlarms:
+            id = kind == 7 ? 666 : kind == 11 ? 681 : kind == 17 ? 663 : 406;
+            break;
+        case kWarningMessages:
+            id = 563;
+            break;
+        case kWarningDevices:
+            switch (kind) {
+            case 8: id = 814; break;
+            case 10: id = 815; break;
+            case 14: id = 378; break;
+            case 18: id = 918; break;
+            case 20: id = 4614; break;
+            case 21: id = 4615; break;
+            default: id = 813; break;
+            }
+            break;
+        case kWarningCalibrations:
+            id = 810;
+            break;
+        case SITE_WARNING_LONG_OPERATION:
+            id = 816;
+            break;
+        case kWarningUsers:
+            id = kind == 15 ? 380 : kind == 16 ? 483 : 813;
+            break;
+        default:
+            break;
+        }
+    }
+    return static_cast<unsigned>(CMainFrame::kHelpBase) + id;
+}

@@ -1,0 +1,734 @@
+// The operations a site offers its windows: archive copies, camera files, the PDF of a report
+// sheet, the save-folder test, comments of the logged data, the active alarms and the alarm
+// output tests, and the texts, actions and help topics of the server's warnings.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "client/last_error.h"
+#include "client/site_exchange.h"
+#include "common/cfg.h"
+#include "common/log.h"
+#include "common/sys/file.h"
+#include "common/sys/sync.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "shell/main_frame.h"
+#include "site/site.h"
+#include "site/site_files.h"
+#include "site/site_menu.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+namespace {
+
+const char kOperationsLog[] = "site";
+
+// The folder kinds of command 20.
+constexpr uint8_t kFolderArchive = 0;
+constexpr uint8_t kFolderCamera = 1;
+
+// After a comment changed, the cache is looked at this often, this far apart, until it shows
+// the change.
+constexpr int kCommentSettleChecks = 6;
+constexpr uint32_t kCommentSettlePauseMs = 500;
+
+std::mutex g_hooks_lock;
+site_operation_dialogs_t g_dialogs;
+site_file_opener_t g_opener;
+
+// A name from the server as the log and a message may show it: control characters as '?'.
+QString site_printable(const char *name)
+{
+    QString out = QString::fromUtf8(name);
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return out;
+}
+
+} // namespace
+
+void SiteSetOperationDialogs(site_operation_dialogs_t dialogs)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_dialogs = std::move(dialogs);
+}
+
+site_operation_dialogs_t SiteOperationDialogs()
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    return g_dialogs;
+}
+
+void SiteSetFileOpener(site_file_opener_t opener)
+{
+    std::lock_guard<std::mutex> hold(g_hooks_lock);
+    g_opener = std::move(opener);
+}
+
+bool SiteOpenFile(const QString &path)
+{
+    site_file_opener_t opener;
+    {
+        std::lock_guard<std::mutex> hold(g_hooks_lock);
+        opener = g_opener;
+    }
+    if (opener)
+        return opener(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text)
+{
+    site_comment_record_t r;
+    memcpy(r.bytes, &time, sizeof time);
+    const QByteArray utf8 = text.toUtf8();
+    size_t length = std::min<size_t>(static_cast<size_t>(utf8.size()), SITE_COMMENT_TEXT_SIZE - 1);
+    // Never half a character: back to the start of the one that does not fit.
+    const auto continuation = [&](size_t at) {
+        return (static_cast<uint8_t>(utf8[static_cast<qsizetype>(at)]) & 0xC0) == 0x80;
+    };
+    if (length < static_cast<size_t>(utf8.size()))
+        while (length > 0 && continuation(length))
+            --length;
+    memcpy(r.bytes + 4, utf8.constData(), length);
+    return r;
+}
+
+uint32_t SiteCommentTime(const site_comment_record_t &record)
+{
+    uint32_t time = 0;
+    memcpy(&time, record.bytes, sizeof time);
+    return time;
+}
+
+QString SiteCommentText(const site_comment_record_t &record)
+{
+    const char *text = reinterpret_cast<const char *>(record.bytes + 4);
+    return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, SITE_COMMENT_TEXT_SIZE)));
+}
+
+// ---- files and reports ----
+
+bool CSite::ArchiveFileTransfer()
+{
+    const auto dialog = SiteOperationDialogs().archive_copy;
+    if (!dialog)
+        return false;
+    QWidget *parent = main_window();
+    std::vector<vqxc_archive_file_t> files;
+    int rc;
+    {
+        CSiteProgress progress(this, parent);
+        rc = progress.ListArchiveFiles(&files);
+    }
+    if (rc != 0) {
+        ShowError(QString());
+        return false;
+    }
+    if (files.empty()) {
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_ARCHIVE_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    if (!dialog(parent, *this, files))
+        return true;
+    return CopyArchiveFiles(files);
+}
+
+bool CSite::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
+{
+    QWidget *parent = main_window();
+    const std::vector<std::string> paths = local_paths();
+    const std::string folder = paths.empty() ? std::string() : paths[VQXS_PATH_DATA];
+    for (const vqxc_archive_file_t &file : files) {
+        if (file.size == 0)
+            continue;
+        const std::string name(file.name, strnlen(file.name, sizeof file.name));
+        if (folder.empty() || sys_mkdir_recursive(folder.c_str()) != 0) {
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+        std::string path;
+        if (!SiteJoinInside(folder, name, false, &path)) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, kOperationsLog,
+                          "archive copy of %s: file name refused", this->name().c_str());
+            vqxw::message_box(parent,
+                              vqxw::format_string(vqxw::IDS_SITE_ARCHIVE_NAME_REFUSED,
+                                                  site_printable(name.c_str())),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+        const QString shown = QString::fromStdString(path);
+        if (sys_file_exists(path.c_str(), 0) &&
+            vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_SITE_FILE_EXISTS_ASK, shown),
+                              QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+            continue;
+        int code = 0;
+        const site_file_write_t written = SiteWriteFileWhole(
+            path,
+            [&](int fd) {
+                CSiteProgress progress(this, parent);
+                return progress.ReadFile(name.c_str(), kFolderArchive, fd);
+            },
+            &code);
+        switch (written) {
+        case SITE_FILE_WRITTEN:
+            break;
+        case SITE_FILE_NO_TEMP:
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        case SITE_FILE_WRITE_FAILED:
+            ShowError(QString());
+            return false;
+        case SITE_FILE_NOT_REPLACED:
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_CLOSE), QString(),
+                              vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CSite::GetCameraFolder()
+{
+    const std::vector<std::string> paths = local_paths();
+    if (paths.empty())
+        return std::string();
+    std::string folder = paths[VQXS_PATH_CAMERA];
+    if (kind() >= VQXC_SITE_REMOTE)
+        folder += "/" + SiteFolderName(GetName().toStdString());
+    return folder;
+}
+
+bool CSite::DownloadServerFile(uint8_t folder, const char *name)
+{
+    if (!IsConnected() || kind() < VQXC_SITE_REMOTE || folder != kFolderCamera || name == nullptr)
+        return false;
+    const std::string camera = GetCameraFolder();
+    if (camera.empty() || sys_mkdir_recursive(camera.c_str()) != 0)
+        return false;
+    std::string path;
+    if (!SiteJoinInside(camera, name, true, &path)) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kOperationsLog,
+                      "camera file of %s: file name refused", this->name().c_str());
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    if (sys_mkdir_recursive(path.substr(0, slash).c_str()) != 0)
+        return false;
+    // The subfolders just made must still lie inside the camera folder.
+    std::string checked;
+    if (!SiteJoinInside(camera, name, true, &checked))
+        return false;
+    int code = 0;
+    return SiteWriteFileWhole(path,
+                              [&](int fd) {
+                                  return vqxc_cmd_read_file(channel(), nullptr, name, folder, fd);
+                              },
+                              &code) == SITE_FILE_WRITTEN;
+}
+
+void CSite::MakeSheetReport(uint32_t sheet)
+{
+    QWidget *parent = main_window();
+    cfg_node_t tree;
+    cfg_init(&tree);
+    int rc;
+    {
+        CSiteProgress progress(this, parent);
+        rc = progress.GetSheetReport(sheet, &tree);
+    }
+    char *text = nullptr;
+    if (rc == 0 && cfg_to_text(&tree, &text) != 0)
+        rc = vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_NOT_ENOUGH_MEMORY, "report sheet");
+    cfg_destroy(&tree);
+    if (rc != 0) {
+        free(text);
+        ShowError(QString());
+        return;
+    }
+    const std::string definition = text != nullptr ? text : "";
+    free(text);
+
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    const QString path = SiteChooseSaveFile(parent, QStringLiteral("PDF file (*.pdf)"),
+                                            QStringLiteral("pdf"), SiteReportFileName(local));
+    if (path.isEmpty())
+        return;
+    int code = 0;
+    const site_file_write_t written = SiteWriteFileWhole(
+        path.toStdString(),
+        [&](int fd) {
+            CSiteProgress progress(this, parent);
+            return progress.GetReport(definition.c_str(), fd);
+        },
+        &code);
+    switch (written) {
+    case SITE_FILE_WRITTEN:
+        SiteOpenFile(path);
+        break;
+    case SITE_FILE_NO_TEMP:
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        break;
+    case SITE_FILE_WRITE_FAILED:
+        ShowError(QString());
+        break;
+    case SITE_FILE_NOT_REPLACED:
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_CLOSE), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        break;
+    }
+}
+
+bool CSite::TestSaveFolder()
+{
+    QWidget *parent = main_window();
+    uint8_t answer[VQXC_TEST_FOLDER_SIZE] = {};
+    int rc;
+    {
+        CSiteProgress progress(this, parent);
+        rc = progress.TestFolder(answer);
+    }
+    if (rc != 0) {
+        ShowError(QString());
+        return false;
+    }
+    QString text;
+    if (!SiteSaveFolderText(answer, &text))
+        return false;
+    vqxw::message_box(parent, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
+}
+
+// ---- comments ----
+
+int CSite::WriteLogRecord(const char *table, bool append, bool remove,
+                          const site_comment_record_t &record)
+{
+    CSiteProgress progress(this, main_window());
+    return progress.AddRecord(SITE_COMMENT_TABLE_TYPE, table, append, remove,
+                              SITE_COMMENT_RECORD_SIZE, record.bytes);
+}
+
+bool CSite::AddComment(uint32_t device, QString *target, int32_t time)
+{
+    const auto dialog = SiteOperationDialogs().add_comment;
+    if (!dialog)
+        return false;
+    QWidget *parent = main_window();
+    site_comment_form_t form;
+    form.device = device;
+    if (target != nullptr)
+        form.target = *target;
+    form.time = time;
+    if (!dialog(parent, *this, form))
+        return false;
+    const uint32_t when =
+        form.time != 0 ? static_cast<uint32_t>(form.time) : static_cast<uint32_t>(sys_time_now());
+    const site_comment_record_t record = SiteCommentRecord(when, form.text);
+    const QString table = GetName() + QLatin1Char('/') + form.target;
+    const QByteArray name = table.toUtf8();
+    if (WriteLogRecord(name.constData(), true, false, record) != 0) {
+        ShowError(QString());
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_COMMENT_WRITE_ERROR),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    if (target != nullptr)
+        *target = table;
+    return true;
+}
+
+bool CSite::ModifyComment(const QString &table, const site_comment_record_t &record)
+{
+    const auto dialog = SiteOperationDialogs().modify_comment;
+    if (!dialog)
+        return false;
+    QWidget *parent = main_window();
+    site_comment_form_t form;
+    const QString prefix = GetName() + QLatin1Char('/');
+    form.target = table.startsWith(prefix) ? table.mid(prefix.size()) : table;
+    form.text = SiteCommentText(record);
+    if (!dialog(parent, *this, form))
+        return false;
+    const QByteArray name = table.toUtf8();
+    // The cache's change counter of the table before the change (none: not in the cache).
+    const auto counter = [&](bool *found) {
+        int32_t update = 0;
+        *found = false;
+        ForEachCatalogueTable(SITE_COMMENT_TABLE_TYPE, name.toStdString(),
+                              [&](const vqxdb_table_t &t) {
+                                  if (std::strcmp(t.name, name.constData()) == 0) {
+                                      *found = true;
+                                      update = t.update_id;
+                                  }
+                              });
+        return update;
+    };
+    bool known = false;
+    const int32_t noted = counter(&known);
+
+    if (WriteLogRecord(name.constData(), false, true, record) != 0) {
+        ShowError(QString());
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_COMMENT_DELETE_ERROR),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    if (!form.remove) {
+        const site_comment_record_t changed = SiteCommentRecord(SiteCommentTime(record), form.text);
+        if (WriteLogRecord(name.constData(), true, false, changed) != 0) {
+            ShowError(QString());
+            // The old comment back, so the failure loses nothing.
+            if (WriteLogRecord(name.constData(), true, false, record) != 0) {
+                sys_log_print(nullptr, SYS_LOG_ERROR, kOperationsLog,
+                              "comment of %s could not be written back", this->name().c_str());
+                ShowError(QString());
+            }
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_COMMENT_WRITE_ERROR),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+    }
+    if (known) {
+        for (int i = 0; i < kCommentSettleChecks; ++i) {
+            bool still = false;
+            const int32_t now = counter(&still);
+            if (!still || now != noted)
+                break;
+            sys_sleep(kCommentSettlePauseMs);
+        }
+    }
+    return true;
+}
+
+// ---- alarms ----
+
+bool CSite::AlarmDisable(const site_alarm_request_t &request)
+{
+    int rc;
+    {
+        CSiteProgress progress(this, main_window());
+        rc = progress.AlarmDisable(request.comment.toUtf8().constData(), request.alarms);
+    }
+    if (rc != 0)
+        ShowError(QString());
+    return rc == 0;
+}
+
+bool CSite::AlarmDefer(const site_alarm_request_t &request)
+{
+    int rc;
+    {
+        CSiteProgress progress(this, main_window());
+        rc = progress.AlarmDefer(request.alarms.empty() ? 0 : request.alarms.front(),
+                                 request.seconds, request.comment.toUtf8().constData());
+    }
+    if (rc != 0)
+        ShowError(QString());
+    return rc == 0;
+}
+
+bool CSite::AlarmRemove(const site_alarm_request_t &request)
+{
+    int rc;
+    {
+        CSiteProgress progress(this, main_window());
+        rc = progress.AlarmRemove(request.comment.toUtf8().constData(), request.alarms);
+    }
+    if (rc != 0)
+        ShowError(QString());
+    return rc == 0;
+}
+
+int CSite::TestAlarmDevice(const char *alarm)
+{
+    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_DEVICE, alarm);
+}
+
+int CSite::TestAlarmVariable(const char *alarm)
+{
+    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_VAR, alarm);
+}
+
+int CSite::TestAlarmDatabase(const char *alarm)
+{
+    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_DB, alarm);
+}
+
+int CSite::TestAlarmList(const char *alarm, bool flag)
+{
+    return vqxc_cmd_test_alarm_list(channel(), nullptr, alarm, flag);
+}
+
+int CSite::TestAlarmPeriodicalReport(const char *alarm)
+{
+    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT, alarm);
+}
+
+int CSite::TestAlarmLog(const char *alarm)
+{
+    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_LOG, alarm);
+}
+
+bool CSite::QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
+                          QWidget *parent, bool show_cancel)
+{
+    std::string answer;
+    int rc;
+    {
+        CSiteProgress progress(this, parent);
+        rc = progress.GetList(kind, parameter, text, &answer, show_cancel);
+    }
+    lines.clear();
+    if (rc != 0) {
+        ShowError(QString());
+        return false;
+    }
+    lines = SiteSplitListAnswer(answer.data(), answer.size());
+    return true;
+}
+
+int CSite::TestOdbc(const char *const settings[6])
+{
+    return vqxc_cmd_test_odbc(channel(), nullptr, settings);
+}
+
+int CSite::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
+{
+    sources.clear();
+    return vqxc_cmd_get_odbc_info(channel(), nullptr, &sources);
+}
+
+// ---- the alarm tables ----
+
+namespace {
+
+vqxc_site_tables_t *site_tables_of(vqxc::site &site)
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site.exchange());
+    return exchange != nullptr ? &exchange->tables() : nullptr;
+}
+
+// The walks and the revision of one of the tables (null: the site has none).
+template <class Table, class Iter>
+const typename Table::mapped_type *site_table_first(Table *entries, Iter &it)
+{
+    if (entries == nullptr)
+        return nullptr;
+    it = entries->cbegin();
+    return it != entries->cend() ? &it->second : nullptr;
+}
+
+template <class Table, class Iter>
+const typename Table::mapped_type *site_table_next(Table *entries, Iter &it)
+{
+    if (entries == nullptr || it == entries->cend() || ++it == entries->cend())
+        return nullptr;
+    return &it->second;
+}
+
+template <class Table> uint32_t site_table_revision(Table *table)
+{
+    if (table == nullptr)
+        return 0;
+    sys::mutex_guard hold(&table->mutex);
+    return table->revision;
+}
+
+// Lock or unlock of a table; no table: 0x30000006 with the table's text.
+template <class Table>
+int site_table_lock(Table *table, int (*lock)(Table *), const char *failure)
+{
+    return table != nullptr ? lock(table) : vqxc_error(VQXC_E_SYSTEM, 0, "%s", failure);
+}
+
+vqxc_alarms_t *site_alarms(vqxc::site &site)
+{
+    vqxc_site_tables_t *t = site_tables_of(site);
+    return t != nullptr ? &t->alarms : nullptr;
+}
+
+vqxc_actions_t *site_actions(vqxc::site &site)
+{
+    vqxc_site_tables_t *t = site_tables_of(site);
+    return t != nullptr ? &t->actions : nullptr;
+}
+
+template <class Table> auto *site_entries(Table *table)
+{
+    return table != nullptr ? &table->entries : nullptr;
+}
+
+} // namespace
+
+int CSite::LockActiveAlarms()
+{
+    return site_table_lock(site_alarms(*this), vqxc_alarms_lock,
+                           "cannot lock alarm active table access");
+}
+
+int CSite::UnlockActiveAlarms()
+{
+    return site_table_lock(site_alarms(*this), vqxc_alarms_unlock,
+                           "cannot unlock alarm active table access");
+}
+
+const vqx_alarm_active_rec_t *CSite::FirstActiveAlarm(site_active_alarm_iter_t &it)
+{
+    return site_table_first(site_entries(site_alarms(*this)), it);
+}
+
+const vqx_alarm_active_rec_t *CSite::NextActiveAlarm(site_active_alarm_iter_t &it)
+{
+    return site_table_next(site_entries(site_alarms(*this)), it);
+}
+
+uint32_t CSite::GetActiveAlarmsRevision()
+{
+    return site_table_revision(site_alarms(*this));
+}
+
+bool CSite::AnyAlarmOn()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    return alarms != nullptr && vqxc_alarms_any_on(alarms);
+}
+
+bool CSite::GeneralAlarmOn()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    return alarms != nullptr && vqxc_alarms_general_on(alarms);
+}
+
+int CSite::LockAlarmActions()
+{
+    return site_table_lock(site_actions(*this), vqxc_actions_lock,
+                           "cannot lock alarm action table access");
+}
+
+int CSite::UnlockAlarmActions()
+{
+    return site_table_lock(site_actions(*this), vqxc_actions_unlock,
+                           "cannot unlock alarm action table access");
+}
+
+const vqx_alarm_action_rec_t *CSite::FirstAlarmAction(site_alarm_action_iter_t &it)
+{
+    return site_table_first(site_entries(site_actions(*this)), it);
+}
+
+const vqx_alarm_action_rec_t *CSite::NextAlarmAction(site_alarm_action_iter_t &it)
+{
+    return site_table_next(site_entries(site_actions(*this)), it);
+}
+
+uint32_t CSite::GetAlarmActionsRevision()
+{
+    return site_table_revision(site_actions(*this));
+}
+
+bool CSite::FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out)
+{
+    vqxc_actions_t *actions = site_actions(*this);
+    return actions != nullptr && name != nullptr && out != nullptr &&
+           vqxc_actions_find(actions, name, out);
+}
+
+bool CSite::HasNewAlarms()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    if (alarms == nullptr)
+        return false;
+    sys::mutex_guard hold(&alarms->mutex);
+    return alarms->new_alarms != acknowledged_new_alarms_.load();
+}
+
+void CSite::AcknowledgeNewAlarms()
+{
+    vqxc_alarms_t *alarms = site_alarms(*this);
+    if (alarms == nullptr)
+        return;
+    sys::mutex_guard hold(&alarms->mutex);
+    acknowledged_new_alarms_.store(alarms->new_alarms);
+}
+
+// ---- the server's warnings ----
+
+void CSite::GetLongOperationText(const vqxc::warning_entry &warning, QString &text)
+{
+    site_warning_devices_t devices;
+    devices.device_name = [this](uint32_t number, QString *name) {
+        if (menu_ == nullptr)
+            return false;
+        std::lock_guard<std::recursive_mutex> hold(menu_->MenuLock());
+        for (const auto &item : menu_->Devices()) {
+            if (item->device && item->device->GetNumber() == static_cast<int>(number)) {
+                *name = item->device->GetName();
+                return true;
+            }
+        }
+        return false;
+    };
+    devices.function_text = [this](uint32_t number, uint32_t function) {
+        if (menu_ == nullptr)
+            return QString();
+        std::lock_guard<std::recursive_mutex> hold(menu_->MenuLock());
+        for (const auto &item : menu_->Devices())
+            if (item->device && item->device->GetNumber() == static_cast<int>(number))
+                return item->device->FunctionText(static_cast<int>(function));
+        return QString();
+    };
+    text = SiteLongOperationText(warning, devices);
+}
+
+bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only)
+{
+    const site_warning_action_t action = SiteWarningAction(warning);
+    switch (action.kind) {
+    case SITE_WARNING_ACTION_ALARMS:
+        if (!test_only)
+            ConfigureAlarms(action.page);
+        return true;
+    case SITE_WARNING_ACTION_BASIC:
+        if (!test_only)
+            ConfigureBasic(action.page);
+        return true;
+    case SITE_WARNING_ACTION_ADVANCED:
+        if (!test_only)
+            ConfigureAdvanced(action.page);
+        return true;
+    case SITE_WARNING_ACTION_MESSAGES:
+        // The site dialogs that are not registered have no action.
+        if (!SiteDialogs().messages)
+            return false;
+        return test_only || ShowServerMessages();
+    case SITE_WARNING_ACTION_CALIBRATIONS:
+        if (!SiteDialogs().calibrations)
+            return false;
+        if (!test_only)
+            EditCalibrationCertificates();
+        return true;
+    case SITE_WARNING_ACTION_NONE:
+        break;
+    }
+    return false;
+}
+
+void CSite::ShowWarningHelp(const vqxc::warning_entry *warning)
+{
+    auto *frame = dynamic_cast<CMainFrame *>(main_window());
+    if (frame == nullptr)
+        return;
+    frame->WinHelp(SiteWarningHelpContext(warning), CMainFrame::kHelpContext);
+}

@@ -1,0 +1,661 @@
+// The site's operations against a real server (vqxdnt as a child on loopback ports chosen
+// free): archive copies and camera files (commands 19 and 20), the PDF of a report sheet (55
+// and 51), the save-folder test (50), the list query (17) and comments of the logged data (44).
+// Dialogs, message boxes, the save-file dialog and the file opener are scripted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "client/last_error.h"
+#include "client/site_exchange.h"
+#include "common/sys/sync.h"
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "isql.h"
+#include "local_time.h"
+#include "site/site.h"
+#include "site/site_files.h"
+#include "site/site_menu.h"
+#include "site/site_operations.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's archive and camera folders (they outlive the suite's child).
+const fs::path &siteops_archive()
+{
+    static vqx_test::temp_dir dir{"siteops-archive-"};
+    return dir.path();
+}
+
+const fs::path &siteops_camera()
+{
+    static vqx_test::temp_dir dir{"siteops-camera-"};
+    return dir.path();
+}
+
+std::string siteops_pattern(size_t size, char seed)
+{
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        out[i] = static_cast<char>(seed + i * 7 % 251);
+    return out;
+}
+
+void siteops_write(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t siteops_entries(const fs::path &dir)
+{
+    size_t n = 0;
+    std::error_code ec;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir, ec))
+        ++n;
+    return n;
+}
+
+std::string siteops_boxes(const vqxw::message_box_script &boxes)
+{
+    std::string out;
+    for (const auto &b : boxes.boxes())
+        out += b.text.toStdString() + "|";
+    return out;
+}
+
+vqxc_archive_file_t siteops_entry(const char *name, uint32_t marker = 1)
+{
+    vqxc_archive_file_t e{};
+    e.size = marker;
+    std::strncpy(e.name, name, sizeof e.name - 1);
+    return e;
+}
+
+// A site whose n-th record write that adds is refused, as a server that fails would.
+class siteops_site : public CSite {
+public:
+    int WriteLogRecord(const char *table, bool append, bool remove,
+                       const site_comment_record_t &record) override
+    {
+        writes.push_back({append, remove, SiteCommentText(record)});
+        if (append && ++appends == refuse_append)
+            return vqxc_error(VQXC_E_SERVER, 0, "write refused for the test");
+        return CSite::WriteLogRecord(table, append, remove, record);
+    }
+    struct write {
+        bool append, remove;
+        QString text;
+    };
+    std::vector<write> writes;
+    int appends = 0;
+    int refuse_append = 0;
+};
+
+class SiteOperationsEngine : public vqxc_test::engine_suite<SiteOperationsEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"archive", "dir", siteops_archive().string()},
+                  {"site", "dir_camera", siteops_camera().string()},
+                  {"sheet/1", "id", "70000"},
+                  {"sheet/1", "name", "Raport"},
+                  {"sheet/1", "title", "Raport zmiany nocnej"}};
+        return o;
+    }
+
+protected:
+    SiteOperationsEngine() { engine_site_use_window(host_); }
+    ~SiteOperationsEngine() override
+    {
+        SiteSetOperationDialogs({});
+        SiteSetSaveFileChooser({});
+        SiteSetFileOpener({});
+        release();
+    }
+    void connect()
+    {
+        auto site = std::make_unique<siteops_site>();
+        site->SetHost(&host_);
+        site->SetParts(&parts_);
+        site->SetId(1);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        ASSERT_TRUE(site->Init("Zaklad", "Hala", server_->local_path().c_str(), "adm",
+                               digest.c_str(), SITE_CONNECT_MANUAL, false));
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site->Connect(false)) << siteops_boxes(boxes) << server_->output();
+        site_ = std::move(site);
+    }
+    void release()
+    {
+        std::unique_ptr<CSite> base(site_.release());
+        engine_site_release(base, parts_);
+    }
+    fs::path data_dir() const { return host_.paths[VQXS_PATH_DATA]; }
+
+    engine_site_host host_{"siteops-home-"};
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<siteops_site> site_;
+};
+
+} // namespace
+
+// The archive list and copy: an empty archive says so; the dialog gets the server's files and
+// an unticked one is not copied; an existing local file is replaced only after Yes; without
+// the dialog the operation does nothing.
+TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
+{
+    for (const auto &e : fs::directory_iterator(siteops_archive()))
+        fs::remove_all(e.path());
+    connect();
+    std::vector<std::string> listed;
+    SiteSetOperationDialogs({[&](QWidget *, CSite &, std::vector<vqxc_archive_file_t> &files) {
+                                 listed.clear();
+                                 for (auto &f : files) {
+                                     listed.emplace_back(f.name);
+                                     if (listed.back() == "b.fdb")
+                                         f.size = 0;
+                                 }
+                                 return true;
+                             },
+                             {},
+                             {}});
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->ArchiveFileTransfer());
+        ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_ARCHIVE_EMPTY));
+        EXPECT_TRUE(listed.empty());
+    }
+    const std::string a = siteops_pattern(1500000, 'a');
+    siteops_write(siteops_archive() / "a.fdb", a);
+    siteops_write(siteops_archive() / "b.fdb", "bbb");
+    siteops_write(data_dir() / "a.fdb", "stary");
+    const std::string local = (data_dir() / "a.fdb").string();
+    {
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_EQ(listed, (std::vector<std::string>{"a.fdb", "b.fdb"}));
+        ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  vqxw::format_string(vqxw::IDS_SITE_FILE_EXISTS_ASK,
+                                      QString::fromStdString(local)));
+        EXPECT_EQ(vqx_test::read_file(local), "stary");
+    }
+    {
+        vqxw::message_box_script boxes({vqxw::IDYES});
+        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+    }
+    int status = -1;
+    vqx_test::command_output("cmp '" + local + "' '" + (siteops_archive() / "a.fdb").string() + "'",
+                             &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(data_dir() / "b.fdb"));
+    EXPECT_EQ(siteops_entries(data_dir()), 1u);
+
+    // The site menu's archive command runs the same transfer.
+    CSiteMenu *menu = parts_.MenuOf(*site_);
+    ASSERT_NE(menu, nullptr);
+    int archive_id = 0;
+    for (int id : menu->SiteMenuIds()) {
+        const CSiteMapItem *item = menu->FindMenuItem(id);
+        if (item != nullptr && item->command == SITE_CMD_ARCHIVE_TRANSFER)
+            archive_id = id;
+    }
+    ASSERT_NE(archive_id, 0);
+    listed.clear();
+    {
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        EXPECT_TRUE(site_->OnCommand(archive_id));
+        EXPECT_EQ(listed.size(), 2u) << siteops_boxes(boxes);
+    }
+
+    SiteSetOperationDialogs({});
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(site_->ArchiveFileTransfer());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A copy that fails keeps the old local file and leaves nothing beside it; names of a server
+// answer that would leave the data folder are refused before anything is written.
+TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
+{
+    connect();
+    siteops_write(data_dir() / "brak.fdb", "stary");
+    {
+        vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDOK});
+        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry("brak.fdb")}));
+        // The question, then the site's error box.
+        EXPECT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
+        EXPECT_EQ(vqx_test::read_file(data_dir() / "brak.fdb"), "stary");
+        EXPECT_EQ(siteops_entries(data_dir()), 1u);
+    }
+    siteops_write(siteops_archive() / "dobry.fdb", "dobry");
+    for (const char *name : {"../ucieczka.fdb", "sub/x.fdb", "..", ".ukryty.fdb", "a\\b.fdb"}) {
+        SCOPED_TRACE(name);
+        vqxw::message_box_script boxes;
+        // The entry after the refused one is not copied either: the copy stops there.
+        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
+        ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+        EXPECT_TRUE(
+            boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer podał niedozwoloną")));
+    }
+    EXPECT_FALSE(fs::exists(data_dir().parent_path() / "ucieczka.fdb"));
+    EXPECT_FALSE(fs::exists(data_dir() / "dobry.fdb"));
+    EXPECT_EQ(siteops_entries(data_dir()), 1u);
+    // An unticked entry is passed over.
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(site_->CopyArchiveFiles(
+        {siteops_entry("../ucieczka.fdb", 0), siteops_entry("dobry.fdb")}));
+    EXPECT_EQ(vqx_test::read_file(data_dir() / "dobry.fdb"), "dobry");
+}
+
+// A camera picture lands in the site's camera folder as the engine holds it; other folders,
+// names leaving the folder and a failed download write nothing.
+TEST_F(SiteOperationsEngine, CameraFileIntoTheSiteCameraFolder)
+{
+    connect();
+    const std::string picture = siteops_pattern(70000, 'j');
+    siteops_write(siteops_camera() / "kamera1.jpg", picture);
+    const fs::path folder = fs::path(host_.paths[VQXS_PATH_CAMERA]) / "Zaklad";
+    EXPECT_EQ(site_->GetCameraFolder(), folder.string());
+    ASSERT_TRUE(site_->DownloadServerFile(1, "kamera1.jpg")) << server_->output();
+    int status = -1;
+    vqx_test::command_output("cmp '" + (folder / "kamera1.jpg").string() + "' '" +
+                                 (siteops_camera() / "kamera1.jpg").string() + "'",
+                             &status);
+    EXPECT_EQ(status, 0);
+
+    siteops_write(folder / "brak.jpg", "stary");
+    vqxw::message_box_script boxes;
+    EXPECT_FALSE(site_->DownloadServerFile(1, "brak.jpg"));
+    EXPECT_EQ(vqx_test::read_file(folder / "brak.jpg"), "stary");
+    EXPECT_FALSE(site_->DownloadServerFile(0, "kamera1.jpg"));
+    EXPECT_FALSE(site_->DownloadServerFile(1, "../kamera1.jpg"));
+    EXPECT_FALSE(site_->DownloadServerFile(1, "a/../../kamera1.jpg"));
+    EXPECT_FALSE(site_->DownloadServerFile(1, nullptr));
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "kamera1.jpg"));
+    EXPECT_EQ(siteops_entries(folder), 2u);
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+
+    site_->Disconnect(false);
+    EXPECT_FALSE(site_->DownloadServerFile(1, "kamera1.jpg"));
+}
+
+// The report sheet's PDF replaces the chosen file and is opened; a sheet the server cannot
+// render shows the error box and leaves the old file as it was.
+TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
+{
+    connect();
+    vqx_test::temp_dir dir{"siteops-pdf-"};
+    const fs::path file = dir.path() / "raport.pdf";
+    siteops_write(file, "stary raport");
+    std::vector<QString> offered, opened;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &filter, const QString &suffix) {
+        EXPECT_EQ(filter.toStdString(), "PDF file (*.pdf)");
+        EXPECT_EQ(suffix.toStdString(), "pdf");
+        offered.push_back(filter);
+        return QString::fromStdString(file.string());
+    });
+    SiteSetFileOpener([&](const QString &path) {
+        opened.push_back(path);
+        return true;
+    });
+    {
+        vqxw::message_box_script boxes;
+        site_->MakeSheetReport(70000);
+        EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes) << server_->output();
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(), file.string());
+    const std::string text = vqx_test::command_output("pdftotext '" + file.string() + "' -");
+    EXPECT_NE(text.find("Raport zmiany nocnej"), std::string::npos) << text;
+    EXPECT_EQ(siteops_entries(dir.path()), 1u);
+
+    siteops_write(file, "stary raport");
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        site_->MakeSheetReport(70099);
+        EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+    }
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(vqx_test::read_file(file), "stary raport");
+    EXPECT_EQ(siteops_entries(dir.path()), 1u);
+}
+
+// The save-folder test shows the server's steps as one information text; the list query cuts
+// the server's answer into lines, and a list the server does not know shows the error box;
+// the ODBC test gives the server's refusal of a data source it does not have.
+TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
+{
+    connect();
+    uint8_t answer[VQXC_TEST_FOLDER_SIZE] = {};
+    ASSERT_EQ(vqxc_cmd_test_folder(site_->channel(), nullptr, answer), 0) << server_->output();
+    QString expected;
+    ASSERT_TRUE(SiteSaveFolderText(answer, &expected));
+    EXPECT_FALSE(expected.isEmpty());
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->TestSaveFolder());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, expected);
+        EXPECT_EQ(boxes.boxes()[0].type & 0xF0, vqxw::MB_ICONINFORMATION);
+    }
+    QStringList lines{QStringLiteral("stare")};
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->QueryTextList(3, 0, "", lines, nullptr, false));
+        EXPECT_EQ(lines, QStringList{QStringLiteral("smtp")});
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    EXPECT_FALSE(site_->QueryTextList(99, 0, "", lines, nullptr, false));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    // The ODBC test answers the server's result, without a box.
+    const char *settings[6] = {"brak-zrodla", "u", "p", "db", "ws", "pre_"};
+    EXPECT_EQ(site_->TestOdbc(settings), VQXC_E_SERVER);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+// A comment added through the dialog (its target preselected, its time kept) and changed (the
+// old time, the new text); a change whose new record the server refuses writes the old one
+// back and says so. The engine's database file holds the one comment at the end.
+TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
+{
+    connect();
+    const int32_t when = static_cast<int32_t>(sys_time_now()) - 600;
+    std::vector<site_comment_form_t> seen;
+    QString next_text;
+    bool next_remove = false;
+    const auto dialog = [&](QWidget *, CSite &, site_comment_form_t &form) {
+        seen.push_back(form);
+        form.text = next_text;
+        form.remove = next_remove;
+        return true;
+    };
+    SiteSetOperationDialogs({{}, dialog, dialog});
+    const auto stored = [&](const std::string &table) {
+        vqxc_cache_result_t out;
+        EXPECT_EQ(site_->GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(), when - 10,
+                                           when + 10, SITE_COMMENT_RECORD_SIZE, &out),
+                  0);
+        std::vector<std::pair<uint32_t, QString>> rows;
+        for (uint32_t i = 0; i < out.count; ++i) {
+            site_comment_record_t r;
+            std::memcpy(r.bytes, out.records.data() + size_t{i} * out.record_size,
+                        SITE_COMMENT_RECORD_SIZE);
+            rows.emplace_back(SiteCommentTime(r), SiteCommentText(r));
+        }
+        return rows;
+    };
+    using rows_t = std::vector<std::pair<uint32_t, QString>>;
+
+    QString target = QStringLiteral("Piec/uwagi");
+    next_text = QStringLiteral("Przegląd pieca");
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site_->AddComment(5, &target, when))
+            << siteops_boxes(boxes) << server_->output();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].device, 5u);
+    EXPECT_EQ(seen[0].target, QStringLiteral("Piec/uwagi"));
+    EXPECT_EQ(seen[0].time, when);
+    EXPECT_EQ(target, QStringLiteral("Zaklad/Piec/uwagi"));
+    const std::string table = target.toStdString();
+    EXPECT_EQ(stored(table), (rows_t{{when, QStringLiteral("Przegląd pieca")}}));
+
+    // Changing only the text keeps the time.
+    next_text = QStringLiteral("Przegląd pieca i kotła");
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->ModifyComment(
+            target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca"))))
+            << siteops_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].target, QStringLiteral("Piec/uwagi"));
+    EXPECT_EQ(seen[1].text, QStringLiteral("Przegląd pieca"));
+    EXPECT_EQ(stored(table), (rows_t{{when, QStringLiteral("Przegląd pieca i kotła")}}));
+
+    // The server refuses the new record: the old one is written back, then message 3746.
+    site_->writes.clear();
+    site_->appends = 0;
+    site_->refuse_append = 1;
+    next_text = QStringLiteral("nie zapisze się");
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
+        EXPECT_FALSE(site_->ModifyComment(
+            target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca i kotła"))));
+        ASSERT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[1].text, vqxw::load_string(vqxw::IDS_SITE_COMMENT_WRITE_ERROR));
+    }
+    ASSERT_EQ(site_->writes.size(), 3u);
+    EXPECT_TRUE(site_->writes[0].remove);
+    EXPECT_EQ(site_->writes[2].text, QStringLiteral("Przegląd pieca i kotła"));
+    EXPECT_EQ(stored(table), (rows_t{{when, QStringLiteral("Przegląd pieca i kotła")}}));
+    site_->refuse_append = 0;
+
+    // As the engine's database file holds it.
+    release();
+    const std::string file = [&] {
+        std::error_code ec;
+        for (const auto &e : fs::recursive_directory_iterator(server_->dir(), ec))
+            if (e.path().filename() == "cache_fdb.dat")
+                return e.path().string();
+        return std::string();
+    }();
+    ASSERT_FALSE(file.empty());
+    server_->stop();
+    const std::string work = host_.dir.path().string();
+    std::string out = vqx_test::isql(file,
+                                     "SELECT 'ID=' || id || '|' FROM tables WHERE type = 17 AND "
+                                     "name = '" + table + "';",
+                                     work, vqxdb_fdb_default_password());
+    std::smatch m;
+    const bool found = std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"));
+    if (found)
+        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + m[1].str() + ";",
+                             work, vqxdb_fdb_default_password());
+    ASSERT_TRUE(server_->start()) << server_->output();
+    ASSERT_TRUE(found) << out;
+    EXPECT_NE(out.find("N=1|"), std::string::npos) << out;
+}
+
+namespace {
+
+// A site of an engine with a variable alarm ("Piec": the user variable "T" above 25).
+class SiteAlarmsEngine : public vqxc_test::engine_suite<SiteAlarmsEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"user_var/1", "name", "T"},
+                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                  {"user_var/1", "type", "1"},
+                  {"alarm/action/42", "type", "var"},
+                  {"alarm/action/42", "alarm_name", "Piec"},
+                  {"alarm/action/42", "var_name", "T"},
+                  {"alarm/action/42", "var_cond", ">"},
+                  {"alarm/action/42", "var_value", "25"},
+                  {"alarm/action/42", "var_hysteresis", "0"}};
+        return o;
+    }
+
+protected:
+    SiteAlarmsEngine() { engine_site_use_window(host_); }
+    ~SiteAlarmsEngine() override { engine_site_release(site_, parts_); }
+
+    // The active alarms the site's table holds, walked as the active-alarm views walk it.
+    std::vector<vqx_alarm_active_rec_t> active()
+    {
+        std::vector<vqx_alarm_active_rec_t> out;
+        EXPECT_EQ(site_->LockActiveAlarms(), 0);
+        site_active_alarm_iter_t it;
+        for (const vqx_alarm_active_rec_t *a = site_->FirstActiveAlarm(it); a != nullptr;
+             a = site_->NextActiveAlarm(it))
+            out.push_back(*a);
+        EXPECT_EQ(site_->UnlockActiveAlarms(), 0);
+        return out;
+    }
+
+    engine_site_host host_{"sitealarms-home-"};
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// An alarm of the engine deferred (31), terminated (34) and removed (30) through the site; a
+// refused command shows the error box. The six output tests reach the engine's alarm
+// manager without a dialog or a box.
+TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    // 30.0 in tenths of a degree.
+    const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
+    ASSERT_EQ(site_->SetVariable("T", hot, true), 0) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        for (const auto &a : active())
+            if (std::string(a.name) == "Piec")
+                return true;
+        return false;
+    })) << server_->output();
+    uint32_t id = 0;
+    for (const auto &a : active())
+        if (std::string(a.name) == "Piec")
+            id = a.id;
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(site_->AnyAlarmOn());
+    // The poll took note of the new alarm (its warning): nothing new is left to acknowledge.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->HasNewAlarms(); }));
+    EXPECT_NE(site_->GetActiveAlarmsRevision(), 0u);
+    vqx_alarm_action_rec_t action{};
+    ASSERT_TRUE(site_->FindAlarmAction("Piec", &action));
+    EXPECT_EQ(action.id, 42u);
+    EXPECT_FALSE(site_->FindAlarmAction("Brak", &action));
+    EXPECT_NE(site_->GetAlarmActionsRevision(), 0u);
+    ASSERT_EQ(site_->LockAlarmActions(), 0);
+    site_alarm_action_iter_t actions;
+    size_t action_count = 0;
+    for (const vqx_alarm_action_rec_t *a = site_->FirstAlarmAction(actions); a != nullptr;
+         a = site_->NextAlarmAction(actions))
+        ++action_count;
+    EXPECT_EQ(site_->UnlockAlarmActions(), 0);
+    EXPECT_EQ(action_count, 1u);
+
+    vqxw::message_box_script boxes;
+    site_alarm_request_t request;
+    request.alarms = {id};
+    request.seconds = 600;
+    request.comment = QStringLiteral("Sprawdzone przez zmianę");
+    EXPECT_TRUE(site_->AlarmDefer(request)) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        for (const auto &a : active())
+            if (a.id == id)
+                return a.postpone_end > 0 && std::string(a.comment) == "Sprawdzone przez zmianę";
+        return false;
+    })) << server_->output();
+    EXPECT_TRUE(site_->AlarmDisable(request)) << server_->output();
+    EXPECT_TRUE(site_->AlarmRemove(request)) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+
+    const struct {
+        const char *name;
+        std::function<int()> run;
+    } tests[] = {
+        {"device", [&] { return site_->TestAlarmDevice("Piec"); }},
+        {"variable", [&] { return site_->TestAlarmVariable("Piec"); }},
+        {"database", [&] { return site_->TestAlarmDatabase("Piec"); }},
+        {"list", [&] { return site_->TestAlarmList("Piec", true); }},
+        {"periodical report", [&] { return site_->TestAlarmPeriodicalReport("Piec"); }},
+        {"log", [&] { return site_->TestAlarmLog("Piec"); }},
+    };
+    for (const auto &t : tests) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.run(), 0) << server_->output();
+    }
+    EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
+
+    // An alarm the engine does not have.
+    vqxw::message_box_script refused({vqxw::IDOK});
+    request.alarms = {id + 1000};
+    EXPECT_FALSE(site_->AlarmDefer(request));
+    EXPECT_EQ(refused.boxes().size(), 1u);
+}
+
+// Which warnings of the server have an action a site runs (the test form answers without
+// running it), and the long-operation text of a site without devices names the number.
+TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
+{
+    CSite site;
+    const struct {
+        uint16_t category, kind;
+        bool action;
+    } cases[] = {
+        {2, 7, true},  {2, 0, true},  {4, 14, true}, {4, 8, false}, {7, 15, true},
+        {7, 16, true}, {7, 1, false}, {9, 0, false},
+        // The server's messages and the calibration certificates: while their dialogs are
+        // registered (below).
+        {3, 0, false}, {5, 0, false},
+    };
+    for (const auto &c : cases) {
+        vqxc::warning_entry w;
+        w.category = c.category;
+        w.kind = c.kind;
+        EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
+    }
+    {
+        const site_dialogs_t before = SiteDialogs();
+        site_dialogs_t dialogs = before;
+        int shown = 0;
+        dialogs.messages = [&](QWidget *, CSite &) { ++shown; };
+        dialogs.calibrations = [](QWidget *, CSite &, int *, bool *) { return false; };
+        SiteSetDialogs(dialogs);
+        vqxc::warning_entry messages;
+        messages.category = 3;
+        vqxc::warning_entry calibrations;
+        calibrations.category = 5;
+        EXPECT_TRUE(site.RunWarningAction(&messages, true));
+        EXPECT_TRUE(site.RunWarningAction(&calibrations, true));
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(site.RunWarningAction(&messages, false));
+        EXPECT_EQ(shown, 1);
+        SiteSetDialogs(before);
+    }
+    EXPECT_FALSE(site.RunWarningAction(nullptr, true));
+    vqxc::warning_entry w;
+    w.category = SITE_WARNING_LONG_OPERATION;
+    w.kind = 20;
+    w.id = 3;
+    w.sub_id = 12;
+    QString text;
+    site.GetLongOperationText(w, text);
+    EXPECT_EQ(text.toStdString(), "Proszę czekać: dev12: dodawanie obsługi");
+    // No main frame: no help is asked for.
+    site.ShowWarningHelp(&w);
+}
