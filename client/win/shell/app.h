@@ -284,6 +284,16 @@ class CApp : public QObject, public CMainFrameHost {
     bool BackupConfig(const QString &folder, bool config, bool database);
     void LogToLocalSites(const char *text);
     void OnSendDiagnostics();
+    // The archive clean-up command: only with a local site (in-process or the local service),
+    // behind the administrator check and the user's yes, in a wait dialog.
+    void OnRemoveArchivedDuplicates();
+    // Several data files opened as one: the merge of CDialogDBOpen (started in the data folder)
+    // opened like a data file titled "Wybrane dane z archiwum"; the merged file goes with its
+    // document. While it opens, the database-file document reads IsMultiFile and
+    // MultiFileTitle.
+    void OnOpenManyDataFiles();
+    bool IsMultiFile() const { return multi_file_; }
+    const QString &MultiFileTitle() const { return multi_file_title_; }
 
   private:
     // View profiles (app_profiles.cpp).
@@ -301,6 +311,8 @@ class CApp : public QObject, public CMainFrameHost {
     void WriteLanguageSetting(const QString &value);
     void RunRemoteSupport(int tool);
     bool ActivateOrOpen(int template_row, const QString &path);
+    // Opens a database file with the database-file template (a failure logged and shown).
+    vqxw::document *OpenDataFileDocument(const QString &path);
 
     CAppHooks hooks_;
     bool handed_over_ = false;
@@ -334,6 +346,9 @@ class CApp : public QObject, public CMainFrameHost {
     bool stop_requested_ = false;
     bool started_ = false; // start-up has run to its end
     int stop_rounds_ = 0;
+    // several data files opened as one
+    bool multi_file_ = false;
+    QString multi_file_title_;
     bool applying_profile_ = false;
     std::unique_ptr<CProfileView::ProfileWnd> apply_record_;
 };

@@ -17,11 +17,14 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "shell/about_dialog.h"
+#include "shell/backup.h"
 #include "shell/client_config.h"
 #include "shell/language_dialog.h"
 #include "shell/main_frame.h"
+#include "shell/many_files.h"
 #include "shell/password_dialogs.h"
 #include "shell/settings_file.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"
@@ -90,6 +93,10 @@ const app_command_row app_command_rows[] = {
     {vqxw::ID_HELP_REMOTE_SUPPORT_A, &CApp::OnRemoteSupportA, nullptr},
     {vqxw::ID_HELP_REMOTE_SUPPORT_B, &CApp::OnRemoteSupportB, nullptr},
     {vqxw::ID_APP_ABOUT, &CApp::OnAbout, nullptr},
+    // archive clean-up, several data files and the diagnostic package
+    {vqxw::ID_ARCHIVE_REMOVE_DUPLICATES, &CApp::OnRemoveArchivedDuplicates, nullptr},
+    {vqxw::ID_FILE_OPEN_MANY, &CApp::OnOpenManyDataFiles, nullptr},
+    {vqxw::ID_HELP_SEND_DIAGNOSTICS, &CApp::OnSendDiagnostics, nullptr},
 };
 
 const app_command_row *app_find_command(unsigned id)
@@ -277,6 +284,9 @@ void CApp::OnSites()
     cfg_node_t copy;
     cfg_init(&copy);
     if (cfg_copy(&copy, GetClientConfig()->Tree()) == 0 && AppDialogs().site_manager(main_frame_, &copy)) {
+        // The configuration as it was goes into a new dated backup folder first; a failed
+        // backup has shown its box and does not undo the user's edits.
+        BackupConfig(QString(), true, false);
         if (CSiteList *sites = ::GetSiteList())
             sites->LoadSites(&copy, false);
     }
@@ -297,14 +307,63 @@ void CApp::OnOpenDataFile()
         return;
     if (const qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0)
         last_data_folder_ = path.left(slash);
+    OpenDataFileDocument(path);
+}
+
+vqxw::document *CApp::OpenDataFileDocument(const QString &path)
+{
     int code = 0;
     QString error;
-    if (templates_.open_document(Template(kTemplateDataFile), path, &code, &error) == nullptr) {
+    vqxw::document *doc = templates_.open_document(Template(kTemplateDataFile), path, &code, &error);
+    if (doc == nullptr) {
         sys_log_print(nullptr, SYS_LOG_WARNING, kCommandsLog, "%s cannot be opened (%d)",
                       path.toLocal8Bit().constData(), code);
         if (!error.isEmpty())
             vqxw::message_box(main_frame_, error, QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
     }
+    return doc;
+}
+
+void CApp::OnOpenManyDataFiles()
+{
+    CDialogDBOpen dialog(main_frame_);
+    dialog.m_folder = Path(APP_PATH_DATA);
+    dialog.DoModal();
+    if (dialog.m_done == 0 || dialog.m_output.isEmpty())
+        return;
+    const QString merged = dialog.m_output;
+    multi_file_ = true;
+    multi_file_title_ = vqxw::load_string(vqxw::IDS_APP_MULTI_FILE_TITLE);
+    vqxw::document *doc = OpenDataFileDocument(merged);
+    multi_file_ = false;
+    // The merged file is the document's alone: it goes when the document closes (at the
+    // latest when the client ends), or at once when no document took it.
+    if (doc != nullptr)
+        doc->on_closed([merged] { DBOpenRemoveOutput(merged); });
+    else
+        DBOpenRemoveOutput(merged);
+}
+
+void CApp::OnRemoveArchivedDuplicates()
+{
+    CSiteList *sites = ::GetSiteList();
+    if (sites == nullptr || sites->FindLocal(true) == nullptr) {
+        vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_NO_LOCAL_SITE), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return;
+    }
+    if (!CheckAdministrator())
+        return;
+    if (vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_DUPLICATES_ASK), QString(),
+                          vqxw::MB_YESNOCANCEL | vqxw::MB_ICONERROR) != vqxw::IDYES)
+        return;
+    // The record is made here, on the user-interface thread; the wait dialog is modal, so the
+    // local site whose log it writes stays while the worker runs.
+    archive_cleanup_t cleanup = ArchiveCleanupFor(sites, Path(APP_PATH_DATA));
+    CDialogProgress progress(main_frame_);
+    progress.SetTitleId(vqxw::IDS_APP_DUPLICATES_TITLE);
+    if (progress.Execute(&RemoveArchivedDuplicates, &cleanup, 0, false) < 0)
+        sys_log_print(nullptr, SYS_LOG_WARNING, kCommandsLog, "archive clean-up not started");
 }
 
 void CApp::OnLanguage()

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,6 +30,13 @@ namespace {
 const char backup_client_config[] = "vqxc.cfg";
 const char backup_server_config[] = "vqxs.cfg";
 const char backup_cache_file[] = "cache_fdb.dat";
+
+// Whether path is folder or lies inside it.
+bool backup_inside(const QString &path, const QString &folder) {
+    const QString inner = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString outer = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+}
 
 bool backup_exists(const QString &path) {
     return sys_file_exists(path.toUtf8().constData(), 0) ||
@@ -104,8 +114,12 @@ bool app_backup_config(const app_backup_env_t &env, const QString &target, bool 
         if (backup_exists(server) &&
             !backup_copy_file(server, folder + QLatin1Char('/') + backup_server_config, server))
             return false;
-        // A fresh installation has no user screens yet: nothing to copy is no failure.
+        // A fresh installation has no user screens yet: nothing to copy is no failure. An
+        // installation without its own data directory keeps everything in the program folder,
+        // the backups too: that folder is no screen tree of its own, and copying it would copy
+        // the backup into itself.
         if (sys_is_directory(env.screens_dir.toUtf8().constData()) &&
+            !backup_inside(folder, env.screens_dir) &&
             sys_copy_tree(env.screens_dir.toUtf8().constData(), folder.toUtf8().constData()) != 0) {
             backup_error_box(env.parent, vqxw::IDS_BACKUP_SCREENS_FAILED);
             return false;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "controls/folder_dialog.h"
@@ -55,6 +57,25 @@ dbopen_merge_runner_t &dbopen_merge_runner() {
 }
 
 } // namespace
+
+QString DBOpenNewOutput() {
+    const QString dir = DeviceLogImageDir();
+    if (dir.isEmpty()) return QString();
+    QByteArray folder = (dir + QStringLiteral("/merge.XXXXXX")).toLocal8Bit();
+    if (mkdtemp(folder.data()) == nullptr) return QString();
+    sys_timestamp_t now{};
+    sys_time_get(&now);
+    return QString::fromLocal8Bit(folder) +
+           QStringLiteral("/vqx.%1.fdb").arg(static_cast<unsigned long>(now.sec));
+}
+
+void DBOpenRemoveOutput(const QString &path) {
+    if (path.isEmpty()) return;
+    const QByteArray file = path.toLocal8Bit();
+    sys_file_delete(file.constData());
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) rmdir(path.left(slash).toLocal8Bit().constData());
+}
 
 void DBOpenSetMergeRunner(dbopen_merge_runner_t runner) {
     dbopen_merge_runner() = std::move(runner);
@@ -265,15 +286,12 @@ void CDialogDBOpen::OnOK() {
 }
 
 bool CDialogDBOpen::Merge(const std::vector<std::string> &files, int32_t start, int32_t end) {
-    // A name no other file has, in the client's private folder: the empty file that reserves
-    // it makes way for the new database.
-    const QString output = DeviceWriteLogImage("", 0);
+    const QString output = DBOpenNewOutput();
     if (output.isEmpty()) {
         ShowErrorMessage(static_cast<uint32_t>(errno != 0 ? errno : EIO), 0);
         return false;
     }
     const std::string path = output.toStdString();
-    sys_file_delete(path.c_str());
     vqxdb_t destination;
     vqxdb_init(&destination);
     vqxdb_open_options_t options;
@@ -283,7 +301,7 @@ bool CDialogDBOpen::Merge(const std::vector<std::string> &files, int32_t start, 
     int rc = vqxdb_open(&destination, location.c_str(), 0, &options, 0);
     if (rc != 0) {
         vqxdb_close(&destination);
-        sys_file_delete(path.c_str());
+        DBOpenRemoveOutput(output);
         ShowErrorMessage(static_cast<uint32_t>(rc), 0);
         return false;
     }
@@ -303,7 +321,7 @@ bool CDialogDBOpen::Merge(const std::vector<std::string> &files, int32_t start, 
     rc = vqxdb_close(&destination);
     if (rc != 0) ShowErrorMessage(static_cast<uint32_t>(rc), 0);
     if (run != 0 || merge.cancelled) {
-        sys_file_delete(path.c_str());
+        DBOpenRemoveOutput(output);
         return false;
     }
     if (!merge.failed.empty()) {

@@ -4,8 +4,8 @@
 //
 // The user picks a range (a choice of six, with the "Od:" and "Do:" moments where the choice
 // lets him) and the folder; OK lists the folder's files whose creation or last write is not
-// more than a day before the range's start, makes the new file in the client's private
-// folder (mode 0700) under a name no other file has, and merges behind the wait dialog with a
+// more than a day before the range's start, makes the new file in a folder of its own inside
+// the client's private folder (mode 0700), and merges behind the wait dialog with a
 // cancel button: each file is opened, compared with what the new file holds for the range and
 // copied when it holds more. A file that cannot be opened, compared or copied is passed over,
 // and one message after the merge names all such files; the merged file still opens. Cancel
@@ -76,6 +76,12 @@ struct dbopen_merge_t {
 };
 // The worker body: data is a dbopen_merge_t; 0, or 0x20000006 when cancelled.
 int DBOpenMerge(void *data, const vqxs_host_sink_t *progress);
+// The path of a new merged file: "vqx.<seconds>.fdb" in a folder of its own (mode 0700) made
+// inside the client's private folder, so that no other merge, of this client or another of
+// the user, can take the same file; empty on failure (errno set). DBOpenRemoveOutput deletes
+// such a file and its folder.
+QString DBOpenNewOutput();
+void DBOpenRemoveOutput(const QString &path);
 // How the dialog runs the merge: the wait dialog with its cancel button (null); tests give
 // their own. Answers what Execute answers (-1: no wait dialog could run).
 using dbopen_merge_runner_t = std::function<int(QWidget *parent, dbopen_merge_t &merge)>;

@@ -12,7 +12,16 @@ namespace vqxw {
 
 document::document() : guard_(std::make_unique<QObject>()) {}
 
-document::~document() = default;
+document::~document()
+{
+    for (const auto &action : closed_)
+        action();
+}
+
+void document::on_closed(std::function<void()> action)
+{
+    if (action) closed_.push_back(std::move(action));
+}
 
 bool document::on_open_document(const QString &path)
 {

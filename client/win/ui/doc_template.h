@@ -55,6 +55,9 @@ public:
     virtual bool on_open_document(const QString &path);
     // Asked before the document closes (unsaved changes); false keeps it open.
     virtual bool can_close_frame() { return true; }
+    // Runs action when the document goes (its last view closed, or closed by the registry),
+    // after the document's own class has ended: e.g. a temporary file it shows is removed.
+    void on_closed(std::function<void()> action);
 
 private:
     friend class doc_template_registry;
@@ -68,6 +71,7 @@ private:
     };
     std::vector<view_entry> views_;
     std::unique_ptr<QObject> guard_; // context of the views' connections
+    std::vector<std::function<void()>> closed_;
 };
 
 class doc_template {

@@ -458,6 +458,11 @@ constexpr unsigned IDS_COMMENT_LENGTH = 3741;
 constexpr unsigned IDS_COMMENT_TIME_RANGE = 3742;
 constexpr unsigned IDS_COMMENT_NO_TARGET = 3748;
 constexpr unsigned IDS_COMMENT_TABLE_COLUMN = 3749;
+// shell: commands of the archive clean-up and of several data files
+constexpr unsigned IDS_APP_MULTI_FILE_TITLE = 653;
+constexpr unsigned IDS_APP_DUPLICATES_TITLE = 4736;
+constexpr unsigned IDS_APP_DUPLICATES_ASK = 4737;
+constexpr unsigned IDS_APP_NO_LOCAL_SITE = 4738;
 
 // site: the site's operations (files, reports, comments, alarms, the server's warnings)
 constexpr unsigned IDS_SITE_ARCHIVE_EMPTY = 1248;

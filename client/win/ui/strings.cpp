@@ -520,6 +520,11 @@ const string_row strings_rows[] = {
     {IDS_COMMENT_TIME_RANGE, u8"Czas komentarza powinien zawierać się w okresie od ostatnich 2 lat do czasu bieżącego"},
     {IDS_COMMENT_NO_TARGET, u8"Należy wybrać miejsce zapisu komentarza"},
     {IDS_COMMENT_TABLE_COLUMN, u8"Nazwa tabeli"},
+    // shell: commands of the archive clean-up and of several data files
+    {IDS_APP_MULTI_FILE_TITLE, u8"Wybrane dane z archiwum"},
+    {IDS_APP_DUPLICATES_TITLE, u8"Usuwanie duplikatów z archiwum ..."},
+    {IDS_APP_DUPLICATES_ASK, u8"Na pewno usunąć zdublowane pliki z folderu archiwum?"},
+    {IDS_APP_NO_LOCAL_SITE, u8"Nie znaleziono lokalnego serwera"},
     // The site's operations (files, reports, comments, alarms, the server's warnings).
     {IDS_SITE_ARCHIVE_EMPTY, u8"Brak plików w archiwum"},
     {IDS_SITE_FILE_EXISTS_ASK, u8"Plik o zadanej nazwie (%s) już istnieje na lokalnym dysku. Nadpisać?"},

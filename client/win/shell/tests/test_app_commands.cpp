@@ -4,6 +4,7 @@
 // opened once and brought to the front afterwards.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -19,16 +20,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include "archive_files.h"
 #include "common/cfg.h"
 #include "common/password.h"
+#include "local_time.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
 #include "shell/app_warning.h"
+#include "shell/backup.h"
 #include "shell/client_config.h"
 #include "shell/client_settings.h"
 #include "shell/language_dialog.h"
+#include "shell/many_files.h"
 #include "shell/password_dialogs.h"
 #include "shell/settings_file.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site_engine_fixture.h"
@@ -148,6 +154,14 @@ public:
         std::string stored;
         EXPECT_TRUE(password_hash_make(MakePasswordHash(password).c_str(), 1000, &stored));
         return stored;
+    }
+    // The whole start-up, its single-instance marks in the scratch folder.
+    bool start()
+    {
+        const QString marks = QString::fromStdString(dir.path().string());
+        app->Hooks().mark_dir = [marks] { return marks; };
+        app->Hooks().set_working_dir = [](const QString &) { return true; };
+        return app->InitInstance({QStringLiteral("-nologo")});
     }
     // The administrator prompt of the script: the password typed, or Cancel.
     static vqxw::dialog_script::run admin_prompt(const char *typed)
@@ -455,11 +469,8 @@ TEST(appcmd_text, DataFileFolder)
 
 TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
 {
-    const QString marks = QString::fromStdString(dir.path().string());
-    app->Hooks().mark_dir = [marks] { return marks; };
-    app->Hooks().set_working_dir = [](const QString &) { return true; };
     vqxw::message_box_script boxes;
-    ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+    ASSERT_TRUE(start());
     for (int row : {1, 12, 13, 14, 15, 17}) {
         vqxw::doc_template *t = app->Template(row);
         ASSERT_NE(t, nullptr);
@@ -641,8 +652,12 @@ TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
                                    QStringLiteral("/opt/vqx/data"))
                   .toStdString(),
               archive.path().string());
+    // The archive clean-up takes the same folder, and the data folder once the site is gone.
+    const QString data = QStringLiteral("/opt/vqx/data");
+    EXPECT_EQ(app_local_archive_folder(site.get(), data).toStdString(), archive.path().string());
     site->Disconnect(false);
     EXPECT_TRUE(app_local_archive_folder(site.get()).isEmpty());
+    EXPECT_EQ(app_local_archive_folder(site.get(), data), data);
     EXPECT_TRUE(app_local_archive_folder(nullptr).isEmpty());
     engine_site_release(site, parts);
 }
@@ -675,14 +690,36 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
     EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(named("Nowa"));
+    // Each OK first backs the configuration as it was up into a new dated folder.
+    const fs::path backups = app->Path(APP_PATH_BACKUP).toStdString();
+    const auto backed_up = [&] {
+        std::vector<std::string> copies;
+        for (const auto &e : fs::directory_iterator(backups))
+            if (e.is_directory() && e.path().filename().string().rfind("backup_", 0) == 0)
+                copies.push_back(vqx_test::read_file(e.path() / "vqxc.cfg"));
+        return copies;
+    };
+    ASSERT_EQ(GetClientConfig()->Save(true), 0);
+    const std::string before = vqx_test::read_file(config_file);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(backed_up().empty());
     // OK: the site list follows the edited copy, and so does the file.
     accept = true;
     EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
     EXPECT_TRUE(named("Nowa"));
     EXPECT_NE(vqx_test::read_file(config_file).find("Nowa"), std::string::npos);
+    std::vector<std::string> copies = backed_up();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0], before);
+    EXPECT_EQ(copies[0].find("Nowa"), std::string::npos) << copies[0];
     add = nullptr;
     EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
     EXPECT_FALSE(named("Nowa"));
+    copies = backed_up();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(std::count_if(copies.begin(), copies.end(),
+                            [](const std::string &c) { return c.find("Nowa") != std::string::npos; }),
+              1);
     // Behind the administrator check: a wrong password opens nothing.
     GetClientConfig()->m_adminDigest = salted(kAdminPassword);
     {
@@ -692,4 +729,203 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
         EXPECT_EQ(runs, 3);
     }
     AppSetDialogs({});
+}
+
+// The archive clean-up: without a local site only message 4738; with one (the local service,
+// not connected: the data folder is the archive) the administrator check and the question
+// come first, and only "yes" runs the wait dialog over the archives the database layer made:
+// a copy whose records the first file of its series holds is deleted, a file with records of
+// its own stays.
+TEST_F(appcmd_app, ArchiveCleanupRunsOnlyAfterYes)
+{
+    QWidget window;
+    SetProgressFrameLink({[&window] { return &window; }, [](bool) {}, [] {}});
+    const fs::path data = app->Path(APP_PATH_DATA).toStdString();
+    const int32_t t0 = 1600000000;
+    const fs::path first = data / "arch_1.fdb", copy = data / "arch_2.fdb", more = data / "arch_3.fdb";
+    shell_test::write_archive(first.string(), "S/dev/T", t0, 30);
+    shell_test::write_archive(more.string(), "S/dev/T", t0 + 600, 30);
+    const auto copy_again = [&] { fs::copy_file(first, copy, fs::copy_options::overwrite_existing); };
+    copy_again();
+    ASSERT_TRUE(enabled(vqxw::ID_ARCHIVE_REMOVE_DUPLICATES));
+    const QString ask = QStringLiteral("Na pewno usunąć zdublowane pliki z folderu archiwum?");
+    {
+        vqxw::dialog_script script;
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_ARCHIVE_REMOVE_DUPLICATES)));
+        EXPECT_TRUE(script.dialogs().empty());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Nie znaleziono lokalnego serwera"));
+        EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        EXPECT_TRUE(fs::exists(copy));
+    }
+    CSite *local = nullptr;
+    ASSERT_TRUE(GetSiteList()->AddSite("Lokalny", nullptr, "local:", "", "", 0, false, &local));
+    ASSERT_FALSE(local->IsConnected());
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    struct cleanup_case {
+        const char *name;
+        const char *typed; // the administrator password; null: Cancel
+        int answer;        // the question's answer; 0: not asked
+        bool deleted;
+    };
+    const cleanup_case cases[] = {
+        {"wrong password", "zle", 0, false},
+        {"password cancelled", nullptr, 0, false},
+        {"no", kAdminPassword, vqxw::IDNO, false},
+        {"cancel", kAdminPassword, vqxw::IDCANCEL, false},
+        {"yes", kAdminPassword, vqxw::IDYES, true},
+    };
+    for (const cleanup_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        copy_again();
+        vqxw::dialog_script script{admin_prompt(c.typed)};
+        vqxw::message_box_script boxes;
+        if (c.answer != 0)
+            boxes.push(c.answer);
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_ARCHIVE_REMOVE_DUPLICATES)));
+        EXPECT_EQ(script.dialogs().size(), 1u);
+        const std::vector<vqxw::message_box_script::shown> shown = boxes.boxes();
+        if (c.answer != 0) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, ask);
+            EXPECT_EQ(shown[0].type, vqxw::MB_YESNOCANCEL | vqxw::MB_ICONERROR);
+        } else {
+            EXPECT_EQ(shown.size(), c.typed != nullptr ? 1u : 0u); // message 42 of a wrong one
+        }
+        EXPECT_EQ(fs::exists(copy), !c.deleted);
+        EXPECT_TRUE(fs::exists(first));
+        EXPECT_TRUE(fs::exists(more));
+    }
+    EXPECT_EQ(shell_test::count_records(first.string(), "S/dev/T", t0, t0 + 3600, dir.path().string()), 30);
+    EXPECT_EQ(shell_test::count_records(more.string(), "S/dev/T", t0, t0 + 3600, dir.path().string()), 30);
+    EXPECT_EQ(vqxw::load_string(vqxw::IDS_APP_DUPLICATES_TITLE),
+              QStringLiteral("Usuwanie duplikatów z archiwum ..."));
+    GetSiteList()->RemoveSite(local);
+    SetProgressFrameLink({});
+}
+
+namespace {
+
+// A database-file document that notes what the application told it while it opened.
+struct appcmd_data_document : vqxw::document {
+    struct seen {
+        std::string path;
+        bool multi = false;
+        QString title;
+    };
+    appcmd_data_document(CApp *app, std::vector<seen> *log, bool refuse) : app_(app), log_(log), refuse_(refuse) {}
+    bool on_open_document(const QString &path) override
+    {
+        log_->push_back({path.toStdString(), app_->IsMultiFile(), app_->MultiFileTitle()});
+        return !refuse_;
+    }
+    CApp *app_;
+    std::vector<seen> *log_;
+    bool refuse_;
+};
+
+} // namespace
+
+// Several data files: the dialog starts in the data folder; its merge of the archives there
+// opens through the database-file template while the multi-file flag and title 653 are set
+// (cleared afterwards); the merged file goes when its document closes, or at once when the
+// document refuses it; a cancelled dialog opens nothing.
+TEST_F(appcmd_app, SeveralDataFilesOpenAsOneMergedFile)
+{
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(start());
+    const fs::path data = app->Path(APP_PATH_DATA).toStdString();
+    const int32_t t0 = 1700000000;
+    shell_test::write_archive((data / "a_1.fdb").string(), "Zaklad/Piec/T", t0, 30);
+    shell_test::write_archive((data / "a_2.fdb").string(), "Zaklad/Piec/T", t0 + 1800, 30, 30);
+    fs::copy_file(data / "a_1.fdb", data / "b_1.fdb");
+    std::vector<appcmd_data_document::seen> opened_docs;
+    bool refuse = false;
+    vqxw::doc_template *files = app->Template(1);
+    files->make_document = [&] { return std::make_unique<appcmd_data_document>(app.get(), &opened_docs, refuse); };
+    files->make_view = [](vqxw::document &) { return new QWidget; };
+    files->make_frame = [](vqxw::document &, QWidget *view) { return view; };
+    ASSERT_TRUE(enabled(vqxw::ID_FILE_OPEN_MANY));
+    const auto run = [&](bool ok) {
+        QString folder;
+        vqxw::dialog_script script{
+            vqxw::dialog_script::run()
+                .look([&](vqxw::dialog &d) {
+                    folder = d.Control<QLineEdit>(CDialogDBOpen::IDC_FOLDER)->text();
+                    d.Control<QComboBox>(CDialogDBOpen::IDC_RANGE)->setCurrentIndex(DBOPEN_RANGE_ALL);
+                })
+                .press(ok ? vqxw::IDOK : vqxw::IDCANCEL)};
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_FILE_OPEN_MANY)));
+        EXPECT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(folder.toStdString(), data.string());
+    };
+
+    run(false);
+    EXPECT_TRUE(opened_docs.empty());
+    EXPECT_TRUE(files->documents().empty());
+
+    run(true);
+    ASSERT_EQ(opened_docs.size(), 1u);
+    const fs::path merged = opened_docs[0].path;
+    EXPECT_TRUE(opened_docs[0].multi);
+    EXPECT_EQ(opened_docs[0].title, QStringLiteral("Wybrane dane z archiwum"));
+    EXPECT_FALSE(app->IsMultiFile());
+    ASSERT_EQ(files->documents().size(), 1u);
+    EXPECT_EQ(files->documents()[0]->path_name().toStdString(), merged.string());
+    EXPECT_EQ(merged.filename().string().rfind("vqx.", 0), 0u);
+    ASSERT_TRUE(fs::exists(merged));
+    EXPECT_EQ(shell_test::count_records(merged.string(), "Zaklad/Piec/T", t0, t0 + 3600, dir.path().string()), 60);
+    // Its window closed: the document goes, and the merged file with it.
+    delete files->documents()[0]->views().front();
+    EXPECT_TRUE(files->documents().empty());
+    EXPECT_FALSE(fs::exists(merged));
+    EXPECT_FALSE(fs::exists(merged.parent_path()));
+
+    refuse = true;
+    run(true);
+    ASSERT_EQ(opened_docs.size(), 2u);
+    EXPECT_TRUE(opened_docs[1].multi);
+    EXPECT_FALSE(fs::exists(opened_docs[1].path));
+    EXPECT_TRUE(files->documents().empty());
+    ASSERT_EQ(boxes.boxes().size(), 1u); // the template's refusal
+    EXPECT_FALSE(app->IsMultiFile());
+    app->ExitInstance();
+}
+
+// The diagnostic package as a command: the save dialog proposes "vqx_data.zip"; cancelled,
+// nothing is written; a chosen file gets both configurations (the administrator's digest
+// masked) and the closing message names it.
+TEST_F(appcmd_app, DiagnosticPackageCommand)
+{
+    std::ofstream(fs::path(app->Path(APP_PATH_ETC).toStdString()) / "vqxs.cfg") << "/site\nname S\n";
+    GetClientConfig()->m_adminDigest = salted(kAdminPassword);
+    ASSERT_EQ(GetClientConfig()->Save(true), 0);
+    const fs::path zip = dir.path() / "wyslij.zip";
+    QString chosen;
+    std::vector<QString> filters;
+    SiteSetSaveFileChooser([&](QWidget *, const QString &filter, const QString &suffix) {
+        filters.push_back(filter + QLatin1Char('|') + suffix);
+        return chosen;
+    });
+    ASSERT_TRUE(enabled(vqxw::ID_HELP_SEND_DIAGNOSTICS));
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_SEND_DIAGNOSTICS)));
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_FALSE(fs::exists(zip));
+    }
+    chosen = QString::fromStdString(zip.string());
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_HELP_SEND_DIAGNOSTICS)));
+    SiteSetSaveFileChooser(nullptr);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0], QStringLiteral("Zip file (*.zip);;All Files (*.*)|zip"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(chosen)) << boxes.boxes()[0].text.toStdString();
+    const std::string list = vqx_test::command_output("unzip -l '" + zip.string() + "'");
+    EXPECT_NE(list.find("vqxs.cfg"), std::string::npos) << list;
+    EXPECT_NE(list.find("vqxc.cfg"), std::string::npos) << list;
+    const std::string client = vqx_test::command_output("unzip -p '" + zip.string() + "' vqxc.cfg");
+    EXPECT_EQ(client.find(GetClientConfig()->m_adminDigest), std::string::npos) << client;
 }

@@ -92,6 +92,24 @@ TEST_F(Backup, FoldersOfOneMinuteAreNumbered) {
     EXPECT_TRUE(made.endsWith(QStringLiteral("backup_22.03.17_14.06"))) << made.toStdString();
 }
 
+// An installation without its own data directory keeps its screens, backups and all in the
+// program folder: the backup holds both configurations but not a copy of that folder, which
+// would hold the backup itself.
+TEST_F(Backup, ProgramFolderIsNoScreenTree) {
+    app_backup_env_t single = env;
+    single.backup_dir = QString::fromStdString(dir.path().string());
+    single.screens_dir = QString::fromStdString(dir.path().string() + "/");
+    vqxw::message_box_script boxes;
+    QString made;
+    ASSERT_TRUE(app_backup_config(single, QString(), true, false, &made));
+    EXPECT_TRUE(boxes.boxes().empty());
+    const fs::path folder = made.toStdString();
+    EXPECT_EQ(folder.parent_path(), dir.path());
+    EXPECT_TRUE(fs::exists(folder / "vqxc.cfg"));
+    EXPECT_TRUE(fs::exists(folder / "vqxs.cfg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
 // The data cache: copied as a file when no engine runs; while one runs and no site can ask it,
 // nothing is copied (the engine may be writing it) and the box says so, the backup going on.
 // A folder that cannot be made, and a copy that fails, end with their error boxes.

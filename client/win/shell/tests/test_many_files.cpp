@@ -258,7 +258,8 @@ TEST_F(ManyFilesMerge, DialogMergesAndReports) {
     EXPECT_EQ(fs::status(merged.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(shell_test::count_records(merged.string(), kTable, t0, t0 + 3600, dir.path().string()),
               60);
-    fs::remove(merged);
+    DBOpenRemoveOutput(dlg.m_output);
+    EXPECT_FALSE(fs::exists(merged.parent_path()));
 }
 
 // Cancel during the second of three files: the merge stops, the new file is deleted and the
