@@ -475,7 +475,9 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
                 newest_invalidate(desc);
         }
         if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
-        const bool newest = appends && e->t_max > 0 && t > e->t_max;
+        // A table known to be empty has no row for its first record to meet either.
+        const bool newest =
+            appends && (e->t_max > 0 ? t > e->t_max : table_known_empty(c, desc, e));
         if (newest && !plain.stmt && (rc = prepare_plain()) != 0) break;
         if (!newest && !d.stmt && (rc = prepare_upsert()) != 0) break;
         vqxdb_fdb_sqlda_t &s = newest ? plain : d;
