@@ -286,6 +286,7 @@ int table_enter(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
     } else {
         fill_descriptor(c, d, res.first->second);
     }
+    table_state(d)->made_here = 1;
     *out = d;
     return 0;
 }

@@ -479,8 +479,10 @@ int vqxdb_fdb_table_get_data_checksum(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
     list_t data;
     list_init(&data, true);
     std::vector<stored_row> rows;
-    rc = vqxdb_fdb_checksum_days_with_data(c, t, from, to, &data, tx.tr);
-    if (rc == 0) {
+    // A table this handle made and has not written yet has neither days nor rows to compare.
+    const bool empty = table_known_empty(c, t, entry_find(c, t->name, t->type));
+    if (!empty) rc = vqxdb_fdb_checksum_days_with_data(c, t, from, to, &data, tx.tr);
+    if (rc == 0 && !empty) {
         vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
         if (!ck) {
             SYS_LOG_TRACE(0, kCkTag, "checksum table is missing");

@@ -75,6 +75,9 @@ typedef struct vqxdb_fdb_table_state_t {
     // The last single day that verified clean.
     uint8_t verified_valid;
     int32_t verified_day;
+    // The table was made through this handle: while its counters say it holds nothing, it has
+    // no record and no checksum row (see table_known_empty).
+    uint8_t made_here;
 } vqxdb_fdb_table_state_t;
 
 static_assert(sizeof(vqxdb_fdb_table_state_t) <= sizeof(((vqxdb_table_t *)nullptr)->backend_state));
@@ -114,6 +117,17 @@ inline bool untimed_type(int type) {
 // The database's own key table "info" stays whatever its type's row says of key tables.
 inline bool info_table(const vqxdb_fdb_table_entry_t &e) {
     return e.type == VQXDB_TYPE_INFO && e.name == VQXDB_INFO_TABLE;
+}
+
+// Whether a timed table is known to hold nothing without asking the engine: this handle made it
+// and its counters have stayed empty since (every write counts its rows; a delete recounts
+// them and takes the checksum rows of the days it empties with it). Such a table has no
+// record and no checksum row, so the first write of a new site's tables reads neither. Not in
+// cache mode, whose counters do not follow the writes.
+inline bool table_known_empty(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t *e) {
+    const vqxdb_fdb_table_state_t *s = table_state(t);
+    return s && s->made_here && e && !untimed_type(e->type) && e->rec_count == 0 &&
+           e->t_max <= 0 && !vqxdb_fdb_cache_mode(c);
 }
 
 inline void note_change(vqxdb_fdb_t *c) {

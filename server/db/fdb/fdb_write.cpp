@@ -475,7 +475,9 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
                 newest_invalidate(desc);
         }
         if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
-        const bool newest = appends && e->t_max > 0 && t > e->t_max;
+        // A table known to be empty has no row for its first record to meet either.
+        const bool newest =
+            appends && (e->t_max > 0 ? t > e->t_max : table_known_empty(c, desc, e));
         if (newest && !plain.stmt && (rc = prepare_plain()) != 0) break;
         if (!newest && !d.stmt && (rc = prepare_upsert()) != 0) break;
         vqxdb_fdb_sqlda_t &s = newest ? plain : d;
@@ -513,10 +515,52 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     return 0;
 }
 
+// The rows of a name-and-time table (a row per device, replaced at every logging mark): one
+// UPDATE OR INSERT of parameters compiled for the whole list, not a statement text per record.
+// A refusal marks the handle broken, as a record's own statement does.
+int append_name_times(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
+                      isc_tr_handle *tr, uint32_t *n) {
+    const vqxdb_type_row_t *td = vqxdb_fdb_type_find(e->type);
+    if (!td) return VQXDB_FDB_E_REFUSED;
+    note_change(c);
+    std::string names, marks;
+    list_columns(td, td->fields.size(), &names, &marks);
+    const std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    const std::string text = upsert_text(*e, names, marks);
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
+                                         text.c_str(), 1);
+    if (rc == VQXDB_FDB_E_REFUSED) {
+        vqxdb_fdb_mark_broken(c);
+        return vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+    }
+    if (rc != 0) return rc;
+    std::vector<vqxdb_fdb_slot_t> slots(td->fields.size());
+    std::vector<std::string> texts;
+    for (list_node_t *node = list_first(records); node && rc == 0;
+         node = list_node_next(records, node)) {
+        const void *r = list_node_data(records, node);
+        if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
+        vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
+        if ((rc = vqxdb_fdb_sqlda_set_row(c, &d, slots.data())) != 0) break;
+        if (c->api->dsql_execute(st, tr, &d.stmt, 1, d.da) != 0) {
+            vqxdb_fdb_mark_broken(c);
+            rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+            break;
+        }
+        (*n)++;
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    return rc;
+}
+
 int append_list(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records, isc_tr_handle *tr,
                 uint32_t *n, bool *recount) {
     if (vqxdb_type_row(e->type) && vqxdb_type_row(e->type)->list_writer)
         return append_list_prepared(c, e, records, tr, n, recount);
+    if (e->type == VQXDB_TYPE_NAME_TIME) return append_name_times(c, e, records, tr, n);
     for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
         uint8_t not_new = 0;
         int rc = append_data(c, e, list_node_data(records, node), tr, &not_new, false, recount);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -491,6 +492,66 @@ TEST_F(FdbFile, BatchStoresItsTablesAtTheCommitOnly) {
                            "type = 2 ORDER BY name;");
     EXPECT_NE(out.find("<dev/a:3>"), std::string::npos) << out;
     EXPECT_NE(out.find("<dev/b:3>"), std::string::npos) << out;
+}
+
+// A list of a name-and-time table's rows (one per device, replaced at every logging mark) is
+// written through one statement compiled once, however many names it holds, in a batch or in
+// a transaction of its own: every name keeps its latest time, quotes included, and the table
+// counts one row per name, also after a reopen.
+TEST_F(FdbFile, NamesAndTimesOfAListGoThroughOneStatement) {
+    auto name_time = [](const std::string &name, int32_t t) {
+        bytes r(84, 0);
+        put32(r, 0, t);
+        put_text(r, 4, name, 80);
+        return r;
+    };
+    struct round {
+        bool batch;
+        std::vector<std::string> names;
+        uint64_t compiles = 0;
+    } rounds[] = {{true, {"dev0"}},
+                  {true, {"dev0", "dev1", "it's", "dev3", "dev4", "dev5"}},
+                  {false, {"dev0"}},
+                  {false, {"dev0", "dev1", "it's", "dev3", "dev4", "dev5"}}};
+    for (round &r : rounds) {
+        SCOPED_TRACE(std::to_string(r.names.size()) + (r.batch ? " in a batch" : " alone"));
+        std::filesystem::remove(file);
+        ASSERT_EQ(open(), 0);
+        vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+        vqxdb_table_t *t = nullptr;
+        ASSERT_EQ(vqxdb_table_open(&db, &t, VQXDB_TYPE_NAME_TIME, "marks", nullptr), 0);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(append_list(&db, t, {name_time("dev0", 100)}), 0); // a row to replace
+        std::vector<bytes> recs;
+        for (size_t i = 0; i < r.names.size(); i++)
+            recs.push_back(name_time(r.names[i], 1000 + int32_t(i)));
+        recs.push_back(name_time("dev0", 2000)); // the latest time of a name wins
+        uint64_t before = c->compiles;
+        if (r.batch) {
+            ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_BEGIN), 0);
+        }
+        ASSERT_EQ(append_list(&db, t, recs), 0);
+        if (r.batch) {
+            ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_COMMIT), 0);
+        }
+        r.compiles = c->compiles - before;
+        for (int reopened = 0; reopened < 2; reopened++) {
+            t = vqxdb_table_find(&db, VQXDB_TYPE_NAME_TIME, "marks");
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->rec_count, int32_t(r.names.size()));
+            for (size_t i = 0; i < r.names.size(); i++) {
+                int32_t seen = 0;
+                ASSERT_EQ(db.ops->name_time_get(&db, t, r.names[i].c_str(), &seen), 0);
+                EXPECT_EQ(seen, i == 0 ? 2000 : 1000 + int32_t(i)) << r.names[i];
+            }
+            vqxdb_close(&db);
+            if (reopened == 0) {
+                ASSERT_EQ(open(), 0);
+            }
+        }
+    }
+    EXPECT_EQ(rounds[1].compiles, rounds[0].compiles);
+    EXPECT_EQ(rounds[3].compiles, rounds[2].compiles);
 }
 
 // Tables opened in a creation of tables are made in one transaction: none exists before its

@@ -788,6 +788,63 @@ TEST_F(FdbChecksum, ABatchCompilesTheStatementsCommonToItsTablesOnce) {
     }
 }
 
+// A table this handle made and has not written holds no record and no checksum row: its first
+// write compiles neither the read of its days nor that of its rows, and its first record goes
+// in by a plain INSERT, with no search for a row to replace (a new site's first logging mark
+// wrote thousands of such tables). Any other table is still verified and searched, and every
+// day's row is the sum of what it holds, as a full verification from a fresh handle finds.
+TEST_F(FdbChecksum, ATableMadeHereIsFirstWrittenWithoutReadingWhatItCannotHold) {
+    enum class before { nothing, written, emptied, reopened };
+    struct scenario {
+        const char *name;
+        before history;
+        int32_t time;   // of the record written and measured
+        // Statements beyond those of a table known to be empty: the reads of the table's days
+        // and rows (2), the UPDATE OR INSERT of a first record not later than the newest (1).
+        int extra;
+    };
+    const scenario cases[] = {
+        {"made here, not written", before::nothing, D1 + 10, 0},
+        {"made here, written", before::written, D2 + 10, 2},
+        {"made here, emptied by a delete", before::emptied, D1 + 20, 0},
+        {"made before the handle opened", before::reopened, D1 + 10, 3},
+    };
+    uint64_t plain = 0; // the statements of a write that verifies nothing
+    for (const scenario &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        ASSERT_EQ(open(0, 1), 0);
+        vqxdb_table_t *t = table(2, "a");
+        ASSERT_NE(t, nullptr);
+        if (c.history == before::written || c.history == before::emptied) {
+            ASSERT_EQ(append(t, {measurement(D1 + 10, 7)}), 0);
+        }
+        if (c.history == before::emptied) {
+            ASSERT_EQ(vqxdb_table_delete_range(&db, t, 0, INT32_MAX), 0);
+            ASSERT_TRUE(rows(t).empty());
+        }
+        if (c.history == before::reopened) {
+            reopen();
+            t = vqxdb_table_find(&db, 2, "a");
+            ASSERT_NE(t, nullptr);
+        }
+        uint64_t compiles = ctx()->compiles;
+        ASSERT_EQ(append(t, {measurement(c.time, 5), measurement(c.time + 60, 6)}), 0);
+        compiles = ctx()->compiles - compiles;
+        if (c.extra == 0 && plain == 0) plain = compiles;
+        EXPECT_EQ(compiles, plain + uint64_t(c.extra));
+        const int32_t day = c.time / 86400 * 86400;
+        EXPECT_EQ(rows(t)[day], full_sum(t, day));
+        EXPECT_EQ(t->rec_count, c.history == before::written ? 3 : 2);
+        reopen();
+        t = vqxdb_table_find(&db, 2, "a");
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(verify(t).empty());
+        EXPECT_EQ(read_records(&db, t, 0, 0, 4).size(), c.history == before::written ? 3u : 2u);
+        vqxdb_close(&db);
+    }
+}
+
 } // namespace
 
 // The first append of a table's day verifies that day against its stored row: that reads the
