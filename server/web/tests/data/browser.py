@@ -12,8 +12,10 @@ from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 WIDTH, HEIGHT = 1280, 1024
-# The longest wait for a page a click leads to (a bound, not an expected time).
+# The longest wait for a page a click leads to (a bound, not an expected time), and how often
+# the wait looks (the driver's default, half a second, made each click cost up to that).
 PAGE_WAIT_S = 60
+PAGE_POLL_S = 0.02
 
 
 class Browser:
@@ -45,7 +47,7 @@ class Browser:
         this one and is loaded: a click returns before the new page is there."""
         old = self.driver.find_element(By.TAG_NAME, 'html')
         element.click()
-        wait = WebDriverWait(self.driver, PAGE_WAIT_S)
+        wait = WebDriverWait(self.driver, PAGE_WAIT_S, poll_frequency=PAGE_POLL_S)
         wait.until(expected_conditions.staleness_of(old))
         wait.until(lambda d: d.execute_script('return document.readyState') == 'complete')
 
