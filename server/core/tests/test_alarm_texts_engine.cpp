@@ -1,16 +1,21 @@
-// Device event alarms end to end: an engine with a ZT821 whose line answers nothing (its port
-// closed), a second ZT821 that answers (the libmodbus slave over Modbus TCP on loopback), and a
-// device action on the first one's communication loss with two outputs: a sound output without
-// a default sound and relay 3 of the second module. The loss sounds the file the device's class
-// names for the event ("alarm-comm-lost.wav", asked of the device through the manager's
-// event-text hook) and sets bit 2 of the second module's holding register 0; the communication
-// restored (a slave listening on the port again) clears it.
+// Device event alarms end to end: an engine with two ZT821 modules (libmodbus slaves over Modbus
+// TCP on loopback) and a device action on the first one's communication loss with two outputs:
+// a sound output without a default sound and relay 3 of the second module. The first module's
+// slave stops once the engine has polled it (its port closed, nothing answers there any more):
+// the loss sounds the file the device's class names for the event ("alarm-comm-lost.wav", asked
+// of the device through the manager's event-text hook) and sets bit 2 of the second module's
+// holding register 0; the communication restored (a slave listening on the port again) clears
+// it. The line is lost after it had answered: a path that never opened stays silent for the
+// site's first half minute, which the test would only wait out.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
 #include "alarm_engine.h"
+#include "core/site.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
 #include "engine_log.h"
 #include "instrument_emu.h"
 #include "modbus_slave.h"
@@ -23,10 +28,10 @@ class AlarmTextsEngine : public engine_test::alarm_engine {
     void SetUp() override {
         zt821_ = instrument_emu::find("ZT821");
         ASSERT_NE(zt821_, nullptr);
+        zt821_->load(lost_);
         ASSERT_EQ(0, lost_.start_tcp()) << lost_.error();
         lost_port_ = lost_.port();
         lost_path_ = "inet:tcp/127.0.0.1/" + std::to_string(lost_port_);
-        lost_.stop(); // nothing listens there any more
         zt821_->load(relays_);
         ASSERT_EQ(0, relays_.start_tcp()) << relays_.error();
         relays_path_ = "inet:tcp/127.0.0.1/" + std::to_string(relays_.port());
@@ -69,11 +74,25 @@ class AlarmTextsEngine : public engine_test::alarm_engine {
     vqx_test::modbus_slave lost_{3}, relays_{3};
     uint16_t lost_port_ = 0;
     std::string lost_path_, relays_path_;
+
+    static uint32_t device_status(vqxs_device_t *device) {
+        vqxs_device_lock(device);
+        const uint32_t status = device->status;
+        vqxs_device_unlock(device);
+        return status;
+    }
 };
 
 TEST_F(AlarmTextsEngine, ACommunicationLossSoundsItsClasssFileAndHoldsARelayUntilRestored) {
     engine_test::log_capture log(SYS_LOG_INFO);
     const auto limit = std::chrono::seconds(60); // the loss is said after the line's retries
+    vqxs_device_t *lost = vqxs_device_find(srv_.site()->device_manager(), 7);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device_status(lost) == VQXS_DEVICE_STATUS_OK; },
+                                     limit))
+        << device_status(lost);
+    EXPECT_EQ(log.peek().find("alarm-comm-lost.wav"), std::string::npos) << log.peek();
+    lost_.stop(); // nothing listens there any more
     ASSERT_TRUE(vqx_test::wait_until(
         [&] { return log.peek().find("alarm-comm-lost.wav") != std::string::npos; }, limit))
         << log.peek();

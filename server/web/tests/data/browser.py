@@ -12,8 +12,10 @@ from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 WIDTH, HEIGHT = 1280, 1024
-# The longest wait for a page a click leads to (a bound, not an expected time).
+# The longest wait for a page a click leads to (a bound, not an expected time), and how often
+# the wait looks (the driver's default, half a second, made each click cost up to that).
 PAGE_WAIT_S = 60
+PAGE_POLL_S = 0.02
 
 
 class Browser:
@@ -45,7 +47,7 @@ class Browser:
         this one and is loaded: a click returns before the new page is there."""
         old = self.driver.find_element(By.TAG_NAME, 'html')
         element.click()
-        wait = WebDriverWait(self.driver, PAGE_WAIT_S)
+        wait = WebDriverWait(self.driver, PAGE_WAIT_S, poll_frequency=PAGE_POLL_S)
         wait.until(expected_conditions.staleness_of(old))
         wait.until(lambda d: d.execute_script('return document.readyState') == 'complete')
 
@@ -78,11 +80,14 @@ class Browser:
 
 
 class Picture:
-    """A decoded PNG (8-bit RGB or RGBA, not interlaced), as Chromium writes its screenshots."""
+    """A decoded PNG (8-bit RGB or RGBA, not interlaced), as Chromium writes its screenshots.
+    The rows are unfiltered when a pixel asks for them, each once, from the top down to the
+    lowest row asked: a check reads a few pixels of a picture of more than a million, and a
+    screenshot nobody reads costs nothing."""
 
     def __init__(self, data):
         assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
-        pos, idat = 8, b''
+        pos, idat = 8, []
         while pos < len(data):
             length, kind = struct.unpack('>I4s', data[pos:pos + 8])
             body = data[pos + 8:pos + 8 + length]
@@ -91,45 +96,63 @@ class Picture:
                 assert depth == 8 and colour in (2, 6) and interlace == 0, 'unexpected PNG form'
                 self.channels = 3 if colour == 2 else 4
             elif kind == b'IDAT':
-                idat += body
+                idat.append(body)
             pos += 12 + length
-        raw = zlib.decompress(idat)
-        stride = self.width * self.channels
-        rows, prev, at = [], bytearray(stride), 0
-        for _ in range(self.height):
-            kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-            at += 1 + stride
-            for i in range(stride):
-                left = line[i - self.channels] if i >= self.channels else 0
-                up = prev[i]
-                corner = prev[i - self.channels] if i >= self.channels else 0
-                if kind == 1:
-                    line[i] = (line[i] + left) & 255
-                elif kind == 2:
-                    line[i] = (line[i] + up) & 255
-                elif kind == 3:
-                    line[i] = (line[i] + (left + up) // 2) & 255
-                elif kind == 4:
-                    p = left + up - corner
-                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                    pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                    line[i] = (line[i] + pred) & 255
-            rows.append(line)
-            prev = line
-        self.rows = rows
+        self._raw = zlib.decompress(b''.join(idat))
+        self._stride = self.width * self.channels
+        self._rows = []
+
+    def _unfilter(self, kind, line, prev):
+        """Undoes one row's filter in place (line and prev: bytearrays of one row)."""
+        n, stride = self.channels, self._stride
+        if kind == 1:
+            for i in range(n, stride):
+                line[i] = (line[i] + line[i - n]) & 255
+        elif kind == 2:
+            line[:] = bytes((a + b) & 255 for a, b in zip(line, prev))
+        elif kind == 3:
+            for i in range(n):
+                line[i] = (line[i] + prev[i] // 2) & 255
+            for i in range(n, stride):
+                line[i] = (line[i] + (line[i - n] + prev[i]) // 2) & 255
+        elif kind == 4:
+            # The first pixel has neither a left nor a corner neighbour: its predictor is up.
+            for i in range(n):
+                line[i] = (line[i] + prev[i]) & 255
+            for i in range(n, stride):
+                left, up, corner = line[i - n], prev[i], prev[i - n]
+                pa, pb, pc = abs(up - corner), abs(left - corner), abs(left + up - 2 * corner)
+                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + pred) & 255
+
+    def row(self, y):
+        """The unfiltered row y (a bytearray)."""
+        y = int(y)
+        stride = self._stride
+        while len(self._rows) <= y:
+            at = len(self._rows) * (1 + stride)
+            prev = self._rows[-1] if self._rows else bytearray(stride)
+            line = bytearray(self._raw[at + 1:at + 1 + stride])
+            self._unfilter(self._raw[at], line, prev)
+            self._rows.append(line)
+        return self._rows[y]
 
     def pixel(self, x, y):
         """'#RRGGBB' of a pixel."""
         i = int(x) * self.channels
-        r, g, b = self.rows[int(y)][i:i + 3]
+        r, g, b = self.row(y)[i:i + 3]
         return '#%02X%02X%02X' % (r, g, b)
 
     def has_colour(self, rect, colour):
         """Whether any pixel inside rect (x, y, width, height) has the colour '#RRGGBB'."""
         x0, y0, w, h = (int(v) for v in rect)
+        want = bytes.fromhex(colour[1:])
+        n = self.channels
+        x0, x1 = max(0, x0), min(self.width, x0 + w)
         for y in range(max(0, y0), min(self.height, y0 + h)):
-            for x in range(max(0, x0), min(self.width, x0 + w)):
-                if self.pixel(x, y) == colour:
+            line = self.row(y)
+            for x in range(x0, x1):
+                if line[x * n:x * n + 3] == want:
                     return True
         return False
 
