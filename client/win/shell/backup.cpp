@@ -207,21 +207,6 @@ int cleanup_open(vqxdb_t *db, const std::string &path) {
     return rc;
 }
 
-std::vector<std::string> cleanup_list(const std::string &folder) {
-    std::vector<std::string> files;
-    sys_dir_t dir;
-    if (sys_dir_open(&dir, folder.c_str()) != 0) return files;
-    const char *name = nullptr;
-    while (sys_dir_read(&dir, &name) == 0 && name != nullptr) {
-        const size_t n = strlen(name);
-        if (n < 4 || strcmp(name + n - 4, ".fdb") != 0) continue;
-        std::string path = folder + "/" + name;
-        if (!sys_is_directory(path.c_str())) files.push_back(std::move(path));
-    }
-    sys_dir_close(&dir);
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 // One file of the run with its series; false when the run must stop.
 bool cleanup_one(archive_cleanup_t &c, const std::vector<std::string> &files, size_t index,
@@ -291,7 +276,7 @@ int RemoveArchivedDuplicates(void *data, const vqxs_host_sink_t *sink) {
     auto &c = *static_cast<archive_cleanup_t *>(data);
     cleanup_log(c, "RemoveArchivedDuplicates start");
     if (!c.has_local_site) return 0;
-    const std::vector<std::string> files = cleanup_list(c.folder);
+    const std::vector<std::string> files = ArchiveDataFiles(c.folder);
     worker_percent progress(sink);
     std::vector<bool> deleted(files.size(), false);
     const int count = static_cast<int>(files.size());
@@ -334,4 +319,20 @@ void CApp::LogToLocalSites(const char *text) {
     CSiteList *sites = GetSiteList();
     CSite *site = sites != nullptr ? sites->FindLocal(true) : nullptr;
     if (site != nullptr) vqxc_log_line(site->channel()->log, "%s", text);
+}
+
+std::vector<std::string> ArchiveDataFiles(const std::string &folder) {
+    std::vector<std::string> files;
+    sys_dir_t dir;
+    if (sys_dir_open(&dir, folder.c_str()) != 0) return files;
+    const char *name = nullptr;
+    while (sys_dir_read(&dir, &name) == 0 && name != nullptr) {
+        const size_t n = strlen(name);
+        if (n < 4 || strcmp(name + n - 4, ".fdb") != 0) continue;
+        std::string path = folder + "/" + name;
+        if (!sys_is_directory(path.c_str())) files.push_back(std::move(path));
+    }
+    sys_dir_close(&dir);
+    std::sort(files.begin(), files.end());
+    return files;
 }

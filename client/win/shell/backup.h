@@ -106,6 +106,10 @@ class worker_percent {
     bool cancelled_ = false;
 };
 
+// The data files ("*.fdb", folders left out) directly in folder, sorted by path; none when the
+// folder cannot be read.
+std::vector<std::string> ArchiveDataFiles(const std::string &folder);
+
 // The worker body: data is an archive_cleanup_t. Always 0; a cancel answer of the progress
 // record (0x20000006) ends the run.
 int RemoveArchivedDuplicates(void *data, const vqxs_host_sink_t *progress);

@@ -120,26 +120,17 @@ dbopen_range_t dbopen_apply_choice(int index, int64_t now, int64_t opened, int64
 
 std::vector<std::string> dbopen_list_files(const std::string &folder, int32_t start,
                                            bool *any_file) {
-    std::vector<std::string> files;
-    *any_file = false;
-    sys_dir_t dir;
-    if (sys_dir_open(&dir, folder.c_str()) != 0) return files;
-    const char *name = nullptr;
-    while (sys_dir_read(&dir, &name) == 0 && name != nullptr) {
-        const size_t n = strlen(name);
-        if (n < 4 || strcmp(name + n - 4, ".fdb") != 0) continue;
-        const std::string path = folder + "/" + name;
-        if (sys_is_directory(path.c_str())) continue;
-        *any_file = true;
-        uint32_t created = 0, written = 0;
-        if (start > 0 && sys_file_ctime(path.c_str(), &created) == 0 &&
-            sys_file_mtime(path.c_str(), &written) == 0 && created + kDay < start &&
-            written + kDay < start)
-            continue;
-        files.push_back(path);
-    }
-    sys_dir_close(&dir);
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = ArchiveDataFiles(folder);
+    *any_file = !files.empty();
+    if (start <= 0) return files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [start](const std::string &path) {
+                                   uint32_t created = 0, written = 0;
+                                   return sys_file_ctime(path.c_str(), &created) == 0 &&
+                                          sys_file_mtime(path.c_str(), &written) == 0 &&
+                                          created + kDay < start && written + kDay < start;
+                               }),
+                files.end());
     return files;
 }
 

@@ -646,6 +646,9 @@ TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
     engine_site_use_window(host);
     std::unique_ptr<CSite> site = engine_site_connect(server, host, parts, "adm");
     ASSERT_TRUE(site->IsConnected());
+    // The server's configuration reaches the site shortly after the login.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return !app_local_archive_folder(site.get()).isEmpty(); }))
+        << server.output();
     const QString folder = app_local_archive_folder(site.get());
     EXPECT_EQ(folder.toStdString(), archive.path().string());
     EXPECT_EQ(app_data_file_folder(QStringLiteral("/opt/vqx"), QStringLiteral("/opt/vqx"), folder,
