@@ -126,8 +126,9 @@ bool diag_write_file(QWidget *parent, const std::string &path, const void *data,
 
 // A server's diagnostic archive is copied entry by entry with every configuration entry masked
 // (the server hands an administrator its configuration as stored, and the package leaves the
-// installation by e-mail). An entry is at most this large unpacked.
-constexpr size_t kDiagEntryMax = size_t(1) << 30;
+// installation by e-mail). An entry is at most this large unpacked: the server cuts its logs to
+// their last 20,000,000 bytes, so a larger entry is not one of its own.
+constexpr size_t kDiagEntryMax = size_t(64) << 20;
 
 struct diag_repack_t {
     diag_zip *out;
