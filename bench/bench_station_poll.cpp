@@ -106,7 +106,7 @@ const dev_driver_t k_station_bench_684 = {.open = vqx_bench::class_poll_open,
 const dev_driver_t k_station_bench_428 = {.open = vqx_bench::class_poll_open,
                                           .call = station_bench_428_call};
 
-void station_bench_run(benchmark::State &state, bool bare) {
+void station_bench_run(benchmark::State &state, bool bare, bool publish = true) {
     vqx_bench::class_poll_site site(bare, [](int n) {
         return n % 2 == 0
                    ? vqx_bench::class_poll_member{
@@ -116,11 +116,18 @@ void station_bench_run(benchmark::State &state, bool bare) {
                          vqx_bench::class_poll_with_driver<zt428_device_query, &k_station_bench_428>,
                          "ZT428", {}};
     });
-    vqx_bench::class_poll_run(state, site);
+    vqx_bench::class_poll_run(state, site, publish);
 }
 
 void BM_StationPoll1000_Classes(benchmark::State &state) { station_bench_run(state, false); }
 BENCHMARK(BM_StationPoll1000_Classes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same polls without the variables' update: what the classes cost before the engine's
+// variables table.
+void BM_StationPoll1000_ClassesNoVars(benchmark::State &state) {
+    station_bench_run(state, false, false);
+}
+BENCHMARK(BM_StationPoll1000_ClassesNoVars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StationPoll1000_Bare(benchmark::State &state) { station_bench_run(state, true); }
 BENCHMARK(BM_StationPoll1000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
