@@ -6,10 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <map>
 #include <string>
-#include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "base/status.h"
@@ -39,6 +36,16 @@ constexpr int32_t zt684dev_event_housing = 10;
 constexpr int zt684dev_values_per_module = 8;
 constexpr uint32_t zt684dev_no_record = 0xFFFFFFFFu;
 
+// A variable slot's name "<input name>/<suffix>", made when the slot first holds that suffix and
+// again only when the module in its place names another (the input names are the device's
+// for its life, as is this record).
+constexpr size_t zt684dev_name_size = 96;
+struct zt684dev_slot_name_t {
+    const char *suffix; // the literal the name was made with; nullptr: none yet
+    uint8_t fits;       // name holds it (else it is made at each publish)
+    char name[zt684dev_name_size];
+};
+
 struct zt684dev_private_t {
     zt684_device_data_t record;
     uint32_t clock_tolerance;
@@ -50,8 +57,8 @@ struct zt684dev_private_t {
     uint32_t last_record; // the newest record stored (zt684dev_no_record: none yet)
     uint8_t position_loaded; // the position file was read
     uint32_t position_saved; // the position the file holds
-    // The variable name each variable slot was published under (publish's thread only).
-    char slot_names[ZT684_SLOTS * zt684dev_values_per_module][64];
+    // The name each variable slot was published under (publish's thread only).
+    zt684dev_slot_name_t names[ZT684_SLOTS * zt684dev_values_per_module];
 };
 
 // The reading position kept across restarts: one record {station serial, newest record
@@ -101,116 +108,93 @@ int zt684dev_position_save(vqxs_device_t *device, uint32_t serial, uint32_t last
 
 // ---- the modules' values ----
 
-template <typename T>
-T zt684dev_field(const zt684_slot_t &slot, unsigned at) {
+template <typename T, typename Slot>
+T zt684dev_field(const Slot &slot, unsigned at) {
     T v;
     std::memcpy(&v, slot.field + (at - 4), sizeof v);
     return v;
 }
 
-// The info text of a value (decimals, unit, quantity); made once per thread and kept, so a
-// poll does not format them again.
-const std::string &zt684dev_info(int decimals, const char *unit, int quantity) {
-    // Looked up by the unit's text as given: a poll makes no key of its own.
-    thread_local std::map<std::tuple<int, std::string, int>, std::string, std::less<>> made;
-    auto it = made.find(std::make_tuple(decimals, std::string_view(unit), quantity));
-    if (it != made.end()) return it->second;
-    auto key = std::make_tuple(decimals, std::string(unit), quantity);
-    static const char *const masks[] = {"88888888", "8888888.8", "888888.88", "88888.888"};
-    char info[96];
-    std::snprintf(info, sizeof info, "s9.%d|%s|%s|%d|4|80000001|7fffffff|80000000|80000000|7",
-                  decimals, unit, masks[decimals], quantity);
-    return made.emplace(std::move(key), info).first->second;
-}
+// The info texts of the values: "s9.<decimals>|<unit>|<mask>|<quantity>|4|...", the mask the
+// display width with the decimals in place. Literals, so a value's info is a pointer that stays.
+#define ZT684DEV_INFO(decimals, mask, unit, quantity)                                             \
+    "s9." #decimals "|" unit "|" mask "|" #quantity "|4|80000001|7fffffff|80000000|80000000|7"
+#define ZT684DEV_INFO0(unit, quantity) ZT684DEV_INFO(0, "88888888", unit, quantity)
+#define ZT684DEV_INFO1(unit, quantity) ZT684DEV_INFO(1, "8888888.8", unit, quantity)
+#define ZT684DEV_INFO2(unit, quantity) ZT684DEV_INFO(2, "888888.88", unit, quantity)
+#define ZT684DEV_INFO3(unit, quantity) ZT684DEV_INFO(3, "88888.888", unit, quantity)
 
-// The values of one current-data record or log record, their names and infos kept alive here.
-struct zt684dev_values {
-    std::deque<std::string> texts;
-    std::deque<recorder::series> series;
-    std::vector<recorder::value> values;       // valid ones only, for the data cache
-    std::vector<recorder::variable> variables; // all of them
-    std::vector<int> slots;                    // each variable's slot: module x 8 + its place
-
-    void add(vqxs_device_t *device, int module, const char *suffix, const std::string &info,
-             int32_t value, bool valid, uint32_t time) {
-        int place = 0;
-        for (size_t k = slots.size(); k-- > 0 && slots[k] / zt684dev_values_per_module == module;)
-            ++place;
-        const char *input = vqxs_device_input_name(device, module);
-        std::string &text = texts.emplace_back();
-        text.reserve(std::strlen(input) + 1 + std::strlen(suffix));
-        text.append(input).append(1, '/').append(suffix);
-        series.push_back({texts.back().c_str(), info.c_str()}); // the info is kept (zt684dev_info)
-        const recorder::series *of = &series.back();
-        variables.push_back({of, value, valid});
-        slots.push_back(module * zt684dev_values_per_module + place);
-        if (valid) values.push_back({time, of, value});
-    }
+constexpr const char *zt684dev_t_info = ZT684DEV_INFO1("°C", 6);
+constexpr const char *zt684dev_rh_info = ZT684DEV_INFO1("%", 5);
+constexpr const char *zt684dev_p_info = ZT684DEV_INFO1("hPa", 7);
+// Type 7's sunshine by [decimals][klx], type 8's irradiance by [decimals][unit], type 10's
+// voltage by [mA].
+constexpr const char *zt684dev_sun_info[2][2] = {
+    {ZT684DEV_INFO0("W/m^2", 0), ZT684DEV_INFO0("klx", 0)},
+    {ZT684DEV_INFO1("W/m^2", 0), ZT684DEV_INFO1("klx", 0)},
 };
+constexpr const char *zt684dev_light_info[2][4] = {
+    {ZT684DEV_INFO0("W/m2", 0), ZT684DEV_INFO0("klx", 0), ZT684DEV_INFO0("umol/sm2", 0),
+     ZT684DEV_INFO0("0.01 W/m2", 0)},
+    {ZT684DEV_INFO1("W/m2", 0), ZT684DEV_INFO1("klx", 0), ZT684DEV_INFO1("umol/sm2", 0),
+     ZT684DEV_INFO1("0.01 W/m2", 0)},
+};
+constexpr const char *zt684dev_input_info[2] = {ZT684DEV_INFO3("V", 0), ZT684DEV_INFO3("mA", 0)};
+constexpr const char *zt684dev_t_suffix[8] = {"T0 AVG", "T1 AVG", "T2 AVG", "T3 AVG",
+                                              "T4 AVG", "T5 AVG", "T6 AVG", "T7 AVG"};
 
-void zt684dev_module_values(vqxs_device_t *device, int i, const zt684_slot_t &s, uint32_t time,
-                            zt684dev_values *out) {
-    if (s.type == 0) return;
-    const std::string &t_info = zt684dev_info(1, "°C", 6), &rh_info = zt684dev_info(1, "%", 5),
-                      &p_info = zt684dev_info(1, "hPa", 7);
+// The values of one module's block, in their order within the module: emit(suffix, info,
+// value, valid), suffix and info literals. Slot is the driver's slot or the record's module
+// (the same bytes).
+template <typename Slot, typename Emit>
+void zt684dev_module_values(const Slot &s, Emit &&emit) {
     auto flag = [&](unsigned at) { return s.field[at - 4] != 0; };
     auto u16 = [&](unsigned at) { return int32_t(zt684dev_field<uint16_t>(s, at)); };
     auto i16 = [&](unsigned at) { return int32_t(zt684dev_field<int16_t>(s, at)); };
     switch (s.type) {
     case 1:
-        out->add(device, i, "RAIN", zt684dev_info(3, "mm", 0),
-                 int32_t(zt684dev_field<uint32_t>(s, 4)), true, time);
+        emit("RAIN", ZT684DEV_INFO3("mm", 0), int32_t(zt684dev_field<uint32_t>(s, 4)), true);
         break;
     case 2:
-        out->add(device, i, "RH AVG", rh_info, u16(16), !flag(8), time);
-        out->add(device, i, "T AVG", t_info, i16(32), !flag(7), time);
+        emit("RH AVG", zt684dev_rh_info, u16(16), !flag(8));
+        emit("T AVG", zt684dev_t_info, i16(32), !flag(7));
         break;
     case 3:
-        for (int k = 0; k < 8; ++k) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "T%d AVG", k);
-            out->add(device, i, suffix, t_info, i16(36 + 2 * k), s.field[8 + k - 4] == 0, time);
-        }
+        for (int k = 0; k < 8; ++k)
+            emit(zt684dev_t_suffix[k], zt684dev_t_info, i16(36 + 2 * k), s.field[8 + k - 4] == 0);
         break;
     case 4:
-        out->add(device, i, "RH AVG", rh_info, u16(32), !flag(9), time);
-        out->add(device, i, "T AVG", t_info, i16(48), !flag(8), time);
-        out->add(device, i, "P AVG", p_info, u16(16), !flag(7), time);
+        emit("RH AVG", zt684dev_rh_info, u16(32), !flag(9));
+        emit("T AVG", zt684dev_t_info, i16(48), !flag(8));
+        emit("P AVG", zt684dev_p_info, u16(16), !flag(7));
         break;
     case 6:
-        out->add(device, i, "V AVG", zt684dev_info(1, "m/s", 0), u16(28), !flag(8), time);
-        out->add(device, i, "DIR AVG", zt684dev_info(0, "°", 0), u16(14), !flag(7), time);
+        emit("V AVG", ZT684DEV_INFO1("m/s", 0), u16(28), !flag(8));
+        emit("DIR AVG", ZT684DEV_INFO0("°", 0), u16(14), !flag(7));
         break;
     case 7:
-        out->add(device, i, "S AVG", zt684dev_info(flag(6) ? 1 : 0, flag(9) ? "klx" : "W/m^2", 0),
-                 u16(12), !flag(8), time);
-        out->add(device, i, "TS", zt684dev_info(0, "s", 0), int32_t(zt684dev_field<uint32_t>(s, 28)),
-                 true, time);
+        emit("S AVG", zt684dev_sun_info[flag(6) ? 1 : 0][flag(9) ? 1 : 0], u16(12), !flag(8));
+        emit("TS", ZT684DEV_INFO0("s", 0), int32_t(zt684dev_field<uint32_t>(s, 28)), true);
         break;
     case 8: {
-        static const char *const units[] = {"W/m2", "klx", "umol/sm2", "0.01 W/m2"};
         const int decimals = flag(10) ? 1 : 0;
-        out->add(device, i, "S1 AVG", zt684dev_info(decimals, units[s.field[12 - 4] & 3], 0),
-                 u16(18), !flag(8), time);
+        emit("S1 AVG", zt684dev_light_info[decimals][s.field[12 - 4] & 3], u16(18), !flag(8));
         if (flag(6))
-            out->add(device, i, "S2 AVG", zt684dev_info(decimals, units[s.field[13 - 4] & 3], 0),
-                     u16(32), !flag(9), time);
+            emit("S2 AVG", zt684dev_light_info[decimals][s.field[13 - 4] & 3], u16(32), !flag(9));
         break;
     }
     case 10:
-        out->add(device, i, "V AVG", zt684dev_info(3, flag(7) ? "mA" : "V", 0), u16(12), !flag(9),
-                 time);
+        emit("V AVG", zt684dev_input_info[flag(7) ? 1 : 0], u16(12), !flag(9));
         break;
     case 11:
-        out->add(device, i, "P AVG", zt684dev_info(1, "", 0), u16(22), true, time);
-        out->add(device, i, "C AVG", zt684dev_info(1, "mS/m", 0), u16(36), true, time);
-        out->add(device, i, "RH AVG", rh_info, i16(52), !flag(8), time);
-        out->add(device, i, "T AVG", zt684dev_info(2, "°C", 6), i16(68), !flag(7), time);
+        emit("P AVG", ZT684DEV_INFO1("", 0), u16(22), true);
+        emit("C AVG", ZT684DEV_INFO1("mS/m", 0), u16(36), true);
+        emit("RH AVG", zt684dev_rh_info, i16(52), !flag(8));
+        emit("T AVG", ZT684DEV_INFO2("°C", 6), i16(68), !flag(7));
         break;
     case 12: {
         const int32_t snow = i16(6);
-        out->add(device, i, "SNOW", zt684dev_info(0, "mm", 0), snow,
-                 flag(4) && snow != int32_t(int16_t(0x8000)), time);
+        emit("SNOW", ZT684DEV_INFO0("mm", 0), snow, flag(4) && snow != int32_t(int16_t(0x8000)));
         break;
     }
     default: // none, or a block that names no series
@@ -218,10 +202,32 @@ void zt684dev_module_values(vqxs_device_t *device, int i, const zt684_slot_t &s,
     }
 }
 
+// The values of one log record or of the current data, their names kept alive here, for the
+// data cache.
+struct zt684dev_values {
+    std::deque<std::string> texts;
+    std::deque<recorder::series> series;
+    std::vector<recorder::value> values; // valid ones only
+
+    void add(vqxs_device_t *device, int module, const char *suffix, const char *info,
+             int32_t value, bool valid, uint32_t time) {
+        if (!valid) return;
+        const char *input = vqxs_device_input_name(device, module);
+        std::string &text = texts.emplace_back();
+        text.reserve(std::strlen(input) + 1 + std::strlen(suffix));
+        text.append(input).append(1, '/').append(suffix);
+        series.push_back({texts.back().c_str(), info}); // the info is a literal
+        values.push_back({time, &series.back(), value});
+    }
+};
+
 void zt684dev_slot_values(vqxs_device_t *device, const zt684_slot_t *slots, uint32_t time,
                           zt684dev_values *out) {
     for (int i = 0; i < ZT684_SLOTS; ++i)
-        zt684dev_module_values(device, i, slots[i], time, out);
+        zt684dev_module_values(slots[i], [&](const char *suffix, const char *info, int32_t value,
+                                             bool valid) {
+            out->add(device, i, suffix, info, value, valid, time);
+        });
 }
 
 // ---- the poll ----
@@ -471,31 +477,67 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
 
 // ---- values ----
 
-int zt684dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    bool ok;
-    const zt684_device_data_t r = recorder::current(device, zt684dev(device)->record, &ok);
-    zt684dev_values v;
-    if (r.station_ok || r.results_time != 0) {
-        zt684_slot_t slots[ZT684_SLOTS];
-        std::memcpy(slots, r.module, sizeof slots);
-        zt684dev_slot_values(device, slots, r.results_time, &v);
-    }
-    // Each variable in its module's slots; a slot that held another name (the module's type
-    // changed) lets go of that variable first, so no value lands in another's variable.
-    zt684dev_private_t *p = zt684dev(device);
-    for (size_t i = 0; i < v.variables.size(); ++i) {
-        const recorder::variable &var = v.variables[i];
-        void **slot = vqxs_device_var(device, v.slots[i]);
-        char *held = p->slot_names[v.slots[i]];
-        if (std::strncmp(held, var.of->name, sizeof p->slot_names[0]) != 0) {
+// The slot's name for suffix: made again only when the slot held another suffix, which then
+// lets go of that variable first, so no value lands in another's variable.
+const char *zt684dev_slot_name(vqxs_device_t *device, int module, int index, const char *suffix,
+                               std::string *made) {
+    zt684dev_slot_name_t &held = zt684dev(device)->names[index];
+    if (held.suffix != suffix) {
+        if (held.suffix == nullptr || std::strcmp(held.suffix, suffix) != 0) {
+            void **slot = vqxs_device_var(device, index);
             if (slot != nullptr) *slot = nullptr;
-            std::snprintf(held, sizeof p->slot_names[0], "%s", var.of->name);
+            const char *input = vqxs_device_input_name(device, module);
+            const size_t input_len = std::strlen(input), suffix_len = std::strlen(suffix);
+            held.fits = input_len + 1 + suffix_len < sizeof held.name;
+            if (held.fits) {
+                std::memcpy(held.name, input, input_len);
+                held.name[input_len] = '/';
+                std::memcpy(held.name + input_len + 1, suffix, suffix_len + 1);
+            }
         }
+        held.suffix = suffix;
+    }
+    if (held.fits) return held.name;
+    made->assign(vqxs_device_input_name(device, module)).append(1, '/').append(suffix);
+    return made->c_str();
+}
+
+int zt684dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
+    struct item {
+        int module, index;
+        const char *suffix, *info;
+        int32_t value;
+        bool valid;
+    };
+    item items[ZT684_SLOTS * zt684dev_values_per_module];
+    size_t count = 0;
+    bool ok;
+    {
+        // The values are taken from the kept record in place: literals and numbers only.
+        zt62x::device_hold hold(device);
+        ok = device->status == VQXS_DEVICE_STATUS_OK;
+        const zt684_device_data_t &r = zt684dev(device)->record;
+        if (r.station_ok || r.results_time != 0) {
+            for (int i = 0; i < ZT684_SLOTS; ++i) {
+                int place = 0;
+                zt684dev_module_values(r.module[i], [&](const char *suffix, const char *info,
+                                                        int32_t value, bool valid) {
+                    items[count++] = {i, i * zt684dev_values_per_module + place++, suffix, info,
+                                      value, valid};
+                });
+            }
+        }
+    }
+    std::string made;
+    for (size_t k = 0; k < count; ++k) {
+        const item &it = items[k];
+        const char *name = zt684dev_slot_name(device, it.module, it.index, it.suffix, &made);
         uint8_t cell[VQXDB_VALUE_SIZE];
-        zt62x::value_cell(var.value, cell);
-        int rc = vqxs_device_add_var(device, vars, slot, ok && var.valid, cell, var.of->name,
-                                     var.of->name, VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, 0, var.of->info);
+        zt62x::value_cell(it.value, cell);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, it.index),
+                                     ok && it.valid, cell, name, name,
+                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                                     0, it.info);
         if (rc != 0) return rc;
     }
     return 0;

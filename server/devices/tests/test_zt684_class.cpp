@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -23,10 +25,12 @@
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"
+#include "devices/device_class.h"
 #include "records/device_records.h"
 #include "records/zt684_record.h"
 #include "support_class_calls.h"
 #include "support_device_wiring.h"
+#include "zt7e/zt684.h"
 #include "zt7e_emu_fixture.h"
 
 namespace {
@@ -515,6 +519,162 @@ TEST_F(Zt684Class, FirmwareProgressReachesTheCaller) {
     with([](zt7e_emu::zt684_station &s) {
         EXPECT_EQ(s.image.substr(0x100, 4), std::string("\x12\x34\x56\x78", 4));
     });
+}
+
+// ---- the variables' names kept per slot, against a stand-in station ----
+
+// The modules the stand-in station answers (no second processor: info and current data only).
+zt684_slot_t g_standin_slots[ZT684_SLOTS];
+
+int standin_call(void *, dev_driver_request_t *r) {
+    switch (r->code) {
+    case ZT684_REQ_INFO:
+        *static_cast<zt684_info_t *>(r->param2) = {};
+        static_cast<zt684_info_t *>(r->param2)->serial = 6840;
+        return 0;
+    case ZT684_REQ_GET_DATA: {
+        auto *d = static_cast<zt684_data_t *>(r->param2);
+        *d = {};
+        d->time = 1700000000;
+        std::memcpy(d->slots, g_standin_slots, sizeof d->slots);
+        return 0;
+    }
+    default: return 87;
+    }
+}
+int standin_open(void *, const dev_driver_open_t *) { return 0; }
+const dev_driver_t k_standin_driver = {.open = standin_open, .call = standin_call};
+int standin_query(vqxs_device_t *device, int32_t code, void *arg) {
+    const int rc = zt684_device_query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &k_standin_driver;
+    return rc;
+}
+
+// A variables table that keeps each variable where the class's slot points, as the engine's
+// does: a slot that still points at a variable must be handed in with that variable's path.
+struct standin_var {
+    std::string info;
+    int32_t value = 0;
+    bool valid = false;
+    int updates = 0;
+    int taken = 0; // times an empty slot was given this variable
+};
+std::map<std::string, standin_var> g_standin_vars;
+int g_standin_wrong_slot = 0;
+
+int standin_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const char *, uint16_t,
+                const char *info, const void *value, bool valid) {
+    standin_var *var = slot != nullptr ? static_cast<standin_var *>(*slot) : nullptr;
+    if (var != nullptr && var != &g_standin_vars[path]) ++g_standin_wrong_slot;
+    if (var == nullptr) {
+        var = &g_standin_vars[path];
+        ++var->taken;
+        if (slot != nullptr) *slot = var;
+    }
+    var->info = info;
+    var->value = int32_t(vqx::get_le32(static_cast<const uint8_t *>(value)));
+    var->valid = valid;
+    ++var->updates;
+    return 0;
+}
+const vqxs_device_var_ops_t k_standin_ops = {standin_set, nullptr, vqx_test::class_vars_group, nullptr};
+
+template <typename T>
+void standin_put(int module, unsigned at, T value) {
+    std::memcpy(g_standin_slots[module].field + (at - 4), &value, sizeof value);
+}
+
+// A module whose type changes in its place gets variables of the new names (the old ones keep
+// what they last had); a unit flag changes the info of the same name; the names go back to
+// their variables when the type comes back.
+TEST(Zt684Names, SlotsFollowTheModulesTypes) {
+    std::memset(g_standin_slots, 0, sizeof g_standin_slots);
+    g_standin_vars.clear();
+    g_standin_wrong_slot = 0;
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_add_section(&tree, "device/1"), 0);
+    access_queue_t queue{};
+    access_request_t node{};
+    ASSERT_EQ(access_queue_init(&queue), 0);
+    ASSERT_EQ(access_request_init(&node), 0);
+    vqxs_device_set_var_ops(&k_standin_ops);
+    {
+        vqxs::device device(standin_query, 1, nullptr, nullptr, nullptr, "St", "ZT684");
+        vqxs_device_attach_t attach{};
+        attach.queue = &queue;
+        attach.node = &node;
+        device.attach(&attach);
+        vqxs_device_config_t config{"ZT684", &tree, "device/1", nullptr, ""};
+        ASSERT_EQ(device.query(VQXS_QUERY_CONFIG, &config), 0);
+        auto cycle = [&] {
+            vqxs_device_poll_t p{};
+            p.queue = &queue;
+            p.node = &node;
+            vqxs_device_request_init(&p.request, &device, 0, nullptr, nullptr);
+            ASSERT_EQ(device.query(VQXS_QUERY_POLL, &p), 0);
+            ASSERT_EQ(device.update_vars(nullptr), 0);
+        };
+        auto var = [&](const char *path) { return g_standin_vars[path]; };
+
+        g_standin_slots[0].type = 2;
+        standin_put<uint16_t>(0, 16, 455);
+        standin_put<int16_t>(0, 32, 213);
+        cycle();
+        cycle();
+        // The slots keep their variables from one publish to the next.
+        EXPECT_EQ(var("St/input 1/RH AVG").taken, 1);
+        EXPECT_EQ(var("St/input 1/T AVG").taken, 1);
+        EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
+        EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
+        EXPECT_EQ(var("St/input 1/T AVG").value, 213);
+        EXPECT_EQ(var("St/input 1/T AVG").info,
+                  "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7");
+
+        // Type 6 in the same place: wind speed and direction, the humidity's variables untouched.
+        g_standin_slots[0].type = 6;
+        standin_put<uint16_t>(0, 28, 35);
+        standin_put<uint16_t>(0, 14, 270);
+        cycle();
+        EXPECT_EQ(var("St/input 1/V AVG").value, 35);
+        EXPECT_EQ(var("St/input 1/DIR AVG").value, 270);
+        EXPECT_EQ(var("St/input 1/DIR AVG").info,
+                  "s9.0|°|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+        EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
+        EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
+
+        // Type 7: the sunshine's unit and decimals follow its flags under the same name.
+        std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
+        g_standin_slots[0].type = 7;
+        standin_put<uint16_t>(0, 12, 120);
+        cycle();
+        EXPECT_EQ(var("St/input 1/S AVG").info,
+                  "s9.0|W/m^2|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+        g_standin_slots[0].field[9 - 4] = 1;
+        g_standin_slots[0].field[6 - 4] = 1;
+        cycle();
+        EXPECT_EQ(var("St/input 1/S AVG").info,
+                  "s9.1|klx|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7");
+        EXPECT_EQ(var("St/input 1/S AVG").value, 120);
+
+        // Back to type 2: the names find their variables again, with the new readings.
+        std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
+        g_standin_slots[0].type = 2;
+        standin_put<uint16_t>(0, 16, 610);
+        standin_put<int16_t>(0, 32, -40);
+        cycle();
+        EXPECT_EQ(var("St/input 1/RH AVG").value, 610);
+        EXPECT_EQ(var("St/input 1/T AVG").value, -40);
+        EXPECT_EQ(var("St/input 1/V AVG").value, 35);
+        EXPECT_EQ(g_standin_wrong_slot, 0);
+        device.query(VQXS_QUERY_STOP, nullptr);
+        device.close_driver();
+    }
+    vqxs_device_set_var_ops(nullptr);
+    access_request_destroy(&node);
+    access_queue_destroy(&queue);
+    cfg_destroy(&tree);
 }
 
 } // namespace
