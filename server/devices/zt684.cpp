@@ -232,6 +232,16 @@ void zt684dev_slot_values(vqxs_device_t *device, const zt684_slot_t *slots, uint
 
 // ---- the poll ----
 
+// What a poll reads of the private record at its start, under one hold of the device lock.
+struct zt684dev_poll_state {
+    uint32_t clock_tolerance;
+    bool offset_known;
+    int8_t offset_written;
+    bool position_loaded;
+    uint8_t auto_read; // the reading's state as shown
+    uint16_t read_progress;
+};
+
 // The local time's offset from UTC in whole hours now.
 int8_t zt684dev_local_offset() {
     const time_t now = time_t(vqxs_time_now());
@@ -242,13 +252,12 @@ int8_t zt684dev_local_offset() {
 
 // The settings' byte 113 kept at the local offset: read, changed and written back under the
 // memory-read lock (function 14 takes it too).
-int zt684dev_keep_offset(vqxs_device_t *device, const vqxs_device_request_t &base) {
+int zt684dev_keep_offset(vqxs_device_t *device, const vqxs_device_request_t &base,
+                         const zt684dev_poll_state &state) {
     zt684dev_private_t *p = zt684dev(device);
     const int8_t offset = zt684dev_local_offset();
-    {
-        zt62x::device_hold hold(device);
-        if (p->offset_known && p->offset_written == offset) return 0;
-    }
+    // A settings write since the poll began finds the station's byte as it is, and leaves it.
+    if (state.offset_known && state.offset_written == offset) return 0;
     int rc = vqxs_device_log_read_lock(device);
     if (rc != 0) return rc;
     zt684_settings_t s{};
@@ -299,8 +308,7 @@ void zt684dev_status(const zt684_status_t &st, zt684_device_data_t *r) {
 }
 
 int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
-                  zt684_device_data_t *r) {
-    zt684dev_private_t *p = zt684dev(device);
+                  const zt684dev_poll_state &state, zt684_device_data_t *r) {
     zt684_info_t info{};
     int rc = vqxs_device_call_on<zt684_info_request>(device, base, &info);
     if (rc != 0) return rc;
@@ -316,17 +324,13 @@ int zt684dev_read(vqxs_device_t *device, const vqxs_device_request_t &base,
         rc = vqxs_device_call_on<zt684_get_status_request>(device, base, &st);
         if (rc != 0) return rc;
         zt684dev_status(st, r);
-        uint32_t tolerance;
-        {
-            zt62x::device_hold hold(device);
-            tolerance = p->clock_tolerance;
-        }
         int32_t clock = int32_t(r->station_time);
-        rc = recorder::sync_clock(device, base, ZT684_REQ_SET_TIME, tolerance, &clock,
+        rc = recorder::sync_clock(device, base, ZT684_REQ_SET_TIME, state.clock_tolerance, &clock,
                                   &r->auto_clock);
         if (rc != 0) return rc;
         r->station_time = uint32_t(clock);
-        if (info.level >= ZT684_SETTINGS_LEVEL_MIN) rc = zt684dev_keep_offset(device, base);
+        if (info.level >= ZT684_SETTINGS_LEVEL_MIN)
+            rc = zt684dev_keep_offset(device, base, state);
         if (rc != 0) return rc;
     } else {
         r->auto_clock = zt62x::effective_auto_sync_clock(device) != 0;
@@ -369,33 +373,21 @@ int zt684dev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     return 0;
 }
 
-// One step of the automatic reading.
+// The newest record stored as this poll's record finds it (the device lock held): forgotten
+// when the station's numbers went back (a new station, its numbering begun again), so it is
+// read from its oldest record; the last stored time keeps out what is stored already.
+uint32_t zt684dev_last_locked(zt684dev_private_t *p, const zt684_device_data_t &r) {
+    if (p->last_record != zt684dev_no_record && r.log_count != 0 &&
+        r.newest_record < p->last_record)
+        p->last_record = zt684dev_no_record;
+    return p->last_record;
+}
+
+// One step of the automatic reading after the newest record stored (last).
 int zt684dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
-                       zt684_device_data_t *r) {
+                       zt684_device_data_t *r, uint32_t last) {
     zt684dev_private_t *p = zt684dev(device);
     r->auto_read = zt62x::effective_auto_log_read(device) != 0;
-    bool loaded;
-    {
-        zt62x::device_hold hold(device);
-        loaded = p->position_loaded;
-    }
-    if (!loaded && r->station_ok) {
-        const uint32_t stored = zt684dev_position_load(device, r->serial);
-        zt62x::device_hold hold(device);
-        if (p->last_record == zt684dev_no_record) p->last_record = stored;
-        p->position_saved = stored;
-        p->position_loaded = 1;
-    }
-    uint32_t last;
-    {
-        zt62x::device_hold hold(device);
-        // A station whose numbers went back (a new station, its numbering begun again) is read
-        // from its oldest record; the last stored time keeps out what is stored already.
-        if (p->last_record != zt684dev_no_record && r->log_count != 0 &&
-            r->newest_record < p->last_record)
-            p->last_record = zt684dev_no_record;
-        last = p->last_record;
-    }
     const bool due = r->auto_read && r->station_ok && r->log_count != 0 &&
                      (last == zt684dev_no_record || r->newest_record > last);
     int rc = 0;
@@ -424,44 +416,59 @@ int zt684dev_auto_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     return rc;
 }
 
-void zt684dev_housing_event(vqxs_device_t *device, const zt684_device_data_t &r) {
-    zt684dev_private_t *p = zt684dev(device);
-    if (!r.station_ok) return;
-    bool raise;
-    {
-        zt62x::device_hold hold(device);
-        raise = p->housing_armed && p->housing_open != r.housing_open;
-        p->housing_armed = 1;
-        p->housing_open = r.housing_open;
-    }
-    if (raise) vqxs_device_raise_event(device, zt684dev_event_housing, 0, r.housing_open);
-}
-
 int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt684dev_poll_ms;
     zt684dev_private_t *p = zt684dev(device);
-    zt684_device_data_t record{};
-    int rc = zt684dev_read(device, poll->request, &record);
-    if (rc != 0) {
-        zt62x::device_hold hold(device);
-        p->housing_armed = 0;
-    }
-    if (rc != 0) return zt62x::poll_failure(device, rc);
+    zt684dev_poll_state state;
     {
-        // Until this poll's step of the reading, its state stays as it was shown.
         zt62x::device_hold hold(device);
-        record.auto_read = p->record.auto_read;
-        record.read_progress = p->record.read_progress;
+        state = {p->clock_tolerance,   p->offset_known != 0,  p->offset_written,
+                 p->position_loaded != 0, p->record.auto_read, p->record.read_progress};
+    }
+    zt684_device_data_t record{};
+    int rc = zt684dev_read(device, poll->request, state, &record);
+    if (rc != 0) {
+        {
+            zt62x::device_hold hold(device);
+            p->housing_armed = 0;
+        }
+        return zt62x::poll_failure(device, rc);
+    }
+    // The reading position kept across restarts, read at the first poll that shows the station.
+    const bool load = !state.position_loaded && record.station_ok;
+    const uint32_t stored = load ? zt684dev_position_load(device, record.serial) : 0;
+    // Until this poll's step of the reading, its state stays as it was shown (only the poll
+    // changes it).
+    record.auto_read = state.auto_read;
+    record.read_progress = state.read_progress;
+    bool housing_changed;
+    uint32_t last;
+    {
+        zt62x::device_hold hold(device);
+        if (load) {
+            if (p->last_record == zt684dev_no_record) p->last_record = stored;
+            p->position_saved = stored;
+            p->position_loaded = 1;
+        }
         p->record = record;
+        // The housing's event, after a good poll that showed it before.
+        housing_changed = record.station_ok && p->housing_armed &&
+                          p->housing_open != record.housing_open;
+        if (record.station_ok) {
+            p->housing_armed = 1;
+            p->housing_open = record.housing_open;
+        }
+        last = zt684dev_last_locked(p, record);
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
     rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
-    zt684dev_housing_event(device, record);
+    if (housing_changed)
+        vqxs_device_raise_event(device, zt684dev_event_housing, 0, record.housing_open);
     // The reading's step changes the record's reading state only: shown again when it did.
     const auto shown_auto_read = record.auto_read;
     const auto shown_progress = record.read_progress;
-    const int read_rc = zt684dev_auto_read(device, poll->request, &record);
+    const int read_rc = zt684dev_auto_read(device, poll->request, &record, last);
     if (read_rc != 0 && read_rc != VQXS_E_LOCKED)
         vqxs_log(SYS_LOG_WARNING, "ZT684 <%s> logging memory read failed: 0x%x", device->name,
                  unsigned(read_rc));
