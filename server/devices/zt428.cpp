@@ -47,6 +47,7 @@ struct zt428dev_private_t {
     uint64_t last_log_read; // tick seconds of the last automatic log read (0: none yet)
     uint32_t seen;          // bit n: input n has had its sensor
     ztmod_alarm_bits_t missing; // the missing-sensor events raised
+    uint8_t record_shown; // the current data were last shown with `record` (the poll's thread)
 };
 
 int32_t zt428dev_event(int input) { return input; }
@@ -100,7 +101,10 @@ uint32_t zt428dev_sum(zt428dev_private_t *p, uint32_t counter) {
     return p->stored_sum + delta;
 }
 
-int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, zt428_data_t *r) {
+// The module's identification into r, with the nvs values of a serial number not loaded yet;
+// *tolerance the clock tolerance.
+int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, zt428_data_t *r,
+                      uint32_t *tolerance) {
     zt428dev_private_t *p = zt428dev(device);
     zt428_info_t info{};
     int rc = vqxs_device_call_on<zt428_info_request>(device, base, &info);
@@ -115,6 +119,7 @@ int zt428dev_identify(vqxs_device_t *device, const vqxs_device_request_t &base, 
     {
         zt62x::device_hold hold(device);
         fresh = !p->loaded || p->serial != info.serial;
+        *tolerance = p->clock_tolerance;
     }
     if (!fresh) return 0;
     uint32_t cal, sum, reset, counter;
@@ -173,17 +178,13 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     zt428dev_private_t *p = zt428dev(device);
     zt428_data_t r{};
     r.log_read_progress = VQXS_ZT428_NO_PROGRESS;
-    int rc = zt428dev_identify(device, poll->request, &r);
+    uint32_t tolerance = 0;
+    int rc = zt428dev_identify(device, poll->request, &r, &tolerance);
     uint32_t clock = 0;
     if (rc == 0)
         rc = vqxs_device_call_on<zt428_get_time_request>(device, poll->request, &clock);
     if (rc == 0) {
         const int8_t source = zt62x::effective_auto_sync_clock(device);
-        uint32_t tolerance;
-        {
-            zt62x::device_hold hold(device);
-            tolerance = p->clock_tolerance;
-        }
         const int64_t sync =
             source != 0 ? vqxs_time_get_for_sync(source, clock, int32_t(tolerance), device) : -1;
         if (sync != -1) {
@@ -197,7 +198,7 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         rc = vqxs_device_call_on<zt428_get_data_request>(device, poll->request, &slots);
     if (rc != 0) return zt62x::poll_failure(device, rc);
     r.device_time = int32_t(clock);
-    bool changed = false;
+    bool changed = false, unchanged;
     uint16_t serial;
     uint32_t sum = 0, counter = 0, missing = 0;
     {
@@ -224,7 +225,11 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
                 in.reading = slots[i].reading;
             }
         }
-        std::memcpy(&p->record, &r, sizeof r);
+        // The record is shown again only when it is not the one shown last with its snapshot.
+        unchanged = p->record_shown &&
+                    vqxs::device::from_view(device)->snapshot()->length > 0 &&
+                    std::memcmp(&p->record, &r, sizeof r) == 0;
+        if (!unchanged) std::memcpy(&p->record, &r, sizeof r);
     }
     if (changed) {
         zt428dev_store(device, serial, "rain_last_value", sum);
@@ -232,9 +237,14 @@ int zt428dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    zt428dev_private_t shown{};
-    shown.record = r;
-    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    if (unchanged) {
+        rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    } else {
+        zt428dev_private_t shown{};
+        shown.record = r;
+        rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &shown);
+    }
+    p->record_shown = 1;
     ztmod_class_alarm_events(device, &p->missing, missing, VQXS_ZT428_INPUTS, zt428dev_event,
                              zt428dev_param);
     // The automatic log read, at most every 10 s, after the sum of this poll is known.

@@ -57,6 +57,7 @@ struct zt684dev_private_t {
     uint32_t last_record; // the newest record stored (zt684dev_no_record: none yet)
     uint8_t position_loaded; // the position file was read
     uint32_t position_saved; // the position the file holds
+    uint8_t record_shown; // the current data were last shown with `record` (the poll's thread)
     // The name each variable slot was published under (publish's thread only).
     zt684dev_slot_name_t names[ZT684_SLOTS * zt684dev_values_per_module];
 };
@@ -373,6 +374,12 @@ int zt684dev_log_read(vqxs_device_t *device, const vqxs_device_request_t &base,
     return 0;
 }
 
+// The device's current-data snapshot holds a record (the device lock held): empty only when its
+// encoding failed, when the record must be shown again even if it did not change.
+bool zt684dev_snapshot_kept(vqxs_device_t *device) {
+    return vqxs::device::from_view(device)->snapshot()->length > 0;
+}
+
 // The newest record stored as this poll's record finds it (the device lock held): forgotten
 // when the station's numbers went back (a new station, its numbering begun again), so it is
 // read from its oldest record; the last stored time keeps out what is stored already.
@@ -441,7 +448,7 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     // changes it).
     record.auto_read = state.auto_read;
     record.read_progress = state.read_progress;
-    bool housing_changed;
+    bool housing_changed, unchanged;
     uint32_t last;
     {
         zt62x::device_hold hold(device);
@@ -450,7 +457,10 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             p->position_saved = stored;
             p->position_loaded = 1;
         }
-        p->record = record;
+        // The record is shown again only when it is not the one shown last with its snapshot.
+        unchanged = p->record_shown && zt684dev_snapshot_kept(device) &&
+                    std::memcmp(&p->record, &record, sizeof record) == 0;
+        if (!unchanged) p->record = record;
         // The housing's event, after a good poll that showed it before.
         housing_changed = record.station_ok && p->housing_armed &&
                           p->housing_open != record.housing_open;
@@ -462,7 +472,8 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, unchanged ? nullptr : &record);
+    p->record_shown = 1;
     if (housing_changed)
         vqxs_device_raise_event(device, zt684dev_event_housing, 0, record.housing_open);
     // The reading's step changes the record's reading state only: shown again when it did.
@@ -477,8 +488,8 @@ int zt684dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         zt62x::device_hold hold(device);
         p->record = record;
     }
-    if (device->status == VQXS_DEVICE_STATUS_OK)
-        vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    p->record_shown = device->status == VQXS_DEVICE_STATUS_OK;
+    if (p->record_shown) vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     return rc;
 }
 

@@ -153,6 +153,26 @@ TEST_F(Zt428Class, RainSumSurvivesRestartsAndPowerLoss) {
     EXPECT_EQ(rain(), 3000u);
 }
 
+// The current-data snapshot follows the module over polls that change nothing, failed polls
+// and the poll that restores the communication with the same counter, and a changed counter.
+TEST_F(Zt428Class, SnapshotFollowsTheModule) {
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(record().serial, 4281);
+        EXPECT_EQ(rain(), 10000u);
+    }
+    with([](zt7e_emu::zt428_module &m) { m.fault.bad_sum = 100; });
+    EXPECT_NE(poll(), 0);
+    EXPECT_NE(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    with([](zt7e_emu::zt428_module &m) { m.fault.bad_sum = 0; });
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(rain(), 10000u);
+    counter(12);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(rain(), 12000u);
+}
+
 TEST_F(Zt428Class, AddressChangeUpdatesTheConfiguration) {
     ASSERT_EQ(poll(), 0);
     zt428_address_t change{7, 1};

@@ -525,8 +525,13 @@ TEST_F(Zt684Class, FirmwareProgressReachesTheCaller) {
 
 // The modules the stand-in station answers (no second processor: info and current data only).
 zt684_slot_t g_standin_slots[ZT684_SLOTS];
+int g_standin_fail = 0; // requests answered with an error from now on
 
 int standin_call(void *, dev_driver_request_t *r) {
+    if (g_standin_fail > 0) {
+        --g_standin_fail;
+        return 87;
+    }
     switch (r->code) {
     case ZT684_REQ_INFO:
         *static_cast<zt684_info_t *>(r->param2) = {};
@@ -585,96 +590,146 @@ void standin_put(int module, unsigned at, T value) {
     std::memcpy(g_standin_slots[module].field + (at - 4), &value, sizeof value);
 }
 
+// One ZT684 device "St" on the stand-in station, its variables in the stand-in table.
+class Zt684Standin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(g_standin_slots, 0, sizeof g_standin_slots);
+        g_standin_vars.clear();
+        g_standin_wrong_slot = 0;
+        g_standin_fail = 0;
+        cfg_init(&tree_);
+        ASSERT_EQ(cfg_add_section(&tree_, "device/1"), 0);
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        vqxs_device_set_var_ops(&k_standin_ops);
+        device_ = std::make_unique<vqxs::device>(standin_query, 1, nullptr, nullptr, nullptr, "St",
+                                                 "ZT684");
+        vqxs_device_attach_t attach{};
+        attach.queue = &queue_;
+        attach.node = &node_;
+        device_->attach(&attach);
+        vqxs_device_config_t config{"ZT684", &tree_, "device/1", nullptr, ""};
+        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+    }
+    void TearDown() override {
+        device_->query(VQXS_QUERY_STOP, nullptr);
+        device_->close_driver();
+        device_.reset();
+        vqxs_device_set_var_ops(nullptr);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        cfg_destroy(&tree_);
+    }
+    int poll() {
+        vqxs_device_poll_t p{};
+        p.queue = &queue_;
+        p.node = &node_;
+        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
+        return device_->query(VQXS_QUERY_POLL, &p);
+    }
+    void cycle() {
+        ASSERT_EQ(poll(), 0);
+        ASSERT_EQ(device_->update_vars(nullptr), 0);
+    }
+    standin_var var(const char *path) { return g_standin_vars[path]; }
+    zt684_device_data_t record() {
+        zt684_device_data_t r{};
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxs_zt684_data_serialize,
+                                                   device_->data_version, &r),
+                  0);
+        return r;
+    }
+
+    cfg_node_t tree_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    std::unique_ptr<vqxs::device> device_;
+};
+
 // A module whose type changes in its place gets variables of the new names (the old ones keep
 // what they last had); a unit flag changes the info of the same name; the names go back to
 // their variables when the type comes back.
-TEST(Zt684Names, SlotsFollowTheModulesTypes) {
-    std::memset(g_standin_slots, 0, sizeof g_standin_slots);
-    g_standin_vars.clear();
-    g_standin_wrong_slot = 0;
-    cfg_node_t tree;
-    cfg_init(&tree);
-    ASSERT_EQ(cfg_add_section(&tree, "device/1"), 0);
-    access_queue_t queue{};
-    access_request_t node{};
-    ASSERT_EQ(access_queue_init(&queue), 0);
-    ASSERT_EQ(access_request_init(&node), 0);
-    vqxs_device_set_var_ops(&k_standin_ops);
-    {
-        vqxs::device device(standin_query, 1, nullptr, nullptr, nullptr, "St", "ZT684");
-        vqxs_device_attach_t attach{};
-        attach.queue = &queue;
-        attach.node = &node;
-        device.attach(&attach);
-        vqxs_device_config_t config{"ZT684", &tree, "device/1", nullptr, ""};
-        ASSERT_EQ(device.query(VQXS_QUERY_CONFIG, &config), 0);
-        auto cycle = [&] {
-            vqxs_device_poll_t p{};
-            p.queue = &queue;
-            p.node = &node;
-            vqxs_device_request_init(&p.request, &device, 0, nullptr, nullptr);
-            ASSERT_EQ(device.query(VQXS_QUERY_POLL, &p), 0);
-            ASSERT_EQ(device.update_vars(nullptr), 0);
-        };
-        auto var = [&](const char *path) { return g_standin_vars[path]; };
+TEST_F(Zt684Standin, SlotsFollowTheModulesTypes) {
+    g_standin_slots[0].type = 2;
+    standin_put<uint16_t>(0, 16, 455);
+    standin_put<int16_t>(0, 32, 213);
+    cycle();
+    cycle();
+    // The slots keep their variables from one publish to the next.
+    EXPECT_EQ(var("St/input 1/RH AVG").taken, 1);
+    EXPECT_EQ(var("St/input 1/T AVG").taken, 1);
+    EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
+    EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
+    EXPECT_EQ(var("St/input 1/T AVG").value, 213);
+    EXPECT_EQ(var("St/input 1/T AVG").info,
+              "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7");
 
-        g_standin_slots[0].type = 2;
-        standin_put<uint16_t>(0, 16, 455);
-        standin_put<int16_t>(0, 32, 213);
-        cycle();
-        cycle();
-        // The slots keep their variables from one publish to the next.
-        EXPECT_EQ(var("St/input 1/RH AVG").taken, 1);
-        EXPECT_EQ(var("St/input 1/T AVG").taken, 1);
-        EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
-        EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
-        EXPECT_EQ(var("St/input 1/T AVG").value, 213);
-        EXPECT_EQ(var("St/input 1/T AVG").info,
-                  "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7");
+    // Type 6 in the same place: wind speed and direction, the humidity's variables untouched.
+    g_standin_slots[0].type = 6;
+    standin_put<uint16_t>(0, 28, 35);
+    standin_put<uint16_t>(0, 14, 270);
+    cycle();
+    EXPECT_EQ(var("St/input 1/V AVG").value, 35);
+    EXPECT_EQ(var("St/input 1/DIR AVG").value, 270);
+    EXPECT_EQ(var("St/input 1/DIR AVG").info,
+              "s9.0|°|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+    EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
+    EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
 
-        // Type 6 in the same place: wind speed and direction, the humidity's variables untouched.
-        g_standin_slots[0].type = 6;
-        standin_put<uint16_t>(0, 28, 35);
-        standin_put<uint16_t>(0, 14, 270);
-        cycle();
-        EXPECT_EQ(var("St/input 1/V AVG").value, 35);
-        EXPECT_EQ(var("St/input 1/DIR AVG").value, 270);
-        EXPECT_EQ(var("St/input 1/DIR AVG").info,
-                  "s9.0|°|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
-        EXPECT_EQ(var("St/input 1/RH AVG").value, 455);
-        EXPECT_EQ(var("St/input 1/RH AVG").updates, 2);
+    // Type 7: the sunshine's unit and decimals follow its flags under the same name.
+    std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
+    g_standin_slots[0].type = 7;
+    standin_put<uint16_t>(0, 12, 120);
+    cycle();
+    EXPECT_EQ(var("St/input 1/S AVG").info,
+              "s9.0|W/m^2|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
+    g_standin_slots[0].field[9 - 4] = 1;
+    g_standin_slots[0].field[6 - 4] = 1;
+    cycle();
+    EXPECT_EQ(var("St/input 1/S AVG").info,
+              "s9.1|klx|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7");
+    EXPECT_EQ(var("St/input 1/S AVG").value, 120);
 
-        // Type 7: the sunshine's unit and decimals follow its flags under the same name.
-        std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
-        g_standin_slots[0].type = 7;
-        standin_put<uint16_t>(0, 12, 120);
-        cycle();
-        EXPECT_EQ(var("St/input 1/S AVG").info,
-                  "s9.0|W/m^2|88888888|0|4|80000001|7fffffff|80000000|80000000|7");
-        g_standin_slots[0].field[9 - 4] = 1;
-        g_standin_slots[0].field[6 - 4] = 1;
-        cycle();
-        EXPECT_EQ(var("St/input 1/S AVG").info,
-                  "s9.1|klx|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7");
-        EXPECT_EQ(var("St/input 1/S AVG").value, 120);
+    // Back to type 2: the names find their variables again, with the new readings.
+    std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
+    g_standin_slots[0].type = 2;
+    standin_put<uint16_t>(0, 16, 610);
+    standin_put<int16_t>(0, 32, -40);
+    cycle();
+    EXPECT_EQ(var("St/input 1/RH AVG").value, 610);
+    EXPECT_EQ(var("St/input 1/T AVG").value, -40);
+    EXPECT_EQ(var("St/input 1/V AVG").value, 35);
+    EXPECT_EQ(g_standin_wrong_slot, 0);
+}
 
-        // Back to type 2: the names find their variables again, with the new readings.
-        std::memset(g_standin_slots[0].field, 0, sizeof g_standin_slots[0].field);
-        g_standin_slots[0].type = 2;
-        standin_put<uint16_t>(0, 16, 610);
-        standin_put<int16_t>(0, 32, -40);
-        cycle();
-        EXPECT_EQ(var("St/input 1/RH AVG").value, 610);
-        EXPECT_EQ(var("St/input 1/T AVG").value, -40);
-        EXPECT_EQ(var("St/input 1/V AVG").value, 35);
-        EXPECT_EQ(g_standin_wrong_slot, 0);
-        device.query(VQXS_QUERY_STOP, nullptr);
-        device.close_driver();
+// The current-data snapshot follows the station over polls that change nothing, a failed poll
+// and the poll that restores the communication with the same answers, and a changed reading.
+TEST_F(Zt684Standin, SnapshotFollowsTheStation) {
+    g_standin_slots[0].type = 1;
+    standin_put<uint32_t>(0, 4, 1234);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(poll(), 0);
+        const zt684_device_data_t r = record();
+        EXPECT_EQ(r.serial, 6840);
+        EXPECT_EQ(r.results_time, 1700000000u);
+        EXPECT_EQ(r.module[0].type, 1u);
+        EXPECT_EQ(r.read_progress, VQXS_ZT684_MANUAL_READ);
     }
-    vqxs_device_set_var_ops(nullptr);
-    access_request_destroy(&node);
-    access_queue_destroy(&queue);
-    cfg_destroy(&tree);
+    g_standin_fail = 1;
+    EXPECT_NE(poll(), 0);
+    EXPECT_NE(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(record().module[0].type, 1u);
+    standin_put<uint32_t>(0, 4, 1300);
+    ASSERT_EQ(poll(), 0);
+    uint32_t rain = 0;
+    std::memcpy(&rain, record().module[0].field, sizeof rain);
+    EXPECT_EQ(rain, 1300u);
+    g_standin_slots[1].type = 2;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(record().module[1].type, 2u);
 }
 
 } // namespace
