@@ -24,6 +24,18 @@
 
 namespace {
 
+// The stations' and modules' clocks: the server's time, or (running) a clock that moves on 10 s
+// at every reading, as a real station's does between two polls, so that every poll's record
+// differs from the one before.
+bool g_station_bench_clock_running = false;
+uint32_t g_station_bench_clock = 1700000000;
+
+uint32_t station_bench_clock() {
+    if (!g_station_bench_clock_running) return sys_time_now();
+    g_station_bench_clock += 10;
+    return g_station_bench_clock;
+}
+
 int station_bench_684_call(void *, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT684_REQ_INFO: {
@@ -41,7 +53,7 @@ int station_bench_684_call(void *, dev_driver_request_t *r) {
         *s = {};
         s->level = 31;
         std::strcpy(s->station_id, "STAC1");
-        s->station_time = sys_time_now();
+        s->station_time = station_bench_clock();
         return 0;
     }
     case ZT684_REQ_GET_SETTINGS:
@@ -83,7 +95,7 @@ int station_bench_428_call(void *, dev_driver_request_t *r) {
     case ZT428_REQ_SET_TIME:
         return 0;
     case ZT428_REQ_GET_TIME:
-        *static_cast<uint32_t *>(r->param2) = sys_time_now();
+        *static_cast<uint32_t *>(r->param2) = station_bench_clock();
         return 0;
     case ZT428_REQ_GET_DATA: {
         auto *slots = static_cast<zt428_slot_t *>(r->param2);
@@ -106,7 +118,9 @@ const dev_driver_t k_station_bench_684 = {.open = vqx_bench::class_poll_open,
 const dev_driver_t k_station_bench_428 = {.open = vqx_bench::class_poll_open,
                                           .call = station_bench_428_call};
 
-void station_bench_run(benchmark::State &state, bool bare, bool publish = true) {
+void station_bench_run(benchmark::State &state, bool bare, bool publish = true,
+                       bool clock_running = false) {
+    g_station_bench_clock_running = clock_running;
     vqx_bench::class_poll_site site(bare, [](int n) {
         return n % 2 == 0
                    ? vqx_bench::class_poll_member{
@@ -117,6 +131,7 @@ void station_bench_run(benchmark::State &state, bool bare, bool publish = true) 
                          "ZT428", {}};
     });
     vqx_bench::class_poll_run(state, site, publish);
+    g_station_bench_clock_running = false;
 }
 
 void BM_StationPoll1000_Classes(benchmark::State &state) { station_bench_run(state, false); }
@@ -128,6 +143,13 @@ void BM_StationPoll1000_ClassesNoVars(benchmark::State &state) {
     station_bench_run(state, false, false);
 }
 BENCHMARK(BM_StationPoll1000_ClassesNoVars)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same polls with the devices' clocks moving on between polls, as they do on a line: each
+// record differs from the one shown before and is shown (encoded) again.
+void BM_StationPoll1000_ClassesClockRunning(benchmark::State &state) {
+    station_bench_run(state, false, true, true);
+}
+BENCHMARK(BM_StationPoll1000_ClassesClockRunning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StationPoll1000_Bare(benchmark::State &state) { station_bench_run(state, true); }
 BENCHMARK(BM_StationPoll1000_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
