@@ -25,7 +25,6 @@
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"
-#include "devices/device_class.h"
 #include "records/device_records.h"
 #include "records/zt684_record.h"
 #include "support_class_calls.h"
@@ -549,12 +548,6 @@ int standin_call(void *, dev_driver_request_t *r) {
 }
 int standin_open(void *, const dev_driver_open_t *) { return 0; }
 const dev_driver_t k_standin_driver = {.open = standin_open, .call = standin_call};
-int standin_query(vqxs_device_t *device, int32_t code, void *arg) {
-    const int rc = zt684_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &k_standin_driver;
-    return rc;
-}
 
 // A variables table that keeps each variable where the class's slot points, as the engine's
 // does: a slot that still points at a variable must be handed in with that variable's path.
@@ -603,14 +596,10 @@ class Zt684Standin : public ::testing::Test {
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         vqxs_device_set_var_ops(&k_standin_ops);
-        device_ = std::make_unique<vqxs::device>(standin_query, 1, nullptr, nullptr, nullptr, "St",
-                                                 "ZT684");
-        vqxs_device_attach_t attach{};
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{"ZT684", &tree_, "device/1", nullptr, ""};
-        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+        device_ = std::make_unique<vqxs::device>(
+            vqx_test::class_on_driver<zt684_device_query, &k_standin_driver>, 1, nullptr, nullptr,
+            nullptr, "St", "ZT684");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT684", &tree_, ""), 0);
     }
     void TearDown() override {
         device_->query(VQXS_QUERY_STOP, nullptr);
@@ -621,13 +610,8 @@ class Zt684Standin : public ::testing::Test {
         access_queue_destroy(&queue_);
         cfg_destroy(&tree_);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
+    vqx_test::device_wiring wiring() { return {nullptr, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     void cycle() {
         ASSERT_EQ(poll(), 0);
         ASSERT_EQ(device_->update_vars(nullptr), 0);
