@@ -27,17 +27,24 @@ int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {
     return vqxs_device_comm_error(device, rc);
 }
 
-bool ztmod_class_auto_sync_clock(vqxs_device_t *device) {
-    if (device == nullptr) return false;
-    vqxs_device_lock(device);
-    int8_t own = device->auto_sync_clock;
-    vqxs_device_unlock(device);
+namespace {
+// The device's own setting when it has one (not -1), else the site's.
+bool ztmod_auto_sync_clock_of(vqxs_device_t *device, int8_t own) {
     if (own != -1) return own != 0;
     if (device->config == nullptr) return false;
     const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
     const bool on = s != nullptr && s->auto_sync_clock != 0;
     vqxs_config_unlock_paths(device->config);
     return on;
+}
+} // namespace
+
+bool ztmod_class_auto_sync_clock(vqxs_device_t *device) {
+    if (device == nullptr) return false;
+    vqxs_device_lock(device);
+    int8_t own = device->auto_sync_clock;
+    vqxs_device_unlock(device);
+    return ztmod_auto_sync_clock_of(device, own);
 }
 
 int ztmod_class_clock_check(vqxs_device_t *device, uint32_t module_time, uint32_t max_diff,
@@ -303,6 +310,17 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request,
     return rc;
 }
 
+namespace {
+// The value of an input that is not a K480 sensor, by its kind.
+int32_t ztmod_input_raw(const zt432_input_t &in) {
+    switch (in.kind) {
+    case 6: case 7: return in.value8;
+    case 8: return int32_t(in.value32);
+    default: return in.value16;
+    }
+}
+} // namespace
+
 int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
                              int room) {
     int n = 0;
@@ -315,13 +333,7 @@ int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value
             n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
             continue;
         }
-        int32_t value;
-        switch (in.kind) {
-        case 6: case 7: value = in.value8; break;
-        case 8: value = int32_t(in.value32); break;
-        default: value = in.value16; break;
-        }
-        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+        ztmod_class_raw_value(ztmod_input_raw(in), true, name, description, &out[n++]);
     }
     return n;
 }
@@ -360,8 +372,128 @@ void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, i
     s->valid = 1;
     s->identified = 1;
     std::memcpy(s->values, values, sizeof(ztmod_value_t) * size_t(count));
+    // Texts made elsewhere: the in-place writer makes its own again.
+    std::memset(s->shapes, 0, sizeof(uint64_t) * size_t(count));
     s->count = count;
     vqxs_device_unlock(device);
+}
+
+ztmod_class_poll_start_t ztmod_class_poll_start(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    const ztmod_class_poll_start_t start{ztmod_state(device)->identified != 0,
+                                         device->auto_sync_clock};
+    vqxs_device_unlock(device);
+    return start;
+}
+
+bool ztmod_class_poll_clock_sync(vqxs_device_t *device, const ztmod_class_poll_start_t &start) {
+    return ztmod_auto_sync_clock_of(device, start.auto_sync_clock);
+}
+
+// ---- values written in place ----
+
+namespace {
+
+// A slot's shape: what its texts are made of. Never 0, which stands for none.
+enum : uint64_t { ztmod_shape_k480 = 1, ztmod_shape_scaled = 2, ztmod_shape_raw = 3 };
+uint64_t ztmod_shape(uint64_t kind, int input, uint32_t channel) {
+    if (input < 1 || input > 0xFFFF) return 0; // made every time
+    return kind << 56 | uint64_t(input) << 32 | channel;
+}
+uint32_t ztmod_channel_shape(const k480_channel_t &ch) {
+    return uint32_t(ch.quantity) << 16 | uint32_t(ch.decimals) << 8 | ch.unit;
+}
+
+} // namespace
+
+ztmod_value_t *ztmod_class_values_t::slot(uint64_t shape, bool *same) {
+    if (count_ >= ZTMOD_CLASS_VALUES_MAX) return nullptr;
+    const int i = count_++;
+    *same = shape != 0 && state_->shapes[i] == shape;
+    if (!*same) {
+        state_->values[i] = {};
+        state_->shapes[i] = shape;
+    }
+    return &state_->values[i];
+}
+
+void ztmod_class_values_t::k480(int input, const k480_data_t &reading) {
+    k480_description_t desc{};
+    k480_describe(&desc, &reading, false);
+    for (int c = 0; c < desc.count; ++c) {
+        const k480_channel_t &ch = desc.channels[c];
+        bool same = false;
+        ztmod_value_t *v = slot(ztmod_shape(ztmod_shape_k480, input, ztmod_channel_shape(ch)), &same);
+        if (v == nullptr) return;
+        if (!same) {
+            char name[16], description[24];
+            ztmod_class_input_texts(input, name, description);
+            const ztmod_channel_texts &texts = ztmod_channel_var(ch);
+            std::memcpy(v->info, texts.info, sizeof v->info);
+            v->quantity = texts.quantity;
+            size_t len = 0;
+            ztmod_append(v->name, &len, name);
+            ztmod_append(v->name, &len, "_");
+            ztmod_append(v->name, &len, texts.base);
+            ztmod_text(v->description, description);
+        }
+        v->valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
+        vqx::put_le32(v->cell, v->valid ? uint32_t(ch.value) : 0x80000000u);
+    }
+}
+
+void ztmod_class_values_t::scaled(int input, int32_t value, bool valid, uint8_t decimals,
+                                  uint8_t unit, uint16_t quantity) {
+    k480_channel_t channel{};
+    channel.state = K480_STATE_VALID;
+    channel.value = value;
+    channel.decimals = decimals;
+    channel.unit = unit;
+    channel.quantity = quantity;
+    bool same = false;
+    ztmod_value_t *v =
+        slot(ztmod_shape(ztmod_shape_scaled, input, ztmod_channel_shape(channel)), &same);
+    if (v == nullptr) return;
+    if (!same) {
+        char name[16], description[24];
+        ztmod_class_input_texts(input, name, description);
+        ztmod_class_scaled_value(value, valid, decimals, unit, quantity, name, description, v);
+        return;
+    }
+    v->valid = valid;
+    vqx::put_le32(v->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+void ztmod_class_values_t::raw(int input, int32_t value, bool valid) {
+    bool same = false;
+    ztmod_value_t *v = slot(ztmod_shape(ztmod_shape_raw, input, 0), &same);
+    if (v == nullptr) return;
+    if (!same) {
+        char name[16], description[24];
+        ztmod_class_input_texts(input, name, description);
+        ztmod_class_raw_value(value, valid, name, description, v);
+        return;
+    }
+    v->valid = valid;
+    vqx::put_le32(v->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+void ztmod_class_values_t::inputs(const zt432_input_t *inputs, int count) {
+    for (int i = 0; i < count; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        if (in.kind == ZT432_KIND_K480) {
+            k480(i + 1, in.k480);
+            continue;
+        }
+        raw(i + 1, ztmod_input_raw(in), true);
+    }
+}
+
+void ztmod_class_values_t::keep(bool identified) {
+    state_->valid = 1;
+    if (identified) state_->identified = 1;
+    state_->count = count_;
 }
 
 int ztmod_class_poll_done(vqxs_device_t *device, const ztmod_value_t *values, int count,

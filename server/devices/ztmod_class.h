@@ -137,6 +137,37 @@ struct ztmod_class_state_t {
     uint8_t identified;
     int count;
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+    // What the texts of values[i] were made for (ztmod_class_values_t; 0: nothing known).
+    uint64_t shapes[ZTMOD_CLASS_VALUES_MAX];
+};
+
+// The values of a good poll written in place into the kept values, under the device lock: a
+// value whose slot held the same input, kind and channel shape (quantity, decimals, unit) at
+// the last poll keeps its texts and takes only its reading; any other has its texts made, as
+// ztmod_class_k480_values, ztmod_class_scaled_value and ztmod_class_raw_value make them.
+// Values past ZTMOD_CLASS_VALUES_MAX are left out.
+class ztmod_class_values_t {
+  public:
+    explicit ztmod_class_values_t(ztmod_class_state_t *state) : state_(state) {}
+    int count() const { return count_; }
+    // The channels of a K480 reading on input n as "IN<n>_<channel>".
+    void k480(int input, const k480_data_t &reading);
+    // One fixed-point value "IN<n>" of input n (as ztmod_class_scaled_value).
+    void scaled(int input, int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                uint16_t quantity);
+    // One whole-number value "IN<n>" of input n (as ztmod_class_raw_value).
+    void raw(int input, int32_t value, bool valid);
+    // The inputs of a module (as ztmod_class_input_values).
+    void inputs(const zt432_input_t *inputs, int count);
+    // The poll's values are the kept ones: their count and valid; identified when the poll
+    // identified the module.
+    void keep(bool identified);
+
+  private:
+    // The next slot and whether its texts are those of `shape`; nullptr when full.
+    ztmod_value_t *slot(uint64_t shape, bool *same);
+    ztmod_class_state_t *state_;
+    int count_ = 0;
 };
 
 // Whether the module is identified (under the device lock).
@@ -181,6 +212,35 @@ int ztmod_class_poll_done(vqxs_device_t *device, const Data &data, const ztmod_v
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
+// What a poll needs to know before it asks the driver, under one hold of the device lock:
+// whether the module is identified, and the device's own automatic clock synchronisation
+// (-1: the site's, read by ztmod_class_poll_clock_sync outside the lock).
+struct ztmod_class_poll_start_t {
+    bool identified;
+    int8_t auto_sync_clock;
+};
+ztmod_class_poll_start_t ztmod_class_poll_start(vqxs_device_t *device);
+// The automatic clock synchronisation of that start (as ztmod_class_auto_sync_clock).
+bool ztmod_class_poll_clock_sync(vqxs_device_t *device, const ztmod_class_poll_start_t &start);
+// A good poll of such a class that started with `start` and builds its record and values in
+// place: fill(data, values) runs under one hold of the device lock with the record of the last
+// good poll and a writer of the kept values; then the communication time is stamped, the
+// values kept (the module identified when this poll identified it; one forgotten since the
+// start stays forgotten), *read set and the device's status OK with the record.
+template <class Data, class Fill>
+int ztmod_class_poll_in_place(vqxs_device_t *device, const ztmod_class_poll_start_t &start,
+                              bool *read, Fill &&fill) {
+    auto *p = static_cast<ztmod_class_private_t<Data> *>(device->private_data);
+    vqxs_device_lock(device);
+    ztmod_class_values_t values(&p->state);
+    fill(p->data, values);
+    vqxs_device_set_comm_time(device, 0, false);
+    values.keep(!start.identified);
+    vqxs_device_unlock(device);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &p->data);
+}
+
 // The class row's log and publish functions over the kept values (not valid while the last
 // poll failed or the device is not OK).
 int ztmod_class_log(vqxs_device_t *device, uint32_t time);

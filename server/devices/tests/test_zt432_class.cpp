@@ -1360,3 +1360,110 @@ TEST(ZtmodValues, TextsFollowTheChannelShape) {
 }
 
 } // namespace
+
+namespace {
+
+// A module input of a random kind: none, a K480 reading of a random kind and contents, or a
+// raw value of one of the kinds the modules report.
+void ztmod_random_input(zt432_input_t *in, uint32_t (*next)()) {
+    *in = {};
+    switch (next() % 4) {
+    case 0: in->kind = ZT432_KIND_NONE; break;
+    case 1: {
+        in->kind = ZT432_KIND_K480;
+        auto *bytes = reinterpret_cast<uint8_t *>(&in->k480) + sizeof in->k480.kind;
+        for (size_t i = 0; i < sizeof in->k480 - sizeof in->k480.kind; ++i)
+            bytes[i] = uint8_t(next());
+        in->k480.kind = next() % 2 == 0 ? 6 : 2 + next() % 32;
+        break;
+    }
+    default: {
+        const uint8_t kinds[] = {1, 2, 6, 7, 8};
+        in->kind = kinds[next() % 5];
+        in->value8 = uint8_t(next());
+        in->value16 = uint16_t(next());
+        in->value32 = next();
+        break;
+    }
+    }
+}
+
+uint32_t g_ztmod_seed = 12345;
+uint32_t ztmod_next() {
+    g_ztmod_seed = g_ztmod_seed * 1103515245u + 12345u;
+    return g_ztmod_seed >> 8;
+}
+
+} // namespace
+
+// The values a poll writes in place into the kept values equal those made afresh, poll after
+// poll, while inputs change kind, K480 readings change kind and channels, and values and
+// validity change: a slot keeps its texts only while its shape stays. The values past the
+// kept maximum are left out as the stack builders leave them.
+TEST(ZtmodValues, WrittenInPlaceEqualMadeAfresh) {
+    ztmod_class_state_t state{};
+    zt432_input_t inputs[8]{};
+    for (auto &in : inputs) ztmod_random_input(&in, ztmod_next);
+    struct scaled_shape {
+        uint8_t decimals, unit;
+        uint16_t quantity;
+    };
+    const scaled_shape shapes[] = {{0, K480_U_PPM, K480_Q_CO2},
+                                   {1, K480_U_PERCENT, K480_Q_O2},
+                                   {2, K480_U_PERCENT, K480_Q_O2},
+                                   {3, K480_U_V, K480_Q_VOLTAGE}};
+    int shape_of[4] = {0, 1, 2, 3};
+    int full = 0;
+    for (int poll = 0; poll < 400; ++poll) {
+        SCOPED_TRACE(testing::Message() << "poll " << poll);
+        // About one input in four and one scaled value in four change their kind or shape.
+        for (auto &in : inputs) {
+            if (ztmod_next() % 4 == 0) {
+                ztmod_random_input(&in, ztmod_next);
+            } else {
+                in.value16 = uint16_t(ztmod_next());
+                if (in.kind == ZT432_KIND_K480 && in.k480.kind == 6)
+                    in.k480.k6.value1 = uint16_t(ztmod_next() % 1000);
+            }
+        }
+        for (int &s : shape_of)
+            if (ztmod_next() % 4 == 0) s = int(ztmod_next() % 4);
+        // Inputs 9.. carry scaled values; a few polls also add the inputs of a second set,
+        // past the kept maximum.
+        const int sets = ztmod_next() % 8 == 0 ? 16 : 1;
+        ztmod_value_t expected[ZTMOD_CLASS_VALUES_MAX];
+        int n = 0;
+        for (int set = 0; set < sets; ++set)
+            n += ztmod_class_input_values(inputs, 8, expected + n, ZTMOD_CLASS_VALUES_MAX - n);
+        const int32_t value = int32_t(ztmod_next() % 20000) - 10000;
+        const bool valid = ztmod_next() % 3 != 0;
+        for (int i = 0; i < 4 && n < ZTMOD_CLASS_VALUES_MAX; ++i) {
+            const scaled_shape &s = shapes[shape_of[i]];
+            char name[16], description[24];
+            ztmod_class_input_texts(9 + i, name, description);
+            ztmod_class_scaled_value(value + i, valid, s.decimals, s.unit, s.quantity, name,
+                                     description, &expected[n++]);
+        }
+        ztmod_class_values_t values(&state);
+        for (int set = 0; set < sets; ++set) values.inputs(inputs, 8);
+        for (int i = 0; i < 4; ++i) {
+            const scaled_shape &s = shapes[shape_of[i]];
+            values.scaled(9 + i, value + i, valid, s.decimals, s.unit, s.quantity);
+        }
+        values.keep(true);
+        ASSERT_EQ(state.count, n);
+        if (n == ZTMOD_CLASS_VALUES_MAX) ++full;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << "value " << i << " " << expected[i].name);
+            EXPECT_STREQ(state.values[i].name, expected[i].name);
+            EXPECT_STREQ(state.values[i].info, expected[i].info);
+            EXPECT_STREQ(state.values[i].description, expected[i].description);
+            EXPECT_EQ(state.values[i].quantity, expected[i].quantity);
+            EXPECT_EQ(state.values[i].valid, expected[i].valid);
+            ASSERT_EQ(std::memcmp(state.values[i].cell, expected[i].cell, 5), 0);
+        }
+        EXPECT_EQ(state.valid, 1);
+        EXPECT_EQ(state.identified, 1);
+    }
+    EXPECT_GT(full, 0);
+}
