@@ -20,7 +20,8 @@ namespace {
 
 constexpr uint32_t zt436dev_poll_ms = 1000;
 
-using zt436dev_private_t = ztmod_class_private_t<zt436_data_t>;
+// The private record: the skeleton's state; the record is the device's own.
+using zt436dev_private_t = ztmod_class_state_t;
 
 int zt436dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT436_RECORD_VERSION;

@@ -21,7 +21,8 @@ constexpr uint32_t zt826dev_poll_ms = 1000;
 constexpr int16_t zt826dev_no_sensor = -32768;
 constexpr int16_t zt826dev_short_circuit = 32767;
 
-using zt826dev_private_t = ztmod_class_private_t<zt826_data_t>;
+// The private record: the skeleton's state; the record is the device's own.
+using zt826dev_private_t = ztmod_class_state_t;
 
 int zt826dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT826_RECORD_VERSION;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
 #include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
@@ -136,9 +137,9 @@ struct ztmod_class_state_t {
     uint8_t valid;
     uint8_t identified;
     int count;
-    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
     // What the texts of values[i] were made for (ztmod_class_values_t; 0: nothing known).
     uint64_t shapes[ZTMOD_CLASS_VALUES_MAX];
+    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
 };
 
 // The values of a good poll written in place into the kept values, under the device lock: a
@@ -222,23 +223,29 @@ struct ztmod_class_poll_start_t {
 ztmod_class_poll_start_t ztmod_class_poll_start(vqxs_device_t *device);
 // The automatic clock synchronisation of that start (as ztmod_class_auto_sync_clock).
 bool ztmod_class_poll_clock_sync(vqxs_device_t *device, const ztmod_class_poll_start_t &start);
-// A good poll of such a class that started with `start` and builds its record and values in
-// place: fill(data, values) runs under one hold of the device lock with the record of the last
-// good poll and a writer of the kept values; then the communication time is stamped, the
-// values kept (the module identified when this poll identified it; one forgotten since the
-// start stays forgotten), *read set and the device's status OK with the record.
+// A good poll of a class whose private record is the skeleton's state alone, and whose record
+// is the device's current-data record itself (a flat record of sizeof(Data) bytes), built in
+// place by a poll that started with `start`: fill(data, values) runs under one hold of the
+// device lock with the record of the last good poll and a writer of the kept values; then the
+// communication time is stamped, the values kept (the module identified when this poll
+// identified it; one forgotten since the start stays forgotten), *read set and the device's
+// status OK with the record, which is then not copied again.
 template <class Data, class Fill>
 int ztmod_class_poll_in_place(vqxs_device_t *device, const ztmod_class_poll_start_t &start,
                               bool *read, Fill &&fill) {
-    auto *p = static_cast<ztmod_class_private_t<Data> *>(device->private_data);
+    vqxs::device *object = vqxs::device::from_view(device);
+    auto *record = static_cast<Data *>(object->data_record());
+    if (record == nullptr || object->data_size() != sizeof(Data))
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL,
+                              "device <%s>: its class has no record of its size", device->name);
     vqxs_device_lock(device);
-    ztmod_class_values_t values(&p->state);
-    fill(p->data, values);
+    ztmod_class_values_t values(static_cast<ztmod_class_state_t *>(device->private_data));
+    fill(*record, values);
     vqxs_device_set_comm_time(device, 0, false);
     values.keep(!start.identified);
     vqxs_device_unlock(device);
     *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &p->data);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
 }
 
 // The class row's log and publish functions over the kept values (not valid while the last
