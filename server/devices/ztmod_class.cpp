@@ -114,18 +114,6 @@ int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, i
     return vqxs_device_write_log_data(device, ztmod_log_writer, &job, &t, true, nullptr);
 }
 
-int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
-                               const ztmod_value_t *values, int count) {
-    for (int i = 0; i < count; ++i) {
-        const ztmod_value_t &v = values[i];
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, i), v.valid, v.cell,
-                                     v.name, v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, v.quantity, v.info);
-        if (rc != 0) return rc;
-    }
-    return 0;
-}
-
 uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest) {
     if (ident.state != 0 || ident.format == 0) return 1;
     return ident.format < highest ? ident.format : highest;
@@ -342,6 +330,11 @@ namespace {
 ztmod_class_state_t *ztmod_state(vqxs_device_t *device) {
     return static_cast<ztmod_class_state_t *>(device->private_data);
 }
+// A new number for the texts of value i.
+void ztmod_texts_changed(ztmod_class_state_t *s, int i) {
+    if (++s->texts_made == 0) s->texts_made = 1;
+    s->texts[i] = s->texts_made;
+}
 } // namespace
 
 bool ztmod_class_identified(vqxs_device_t *device) {
@@ -371,6 +364,13 @@ void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, i
     ztmod_class_state_t *s = ztmod_state(device);
     s->valid = 1;
     s->identified = 1;
+    for (int i = 0; i < count; ++i) {
+        const ztmod_value_t &was = s->values[i], &now = values[i];
+        if (s->texts[i] == 0 || i >= s->count || was.quantity != now.quantity ||
+            std::strcmp(was.name, now.name) != 0 || std::strcmp(was.info, now.info) != 0 ||
+            std::strcmp(was.description, now.description) != 0)
+            ztmod_texts_changed(s, i);
+    }
     std::memcpy(s->values, values, sizeof(ztmod_value_t) * size_t(count));
     // Texts made elsewhere: the in-place writer makes its own again.
     std::memset(s->shapes, 0, sizeof(uint64_t) * size_t(count));
@@ -409,10 +409,11 @@ uint32_t ztmod_channel_shape(const k480_channel_t &ch) {
 ztmod_value_t *ztmod_class_values_t::slot(uint64_t shape, bool *same) {
     if (count_ >= ZTMOD_CLASS_VALUES_MAX) return nullptr;
     const int i = count_++;
-    *same = shape != 0 && state_->shapes[i] == shape;
+    *same = shape != 0 && state_->shapes[i] == shape && state_->texts[i] != 0;
     if (!*same) {
         state_->values[i] = {};
         state_->shapes[i] = shape;
+        ztmod_texts_changed(state_, i);
     }
     return &state_->values[i];
 }
@@ -527,8 +528,37 @@ int ztmod_class_log(vqxs_device_t *device, uint32_t time) {
 
 int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
-    const int count = ztmod_kept_values(device, values, true);
-    return ztmod_class_publish_values(device, vars, values, count);
+    // Whether value i's texts are those its slot's variable took at the last publication.
+    bool same[ZTMOD_CLASS_VALUES_MAX];
+    vqxs_device_lock(device);
+    ztmod_class_state_t *s = ztmod_state(device);
+    const int count = s->count;
+    std::memcpy(values, s->values, sizeof(ztmod_value_t) * size_t(count));
+    const bool valid = s->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    for (int i = 0; i < count; ++i) {
+        same[i] = s->published[i] == s->texts[i];
+        s->published[i] = s->texts[i]; // taken back below when the publication fails
+    }
+    vqxs_device_unlock(device);
+    int i = 0, rc = 0;
+    for (; i < count && rc == 0; ++i) {
+        const ztmod_value_t &v = values[i];
+        void **slot = vqxs_device_var(device, i);
+        // New texts may name another variable: the slot takes the one of this name (found
+        // or made with them); unchanged ones are not given again.
+        const bool known = same[i] && slot != nullptr && *slot != nullptr;
+        if (!known && slot != nullptr) *slot = nullptr;
+        rc = vqxs_device_add_var(device, vars, slot, valid && v.valid, v.cell, v.name,
+                                 v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                 VQXS_DEVICE_VAR_POSITION_NONE, v.quantity,
+                                 known ? nullptr : v.info);
+    }
+    if (rc != 0) {
+        vqxs_device_lock(device);
+        for (int k = i - 1; k < count; ++k) s->published[k] = 0; // given again next time
+        vqxs_device_unlock(device);
+    }
+    return rc;
 }
 
 int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config) {

@@ -67,9 +67,6 @@ struct ztmod_value_t {
 // The server-side log of `count` values at `time` through the engine's one write path.
 int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, int count,
                            uint32_t time);
-// The values as the device's variables (slot i for value i).
-int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
-                               const ztmod_value_t *values, int count);
 
 // The record format of an identified module: its data format up to `highest` (1 when the module
 // reports none this build knows).
@@ -139,6 +136,11 @@ struct ztmod_class_state_t {
     int count;
     // What the texts of values[i] were made for (ztmod_class_values_t; 0: nothing known).
     uint64_t shapes[ZTMOD_CLASS_VALUES_MAX];
+    // The texts of values[i] by number: a new number whenever they change (0: none yet), and
+    // the number the variable of slot i last took (0: none); the last number given.
+    uint32_t texts[ZTMOD_CLASS_VALUES_MAX];
+    uint32_t published[ZTMOD_CLASS_VALUES_MAX];
+    uint32_t texts_made;
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
 };
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 #include "ztmod/zt420.h"
+#include "ztmod/zt436.h"
 
 namespace {
 
@@ -1466,4 +1468,140 @@ TEST(ZtmodValues, WrittenInPlaceEqualMadeAfresh) {
         EXPECT_EQ(state.identified, 1);
     }
     EXPECT_GT(full, 0);
+}
+
+namespace {
+
+// A variables table as the engine's keeps it, as far as the classes see it: a variable per
+// path, its slot pointing at it, its info replaced when one is given.
+struct ztmod_fake_var {
+    std::string info;
+    int32_t value = 0;
+    bool valid = false;
+    int infos = 0; // how many stores gave an info text
+};
+std::map<std::string, ztmod_fake_var> g_ztmod_vars;
+
+int ztmod_fake_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const char *,
+                   uint16_t, const char *info, const void *value, bool valid) {
+    ztmod_fake_var *v = slot != nullptr ? static_cast<ztmod_fake_var *>(*slot) : nullptr;
+    if (v == nullptr) v = &g_ztmod_vars[path];
+    if (slot != nullptr) *slot = v;
+    if (info != nullptr) v->info = info, ++v->infos;
+    if (v->info.empty()) return VQXS_E_INTERNAL; // made without its info
+    v->valid = valid;
+    if (valid) v->value = int32_t(vqx::get_le32(static_cast<const uint8_t *>(value)));
+    return 0;
+}
+int ztmod_fake_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
+const vqxs_device_var_ops_t k_ztmod_fake_ops = {ztmod_fake_set, nullptr, ztmod_fake_group,
+                                                nullptr};
+
+// The ZT436's driver as a stand-in answering the status it is given.
+zt436_status_t g_ztmod_status{};
+int ztmod_stub_call(void *, dev_driver_request_t *r) {
+    if (r->code == ZT436_REQ_IDENTIFY) {
+        *static_cast<zt436_ident_t *>(r->param2) = {};
+        return 0;
+    }
+    if (r->code == ZT436_REQ_STATUS) {
+        *static_cast<zt436_status_t *>(r->param2) = g_ztmod_status;
+        return 0;
+    }
+    return VQXS_E_NOT_SUPPORTED;
+}
+int ztmod_stub_open(void *, const dev_driver_open_t *) { return 0; }
+const dev_driver_t k_ztmod_stub = {.open = ztmod_stub_open, .call = ztmod_stub_call};
+int ztmod_stub_zt436(vqxs_device_t *device, int32_t code, void *arg) {
+    const int rc = zt436_device_query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &k_ztmod_stub;
+    return rc;
+}
+
+} // namespace
+
+// A module whose inputs change (a sensor of another kind on an input, an input turned off)
+// publishes each value under its own name with its own info: a slot whose value now has
+// another name takes the variable of that name, and the variable of the old name is not
+// given the new value. Unchanged texts are not given again.
+TEST(ZtmodValues, PublishedUnderTheirNames) {
+    g_ztmod_vars.clear();
+    vqxs_device_set_var_ops(&k_ztmod_fake_ops);
+    access_queue_t queue{};
+    access_request_t node{};
+    ASSERT_EQ(access_queue_init(&queue), 0);
+    ASSERT_EQ(access_request_init(&node), 0);
+    cfg_node_t tree;
+    cfg_init(&tree);
+    cfg_add_section(&tree, "device/1");
+    {
+        vqxs::device device(ztmod_stub_zt436, 1, nullptr, nullptr, nullptr, "m", "ZT436");
+        vqxs_device_attach_t attach{};
+        attach.queue = &queue;
+        attach.node = &node;
+        device.attach(&attach);
+        vqxs_device_config_t config{"ZT436", &tree, "device/1", nullptr, ""};
+        ASSERT_EQ(device.query(VQXS_QUERY_CONFIG, &config), 0);
+        auto cycle = [&] {
+            vqxs_device_poll_t p{};
+            p.queue = &queue;
+            p.node = &node;
+            vqxs_device_request_init(&p.request, &device, 0, nullptr, nullptr);
+            ASSERT_EQ(device.query(VQXS_QUERY_POLL, &p), 0);
+            ASSERT_EQ(device.query(VQXS_QUERY_VARS, nullptr), 0);
+        };
+        const k480_data_t sensor = vqx_test::k480_zt652(0x0436, 455, 213);
+        k480_description_t desc{};
+        k480_describe(&desc, &sensor, false);
+        ASSERT_GE(desc.count, 2);
+        char base[12], info[96];
+        uint16_t quantity = 0;
+        k480_device_channel_var(&desc.channels[0], base, sizeof base, info, sizeof info,
+                                &quantity);
+        const std::string first = std::string("m/IN1_") + base;
+
+        // Input 1 a raw value, input 2 the sensor.
+        g_ztmod_status = {};
+        g_ztmod_status.inputs[0].kind = 1;
+        g_ztmod_status.inputs[0].value16 = 300;
+        g_ztmod_status.inputs[1].kind = ZT432_KIND_K480;
+        g_ztmod_status.inputs[1].k480 = sensor;
+        cycle();
+        ASSERT_EQ(g_ztmod_vars.count("m/IN1"), 1u);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 300);
+        const std::string raw_info = g_ztmod_vars["m/IN1"].info;
+        ASSERT_EQ(g_ztmod_vars.count(std::string("m/IN2_") + base), 1u);
+        // Again: the same texts are not given again, the values are.
+        g_ztmod_status.inputs[0].value16 = 301;
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 301);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].infos, 1);
+
+        // The sensor moves to input 1, input 2 is turned off.
+        g_ztmod_status.inputs[0].kind = ZT432_KIND_K480;
+        g_ztmod_status.inputs[0].k480 = sensor;
+        g_ztmod_status.inputs[1] = {};
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 301); // not given the sensor's value
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].info, raw_info);
+        ASSERT_EQ(g_ztmod_vars.count(first), 1u);
+        EXPECT_EQ(g_ztmod_vars[first].info, info);
+        EXPECT_EQ(g_ztmod_vars[first].value, desc.channels[0].value);
+        EXPECT_TRUE(g_ztmod_vars[first].valid);
+        // And back: the slot takes the old variable again, with its own info.
+        g_ztmod_status.inputs[0] = {};
+        g_ztmod_status.inputs[0].kind = 1;
+        g_ztmod_status.inputs[0].value16 = 302;
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 302);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].info, raw_info);
+        EXPECT_EQ(g_ztmod_vars[first].value, desc.channels[0].value);
+        device.query(VQXS_QUERY_STOP, nullptr);
+        device.close_driver();
+    }
+    vqxs_device_set_var_ops(nullptr);
+    cfg_destroy(&tree);
+    access_request_destroy(&node);
+    access_queue_destroy(&queue);
 }
