@@ -309,22 +309,6 @@ int32_t ztmod_input_raw(const zt432_input_t &in) {
 }
 } // namespace
 
-int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
-                             int room) {
-    int n = 0;
-    for (int i = 0; i < count && n < room; ++i) {
-        const zt432_input_t &in = inputs[i];
-        if (in.kind == ZT432_KIND_NONE) continue;
-        char name[16], description[24];
-        ztmod_class_input_texts(i + 1, name, description);
-        if (in.kind == ZT432_KIND_K480) {
-            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
-            continue;
-        }
-        ztmod_class_raw_value(ztmod_input_raw(in), true, name, description, &out[n++]);
-    }
-    return n;
-}
 
 namespace {
 ztmod_class_state_t *ztmod_state(vqxs_device_t *device) {

@@ -119,10 +119,6 @@ constexpr vqxs_device_command_entry_t ztmod_class_firmware_row(int32_t function)
             "Ładowanie programu", 0};
 }
 
-// The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
-// "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
-int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
-                             int room);
 
 // ---- the poll state every module class keeps ----
 //
@@ -160,7 +156,8 @@ class ztmod_class_values_t {
                 uint16_t quantity);
     // One whole-number value "IN<n>" of input n (as ztmod_class_raw_value).
     void raw(int input, int32_t value, bool valid);
-    // The inputs of a module (as ztmod_class_input_values).
+    // The inputs of a module (kinds as the ZT432's): a K480 input's channels, another
+    // input's raw value.
     void inputs(const zt432_input_t *inputs, int count);
     // The poll's values are the kept ones: their count and valid; identified when the poll
     // identified the module.

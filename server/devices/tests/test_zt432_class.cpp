@@ -1390,6 +1390,27 @@ void ztmod_random_input(zt432_input_t *in, uint32_t (*next)()) {
     }
 }
 
+// The values of module inputs as a class would build them on the stack: a K480 input's
+// channels "IN<n>_<channel>", another input's raw value "IN<n>" by its kind.
+int ztmod_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out, int room) {
+    int n = 0;
+    for (int i = 0; i < count && n < room; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        char name[16], description[24];
+        ztmod_class_input_texts(i + 1, name, description);
+        if (in.kind == ZT432_KIND_K480) {
+            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
+            continue;
+        }
+        const int32_t value = in.kind == 6 || in.kind == 7 ? int32_t(in.value8)
+                              : in.kind == 8               ? int32_t(in.value32)
+                                                           : int32_t(in.value16);
+        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+    }
+    return n;
+}
+
 uint32_t g_ztmod_seed = 12345;
 uint32_t ztmod_next() {
     g_ztmod_seed = g_ztmod_seed * 1103515245u + 12345u;
@@ -1436,7 +1457,7 @@ TEST(ZtmodValues, WrittenInPlaceEqualMadeAfresh) {
         ztmod_value_t expected[ZTMOD_CLASS_VALUES_MAX];
         int n = 0;
         for (int set = 0; set < sets; ++set)
-            n += ztmod_class_input_values(inputs, 8, expected + n, ZTMOD_CLASS_VALUES_MAX - n);
+            n += ztmod_input_values(inputs, 8, expected + n, ZTMOD_CLASS_VALUES_MAX - n);
         const int32_t value = int32_t(ztmod_next() % 20000) - 10000;
         const bool valid = ztmod_next() % 3 != 0;
         for (int i = 0; i < 4 && n < ZTMOD_CLASS_VALUES_MAX; ++i) {
