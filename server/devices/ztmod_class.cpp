@@ -234,16 +234,25 @@ int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
     return n;
 }
 
-void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
-                              uint16_t quantity, const char *name, const char *description,
-                              ztmod_value_t *out) {
-    *out = {};
+namespace {
+// The K480 channel whose texts a fixed-point value takes.
+k480_channel_t ztmod_scaled_channel(int32_t value, uint8_t decimals, uint8_t unit,
+                                    uint16_t quantity) {
     k480_channel_t channel{};
     channel.state = K480_STATE_VALID;
     channel.value = value;
     channel.decimals = decimals;
     channel.unit = unit;
     channel.quantity = quantity;
+    return channel;
+}
+} // namespace
+
+void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                              uint16_t quantity, const char *name, const char *description,
+                              ztmod_value_t *out) {
+    *out = {};
+    const k480_channel_t channel = ztmod_scaled_channel(value, decimals, unit, quantity);
     const ztmod_channel_texts &texts = ztmod_channel_var(channel);
     std::memcpy(out->info, texts.info, sizeof out->info);
     out->quantity = texts.quantity;
@@ -429,12 +438,7 @@ void ztmod_class_values_t::k480(int input, const k480_data_t &reading) {
 
 void ztmod_class_values_t::scaled(int input, int32_t value, bool valid, uint8_t decimals,
                                   uint8_t unit, uint16_t quantity) {
-    k480_channel_t channel{};
-    channel.state = K480_STATE_VALID;
-    channel.value = value;
-    channel.decimals = decimals;
-    channel.unit = unit;
-    channel.quantity = quantity;
+    const k480_channel_t channel = ztmod_scaled_channel(value, decimals, unit, quantity);
     bool same = false;
     ztmod_value_t *v =
         slot(ztmod_shape(ztmod_shape_scaled, input, ztmod_channel_shape(channel)), &same);
