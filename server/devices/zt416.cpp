@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t zt416dev_poll_ms = 1000;
-constexpr int zt416dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
 struct zt416dev_private_t {
     ztmod_class_state_t state; // first: the skeleton's
@@ -41,19 +40,14 @@ int zt416dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
 int32_t zt416dev_event(int bit) { return bit; }
 int32_t zt416dev_param(int) { return 0; }
 
-int zt416dev_values(const zt416_data_t &d, ztmod_value_t *out) {
-    int n = 0;
-    for (int i = 0; i < ZT416_INPUTS && n < zt416dev_max_values; ++i) {
+void zt416dev_values(const zt416_data_t &d, ztmod_class_values_t &values) {
+    for (int i = 0; i < ZT416_INPUTS; ++i) {
         const zt416_record_input_t &in = d.input[i];
-        char name[16], description[24];
-        ztmod_class_input_texts(i + 1, name, description);
         if (in.is_binary)
-            ztmod_class_raw_value(in.state, true, name, description, &out[n++]);
+            values.raw(i + 1, in.state, true);
         else if (in.reading.kind > K480_KIND_UNKNOWN)
-            n += ztmod_class_k480_values(in.reading, name, description, out + n,
-                                         zt416dev_max_values - n);
+            values.k480(i + 1, in.reading);
     }
-    return n;
 }
 
 int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
@@ -98,16 +92,20 @@ int zt416dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
     data.buzzer_state = modes.mode[0];
     data.relay_state = modes.mode[1];
-    ztmod_value_t values[zt416dev_max_values];
-    const int count = zt416dev_values(data, values);
+    // The record and the values (in place) kept under one hold of the lock.
     vqxs_device_lock(device);
     p->data = data;
     p->seen = seen;
     device->serial = data.serial;
+    ztmod_class_values_t values(&p->state);
+    zt416dev_values(data, values);
+    vqxs_device_set_comm_time(device, 0, false);
+    values.keep(true);
     vqxs_device_unlock(device);
     ztmod_class_alarm_events(device, &p->missing, missing, ZT416_INPUTS, zt416dev_event,
                              zt416dev_param);
-    return ztmod_class_poll_done(device, values, count, &data, read);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
 
 int zt416dev_get_mode(vqxs_device_t *device, zt416_alarm_mode_t &out,

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr uint32_t zt420dev_poll_ms = 1000;
-constexpr int zt420dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
 // The skeleton's private record with the inputs that had a sensor and the missing-sensor
 // events raised (under the device lock).
@@ -44,19 +43,14 @@ int zt420dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return ztmod_class_open(device, config);
 }
 
-int zt420dev_values(const zt420_data_t &d, ztmod_value_t *out) {
-    int n = 0;
-    for (int i = 0; i < VQXC_ZT420_INPUTS && n < zt420dev_max_values; ++i) {
+void zt420dev_values(const zt420_data_t &d, ztmod_class_values_t &values) {
+    for (int i = 0; i < VQXC_ZT420_INPUTS; ++i) {
         const zt420_record_input_t &in = d.input[i];
-        char name[16], description[24];
-        ztmod_class_input_texts(i + 1, name, description);
         if (in.is_binary)
-            ztmod_class_raw_value(in.state_filtered, true, name, description, &out[n++]);
+            values.raw(i + 1, in.state_filtered, true);
         else if (in.reading.kind > K480_KIND_UNKNOWN)
-            n += ztmod_class_k480_values(in.reading, name, description, out + n,
-                                         zt420dev_max_values - n);
+            values.k480(i + 1, in.reading);
     }
-    return n;
 }
 
 // The identification into the record head: the version bytes (also the compatible ones), the serial word and the fault
@@ -131,16 +125,21 @@ int zt420dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
     data.log_auto = 0; // the memory is read by hand
     data.log_position = VQXC_ZT420_NO_LOG_POSITION;
-    ztmod_value_t values[zt420dev_max_values];
-    const int count = zt420dev_values(data, values);
     auto *p = static_cast<zt420dev_private_t *>(device->private_data);
+    // The record and the values (in place) kept under one hold of the lock.
     vqxs_device_lock(device);
     device->serial = data.serial;
     const uint32_t missing = ztmod_class_missing_sensors(&p->seen, present, ZT420_INPUTS);
+    p->data = data;
+    ztmod_class_values_t values(&p->state);
+    zt420dev_values(data, values);
+    vqxs_device_set_comm_time(device, 0, false);
+    values.keep(true);
     vqxs_device_unlock(device);
     ztmod_class_alarm_events(device, &p->missing, missing, ZT420_INPUTS, zt420dev_event,
                              zt420dev_param);
-    return ztmod_class_poll_done(device, data, values, count, read);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
 
 // The module's alarm tables as the client's alarm record: threshold A the low and B the high

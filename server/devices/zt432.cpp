@@ -24,7 +24,6 @@
 namespace {
 
 constexpr uint32_t zt432dev_poll_ms = 1000;
-constexpr int zt432dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 constexpr uint16_t zt432dev_no_progress = 0xFFFF;
 constexpr int zt432dev_alarm_bits = 16;
 
@@ -158,14 +157,14 @@ int zt432dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     data.head.log_auto = 0; // the memory is read by hand (functions of the client)
     data.head.log_read_progress = zt432dev_no_progress;
 
-    ztmod_value_t values[zt432dev_max_values];
-    const int count =
-        ztmod_class_input_values(data.inputs, ZT432_INPUTS, values, zt432dev_max_values);
     {
+        // The record and the values kept under one hold of the lock, the values in place.
         zt432dev_lock lock(device);
         p->data = data;
+        ztmod_class_values_t values(&p->state);
+        values.inputs(data.inputs, ZT432_INPUTS);
+        values.keep(true);
     }
-    ztmod_class_poll_kept(device, values, count);
     if (data.head.fw_state == VQXC_ZT432_STATE_OK) {
         bool set = false;
         rc = ztmod_class_clock_check(device, data.device_time, clock_diff, zt432dev_set_clock,

@@ -2,7 +2,6 @@
 #include "devices/zt434.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "base/status.h"
@@ -51,15 +50,19 @@ void zt434dev_fill(zt434_data_t *d, const zt434_status_t &s) {
 
 int zt434dev_values(const zt434_data_t &d, ztmod_value_t *out) {
     int n = 0;
+    // The inputs' texts, the same at every poll.
+    static const char *const names[] = {"T1", "T2", "T3", "T4"};
+    static const char *const descriptions[] = {"Temperatura 1", "Temperatura 2",
+                                               "Temperatura 3", "Temperatura 4"};
+    static_assert(sizeof names / sizeof names[0] == ZT434_INPUTS, "a name for every input");
+    static const char info[] = "s9.1|°C|8888888.8|1|4|80000001|7fffffff|80000000|80000000|7";
+    static_assert(sizeof info <= sizeof out[0].info, "the info fits");
     for (int i = 0; i < ZT434_INPUTS; ++i) {
-        char name[8], description[24];
-        std::snprintf(name, sizeof name, "T%d", i + 1);
-        std::snprintf(description, sizeof description, "Temperatura %d", i + 1);
         const int16_t t = d.temperature[i];
-        ztmod_class_raw_value(t, t != VQXC_ZT434_NO_SENSOR && t != VQXC_ZT434_SHORT_CIRCUIT, name,
-                              description, &out[n]);
-        std::snprintf(out[n].info, sizeof out[n].info,
-                      "s9.1|°C|8888888.8|1|4|80000001|7fffffff|80000000|80000000|7");
+        ztmod_class_raw_value(t, t != VQXC_ZT434_NO_SENSOR && t != VQXC_ZT434_SHORT_CIRCUIT,
+                              names[i], descriptions[i], &out[n]);
+        std::memset(out[n].info, 0, sizeof out[n].info);
+        std::memcpy(out[n].info, info, sizeof info);
         ++n;
     }
     if (d.k480_input.kind > K480_KIND_UNKNOWN)

@@ -19,9 +19,9 @@
 namespace {
 
 constexpr uint32_t zt436dev_poll_ms = 1000;
-constexpr int zt436dev_max_values = ZTMOD_CLASS_VALUES_MAX;
 
-using zt436dev_private_t = ztmod_class_private_t<zt436_data_t>;
+// The private record: the skeleton's state; the record is the device's own.
+using zt436dev_private_t = ztmod_class_state_t;
 
 int zt436dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT436_RECORD_VERSION;
@@ -73,25 +73,24 @@ void zt436dev_fill(zt436_data_t *d, const zt436_status_t &s) {
 
 int zt436dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt436dev_poll_ms;
-    bool identified = false;
-    zt436_data_t data = ztmod_class_data<zt436_data_t>(device, &identified);
+    const ztmod_class_poll_start_t start = ztmod_class_poll_start(device);
+    zt436_ident_t ident{};
     int rc = 0;
-    if (!identified) {
-        zt436_ident_t ident{};
+    if (!start.identified)
         rc = vqxs_device_call_on<zt436_identify_request>(device, poll->request, &ident);
-        if (rc == 0) zt436dev_ident(ident, &data);
-    }
     zt436_status_t status{};
     if (rc == 0) rc = vqxs_device_call_on<zt436_status_request>(device, poll->request, &status);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
-    zt436dev_fill(&data, status);
-    data.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
-    data.log_auto = 0; // the memory is read by hand
-    data.log_read_progress = 0xFFFF;
-    ztmod_value_t values[zt436dev_max_values];
-    const int count =
-        ztmod_class_input_values(data.inputs, ZT436_INPUTS, values, zt436dev_max_values);
-    return ztmod_class_poll_done(device, data, values, count, read);
+    const uint8_t clock_sync = ztmod_class_poll_clock_sync(device, start) ? 1 : 0;
+    return ztmod_class_poll_in_place<zt436_data_t>(
+        device, start, read, [&](zt436_data_t &data, ztmod_class_values_t &values) {
+            if (!start.identified) zt436dev_ident(ident, &data);
+            zt436dev_fill(&data, status);
+            data.clock_sync = clock_sync;
+            data.log_auto = 0; // the memory is read by hand
+            data.log_read_progress = 0xFFFF;
+            values.inputs(data.inputs, ZT436_INPUTS);
+        });
 }
 
 int zt436dev_configure(vqxs_device_t *device, const zt436_config_write_t &in, uint8_t &out,

@@ -21,7 +21,8 @@ constexpr uint32_t zt826dev_poll_ms = 1000;
 constexpr int16_t zt826dev_no_sensor = -32768;
 constexpr int16_t zt826dev_short_circuit = 32767;
 
-using zt826dev_private_t = ztmod_class_private_t<zt826_data_t>;
+// The private record: the skeleton's state; the record is the device's own.
+using zt826dev_private_t = ztmod_class_state_t;
 
 int zt826dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_ZT826_RECORD_VERSION;
@@ -77,53 +78,37 @@ void zt826dev_fill(zt826_data_t *d, const zt826_status_t &s, const zt826_channel
 }
 
 // The inputs as values.
-int zt826dev_values(const zt826_data_t &d, ztmod_value_t *out, int room) {
-    int n = 0;
-    for (int i = 0; i < VQXC_ZT826_INPUTS && n < room; ++i) {
+void zt826dev_values(const zt826_data_t &d, ztmod_class_values_t &values) {
+    for (int i = 0; i < VQXC_ZT826_INPUTS; ++i) {
         const zt826_input_t &in = d.inputs[i];
         if (in.kind == 0) continue;
-        char name[16], description[24];
-        ztmod_class_input_texts(i + 1, name, description);
         if (in.kind == 5) {
-            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
+            values.k480(i + 1, in.k480);
             continue;
         }
         const int16_t v = in.level.value;
         const bool valid = v != zt826dev_no_sensor && (in.kind != 3 || v != zt826dev_short_circuit);
         switch (in.kind) {
-        case 1:
-            ztmod_class_scaled_value(v, valid, 0, K480_U_PPM, K480_Q_CO2, name, description,
-                                     &out[n++]);
-            break;
+        case 1: values.scaled(i + 1, v, valid, 0, K480_U_PPM, K480_Q_CO2); break;
         case 2:
-            ztmod_class_scaled_value(v, valid, in.level.o2_hundredths != 0 ? 2 : 1,
-                                     K480_U_PERCENT, K480_Q_O2, name, description, &out[n++]);
+            values.scaled(i + 1, v, valid, in.level.o2_hundredths != 0 ? 2 : 1, K480_U_PERCENT,
+                          K480_Q_O2);
             break;
-        case 3:
-            ztmod_class_scaled_value(v, valid, 1, K480_U_CELSIUS, K480_Q_TEMPERATURE, name,
-                                     description, &out[n++]);
-            break;
-        default:
-            ztmod_class_scaled_value(v, valid, 3, K480_U_V, K480_Q_VOLTAGE, name, description,
-                                     &out[n++]);
-            break;
+        case 3: values.scaled(i + 1, v, valid, 1, K480_U_CELSIUS, K480_Q_TEMPERATURE); break;
+        default: values.scaled(i + 1, v, valid, 3, K480_U_V, K480_Q_VOLTAGE); break;
         }
     }
-    return n;
 }
 
 int zt826dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt826dev_poll_ms;
     // The identification is asked at open and after a failure; between them the record keeps
     // the last one.
-    bool identified = false;
-    zt826_data_t d = ztmod_class_data<zt826_data_t>(device, &identified);
+    const ztmod_class_poll_start_t start = ztmod_class_poll_start(device);
+    module_identity_t id{};
     int rc = 0;
-    if (!identified) {
-        module_identity_t id{};
+    if (!start.identified)
         rc = vqxs_device_call_on<zt826_identity_request>(device, poll->request, &id);
-        if (rc == 0) zt826dev_identity(&d, id);
-    }
     zt826_status_t status{};
     zt826_channels_t channels{};
     if (rc == 0) rc = vqxs_device_call_on<zt826_status_request>(device, poll->request, &status);
@@ -131,16 +116,17 @@ int zt826dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     if (rc == 0 && status.target != 0)
         rc = vqxs_device_call_on<zt826_channels_request>(device, poll->request, &channels);
     if (rc != 0) return ztmod_class_poll_lost(device, rc);
-    zt826dev_fill(&d, status, channels);
-    d.clock_sync = ztmod_class_auto_sync_clock(device) ? 1 : 0;
-    d.log_auto = 0;
-    d.log_read_progress = 0xFFFF;
-    vqxs_device_lock(device);
-    device->serial = int32_t(d.serial);
-    vqxs_device_unlock(device);
-    ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
-    const int count = zt826dev_values(d, values, ZTMOD_CLASS_VALUES_MAX);
-    return ztmod_class_poll_done(device, d, values, count, read);
+    const uint8_t clock_sync = ztmod_class_poll_clock_sync(device, start) ? 1 : 0;
+    return ztmod_class_poll_in_place<zt826_data_t>(
+        device, start, read, [&](zt826_data_t &d, ztmod_class_values_t &values) {
+            if (!start.identified) zt826dev_identity(&d, id);
+            zt826dev_fill(&d, status, channels);
+            d.clock_sync = clock_sync;
+            d.log_auto = 0;
+            d.log_read_progress = 0xFFFF;
+            device->serial = int32_t(d.serial);
+            zt826dev_values(d, values);
+        });
 }
 
 // ---- settings ----

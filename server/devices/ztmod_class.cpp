@@ -27,17 +27,24 @@ int ztmod_class_poll_failed(vqxs_device_t *device, int rc) {
     return vqxs_device_comm_error(device, rc);
 }
 
-bool ztmod_class_auto_sync_clock(vqxs_device_t *device) {
-    if (device == nullptr) return false;
-    vqxs_device_lock(device);
-    int8_t own = device->auto_sync_clock;
-    vqxs_device_unlock(device);
+namespace {
+// The device's own setting when it has one (not -1), else the site's.
+bool ztmod_auto_sync_clock_of(vqxs_device_t *device, int8_t own) {
     if (own != -1) return own != 0;
     if (device->config == nullptr) return false;
     const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
     const bool on = s != nullptr && s->auto_sync_clock != 0;
     vqxs_config_unlock_paths(device->config);
     return on;
+}
+} // namespace
+
+bool ztmod_class_auto_sync_clock(vqxs_device_t *device) {
+    if (device == nullptr) return false;
+    vqxs_device_lock(device);
+    int8_t own = device->auto_sync_clock;
+    vqxs_device_unlock(device);
+    return ztmod_auto_sync_clock_of(device, own);
 }
 
 int ztmod_class_clock_check(vqxs_device_t *device, uint32_t module_time, uint32_t max_diff,
@@ -105,18 +112,6 @@ int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, i
     ztmod_log_job job{values, count, time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, ztmod_log_writer, &job, &t, true, nullptr);
-}
-
-int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
-                               const ztmod_value_t *values, int count) {
-    for (int i = 0; i < count; ++i) {
-        const ztmod_value_t &v = values[i];
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, i), v.valid, v.cell,
-                                     v.name, v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                     VQXS_DEVICE_VAR_POSITION_NONE, v.quantity, v.info);
-        if (rc != 0) return rc;
-    }
-    return 0;
 }
 
 uint8_t ztmod_class_record_version(const zt432_ident_t &ident, uint8_t highest) {
@@ -239,16 +234,25 @@ int ztmod_class_k480_values(const k480_data_t &reading, const char *prefix,
     return n;
 }
 
-void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
-                              uint16_t quantity, const char *name, const char *description,
-                              ztmod_value_t *out) {
-    *out = {};
+namespace {
+// The K480 channel whose texts a fixed-point value takes.
+k480_channel_t ztmod_scaled_channel(int32_t value, uint8_t decimals, uint8_t unit,
+                                    uint16_t quantity) {
     k480_channel_t channel{};
     channel.state = K480_STATE_VALID;
     channel.value = value;
     channel.decimals = decimals;
     channel.unit = unit;
     channel.quantity = quantity;
+    return channel;
+}
+} // namespace
+
+void ztmod_class_scaled_value(int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                              uint16_t quantity, const char *name, const char *description,
+                              ztmod_value_t *out) {
+    *out = {};
+    const k480_channel_t channel = ztmod_scaled_channel(value, decimals, unit, quantity);
     const ztmod_channel_texts &texts = ztmod_channel_var(channel);
     std::memcpy(out->info, texts.info, sizeof out->info);
     out->quantity = texts.quantity;
@@ -303,32 +307,26 @@ int ztmod_class_firmware(vqxs_device_t *device, vqxs_device_request_t *request,
     return rc;
 }
 
-int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
-                             int room) {
-    int n = 0;
-    for (int i = 0; i < count && n < room; ++i) {
-        const zt432_input_t &in = inputs[i];
-        if (in.kind == ZT432_KIND_NONE) continue;
-        char name[16], description[24];
-        ztmod_class_input_texts(i + 1, name, description);
-        if (in.kind == ZT432_KIND_K480) {
-            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
-            continue;
-        }
-        int32_t value;
-        switch (in.kind) {
-        case 6: case 7: value = in.value8; break;
-        case 8: value = int32_t(in.value32); break;
-        default: value = in.value16; break;
-        }
-        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+namespace {
+// The value of an input that is not a K480 sensor, by its kind.
+int32_t ztmod_input_raw(const zt432_input_t &in) {
+    switch (in.kind) {
+    case 6: case 7: return in.value8;
+    case 8: return int32_t(in.value32);
+    default: return in.value16;
     }
-    return n;
 }
+} // namespace
+
 
 namespace {
 ztmod_class_state_t *ztmod_state(vqxs_device_t *device) {
     return static_cast<ztmod_class_state_t *>(device->private_data);
+}
+// A new number for the texts of value i.
+void ztmod_texts_changed(ztmod_class_state_t *s, int i) {
+    if (++s->texts_made == 0) s->texts_made = 1;
+    s->texts[i] = s->texts_made;
 }
 } // namespace
 
@@ -359,9 +357,132 @@ void ztmod_class_poll_kept(vqxs_device_t *device, const ztmod_value_t *values, i
     ztmod_class_state_t *s = ztmod_state(device);
     s->valid = 1;
     s->identified = 1;
+    for (int i = 0; i < count; ++i) {
+        const ztmod_value_t &was = s->values[i], &now = values[i];
+        if (s->texts[i] == 0 || i >= s->count || was.quantity != now.quantity ||
+            std::strcmp(was.name, now.name) != 0 || std::strcmp(was.info, now.info) != 0 ||
+            std::strcmp(was.description, now.description) != 0)
+            ztmod_texts_changed(s, i);
+    }
     std::memcpy(s->values, values, sizeof(ztmod_value_t) * size_t(count));
+    // Texts made elsewhere: the in-place writer makes its own again.
+    std::memset(s->shapes, 0, sizeof(uint64_t) * size_t(count));
     s->count = count;
     vqxs_device_unlock(device);
+}
+
+ztmod_class_poll_start_t ztmod_class_poll_start(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    const ztmod_class_poll_start_t start{ztmod_state(device)->identified != 0,
+                                         device->auto_sync_clock};
+    vqxs_device_unlock(device);
+    return start;
+}
+
+bool ztmod_class_poll_clock_sync(vqxs_device_t *device, const ztmod_class_poll_start_t &start) {
+    return ztmod_auto_sync_clock_of(device, start.auto_sync_clock);
+}
+
+// ---- values written in place ----
+
+namespace {
+
+// A slot's shape: what its texts are made of. Never 0, which stands for none.
+enum : uint64_t { ztmod_shape_k480 = 1, ztmod_shape_scaled = 2, ztmod_shape_raw = 3 };
+uint64_t ztmod_shape(uint64_t kind, int input, uint32_t channel) {
+    if (input < 1 || input > 0xFFFF) return 0; // made every time
+    return kind << 56 | uint64_t(input) << 32 | channel;
+}
+uint32_t ztmod_channel_shape(const k480_channel_t &ch) {
+    return uint32_t(ch.quantity) << 16 | uint32_t(ch.decimals) << 8 | ch.unit;
+}
+
+} // namespace
+
+ztmod_value_t *ztmod_class_values_t::slot(uint64_t shape, bool *same) {
+    if (count_ >= ZTMOD_CLASS_VALUES_MAX) return nullptr;
+    const int i = count_++;
+    *same = shape != 0 && state_->shapes[i] == shape && state_->texts[i] != 0;
+    if (!*same) {
+        state_->values[i] = {};
+        state_->shapes[i] = shape;
+        ztmod_texts_changed(state_, i);
+    }
+    return &state_->values[i];
+}
+
+void ztmod_class_values_t::k480(int input, const k480_data_t &reading) {
+    k480_description_t desc{};
+    k480_describe(&desc, &reading, false);
+    for (int c = 0; c < desc.count; ++c) {
+        const k480_channel_t &ch = desc.channels[c];
+        bool same = false;
+        ztmod_value_t *v = slot(ztmod_shape(ztmod_shape_k480, input, ztmod_channel_shape(ch)), &same);
+        if (v == nullptr) return;
+        if (!same) {
+            char name[16], description[24];
+            ztmod_class_input_texts(input, name, description);
+            const ztmod_channel_texts &texts = ztmod_channel_var(ch);
+            std::memcpy(v->info, texts.info, sizeof v->info);
+            v->quantity = texts.quantity;
+            size_t len = 0;
+            ztmod_append(v->name, &len, name);
+            ztmod_append(v->name, &len, "_");
+            ztmod_append(v->name, &len, texts.base);
+            ztmod_text(v->description, description);
+        }
+        v->valid = ch.state == K480_STATE_VALID && ch.decimals != K480_NO_DECIMALS;
+        vqx::put_le32(v->cell, v->valid ? uint32_t(ch.value) : 0x80000000u);
+    }
+}
+
+void ztmod_class_values_t::scaled(int input, int32_t value, bool valid, uint8_t decimals,
+                                  uint8_t unit, uint16_t quantity) {
+    const k480_channel_t channel = ztmod_scaled_channel(value, decimals, unit, quantity);
+    bool same = false;
+    ztmod_value_t *v =
+        slot(ztmod_shape(ztmod_shape_scaled, input, ztmod_channel_shape(channel)), &same);
+    if (v == nullptr) return;
+    if (!same) {
+        char name[16], description[24];
+        ztmod_class_input_texts(input, name, description);
+        ztmod_class_scaled_value(value, valid, decimals, unit, quantity, name, description, v);
+        return;
+    }
+    v->valid = valid;
+    vqx::put_le32(v->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+void ztmod_class_values_t::raw(int input, int32_t value, bool valid) {
+    bool same = false;
+    ztmod_value_t *v = slot(ztmod_shape(ztmod_shape_raw, input, 0), &same);
+    if (v == nullptr) return;
+    if (!same) {
+        char name[16], description[24];
+        ztmod_class_input_texts(input, name, description);
+        ztmod_class_raw_value(value, valid, name, description, v);
+        return;
+    }
+    v->valid = valid;
+    vqx::put_le32(v->cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+void ztmod_class_values_t::inputs(const zt432_input_t *inputs, int count) {
+    for (int i = 0; i < count; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        if (in.kind == ZT432_KIND_K480) {
+            k480(i + 1, in.k480);
+            continue;
+        }
+        raw(i + 1, ztmod_input_raw(in), true);
+    }
+}
+
+void ztmod_class_values_t::keep(bool identified) {
+    state_->valid = 1;
+    if (identified) state_->identified = 1;
+    state_->count = count_;
 }
 
 int ztmod_class_poll_done(vqxs_device_t *device, const ztmod_value_t *values, int count,
@@ -395,8 +516,37 @@ int ztmod_class_log(vqxs_device_t *device, uint32_t time) {
 
 int ztmod_class_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
-    const int count = ztmod_kept_values(device, values, true);
-    return ztmod_class_publish_values(device, vars, values, count);
+    // Whether value i's texts are those its slot's variable took at the last publication.
+    bool same[ZTMOD_CLASS_VALUES_MAX];
+    vqxs_device_lock(device);
+    ztmod_class_state_t *s = ztmod_state(device);
+    const int count = s->count;
+    std::memcpy(values, s->values, sizeof(ztmod_value_t) * size_t(count));
+    const bool valid = s->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    for (int i = 0; i < count; ++i) {
+        same[i] = s->published[i] == s->texts[i];
+        s->published[i] = s->texts[i]; // taken back below when the publication fails
+    }
+    vqxs_device_unlock(device);
+    int i = 0, rc = 0;
+    for (; i < count && rc == 0; ++i) {
+        const ztmod_value_t &v = values[i];
+        void **slot = vqxs_device_var(device, i);
+        // New texts may name another variable: the slot takes the one of this name (found
+        // or made with them); unchanged ones are not given again.
+        const bool known = same[i] && slot != nullptr && *slot != nullptr;
+        if (!known && slot != nullptr) *slot = nullptr;
+        rc = vqxs_device_add_var(device, vars, slot, valid && v.valid, v.cell, v.name,
+                                 v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                 VQXS_DEVICE_VAR_POSITION_NONE, v.quantity,
+                                 known ? nullptr : v.info);
+    }
+    if (rc != 0) {
+        vqxs_device_lock(device);
+        for (int k = i - 1; k < count; ++k) s->published[k] = 0; // given again next time
+        vqxs_device_unlock(device);
+    }
+    return rc;
 }
 
 int ztmod_class_open(vqxs_device_t *device, vqxs_device_config_t *config) {

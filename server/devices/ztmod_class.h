@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
 #include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_class.h"
@@ -66,9 +67,6 @@ struct ztmod_value_t {
 // The server-side log of `count` values at `time` through the engine's one write path.
 int ztmod_class_log_values(vqxs_device_t *device, const ztmod_value_t *values, int count,
                            uint32_t time);
-// The values as the device's variables (slot i for value i).
-int ztmod_class_publish_values(vqxs_device_t *device, vqxs_vars_t *vars,
-                               const ztmod_value_t *values, int count);
 
 // The record format of an identified module: its data format up to `highest` (1 when the module
 // reports none this build knows).
@@ -121,10 +119,6 @@ constexpr vqxs_device_command_entry_t ztmod_class_firmware_row(int32_t function)
             "Ładowanie programu", 0};
 }
 
-// The values of a module's inputs (kinds as the ZT432's): a K480 input's channels
-// "IN<n>_<channel>", another input's raw value "IN<n>"; their count (at most room).
-int ztmod_class_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out,
-                             int room);
 
 // ---- the poll state every module class keeps ----
 //
@@ -136,7 +130,44 @@ struct ztmod_class_state_t {
     uint8_t valid;
     uint8_t identified;
     int count;
+    // What the texts of values[i] were made for (ztmod_class_values_t; 0: nothing known).
+    uint64_t shapes[ZTMOD_CLASS_VALUES_MAX];
+    // The texts of values[i] by number: a new number whenever they change (0: none yet), and
+    // the number the variable of slot i last took (0: none); the last number given.
+    uint32_t texts[ZTMOD_CLASS_VALUES_MAX];
+    uint32_t published[ZTMOD_CLASS_VALUES_MAX];
+    uint32_t texts_made;
     ztmod_value_t values[ZTMOD_CLASS_VALUES_MAX];
+};
+
+// The values of a good poll written in place into the kept values, under the device lock: a
+// value whose slot held the same input, kind and channel shape (quantity, decimals, unit) at
+// the last poll keeps its texts and takes only its reading; any other has its texts made, as
+// ztmod_class_k480_values, ztmod_class_scaled_value and ztmod_class_raw_value make them.
+// Values past ZTMOD_CLASS_VALUES_MAX are left out.
+class ztmod_class_values_t {
+  public:
+    explicit ztmod_class_values_t(ztmod_class_state_t *state) : state_(state) {}
+    int count() const { return count_; }
+    // The channels of a K480 reading on input n as "IN<n>_<channel>".
+    void k480(int input, const k480_data_t &reading);
+    // One fixed-point value "IN<n>" of input n (as ztmod_class_scaled_value).
+    void scaled(int input, int32_t value, bool valid, uint8_t decimals, uint8_t unit,
+                uint16_t quantity);
+    // One whole-number value "IN<n>" of input n (as ztmod_class_raw_value).
+    void raw(int input, int32_t value, bool valid);
+    // The inputs of a module (kinds as the ZT432's): a K480 input's channels, another
+    // input's raw value.
+    void inputs(const zt432_input_t *inputs, int count);
+    // The poll's values are the kept ones: their count and valid; identified when the poll
+    // identified the module.
+    void keep(bool identified);
+
+  private:
+    // The next slot and whether its texts are those of `shape`; nullptr when full.
+    ztmod_value_t *slot(uint64_t shape, bool *same);
+    ztmod_class_state_t *state_;
+    int count_ = 0;
 };
 
 // Whether the module is identified (under the device lock).
@@ -181,6 +212,41 @@ int ztmod_class_poll_done(vqxs_device_t *device, const Data &data, const ztmod_v
     *read = true;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
+// What a poll needs to know before it asks the driver, under one hold of the device lock:
+// whether the module is identified, and the device's own automatic clock synchronisation
+// (-1: the site's, read by ztmod_class_poll_clock_sync outside the lock).
+struct ztmod_class_poll_start_t {
+    bool identified;
+    int8_t auto_sync_clock;
+};
+ztmod_class_poll_start_t ztmod_class_poll_start(vqxs_device_t *device);
+// The automatic clock synchronisation of that start (as ztmod_class_auto_sync_clock).
+bool ztmod_class_poll_clock_sync(vqxs_device_t *device, const ztmod_class_poll_start_t &start);
+// A good poll of a class whose private record is the skeleton's state alone, and whose record
+// is the device's current-data record itself (a flat record of sizeof(Data) bytes), built in
+// place by a poll that started with `start`: fill(data, values) runs under one hold of the
+// device lock with the record of the last good poll and a writer of the kept values; then the
+// communication time is stamped, the values kept (the module identified when this poll
+// identified it; one forgotten since the start stays forgotten), *read set and the device's
+// status OK with the record, which is then not copied again.
+template <class Data, class Fill>
+int ztmod_class_poll_in_place(vqxs_device_t *device, const ztmod_class_poll_start_t &start,
+                              bool *read, Fill &&fill) {
+    vqxs::device *object = vqxs::device::from_view(device);
+    auto *record = static_cast<Data *>(object->data_record());
+    if (record == nullptr || object->data_size() != sizeof(Data))
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL,
+                              "device <%s>: its class has no record of its size", device->name);
+    vqxs_device_lock(device);
+    ztmod_class_values_t values(static_cast<ztmod_class_state_t *>(device->private_data));
+    fill(*record, values);
+    vqxs_device_set_comm_time(device, 0, false);
+    values.keep(!start.identified);
+    vqxs_device_unlock(device);
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
+}
+
 // The class row's log and publish functions over the kept values (not valid while the last
 // poll failed or the device is not OK).
 int ztmod_class_log(vqxs_device_t *device, uint32_t time);

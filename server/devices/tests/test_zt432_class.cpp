@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@
 #include "support_device_wiring.h"
 #include "zt432_emu.h"
 #include "ztmod/zt420.h"
+#include "ztmod/zt436.h"
 
 namespace {
 
@@ -1360,3 +1362,267 @@ TEST(ZtmodValues, TextsFollowTheChannelShape) {
 }
 
 } // namespace
+
+namespace {
+
+// A module input of a random kind: none, a K480 reading of a random kind and contents, or a
+// raw value of one of the kinds the modules report.
+void ztmod_random_input(zt432_input_t *in, uint32_t (*next)()) {
+    *in = {};
+    switch (next() % 4) {
+    case 0: in->kind = ZT432_KIND_NONE; break;
+    case 1: {
+        in->kind = ZT432_KIND_K480;
+        auto *bytes = reinterpret_cast<uint8_t *>(&in->k480) + sizeof in->k480.kind;
+        for (size_t i = 0; i < sizeof in->k480 - sizeof in->k480.kind; ++i)
+            bytes[i] = uint8_t(next());
+        in->k480.kind = next() % 2 == 0 ? 6 : 2 + next() % 32;
+        break;
+    }
+    default: {
+        const uint8_t kinds[] = {1, 2, 6, 7, 8};
+        in->kind = kinds[next() % 5];
+        in->value8 = uint8_t(next());
+        in->value16 = uint16_t(next());
+        in->value32 = next();
+        break;
+    }
+    }
+}
+
+// The values of module inputs as a class would build them on the stack: a K480 input's
+// channels "IN<n>_<channel>", another input's raw value "IN<n>" by its kind.
+int ztmod_input_values(const zt432_input_t *inputs, int count, ztmod_value_t *out, int room) {
+    int n = 0;
+    for (int i = 0; i < count && n < room; ++i) {
+        const zt432_input_t &in = inputs[i];
+        if (in.kind == ZT432_KIND_NONE) continue;
+        char name[16], description[24];
+        ztmod_class_input_texts(i + 1, name, description);
+        if (in.kind == ZT432_KIND_K480) {
+            n += ztmod_class_k480_values(in.k480, name, description, out + n, room - n);
+            continue;
+        }
+        const int32_t value = in.kind == 6 || in.kind == 7 ? int32_t(in.value8)
+                              : in.kind == 8               ? int32_t(in.value32)
+                                                           : int32_t(in.value16);
+        ztmod_class_raw_value(value, true, name, description, &out[n++]);
+    }
+    return n;
+}
+
+uint32_t g_ztmod_seed = 12345;
+uint32_t ztmod_next() {
+    g_ztmod_seed = g_ztmod_seed * 1103515245u + 12345u;
+    return g_ztmod_seed >> 8;
+}
+
+} // namespace
+
+// The values a poll writes in place into the kept values equal those made afresh, poll after
+// poll, while inputs change kind, K480 readings change kind and channels, and values and
+// validity change: a slot keeps its texts only while its shape stays. The values past the
+// kept maximum are left out as the stack builders leave them.
+TEST(ZtmodValues, WrittenInPlaceEqualMadeAfresh) {
+    ztmod_class_state_t state{};
+    zt432_input_t inputs[8]{};
+    for (auto &in : inputs) ztmod_random_input(&in, ztmod_next);
+    struct scaled_shape {
+        uint8_t decimals, unit;
+        uint16_t quantity;
+    };
+    const scaled_shape shapes[] = {{0, K480_U_PPM, K480_Q_CO2},
+                                   {1, K480_U_PERCENT, K480_Q_O2},
+                                   {2, K480_U_PERCENT, K480_Q_O2},
+                                   {3, K480_U_V, K480_Q_VOLTAGE}};
+    int shape_of[4] = {0, 1, 2, 3};
+    int full = 0;
+    for (int poll = 0; poll < 400; ++poll) {
+        SCOPED_TRACE(testing::Message() << "poll " << poll);
+        // About one input in four and one scaled value in four change their kind or shape.
+        for (auto &in : inputs) {
+            if (ztmod_next() % 4 == 0) {
+                ztmod_random_input(&in, ztmod_next);
+            } else {
+                in.value16 = uint16_t(ztmod_next());
+                if (in.kind == ZT432_KIND_K480 && in.k480.kind == 6)
+                    in.k480.k6.value1 = uint16_t(ztmod_next() % 1000);
+            }
+        }
+        for (int &s : shape_of)
+            if (ztmod_next() % 4 == 0) s = int(ztmod_next() % 4);
+        // Inputs 9.. carry scaled values; a few polls also add the inputs of a second set,
+        // past the kept maximum.
+        const int sets = ztmod_next() % 8 == 0 ? 16 : 1;
+        ztmod_value_t expected[ZTMOD_CLASS_VALUES_MAX];
+        int n = 0;
+        for (int set = 0; set < sets; ++set)
+            n += ztmod_input_values(inputs, 8, expected + n, ZTMOD_CLASS_VALUES_MAX - n);
+        const int32_t value = int32_t(ztmod_next() % 20000) - 10000;
+        const bool valid = ztmod_next() % 3 != 0;
+        for (int i = 0; i < 4 && n < ZTMOD_CLASS_VALUES_MAX; ++i) {
+            const scaled_shape &s = shapes[shape_of[i]];
+            char name[16], description[24];
+            ztmod_class_input_texts(9 + i, name, description);
+            ztmod_class_scaled_value(value + i, valid, s.decimals, s.unit, s.quantity, name,
+                                     description, &expected[n++]);
+        }
+        ztmod_class_values_t values(&state);
+        for (int set = 0; set < sets; ++set) values.inputs(inputs, 8);
+        for (int i = 0; i < 4; ++i) {
+            const scaled_shape &s = shapes[shape_of[i]];
+            values.scaled(9 + i, value + i, valid, s.decimals, s.unit, s.quantity);
+        }
+        values.keep(true);
+        ASSERT_EQ(state.count, n);
+        if (n == ZTMOD_CLASS_VALUES_MAX) ++full;
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << "value " << i << " " << expected[i].name);
+            EXPECT_STREQ(state.values[i].name, expected[i].name);
+            EXPECT_STREQ(state.values[i].info, expected[i].info);
+            EXPECT_STREQ(state.values[i].description, expected[i].description);
+            EXPECT_EQ(state.values[i].quantity, expected[i].quantity);
+            EXPECT_EQ(state.values[i].valid, expected[i].valid);
+            ASSERT_EQ(std::memcmp(state.values[i].cell, expected[i].cell, 5), 0);
+        }
+        EXPECT_EQ(state.valid, 1);
+        EXPECT_EQ(state.identified, 1);
+    }
+    EXPECT_GT(full, 0);
+}
+
+namespace {
+
+// A variables table as the engine's keeps it, as far as the classes see it: a variable per
+// path, its slot pointing at it, its info replaced when one is given.
+struct ztmod_fake_var {
+    std::string info;
+    int32_t value = 0;
+    bool valid = false;
+    int infos = 0; // how many stores gave an info text
+};
+std::map<std::string, ztmod_fake_var> g_ztmod_vars;
+
+int ztmod_fake_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const char *,
+                   uint16_t, const char *info, const void *value, bool valid) {
+    ztmod_fake_var *v = slot != nullptr ? static_cast<ztmod_fake_var *>(*slot) : nullptr;
+    if (v == nullptr) v = &g_ztmod_vars[path];
+    if (slot != nullptr) *slot = v;
+    if (info != nullptr) v->info = info, ++v->infos;
+    if (v->info.empty()) return VQXS_E_INTERNAL; // made without its info
+    v->valid = valid;
+    if (valid) v->value = int32_t(vqx::get_le32(static_cast<const uint8_t *>(value)));
+    return 0;
+}
+int ztmod_fake_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
+const vqxs_device_var_ops_t k_ztmod_fake_ops = {ztmod_fake_set, nullptr, ztmod_fake_group,
+                                                nullptr};
+
+// The ZT436's driver as a stand-in answering the status it is given.
+zt436_status_t g_ztmod_status{};
+int ztmod_stub_call(void *, dev_driver_request_t *r) {
+    if (r->code == ZT436_REQ_IDENTIFY) {
+        *static_cast<zt436_ident_t *>(r->param2) = {};
+        return 0;
+    }
+    if (r->code == ZT436_REQ_STATUS) {
+        *static_cast<zt436_status_t *>(r->param2) = g_ztmod_status;
+        return 0;
+    }
+    return VQXS_E_NOT_SUPPORTED;
+}
+int ztmod_stub_open(void *, const dev_driver_open_t *) { return 0; }
+const dev_driver_t k_ztmod_stub = {.open = ztmod_stub_open, .call = ztmod_stub_call};
+int ztmod_stub_zt436(vqxs_device_t *device, int32_t code, void *arg) {
+    const int rc = zt436_device_query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &k_ztmod_stub;
+    return rc;
+}
+
+} // namespace
+
+// A module whose inputs change (a sensor of another kind on an input, an input turned off)
+// publishes each value under its own name with its own info: a slot whose value now has
+// another name takes the variable of that name, and the variable of the old name is not
+// given the new value. Unchanged texts are not given again.
+TEST(ZtmodValues, PublishedUnderTheirNames) {
+    g_ztmod_vars.clear();
+    vqxs_device_set_var_ops(&k_ztmod_fake_ops);
+    access_queue_t queue{};
+    access_request_t node{};
+    ASSERT_EQ(access_queue_init(&queue), 0);
+    ASSERT_EQ(access_request_init(&node), 0);
+    cfg_node_t tree;
+    cfg_init(&tree);
+    cfg_add_section(&tree, "device/1");
+    {
+        vqxs::device device(ztmod_stub_zt436, 1, nullptr, nullptr, nullptr, "m", "ZT436");
+        vqxs_device_attach_t attach{};
+        attach.queue = &queue;
+        attach.node = &node;
+        device.attach(&attach);
+        vqxs_device_config_t config{"ZT436", &tree, "device/1", nullptr, ""};
+        ASSERT_EQ(device.query(VQXS_QUERY_CONFIG, &config), 0);
+        auto cycle = [&] {
+            vqxs_device_poll_t p{};
+            p.queue = &queue;
+            p.node = &node;
+            vqxs_device_request_init(&p.request, &device, 0, nullptr, nullptr);
+            ASSERT_EQ(device.query(VQXS_QUERY_POLL, &p), 0);
+            ASSERT_EQ(device.query(VQXS_QUERY_VARS, nullptr), 0);
+        };
+        const k480_data_t sensor = vqx_test::k480_zt652(0x0436, 455, 213);
+        k480_description_t desc{};
+        k480_describe(&desc, &sensor, false);
+        ASSERT_GE(desc.count, 2);
+        char base[12], info[96];
+        uint16_t quantity = 0;
+        k480_device_channel_var(&desc.channels[0], base, sizeof base, info, sizeof info,
+                                &quantity);
+        const std::string first = std::string("m/IN1_") + base;
+
+        // Input 1 a raw value, input 2 the sensor.
+        g_ztmod_status = {};
+        g_ztmod_status.inputs[0].kind = 1;
+        g_ztmod_status.inputs[0].value16 = 300;
+        g_ztmod_status.inputs[1].kind = ZT432_KIND_K480;
+        g_ztmod_status.inputs[1].k480 = sensor;
+        cycle();
+        ASSERT_EQ(g_ztmod_vars.count("m/IN1"), 1u);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 300);
+        const std::string raw_info = g_ztmod_vars["m/IN1"].info;
+        ASSERT_EQ(g_ztmod_vars.count(std::string("m/IN2_") + base), 1u);
+        // Again: the same texts are not given again, the values are.
+        g_ztmod_status.inputs[0].value16 = 301;
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 301);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].infos, 1);
+
+        // The sensor moves to input 1, input 2 is turned off.
+        g_ztmod_status.inputs[0].kind = ZT432_KIND_K480;
+        g_ztmod_status.inputs[0].k480 = sensor;
+        g_ztmod_status.inputs[1] = {};
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 301); // not given the sensor's value
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].info, raw_info);
+        ASSERT_EQ(g_ztmod_vars.count(first), 1u);
+        EXPECT_EQ(g_ztmod_vars[first].info, info);
+        EXPECT_EQ(g_ztmod_vars[first].value, desc.channels[0].value);
+        EXPECT_TRUE(g_ztmod_vars[first].valid);
+        // And back: the slot takes the old variable again, with its own info.
+        g_ztmod_status.inputs[0] = {};
+        g_ztmod_status.inputs[0].kind = 1;
+        g_ztmod_status.inputs[0].value16 = 302;
+        cycle();
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].value, 302);
+        EXPECT_EQ(g_ztmod_vars["m/IN1"].info, raw_info);
+        EXPECT_EQ(g_ztmod_vars[first].value, desc.channels[0].value);
+        device.query(VQXS_QUERY_STOP, nullptr);
+        device.close_driver();
+    }
+    vqxs_device_set_var_ops(nullptr);
+    cfg_destroy(&tree);
+    access_request_destroy(&node);
+    access_queue_destroy(&queue);
+}
