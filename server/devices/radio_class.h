@@ -1,7 +1,8 @@
 // The status-check round both radio logger classes (ZT516, ZT529) run from their poll.
 //
 // State has `loggers` (a vector of loggers with `address`, `answered` and `missing`),
-// `next_check` and `check_period_s` (monotonic seconds), all under the device lock. The round
+// `next_check` and `check_period_s` (monotonic seconds), all under the device lock, and
+// `round_work`, a vector of the same kind that only the round uses. The round
 // does nothing before next_check (while the device communicates); else it checks a copy of every
 // logger without the lock (check(logger, &error): false when it did not answer), and when none
 // answered it is the device's communication error. Otherwise the loggers are stored (unless a
@@ -61,12 +62,13 @@ template <int N> struct radio_class_values {
 template <class State, class Check, class Publish, class Raise>
 int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read, Check check,
                       Publish publish, Raise raise) {
-    decltype(st->loggers) work;
+    // The poll thread's copy, kept between rounds so that its room is reused.
+    auto &work = st->round_work;
     {
         vqxs_device_guard lock(device);
         if (st->next_check != 0 && now < st->next_check && device->status == VQXS_DEVICE_STATUS_OK)
             return 0;
-        work = st->loggers;
+        work.assign(st->loggers.begin(), st->loggers.end());
     }
     int error = 0;
     int answered = 0;
@@ -88,7 +90,7 @@ int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read
                     l.missing = !l.answered;
                     events.emplace_back(l.address, l.missing);
                 }
-            st->loggers = std::move(work);
+            st->loggers.swap(work);
         }
         st->next_check = now + st->check_period_s;
     }

@@ -163,6 +163,7 @@ struct zt516dev_logger {
 
 struct zt516dev_state {
     std::vector<zt516dev_logger> loggers; // configured order (device lock for the published)
+    std::vector<zt516dev_logger> round_work; // the status-check round's copy (poll thread)
     vqxc_zt516_data_t published{};        // the list the current-data record points to
     bool published_once = false;          // a status set has had the published record
     uint32_t revision = 0;
@@ -199,6 +200,16 @@ void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
                               const radio_read_all_t &r, uint16_t link_quality,
                               vqxc_zt516_logger_t *out) {
     uint8_t *b = out->bytes;
+    // The derived values depend on the temperature and humidity alone: an entry this function
+    // made of the same two keeps them rather than computing them again.
+    const bool derive = r.temperature_node && status.humidity_sensor && !r.temperature_invalid &&
+                        !r.humidity_invalid;
+    const bool derived_before = b[ZT516_L_HAS_T] != 0 && b[ZT516_L_HAS_RH] != 0 &&
+                                b[ZT516_L_T_ERROR] == 0 && b[ZT516_L_RH_ERROR] == 0 &&
+                                int16_t(vqx::get_le16(b + ZT516_L_T)) == r.temperature &&
+                                vqx::get_le16(b + ZT516_L_RH) == r.humidity;
+    uint8_t derived[12];
+    if (derive && derived_before) std::memcpy(derived, b + ZT516_L_DEW, sizeof derived);
     std::memset(b, 0, sizeof out->bytes);
     vqx::put_le16(b + ZT516_L_STATE, 1);
     vqx::put_le16(b + ZT516_L_ADDRESS, address);
@@ -216,7 +227,9 @@ void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
     vqx::put_le16(b + ZT516_L_RAW_IN, r.analog_raw);
     vqx::put_le32(b + ZT516_L_IN, uint32_t(r.analog_value));
     vqx::put_le16(b + ZT516_L_RH, r.humidity);
-    if (r.temperature_node && humidity && !r.temperature_invalid && !r.humidity_invalid) {
+    if (derive && derived_before) {
+        std::memcpy(b + ZT516_L_DEW, derived, sizeof derived);
+    } else if (derive) {
         int16_t dew = 0;
         int32_t mix = 0, enthalpy = 0;
         radio_derived_values(r.temperature, r.humidity, &dew, &mix, &enthalpy);

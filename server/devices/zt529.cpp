@@ -107,6 +107,7 @@ struct zt529dev_logger {
 
 struct zt529dev_state {
     std::vector<zt529dev_logger> loggers;
+    std::vector<zt529dev_logger> round_work; // the status-check round's copy (poll thread)
     vqxc_zt529_data_t published{};
     uint32_t revision = 0;
     uint32_t data_revision = 0;

@@ -209,4 +209,38 @@ TEST(RadioClassSnapshot, EverySnapshotIsTheWholeEncodingAndTheRevisionMovesWithA
     }
 }
 
+// A ZT516 entry made over the entry of an earlier check is the entry made afresh, whether the
+// derived values could be kept (same temperature and humidity) or not.
+TEST(RadioClassSnapshot, Zt516EntryOverAnEarlierOneIsTheEntryMadeAfresh) {
+    zt516_status_t status{};
+    status.humidity_sensor = true;
+    auto values = [](int16_t t, uint16_t rh, bool t_invalid) {
+        radio_read_all_t v{};
+        v.temperature_node = true;
+        v.humidity_sensor = true;
+        v.temperature = t;
+        v.humidity = rh;
+        v.temperature_invalid = t_invalid;
+        return v;
+    };
+    const struct {
+        const char *what;
+        radio_read_all_t earlier, now;
+    } rows[] = {
+        {"same values", values(215, 455, false), values(215, 455, false)},
+        {"other temperature", values(215, 455, false), values(216, 455, false)},
+        {"other humidity", values(215, 455, false), values(215, 600, false)},
+        {"earlier invalid", values(215, 455, true), values(215, 455, false)},
+        {"now invalid", values(215, 455, false), values(215, 455, true)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        vqxc_zt516_logger_t over{}, fresh{};
+        zt516_device_fill_logger(101, status, r.earlier, 900, &over);
+        zt516_device_fill_logger(101, status, r.now, 900, &over);
+        zt516_device_fill_logger(101, status, r.now, 900, &fresh);
+        EXPECT_EQ(0, std::memcmp(over.bytes, fresh.bytes, sizeof fresh.bytes));
+    }
+}
+
 } // namespace
