@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/status.h"
-#include "common/fifo.h"
 #include "devices/device.h"
 #include "devices/zt516.h"
 #include "devices/zt529.h"
@@ -141,20 +140,15 @@ struct radio_model {
 
 void radio_snapshot_steps(const radio_model &m) {
     g_radio_script = {};
-    access_queue_t queue{};
-    access_request_t node{};
-    ASSERT_EQ(0, access_queue_init(&queue));
-    ASSERT_EQ(0, access_request_init(&node));
-    cfg_node_t tree;
-    cfg_init(&tree);
-    cfg_add_section(&tree, "device/1");
+    vqx_test::stand_in_rig rig;
+    ASSERT_TRUE(rig.ok);
     for (int k = 1; k <= 3; ++k)
-        cfg_set_string_at(&tree, "device/1", ("address" + std::to_string(k)).c_str(),
+        cfg_set_string_at(&rig.tree, "device/1", ("address" + std::to_string(k)).c_str(),
                           std::to_string(100 + k).c_str());
     {
         vqxs::device device(m.query, 1, nullptr, nullptr, nullptr, "r1", m.type);
-        const vqx_test::device_wiring wiring{nullptr, &queue, &node};
-        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, m.type, &tree, ""));
+        const vqx_test::device_wiring wiring = rig.wiring();
+        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, m.type, &rig.tree, ""));
         struct step {
             const char *what;
             int16_t t102;
@@ -193,9 +187,6 @@ void radio_snapshot_steps(const radio_model &m) {
         device.query(VQXS_QUERY_STOP, nullptr);
         device.close_driver();
     }
-    cfg_destroy(&tree);
-    access_request_destroy(&node);
-    access_queue_destroy(&queue);
 }
 
 TEST(RadioClassSnapshot, EverySnapshotIsTheWholeEncodingAndTheRevisionMovesWithAChange) {

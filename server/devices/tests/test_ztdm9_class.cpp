@@ -160,19 +160,14 @@ TEST(Ztdm9Class, PollsAskTheStatusAndTheRestOnlyWhenDueAndEveryRecordCarriesAll)
 // and goes, new names, a failure and the identification after it).
 TEST(Ztdm9Class, EverySnapshotIsTheWholeRecordOfThePollsAnswers) {
     g_ztdm9_script = {};
-    access_queue_t queue{};
-    access_request_t node{};
-    ASSERT_EQ(0, access_queue_init(&queue));
-    ASSERT_EQ(0, access_request_init(&node));
-    cfg_node_t tree;
-    cfg_init(&tree);
-    cfg_add_section(&tree, "device/1");
+    vqx_test::stand_in_rig rig;
+    ASSERT_TRUE(rig.ok);
     {
         vqxs::device device(
             vqx_test::class_on_driver<zt424_device_query, &k_ztdm9_script_driver>, 1, nullptr,
             nullptr, nullptr, "m1", "ZT424");
-        const vqx_test::device_wiring wiring{nullptr, &queue, &node};
-        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, "ZT424", &tree, ""));
+        const vqx_test::device_wiring wiring = rig.wiring();
+        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, "ZT424", &rig.tree, ""));
         struct step {
             const char *what;
             uint32_t tag;
@@ -219,9 +214,6 @@ TEST(Ztdm9Class, EverySnapshotIsTheWholeRecordOfThePollsAnswers) {
         device.query(VQXS_QUERY_STOP, nullptr);
         device.close_driver();
     }
-    cfg_destroy(&tree);
-    access_request_destroy(&node);
-    access_queue_destroy(&queue);
 }
 
 // A record brought to a newer status in place is byte for byte the whole fill of that status,
