@@ -1,13 +1,14 @@
 // The status-check round both radio logger classes (ZT516, ZT529) run from their poll.
 //
 // State has `loggers` (a vector of loggers with `address`, `answered` and `missing`),
-// `next_check` and `check_period_s` (monotonic seconds), all under the device lock. The round
+// `next_check` and `check_period_s` (monotonic seconds), all under the device lock, and
+// `round_work`, a vector of the same kind that only the round uses. The round
 // does nothing before next_check (while the device communicates); else it checks a copy of every
 // logger without the lock (check(logger, &error): false when it did not answer), and when none
 // answered it is the device's communication error. Otherwise the loggers are stored (unless a
-// reconfiguration changed them meanwhile), the next check is set, publish(before, now) makes the
-// record and each logger whose answering changed raises or clears its event (raise(address,
-// missing)). *read: some logger answered.
+// reconfiguration changed them meanwhile), the next check is set, publish(now) makes the record
+// and each logger whose answering changed raises or clears its event (raise(address, missing)).
+// *read: some logger answered.
 //
 // radio_class_memory_image: a logger's memory read by one driver request into the image of a
 // temporary database file (log_image.h), the answer of both classes' memory-read functions; the
@@ -61,14 +62,14 @@ template <int N> struct radio_class_values {
 template <class State, class Check, class Publish, class Raise>
 int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read, Check check,
                       Publish publish, Raise raise) {
-    decltype(st->loggers) work;
+    // The poll thread's copy, kept between rounds so that its room is reused.
+    auto &work = st->round_work;
     {
         vqxs_device_guard lock(device);
         if (st->next_check != 0 && now < st->next_check && device->status == VQXS_DEVICE_STATUS_OK)
             return 0;
-        work = st->loggers;
+        work.assign(st->loggers.begin(), st->loggers.end());
     }
-    const decltype(st->loggers) before = work;
     int error = 0;
     int answered = 0;
     for (auto &l : work)
@@ -89,16 +90,44 @@ int radio_class_round(vqxs_device_t *device, State *st, uint32_t now, bool *read
                     l.missing = !l.answered;
                     events.emplace_back(l.address, l.missing);
                 }
-            st->loggers = work;
+            st->loggers.swap(work);
         }
         st->next_check = now + st->check_period_s;
     }
     vqxs_device_set_comm_time(device, 0, false);
-    const int rc = publish(before, now);
+    const int rc = publish(now);
     for (const auto &[address, missing] : events)
         raise(address, missing);
     *read = answered != 0;
     return rc;
+}
+
+// The list of the current-data record (`published`, whose items the device's record points to)
+// brought to the loggers' entries (each logger's `entry`, of the item's size) under the device
+// lock: the items are written over in place where they differ (their indexes into *changed),
+// when the list has as many items as there are loggers; false when it has not (the caller makes
+// a new list).
+template <class Item, class Logger>
+bool radio_class_update_items(list_t *published, const std::vector<Logger> &loggers,
+                              std::vector<uint32_t> *changed) {
+    changed->clear();
+    if (list_count(published) != loggers.size()) return false;
+    uint32_t i = 0;
+    for (list_node_t *node = list_first(published); node != nullptr;
+         node = list_node_next(published, node), ++i) {
+        auto *item = static_cast<Item *>(list_node_data(published, node));
+        if (std::memcmp(item->bytes, loggers[i].entry.bytes, sizeof item->bytes) == 0) continue;
+        *item = loggers[i].entry;
+        changed->push_back(i);
+    }
+    return true;
+}
+
+// Whether the device's snapshot holds an encoding of its current-data record (under the device
+// lock): a record the class left as it was since its last status set needs no new encoding, and
+// one of which it knows the changes can be patched into it.
+inline bool radio_class_snapshot_held(vqxs_device_t *device) {
+    return vqxs::device::from_view(device)->snapshot()->length > 0;
 }
 
 // The driver's request of kind K (in: its request record) gives the logger's records in a Log

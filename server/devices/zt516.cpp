@@ -163,7 +163,9 @@ struct zt516dev_logger {
 
 struct zt516dev_state {
     std::vector<zt516dev_logger> loggers; // configured order (device lock for the published)
+    std::vector<zt516dev_logger> round_work; // the status-check round's copy (poll thread)
     vqxc_zt516_data_t published{};        // the list the current-data record points to
+    bool published_once = false;          // a status set has had the published record
     uint32_t revision = 0;
     uint32_t check_period_s = zt516dev_check_s;
     uint32_t next_check = 0; // monotonic s; 0: at the next poll
@@ -198,6 +200,16 @@ void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
                               const radio_read_all_t &r, uint16_t link_quality,
                               vqxc_zt516_logger_t *out) {
     uint8_t *b = out->bytes;
+    // The derived values depend on the temperature and humidity alone: an entry this function
+    // made of the same two keeps them rather than computing them again.
+    const bool derive = r.temperature_node && status.humidity_sensor && !r.temperature_invalid &&
+                        !r.humidity_invalid;
+    const bool derived_before = b[ZT516_L_HAS_T] != 0 && b[ZT516_L_HAS_RH] != 0 &&
+                                b[ZT516_L_T_ERROR] == 0 && b[ZT516_L_RH_ERROR] == 0 &&
+                                int16_t(vqx::get_le16(b + ZT516_L_T)) == r.temperature &&
+                                vqx::get_le16(b + ZT516_L_RH) == r.humidity;
+    uint8_t derived[12];
+    if (derive && derived_before) std::memcpy(derived, b + ZT516_L_DEW, sizeof derived);
     std::memset(b, 0, sizeof out->bytes);
     vqx::put_le16(b + ZT516_L_STATE, 1);
     vqx::put_le16(b + ZT516_L_ADDRESS, address);
@@ -215,7 +227,9 @@ void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
     vqx::put_le16(b + ZT516_L_RAW_IN, r.analog_raw);
     vqx::put_le32(b + ZT516_L_IN, uint32_t(r.analog_value));
     vqx::put_le16(b + ZT516_L_RH, r.humidity);
-    if (r.temperature_node && humidity && !r.temperature_invalid && !r.humidity_invalid) {
+    if (derive && derived_before) {
+        std::memcpy(b + ZT516_L_DEW, derived, sizeof derived);
+    } else if (derive) {
         int16_t dew = 0;
         int32_t mix = 0, enthalpy = 0;
         radio_derived_values(r.temperature, r.humidity, &dew, &mix, &enthalpy);
@@ -323,41 +337,67 @@ bool zt516dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
     return true;
 }
 
-// The loggers' list into the current-data record and the missing-logger events: `before` the
-// entries as they were published.
-int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st,
-                          const std::vector<zt516dev_logger> &before, uint32_t now) {
-    bool changed = before.size() != st->loggers.size();
-    for (size_t i = 0; !changed && i < before.size(); ++i)
-        changed = std::memcmp(before[i].entry.bytes, st->loggers[i].entry.bytes,
-                              VQXC_ZT516_LOGGER_SIZE) != 0;
-    if (changed) ++st->revision;
+// The snapshot's patch: the header and the items whose indexes are listed (user).
+int zt516dev_patch(pbuf_t *snapshot, void *record, int32_t version, void *user) {
+    const auto *changed = static_cast<const std::vector<uint32_t> *>(user);
+    return vqxc_zt516_data_patch(snapshot, 4, static_cast<vqxc_zt516_data_t *>(record), version,
+                                 changed->data(), uint32_t(changed->size()));
+}
+
+// The loggers' list into the current-data record. The published list's items are brought to
+// the loggers' entries in place (a new list when the loggers are not as many) and the list
+// revision changes with any of them; the snapshot takes only what changed (the header and the
+// changed items patched into it, nothing when the record is as it was).
+int zt516dev_publish_list(vqxs_device_t *device, zt516dev_state *st, uint32_t now) {
+    std::vector<uint32_t> changed;
     vqxc_zt516_data_t record{};
-    list_init(&record.loggers, true);
-    for (const zt516dev_logger &l : st->loggers) {
-        auto *item = static_cast<vqxc_zt516_logger_t *>(std::malloc(sizeof(vqxc_zt516_logger_t)));
-        if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
-            std::free(item);
-            vqxc_zt516_data_free(&record);
-            return vqxs_error_no_memory();
+    bool same_list = false, keep = false;
+    {
+        vqxs_device_guard lock(device);
+        same_list = radio_class_update_items<vqxc_zt516_logger_t>(&st->published.loggers,
+                                                                  st->loggers, &changed);
+        if (!same_list || !changed.empty()) ++st->revision;
+        vqxc_zt516_data_t &h = same_list ? st->published : record;
+        const uint32_t revision = st->revision;
+        const int32_t next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
+        const uint8_t reading = st->auto_read ? 1 : 0;
+        const uint16_t progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        keep = same_list && changed.empty() && st->published_once &&
+               h.revision == revision && h.next_check_s == next_check_s &&
+               h.check_period_s == st->check_period_s && h.reading == reading &&
+               h.progress == progress && h.reading_address == st->reading &&
+               radio_class_snapshot_held(device);
+        h.revision = revision;
+        h.check_period_s = st->check_period_s;
+        h.next_check_s = next_check_s;
+        h.reading = reading;
+        h.progress = progress;
+        h.reading_address = st->reading;
+        if (same_list) {
+            record = st->published; // the same list: the device's record points to its items
+        } else {
+            list_init(&record.loggers, true);
+            for (const zt516dev_logger &l : st->loggers) {
+                auto *item = static_cast<vqxc_zt516_logger_t *>(
+                    std::malloc(sizeof(vqxc_zt516_logger_t)));
+                if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
+                    std::free(item);
+                    vqxc_zt516_data_free(&record);
+                    return vqxs_error_no_memory();
+                }
+                *item = l.entry;
+            }
         }
-        *item = l.entry;
     }
-    record.revision = st->revision;
-    record.check_period_s = st->check_period_s;
-    record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
-    {
-        vqxs_device_guard lock(device);
-        record.reading = st->auto_read ? 1 : 0;
-        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
-        record.reading_address = st->reading;
-    }
-    const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
-    {
-        vqxs_device_guard lock(device);
+    if (keep) return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    const int rc = vqxs_device_set_status_patch(device, VQXS_DEVICE_STATUS_OK, &record,
+                                                same_list ? zt516dev_patch : nullptr, &changed);
+    vqxs_device_guard lock(device);
+    if (!same_list) {
         vqxc_zt516_data_free(&st->published);
         st->published = record; // the list the device's current data now points to
     }
+    st->published_once = true;
     return rc;
 }
 
@@ -379,17 +419,14 @@ int zt516dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](zt516dev_logger *l, int *error) {
             return zt516dev_check(device, &poll->request, l, error);
         },
-        [&](const std::vector<zt516dev_logger> &before, uint32_t now) {
-            return zt516dev_publish_list(device, st, before, now);
-        },
+        [&](uint32_t now) { return zt516dev_publish_list(device, st, now); },
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, address, 0, missing ? 1 : 0);
         });
     if (rc != 0 || !*read || !auto_read) return rc;
     const int read_rc = zt516dev_read_memories(device, st, &poll->request);
     // The record shows where the reading stands (its list as it was).
-    const int publish_rc = zt516dev_publish_list(device, st, zt516dev_loggers(device),
-                                                 zt516dev_now());
+    const int publish_rc = zt516dev_publish_list(device, st, zt516dev_now());
     return read_rc != 0 ? read_rc : publish_rc;
 }
 
@@ -511,10 +548,8 @@ int zt516dev_read_now(vqxs_device_t *device, const vqxc_radio_address_t &in,
     if (!zt516dev_listed(device, in.address)) return zt516dev_refused(device, "logger address");
     zt516dev_state *st = zt516dev(device);
     zt516dev_logger l;
-    std::vector<zt516dev_logger> before;
     {
         vqxs_device_guard lock(device);
-        before = st->loggers;
         for (const zt516dev_logger &k : st->loggers)
             if (k.address == in.address) l = k;
     }
@@ -528,7 +563,7 @@ int zt516dev_read_now(vqxs_device_t *device, const vqxc_radio_address_t &in,
                 k = l;
             }
     }
-    return zt516dev_publish_list(device, st, before, zt516dev_now());
+    return zt516dev_publish_list(device, st, zt516dev_now());
 }
 
 int zt516dev_erase(vqxs_device_t *device, const vqxc_radio_address_t &in,

@@ -12,7 +12,9 @@
 int zt516_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // A logger's 452-byte list entry from its status and READ_ALL answers (state 1, record valid),
-// the link quality in tenths of % (0xFFFF none). Pure.
+// the link quality in tenths of % (0xFFFF none). The derived values (dew point, mixing ratio,
+// enthalpy) of an entry this function made of the same temperature and humidity are kept, not
+// computed again. Pure.
 void zt516_device_fill_logger(uint16_t address, const zt516_status_t &status,
                               const radio_read_all_t &values, uint16_t link_quality,
                               vqxc_zt516_logger_t *out);

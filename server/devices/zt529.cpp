@@ -107,6 +107,7 @@ struct zt529dev_logger {
 
 struct zt529dev_state {
     std::vector<zt529dev_logger> loggers;
+    std::vector<zt529dev_logger> round_work; // the status-check round's copy (poll thread)
     vqxc_zt529_data_t published{};
     uint32_t revision = 0;
     uint32_t data_revision = 0;
@@ -251,37 +252,54 @@ bool zt529dev_check(vqxs_device_t *device, const vqxs_device_request_t *request,
     return true;
 }
 
-int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st,
-                          const std::vector<zt529dev_logger> &before, uint32_t now) {
-    bool changed = before.size() != st->loggers.size();
-    for (size_t i = 0; !changed && i < before.size(); ++i)
-        changed = std::memcmp(before[i].entry.bytes, st->loggers[i].entry.bytes,
-                              VQXC_ZT529_LOGGER_SIZE) != 0;
-    if (changed) ++st->revision;
-    ++st->data_revision;
+// The snapshot's patch: the header and the items whose indexes are listed (user).
+int zt529dev_patch(pbuf_t *snapshot, void *record, int32_t version, void *user) {
+    const auto *changed = static_cast<const std::vector<uint32_t> *>(user);
+    return vqxc_zt529_data_patch(snapshot, 4, static_cast<vqxc_zt529_data_t *>(record), version,
+                                 changed->data(), uint32_t(changed->size()));
+}
+
+// The loggers' list into the current-data record, as the ZT516's: the published list's items
+// brought to the loggers' entries in place (a new list when the loggers are not as many), the
+// list revision changed with any of them, the data revision at every call; the snapshot takes
+// the header and the changed items patched into it.
+int zt529dev_publish_list(vqxs_device_t *device, zt529dev_state *st, uint32_t now) {
+    std::vector<uint32_t> changed;
     vqxc_zt529_data_t record{};
-    list_init(&record.loggers, true);
-    for (const zt529dev_logger &l : st->loggers) {
-        auto *item = static_cast<vqxc_zt529_logger_t *>(std::malloc(sizeof(vqxc_zt529_logger_t)));
-        if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
-            std::free(item);
-            vqxc_zt529_data_free(&record);
-            return vqxs_error_no_memory();
-        }
-        *item = l.entry;
-    }
-    record.revision = st->revision;
-    record.data_revision = st->data_revision;
-    record.check_period_s = st->check_period_s;
-    record.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
+    bool same_list = false;
     {
         vqxs_device_guard lock(device);
-        record.reading = st->auto_read ? 1 : 0;
-        record.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
-        record.reading_address = st->reading;
+        same_list = radio_class_update_items<vqxc_zt529_logger_t>(&st->published.loggers,
+                                                                  st->loggers, &changed);
+        if (!same_list || !changed.empty()) ++st->revision;
+        ++st->data_revision;
+        vqxc_zt529_data_t &h = same_list ? st->published : record;
+        h.revision = st->revision;
+        h.data_revision = st->data_revision;
+        h.check_period_s = st->check_period_s;
+        h.next_check_s = st->next_check > now ? int32_t(st->next_check - now) : 0;
+        h.reading = st->auto_read ? 1 : 0;
+        h.progress = st->auto_read ? st->progress : VQXC_RADIO_PROGRESS_NONE;
+        h.reading_address = st->reading;
+        if (same_list) {
+            record = st->published; // the same list: the device's record points to its items
+        } else {
+            list_init(&record.loggers, true);
+            for (const zt529dev_logger &l : st->loggers) {
+                auto *item = static_cast<vqxc_zt529_logger_t *>(
+                    std::malloc(sizeof(vqxc_zt529_logger_t)));
+                if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
+                    std::free(item);
+                    vqxc_zt529_data_free(&record);
+                    return vqxs_error_no_memory();
+                }
+                *item = l.entry;
+            }
+        }
     }
-    const int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
-    {
+    const int rc = vqxs_device_set_status_patch(device, VQXS_DEVICE_STATUS_OK, &record,
+                                                same_list ? zt529dev_patch : nullptr, &changed);
+    if (!same_list) {
         vqxs_device_guard lock(device);
         vqxc_zt529_data_free(&st->published);
         st->published = record;
@@ -307,9 +325,7 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
         [&](zt529dev_logger *l, int *error) {
             return zt529dev_check(device, &poll->request, l, error);
         },
-        [&](const std::vector<zt529dev_logger> &before, uint32_t now) {
-            return zt529dev_publish_list(device, st, before, now);
-        },
+        [&](uint32_t now) { return zt529dev_publish_list(device, st, now); },
         [&](uint16_t address, bool missing) {
             vqxs_device_raise_event(device, zt529dev_missing_event, address, missing ? 1 : 0);
         });
@@ -317,7 +333,7 @@ int zt529dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     const int read_rc = zt529dev_read_memories(device, st, &poll->request);
     // The record shows where the reading stands (its list as it was).
     const int publish_rc =
-        zt529dev_publish_list(device, st, zt529dev_loggers(device), zt529dev_now());
+        zt529dev_publish_list(device, st, zt529dev_now());
     return read_rc != 0 ? read_rc : publish_rc;
 }
 

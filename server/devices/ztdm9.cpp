@@ -74,15 +74,19 @@ struct ztdm9dev_model {
 const ztdm9dev_model ztdm9dev_zt424 = {"ZT424", &dev_zt424_driver, 8, 3};
 const ztdm9dev_model ztdm9dev_zt438 = {"ZT438", &dev_zt438_driver, 16, 6};
 
-// Plain data: the framework zeroes it.
+// Plain data: the framework zeroes it (with the device's current-data record).
 struct ztdm9dev_private_t {
     const ztdm9dev_model *model;
     uint8_t info_valid;
     uint8_t names_valid;
-    uint8_t valid; // the status below is the last poll's
+    uint8_t valid;         // the current status is the last poll's
+    uint8_t record_filled; // the device's record holds the full fill of info, general and slots
+    uint8_t current;       // status[current] is the last poll's; the next poll reads into the other
+    uint64_t entries;      // the value entries the device's record holds (bit per slot)
+    uint64_t values;       // the value slots of the current status that carry a kind
     ztdm9_info_t info;
     uint32_t tags[ZTDM9_MAX_TAGS];
-    ztdm9_model_status_t status;
+    ztdm9_model_status_t status[2];
     uint8_t general[ZTDM9_BLOCK3_SIZE];
     ztdm9_slots_t slots;
 };
@@ -103,13 +107,38 @@ void ztdm9dev_put_version(vqxs_ztdm9_data_t *r, uint32_t at, const ztdm9_version
     r->bytes[at + 7] = v.day;
 }
 
-// One value entry: its slot, kind, the value area as the views read it, valid flag and the
-// main value.
-void ztdm9dev_put_entry(vqxs_ztdm9_data_t *r, uint32_t slot, const ztdm9_value_t &v) {
-    const uint32_t at = ztdm9_rec_entry(slot);
-    ztdm9_rec_put_u32(r, at + ZTDM9_E_SLOT, slot);
-    ztdm9_rec_put_u32(r, at + ZTDM9_E_KIND, v.type);
-    uint8_t *area = r->bytes + at + ZTDM9_E_VALUE;
+// Writes into a record that note whether they changed it: the poll updates the device's
+// record in place and tells the status set whether there is anything new to encode.
+struct ztdm9dev_writer {
+    vqxs_ztdm9_data_t *r;
+    bool changed = false;
+    void bytes(uint32_t at, const void *src, size_t n) {
+        if (std::memcmp(r->bytes + at, src, n) == 0) return;
+        std::memcpy(r->bytes + at, src, n);
+        changed = true;
+    }
+    void u8(uint32_t at, uint8_t v) { bytes(at, &v, 1); }
+    void u32(uint32_t at, uint32_t v) {
+        uint8_t b[4];
+        vqx::put_le32(b, v);
+        bytes(at, b, sizeof b);
+    }
+    // A text of a field of `field` bytes (terminated inside it) into a record field of size.
+    void text(uint32_t at, uint32_t size, const char *src, uint32_t field) {
+        uint8_t out[64] = {0};
+        const uint32_t n = uint32_t(strnlen(src, field < size - 1 ? field : size - 1));
+        std::memcpy(out, src, n);
+        bytes(at, out, size);
+    }
+};
+
+// One value entry as the record carries it: its slot, kind, the value area as the views read
+// it, valid flag and the main value (out: the entry's bytes, zeroed first).
+void ztdm9dev_make_entry(uint32_t slot, const ztdm9_value_t &v, uint8_t *out) {
+    std::memset(out, 0, ZTDM9_R_ENTRY_SIZE);
+    vqx::put_le32(out + ZTDM9_E_SLOT, slot);
+    vqx::put_le32(out + ZTDM9_E_KIND, v.type);
+    uint8_t *area = out + ZTDM9_E_VALUE;
     switch (v.type) {
     case 1: case 3: case 4: case 9: case 11: case 13: case 15: case 22: case 23: case 24: case 25:
         vqx::put_le16(area, uint16_t(v.s16));
@@ -146,8 +175,8 @@ void ztdm9dev_put_entry(vqxs_ztdm9_data_t *r, uint32_t slot, const ztdm9_value_t
         break;
     default: break;
     }
-    r->bytes[at + ZTDM9_E_VALID] = v.valid;
-    ztdm9_rec_put_u32(r, at + ZTDM9_E_MAIN, uint32_t(v.main));
+    out[ZTDM9_E_VALID] = v.valid;
+    vqx::put_le32(out + ZTDM9_E_MAIN, uint32_t(v.main));
 }
 
 // A text of block 3's record (terminated inside its field).
@@ -160,11 +189,68 @@ void ztdm9dev_put_block_text(vqxs_ztdm9_data_t *r, uint32_t at, uint32_t size, c
     ztdm9_rec_put_text(r, at, size, text);
 }
 
+// The ports the record describes.
+uint32_t ztdm9dev_record_ports(const ztdm9_slots_t &slots) {
+    return slots.count < ZTDM9_MAX_RECORD_PORTS ? slots.count : ZTDM9_MAX_RECORD_PORTS;
+}
+
+// What the status gives the record: state words, counts, each port's status, the value
+// entries and the names of the ports' channels. *entries has bit s for each value entry the
+// record holds (the others are zero): kept with the record, an entry left empty is cleared.
+void ztdm9dev_fill_status(ztdm9dev_writer &w, const ztdm9_model_status_t &status,
+                          const ztdm9_slots_t &slots, uint64_t *entries) {
+    w.u32(ZTDM9_R_MASK, status.mask);
+    w.u32(ZTDM9_R_STATE, status.blocks.b0);
+    w.u32(ZTDM9_R_FAULTS, status.blocks.b1);
+    w.u8(ZTDM9_R_RESET, status.blocks.b2);
+    uint8_t counts[4 * 6];
+    for (uint32_t i = 0; i < 5; ++i) vqx::put_le32(counts + 4 * i, status.counts[i]);
+    w.bytes(ZTDM9_R_INPUTS, counts, 4 * 5);
+    // Each port's status: its line configuration and octet counters (status block 16), then
+    // the kind, the status byte and the kind's status fields of its extension slot.
+    for (uint32_t j = 0; j < ZTDM9_MAX_PORTS; ++j) {
+        uint8_t port[ZTDM9_R_PORT_STATUS_SIZE] = {};
+        for (uint32_t k = 0; k < 3; ++k) vqx::put_le32(port + 4 * k, status.blocks.ports[j][k]);
+        const ztdm9_slot_status_t &slot = status.blocks.slots[j];
+        if (slot.present) {
+            vqx::put_le32(port + ZTDM9_PS_KIND, slot.kind);
+            vqx::put_le32(port + ZTDM9_PS_STATUS, slot.second);
+            const uint32_t n = slot.size < ZTDM9_PS_DATA_SIZE ? slot.size : ZTDM9_PS_DATA_SIZE;
+            std::memcpy(port + ZTDM9_PS_DATA, slot.data, n < sizeof slot.data ? n : sizeof slot.data);
+        }
+        w.bytes(ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j, port, sizeof port);
+    }
+    for (uint32_t i = 0; i < 6; ++i) vqx::put_le32(counts + 4 * i, status.values.counts[i]);
+    w.bytes(ZTDM9_R_ENTRY_COUNTS, counts, sizeof counts);
+    uint8_t entry[ZTDM9_R_ENTRY_SIZE];
+    for (uint32_t s = 0; s < ZTDM9_R_ENTRY_COUNT; ++s) {
+        const uint64_t bit = uint64_t(1) << s;
+        if (status.values.slots[s].type != 0) {
+            ztdm9dev_make_entry(s, status.values.slots[s], entry);
+            *entries |= bit;
+        } else if ((*entries & bit) != 0) {
+            std::memset(entry, 0, sizeof entry);
+            *entries &= ~bit;
+        } else {
+            continue;
+        }
+        w.bytes(ztdm9_rec_entry(s), entry, sizeof entry);
+    }
+    const uint32_t ports = ztdm9dev_record_ports(slots);
+    for (uint32_t k = 0; k < ports; ++k) {
+        if (slots.slot[k].kind != 16 && slots.slot[k].kind != 20) continue;
+        for (uint32_t c = 0; c < 3; ++c)
+            w.text(ztdm9_rec_port_channel(k, c), ZTDM9_R_NAME_SIZE,
+                   status.slot_channels[3 * k + c].name, sizeof status.slot_channels[0].name);
+    }
+}
+
 } // namespace
 
 void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status_t &status,
                               const uint8_t *general, uint32_t inputs,
-                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *r) {
+                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *r,
+                              uint64_t *entries) {
     std::memset(r, 0, sizeof *r);
     // Header.
     ztdm9_rec_put_text(r, ZTDM9_R_TYPE, 8, info.model);
@@ -183,27 +269,10 @@ void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status
     r->bytes[ZTDM9_R_LEVEL_SERVER] = ZTDM9_LEVEL_MAX;
     ztdm9_rec_put_u32(r, ZTDM9_R_PROGRAM, info.compatibility);
     // Status.
-    ztdm9_rec_put_u32(r, ZTDM9_R_MASK, status.mask);
-    ztdm9_rec_put_u32(r, ZTDM9_R_STATE, status.blocks.b0);
-    ztdm9_rec_put_u32(r, ZTDM9_R_FAULTS, status.blocks.b1);
-    r->bytes[ZTDM9_R_RESET] = status.blocks.b2;
-    for (uint32_t i = 0; i < 5; ++i) ztdm9_rec_put_u32(r, ZTDM9_R_INPUTS + 4 * i, status.counts[i]);
-    // Each port's status: its line configuration and octet counters (status block 16), then
-    // the kind, the status byte and the kind's status fields of its extension slot.
-    for (uint32_t j = 0; j < ZTDM9_MAX_PORTS; ++j) {
-        const uint32_t at = ZTDM9_R_PORT_STATUS + ZTDM9_R_PORT_STATUS_SIZE * j;
-        for (uint32_t w = 0; w < 3; ++w) ztdm9_rec_put_u32(r, at + 4 * w, status.blocks.ports[j][w]);
-        const ztdm9_slot_status_t &slot = status.blocks.slots[j];
-        if (!slot.present) continue;
-        ztdm9_rec_put_u32(r, at + ZTDM9_PS_KIND, slot.kind);
-        ztdm9_rec_put_u32(r, at + ZTDM9_PS_STATUS, slot.second);
-        const uint32_t n = slot.size < ZTDM9_PS_DATA_SIZE ? slot.size : ZTDM9_PS_DATA_SIZE;
-        std::memcpy(r->bytes + at + ZTDM9_PS_DATA, slot.data, n < sizeof slot.data ? n : sizeof slot.data);
-    }
-    for (uint32_t i = 0; i < 6; ++i)
-        ztdm9_rec_put_u32(r, ZTDM9_R_ENTRY_COUNTS + 4 * i, status.values.counts[i]);
-    for (uint32_t s = 0; s < ZTDM9_R_ENTRY_COUNT; ++s)
-        if (status.values.slots[s].type != 0) ztdm9dev_put_entry(r, s, status.values.slots[s]);
+    uint64_t held = 0;
+    ztdm9dev_writer w{r};
+    ztdm9dev_fill_status(w, status, slots, &held);
+    if (entries != nullptr) *entries = held;
     // Names: block 3's flags word, device name, input kinds and names.
     if (inputs > ZTDM9_MAX_RECORD_INPUTS) inputs = ZTDM9_MAX_RECORD_INPUTS;
     r->bytes[ZTDM9_R_FLAGS] = uint8_t(vqx::get_le32(general)); // host order: its low byte
@@ -213,8 +282,9 @@ void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status
         ztdm9dev_put_block_text(r, ztdm9_rec_input_name(i), ZTDM9_R_NAME_SIZE,
                                 general + 46 + inputs + 17 * i, 17);
     }
-    // Ports: count, masks, each port's kind, name and the names of its channels.
-    const uint32_t ports = slots.count < ZTDM9_MAX_RECORD_PORTS ? slots.count : ZTDM9_MAX_RECORD_PORTS;
+    // Ports: count, masks, each port's kind and name (the names of its channels come with the
+    // status).
+    const uint32_t ports = ztdm9dev_record_ports(slots);
     ztdm9_rec_put_u32(r, ZTDM9_R_PORT_COUNT, slots.count);
     r->bytes[ZTDM9_R_PORT_PRESENT] = slots.header[0];
     r->bytes[ZTDM9_R_PORT_FAULT] = slots.header[1];
@@ -223,14 +293,15 @@ void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status
         ztdm9_rec_put_u32(r, ztdm9_rec_port(k) + ZTDM9_P_KIND, slot.kind);
         ztdm9dev_put_block_text(r, ztdm9_rec_port(k) + ZTDM9_P_NAME, ZTDM9_R_NAME_SIZE,
                                 reinterpret_cast<const uint8_t *>(slot.name), sizeof slot.name);
-        if (slot.kind != 16 && slot.kind != 20) continue;
-        for (uint32_t c = 0; c < 3; ++c)
-            ztdm9dev_put_block_text(
-                r, ztdm9_rec_port_channel(k, c), ZTDM9_R_NAME_SIZE,
-                reinterpret_cast<const uint8_t *>(status.slot_channels[3 * k + c].name),
-                sizeof status.slot_channels[3 * k + c].name);
     }
     ztdm9_rec_put_u16(r, ZTDM9_R_PROGRESS, ZTDM9_PROGRESS_OFF);
+}
+
+bool ztdm9_device_update_record(const ztdm9_model_status_t &status, const ztdm9_slots_t &slots,
+                                uint64_t *entries, vqxs_ztdm9_data_t *r) {
+    ztdm9dev_writer w{r};
+    ztdm9dev_fill_status(w, status, slots, entries);
+    return w.changed;
 }
 
 bool ztdm9_device_var_name(uint32_t inputs, uint32_t ports, uint32_t slot, char *out,
@@ -330,13 +401,21 @@ const char *ztdm9dev_info(uint32_t type) {
     return texts[type < kinds ? type : 0].c_str();
 }
 
-// The copy the variables and the log work on.
+// One published value as the variables and the log take it.
+struct ztdm9dev_item {
+    uint8_t slot;
+    uint8_t type;
+    bool good; // a measurement (the sensor sentinels are not)
+    int32_t value;
+    char description[sizeof(ztdm9_channel_name_t::name) + 1]; // the input's or channel's name
+};
+
+// The copy the variables and the log work on: the slots with a value, in slot order.
 struct ztdm9dev_snapshot {
     const ztdm9dev_model *model = nullptr;
     bool valid = false;
-    ztdm9_values_t values{};
-    ztdm9_channel_name_t inputs[ZTDM9_MAX_INPUTS]{};
-    ztdm9_channel_name_t channels[3 * ZTDM9_MAX_SLOTS]{};
+    uint32_t count = 0;
+    ztdm9dev_item items[ZTDM9_VALUE_SLOTS];
 };
 
 void ztdm9dev_snapshot_take(vqxs_device_t *device, ztdm9dev_snapshot *out) {
@@ -344,16 +423,24 @@ void ztdm9dev_snapshot_take(vqxs_device_t *device, ztdm9dev_snapshot *out) {
     vqxs_device_guard lock(device);
     out->model = p->model;
     out->valid = p->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
-    out->values = p->status.values;
-    std::memcpy(out->inputs, p->status.inputs, sizeof out->inputs);
-    std::memcpy(out->channels, p->status.slot_channels, sizeof out->channels);
-}
-
-const char *ztdm9dev_description(const ztdm9dev_snapshot &s, uint32_t slot) {
-    const char *name = nullptr;
-    if (slot < 16) name = s.inputs[slot].name;
-    else if (slot >= 22 && slot < 40) name = s.channels[slot - 22].name;
-    return name != nullptr && name[0] != 0 ? name : nullptr;
+    out->count = 0;
+    const ztdm9_model_status_t &status = p->status[p->current];
+    for (uint64_t rest = p->values; rest != 0; rest &= rest - 1) {
+        const uint32_t slot = uint32_t(__builtin_ctzll(rest));
+        if (slot >= ZTDM9_VALUE_SLOTS) break;
+        ztdm9dev_item &item = out->items[out->count];
+        const ztdm9_value_t &v = status.values.slots[slot];
+        if (!ztdm9dev_value(v, &item.value, &item.good)) continue;
+        item.slot = uint8_t(slot);
+        item.type = uint8_t(v.type);
+        const char *name = nullptr;
+        if (slot < 16) name = status.inputs[slot].name;
+        else if (slot >= 22 && slot < 40) name = status.slot_channels[slot - 22].name;
+        const size_t n = name != nullptr ? strnlen(name, sizeof item.description - 1) : 0;
+        if (n != 0) std::memcpy(item.description, name, n);
+        item.description[n] = 0;
+        ++out->count;
+    }
 }
 
 // The variable names of a model's value slots, empty where the model has no such slot.
@@ -378,25 +465,22 @@ const ztdm9dev_slot_names &ztdm9dev_names_of(const ztdm9dev_model *model) {
 }
 
 int ztdm9dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
-    auto s = std::make_unique<ztdm9dev_snapshot>();
-    ztdm9dev_snapshot_take(device, s.get());
-    if (s->model == nullptr) return 0;
-    const ztdm9dev_slot_names &names = ztdm9dev_names_of(s->model);
-    for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
-        const char *name = names.names[slot];
-        int32_t value = 0;
-        bool good = false;
-        const ztdm9_value_t &v = s->values.slots[slot];
-        if (name[0] == 0 || !ztdm9dev_value(v, &value, &good)) continue;
-        good = good && s->valid;
-        const char *info = ztdm9dev_info(v.type);
+    ztdm9dev_snapshot s;
+    ztdm9dev_snapshot_take(device, &s);
+    if (s.model == nullptr) return 0;
+    const ztdm9dev_slot_names &names = ztdm9dev_names_of(s.model);
+    for (uint32_t i = 0; i < s.count; ++i) {
+        const ztdm9dev_item &item = s.items[i];
+        const char *name = names.names[item.slot];
+        if (name[0] == 0) continue;
+        const bool good = item.good && s.valid;
         uint8_t cell[5];
-        vqxs_device_value_cell(value, good, cell);
-        const char *description = ztdm9dev_description(*s, slot);
-        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(slot)), good, cell,
-                                     name, description != nullptr ? description : name,
+        vqxs_device_value_cell(item.value, good, cell);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, int(item.slot)), good,
+                                     cell, name,
+                                     item.description[0] != 0 ? item.description : name,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     0, info);
+                                     0, ztdm9dev_info(item.type));
         if (rc != 0) return rc;
     }
     return 0;
@@ -410,21 +494,17 @@ struct ztdm9dev_log_job {
 int ztdm9dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
     auto *job = static_cast<ztdm9dev_log_job *>(user);
     const ztdm9dev_snapshot &s = *job->snapshot;
-    for (uint32_t slot = 0; slot < ZTDM9_VALUE_SLOTS; ++slot) {
-        char name[16];
-        int32_t value = 0;
-        bool good = false;
-        const ztdm9_value_t &v = s.values.slots[slot];
-        if (!ztdm9dev_value(v, &value, &good) || !good ||
-            !ztdm9_device_var_name(s.model->inputs, s.model->ports, slot, name, sizeof name))
-            continue;
-        const char *info = ztdm9dev_info(v.type);
+    const ztdm9dev_slot_names &names = ztdm9dev_names_of(s.model);
+    for (uint32_t i = 0; i < s.count; ++i) {
+        const ztdm9dev_item &item = s.items[i];
+        const char *name = names.names[item.slot];
+        if (!item.good || name[0] == 0) continue;
         uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
         vqx::put_le32(record, job->time);
-        vqxs_device_value_cell(value, true, record + 4);
+        vqxs_device_value_cell(item.value, true, record + 4);
         char table[320];
         std::snprintf(table, sizeof table, "%s/%s", device->db_name, name);
-        int rc = vqxs_device_data_write(db, table, info, record);
+        int rc = vqxs_device_data_write(db, table, ztdm9dev_info(item.type), record);
         if (rc != 0) return rc;
     }
     *time = job->time;
@@ -432,10 +512,10 @@ int ztdm9dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t
 }
 
 int ztdm9dev_log(vqxs_device_t *device, uint32_t time) {
-    auto s = std::make_unique<ztdm9dev_snapshot>();
-    ztdm9dev_snapshot_take(device, s.get());
-    if (!s->valid || s->model == nullptr) return 0;
-    ztdm9dev_log_job job{s.get(), time};
+    ztdm9dev_snapshot s;
+    ztdm9dev_snapshot_take(device, &s);
+    if (!s.valid || s.model == nullptr) return 0;
+    ztdm9dev_log_job job{&s, time};
     uint32_t t = time;
     return vqxs_device_write_log_data(device, ztdm9dev_log_writer, &job, &t, true, nullptr);
 }
@@ -462,37 +542,50 @@ int ztdm9dev_configure(const ztdm9dev_model *model, vqxs_device_t *device,
     return vqxs_device_open(device, &param);
 }
 
-// The answers of one poll, read without the device lock.
+// The answers a poll asks only now and then (identification, names and slots), read without
+// the device lock.
 struct ztdm9dev_answers {
     ztdm9_info_t info;
-    ztdm9_model_status_t status;
     ztdm9_general_t general;
     ztdm9_slots_t slots;
 };
 
+// Whether the device's snapshot encodes its current-data record as it was at the last status
+// set with that record (the status set's own condition for keeping it): a record the poll has
+// not changed since then needs no new encoding and no compare.
+bool ztdm9dev_snapshot_encodes_record(vqxs::device *object) {
+    return object->data_flat() && object->snapshot()->length > 0 &&
+           object->snapshot_source().size() == object->data_size() &&
+           object->snapshot_version == object->data_version;
+}
+
 int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : ztdm9dev_poll_ms;
     ztdm9dev_private_t *p = ztdm9dev(device);
-    // The answers are large: they are read into records of their own, and the private record
-    // takes each answer read once (the status at every poll, the rest when it was asked).
-    auto work = std::make_unique<ztdm9dev_answers>();
     bool info_valid = false, names_valid = false;
     uint32_t tags[ZTDM9_MAX_TAGS];
+    uint8_t next = 0;
     {
         vqxs_device_guard lock(device);
         info_valid = p->info_valid != 0;
         names_valid = p->names_valid != 0;
         std::memcpy(tags, p->tags, sizeof tags);
+        next = uint8_t(p->current ^ 1);
     }
+    // The status is read into the buffer no one else reads (only the poll changes which is
+    // current), the rarer answers into records of their own.
+    ztdm9_model_status_t &status = p->status[next];
+    std::unique_ptr<ztdm9dev_answers> work;
     int rc = 0;
     bool info_read = false, names_read = false;
     if (!info_valid) {
+        work = std::make_unique<ztdm9dev_answers>();
         rc = vqxs_device_call_on<ztdm9_info_request>(device, poll->request, &work->info);
         info_read = rc == 0;
     }
-    if (rc == 0)
-        rc = vqxs_device_call_on<ztdm9_status_request>(device, poll->request, &work->status);
-    if (rc == 0 && (!names_valid || std::memcmp(tags, work->status.blocks.tags, sizeof tags) != 0)) {
+    if (rc == 0) rc = vqxs_device_call_on<ztdm9_status_request>(device, poll->request, &status);
+    if (rc == 0 && (!names_valid || std::memcmp(tags, status.blocks.tags, sizeof tags) != 0)) {
+        if (work == nullptr) work = std::make_unique<ztdm9dev_answers>();
         rc = vqxs_device_call_on<ztdm9_general_request>(device, poll->request, &work->general);
         if (rc == 0)
             rc = vqxs_device_call_on<ztdm9_slots_request>(device, poll->request, &work->slots);
@@ -507,12 +600,14 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     }
     const bool auto_read = vqxs_device_get_auto_log_read(device);
     const bool auto_clock = ztdm9dev_auto_clock(device);
-    // The record is made in the device's current-data record itself (the status set below
-    // compares it with the one its snapshot was encoded from): no record of the poll's own
-    // to fill and copy.
+    // The record is made in the device's current-data record itself: filled whole when the
+    // identification or the names were read, else brought to this status in place, writing only
+    // what changed. A record the poll left as it was is not handed to the status set (which would
+    // compare it whole with the one its snapshot was encoded from).
     vqxs::device *object = vqxs::device::from_view(device);
     std::unique_ptr<vqxs_ztdm9_data_t> own;
     vqxs_ztdm9_data_t *record = nullptr;
+    bool changed = true;
     {
         vqxs_device_guard lock(device);
         record = static_cast<vqxs_ztdm9_data_t *>(object->data_record());
@@ -524,22 +619,38 @@ int ztdm9dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
             p->info = work->info;
             p->info_valid = 1;
         }
-        p->status = work->status;
+        p->current = next;
         if (names_read) {
-            std::memcpy(p->general, work->general, sizeof p->general);
+            std::memcpy(p->general, &work->general, sizeof p->general);
             p->slots = work->slots;
-            std::memcpy(p->tags, p->status.blocks.tags, sizeof p->tags);
+            std::memcpy(p->tags, status.blocks.tags, sizeof p->tags);
             p->names_valid = 1;
         }
         p->valid = 1;
-        ztdm9_device_fill_record(p->info, p->status, p->general, p->model->inputs, p->slots,
-                                 record);
-        record->bytes[ZTDM9_R_AUTO_READ] = auto_read ? 1 : 0;
-        record->bytes[ZTDM9_R_AUTO_CLOCK] = auto_clock ? 1 : 0;
+        if (own == nullptr && p->record_filled != 0 && !info_read && !names_read) {
+            changed = ztdm9_device_update_record(status, p->slots, &p->entries, record);
+        } else {
+            uint64_t entries = 0;
+            ztdm9_device_fill_record(p->info, status, p->general, p->model->inputs, p->slots,
+                                     record, &entries);
+            if (own == nullptr) {
+                p->entries = entries;
+                p->record_filled = 1;
+            }
+        }
+        p->values = own == nullptr ? p->entries : 0;
+        if (own != nullptr)
+            for (uint32_t s = 0; s < ZTDM9_VALUE_SLOTS; ++s)
+                if (status.values.slots[s].type != 0) p->values |= uint64_t(1) << s;
+        ztdm9dev_writer flags{record};
+        flags.u8(ZTDM9_R_AUTO_READ, auto_read ? 1 : 0);
+        flags.u8(ZTDM9_R_AUTO_CLOCK, auto_clock ? 1 : 0);
+        changed = changed || flags.changed || own != nullptr ||
+                  !ztdm9dev_snapshot_encodes_record(object);
     }
     vqxs_device_set_comm_time(device, 0, false);
     *read = true;
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, changed ? record : nullptr);
 }
 
 // ---- device functions ----

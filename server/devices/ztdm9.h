@@ -13,10 +13,19 @@ int zt438_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The current-data record built from what the module answered: the information (header), the
 // status (state words, counts and value entries), block 3 (names) and the slots (ports); the
-// server's flags and progress are the caller's. Pure.
+// server's flags and progress are the caller's. *entries (when given): bit s for each value
+// entry the record holds, as ztdm9_device_update_record takes it. Pure.
 void ztdm9_device_fill_record(const ztdm9_info_t &info, const ztdm9_model_status_t &status,
                               const uint8_t *general, uint32_t inputs,
-                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *out);
+                              const ztdm9_slots_t &slots, vqxs_ztdm9_data_t *out,
+                              uint64_t *entries = nullptr);
+
+// A record that ztdm9_device_fill_record made, brought to a newer status in place: the bytes the
+// status gives are written where they differ (every other byte stays), so that the record is
+// what ztdm9_device_fill_record would make of the same information, names and slots with this
+// status. entries: the record's entries mask, kept up to date. True when a byte changed. Pure.
+bool ztdm9_device_update_record(const ztdm9_model_status_t &status, const ztdm9_slots_t &slots,
+                                uint64_t *entries, vqxs_ztdm9_data_t *record);
 
 // The variable name of value slot s (0..47) of a module with that many inputs ("IN1".., "P1"..,
 // "P1-1".., "X1"..); false for a slot the model does not have.

@@ -97,7 +97,49 @@ int radio_rec_codec(pbuf_t *pb, int mode, void *record, int32_t version, int32_t
     return 0;
 }
 
+template <class T, size_t N, int (*Header)(pbuf_t *, int, T *, int32_t, uint32_t *)>
+int radio_rec_patch(pbuf_t *pb, uint32_t at, T *r, int32_t version, int32_t highest,
+                    const uint32_t *changed, uint32_t count) {
+    if (pb == nullptr || r == nullptr || version < 1 || version > highest)
+        return SYS_ERROR_INVALID_PARAMETER;
+    uint32_t header = 0;
+    if (Header(nullptr, PBUF_MODE_SIZE, r, version, &header) != 0) return VQXC_RADIO_NOT_PATCHED;
+    const uint32_t blocks = list_count(&r->loggers);
+    if (at > pb->length || uint64_t(pb->length - at) != uint64_t(header) + 2 + uint64_t(N) * blocks ||
+        vqx::get_le16(pb->data + at + header) != blocks)
+        return VQXC_RADIO_NOT_PATCHED;
+    for (uint32_t i = 0; i < count; ++i)
+        if (changed[i] >= blocks) return SYS_ERROR_INVALID_PARAMETER;
+    const uint32_t cursor = pb->cursor;
+    pb->cursor = at;
+    const int rc = Header(pb, PBUF_MODE_ENCODE, r, version, nullptr);
+    pb->cursor = cursor;
+    if (rc != 0) return rc;
+    if (count == 0) return 0;
+    // The list's items by index, once.
+    std::vector<const void *> items;
+    items.reserve(blocks);
+    for (list_node_t *node = list_first(&r->loggers); node != nullptr;
+         node = list_node_next(&r->loggers, node))
+        items.push_back(list_node_data(&r->loggers, node));
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(pb->data + at + header + 2 + N * changed[i], items[changed[i]], N);
+    return 0;
+}
+
 } // namespace
+
+int vqxc_zt516_data_patch(pbuf_t *pb, uint32_t at, vqxc_zt516_data_t *record, int32_t version,
+                          const uint32_t *changed, uint32_t count) {
+    return radio_rec_patch<vqxc_zt516_data_t, VQXC_ZT516_LOGGER_SIZE, zt516_rec_header>(
+        pb, at, record, version, VQXC_ZT516_RECORD_VERSION, changed, count);
+}
+
+int vqxc_zt529_data_patch(pbuf_t *pb, uint32_t at, vqxc_zt529_data_t *record, int32_t version,
+                          const uint32_t *changed, uint32_t count) {
+    return radio_rec_patch<vqxc_zt529_data_t, VQXC_ZT529_LOGGER_SIZE, zt529_rec_header>(
+        pb, at, record, version, VQXC_ZT529_RECORD_VERSION, changed, count);
+}
 
 int vqxc_zt516_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     return radio_rec_codec<vqxc_zt516_data_t, VQXC_ZT516_LOGGER_SIZE, zt516_rec_header>(

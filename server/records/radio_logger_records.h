@@ -85,6 +85,17 @@ typedef struct vqxc_zt529_data_t {
 
 int vqxc_zt516_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 int vqxc_zt529_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+// A snapshot holding the encoding of a record from `at` (its header, the count, the blocks)
+// brought to the record in place: the header encoded again and the blocks whose list indexes
+// are in `changed` written over; the cursor stays. For a record whose list kept its count and
+// whose other blocks are as the snapshot holds them. 0; VQXC_RADIO_NOT_PATCHED when the bytes
+// from `at` to the end are not an encoding of as many blocks as the list has (the caller encodes
+// the record whole); 87 for an index past the list. Nothing is written unless 0.
+#define VQXC_RADIO_NOT_PATCHED 1
+int vqxc_zt516_data_patch(pbuf_t *pb, uint32_t at, vqxc_zt516_data_t *record, int32_t version,
+                          const uint32_t *changed, uint32_t count);
+int vqxc_zt529_data_patch(pbuf_t *pb, uint32_t at, vqxc_zt529_data_t *record, int32_t version,
+                          const uint32_t *changed, uint32_t count);
 void vqxc_zt516_data_free(vqxc_zt516_data_t *data);
 void vqxc_zt529_data_free(vqxc_zt529_data_t *data);
 

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
+#include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
+#include "common/fifo.h"
 #include "common/pbuf.h"
 #include "devices/device.h"
 
@@ -47,6 +49,28 @@ inline int device_wire(vqxs::device &device, const device_wiring &w, const char 
     vqxs_device_config_t config{type, tree, section, w.comm, path};
     return device.query(VQXS_QUERY_CONFIG, &config);
 }
+
+// The engine's request queue and node and a configuration tree holding section "device/1",
+// for a device class on a stand-in driver (no line); a device using them is destroyed first.
+struct stand_in_rig {
+    access_queue_t queue{};
+    access_request_t node{};
+    cfg_node_t tree;
+    bool ok = false;
+    stand_in_rig() {
+        cfg_init(&tree);
+        cfg_add_section(&tree, "device/1");
+        ok = access_queue_init(&queue) == 0 && access_request_init(&node) == 0;
+    }
+    ~stand_in_rig() {
+        cfg_destroy(&tree);
+        access_request_destroy(&node);
+        access_queue_destroy(&queue);
+    }
+    stand_in_rig(const stand_in_rig &) = delete;
+    stand_in_rig &operator=(const stand_in_rig &) = delete;
+    device_wiring wiring() { return {nullptr, &queue, &node}; }
+};
 
 // One POLL query as a group thread asks it, with interval_ms as the asked interval; the
 // interval the class set for its next poll goes to *next_ms when given.

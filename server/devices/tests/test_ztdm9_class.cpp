@@ -20,45 +20,64 @@
 namespace {
 
 // A scripted ZT-424: what it was asked, its status's first tag and its device name (general
-// block bytes 13 on), and whether it fails.
+// block bytes 13 on), and whether it fails; value slot 1 carries a kind only when second_type
+// is not 0.
 struct ztdm9_script_t {
     int info = 0, status = 0, general = 0, slots = 0;
     uint32_t tag = 1;
     const char *name = "Hala";
     bool fail = false;
     int16_t value = 200;
+    uint32_t second_type = 0;
 };
 ztdm9_script_t g_ztdm9_script;
 
 int ztdm9_script_open(void *, const dev_driver_open_t *) { return 0; }
 
+void ztdm9_script_info(ztdm9_info_t *info) {
+    std::memset(info, 0, sizeof *info);
+    info->serial = 424;
+}
+
+void ztdm9_script_status(ztdm9_model_status_t *st) {
+    const ztdm9_script_t &s = g_ztdm9_script;
+    std::memset(st, 0, sizeof *st);
+    st->blocks.tags[0] = s.tag;
+    st->values.slots[0].channel = 1;
+    st->values.slots[0].type = 3;
+    st->values.slots[0].s16 = s.value;
+    st->values.slots[0].main = s.value;
+    st->values.slots[0].valid = 1;
+    if (s.second_type != 0) {
+        st->values.slots[1].channel = 2;
+        st->values.slots[1].type = s.second_type;
+        st->values.slots[1].s16 = int16_t(s.value + 1);
+        st->values.slots[1].main = s.value + 1;
+        st->values.slots[1].valid = 1;
+    }
+}
+
+void ztdm9_script_general(void *out) {
+    std::memset(out, 0, ZTDM9_BLOCK3_SIZE);
+    const char *name = g_ztdm9_script.name;
+    std::memcpy(static_cast<uint8_t *>(out) + 13, name, std::strlen(name));
+}
+
 int ztdm9_script_call(void *, dev_driver_request_t *r) {
     ztdm9_script_t &s = g_ztdm9_script;
     if (s.fail) return ZTDM9_E_TIMEOUT;
     switch (r->code) {
-    case ZTDM9_REQ_INFO: {
+    case ZTDM9_REQ_INFO:
         ++s.info;
-        auto *info = static_cast<ztdm9_info_t *>(r->param2);
-        std::memset(info, 0, sizeof *info);
-        info->serial = 424;
+        ztdm9_script_info(static_cast<ztdm9_info_t *>(r->param2));
         return 0;
-    }
-    case ZTDM9_REQ_STATUS: {
+    case ZTDM9_REQ_STATUS:
         ++s.status;
-        auto *st = static_cast<ztdm9_model_status_t *>(r->param2);
-        std::memset(st, 0, sizeof *st);
-        st->blocks.tags[0] = s.tag;
-        st->values.slots[0].channel = 1;
-        st->values.slots[0].type = 3;
-        st->values.slots[0].s16 = s.value;
-        st->values.slots[0].main = s.value;
-        st->values.slots[0].valid = 1;
+        ztdm9_script_status(static_cast<ztdm9_model_status_t *>(r->param2));
         return 0;
-    }
     case ZTDM9_REQ_GENERAL:
         ++s.general;
-        std::memset(r->param2, 0, ZTDM9_BLOCK3_SIZE);
-        std::memcpy(static_cast<uint8_t *>(r->param2) + 13, s.name, std::strlen(s.name));
+        ztdm9_script_general(r->param2);
         return 0;
     case ZTDM9_REQ_SLOTS:
         ++s.slots;
@@ -133,6 +152,151 @@ TEST(Ztdm9Class, PollsAskTheStatusAndTheRestOnlyWhenDueAndEveryRecordCarriesAll)
     cfg_destroy(&tree);
     access_request_destroy(&node);
     access_queue_destroy(&queue);
+}
+
+// The poll brings the device's record to each status in place and hands the status set only a
+// record it changed: whatever the polls before it, the snapshot the clients read is the whole
+// record made of the poll's answers (a value that changes, one that stays, an entry that comes
+// and goes, new names, a failure and the identification after it).
+TEST(Ztdm9Class, EverySnapshotIsTheWholeRecordOfThePollsAnswers) {
+    g_ztdm9_script = {};
+    vqx_test::stand_in_rig rig;
+    ASSERT_TRUE(rig.ok);
+    {
+        vqxs::device device(
+            vqx_test::class_on_driver<zt424_device_query, &k_ztdm9_script_driver>, 1, nullptr,
+            nullptr, nullptr, "m1", "ZT424");
+        const vqx_test::device_wiring wiring = rig.wiring();
+        ASSERT_EQ(0, vqx_test::device_wire(device, wiring, "ZT424", &rig.tree, ""));
+        struct step {
+            const char *what;
+            uint32_t tag;
+            const char *name;
+            bool fail;
+            int16_t value;
+            uint32_t second_type;
+        } steps[] = {
+            {"first poll", 1, "Hala", false, 200, 0},
+            {"the same answers", 1, "Hala", false, 200, 0},
+            {"a value changed", 1, "Hala", false, 215, 0},
+            {"an entry comes", 1, "Hala", false, 215, 9},
+            {"the same again", 1, "Hala", false, 215, 9},
+            {"the entry goes", 1, "Hala", false, 215, 0},
+            {"new names", 2, "Magazyn", false, 215, 0},
+            {"fails", 2, "Magazyn", true, 0, 0},
+            {"identified again", 2, "Magazyn", false, 230, 5},
+        };
+        auto info = std::make_unique<ztdm9_info_t>();
+        auto status = std::make_unique<ztdm9_model_status_t>();
+        auto slots = std::make_unique<ztdm9_slots_t>();
+        auto expected = std::make_unique<vqxs_ztdm9_data_t>();
+        auto got = std::make_unique<vqxs_ztdm9_data_t>();
+        uint8_t general[ZTDM9_BLOCK3_SIZE];
+        for (const step &st : steps) {
+            SCOPED_TRACE(st.what);
+            g_ztdm9_script.tag = st.tag;
+            g_ztdm9_script.name = st.name;
+            g_ztdm9_script.fail = st.fail;
+            g_ztdm9_script.value = st.value;
+            g_ztdm9_script.second_type = st.second_type;
+            EXPECT_EQ(st.fail, vqx_test::device_poll(device, wiring) != 0);
+            if (st.fail) continue;
+            ztdm9_script_info(info.get());
+            ztdm9_script_status(status.get());
+            ztdm9_script_general(general);
+            std::memset(slots.get(), 0, sizeof *slots);
+            ztdm9_device_fill_record(*info, *status, general, 8, *slots, expected.get());
+            ASSERT_EQ(0, vqx_test::device_snapshot_decode(device, vqxs_ztdm9_data_serialize,
+                                                          VQXS_ZTDM9_RECORD_VERSION, got.get()));
+            for (uint32_t at = 0; at < VQXS_ZTDM9_RECORD_SIZE; ++at)
+                ASSERT_EQ(expected->bytes[at], got->bytes[at]) << "at " << at;
+        }
+        device.query(VQXS_QUERY_STOP, nullptr);
+        device.close_driver();
+    }
+}
+
+// A record brought to a newer status in place is byte for byte the whole fill of that status,
+// and tells whether a byte changed: state words, counts, port status, a value, an entry that
+// comes and goes, a sensor entry, a port channel's name.
+TEST(Ztdm9Class, RecordUpdatedInPlaceIsTheWholeFillOfTheNewStatus) {
+    auto info = std::make_unique<ztdm9_info_t>();
+    auto status = std::make_unique<ztdm9_model_status_t>();
+    auto slots = std::make_unique<ztdm9_slots_t>();
+    std::memset(info.get(), 0, sizeof *info);
+    std::memset(status.get(), 0, sizeof *status);
+    std::memset(slots.get(), 0, sizeof *slots);
+    info->serial = 438;
+    slots->count = 6;
+    slots->slot[0].kind = 16;
+    std::strcpy(slots->slot[0].name, "ADC");
+    slots->slot[1].kind = 5;
+    uint8_t general[ZTDM9_BLOCK3_SIZE] = {};
+    std::memcpy(general + 13, "Hala", 4);
+    const uint8_t sensor[] = {2, 0x01, 0x12, 0x34, 0x05, 0x01, 0xF4, 0x00, 0xE6};
+    struct change {
+        const char *what;
+        void (*apply)(ztdm9_model_status_t *s, const uint8_t *sensor);
+        bool changes;
+    } changes[] = {
+        {"nothing", [](ztdm9_model_status_t *, const uint8_t *) {}, false},
+        {"state word", [](ztdm9_model_status_t *s, const uint8_t *) { s->blocks.b0 = 7; }, true},
+        {"counts", [](ztdm9_model_status_t *s, const uint8_t *) { s->counts[0] = 16; }, true},
+        {"a value",
+         [](ztdm9_model_status_t *s, const uint8_t *) {
+             s->values.slots[0].type = 3;
+             s->values.slots[0].s16 = 215;
+             s->values.slots[0].main = 215;
+         },
+         true},
+        {"the same value", [](ztdm9_model_status_t *, const uint8_t *) {}, false},
+        {"a sensor",
+         [](ztdm9_model_status_t *s, const uint8_t *sensor) {
+             s->values.slots[2].type = 2;
+             s->values.slots[2].valid = 1;
+             ztdm9_decode_sensor(sensor, 9, &s->values.slots[2].sensor);
+         },
+         true},
+        {"port status",
+         [](ztdm9_model_status_t *s, const uint8_t *) {
+             s->blocks.ports[1][2] = 99;
+             s->blocks.slots[1].present = 1;
+             s->blocks.slots[1].kind = 5;
+             s->blocks.slots[1].size = 3;
+             s->blocks.slots[1].data[2] = 0x5A;
+         },
+         true},
+        {"port slot gone", [](ztdm9_model_status_t *s, const uint8_t *) { s->blocks.slots[1] = {}; },
+         true},
+        {"entry gone",
+         [](ztdm9_model_status_t *s, const uint8_t *) { s->values.slots[0] = {}; }, true},
+        {"channel name",
+         [](ztdm9_model_status_t *s, const uint8_t *) {
+             std::strcpy(s->slot_channels[1].name, "Poziom");
+         },
+         true},
+        {"channel of a port without named channels",
+         [](ztdm9_model_status_t *s, const uint8_t *) {
+             std::strcpy(s->slot_channels[4].name, "x");
+         },
+         false},
+        {"entry counts",
+         [](ztdm9_model_status_t *s, const uint8_t *) { s->values.counts[5] = 2; }, true},
+    };
+    auto record = std::make_unique<vqxs_ztdm9_data_t>();
+    auto whole = std::make_unique<vqxs_ztdm9_data_t>();
+    uint64_t entries = 0;
+    ztdm9_device_fill_record(*info, *status, general, 16, *slots, record.get(), &entries);
+    EXPECT_EQ(0u, entries);
+    for (const change &c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply(status.get(), sensor);
+        EXPECT_EQ(c.changes, ztdm9_device_update_record(*status, *slots, &entries, record.get()));
+        uint64_t whole_entries = 0;
+        ztdm9_device_fill_record(*info, *status, general, 16, *slots, whole.get(), &whole_entries);
+        EXPECT_EQ(whole_entries, entries);
+        EXPECT_EQ(0, std::memcmp(whole->bytes, record->bytes, VQXS_ZTDM9_RECORD_SIZE));
+    }
 }
 
 TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {

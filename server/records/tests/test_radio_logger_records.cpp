@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "record_codec.h"
 #include "records/device_records.h"
 #include "records/radio_logger_records.h"
@@ -104,6 +105,65 @@ TEST(radio_logger_records, zt516_header_follows_the_record_version) {
         vqxc_zt516_data_free(&back);
     }
     vqxc_zt516_data_free(&sent);
+}
+
+// A snapshot patched with the header and the changed blocks is the whole encoding of the
+// record; a snapshot of another count, or of other bytes, is left for a whole encoding.
+template <class T, size_t N, int (*Patch)(pbuf_t *, uint32_t, T *, int32_t, const uint32_t *, uint32_t)>
+void radio_test_patch(const char *model) {
+    const vqxc_device_model_t *m = vqxc_device_model_find(model);
+    ASSERT_NE(m, nullptr);
+    T r{};
+    radio_test_fill<T, N>(&r, 5, 3);
+    r.revision = 4;
+    r.check_period_s = 60;
+    const std::vector<uint8_t> before = record_test::encode(m->codec, &r, m->version);
+    pbuf_t snapshot;
+    pbuf_init(&snapshot);
+    std::vector<uint8_t> framed(4, 0xEE); // the snapshot's total length, then the record
+    framed.insert(framed.end(), before.begin(), before.end());
+    ASSERT_EQ(0, pbuf_assign(&snapshot, framed.data(), uint32_t(framed.size())));
+    // The header and blocks 1 and 4 change.
+    r.revision = 5;
+    r.next_check_s = 17;
+    r.progress = 250;
+    uint32_t index = 0;
+    for (list_node_t *node = list_first(&r.loggers); node != nullptr;
+         node = list_node_next(&r.loggers, node), ++index)
+        if (index == 1 || index == 4) static_cast<uint8_t *>(list_node_data(&r.loggers, node))[7] ^= 0x5A;
+    const uint32_t changed[] = {1, 4};
+    const uint32_t past[] = {5};
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, Patch(&snapshot, 4, &r, m->version, past, 1));
+    EXPECT_EQ(0, std::memcmp(snapshot.data + 4, before.data(), before.size())); // untouched
+    ASSERT_EQ(0, Patch(&snapshot, 4, &r, m->version, changed, 2));
+    const std::vector<uint8_t> whole = record_test::encode(m->codec, &r, m->version);
+    ASSERT_EQ(framed.size(), snapshot.length);
+    EXPECT_EQ(0xEE, snapshot.data[0]);
+    EXPECT_EQ(0, std::memcmp(snapshot.data + 4, whole.data(), whole.size()));
+    // Another count: refused, nothing written.
+    void *extra = std::calloc(1, N);
+    ASSERT_NE(list_append(&r.loggers, extra), nullptr);
+    r.revision = 6;
+    EXPECT_EQ(VQXC_RADIO_NOT_PATCHED, Patch(&snapshot, 4, &r, m->version, changed, 0));
+    EXPECT_EQ(0, std::memcmp(snapshot.data + 4, whole.data(), whole.size()));
+    // The record's encoding looked for at the wrong place.
+    const std::vector<uint8_t> six = record_test::encode(m->codec, &r, m->version);
+    ASSERT_EQ(0, pbuf_assign(&snapshot, six.data(), uint32_t(six.size())));
+    EXPECT_EQ(VQXC_RADIO_NOT_PATCHED, Patch(&snapshot, 1, &r, m->version, changed, 0));
+    EXPECT_EQ(0, Patch(&snapshot, 0, &r, m->version, changed, 2));
+    pbuf_free(&snapshot);
+    vqxc_device_record_release(m->codec, &r);
+}
+
+TEST(radio_logger_records, a_patched_snapshot_is_the_whole_encoding) {
+    {
+        SCOPED_TRACE("ZT516");
+        radio_test_patch<vqxc_zt516_data_t, VQXC_ZT516_LOGGER_SIZE, vqxc_zt516_data_patch>("ZT516");
+    }
+    {
+        SCOPED_TRACE("ZT529");
+        radio_test_patch<vqxc_zt529_data_t, VQXC_ZT529_LOGGER_SIZE, vqxc_zt529_data_patch>("ZT529");
+    }
 }
 
 TEST(radio_logger_records, series_names_of_logger_names_stay_one_series) {
