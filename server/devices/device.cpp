@@ -541,8 +541,9 @@ int device::query(int32_t code, void *arg) {
     if (code == VQXS_QUERY_POLL) {
         device_lock_guard guard(this);
         ++poll_count;
-        uint64_t now = sys_tick_ms();
-        for (int bit = 0; bit < VQXS_DEVICE_CLIENT_FLAG_COUNT; ++bit) {
+        // Client flag bits expire: the clock is read only when one is set.
+        const uint64_t now = client_flags != 0 ? sys_tick_ms() : 0;
+        for (int bit = 0; client_flags != 0 && bit < VQXS_DEVICE_CLIENT_FLAG_COUNT; ++bit) {
             if ((client_flags & (1u << bit)) != 0 &&
                 now - client_flag_times[bit] >= VQXS_DEVICE_CLIENT_FLAG_MS)
                 client_flags &= ~(1u << bit);
