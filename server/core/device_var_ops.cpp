@@ -31,11 +31,20 @@ int device_var_ops_modify(vqxs_vars_t *vars, const char *path, const char *devic
     return vqxs_var_modify(vars, vqxs_var_find(vars, path), device, context, size);
 }
 
+int device_var_ops_store(vqxs_vars_t *vars, void *var, const char *info, const void *value,
+                         bool valid) {
+    // The variable exists: owner, name, description and kind are only a new one's.
+    auto *v = static_cast<vqxs_var_t *>(var);
+    return vqxs_var_set(vars, &v, 0, nullptr, nullptr, 0, info, value, valid,
+                        VQXS_VAR_KIND_DEVICE);
+}
+
 const vqxs_device_var_ops_t g_device_var_ops = {
     device_var_ops_set,
     device_var_ops_set_value,
     device_var_ops_set_group,
     device_var_ops_modify,
+    device_var_ops_store,
 };
 
 } // namespace

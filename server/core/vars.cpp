@@ -131,8 +131,9 @@ int vars_device_write(const vqxs_vars_t *t, const vqxs_var_modified_t *target, c
 
 // The follower and buddy writes after a variable was created, stored or got a write target.
 void vars_change_step(vqxs_vars_t *t, vqxs_var_t *p) {
-    // Most variables have neither: nothing to forward at their every store.
-    if (!p->valid || (p->followers.empty() && p->buddy.empty())) return;
+    // Most variables have neither: nothing to forward at their every store (the flag spares
+    // the store a look at the lists' own memory).
+    if (!p->valid || !p->forwards) return;
     for (const std::string &name : p->followers) {
         vqxs_var_t *s = vqxs_var_find(t, name.c_str());
         if (s == nullptr) continue;
@@ -238,6 +239,7 @@ void vars_read_modified(vqxs_vars_t *t, vqxs_var_t *v) {
                     v->buddy = buddy;
             }
         }
+        v->forwards = !v->followers.empty() || !v->buddy.empty();
     } catch (...) {
         vqxs_config_unlock(t->config);
         throw;
@@ -256,11 +258,14 @@ void vars_info_assign(vqxs_var_t *v, const char *info, size_t length) {
     }
 }
 
-// True when info is the variable's info text (length: info's).
-bool vars_info_same(const vqxs_var_t *v, const char *info, size_t length) {
-    if (v->info_held_size < VQXS_VAR_INFO_HELD)
-        return v->info_held_size == length && std::memcmp(v->info_held, info, length) == 0;
-    return v->info.size() == length && std::memcmp(v->info.data(), info, length) == 0;
+// True when info is the variable's info text. The held copy is compared in one pass, without
+// measuring info first: it has no NUL in its length, so an equal run ends inside info and the
+// character after it is info's end exactly when the texts are the same.
+bool vars_info_same(const vqxs_var_t *v, const char *info) {
+    const size_t held = v->info_held_size;
+    if (held < VQXS_VAR_INFO_HELD)
+        return std::strncmp(v->info_held, info, held) == 0 && info[held] == 0;
+    return v->info == info;
 }
 
 int vars_create(vqxs_vars_t *t, vqxs_var_t **out, uint32_t owner, const char *name,
@@ -434,8 +439,7 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
     if (v == nullptr) {
         int rc = vars_create(t, &v, owner, name, description, group_type, info, kind);
         if (rc != 0) return rc;
-    } else if (info != nullptr && info[0] != 0 &&
-               !vars_info_same(v, info, std::strlen(info))) {
+    } else if (info != nullptr && info[0] != 0 && !vars_info_same(v, info)) {
         try {
             vars_info_assign(v, info, std::strlen(info));
         } catch (...) {

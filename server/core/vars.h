@@ -70,9 +70,11 @@ struct vqxs_var_symbol_t {
     std::string name;
 };
 
-struct vqxs_var_t {
-    // First, side by side, what every store of a value reads and writes (a poll cycle of a
-    // site stores thousands of values, each into a variable of its own).
+struct alignas(128) vqxs_var_t {
+    // First, side by side in the object's first two cache lines (one pair the processor fetches
+    // together), what every store of a value
+    // reads and writes (a poll cycle of a site stores thousands of values, each into a variable
+    // of its own, whose memory has mostly left the caches since the cycle before).
     uint32_t number = 0;
     uint32_t value_size = 0;
     uint8_t value[VQXS_VAR_VALUE_SIZE] = {};
@@ -80,14 +82,16 @@ struct vqxs_var_t {
     uint8_t kind = 0;
     bool writable = false;       // a write target is registered
     uint32_t change_counter = 0; // + 1 at every value store and at creation
-    // Follower and buddy writes (every store looks whether there are any).
-    std::vector<std::string> followers;
-    std::string buddy; // the variable this one follows; empty for none
+    // Followers or a buddy are named (set with them): a store has writes to forward.
+    bool forwards = false;
     // The info text as the table last stored it, kept beside the fields above when it fits, so
     // that a store giving the same info text again does not read the text's own memory.
     // info_held_size: its length, VQXS_VAR_INFO_HELD when it does not fit (or is not known).
     uint8_t info_held_size = VQXS_VAR_INFO_HELD;
     char info_held[VQXS_VAR_INFO_HELD] = {};
+    // Follower and buddy writes (forwards tells a store whether there are any).
+    std::vector<std::string> followers;
+    std::string buddy; // the variable this one follows; empty for none
     std::string info; // its first character is the value type; set through vqxs_var_set
     std::string name;        // unique; a device variable is "<device>/<input>"
     std::string description; // the name when none was given

@@ -541,8 +541,9 @@ int device::query(int32_t code, void *arg) {
     if (code == VQXS_QUERY_POLL) {
         device_lock_guard guard(this);
         ++poll_count;
-        uint64_t now = sys_tick_ms();
-        for (int bit = 0; bit < VQXS_DEVICE_CLIENT_FLAG_COUNT; ++bit) {
+        // Client flag bits expire: the clock is read only when one is set.
+        const uint64_t now = client_flags != 0 ? sys_tick_ms() : 0;
+        for (int bit = 0; client_flags != 0 && bit < VQXS_DEVICE_CLIENT_FLAG_COUNT; ++bit) {
             if ((client_flags & (1u << bit)) != 0 &&
                 now - client_flag_times[bit] >= VQXS_DEVICE_CLIENT_FLAG_MS)
                 client_flags &= ~(1u << bit);
@@ -836,6 +837,17 @@ void device::get_poll_data(vqxs_device_poll_data_t *entry, uint32_t path_status)
 }
 
 int device::update_vars(vqxs_vars_t *vars) {
+    // The variables the class stores into lie apart on the heap and have mostly left the caches
+    // since the last update (a site updates thousands): their fetches start here together,
+    // ahead of the class's stores, instead of one after the other at each store. The table
+    // keeps what a store touches in a variable's first two cache lines.
+    const auto fetch = [](const void *var) {
+        __builtin_prefetch(var, 1);
+        __builtin_prefetch(static_cast<const char *>(var) + 64, 1);
+    };
+    for (const void *var : vars_)
+        if (var != nullptr) fetch(var);
+    if (time_var_ != nullptr) fetch(time_var_);
     int rc = query(VQXS_QUERY_VARS, vars);
     if (rc == VQXS_E_NOT_SUPPORTED) rc = 0;
     return rc != 0 ? rc : vqxs_device_publish_time_var(this, vars);

@@ -419,8 +419,13 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
     if (ops == nullptr || ops->set == nullptr)
         return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_NOT_SUPPORTED,
                               "device <%s>: no variables table", device->name);
-    // "<device>/<name>", made on the stack when it fits: this runs for every variable at every
-    // update.
+    const bool grouped = position != VQXS_DEVICE_VAR_POSITION_NONE && group != nullptr &&
+                         ops->set_group != nullptr &&
+                         std::strcmp(group, VQXS_DEVICE_VAR_GROUP_DEFAULT) != 0;
+    // The update of every poll: the slot holds the variable, which needs no path.
+    if (slot != nullptr && *slot != nullptr && ops->store != nullptr && !grouped)
+        return ops->store(vars, *slot, info, value, valid);
+    // "<device>/<name>", made on the stack when it fits.
     char buffer[160];
     std::string long_path;
     const char *path = buffer;
@@ -434,10 +439,7 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
         path = long_path.c_str();
     }
     int rc = ops->set(vars, slot, device->id, path, description, kind, info, value, valid);
-    if (rc != 0) return rc;
-    if (position == VQXS_DEVICE_VAR_POSITION_NONE || group == nullptr ||
-        std::strcmp(group, VQXS_DEVICE_VAR_GROUP_DEFAULT) == 0 || ops->set_group == nullptr)
-        return 0;
+    if (rc != 0 || !grouped) return rc;
     return ops->set_group(vars, slot != nullptr ? *slot : nullptr, path, group, position);
 }
 

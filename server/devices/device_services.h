@@ -118,6 +118,11 @@ typedef struct vqxs_device_var_ops_t {
     // VQXS_QUERY_WRITE_VALUE with a copy of the size bytes of context. May be NULL.
     int (*modify)(vqxs_vars_t *vars, const char *path, const char *device, const void *context,
                   uint32_t size);
+    // Stores into the variable a slot holds (set made it), as set does: the info replaced when
+    // it differs, then the value. The update of every poll, which needs no path. May be NULL
+    // (set is used).
+    int (*store)(vqxs_vars_t *vars, void *var, const char *info, const void *value,
+                 bool valid) = nullptr;
 } vqxs_device_var_ops_t;
 // NULL removes them. Set while no device runs.
 void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops);

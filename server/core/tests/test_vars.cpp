@@ -17,6 +17,9 @@
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
+#include "core/device_var_ops.h"
+#include "devices/device.h"
+#include "devices/device_services.h"
 #include "vqx_test.h"
 
 namespace {
@@ -153,6 +156,8 @@ TEST_F(VarsTable, AStoreReplacesTheInfoTextOnlyWhenItDiffers) {
         {long_a.c_str(), false, 4},
         {long_b.c_str(), true, 4},
         {"b", true, 1},
+        {"bc", true, 1}, // the held text is its start
+        {"b", true, 1},
         {"", false, 1}, // none given: the text stays
         {nullptr, false, 1},
         {"b", false, 1},
@@ -173,6 +178,66 @@ TEST_F(VarsTable, AStoreReplacesTheInfoTextOnlyWhenItDiffers) {
         EXPECT_EQ(v->change_counter, stores + 1) << shown; // every store counts
         EXPECT_EQ(v->value_size, step.value_size) << shown;
     }
+}
+
+// A device's publishing through the engine's operations: the first store makes the variable
+// and fills the device's slot; the stores after it go straight into the variable the slot
+// holds, and still count every store, replace a different info text and attach a group.
+int vars_test_class(vqxs_device_t *, int32_t code, void *) {
+    return code == VQXS_QUERY_DESCRIPTOR ? 0 : VQXS_E_NOT_SUPPORTED;
+}
+
+TEST_F(VarsTable, ADeviceStoresIntoTheVariableItsSlotHolds) {
+    vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
+    vqxs::device dev(vars_test_class, 4, nullptr, nullptr, nullptr, "dev", "TEST");
+    const char *a = "x3.1|C|888.8|6|4|f830|157c|7fff|7fff|7", *b = "s4.2||||||";
+    const char *other = VQXS_DEVICE_VAR_GROUP_DEFAULT;
+    const uint16_t none = VQXS_DEVICE_VAR_POSITION_NONE;
+    const struct {
+        const char *info;
+        uint32_t raw;
+        const char *group;
+        uint16_t position;
+        uint32_t described; // table change counter moves
+        uint32_t value_size;
+        const char *title;
+    } steps[] = {
+        {a, 215, other, none, 2, 2, VQXS_VAR_INPUT_TITLE_OTHER}, // made, with its default input
+        {a, 216, other, none, 0, 2, VQXS_VAR_INPUT_TITLE_OTHER},
+        {b, 70000, other, none, 1, 4, VQXS_VAR_INPUT_TITLE_OTHER},
+        {b, 70001, "Pomiary A", 3, 2, 4, "Pomiary A"}, // a new input, the variable moved to it
+        {b, 70002, "Pomiary A", 3, 0, 4, "Pomiary A"},
+        {a, 217, nullptr, 3, 1, 2, "Pomiary A"},
+    };
+    void *slot = nullptr;
+    uint32_t stores = 0;
+    for (const auto &step : steps) {
+        const uint32_t table = t_.change_counter;
+        auto cell = vars_cell(step.raw);
+        ASSERT_EQ(vqxs_device_add_var(&dev, &t_, &slot, true, cell.data(), "t1", "T1", step.group,
+                                      step.position, 0, step.info),
+                  0);
+        vqxs_var_t *v = vqxs_var_find(&t_, "dev/t1");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(slot, v);
+        EXPECT_EQ(v->change_counter, stores == 0 ? 2u : stores + 1) << step.raw;
+        stores = v->change_counter;
+        EXPECT_EQ(v->info, step.info) << step.raw;
+        EXPECT_EQ(v->value_size, step.value_size) << step.raw;
+        EXPECT_EQ(vqxs_var_get_double(v), double(step.raw) / (step.value_size == 2 ? 10 : 100))
+            << step.raw;
+        EXPECT_EQ(t_.change_counter - table, step.described) << step.raw;
+        EXPECT_EQ(v->device_input->title, step.title) << step.raw;
+        EXPECT_EQ(v->owner, 4u);
+    }
+    // A store without the slot finds the same variable by its path.
+    auto cell = vars_cell(218);
+    ASSERT_EQ(vqxs_device_add_var(&dev, &t_, nullptr, false, cell.data(), "t1", "T1", other,
+                                  none, 0, a),
+              0);
+    EXPECT_EQ(vqxs_vars_count(&t_), 1u);
+    EXPECT_FALSE(vqxs_var_find(&t_, "dev/t1")->valid);
+    vqxs_device_set_var_ops(nullptr);
 }
 
 // A table made again in the same place, with the same variables and the same change counter,
