@@ -46,6 +46,7 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
             {"device/1", "path", path_.c_str()},
             {"device/1", "auto_log_read", "0"},
             {"device/1", "attempts", attempts_},
+            {"device/1", "timeout", timeout_},
             {"alarm/out/1", "type", "ZT424SMS"},
             {"alarm/out/1", "id", "1"},
             {"alarm/out/1", "name", "sms"},
@@ -117,6 +118,7 @@ class AlarmZtdm9Engine : public engine_test::alarm_engine {
     std::unique_ptr<ztdm9_emu::udp_server> udp_;
     std::string path_;
     const char *attempts_ = "0"; // the module's attempts per request (0: its default)
+    const char *timeout_ = "0";  // the wait for each answer in ms (0: the 4 s of a UDP module)
 };
 
 TEST_F(AlarmZtdm9Engine, AnAlarmSendsItsTextThroughTheModuleAndATestSendsAgain) {
@@ -209,10 +211,14 @@ TEST_F(AlarmZtdm9Engine, AModuleAlarmOnTheDigitalOutputRaisesGeneralEvent12Until
 
 // A module that gives no answer while the order asks for its alarm rules: the output asks again
 // until it answers, and general event 12 then follows what the rules do (it is not left at the
-// word of the last order that got one). One attempt per request keeps the silence short.
+// word of the last order that got one). One attempt per request, waited for a second, keeps
+// the silence short (the emulator on loopback answers within milliseconds when it answers).
 class AlarmZtdm9EngineOneAttempt : public AlarmZtdm9Engine {
   protected:
-    AlarmZtdm9EngineOneAttempt() { attempts_ = "1"; }
+    AlarmZtdm9EngineOneAttempt() {
+        attempts_ = "1";
+        timeout_ = "1000";
+    }
 };
 
 TEST_F(AlarmZtdm9EngineOneAttempt, RulesTheModuleLeftUnansweredAreAskedForAgain) {
