@@ -1549,13 +1549,11 @@ int ztmod_stub_zt436(vqxs_device_t *device, int32_t code, void *arg) {
 TEST(ZtmodValues, PublishedUnderTheirNames) {
     g_ztmod_vars.clear();
     vqxs_device_set_var_ops(&k_ztmod_fake_ops);
-    access_queue_t queue{};
-    access_request_t node{};
-    ASSERT_EQ(access_queue_init(&queue), 0);
-    ASSERT_EQ(access_request_init(&node), 0);
-    cfg_node_t tree;
-    cfg_init(&tree);
-    cfg_add_section(&tree, "device/1");
+    vqx_test::stand_in_rig rig;
+    ASSERT_TRUE(rig.ok);
+    access_queue_t &queue = rig.queue;
+    access_request_t &node = rig.node;
+    cfg_node_t &tree = rig.tree;
     {
         vqxs::device device(ztmod_stub_zt436, 1, nullptr, nullptr, nullptr, "m", "ZT436");
         vqxs_device_attach_t attach{};

@@ -216,16 +216,26 @@ TEST(Ztdm9Class, EverySnapshotIsTheWholeRecordOfThePollsAnswers) {
     }
 }
 
+// A module's answers as the class keeps them, cleared (too large for the stack).
+struct ztdm9_answers {
+    std::unique_ptr<ztdm9_info_t> info = std::make_unique<ztdm9_info_t>();
+    std::unique_ptr<ztdm9_model_status_t> status = std::make_unique<ztdm9_model_status_t>();
+    std::unique_ptr<ztdm9_slots_t> slots = std::make_unique<ztdm9_slots_t>();
+    ztdm9_answers() {
+        std::memset(info.get(), 0, sizeof *info);
+        std::memset(status.get(), 0, sizeof *status);
+        std::memset(slots.get(), 0, sizeof *slots);
+    }
+};
+
 // A record brought to a newer status in place is byte for byte the whole fill of that status,
 // and tells whether a byte changed: state words, counts, port status, a value, an entry that
 // comes and goes, a sensor entry, a port channel's name.
 TEST(Ztdm9Class, RecordUpdatedInPlaceIsTheWholeFillOfTheNewStatus) {
-    auto info = std::make_unique<ztdm9_info_t>();
-    auto status = std::make_unique<ztdm9_model_status_t>();
-    auto slots = std::make_unique<ztdm9_slots_t>();
-    std::memset(info.get(), 0, sizeof *info);
-    std::memset(status.get(), 0, sizeof *status);
-    std::memset(slots.get(), 0, sizeof *slots);
+    ztdm9_answers answers;
+    auto &info = answers.info;
+    auto &status = answers.status;
+    auto &slots = answers.slots;
     info->serial = 438;
     slots->count = 6;
     slots->slot[0].kind = 16;
@@ -300,12 +310,10 @@ TEST(Ztdm9Class, RecordUpdatedInPlaceIsTheWholeFillOfTheNewStatus) {
 }
 
 TEST(Ztdm9Class, RecordCarriesPortsTheirChannelNamesAndASensorAsItsK480Record) {
-    auto info = std::make_unique<ztdm9_info_t>();
-    auto status = std::make_unique<ztdm9_model_status_t>();
-    auto slots = std::make_unique<ztdm9_slots_t>();
-    std::memset(info.get(), 0, sizeof *info);
-    std::memset(status.get(), 0, sizeof *status);
-    std::memset(slots.get(), 0, sizeof *slots);
+    ztdm9_answers answers;
+    auto &info = answers.info;
+    auto &status = answers.status;
+    auto &slots = answers.slots;
     std::memcpy(info->model, "ZT-438", 6);
     info->compatibility = 2;
     info->item24_high = 0x00112233;
