@@ -10,8 +10,6 @@
 // and nine.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 #include "bench_class_poll.h"
 #include "core/vars.h"
 #include "devices/device_services.h"
@@ -44,8 +42,10 @@ int class_floor_query(vqxs_device_t *device, int32_t code, void *arg) {
         for (int i = 0; i < Vars; ++i) {
             void **slot = vqxs_device_var(device, i);
             const bool known = slot != nullptr && *slot != nullptr;
-            char name[16];
-            std::snprintf(name, sizeof name, "V%d", i);
+            static const char *const names[] = {"V0", "V1", "V2", "V3", "V4", "V5", "V6",
+                                                "V7", "V8", "V9", "V10", "V11"};
+            static_assert(Vars <= int(sizeof names / sizeof names[0]));
+            const char *name = names[i];
             const float value = 21.5f + float(i);
             const int rc = vqxs_device_add_var(device, vars, slot, true, &value, name, "Wartość",
                                                VQXS_DEVICE_VAR_GROUP_DEFAULT,
