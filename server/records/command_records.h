@@ -10,7 +10,8 @@
 // fields name that codec through an alias of their own (vqx_db_path_answer and
 // vqx_definition_text are vqx_rest_text), and a layout that differs only in a field's size or in
 // the framing is one template over the size with the framing given by the alias
-// (vqx_fixed_text, vqx_block, vqx_entity_request).
+// (vqx_fixed_text, vqx_block, vqx_entity_request; command_records.cpp instantiates the field
+// functions for the sizes the commands use).
 //
 // A codec is bare (its fields at the cursor) or framed (the call-record framing of
 // common/call_data.h: the u32 total size first, the buffer holding the record alone). Fields
