@@ -158,7 +158,7 @@ int clcmd_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command
 }
 
 // An answer's configuration text parsed into tree.
-int clcmd_parse_config(const vqx_config_text_t &answer, cfg_node_t *tree) {
+int clcmd_parse_config(const vqx_config_text::record &answer, cfg_node_t *tree) {
     int rc = cfg_parse_text(tree, answer.text);
     if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "invalid configuration text");
     return 0;
@@ -237,8 +237,8 @@ int vqxc_cmd_test_alarm(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_
         &vqx_cmd_log_alarm_test, &vqx_cmd_report_alarm_test};
     const vqx_command_record_t *cmd = clcmd_one_of(tests, command, "is no alarm test");
     if (cmd == nullptr) return VQXC_E_SYSTEM;
-    vqx_alarm_test_request_t rec;
-    clcmd_copy(rec.name, alarm_name);
+    vqx_alarm_test_request::record rec;
+    clcmd_copy(rec.text, alarm_name);
     return clcmd_order<vqx_alarm_test_request>(ch, host, *cmd, 0, &rec);
 }
 
@@ -420,7 +420,7 @@ int vqxc_cmd_test_folder(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     clcmd_answer<vqx_dir_test_answer> a(ch);
     int rc = clcmd_ask(ch, host, vqx_cmd_data_dir_test, 0, a);
     if (rc != 0) return rc;
-    std::memcpy(result, a.record.result, sizeof a.record.result);
+    std::memcpy(result, a.record.bytes, sizeof a.record.bytes);
     return 0;
 }
 
@@ -428,7 +428,7 @@ int vqxc_cmd_set_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uin
                             const char *text) {
     static const vqx_command_record_t *const stores[] = {&vqx_cmd_sheet_store, &vqx_cmd_note_store,
                                                          &vqx_cmd_note_def_store};
-    vqx_definition_text_t rec;
+    vqx_definition_text::record rec;
     rec.text = text;
     return clcmd_order_one_of<vqx_definition_text>(ch, host, stores, command, "sends no definition",
                                                    &rec);
@@ -446,8 +446,8 @@ int vqxc_cmd_delete_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, 
 
 int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                     const char *name) {
-    vqx_name_request_t rec;
-    rec.name = name;
+    vqx_note_def_name_request::record rec;
+    rec.text = name;
     return clcmd_order<vqx_note_def_name_request>(ch, host, vqx_cmd_note_def_delete,
                                                   VQXC_REPORT_SET_CONFIG, &rec);
 }
@@ -474,8 +474,8 @@ int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, u
 }
 
 int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name) {
-    vqx_name_request_t rec;
-    rec.name = name;
+    vqx_screen_name_request::record rec;
+    rec.text = name;
     return clcmd_order<vqx_screen_name_request>(ch, host, vqx_cmd_screen_delete,
                                                 VQXC_REPORT_SET_CONFIG, &rec);
 }
@@ -633,14 +633,14 @@ int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *hos
 }
 
 int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target) {
-    vqx_db_copy_request_t rec;
-    clcmd_copy(rec.target, target);
+    vqx_db_copy_request::record rec;
+    clcmd_copy(rec.text, target);
     return clcmd_order<vqx_db_copy_request>(ch, host, vqx_cmd_db_copy, VQXC_REPORT_MESSAGES, &rec);
 }
 
 int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
                          int fd) {
-    vqx_definition_text_t request;
+    vqx_definition_text::record request;
     request.text = sheet;
     clcmd_answer<vqx_file_bytes> a(ch);
     int rc = clcmd_ask<vqx_definition_text>(ch, host, vqx_cmd_sheet_pdf, VQXC_REPORT_DOWNLOAD, a,
@@ -772,7 +772,7 @@ void clcmd_take_cache_lists(const vqx_cache_lists_t &answer, vqxc_cache_result_t
 int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                    const char *table, uint32_t id, const char *key,
                                    vqxc_cache_result_t *out) {
-    vqx_pack_request_t request;
+    vqx_pack_request::record request;
     clcmd_copy(request.table, table);
     request.id = id;
     clcmd_copy(request.key, key);
@@ -816,7 +816,7 @@ int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, con
                             uint32_t id, const char *key, bool *complete,
                             vqxc_cache_result_t *out) {
     *complete = false;
-    vqx_note_entity_request_t request;
+    vqx_note_entity_request::record request;
     clcmd_copy(request.table, table);
     request.id = id;
     clcmd_copy(request.key, key);
@@ -863,8 +863,8 @@ int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink
 
 int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *prefix,
                                 vqxc_cache_result_t *out) {
-    vqx_device_sn_request_t request;
-    clcmd_copy(request.prefix, prefix);
+    vqx_device_sn_request::record request;
+    clcmd_copy(request.text, prefix);
     vqx_record_list_t answer;
     return clcmd_cache_query<vqx_device_sn_answer, vqx_device_sn_request>(
         ch, host, vqx_cmd_cache_device_sn, VQXC_DEVICE_SN_RECORD_SIZE, &request, &answer, out,
@@ -881,7 +881,7 @@ int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *hos
         ch, host, vqx_cmd_cache_check, vqx_cmd_cache_check.rights, VQXC_PRIORITY_BACKGROUND, 0,
         a.reply, &a.record);
     if (rc != 0) return rc;
-    std::memcpy(info, a.record.info, sizeof a.record.info);
+    std::memcpy(info, a.record.bytes, sizeof a.record.bytes);
     return 0;
 }
 

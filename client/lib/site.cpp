@@ -278,7 +278,7 @@ int site::read_server_config(const vqxs_host_sink_t *host) {
     pbuf_t reply;
     int rc = site_ask(&channel_, host, vqx_cmd_config_read.command, &reply);
     if (rc != 0) return rc;
-    vqx_config_text_t answer;
+    vqx_config_text::record answer;
     rc = vqx_record_decode<vqx_config_text>(&reply, &answer);
     std::string text;
     try {

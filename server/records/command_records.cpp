@@ -127,28 +127,41 @@ int vqx_number_request_fields(pbuf_t *pb, int mode, vqx_number_request_t *r, uin
     return f.rc;
 }
 
-int vqx_config_text_fields(pbuf_t *pb, int mode, vqx_config_text_t *r, uint32_t *size) {
+int vqx_string_ref_fields(pbuf_t *pb, int mode, vqx_string_ref_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.str(r->text);
     return f.rc;
 }
 
-int vqx_definition_text_fields(pbuf_t *pb, int mode, vqx_definition_text_t *r, uint32_t *size) {
+int vqx_rest_text_fields(pbuf_t *pb, int mode, vqx_rest_text_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.rest_text(r->text, r->length, true);
     return f.rc;
 }
 
+template <uint32_t N>
+int vqx_fixed_text_fields(pbuf_t *pb, int mode, vqx_fixed_text_t<N> *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->text);
+    return f.rc;
+}
+template int vqx_fixed_text_fields(pbuf_t *, int, vqx_fixed_text_t<VQX_CMD_STRING_SIZE> *,
+                                   uint32_t *);
+template int vqx_fixed_text_fields(pbuf_t *, int, vqx_fixed_text_t<VQX_CMD_TABLE_NAME_SIZE> *,
+                                   uint32_t *);
+
+template <uint32_t N>
+int vqx_block_fields(pbuf_t *pb, int mode, vqx_block_t<N> *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.bytes(r->bytes, sizeof r->bytes);
+    return f.rc;
+}
+template int vqx_block_fields(pbuf_t *, int, vqx_block_t<VQX_DIR_TEST_SIZE> *, uint32_t *);
+template int vqx_block_fields(pbuf_t *, int, vqx_block_t<VQX_CACHE_FILE_INFO_SIZE> *, uint32_t *);
+
 int vqx_file_bytes_fields(pbuf_t *pb, int mode, vqx_file_bytes_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     f.rest_bytes(r->data, r->length);
-    return f.rc;
-}
-
-int vqx_alarm_test_request_fields(pbuf_t *pb, int mode, vqx_alarm_test_request_t *r,
-                                  uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.text(r->name);
     return f.rc;
 }
 
@@ -396,12 +409,6 @@ int vqx_lists_answer_fields(pbuf_t *pb, int mode, vqx_lists_answer_t *r, uint32_
     return f.rc;
 }
 
-int vqx_db_path_answer_fields(pbuf_t *pb, int mode, vqx_db_path_answer_t *r, uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.rest_text(r->path, r->length, true);
-    return f.rc;
-}
-
 int vqx_archive_files_answer_fields(pbuf_t *pb, int mode, vqx_archive_files_answer_t *r,
                                     uint32_t *size) {
     record_fields f{pb, mode, size};
@@ -535,12 +542,6 @@ int vqx_general_alarm_test_request_fields(pbuf_t *pb, int mode, vqx_general_alar
     return f.rc;
 }
 
-int vqx_db_copy_request_fields(pbuf_t *pb, int mode, vqx_db_copy_request_t *r, uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.text(r->target);
-    return f.rc;
-}
-
 int vqx_password_check_answer_fields(pbuf_t *pb, int mode, vqx_password_check_answer_t *r,
                                      uint32_t *size) {
     record_fields f{pb, mode, size};
@@ -571,25 +572,22 @@ int vqx_calibration_answer_fields(pbuf_t *pb, int mode, vqx_calibration_lists_t 
     return vqx_calibration_lists_field(pb, mode, r, size);
 }
 
-int vqx_pack_request_fields(pbuf_t *pb, int mode, vqx_pack_request_t *r, uint32_t *size) {
+template <uint32_t KeySize>
+int vqx_entity_request_fields(pbuf_t *pb, int mode, vqx_entity_request_t<KeySize> *r,
+                              uint32_t *size) {
     record_fields f{pb, mode, size};
     f.text(r->table);
     f.u32(r->id);
     f.text(r->key);
     return f.rc;
 }
+template int vqx_entity_request_fields(pbuf_t *, int, vqx_entity_request_t<VQX_PACK_KEY_SIZE> *,
+                                       uint32_t *);
+template int vqx_entity_request_fields(pbuf_t *, int, vqx_entity_request_t<VQX_NOTE_KEY_SIZE> *,
+                                       uint32_t *);
 
 int vqx_pack_answer_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size) {
     return cmdrec_lists_of(pb, mode, r, VQX_PACK_RECORD_SIZE, size);
-}
-
-int vqx_note_entity_request_fields(pbuf_t *pb, int mode, vqx_note_entity_request_t *r,
-                                   uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.text(r->table);
-    f.u32(r->id);
-    f.text(r->key);
-    return f.rc;
 }
 
 int vqx_note_entity_answer_fields(pbuf_t *pb, int mode, vqx_note_entity_answer_t *r,
@@ -626,12 +624,6 @@ int vqx_info_pack_answer_fields(pbuf_t *pb, int mode, vqx_info_pack_answer_t *r,
     return f.rc;
 }
 
-int vqx_dir_test_answer_fields(pbuf_t *pb, int mode, vqx_dir_test_answer_t *r, uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.bytes(r->result, sizeof r->result);
-    return f.rc;
-}
-
 int vqx_image_list_answer_fields(pbuf_t *pb, int mode, vqx_image_list_answer_t *r, uint32_t *size) {
     return call_data_string_list(pb, mode, &r->names, size);
 }
@@ -652,15 +644,9 @@ int vqx_device_counts_answer_fields(pbuf_t *pb, int mode, vqx_device_counts_answ
     return f.rc;
 }
 
-int vqx_note_def_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size) {
+int vqx_screen_name_fields(pbuf_t *pb, int mode, vqx_string_ref_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
-    f.str(r->name);
-    return f.rc;
-}
-
-int vqx_screen_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.str(r->name, VQX_CMD_STRING_SIZE);
+    f.str(r->text, VQX_CMD_STRING_SIZE);
     return f.rc;
 }
 
@@ -685,12 +671,6 @@ int vqx_note_infos_by_time_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, ui
     return cmdrec_lists_of(pb, mode, r, VQX_NOTE_INFO_RECORD_SIZE, size);
 }
 
-int vqx_device_sn_request_fields(pbuf_t *pb, int mode, vqx_device_sn_request_t *r, uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.text(r->prefix);
-    return f.rc;
-}
-
 int vqx_device_sn_answer_fields(pbuf_t *pb, int mode, vqx_record_list_t *r, uint32_t *size) {
     record_fields f{pb, mode, size};
     r->record_size = VQX_DEVICE_SN_RECORD_SIZE;
@@ -701,11 +681,4 @@ int vqx_device_sn_answer_fields(pbuf_t *pb, int mode, vqx_record_list_t *r, uint
 int vqx_screen_save_request_fields(pbuf_t *pb, int mode, vqx_screen_save_request_t *r,
                                    uint32_t *size) {
     return call_data_site_config(pb, mode, &r->site, size);
-}
-
-int vqx_cache_file_info_answer_fields(pbuf_t *pb, int mode, vqx_cache_file_info_answer_t *r,
-                                      uint32_t *size) {
-    record_fields f{pb, mode, size};
-    f.bytes(r->info, sizeof r->info);
-    return f.rc;
 }

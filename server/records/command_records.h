@@ -1,10 +1,17 @@
-// The records of the dispatcher's commands: one codec per record, its fields listed once in a
+// The records of the dispatcher's commands: one codec per layout, its fields listed once in a
 // field function that runs in the packet buffer's three modes (size, encode, decode), used by
 // the engine's handler (server/core/commands) to read a request and write its answer and by
 // the client's sender (client/lib) to write the request and read the answer; and the
 // descriptor of every command, {number, rights bit, name, request codec, answer codec}, that
 // the command's row of the dispatcher's table (server/core/dispatch.cpp) names and whose
 // number and rights bit the client's senders take.
+//
+// A layout is one record and one field function: the commands whose records have the same
+// fields name that codec through an alias of their own (vqx_db_path_answer and
+// vqx_definition_text are vqx_rest_text), and a layout that differs only in a field's size or in
+// the framing is one template over the size with the framing given by the alias
+// (vqx_fixed_text, vqx_block, vqx_entity_request; command_records.cpp instantiates the field
+// functions for the sizes the commands use).
 //
 // A codec is bare (its fields at the cursor) or framed (the call-record framing of
 // common/call_data.h: the u32 total size first, the buffer holding the record alone). Fields
@@ -111,23 +118,45 @@ int vqx_number_request_fields(pbuf_t *pb, int mode, vqx_number_request_t *r, uin
 using vqx_number_request =
     vqx_record_codec<vqx_number_request_t, vqx_number_request_fields, VQX_RECORD_BARE>;
 
-// A configuration text (11's answer, 55's and 56's sheet), by reference.
-struct vqx_config_text_t {
+// One string by reference: a configuration text (11's answer, 55's and 56's sheet), a note
+// record definition's name (61). 70's screen name is the same record read by a rule of its own.
+struct vqx_string_ref_t {
     const char *text = nullptr;
 };
-int vqx_config_text_fields(pbuf_t *pb, int mode, vqx_config_text_t *r, uint32_t *size);
-using vqx_config_text =
-    vqx_record_codec<vqx_config_text_t, vqx_config_text_fields, VQX_RECORD_BARE>;
+int vqx_string_ref_fields(pbuf_t *pb, int mode, vqx_string_ref_t *r, uint32_t *size);
+using vqx_string_ref = vqx_record_codec<vqx_string_ref_t, vqx_string_ref_fields, VQX_RECORD_BARE>;
+using vqx_config_text = vqx_string_ref;
 
-// A definition's configuration text without a length, its NUL included (51, 52, 58, 60): read
-// as the bytes up to the first NUL.
-struct vqx_definition_text_t {
+// A text that fills the rest of the record without a length, its NUL always sent (an empty text
+// as its NUL alone): read as the bytes up to the first NUL. A definition's configuration text
+// (51, 52, 58, 60), the database path (18).
+struct vqx_rest_text_t {
     const char *text = nullptr;
     uint32_t length = 0; // read: the characters before the NUL
 };
-int vqx_definition_text_fields(pbuf_t *pb, int mode, vqx_definition_text_t *r, uint32_t *size);
-using vqx_definition_text =
-    vqx_record_codec<vqx_definition_text_t, vqx_definition_text_fields, VQX_RECORD_BARE>;
+int vqx_rest_text_fields(pbuf_t *pb, int mode, vqx_rest_text_t *r, uint32_t *size);
+using vqx_rest_text = vqx_record_codec<vqx_rest_text_t, vqx_rest_text_fields, VQX_RECORD_BARE>;
+using vqx_definition_text = vqx_rest_text;
+
+// One text in a field of N bytes (at most N - 1 characters): an alarm's name (16, 24, 33, 46,
+// 63) and the copy's name (41) in 256 bytes, framed; a table name prefix (67) in 81, bare.
+template <uint32_t N> struct vqx_fixed_text_t {
+    char text[N] = {};
+};
+template <uint32_t N>
+int vqx_fixed_text_fields(pbuf_t *pb, int mode, vqx_fixed_text_t<N> *r, uint32_t *size);
+template <uint32_t N, uint8_t Framing>
+using vqx_fixed_text = vqx_record_codec<vqx_fixed_text_t<N>, vqx_fixed_text_fields<N>, Framing>;
+using vqx_alarm_test_request = vqx_fixed_text<VQX_CMD_STRING_SIZE, VQX_RECORD_FRAMED>;
+
+// A block of N bytes without a length: the data directory's write test (50, 1033 bytes,
+// framed), the cache file's information block (73, 300 bytes, bare).
+template <uint32_t N> struct vqx_block_t {
+    uint8_t bytes[N] = {};
+};
+template <uint32_t N> int vqx_block_fields(pbuf_t *pb, int mode, vqx_block_t<N> *r, uint32_t *size);
+template <uint32_t N, uint8_t Framing>
+using vqx_block = vqx_record_codec<vqx_block_t<N>, vqx_block_fields<N>, Framing>;
 
 // A file's bytes, the whole answer (40's archive, 51's report).
 struct vqx_file_bytes_t {
@@ -136,15 +165,6 @@ struct vqx_file_bytes_t {
 };
 int vqx_file_bytes_fields(pbuf_t *pb, int mode, vqx_file_bytes_t *r, uint32_t *size);
 using vqx_file_bytes = vqx_record_codec<vqx_file_bytes_t, vqx_file_bytes_fields, VQX_RECORD_BARE>;
-
-// An alarm's name (16, 24, 33, 46, 63), framed.
-struct vqx_alarm_test_request_t {
-    char name[VQX_CMD_STRING_SIZE] = {};
-};
-int vqx_alarm_test_request_fields(pbuf_t *pb, int mode, vqx_alarm_test_request_t *r,
-                                  uint32_t *size);
-using vqx_alarm_test_request =
-    vqx_record_codec<vqx_alarm_test_request_t, vqx_alarm_test_request_fields, VQX_RECORD_FRAMED>;
 
 // ---- 4: server identity ----
 struct vqx_identity_answer_t {
@@ -414,13 +434,7 @@ using vqx_lists_answer =
     vqx_record_codec<vqx_lists_answer_t, vqx_lists_answer_fields, VQX_RECORD_BARE>;
 
 // ---- 18: database path, its NUL always sent ----
-struct vqx_db_path_answer_t {
-    const char *path = nullptr;
-    uint32_t length = 0;
-};
-int vqx_db_path_answer_fields(pbuf_t *pb, int mode, vqx_db_path_answer_t *r, uint32_t *size);
-using vqx_db_path_answer =
-    vqx_record_codec<vqx_db_path_answer_t, vqx_db_path_answer_fields, VQX_RECORD_BARE>;
+using vqx_db_path_answer = vqx_rest_text;
 
 // ---- 19: database files of the archive directory ----
 // Each file {u32 size, string name}, then a size of 0; a file of size 0 is never listed.
@@ -602,12 +616,7 @@ using vqx_general_alarm_test_request =
                      VQX_RECORD_FRAMED>;
 
 // ---- 41: copy the database under a name of the archive directory ----
-struct vqx_db_copy_request_t {
-    char target[VQX_CMD_STRING_SIZE] = {};
-};
-int vqx_db_copy_request_fields(pbuf_t *pb, int mode, vqx_db_copy_request_t *r, uint32_t *size);
-using vqx_db_copy_request =
-    vqx_record_codec<vqx_db_copy_request_t, vqx_db_copy_request_fields, VQX_RECORD_FRAMED>;
+using vqx_db_copy_request = vqx_fixed_text<VQX_CMD_STRING_SIZE, VQX_RECORD_FRAMED>;
 
 // ---- 42: password reuse check (its request is 5's pair: login, password digest) ----
 // fresh: the server does not hold this password for the login yet.
@@ -663,29 +672,27 @@ using vqx_calibration_answer =
 #define VQX_NOTE_INFO_RECORD_SIZE 160
 #define VQX_DEVICE_SN_RECORD_SIZE 152
 
-struct vqx_pack_request_t {
+// The entities of a table's entry: the table, the entry's id and a key of at most KeySize - 1
+// characters (64 for a pack, 128 for a note).
+template <uint32_t KeySize> struct vqx_entity_request_t {
     char table[VQX_CMD_TABLE_NAME_SIZE] = {};
     uint32_t id = 0;
-    char key[VQX_PACK_KEY_SIZE] = {};
+    char key[KeySize] = {};
 };
-int vqx_pack_request_fields(pbuf_t *pb, int mode, vqx_pack_request_t *r, uint32_t *size);
-using vqx_pack_request =
-    vqx_record_codec<vqx_pack_request_t, vqx_pack_request_fields, VQX_RECORD_BARE>;
+template <uint32_t KeySize>
+int vqx_entity_request_fields(pbuf_t *pb, int mode, vqx_entity_request_t<KeySize> *r,
+                              uint32_t *size);
+template <uint32_t KeySize>
+using vqx_entity_request = vqx_record_codec<vqx_entity_request_t<KeySize>,
+                                            vqx_entity_request_fields<KeySize>, VQX_RECORD_BARE>;
+using vqx_pack_request = vqx_entity_request<VQX_PACK_KEY_SIZE>;
 
 // 47's answer: records of 328 bytes.
 int vqx_pack_answer_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size);
 using vqx_pack_answer =
     vqx_record_codec<vqx_cache_lists_t, vqx_pack_answer_fields, VQX_RECORD_BARE>;
 
-struct vqx_note_entity_request_t {
-    char table[VQX_CMD_TABLE_NAME_SIZE] = {};
-    uint32_t id = 0;
-    char key[VQX_NOTE_KEY_SIZE] = {};
-};
-int vqx_note_entity_request_fields(pbuf_t *pb, int mode, vqx_note_entity_request_t *r,
-                                   uint32_t *size);
-using vqx_note_entity_request =
-    vqx_record_codec<vqx_note_entity_request_t, vqx_note_entity_request_fields, VQX_RECORD_BARE>;
+using vqx_note_entity_request = vqx_entity_request<VQX_NOTE_KEY_SIZE>;
 
 // A count and the records of one size, each with its u32 length (62 and 67 answer these).
 struct vqx_record_list_t {
@@ -736,12 +743,7 @@ using vqx_info_pack_answer =
 
 // ---- 50: data directory write test ----
 #define VQX_DIR_TEST_SIZE 1033
-struct vqx_dir_test_answer_t {
-    uint8_t result[VQX_DIR_TEST_SIZE] = {};
-};
-int vqx_dir_test_answer_fields(pbuf_t *pb, int mode, vqx_dir_test_answer_t *r, uint32_t *size);
-using vqx_dir_test_answer =
-    vqx_record_codec<vqx_dir_test_answer_t, vqx_dir_test_answer_fields, VQX_RECORD_FRAMED>;
+using vqx_dir_test_answer = vqx_block<VQX_DIR_TEST_SIZE, VQX_RECORD_FRAMED>;
 
 // ---- 54: the images directory's pictures (call_data_string_list) ----
 struct vqx_image_list_answer_t {
@@ -780,15 +782,10 @@ using vqx_device_counts_answer =
 // ---- 61, 70: one name by reference ----
 // 61: a note record definition's name; 70: a screen's name, refused when longer than 255
 // characters (never cut: a cut name would name another screen).
-struct vqx_name_request_t {
-    const char *name = nullptr;
-};
-int vqx_note_def_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size);
-using vqx_note_def_name_request =
-    vqx_record_codec<vqx_name_request_t, vqx_note_def_name_fields, VQX_RECORD_BARE>;
-int vqx_screen_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size);
+using vqx_note_def_name_request = vqx_string_ref;
+int vqx_screen_name_fields(pbuf_t *pb, int mode, vqx_string_ref_t *r, uint32_t *size);
 using vqx_screen_name_request =
-    vqx_record_codec<vqx_name_request_t, vqx_screen_name_fields, VQX_RECORD_BARE>;
+    vqx_record_codec<vqx_string_ref_t, vqx_screen_name_fields, VQX_RECORD_BARE>;
 
 // ---- 64, 65: notes of a time span ----
 struct vqx_notes_by_time_request_t {
@@ -810,12 +807,7 @@ using vqx_note_infos_by_time_answer =
     vqx_record_codec<vqx_cache_lists_t, vqx_note_infos_by_time_fields, VQX_RECORD_BARE>;
 
 // ---- 67: device names and serial numbers of tables with a prefix ----
-struct vqx_device_sn_request_t {
-    char prefix[VQX_CMD_TABLE_NAME_SIZE] = {};
-};
-int vqx_device_sn_request_fields(pbuf_t *pb, int mode, vqx_device_sn_request_t *r, uint32_t *size);
-using vqx_device_sn_request =
-    vqx_record_codec<vqx_device_sn_request_t, vqx_device_sn_request_fields, VQX_RECORD_BARE>;
+using vqx_device_sn_request = vqx_fixed_text<VQX_CMD_TABLE_NAME_SIZE, VQX_RECORD_BARE>;
 // Entries of 152 bytes (name and lock).
 int vqx_device_sn_answer_fields(pbuf_t *pb, int mode, vqx_record_list_t *r, uint32_t *size);
 using vqx_device_sn_answer =
@@ -846,14 +838,7 @@ using vqx_screen_save_request =
 
 // ---- 73: the cache file's information block ----
 #define VQX_CACHE_FILE_INFO_SIZE 300
-struct vqx_cache_file_info_answer_t {
-    uint8_t info[VQX_CACHE_FILE_INFO_SIZE] = {};
-};
-int vqx_cache_file_info_answer_fields(pbuf_t *pb, int mode, vqx_cache_file_info_answer_t *r,
-                                      uint32_t *size);
-using vqx_cache_file_info_answer =
-    vqx_record_codec<vqx_cache_file_info_answer_t, vqx_cache_file_info_answer_fields,
-                     VQX_RECORD_BARE>;
+using vqx_cache_file_info_answer = vqx_block<VQX_CACHE_FILE_INFO_SIZE, VQX_RECORD_BARE>;
 
 // ---- the commands --------------------------------------------------------------------------
 

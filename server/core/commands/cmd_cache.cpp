@@ -700,7 +700,7 @@ template <class Body> int cmd_cache_locked_read(const vqxs_dispatch_ctx_t *ctx, 
 
 int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
     return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
-        vqx_pack_request_t r;
+        vqx_pack_request::record r;
         if (vqxs_cmd_request<vqx_pack_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
             return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
         vqx_cache_lists_t answer;
@@ -754,7 +754,7 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
     return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
-        vqx_note_entity_request_t r;
+        vqx_note_entity_request::record r;
         if (vqxs_cmd_request<vqx_note_entity_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
             return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
         vqx_note_entity_answer_t answer;
@@ -831,17 +831,18 @@ int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx) {
                   "the entries of command 67");
     vqxdb_t *db = cmd_cache_db(ctx);
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqx_device_sn_request_t r;
+    vqx_device_sn_request::record r;
     if (vqxs_cmd_request<vqx_device_sn_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+    const char *prefix = r.text;
     vqx_record_list_t answer;
     if (cmd_cache_db_open(db)) {
-        int rc = vqxdb_get_device_sn_list(db, r.prefix, &answer.records);
+        int rc = vqxdb_get_device_sn_list(db, prefix, &answer.records);
         if (rc != 0)
             return vqxs_error_set_sys(
                 SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                 "client cache data request: get device name sn list error, table prefix <%s>",
-                r.prefix);
+                prefix);
     }
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     int rc = cmd_cache_answer<vqx_device_sn_answer>(ctx, &answer);
@@ -887,8 +888,8 @@ int vqxs_cmd_cache_check(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     static_assert(VQXDB_FILE_INFO_SIZE == VQX_CACHE_FILE_INFO_SIZE, "the answer of command 73");
-    vqx_cache_file_info_answer_t answer;
-    int rc = vqxdb_cache_control(db, VQXDB_CACHE_FILE_INFO, 0, answer.info);
+    vqx_cache_file_info_answer::record answer;
+    int rc = vqxdb_cache_control(db, VQXDB_CACHE_FILE_INFO, 0, answer.bytes);
     if (rc != 0) return rc;
     return cmd_cache_answer<vqx_cache_file_info_answer>(ctx, &answer);
 }

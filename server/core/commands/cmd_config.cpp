@@ -114,7 +114,7 @@ int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx) {
         hold.release();
     }
     if (rc != 0) return vqxs_error_no_memory();
-    vqx_config_text_t answer;
+    vqx_config_text::record answer;
     std::string shown;
     if (vqxs_user_has_right(ctx->rights, VQXS_RIGHT_ADMIN)) {
         answer.text = text.get();
@@ -179,8 +179,8 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
 }
 
 int vqxs_cmd_db_path(const vqxs_dispatch_ctx_t *ctx) {
-    vqx_db_path_answer_t answer;
-    answer.path = ctx->server->db_path().c_str();
+    vqx_db_path_answer::record answer;
+    answer.text = ctx->server->db_path().c_str();
     int rc = vqx_record_encode<vqx_db_path_answer>(ctx->call->reply, &answer);
     if (rc != 0) return vqxs_error_resources(rc);
     return 0;

@@ -524,7 +524,7 @@ int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
-    vqx_db_copy_request_t r;
+    vqx_db_copy_request::record r;
     int rc = vqxs_cmd_request<vqx_db_copy_request>(ctx, &r, SYS_E_INTERNAL);
     if (rc != 0) return cmd_files_bad_request(ctx, rc);
     // The copy goes into the archive directory, where command 20 hands it out.
@@ -534,7 +534,7 @@ int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     if (rc == 0) rc = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_archive, &dir);
     if (rc != 0) return rc;
     std::string target;
-    rc = cmd_files_resolve(command, dir, r.target, true, &target);
+    rc = cmd_files_resolve(command, dir, r.text, true, &target);
     if (rc != 0) return rc;
     vqxdb_t *db = vqxs_db_main();
     if (db->ops == nullptr) {
@@ -557,8 +557,8 @@ int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::config *cfg = nullptr;
     int rc = cmd_files_config(ctx, &cfg);
     if (rc != 0) return rc;
-    vqx_dir_test_answer_t answer;
-    rc = vqxs_db_archive_backup_test(cfg, answer.result, cmd_files_test_progress,
+    vqx_dir_test_answer::record answer;
+    rc = vqxs_db_archive_backup_test(cfg, answer.bytes, cmd_files_test_progress,
                                      const_cast<vqxs_dispatch_ctx_t *>(ctx));
     if (rc != 0) return rc;
     return vqxs_cmd_put(ctx, vqx_record_encode<vqx_dir_test_answer>(ctx->call->reply, &answer));
@@ -602,11 +602,11 @@ int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
-    vqx_name_request_t r;
+    vqx_screen_name_request::record r;
     int rc = vqxs_cmd_request<vqx_screen_name_request>(ctx, &r, SYS_E_INTERNAL);
     // A name cut to fit would name another screen's folder: a longer one is refused.
     if (rc != 0) return cmd_files_bad_request(ctx, rc);
-    const char *name = r.name;
+    const char *name = r.text;
     vqxs::config *cfg = nullptr;
     rc = cmd_files_config(ctx, &cfg);
     std::string dir, folder;

@@ -61,7 +61,7 @@ struct cmd_sheets_tree {
 // The configuration text of a request (vqx_definition_text): its bytes from the cursor up to
 // the first NUL.
 std::string cmd_sheets_request_text(pbuf_t *request) {
-    vqx_definition_text_t r;
+    vqx_definition_text::record r;
     if (request == nullptr || vqx_record_decode<vqx_definition_text>(request, &r) != 0 ||
         r.text == nullptr)
         return {};
@@ -216,9 +216,9 @@ int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *requ
     if (with_flag) {
         rc = vqx_record_decode<vqx_general_alarm_test_request>(request, &rec);
     } else {
-        vqx_alarm_test_request_t name;
+        vqx_alarm_test_request::record name;
         rc = vqx_record_decode<vqx_alarm_test_request>(request, &name);
-        memcpy(rec.name, name.name, sizeof rec.name);
+        memcpy(rec.name, name.text, sizeof rec.name);
     }
     if (rc != 0)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm test: invalid buffer size");
@@ -506,7 +506,7 @@ int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx) {
 namespace {
 
 int cmd_sheets_reply_text(const vqxs_dispatch_ctx_t *ctx, const std::string &text) {
-    vqx_config_text_t answer;
+    vqx_config_text::record answer;
     answer.text = text.c_str();
     if (vqx_record_encode<vqx_config_text>(ctx->call->reply, &answer) != 0)
         return vqxs_error_no_memory();
@@ -549,10 +549,10 @@ int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx) {
 }
 
 int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx) {
-    vqx_name_request_t r;
+    vqx_note_def_name_request::record r;
     if (vqxs_cmd_request<vqx_note_def_name_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
-    std::string cut(r.name, strnlen(r.name, VQXS_NOTE_RECORD_NAME_MAX));
+    std::string cut(r.text, strnlen(r.text, VQXS_NOTE_RECORD_NAME_MAX));
     vqxs::config *cfg = nullptr;
     int rc = cmd_sheets_config(ctx, &cfg);
     if (rc != 0) return rc;

@@ -93,8 +93,8 @@ class alarm_engine : public ::testing::Test {
             test.flag = true;
             EXPECT_EQ(vqx_record_encode<vqx_general_alarm_test_request>(&pb, &test), 0);
         } else {
-            vqx_alarm_test_request_t test{};
-            snprintf(test.name, sizeof test.name, "%s", name);
+            vqx_alarm_test_request::record test{};
+            snprintf(test.text, sizeof test.text, "%s", name);
             EXPECT_EQ(vqx_record_encode<vqx_alarm_test_request>(&pb, &test), 0);
         }
         return call(command, taken_bytes(&pb));

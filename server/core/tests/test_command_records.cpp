@@ -73,6 +73,16 @@ template <class C> const vqx_record_codec_t *codec() {
     return &C::codec;
 }
 
+// The samples by codec, one for each command's record: a codec that the records of several
+// commands share (one layout for all) writes and reads the sample of each. m[c] = {...} adds
+// a sample of c.
+struct sample_table {
+    std::multimap<const vqx_record_codec_t *, sample> by_codec;
+    sample &operator[](const vqx_record_codec_t *c) {
+        return by_codec.emplace(c, sample{})->second;
+    }
+};
+
 void *append_block(list_t *l, const std::string &bytes) {
     void *p = malloc(bytes.size());
     memcpy(p, bytes.data(), bytes.size());
@@ -80,8 +90,8 @@ void *append_block(list_t *l, const std::string &bytes) {
     return p;
 }
 
-std::map<const vqx_record_codec_t *, sample> samples() {
-    std::map<const vqx_record_codec_t *, sample> m;
+sample_table samples() {
+    sample_table m;
     const std::string rec4("\x01\x02\x03\x04", 4);
     m[codec<vqx_number_request>()] = {
         writer<vqx_number_request>([](auto &r) { r.number = 0x01020304; }),
@@ -98,7 +108,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
                                   }),
                                   wire().raw(std::string("PK\0\x09", 4)).b};
     m[codec<vqx_alarm_test_request>()] = {
-        writer<vqx_alarm_test_request>([](auto &r) { strcpy(r.name, "Alarm 1"); }),
+        writer<vqx_alarm_test_request>([](auto &r) { strcpy(r.text, "Alarm 1"); }),
         wire().str("Alarm 1").framed()};
     m[codec<vqx_identity_answer>()] = {writer<vqx_identity_answer>([](auto &r) {
                                            r.banner = "vqxs 1.0";
@@ -212,7 +222,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
     m[codec<vqx_lists_answer>()] = {writer<vqx_lists_answer>([](auto &r) { r.text = "smtp\n"; }),
                                     wire().raw("smtp\n").u8(0).b};
     m[codec<vqx_db_path_answer>()] = {
-        writer<vqx_db_path_answer>([](auto &r) { r.path = "/var/lib/vqx/main.fdb"; }),
+        writer<vqx_db_path_answer>([](auto &r) { r.text = "/var/lib/vqx/main.fdb"; }),
         wire().raw("/var/lib/vqx/main.fdb").u8(0).b};
     m[codec<vqx_archive_files_answer>()] = {
         writer<vqx_archive_files_answer>([](auto &r) {
@@ -302,7 +312,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
         }),
         wire().str("G").u8(1).framed()};
     m[codec<vqx_db_copy_request>()] = {
-        writer<vqx_db_copy_request>([](auto &r) { strcpy(r.target, "copy.fdb"); }),
+        writer<vqx_db_copy_request>([](auto &r) { strcpy(r.text, "copy.fdb"); }),
         wire().str("copy.fdb").framed()};
     m[codec<vqx_password_check_answer>()] = {
         writer<vqx_password_check_answer>([](auto &r) { r.fresh = true; }), wire().u8(1).b};
@@ -364,7 +374,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
                                         wire().u8(1).u32(1).u32(1).blob(info).blob("ABCD").b};
     const std::string dir_test(VQX_DIR_TEST_SIZE, 't');
     m[codec<vqx_dir_test_answer>()] = {writer<vqx_dir_test_answer>([dir_test](auto &r) {
-                                           memcpy(r.result, dir_test.data(), dir_test.size());
+                                           memcpy(r.bytes, dir_test.data(), dir_test.size());
                                        }),
                                        wire().raw(dir_test).framed()};
     m[codec<vqx_image_list_answer>()] = {writer<vqx_image_list_answer>([](auto &r) {
@@ -380,9 +390,9 @@ std::map<const vqx_record_codec_t *, sample> samples() {
         writer<vqx_device_counts_answer>([](auto &r) { r.counts[1] = 2; }),
         wire().u32(0).u32(2).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).framed()};
     m[codec<vqx_note_def_name_request>()] = {
-        writer<vqx_note_def_name_request>([](auto &r) { r.name = "Wpis"; }), wire().str("Wpis").b};
+        writer<vqx_note_def_name_request>([](auto &r) { r.text = "Wpis"; }), wire().str("Wpis").b};
     m[codec<vqx_screen_name_request>()] = {
-        writer<vqx_screen_name_request>([](auto &r) { r.name = "Hala"; }), wire().str("Hala").b};
+        writer<vqx_screen_name_request>([](auto &r) { r.text = "Hala"; }), wire().str("Hala").b};
     m[codec<vqx_notes_by_time_request>()] = {writer<vqx_notes_by_time_request>([](auto &r) {
                                                  strcpy(r.table, "site/N");
                                                  r.from = 1;
@@ -401,7 +411,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
         }),
         wire().u32(1).u32(1).blob(note_info).blob("WXYZ").b};
     m[codec<vqx_device_sn_request>()] = {
-        writer<vqx_device_sn_request>([](auto &r) { strcpy(r.prefix, "site/"); }),
+        writer<vqx_device_sn_request>([](auto &r) { strcpy(r.text, "site/"); }),
         wire().str("site/").b};
     const std::string sn(VQX_DEVICE_SN_RECORD_SIZE, 's');
     m[codec<vqx_device_sn_answer>()] = {
@@ -417,7 +427,7 @@ std::map<const vqx_record_codec_t *, sample> samples() {
     const std::string file_info(VQX_CACHE_FILE_INFO_SIZE, 'c');
     m[codec<vqx_cache_file_info_answer>()] = {
         writer<vqx_cache_file_info_answer>(
-            [file_info](auto &r) { memcpy(r.info, file_info.data(), file_info.size()); }),
+            [file_info](auto &r) { memcpy(r.bytes, file_info.data(), file_info.size()); }),
         wire().raw(file_info).b};
     return m;
 }
@@ -449,26 +459,31 @@ TEST(CommandRecords, EveryRowsCodecsWriteTheWireFormAndReadItBack) {
         EXPECT_STREQ(row->name, row->record->name);
         for (const vqx_record_codec_t *c : {row->record->request, row->record->answer}) {
             if (c == nullptr) continue;
-            auto it = table.find(c);
-            ASSERT_NE(it, table.end()) << "a codec without a round-trip sample";
+            const auto [first, last] = table.by_codec.equal_range(c);
+            ASSERT_NE(first, last) << "a codec without a round-trip sample";
             walked.insert(c);
-            const sample &s = it->second;
-            pbuf_scope written;
-            ASSERT_EQ(s.write(&written.pb), 0);
-            EXPECT_EQ(bytes_of(written.pb), s.expected);
+            for (auto it = first; it != last; ++it) {
+                const sample &s = it->second;
+                pbuf_scope written;
+                ASSERT_EQ(s.write(&written.pb), 0);
+                EXPECT_EQ(bytes_of(written.pb), s.expected);
 
-            pbuf_scope in(s.expected);
-            erased_record r(c);
-            if (s.prepare) s.prepare(r.get());
-            ASSERT_EQ(vqx_record_decode_erased(&in.pb, c, r.get()), 0);
-            EXPECT_EQ(in.pb.cursor, in.pb.length);
-            pbuf_scope again;
-            ASSERT_EQ(vqx_record_encode_erased(&again.pb, c, r.get()), 0);
-            EXPECT_EQ(bytes_of(again.pb), s.expected);
+                pbuf_scope in(s.expected);
+                erased_record r(c);
+                if (s.prepare) s.prepare(r.get());
+                ASSERT_EQ(vqx_record_decode_erased(&in.pb, c, r.get()), 0);
+                EXPECT_EQ(in.pb.cursor, in.pb.length);
+                pbuf_scope again;
+                ASSERT_EQ(vqx_record_encode_erased(&again.pb, c, r.get()), 0);
+                EXPECT_EQ(bytes_of(again.pb), s.expected);
+            }
         }
     }
     EXPECT_EQ(rows, 66u);
-    EXPECT_EQ(walked.size(), table.size()) << "a sample of a codec no row names";
+    std::set<const vqx_record_codec_t *> sampled;
+    for (const auto &[c, s] : table.by_codec)
+        sampled.insert(c);
+    EXPECT_EQ(walked, sampled) << "a sample of a codec no row names";
 }
 
 // What the readers refuse, by the codec's rule: a framed record whose total differs, a string
@@ -489,6 +504,15 @@ TEST(CommandRecords, CodecsRefuseWhatDoesNotFitTheirFields) {
          SYS_E_INTERNAL},
         {"screen name of 256 characters", codec<vqx_screen_name_request>(), wire().str(long_name).b,
          SYS_ERROR_INVALID_DATA},
+        // The records of one layout keep each command's field sizes.
+        {"table prefix of 81 characters", codec<vqx_device_sn_request>(),
+         wire().str(std::string(81, 'p')).b, SYS_ERROR_INVALID_DATA},
+        {"pack key of 65 characters", codec<vqx_pack_request>(),
+         wire().str("T").u32(1).str(std::string(65, 'k')).b, SYS_ERROR_INVALID_DATA},
+        {"note key of 128 characters", codec<vqx_note_entity_request>(),
+         wire().str("T").u32(1).str(std::string(128, 'k')).b, 0},
+        {"note key of 129 characters", codec<vqx_note_entity_request>(),
+         wire().str("T").u32(1).str(std::string(129, 'k')).b, SYS_ERROR_INVALID_DATA},
         {"screen name of length 0 reads as empty", codec<vqx_screen_name_request>(),
          wire().u32(0).b, 0},
         {"login of length 0", codec<vqx_login_request>(), wire().u32(0).str("pw").b,
@@ -643,8 +667,8 @@ TEST(CommandRecords, TextsAreCutToTheirFieldsWhenWritten) {
     EXPECT_EQ(bytes_of(a.pb), wire().u32(0).u32(0).str(std::string(499, 'k')).framed());
 
     const std::string name(300, 'n');
-    vqx_name_request_t screen;
-    screen.name = name.c_str();
+    vqx_screen_name_request::record screen;
+    screen.text = name.c_str();
     pbuf_scope b;
     ASSERT_EQ(vqx_record_encode<vqx_screen_name_request>(&b.pb, &screen), 0);
     EXPECT_EQ(bytes_of(b.pb), wire().str(name).b);
