@@ -6,6 +6,10 @@
 // reported (its current values, device time and last activity, given to the driver with its
 // restore request), and the peer's records in one byte each.
 //
+// Beside them, the floor of an every-unit-changed poll with the data where it lives: for each
+// unit, under a lock of its own, its record (allocated apart, as the driver's are) compared with
+// and copied into one contiguous list, and the changed unit copied into a snapshot.
+//
 // The class runs with the real VQA driver on its loggers' records (made without a channel: the
 // driver's open is left out), in a scratch site under TMPDIR (else /tmp). Run with
 //   vqx_bench --benchmark_filter='BM_Vqa' --benchmark_repetitions=5
@@ -17,10 +21,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench_device_site.h"
 #include "common/byteorder.h"
+#include "common/sys/sync.h"
 #include "devices/vqa.h"
 #include "records/receiver_record.h"
 #include "ztdp/vqa.h"
@@ -135,6 +141,54 @@ void vqa_bench_copy(benchmark::State &state, bool all_changed) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
 
+// The least an every-unit-changed poll does: the lock, the compare-and-copy into the list, the
+// copy into the snapshot; the records changed as a report changes them (paused).
+struct vqa_floor_unit {
+    sys_mutex_t lock{};
+    std::vector<uint8_t> record;
+    vqa_floor_unit() { sys_mutex_init(&lock); }
+    ~vqa_floor_unit() { sys_mutex_destroy(&lock); }
+    vqa_floor_unit(const vqa_floor_unit &) = delete;
+    vqa_floor_unit &operator=(const vqa_floor_unit &) = delete;
+};
+
+void BM_VqaPollFloorAllChanged(benchmark::State &state) {
+    const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+    const size_t size = VQXC_VQA_UNIT_SIZE;
+    std::vector<std::unique_ptr<vqa_floor_unit>> units;
+    for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
+        units.push_back(std::make_unique<vqa_floor_unit>());
+        units.back()->record.assign(size, 0);
+        vqx::put_le32(units.back()->record.data(), i + 1);
+    }
+    std::vector<uint8_t> list(kVqaBenchUnits * size, 0), snapshot(4 + kVqaBenchUnits * size, 0);
+    uint16_t mark = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mark++;
+        for (const auto &unit : units) {
+            uint8_t *u = unit->record.data();
+            for (uint32_t input = 0; input < vqa_model_vqa.inputs; ++input)
+                vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
+            vqx::put_le32(u + L.time, 1000000u + mark);
+            vqx::put_le32(u + L.last_activity, 1000000u + mark);
+        }
+        state.ResumeTiming();
+        for (size_t i = 0; i < units.size(); ++i) {
+            vqa_floor_unit &unit = *units[i];
+            uint8_t *to = list.data() + i * size;
+            sys::mutex_guard guard(&unit.lock);
+            if (std::memcmp(to, unit.record.data(), size) == 0) continue;
+            std::memcpy(to, unit.record.data(), size);
+            std::memcpy(snapshot.data() + 4 + i * size, to, size);
+        }
+        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(snapshot.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kVqaBenchUnits * VQXC_VQA_UNIT_SIZE);
+}
+
 void BM_VqaPollUnchanged(benchmark::State &state) { vqa_bench_poll(state, false); }
 void BM_VqaCompareCopyUnchanged(benchmark::State &state) { vqa_bench_copy(state, false); }
 void BM_VqaPollAllChanged(benchmark::State &state) { vqa_bench_poll(state, true); }
@@ -144,5 +198,6 @@ BENCHMARK(BM_VqaPollUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 BENCHMARK(BM_VqaCompareCopyUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_VqaPollAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_VqaCompareCopyAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VqaPollFloorAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 } // namespace

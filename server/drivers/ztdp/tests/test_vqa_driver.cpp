@@ -355,6 +355,49 @@ TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
     }
 }
 
+// The class's edits of its block that request 1 took back stay in the record through the
+// logger's later changes (a hide, then a service): the driver's working state takes them
+// before it writes the record again.
+TEST_P(VoyageEmulated, TheClassesEditsOfItsBlockOutliveTheLoggersLaterChanges) {
+    const vqa_model_t *m = GetParam().model;
+    auto *ctx = static_cast<vqa_ctx_t *>(device_->ctx());
+    ASSERT_NE(nullptr, vqa_test_client(ctx, 31));
+    vqa_logger_list_t kept = loggers();
+    ASSERT_EQ(1u, kept.loggers.size());
+    struct edit {
+        uint32_t at;
+        uint8_t value;
+    };
+    const edit edits[] = {
+        {L().class_block, 0xA1},                                // the first byte
+        {L().class_block + vqa_positions_end(m), 0xA2},         // after the positions
+        {L().class_block + L().class_block_size - 1, 0xA3},     // the last byte
+    };
+    vqa_logger_t &l = kept.loggers[0];
+    // Taken back one by one, each in a request 1 of its own.
+    for (const edit &e : edits) {
+        l.record[e.at] = e.value;
+        l.class_edits++;
+        l.class_parts = vqa_unit_parts_of(m, e.at, 1);
+        ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&kept)));
+    }
+    auto expect_edits = [&](const char *after) {
+        SCOPED_TRACE(after);
+        vqa_logger_list_t fresh = loggers();
+        ASSERT_EQ(1u, fresh.loggers.size());
+        for (const edit &e : edits) EXPECT_EQ(e.value, fresh.loggers[0].record[e.at]) << e.at;
+        ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&kept)));
+        EXPECT_EQ(fresh.loggers[0].record, kept.loggers[0].record);
+    };
+    uint32_t serial = 31;
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_hide_request>(&serial)));
+    expect_edits("hidden");
+    EXPECT_EQ(1, kept.loggers[0].record[L().hidden]);
+    run({"--logger", "31"});
+    expect_edits("served");
+    EXPECT_EQ(0, kept.loggers[0].record[L().hidden]);
+}
+
 TEST_P(VoyageEmulated, ALoggerBehindTheRelayIsServedThroughTheTunnel) {
     ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_proxy}));
     ztlog_test::logger_relay relay(GetParam().type_item);
