@@ -224,6 +224,10 @@ int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle 
 
 namespace {
 
+// Tries of a table creation whose commit meets the rows killed creations left (see
+// table_create).
+constexpr int kCreationTries = 8;
+
 bool same_identifier(const char *a, const char *b) {
     return strcasecmp(a, b) == 0; // Firebird folds unquoted identifiers to upper case
 }
@@ -348,7 +352,10 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
     // DDL must be committed before rows can go into the new table, hence its own transaction.
     // A process killed while it created a table leaves that transaction's rows in the system
     // tables, and the next creation's commit meets them ("cannot create index"); the engine
-    // has then marked the dead transaction rolled back, and a second try goes through.
+    // has then marked the dead transaction rolled back, and a new try goes through. Processes
+    // killed one after another while each made the same table leave the rows of several such
+    // transactions, which a creation can meet on more than one try: it is tried again while its
+    // commit meets them, up to kCreationTries times.
     for (int attempt = 0;; attempt++) {
         ISC_STATUS_ARRAY st;
         txn t(c, nullptr);
@@ -358,10 +365,11 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
             if ((rc = exec(c, t.tr, s)) != 0) return rc;
         rc = t.commit(st);
         if (rc == 0) break;
-        if (attempt == 0 && !vqxdb_fdb_is_broken(c) && st[0] == isc_arg_gds &&
+        if (attempt + 1 < kCreationTries && !vqxdb_fdb_is_broken(c) && st[0] == isc_arg_gds &&
             st[1] == isc_no_meta_update) {
             vqxdb_fdb_report_error(c, st);
-            sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "table %s: creation tried again", name);
+            sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "table %s: creation tried again (%d)", name,
+                          attempt + 2);
             continue;
         }
         return vqxdb_fdb_fail(c, st, rc);

@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/list.h"
+#include "common/log.h"
 #include "db/record.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -70,6 +73,14 @@ std::set<int32_t> dcache_times(vqxdb_t *db, const char *name) {
 
 TEST(DcacheCrashWriter, DISABLED_Appends) {
     if (!crash::in_child()) GTEST_SKIP();
+    // The child's errors and the database layer's warnings go to its output, which the parent
+    // shows with a failed trial.
+    static sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, ":stderr", nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_INFO);
+    sys_log_set_default_first(&log);
+    vqxs_status_set_logs(&log, nullptr);
     ASSERT_EQ(vqxdb_global_init(), 0);
     static vqxs_db_cache_t cache;
     vqxs_db_cache_init(&cache);
@@ -109,7 +120,15 @@ TEST(DcacheCrash, KilledWritersLoseNoAcknowledgedRecord) {
     vqx_test::temp_dir dir("vqxs_dcache_crash_");
     const std::string file = (dir.path() / VQXS_DB_CACHE_FILE).string();
     const std::string log = (dir.path() / "child.log").string();
-    auto *cache = new vqxs_db_cache_t;
+    // Closed and freed on every way out, a failed check's too (closing it again does nothing).
+    struct cache_closer {
+        void operator()(vqxs_db_cache_t *c) const {
+            vqxs_db_cache_close(c);
+            delete c;
+        }
+    };
+    std::unique_ptr<vqxs_db_cache_t, cache_closer> owned(new vqxs_db_cache_t);
+    vqxs_db_cache_t *cache = owned.get();
     vqxs_db_cache_init(cache);
     // The file exists before the children: they open it as the engine opens an existing cache.
     ASSERT_EQ(vqxs_db_cache_open(cache, nullptr, file.c_str(), true), 0);
@@ -147,7 +166,7 @@ TEST(DcacheCrash, KilledWritersLoseNoAcknowledgedRecord) {
         vqxs_db_cache_close(cache);
         if (HasFailure()) break;
     }
-    delete cache;
+    owned.reset();
     EXPECT_GT(killed, 0u);
     printf("%s: %u kills, %zu + %zu acknowledged records, all present\n", plan.describe().c_str(),
            killed, direct.size(), buffered.size());
