@@ -67,6 +67,16 @@ class Www2DeviceEngine : public ::testing::Test {
             vqxs_device_t *d = vqxs_device_find(dm, 5);
             return d != nullptr && d->status == VQXS_DEVICE_STATUS_OK;
         }));
+        // Its variables come with the variables' next update after the poll: the pages list
+        // them.
+        vqxs_vars_t *vars = srv_.site()->vars();
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            if (vqxs_var_lock(vars) != 0) return false;
+            const vqxs_var_t *v = vqxs_var_find_prefix(vars, "Czujnik/", nullptr);
+            const bool published = v != nullptr && v->owner == 5;
+            vqxs_var_unlock(vars);
+            return published;
+        }));
         now_ = static_cast<int32_t>(sys_time_now());
         seed();
     }
