@@ -25,7 +25,8 @@ int class_floor_query(vqxs_device_t *device, int32_t code, void *arg) {
         info->var_count = Vars;
         return 0;
     }
-    case VQXS_QUERY_CONFIG: return vqxs_device_open(device, nullptr);
+    case VQXS_QUERY_CONFIG:
+        return vqxs_device_open(device, nullptr);
     case VQXS_QUERY_POLL: {
         auto *poll = static_cast<vqxs_device_poll_t *>(arg);
         int r = 0;
@@ -42,20 +43,20 @@ int class_floor_query(vqxs_device_t *device, int32_t code, void *arg) {
         for (int i = 0; i < Vars; ++i) {
             void **slot = vqxs_device_var(device, i);
             const bool known = slot != nullptr && *slot != nullptr;
-            static const char *const names[] = {"V0", "V1", "V2", "V3", "V4", "V5", "V6",
-                                                "V7", "V8", "V9", "V10", "V11"};
+            static const char *const names[] = {"V0", "V1", "V2", "V3", "V4",  "V5",
+                                                "V6", "V7", "V8", "V9", "V10", "V11"};
             static_assert(Vars <= int(sizeof names / sizeof names[0]));
             const char *name = names[i];
             const float value = 21.5f + float(i);
-            const int rc = vqxs_device_add_var(device, vars, slot, true, &value, name, "Wartość",
-                                               VQXS_DEVICE_VAR_GROUP_DEFAULT,
-                                               VQXS_DEVICE_VAR_POSITION_NONE, 1,
-                                               known ? nullptr : "°C;1");
+            const int rc = vqxs_device_add_var(
+                device, vars, slot, true, &value, name, "Wartość", VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                VQXS_DEVICE_VAR_POSITION_NONE, 1, known ? nullptr : "°C;1");
             if (rc != 0) return rc;
         }
         return 0;
     }
-    default: return 0x30000025;
+    default:
+        return 0x30000025;
     }
 }
 

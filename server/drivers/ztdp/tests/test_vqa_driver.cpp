@@ -369,9 +369,9 @@ TEST_P(VoyageEmulated, TheClassesEditsOfItsBlockOutliveTheLoggersLaterChanges) {
         uint8_t value;
     };
     const edit edits[] = {
-        {L().class_block, 0xA1},                                // the first byte
-        {L().class_block + vqa_positions_end(m), 0xA2},         // after the positions
-        {L().class_block + L().class_block_size - 1, 0xA3},     // the last byte
+        {L().class_block, 0xA1},                            // the first byte
+        {L().class_block + vqa_positions_end(m), 0xA2},     // after the positions
+        {L().class_block + L().class_block_size - 1, 0xA3}, // the last byte
     };
     vqa_logger_t &l = kept.loggers[0];
     // Taken back one by one, each in a request 1 of its own.
@@ -385,7 +385,8 @@ TEST_P(VoyageEmulated, TheClassesEditsOfItsBlockOutliveTheLoggersLaterChanges) {
         SCOPED_TRACE(after);
         vqa_logger_list_t fresh = loggers();
         ASSERT_EQ(1u, fresh.loggers.size());
-        for (const edit &e : edits) EXPECT_EQ(e.value, fresh.loggers[0].record[e.at]) << e.at;
+        for (const edit &e : edits)
+            EXPECT_EQ(e.value, fresh.loggers[0].record[e.at]) << e.at;
         ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&kept)));
         EXPECT_EQ(fresh.loggers[0].record, kept.loggers[0].record);
     };
