@@ -26,6 +26,7 @@
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device.h"
 #include "devices/heliograph.h"
 #include "web/odbc_export.h"
 

@@ -1,4 +1,5 @@
 // The shipment terminal device class.
+#include "db/tablelist.h"
 #include "devices/cargo_logger.h"
 
 #include <algorithm>

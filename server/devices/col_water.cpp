@@ -17,6 +17,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/time_source.h"
+#include "devices/zt622.h"
 #include "instruments/simple.h"
 
 namespace {

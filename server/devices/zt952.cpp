@@ -17,6 +17,7 @@
 
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"

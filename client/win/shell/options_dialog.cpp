@@ -11,6 +11,7 @@
 
 #include "controls/color_controls.h"
 #include "shell/client_config.h"
+#include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "ui_options_dialog.h"

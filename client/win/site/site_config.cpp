@@ -204,9 +204,9 @@ bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
     const QString text = QStringLiteral("%1\r\n%2").arg(GetDisplayName(), GetOwnAddressText());
     if (!host_->AskLogin(text, &answer))
         return false;
-    const std::string login = site_text(answer.login);
+    const std::string login = answer.login.toStdString();
     const std::string digest =
-        answer.password.isEmpty() ? std::string() : MakePasswordHash(site_text(answer.password));
+        answer.password.isEmpty() ? std::string() : MakePasswordHash(answer.password.toStdString());
     answer.password.fill(QChar(u'\0'));
     uint8_t rights = 0;
     if (site_check_login(out, login, digest, &rights) == 1 && (rights & SITE_RIGHT_ADMIN) != 0)

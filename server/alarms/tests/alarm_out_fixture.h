@@ -28,7 +28,7 @@ struct alarm_out_row {
     std::string recipient, subject, body;
 };
 
-int32_t alarm_out_i32(const uint8_t *p) {
+inline int32_t alarm_out_i32(const uint8_t *p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                    uint32_t(p[3]) << 24);
 }
@@ -170,7 +170,7 @@ struct alarm_out_sink {
     }
 };
 
-vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) {
+inline vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) {
     vqxs_alarm_notice_t n{};
     n.kind = uint8_t(kind);
     n.alarm_type = 1;
@@ -185,7 +185,7 @@ vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) 
 
 // A notice of a device event's alarm: the communication loss of device 3 (event -1), on
 // unless it is an "off" notice.
-vqxs_alarm_notice_t alarm_out_device_notice(int kind, uint32_t action, uint32_t alarm) {
+inline vqxs_alarm_notice_t alarm_out_device_notice(int kind, uint32_t action, uint32_t alarm) {
     vqxs_alarm_notice_t n = alarm_out_notice(kind, action, alarm);
     n.alarm_type = 2;
     n.device_id = 3;
@@ -194,7 +194,7 @@ vqxs_alarm_notice_t alarm_out_device_notice(int kind, uint32_t action, uint32_t 
     return n;
 }
 
-uint16_t alarm_out_dead_port() {
+inline uint16_t alarm_out_dead_port() {
     uint16_t port = 0;
     int fd = vqx_test::bind_loopback(SOCK_STREAM, false, &port);
     if (fd >= 0) ::close(fd);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "cache_file_fixture.h"
 #include "common/byteorder.h"
 #include "common/series_stats.h"

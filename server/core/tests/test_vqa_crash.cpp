@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "crash.h"
 #include "logger_crash.h"
 #include "ztdp/vqa.h"

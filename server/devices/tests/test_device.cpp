@@ -20,6 +20,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "config_home.h"
+#include "devices/device_status.h"
 #include "devices/relay_order.h"
 #include "vqx_test.h"
 

@@ -1,6 +1,7 @@
 // The air-flow probe and transmitter classes against the air-flow emulator on a pty pair: the
 // poll's record as clients decode it with the shared codec, the published temperature and air
 // velocity, and both lost when the instrument stops answering.
+#include "base/vqxs.h"
 #include "devices/flow_transmitter.h"
 
 #include <gtest/gtest.h>

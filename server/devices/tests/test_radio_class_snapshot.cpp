@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "base/vqxs.h"
 #include "devices/device.h"
 #include "devices/zt516.h"
 #include "devices/zt529.h"

@@ -3,6 +3,7 @@
 // codec, the rain sum kept in the nvs node across restarts of the class, a module counter that
 // goes back not making the sum go back, the reset function, the calibration stored, the
 // address change written to the configuration, and the module's log read into the data cache.
+#include "devices/db_cache.h"
 #include "devices/zt428.h"
 
 #include <gtest/gtest.h>

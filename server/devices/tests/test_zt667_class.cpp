@@ -5,6 +5,7 @@
 // calibration; the loggers' settings, clock and memory functions; refusals that send nothing.
 // The ZT672 controller's raw record with its password bytes cleared and its configuration read;
 // a write refused unsent. And the ZT310 converter on the scripted fake channel: its USB information as the record.
+#include "base/vqxs.h"
 #include "devices/zt310.h"
 #include "devices/zt667.h"
 #include "devices/zt672.h"

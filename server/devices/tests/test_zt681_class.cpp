@@ -2,6 +2,7 @@
 // poll's record as clients decode it with the shared codec (channel flags from the inputs'
 // status numbers), the published values by input type, the clock, erase and alarm-output
 // functions with their refusals, and the alarm outputs' relay order on the alarm output.
+#include "devices/db_cache.h"
 #include "devices/zt681.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // the offset across a daylight-saving change), the logging memory read over polls and not
 // stored twice after a restart, the device functions with their refusals sending nothing, and
 // the firmware's progress reaching the command's callback.
+#include "devices/db_cache.h"
 #include "devices/zt684.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // record through the shared codec, the relay variables' source, and the two switching queries
 // the cumulative device uses (which relay is on; one relay on, the others of the first n off),
 // and device function 2, which sets the relays a client selects.
+#include "base/vqxs.h"
 #include "devices/zt821.h"
 #include "devices/relay_order.h"
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/vqxs.h"
 #include "core/users.h"
 #include "web/www2.h"
 #include "web/www2_internal.h"

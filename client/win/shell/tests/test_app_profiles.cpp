@@ -31,6 +31,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/strings.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "site/site_menu.h"
 #include "site_engine_fixture.h"
 #include "ui/message_box.h"
+#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"

@@ -4,6 +4,7 @@
 //
 // It runs only when started by the picture script (picture.sh through ctest), which sets
 // VQX_PICTURE_TEST; in the ordinary offscreen run it is skipped.
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/last_error.h"
 #include "client/site_exchange.h"
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"

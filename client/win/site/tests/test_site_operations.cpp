@@ -17,6 +17,7 @@
 #include "client/site_exchange.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
+#include "db/fdb/fdb.h"
 #include "db/vqxdb.h"
 #include "isql.h"
 #include "local_time.h"

@@ -21,6 +21,7 @@
 #include "ui/string_ids.h"
 #include "site_engine_fixture.h"
 #include "site_test_host.h"
+#include "ui/strings.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 

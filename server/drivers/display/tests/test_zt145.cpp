@@ -8,6 +8,7 @@
 
 #include "common/sys/time.h"
 #include "display/display.h"
+#include "request_case.h"
 
 namespace {
 
