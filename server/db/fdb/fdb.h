@@ -143,9 +143,9 @@ void vqxdb_fdb_set_password(const char *password);
 const char *vqxdb_fdb_default_password(void);
 // Client library file name (default "libfbclient.so.2").
 void vqxdb_fdb_set_library(const char *path);
-// The folder under which the engine keeps its lock and temporary files ("<dir>/lock",
-// "<dir>/tmp"); default "<system temp>/vqx-firebird-<uid>". Must be set before the first load.
-void vqxdb_fdb_set_runtime_dir(const char *dir);
+// The engine keeps its lock and temporary files in "<TMPDIR or /tmp>/vqx-firebird-<uid>/lock"
+// and ".../tmp" (FIREBIRD_LOCK and FIREBIRD_TMP, set while the program loads unless the
+// environment names other folders already; the folders are made at the first library load).
 
 // Library.
 int vqxdb_fdb_library_load(vqxdb_fdb_t *c);

@@ -63,9 +63,8 @@ struct settings {
     std::mutex mutex; // guards the slot and the settings
     library_slot slot;
     std::string library = "libfbclient.so.2";
-    std::string runtime_dir;
     std::string password;
-    bool env_set = false;
+    bool dirs_made = false;
 };
 
 settings &global() {
@@ -73,17 +72,34 @@ settings &global() {
     return s;
 }
 
-// Points the engine's lock and temporary folders at a folder of this process's user, so the
-// engine runs without write access to the system's Firebird folders. Settings already in the
+// The folder of the engine's lock and temporary files: "<TMPDIR or /tmp>/vqx-firebird-<uid>".
+std::string &runtime_base() {
+    static std::string base;
+    return base;
+}
+
+// The engine reads its lock and temporary folders from the environment. The environment is
+// set once, while the program loads and runs one thread: setenv() in a running program races
+// with every getenv() of its other threads (the interface's toolkit reads its variables while
+// it paints, and a library's first database may open on a worker thread), and a getenv() that
+// meets the array setenv() has just replaced reads freed memory. Settings already in the
 // environment are kept: an administrator may have chosen other places.
-int prepare_runtime_dirs(settings &s) {
-    if (s.env_set) return 0;
-    std::string base = s.runtime_dir;
-    if (base.empty()) {
+struct runtime_environment {
+    runtime_environment() {
         const char *tmp = getenv("TMPDIR");
-        base = std::string(tmp && *tmp ? tmp : "/tmp") + "/vqx-firebird-" +
-               std::to_string(static_cast<unsigned>(getuid()));
+        runtime_base() = std::string(tmp && *tmp ? tmp : "/tmp") + "/vqx-firebird-" +
+                         std::to_string(static_cast<unsigned>(getuid()));
+        setenv("FIREBIRD_LOCK", (runtime_base() + "/lock").c_str(), 0);
+        setenv("FIREBIRD_TMP", (runtime_base() + "/tmp").c_str(), 0);
     }
+};
+const runtime_environment g_runtime_environment;
+
+// Makes the folders the environment names (at the first library load), so the engine runs
+// without write access to the system's Firebird folders.
+int prepare_runtime_dirs(settings &s) {
+    if (s.dirs_made) return 0;
+    const std::string &base = runtime_base();
     for (const char *sub : {"", "/lock", "/tmp"}) {
         std::string dir = base + sub;
         if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -99,9 +115,7 @@ int prepare_runtime_dirs(settings &s) {
             return SYS_ERROR_ACCESS_DENIED;
         }
     }
-    setenv("FIREBIRD_LOCK", (base + "/lock").c_str(), 0);
-    setenv("FIREBIRD_TMP", (base + "/tmp").c_str(), 0);
-    s.env_set = true;
+    s.dirs_made = true;
     return 0;
 }
 
@@ -119,11 +133,6 @@ const char *vqxdb_fdb_default_password(void) {
 void vqxdb_fdb_set_library(const char *path) {
     std::lock_guard<std::mutex> g(global().mutex);
     global().library = path ? path : "libfbclient.so.2";
-}
-
-void vqxdb_fdb_set_runtime_dir(const char *dir) {
-    std::lock_guard<std::mutex> g(global().mutex);
-    global().runtime_dir = dir ? dir : "";
 }
 
 // The password the next open stores in its context (a copy is taken there).

@@ -2,6 +2,8 @@
 // written and read back, and the file checked from outside with isql-fb.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +108,30 @@ TEST_F(FdbFile, NewFileIsCreatedWithItsFolderAndReopens) {
     EXPECT_EQ(info("version"), "20");
     EXPECT_EQ(info("checksum_enable"), "1");
     EXPECT_EQ(vqxdb_fdb_library_refs(), 1);
+}
+
+// A suite of its own, so that its process has loaded no database yet: the first open must
+// leave the environment as the program's load set it. Another thread (the client's toolkit
+// while it paints) may be in getenv() during that open, and a setenv() there would replace
+// the array it reads.
+class FdbEnvironment : public FdbFile {};
+
+TEST_F(FdbEnvironment, IsSetWhileTheProgramLoadsAndLeftAloneByTheFirstOpen) {
+    ASSERT_EQ(vqxdb_fdb_library_refs(), 0) << "a database was opened before in this process";
+    const char *lock = getenv("FIREBIRD_LOCK");
+    const char *tmp = getenv("FIREBIRD_TMP");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(tmp, nullptr);
+    const std::string lock_dir = lock;
+    EXPECT_EQ(lock_dir.substr(lock_dir.size() - 5), "/lock");
+    EXPECT_EQ(std::string(tmp), lock_dir.substr(0, lock_dir.size() - 5) + "/tmp");
+    char **const before = environ;
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(environ, before);
+    EXPECT_EQ(getenv("FIREBIRD_LOCK"), lock);
+    EXPECT_EQ(getenv("FIREBIRD_TMP"), tmp);
+    EXPECT_TRUE(std::filesystem::is_directory(lock_dir));
+    EXPECT_TRUE(std::filesystem::is_directory(tmp));
 }
 
 TEST_F(FdbFile, TwoHandlesShareTheLibrary) {
