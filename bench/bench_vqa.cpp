@@ -210,8 +210,8 @@ void BM_VqaPollFloorSnapshotAllChanged(benchmark::State &state) {
         units.back()->record.assign(size, 0);
         vqx::put_le32(units.back()->record.data(), i + 1);
     }
-    // The snapshot: its u32 length, the record's 23 bytes before the units, then the units.
-    constexpr size_t header = 4 + 23;
+    // The snapshot: its u32 length, the record's fields before the units, then the units.
+    constexpr size_t header = 4 + VQXC_RECEIVER_HEADER_SIZE;
     std::vector<uint8_t> snapshot(header + kVqaBenchUnits * size, 0);
     std::vector<uint32_t> revisions(kVqaBenchUnits, 0);
     sys_mutex_t device{};

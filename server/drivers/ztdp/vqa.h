@@ -123,7 +123,21 @@ typedef struct vqa_logger_t {
     // The parts of the class block the class edited since request 1 took it back (with its
     // edits counted and none marked: all of the block).
     uint64_t class_parts = 0;
+    // Where the record's bytes are when the class keeps them in a place of its own (record is
+    // then empty and the bytes are the model's unit size): request 1 reads and writes them
+    // there, under the list's guard.
+    uint8_t *bytes = nullptr;
 } vqa_logger_t;
+
+// The bytes of a logger's record, wherever they are.
+inline uint8_t *vqa_logger_data(vqa_logger_t &l) { return l.bytes ? l.bytes : l.record.data(); }
+inline const uint8_t *vqa_logger_data(const vqa_logger_t &l) {
+    return l.bytes ? l.bytes : l.record.data();
+}
+// Whether a logger's record is of the unit size `size` (else request 1 makes it again whole).
+inline bool vqa_logger_sized(const vqa_logger_t &l, uint32_t size) {
+    return l.bytes != nullptr || l.record.size() == size;
+}
 
 // The size of a record's part: at most 64 parts to a record, each a whole number of cache
 // lines (VQA 64 bytes, VGB 192).
