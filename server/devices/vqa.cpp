@@ -73,6 +73,8 @@ struct vqadev_state {
     std::vector<vqxc_receiver_unit_ref_t> changed; // the units made again by this poll
     bool relinked = false;                       // the published list changed its members
     bool placed = false;                         // units' bytes are in the snapshot
+    uint32_t now = 0;                            // the poll's time (Unix seconds)
+    uint32_t contact_at = 0, link_at = 0;        // the class's fields in a unit record
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
     uint32_t saved_visible = 0xFFFFFFFFu;
@@ -166,6 +168,48 @@ void vqadev_align(vqadev_state *st) {
         }
     }
     st->relinked = true;
+}
+
+// Under the device lock: the unit's link state by its last contact at the poll's time.
+void vqadev_link(vqadev_state *st, vqa_logger_t &l) {
+    uint8_t *unit = vqa_logger_data(l);
+    const uint32_t contact = vqx::get_le32(unit + st->contact_at);
+    const uint8_t link = vqa_device_link_state(st->row->model, unit, contact != 0,
+                                               contact ? st->now - contact : 0);
+    if (unit[st->link_at] == link) return;
+    unit[st->link_at] = link;
+    l.class_edits++;
+    l.class_parts |= vqa_unit_parts_of(st->row->model, st->link_at, 1);
+}
+
+// Under the device lock, a record request 1 renewed taken in (once per driver revision): one
+// whose driver record shows a newer activity made contact now; clients read the last contact
+// (Unix seconds) in the activity's field, and the link state that follows from it.
+void vqadev_take(vqadev_state *st, vqa_logger_t &l, vqadev_seen &u) {
+    if (l.revision == u.taken) return;
+    u.taken = l.revision;
+    uint8_t *unit = vqa_logger_data(l);
+    uint8_t *activity_at = unit + vqadev_layout(st).last_activity;
+    const uint32_t activity = vqx::get_le32(activity_at);
+    u.driver_activity = activity;
+    if (activity != 0 && activity != u.activity) {
+        u.activity = activity;
+        vqx::put_le32(unit + st->contact_at, st->now);
+        l.class_edits++;
+        l.class_parts |= vqa_unit_parts_of(st->row->model, st->contact_at, 4);
+        st->list.changes++;
+    }
+    vqx::put_le32(activity_at, vqx::get_le32(unit + st->contact_at));
+    vqadev_link(st, l);
+}
+
+// Request 1's step on a record it renewed, in its hold of the device lock: taken in at once
+// unless the unit came this poll (the poll takes it in once the bookkeeping follows the list).
+void vqadev_renewed(void *user, vqa_logger_t *l, size_t index) {
+    auto *st = static_cast<vqadev_state *>(user);
+    if (index < st->seen.size() && st->seen[index].serial == l->serial &&
+        st->seen[index].record == vqa_logger_data(*l))
+        vqadev_take(st, *l, st->seen[index]);
 }
 
 // On the poll thread (the one that writes the units) or at the stop.
@@ -314,9 +358,13 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
         list_init(&p->state->published.units, false);
         p->state->list.guard = vqadev_guard;
         p->state->list.guard_user = device;
+        p->state->list.renewed = vqadev_renewed;
+        p->state->list.renewed_user = p->state;
     }
     vqadev_state *st = p->state;
     st->row = row;
+    st->contact_at = row->model->unit->class_block + vqa_device_block_contact(row->model);
+    st->link_at = row->model->unit->class_block + vqa_positions_end(row->model);
     const int max_clients = cfg_get_int_at(config->tree, config->section, "max_clients", 0);
     const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
     st->networks = networks != nullptr ? networks : "";
@@ -441,12 +489,7 @@ int vqadev_patch(pbuf_t *snapshot, void *record, int32_t, void *user) {
 
 // The published units: their records, in the list's order, with their link states; a unit's
 // events are weighed again only when the driver's record or the class's edits changed since.
-int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
-    const vqa_model_t *m = st->row->model;
-    const vqa_unit_layout_t &L = *m->unit;
-    const uint32_t link_at = L.class_block + vqa_positions_end(m);
-    const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
-    const uint64_t link_parts = vqa_unit_parts_of(m, link_at, 1);
+int vqadev_publish(vqxs_device_t *device, vqadev_state *st) {
     vqadev_publish_job job{device, st, false, false};
     {
         vqadev_lock lock(device);
@@ -457,27 +500,19 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
         for (size_t i = 0; i < st->list.loggers.size(); ++i) {
             vqa_logger_t &l = st->list.loggers[i];
             vqadev_seen &u = st->seen[i];
-            uint8_t *unit = vqa_logger_data(l);
-            const uint32_t contact = vqx::get_le32(unit + contact_at);
-            const uint8_t link =
-                vqa_device_link_state(m, unit, contact != 0, contact ? now - contact : 0);
-            if (unit[link_at] != link) {
-                unit[link_at] = link;
-                l.class_edits++;
-                l.class_parts |= link_parts;
-            }
+            vqadev_link(st, l);
             if (u.weighed && u.weighed_revision == l.revision && u.weighed_edits == l.class_edits)
                 continue;
             l.parts = 0;
             u.weighed = true;
             u.weighed_revision = l.revision;
             u.weighed_edits = l.class_edits;
-            st->changed.push_back({uint32_t(i), unit, 0, 0});
+            st->changed.push_back({uint32_t(i), vqa_logger_data(l), 0, 0});
         }
         st->published.list_revision = st->list.visible_changes;
         st->published.revision2 = st->list.changes;
         st->published.pack_revision = st->pack_revision;
-        st->published.now = now;
+        st->published.now = st->now;
     }
     st->published.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
     // With the lock taken again: the status event is raised outside it.
@@ -495,45 +530,24 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : vqadev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
-    const uint32_t now = sys_time_now();
+    st->now = sys_time_now();
     int rc = vqxs_device_call_on<vqa_data_request>(device, poll->request, &st->list);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
     }
     {
-        // The records request 1 renewed: one whose driver record shows a newer activity made
-        // contact now; clients read the last contact (Unix seconds) in the activity's field.
+        // The records request 1 renewed that its step did not take in (units that came).
         vqadev_lock lock(device);
         vqadev_align(st);
-        const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
-        const uint64_t contact_parts = vqa_unit_parts_of(m, contact_at, 4) |
-                                       vqa_unit_parts_of(m, m->unit->last_activity, 4);
-        for (size_t i = 0; i < st->list.loggers.size(); ++i) {
-            vqa_logger_t &l = st->list.loggers[i];
-            vqadev_seen &u = st->seen[i];
-            if (l.revision == u.taken) continue;
-            u.taken = l.revision;
-            uint8_t *unit = vqa_logger_data(l);
-            uint8_t *activity_at = unit + m->unit->last_activity;
-            const uint32_t activity = vqx::get_le32(activity_at);
-            u.driver_activity = activity;
-            if (activity != 0 && activity != u.activity) {
-                u.activity = activity;
-                vqx::put_le32(unit + contact_at, now);
-                l.class_edits++;
-                l.class_parts |= vqa_unit_parts_of(m, contact_at, 4);
-                st->list.changes++;
-            }
-            vqx::put_le32(activity_at, vqx::get_le32(unit + contact_at));
-            l.parts |= contact_parts;
-        }
+        for (size_t i = 0; i < st->list.loggers.size(); ++i)
+            vqadev_take(st, st->list.loggers[i], st->seen[i]);
     }
     const int result = vqadev_reports(device, st, poll->request);
     vqxs_device_set_comm_time(device, 0, false);
-    const int status_rc = vqadev_publish(device, st, now);
+    const int status_rc = vqadev_publish(device, st);
     // Events change only as the units' states do (a unit made again); a hidden unit's go off.
-    const size_t link_at = m->unit->class_block + vqa_positions_end(m);
+    const size_t link_at = st->link_at;
     for (const vqxc_receiver_unit_ref_t &c : st->changed) {
         const uint8_t *unit = vqa_logger_data(st->list.loggers[c.index]);
         std::vector<uint8_t> on;

@@ -1081,6 +1081,8 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
             it->revision = revision;
             c->merged_revision = revision;
             list->changes++;
+            if (list->renewed != nullptr)
+                list->renewed(list->renewed_user, &*it, size_t(it - list->loggers.begin()));
         }
     } catch (const std::bad_alloc &) {
         return 8;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -159,7 +160,10 @@ inline uint64_t vqa_unit_parts_of(const vqa_model_t *model, uint32_t at, uint32_
 // one logger at a time; it never resizes a record of the model's unit size. A copy it made
 // before is brought up to date part by part (the parts the logger's record changed in since),
 // so the class must change a record's bytes outside its class block only in its last-activity
-// field, which request 1 writes with every copy.
+// field, which request 1 writes with every copy. A class that writes fields of its own with a
+// renewed record names its step as renewed: request 1 runs it on each logger whose record it
+// renewed (the logger at `index` of the list), in the same hold of the guard, so that readers
+// under the guard never see the record without them; it takes no lock.
 typedef struct vqa_logger_list_t {
     std::vector<vqa_logger_t> loggers;
     uint32_t visible_changes = 0;
@@ -167,6 +171,8 @@ typedef struct vqa_logger_list_t {
     uint32_t changes = 0;
     void (*guard)(void *user, bool enter) = nullptr;
     void *guard_user = nullptr;
+    void (*renewed)(void *user, vqa_logger_t *logger, size_t index) = nullptr;
+    void *renewed_user = nullptr;
 } vqa_logger_list_t;
 
 // Request 8's record.
