@@ -1,9 +1,10 @@
 // The VQA receiver class on its real driver (loggers made without a channel): the snapshot
-// clients read, patched poll by poll with only the units that changed, is at every poll the
-// whole encoding of the class's current-data record, its units the driver's records in serial
-// order with the last contact (Unix seconds) in the activity's field; a unit that comes
-// between two others and a unit the class hides are in it at the next poll; the cache file
-// keeps the driver's activity in that field.
+// clients read, whose unit bytes request 1 and the class write in place poll by poll, is at
+// every poll the whole encoding of the class's current-data record and equal to one made
+// afresh from the driver's records, its units in serial order with the last contact (Unix
+// seconds) in the activity's field; a unit that comes between two others and a unit the class
+// hides are in it at the next poll; clients reading meanwhile see whole records, never one
+// without its contact; the cache file keeps the driver's activity in that field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
