@@ -155,27 +155,37 @@ struct vqa_floor_unit {
     vqa_floor_unit &operator=(const vqa_floor_unit &) = delete;
 };
 
-void BM_VqaPollFloorAllChanged(benchmark::State &state) {
-    const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
-    const size_t size = VQXC_VQA_UNIT_SIZE;
-    std::vector<std::unique_ptr<vqa_floor_unit>> units;
-    for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
-        units.push_back(std::make_unique<vqa_floor_unit>());
-        units.back()->record.assign(size, 0);
-        vqx::put_le32(units.back()->record.data(), i + 1);
+// The floors' units, each record allocated apart, changed as a report changes them.
+struct vqa_floor_units {
+    std::vector<std::unique_ptr<vqa_floor_unit>> all;
+    vqa_floor_units() {
+        for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
+            all.push_back(std::make_unique<vqa_floor_unit>());
+            all.back()->record.assign(VQXC_VQA_UNIT_SIZE, 0);
+            vqx::put_le32(all.back()->record.data(), i + 1);
+        }
     }
-    std::vector<uint8_t> list(kVqaBenchUnits * size, 0), snapshot(4 + kVqaBenchUnits * size, 0);
-    uint16_t mark = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mark++;
-        for (const auto &unit : units) {
+    void report(uint16_t mark) {
+        const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+        for (const auto &unit : all) {
             uint8_t *u = unit->record.data();
             for (uint32_t input = 0; input < vqa_model_vqa.inputs; ++input)
                 vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
             vqx::put_le32(u + L.time, 1000000u + mark);
             vqx::put_le32(u + L.last_activity, 1000000u + mark);
         }
+    }
+};
+
+void BM_VqaPollFloorAllChanged(benchmark::State &state) {
+    const size_t size = VQXC_VQA_UNIT_SIZE;
+    vqa_floor_units floor;
+    const auto &units = floor.all;
+    std::vector<uint8_t> list(kVqaBenchUnits * size, 0), snapshot(4 + kVqaBenchUnits * size, 0);
+    uint16_t mark = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor.report(++mark);
         state.ResumeTiming();
         for (size_t i = 0; i < units.size(); ++i) {
             vqa_floor_unit &unit = *units[i];
@@ -204,12 +214,8 @@ void BM_VqaPollFloorSnapshotAllChanged(benchmark::State &state) {
     const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
     const uint32_t link_at = L.class_block + vqa_positions_end(m);
     const bool per_unit = state.range(0) != 0;
-    std::vector<std::unique_ptr<vqa_floor_unit>> units;
-    for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
-        units.push_back(std::make_unique<vqa_floor_unit>());
-        units.back()->record.assign(size, 0);
-        vqx::put_le32(units.back()->record.data(), i + 1);
-    }
+    vqa_floor_units floor;
+    const auto &units = floor.all;
     // The snapshot: its u32 length, the record's fields before the units, then the units.
     constexpr size_t header = 4 + VQXC_RECEIVER_HEADER_SIZE;
     std::vector<uint8_t> snapshot(header + kVqaBenchUnits * size, 0);
@@ -219,14 +225,7 @@ void BM_VqaPollFloorSnapshotAllChanged(benchmark::State &state) {
     uint16_t mark = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        mark++;
-        for (const auto &unit : units) {
-            uint8_t *u = unit->record.data();
-            for (uint32_t input = 0; input < m->inputs; ++input)
-                vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
-            vqx::put_le32(u + L.time, 1000000u + mark);
-            vqx::put_le32(u + L.last_activity, 1000000u + mark);
-        }
+        floor.report(++mark);
         state.ResumeTiming();
         const uint32_t now = 2000000u + mark;
         auto merge = [&](size_t i) {
