@@ -1048,23 +1048,23 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
             const bool in_step = it->revision != 0 && it->revision == c->merged_revision &&
                                  vqa_logger_sized(*it, L.size);
             if (!vqa_logger_sized(*it, L.size)) it->record.assign(L.size, 0);
-            uint8_t *to = vqa_logger_data(*it);
+            uint8_t *into = vqa_logger_data(*it);
             // A copy in step differs from the record only in the dirty parts.
             // (Both under the lock: no locked exchange, which would wait for the stores before.)
             const uint64_t dirty = c->dirty.load(std::memory_order_relaxed);
             c->dirty.store(0, std::memory_order_relaxed);
             auto may_differ = [&](uint64_t parts) { return !in_step || (dirty & parts) != 0; };
             if (may_differ(config_parts) &&
-                vqa_range_differs(to, c->unit.data(), L.kind, L.valid + 1)) {
+                vqa_range_differs(into, c->unit.data(), L.kind, L.valid + 1)) {
                 VQA_TRACE(m, "hardware config changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
             if (may_differ(version_parts) &&
-                vqa_range_differs(to, c->unit.data(), L.firmware, L.version_valid + 1)) {
+                vqa_range_differs(into, c->unit.data(), L.firmware, L.version_valid + 1)) {
                 VQA_TRACE(m, "version changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
-            if (may_differ(hidden_parts) && to[L.hidden] != c->unit[L.hidden]) {
+            if (may_differ(hidden_parts) && into[L.hidden] != c->unit[L.hidden]) {
                 VQA_TRACE(m, "hide device %u", unsigned(serial));
                 list->visible_changes++;
             }
@@ -1073,9 +1073,9 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 it->parts |= parts;
                 for (uint32_t at = 0; parts != 0 && at < L.size; at += part, parts >>= 1)
                     if (parts & 1)
-                        std::memcpy(to + at, c->unit.data() + at, std::min(part, L.size - at));
+                        std::memcpy(into + at, c->unit.data() + at, std::min(part, L.size - at));
             } else {
-                std::memcpy(to, c->unit.data(), L.size);
+                std::memcpy(into, c->unit.data(), L.size);
                 it->parts = ~uint64_t(0);
             }
             it->revision = revision;
