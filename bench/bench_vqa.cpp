@@ -8,7 +8,10 @@
 //
 // Beside them, the floor of an every-unit-changed poll with the data where it lives: for each
 // unit, under a lock of its own, its record (allocated apart, as the driver's are) compared with
-// and copied into one contiguous list, and the changed unit copied into a snapshot.
+// and copied into one contiguous list, and the changed unit copied into a snapshot; and the
+// floor of one whose list is the snapshot's unit bytes: each record compared with and copied
+// straight into the serialized current data, with the contact and link written there and a
+// revision word counted, under the unit's lock and the device lock.
 //
 // The class runs with the real VQA driver on its loggers' records (made without a channel: the
 // driver's open is left out), in a scratch site under TMPDIR (else /tmp). Run with
@@ -152,27 +155,37 @@ struct vqa_floor_unit {
     vqa_floor_unit &operator=(const vqa_floor_unit &) = delete;
 };
 
-void BM_VqaPollFloorAllChanged(benchmark::State &state) {
-    const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
-    const size_t size = VQXC_VQA_UNIT_SIZE;
-    std::vector<std::unique_ptr<vqa_floor_unit>> units;
-    for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
-        units.push_back(std::make_unique<vqa_floor_unit>());
-        units.back()->record.assign(size, 0);
-        vqx::put_le32(units.back()->record.data(), i + 1);
+// The floors' units, each record allocated apart, changed as a report changes them.
+struct vqa_floor_units {
+    std::vector<std::unique_ptr<vqa_floor_unit>> all;
+    vqa_floor_units() {
+        for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
+            all.push_back(std::make_unique<vqa_floor_unit>());
+            all.back()->record.assign(VQXC_VQA_UNIT_SIZE, 0);
+            vqx::put_le32(all.back()->record.data(), i + 1);
+        }
     }
-    std::vector<uint8_t> list(kVqaBenchUnits * size, 0), snapshot(4 + kVqaBenchUnits * size, 0);
-    uint16_t mark = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mark++;
-        for (const auto &unit : units) {
+    void report(uint16_t mark) {
+        const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+        for (const auto &unit : all) {
             uint8_t *u = unit->record.data();
             for (uint32_t input = 0; input < vqa_model_vqa.inputs; ++input)
                 vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
             vqx::put_le32(u + L.time, 1000000u + mark);
             vqx::put_le32(u + L.last_activity, 1000000u + mark);
         }
+    }
+};
+
+void BM_VqaPollFloorAllChanged(benchmark::State &state) {
+    const size_t size = VQXC_VQA_UNIT_SIZE;
+    vqa_floor_units floor;
+    const auto &units = floor.all;
+    std::vector<uint8_t> list(kVqaBenchUnits * size, 0), snapshot(4 + kVqaBenchUnits * size, 0);
+    uint16_t mark = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor.report(++mark);
         state.ResumeTiming();
         for (size_t i = 0; i < units.size(); ++i) {
             vqa_floor_unit &unit = *units[i];
@@ -189,6 +202,71 @@ void BM_VqaPollFloorAllChanged(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kVqaBenchUnits * VQXC_VQA_UNIT_SIZE);
 }
 
+// The least the poll does when the class's unit records are the snapshot's own unit bytes:
+// for each unit, under its lock and the device's (once around the pass, or per unit inside the
+// unit's), its record compared with and copied straight into the serialized current data, the
+// contact, last activity and link state written there, and the unit's revision word counted.
+// Argument: 1 the device lock per unit, 0 once.
+void BM_VqaPollFloorSnapshotAllChanged(benchmark::State &state) {
+    const vqa_model_t *m = &vqa_model_vqa;
+    const vqa_unit_layout_t &L = *m->unit;
+    const size_t size = VQXC_VQA_UNIT_SIZE;
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
+    const uint32_t link_at = L.class_block + vqa_positions_end(m);
+    const bool per_unit = state.range(0) != 0;
+    vqa_floor_units floor;
+    const auto &units = floor.all;
+    // The snapshot: its u32 length, the record's fields before the units, then the units.
+    constexpr size_t header = 4 + VQXC_RECEIVER_HEADER_SIZE;
+    std::vector<uint8_t> snapshot(header + kVqaBenchUnits * size, 0);
+    std::vector<uint32_t> revisions(kVqaBenchUnits, 0);
+    sys_mutex_t device{};
+    sys_mutex_init(&device);
+    uint16_t mark = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor.report(++mark);
+        state.ResumeTiming();
+        const uint32_t now = 2000000u + mark;
+        auto merge = [&](size_t i) {
+            vqa_floor_unit &unit = *units[i];
+            uint8_t *to = snapshot.data() + header + i * size;
+            if (std::memcmp(to, unit.record.data(), size) == 0) return;
+            std::memcpy(to, unit.record.data(), size);
+            vqx::put_le32(to + contact_at, now);
+            vqx::put_le32(to + L.last_activity, now);
+            to[link_at] = 2;
+            revisions[i]++;
+        };
+        // The header's second revision and server time, as the record's fields give them.
+        auto stamp = [&] {
+            vqx::put_le32(snapshot.data() + 4 + 9, mark);
+            vqx::put_le32(snapshot.data() + 4 + 13, now);
+        };
+        if (per_unit) {
+            for (size_t i = 0; i < units.size(); ++i) {
+                sys::mutex_guard guard(&units[i]->lock);
+                sys::mutex_guard device_guard(&device);
+                merge(i);
+            }
+            sys::mutex_guard device_guard(&device);
+            stamp();
+        } else {
+            sys::mutex_guard device_guard(&device);
+            for (size_t i = 0; i < units.size(); ++i) {
+                sys::mutex_guard guard(&units[i]->lock);
+                merge(i);
+            }
+            stamp();
+        }
+        benchmark::DoNotOptimize(snapshot.data());
+        benchmark::DoNotOptimize(revisions.data());
+        benchmark::ClobberMemory();
+    }
+    sys_mutex_destroy(&device);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kVqaBenchUnits * VQXC_VQA_UNIT_SIZE);
+}
+
 void BM_VqaPollUnchanged(benchmark::State &state) { vqa_bench_poll(state, false); }
 void BM_VqaCompareCopyUnchanged(benchmark::State &state) { vqa_bench_copy(state, false); }
 void BM_VqaPollAllChanged(benchmark::State &state) { vqa_bench_poll(state, true); }
@@ -199,5 +277,11 @@ BENCHMARK(BM_VqaCompareCopyUnchanged)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_VqaPollAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_VqaCompareCopyAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_VqaPollFloorAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VqaPollFloorSnapshotAllChanged)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 } // namespace

@@ -18,21 +18,28 @@ int status_raise_event(vqxs_device_t *device, int32_t state) {
     return 0;
 }
 
-// Rebuilds the snapshot from the current-data record: a u32 total length, then the record at
-// the device's data version. On failure the snapshot is left empty.
-void status_rebuild_snapshot(vqxs::device *object) {
-    pbuf_t *snapshot = object->snapshot();
+// Encodes the current-data record into `into`: a u32 total length, then the record at the
+// device's data version. On failure `into` is left empty (nonzero).
+int status_encode_snapshot(vqxs::device *object, pbuf_t *into) {
     vqxs_record_serializer_t serializer = object->data_serializer();
     void *record = object->data_record();
     uint32_t size = 4;
-    if (serializer(snapshot, PBUF_MODE_SIZE, record, object->data_version, &size) != 0 ||
-        pbuf_reset(snapshot, size) != 0) {
-        pbuf_reset(snapshot, 0);
-        return;
+    if (serializer(into, PBUF_MODE_SIZE, record, object->data_version, &size) != 0 ||
+        pbuf_reset(into, size) != 0) {
+        pbuf_reset(into, 0);
+        return 1;
     }
-    if (pbuf_field_u32(snapshot, PBUF_MODE_ENCODE, &size, nullptr) != 0 ||
-        serializer(snapshot, PBUF_MODE_ENCODE, record, object->data_version, nullptr) != 0)
-        pbuf_reset(snapshot, 0);
+    if (pbuf_field_u32(into, PBUF_MODE_ENCODE, &size, nullptr) != 0 ||
+        serializer(into, PBUF_MODE_ENCODE, record, object->data_version, nullptr) != 0) {
+        pbuf_reset(into, 0);
+        return 1;
+    }
+    return 0;
+}
+
+// Rebuilds the snapshot from the current-data record; on failure it is left empty.
+void status_rebuild_snapshot(vqxs::device *object) {
+    status_encode_snapshot(object, object->snapshot());
 }
 
 // A plain-bytes record equal to the one the snapshot encodes, at the same version: the
@@ -83,6 +90,13 @@ int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param,
                   "device <%s> event %d (parameter %d, state %d): no alarm manager", device->name,
                   event, param, state);
     return 0;
+}
+
+int vqxs_device_snapshot_encode(vqxs_device_t *device, pbuf_t *into) {
+    if (device == nullptr || into == nullptr) return 0x30000002;
+    vqxs::device *object = vqxs::device::from_view(device);
+    if (object->data_serializer() == nullptr || object->data_record() == nullptr) return 0x30000002;
+    return status_encode_snapshot(object, into);
 }
 
 int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data) {

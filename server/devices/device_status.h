@@ -48,6 +48,10 @@ int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *d
 // lock; it takes no lock.
 typedef int (*vqxs_device_snapshot_patch_t)(pbuf_t *snapshot, void *record, int32_t version,
                                             void *user);
+// Under the device lock (for a patch that makes the snapshot anew apart from the old one): the
+// device's current-data record encoded into `into` as the snapshot holds it (its u32 total
+// length, then the record at the data version). 0; nonzero with `into` empty.
+int vqxs_device_snapshot_encode(vqxs_device_t *device, pbuf_t *into);
 // vqxs_device_set_status, the snapshot patched when there is one (with status 0 and data);
 // rebuilt when it is empty or patch declines.
 int vqxs_device_set_status_patch(vqxs_device_t *device, uint32_t status, const void *data,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/config.h"
 #include "base/vqxs.h"
@@ -51,15 +52,19 @@ struct vqadev_seen {
     uint32_t taken = 0;              // the driver's revision of the record taken in
     uint32_t activity = 0;           // the driver's last activity seen (nonzero)
     uint32_t driver_activity = 0;    // the driver's last activity of the record taken in
-    bool shown = false;              // the snapshot holds the record at:
-    uint32_t shown_revision = 0;     //   the driver's revision
-    uint32_t shown_edits = 0;        //   and the class's edits
+    bool weighed = false;            // the events were last weighed on the record at:
+    uint32_t weighed_revision = 0;   //   the driver's revision
+    uint32_t weighed_edits = 0;      //   and the class's edits
     std::vector<uint8_t> raised;     // the events raised
 };
 
-// The units' records are the published ones: the current-data record's list points to them.
+// The units' records are the published ones: the current-data record's list points to them,
+// and once the snapshot was made whole from them they are its own unit bytes (placed: each
+// unit's bytes at its place in the snapshot, its record vector freed), so that request 1 and
+// the class write the bytes clients read and only the fields before the units are patched.
 // They are written under the device lock (request 1 takes it as the list's guard) and read
 // without it on the poll thread, the only one that writes them; function 2 reads them under it.
+// The snapshot is made anew apart from the placed bytes and takes their place whole.
 struct vqadev_state {
     const vqadev_row_t *row = nullptr;
     vqa_logger_list_t list;                      // the driver's units, kept across polls
@@ -67,6 +72,9 @@ struct vqadev_state {
     vqxc_receiver_data_t published{};            // non-owning: the list's records
     std::vector<vqxc_receiver_unit_ref_t> changed; // the units made again by this poll
     bool relinked = false;                       // the published list changed its members
+    bool placed = false;                         // units' bytes are in the snapshot
+    uint32_t now = 0;                            // the poll's time (Unix seconds)
+    uint32_t contact_at = 0, link_at = 0;        // the class's fields in a unit record
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
     uint32_t saved_visible = 0xFFFFFFFFu;
@@ -86,8 +94,8 @@ vqadev_state *vqadev_get(vqxs_device_t *device) {
 
 const vqa_unit_layout_t &vqadev_layout(const vqadev_state *st) { return *st->row->model->unit; }
 
-uint8_t *vqadev_block(const vqadev_state *st, std::vector<uint8_t> &record) {
-    return record.data() + vqadev_layout(st).class_block;
+uint8_t *vqadev_block(const vqadev_state *st, vqa_logger_t &l) {
+    return vqa_logger_data(l) + vqadev_layout(st).class_block;
 }
 
 std::string vqadev_cache_name(const vqadev_state *st, const vqxs_device_t *device) {
@@ -133,7 +141,7 @@ void vqadev_align(vqadev_state *st) {
                 list_count(&st->published.units) == loggers.size();
     for (size_t i = 0; same && i < loggers.size(); ++i)
         same = st->seen[i].serial == loggers[i].serial &&
-               st->seen[i].record == loggers[i].record.data();
+               st->seen[i].record == vqa_logger_data(loggers[i]);
     if (same) return;
     std::vector<vqadev_seen> seen(loggers.size());
     size_t from = 0;
@@ -142,8 +150,8 @@ void vqadev_align(vqadev_state *st) {
         if (from < st->seen.size() && st->seen[from].serial == loggers[i].serial)
             seen[i] = std::move(st->seen[from++]);
         seen[i].serial = loggers[i].serial;
-        seen[i].record = loggers[i].record.data();
-        seen[i].shown = false;
+        seen[i].record = vqa_logger_data(loggers[i]);
+        seen[i].weighed = false;
     }
     st->seen = std::move(seen);
     // The published list: one node per unit, in the list's order.
@@ -151,7 +159,7 @@ void vqadev_align(vqadev_state *st) {
     while (list_count(&units) > loggers.size()) list_remove_node(&units, list_last(&units));
     list_node_t *node = list_first(&units);
     for (size_t i = 0; i < loggers.size(); ++i) {
-        void *record = const_cast<uint8_t *>(loggers[i].record.data());
+        void *record = const_cast<uint8_t *>(vqa_logger_data(loggers[i]));
         if (node != nullptr) {
             list_node_set_data(&units, node, record);
             node = list_node_next(&units, node);
@@ -160,6 +168,48 @@ void vqadev_align(vqadev_state *st) {
         }
     }
     st->relinked = true;
+}
+
+// Under the device lock: the unit's link state by its last contact at the poll's time.
+void vqadev_link(vqadev_state *st, vqa_logger_t &l) {
+    uint8_t *unit = vqa_logger_data(l);
+    const uint32_t contact = vqx::get_le32(unit + st->contact_at);
+    const uint8_t link = vqa_device_link_state(st->row->model, unit, contact != 0,
+                                               contact ? st->now - contact : 0);
+    if (unit[st->link_at] == link) return;
+    unit[st->link_at] = link;
+    l.class_edits++;
+    l.class_parts |= vqa_unit_parts_of(st->row->model, st->link_at, 1);
+}
+
+// Under the device lock, a record request 1 renewed taken in (once per driver revision): one
+// whose driver record shows a newer activity made contact now; clients read the last contact
+// (Unix seconds) in the activity's field, and the link state that follows from it.
+void vqadev_take(vqadev_state *st, vqa_logger_t &l, vqadev_seen &u) {
+    if (l.revision == u.taken) return;
+    u.taken = l.revision;
+    uint8_t *unit = vqa_logger_data(l);
+    uint8_t *activity_at = unit + vqadev_layout(st).last_activity;
+    const uint32_t activity = vqx::get_le32(activity_at);
+    u.driver_activity = activity;
+    if (activity != 0 && activity != u.activity) {
+        u.activity = activity;
+        vqx::put_le32(unit + st->contact_at, st->now);
+        l.class_edits++;
+        l.class_parts |= vqa_unit_parts_of(st->row->model, st->contact_at, 4);
+        st->list.changes++;
+    }
+    vqx::put_le32(activity_at, vqx::get_le32(unit + st->contact_at));
+    vqadev_link(st, l);
+}
+
+// Request 1's step on a record it renewed, in its hold of the device lock: taken in at once
+// unless the unit came this poll (the poll takes it in once the bookkeeping follows the list).
+void vqadev_renewed(void *user, vqa_logger_t *l, size_t index) {
+    auto *st = static_cast<vqadev_state *>(user);
+    if (index < st->seen.size() && st->seen[index].serial == l->serial &&
+        st->seen[index].record == vqa_logger_data(*l))
+        vqadev_take(st, *l, st->seen[index]);
 }
 
 // On the poll thread (the one that writes the units) or at the stop.
@@ -175,9 +225,9 @@ int vqadev_cache_save(vqxs_device_t *device, vqadev_state *st) {
     std::vector<std::pair<const void *, size_t>> blocks;
     for (size_t i = 0; i < st->list.loggers.size(); ++i) {
         const vqa_logger_t &l = st->list.loggers[i];
-        if (l.serial == 0 || l.record.size() != L.size) continue;
+        if (l.serial == 0 || !vqa_logger_sized(l, L.size)) continue;
         uint8_t *copy = copies.data() + blocks.size() * size_t(L.size);
-        std::memcpy(copy, l.record.data(), L.size);
+        std::memcpy(copy, vqa_logger_data(l), L.size);
         vqx::put_le32(copy + L.last_activity, st->seen[i].driver_activity);
         blocks.emplace_back(copy, L.size);
     }
@@ -208,7 +258,7 @@ int vqadev_write_report(vqxdb_t *db, const vqadev_write_job &job, uint32_t seria
     const int32_t from = std::max<int32_t>(0, int32_t(r.meta.start ? r.meta.start : uint32_t(to)));
     char name[VQA_TEXT_SIZE] = {};
     if (const vqa_logger_t *l = vqadev_find(const_cast<vqadev_state *>(job.st), serial))
-        std::memcpy(name, l->record.data() + m->unit->dev_name, 16);
+        std::memcpy(name, vqa_logger_data(*l) + m->unit->dev_name, 16);
     int rc = receiver_write_pack(db, unit, receiver_pack_id(serial, r.meta.id, int32_t(r.meta.start)),
                                  from, to, vqa_device_pack(serial, r, name));
     for (const vqa_sample_t &s : r.samples) {
@@ -270,8 +320,8 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
         for (const vqa_report_set_t &s : sets) {
             if (s.serial == 0) continue;
             vqa_logger_t *l = vqadev_unit(st, s.serial);
-            uint8_t *block = vqadev_block(st, l->record);
-            vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
+            uint8_t *block = vqadev_block(st, *l);
+            vqa_positions_put(m, &s.positions, vqa_logger_data(*l)[m->unit->hidden], block);
             for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
             l->class_edits++;
             const uint64_t block_parts =
@@ -308,9 +358,13 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
         list_init(&p->state->published.units, false);
         p->state->list.guard = vqadev_guard;
         p->state->list.guard_user = device;
+        p->state->list.renewed = vqadev_renewed;
+        p->state->list.renewed_user = p->state;
     }
     vqadev_state *st = p->state;
     st->row = row;
+    st->contact_at = row->model->unit->class_block + vqa_device_block_contact(row->model);
+    st->link_at = row->model->unit->class_block + vqa_positions_end(row->model);
     const int max_clients = cfg_get_int_at(config->tree, config->section, "max_clients", 0);
     const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
     st->networks = networks != nullptr ? networks : "";
@@ -355,7 +409,7 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
     for (vqa_logger_t &l : saved) {
         vqa_pending_set_t pending;
         pending.serial = l.serial;
-        pending.logs = vqa_device_pending(row->model, vqadev_block(st, l.record));
+        pending.logs = vqa_device_pending(row->model, vqadev_block(st, l));
         if (!pending.logs.empty())
             vqxs_device_call_direct<vqa_pending_request>(device, &pending);
         activity.emplace_back(l.serial, vqx::get_le32(l.record.data() + L.last_activity));
@@ -381,67 +435,94 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
 
 // The poll's view of the published list, handed to the snapshot's patch.
 struct vqadev_publish_job {
-    const vqadev_state *st;
+    vqxs_device_t *device;
+    vqadev_state *st;
     bool whole;
+    bool failed; // the snapshot could not be made anew: it stays as it was
 };
 
-int vqadev_patch(pbuf_t *snapshot, void *record, int32_t, void *user) {
-    const auto *job = static_cast<const vqadev_publish_job *>(user);
-    if (job->whole) return 1;
-    // The snapshot: its u32 total length, then the record.
-    return vqxc_receiver_data_patch(snapshot, 4, static_cast<vqxc_receiver_data_t *>(record),
-                                    vqadev_layout(job->st).size, job->st->changed.data(),
-                                    uint32_t(job->st->changed.size()));
+// Under the device lock, with the snapshot just made whole from the units: their bytes are
+// its own from now on (their records freed), as far as it holds them.
+void vqadev_place(vqadev_state *st, pbuf_t *snapshot) {
+    const uint32_t size = vqadev_layout(st).size;
+    std::vector<vqa_logger_t> &loggers = st->list.loggers;
+    const size_t count = std::min<size_t>(loggers.size(), 0xFFFFu);
+    const uint32_t units_at = 4 + VQXC_RECEIVER_HEADER_SIZE;
+    if (snapshot->length != units_at + count * size) return;
+    list_t &published = st->published.units;
+    list_node_t *node = list_first(&published);
+    for (size_t i = 0; i < count && node != nullptr; ++i, node = list_node_next(&published, node)) {
+        vqa_logger_t &l = loggers[i];
+        l.bytes = snapshot->data + units_at + i * size;
+        std::vector<uint8_t>().swap(l.record);
+        st->seen[i].record = l.bytes;
+        list_node_set_data(&published, node, l.bytes);
+    }
+    st->placed = true;
 }
 
-// The published units: their records, in the list's order; a unit goes into the snapshot
-// again only when the driver's record or the class's edits changed since it went there.
-int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
-    const vqa_model_t *m = st->row->model;
-    const vqa_unit_layout_t &L = *m->unit;
-    const uint32_t link_at = L.class_block + vqa_positions_end(m);
-    const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
-    const uint32_t part = vqa_unit_part(m);
-    const uint64_t link_parts = vqa_unit_parts_of(m, link_at, 1);
-    vqadev_publish_job job{st, false};
+// The snapshot brought up to date: the units' bytes are its own, so only the fields before
+// them are written, unless the list's members changed (or the units are not placed yet):
+// then it is made anew, apart from the bytes some of its units still read from, and takes
+// their place. Never declines while units are placed (a rebuild in place would read the bytes
+// it writes).
+int vqadev_patch(pbuf_t *snapshot, void *record, int32_t, void *user) {
+    auto *job = static_cast<vqadev_publish_job *>(user);
+    vqadev_state *st = job->st;
+    auto *data = static_cast<vqxc_receiver_data_t *>(record);
+    if (!job->whole &&
+        vqxc_receiver_data_patch(snapshot, 4, data, vqadev_layout(st).size, nullptr, 0) == 0)
+        return 0;
+    pbuf_t fresh;
+    pbuf_init(&fresh);
+    if (vqxs_device_snapshot_encode(job->device, &fresh) != 0) {
+        pbuf_free(&fresh);
+        if (!st->placed) return 1;
+        job->failed = true;
+        return 0;
+    }
+    std::swap(*snapshot, fresh);
+    pbuf_free(&fresh);
+    vqadev_place(st, snapshot);
+    return 0;
+}
+
+// The published units: their records, in the list's order, with their link states; a unit's
+// events are weighed again only when the driver's record or the class's edits changed since.
+int vqadev_publish(vqxs_device_t *device, vqadev_state *st) {
+    vqadev_publish_job job{device, st, false, false};
     {
         vqadev_lock lock(device);
         vqadev_align(st);
-        job.whole = st->relinked;
+        job.whole = st->relinked || !st->placed;
         st->relinked = false;
         st->changed.clear();
         for (size_t i = 0; i < st->list.loggers.size(); ++i) {
             vqa_logger_t &l = st->list.loggers[i];
             vqadev_seen &u = st->seen[i];
-            const uint32_t contact = vqx::get_le32(l.record.data() + contact_at);
-            const uint8_t link = vqa_device_link_state(m, l.record.data(), contact != 0,
-                                                       contact ? now - contact : 0);
-            if (l.record[link_at] != link) {
-                l.record[link_at] = link;
-                l.class_edits++;
-                l.parts |= link_parts;
-                l.class_parts |= link_parts;
-            }
-            if (u.shown && u.shown_revision == l.revision && u.shown_edits == l.class_edits)
+            vqadev_link(st, l);
+            if (u.weighed && u.weighed_revision == l.revision && u.weighed_edits == l.class_edits)
                 continue;
-            // A unit the snapshot holds takes only the parts written since it went there.
-            vqxc_receiver_unit_ref_t ref{uint32_t(i), l.record.data(), 0, 0};
-            if (u.shown && l.parts != ~uint64_t(0)) ref.part_size = part, ref.parts = l.parts;
             l.parts = 0;
-            u.shown = true;
-            u.shown_revision = l.revision;
-            u.shown_edits = l.class_edits;
-            st->changed.push_back(ref);
+            u.weighed = true;
+            u.weighed_revision = l.revision;
+            u.weighed_edits = l.class_edits;
+            st->changed.push_back({uint32_t(i), vqa_logger_data(l), 0, 0});
         }
         st->published.list_revision = st->list.visible_changes;
         st->published.revision2 = st->list.changes;
         st->published.pack_revision = st->pack_revision;
-        st->published.now = now;
+        st->published.now = st->now;
     }
     st->published.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
     // With the lock taken again: the status event is raised outside it.
-    return vqxs_device_set_status_patch(device, VQXS_DEVICE_STATUS_OK, &st->published,
-                                        vqadev_patch, &job);
+    int rc = vqxs_device_set_status_patch(device, VQXS_DEVICE_STATUS_OK, &st->published,
+                                          vqadev_patch, &job);
+    if (job.failed) {
+        st->relinked = true;
+        if (rc == 0) rc = vqxs_error_no_memory();
+    }
+    return rc;
 }
 
 int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
@@ -449,50 +530,31 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : vqadev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
     const vqa_model_t *m = st->row->model;
-    const uint32_t now = sys_time_now();
+    st->now = sys_time_now();
     int rc = vqxs_device_call_on<vqa_data_request>(device, poll->request, &st->list);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         return vqxs_device_comm_error(device, rc);
     }
     {
-        // The records request 1 renewed: one whose driver record shows a newer activity made
-        // contact now; clients read the last contact (Unix seconds) in the activity's field.
+        // The records request 1 renewed that its step did not take in (units that came).
         vqadev_lock lock(device);
         vqadev_align(st);
-        const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
-        const uint64_t contact_parts = vqa_unit_parts_of(m, contact_at, 4) |
-                                       vqa_unit_parts_of(m, m->unit->last_activity, 4);
-        for (size_t i = 0; i < st->list.loggers.size(); ++i) {
-            vqa_logger_t &l = st->list.loggers[i];
-            vqadev_seen &u = st->seen[i];
-            if (l.revision == u.taken) continue;
-            u.taken = l.revision;
-            uint8_t *activity_at = l.record.data() + m->unit->last_activity;
-            const uint32_t activity = vqx::get_le32(activity_at);
-            u.driver_activity = activity;
-            if (activity != 0 && activity != u.activity) {
-                u.activity = activity;
-                vqx::put_le32(l.record.data() + contact_at, now);
-                l.class_edits++;
-                l.class_parts |= vqa_unit_parts_of(m, contact_at, 4);
-                st->list.changes++;
-            }
-            vqx::put_le32(activity_at, vqx::get_le32(l.record.data() + contact_at));
-            l.parts |= contact_parts;
-        }
+        for (size_t i = 0; i < st->list.loggers.size(); ++i)
+            vqadev_take(st, st->list.loggers[i], st->seen[i]);
     }
     const int result = vqadev_reports(device, st, poll->request);
     vqxs_device_set_comm_time(device, 0, false);
-    const int status_rc = vqadev_publish(device, st, now);
+    const int status_rc = vqadev_publish(device, st);
     // Events change only as the units' states do (a unit made again); a hidden unit's go off.
-    const size_t link_at = m->unit->class_block + vqa_positions_end(m);
+    const size_t link_at = st->link_at;
     for (const vqxc_receiver_unit_ref_t &c : st->changed) {
-        const vqa_logger_t &l = st->list.loggers[c.index];
+        const uint8_t *unit = vqa_logger_data(st->list.loggers[c.index]);
         std::vector<uint8_t> on;
-        if (!l.record[m->unit->hidden])
-            on = vqa_device_alarms(st->row->keyword, m, l.record.data(), l.record[link_at]);
-        receiver_raise_changes(device, l.serial, &st->seen[c.index].raised, on);
+        if (!unit[m->unit->hidden])
+            on = vqa_device_alarms(st->row->keyword, m, unit, unit[link_at]);
+        receiver_raise_changes(device, st->list.loggers[c.index].serial,
+                               &st->seen[c.index].raised, on);
     }
     return result != 0 ? result : status_rc;
 }
@@ -553,7 +615,7 @@ int vqadev_read_memory(vqxs_device_t *device, const receiver_unit_request_t &uni
         // This runs on the client's thread: the poll's writes of the list are under the lock.
         vqadev_lock lock(device);
         if (const vqa_logger_t *l = vqadev_find(st, unit_request.serial)) {
-            std::memcpy(c.kind, l->record.data() + m->unit->kind, m->inputs);
+            std::memcpy(c.kind, vqa_logger_data(*l) + m->unit->kind, m->inputs);
             known = true;
         }
     }

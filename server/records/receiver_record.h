@@ -31,6 +31,9 @@
 #define VQXC_VQA_UNIT_SIZE 2712
 #define VQXC_VGB_UNIT_SIZE 8968
 #define VQXC_CARGO_UNIT_SIZE 248
+// The encoded bytes before the units: unit i's block starts this far plus i unit sizes into
+// the encoding.
+#define VQXC_RECEIVER_HEADER_SIZE 19
 // Offsets of a CARGO-LOGGER unit.
 #define VQXC_CARGO_U_SERIAL 0
 #define VQXC_CARGO_U_FIRMWARE 4

@@ -1,16 +1,20 @@
 // The VQA receiver class on its real driver (loggers made without a channel): the snapshot
-// clients read, patched poll by poll with only the units that changed, is at every poll the
-// whole encoding of the class's current-data record, its units the driver's records in serial
-// order with the last contact (Unix seconds) in the activity's field; a unit that comes
-// between two others and a unit the class hides are in it at the next poll; the cache file
-// keeps the driver's activity in that field.
+// clients read, whose unit bytes request 1 and the class write in place poll by poll, is at
+// every poll the whole encoding of the class's current-data record and equal to one made
+// afresh from the driver's records, its units in serial order with the last contact (Unix
+// seconds) in the activity's field; a unit that comes between two others and a unit the class
+// hides are in it at the next poll; clients reading meanwhile see whole records, never one
+// without its contact; the cache file keeps the driver's activity in that field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +221,131 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
     EXPECT_EQ(kVqaClassNow, vqx::get_le32(last.data() + contact_at));
 }
 
+// Change sets drawn at random, poll after poll: units that come (at either end or between),
+// records renewed in some of their parts (values, device time, name, feature level), with a new
+// activity (a contact) or without, units hidden, and the clock moving on. The snapshot, whose
+// unit bytes request 1 and the class write in place, equals at every poll one made afresh: the
+// record encoded whole from the driver's own records (a list request 1 fills anew) with the
+// class's fields as they follow from the changes, the last contact (the poll's time when the
+// activity changed) in its field and the activity's, and the link state by it.
+TEST_F(VqaClass, TheSnapshotWrittenInPlaceEqualsOneMadeAfresh) {
+    const vqa_model_t *m = &vqa_model_vqa;
+    const vqa_unit_layout_t &L = *m->unit;
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
+    const uint32_t link_at = L.class_block + vqa_positions_end(m);
+    std::mt19937 random(4711);
+    auto draw = [&](uint32_t n) { return uint32_t(random() % n); };
+    std::map<uint32_t, uint32_t> contact; // serial: the last contact expected
+    uint32_t now = kVqaClassNow, activity = 1;
+    // The driver's records as request 1 hands them to a list of its own (every one copied
+    // whole; after the class's poll it leaves the driver's clients as they were).
+    auto driver_records = [&] {
+        vqa_logger_list_t fresh;
+        EXPECT_EQ(0, call(dev_request_make<vqa_data_request>(&fresh)));
+        return fresh.loggers;
+    };
+    for (uint32_t round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<vqa_logger_t> held = driver_records();
+        std::vector<uint32_t> serials;
+        for (const vqa_logger_t &l : held) serials.push_back(l.serial);
+        std::vector<uint32_t> contacted;
+        // Units come: three in the first round, then now and then one or two.
+        const uint32_t coming = round == 0 ? 3 : draw(3) == 0 ? 1 + draw(2) : 0;
+        for (uint32_t k = 0; k < coming; ++k) {
+            const uint32_t serial = 1 + draw(200);
+            if (contact.count(serial) != 0) continue;
+            ASSERT_NE(nullptr, vqa_test_client(ctx(), serial));
+            contact[serial] = 0;
+        }
+        // Some records renewed through request 5, from the unit as clients read it (the
+        // class's block with it) and the driver's activity, or a new one.
+        if (!held.empty() && round > 0) {
+            vqacls_units shown;
+            ASSERT_EQ(0, vqx_test::device_snapshot_decode(*device_, vqxc_vqa_data_serialize, 1,
+                                                          &shown.d));
+            const std::vector<const uint8_t *> units = shown.all();
+            ASSERT_EQ(held.size(), units.size());
+            std::vector<vqa_logger_t> renewed;
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (draw(3) != 0) continue;
+                vqa_logger_t l;
+                l.serial = held[i].serial;
+                l.record.assign(units[i], units[i] + L.size);
+                uint8_t *u = l.record.data();
+                vqx::put_le32(u + L.last_activity, vqx::get_le32(held[i].record.data() + L.last_activity));
+                if (draw(2) == 0) {
+                    vqx::put_le32(u + L.last_activity, 5000 + activity++);
+                    contacted.push_back(l.serial);
+                }
+                for (uint32_t input = 0; input < m->inputs; ++input)
+                    if (draw(2) == 0) vqx::put_le16(u + L.values + 2 * input, uint16_t(random()));
+                if (draw(2) == 0) vqx::put_le32(u + L.time, now - draw(100));
+                if (draw(4) == 0) std::snprintf(reinterpret_cast<char *>(u + L.dev_name), 16, "Van %u", draw(100));
+                if (draw(4) == 0) {
+                    u[L.version_valid] = 1;
+                    vqx::put_le16(u + L.level, uint16_t(1 + draw(6)));
+                }
+                renewed.push_back(std::move(l));
+            }
+            if (!renewed.empty()) {
+                ASSERT_EQ(0, call(dev_request_make<vqa_restore_request>(&renewed)));
+            }
+        }
+        if (!serials.empty() && draw(4) == 0) {
+            uint32_t serial = serials[draw(uint32_t(serials.size()))];
+            ASSERT_EQ(0, call(dev_request_make<vqa_hide_request>(&serial)));
+        }
+        const uint32_t step_s = draw(4) == 0 ? 1000 + draw(1500) : draw(60);
+        sys_fake_clock_advance(uint64_t(step_s) * 1000);
+        now += step_s;
+        ASSERT_EQ(0, vqx_test::device_poll(*device_, wiring()));
+        for (uint32_t serial : contacted) contact[serial] = now;
+
+        // The snapshot made afresh.
+        std::vector<vqa_logger_t> records = driver_records();
+        ASSERT_EQ(contact.size(), records.size());
+        vqxc_receiver_data_t expected{};
+        list_init(&expected.units, false);
+        for (vqa_logger_t &l : records) {
+            uint8_t *u = l.record.data();
+            const uint32_t c = contact[l.serial];
+            vqx::put_le32(u + contact_at, c);
+            vqx::put_le32(u + L.last_activity, c);
+            u[link_at] = vqa_device_link_state(m, u, c != 0, c ? now - c : 0);
+            ASSERT_NE(nullptr, list_append(&expected.units, u));
+        }
+        std::vector<uint8_t> snapshot, whole;
+        snapshot_and_whole(&snapshot, &whole);
+        const auto *published = static_cast<const vqxc_receiver_data_t *>(device_->data_record());
+        expected.server_keeps_data = published->server_keeps_data;
+        expected.pack_revision = published->pack_revision;
+        expected.list_revision = published->list_revision;
+        expected.revision2 = published->revision2;
+        expected.now = now;
+        EXPECT_EQ(now, published->now);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        uint32_t size = 4;
+        ASSERT_EQ(0, vqxc_vqa_data_serialize(nullptr, PBUF_MODE_SIZE, &expected, 1, &size));
+        ASSERT_EQ(0, pbuf_put_u32(&pb, size));
+        ASSERT_EQ(0, vqxc_vqa_data_serialize(&pb, PBUF_MODE_ENCODE, &expected, 1, nullptr));
+        const std::vector<uint8_t> afresh(pb.data, pb.data + pb.length);
+        pbuf_free(&pb);
+        list_clear(&expected.units);
+        ASSERT_EQ(afresh.size(), snapshot.size());
+        const size_t at = size_t(std::mismatch(afresh.begin(), afresh.end(), snapshot.begin()).first -
+                                 afresh.begin());
+        const size_t units_at = 4 + VQXC_RECEIVER_HEADER_SIZE;
+        EXPECT_EQ(afresh.size(), at)
+            << "first difference: "
+            << (at < units_at ? "byte " + std::to_string(at) + " before the units"
+                              : "unit " + std::to_string((at - units_at) / L.size) + ", byte " +
+                                    std::to_string((at - units_at) % L.size));
+        EXPECT_EQ(whole, snapshot);
+    }
+}
+
 // A client reading the poll data (command 9's copy of the snapshot) while the poll merges and
 // patches it: every copy is a whole record, its units in serial order with the last contact
 // in the activity's field, and the list only grows.
@@ -266,6 +395,57 @@ TEST_F(VqaClass, ClientsReadWholeRecordsWhileThePollPatches) {
     done = true;
     reader.join();
     EXPECT_EQ(40u, rounds_ok);
+    EXPECT_GT(reads.load(), 0u);
+    EXPECT_EQ(0u, faults.load());
+}
+
+// A client reading the poll data while every unit reports again, poll after poll: request 1
+// renews each record in the snapshot's own bytes, and no copy shows one without the contact
+// that came with it (the last contact in the activity's field).
+TEST_F(VqaClass, ClientsNeverSeeARenewedRecordWithoutItsContact) {
+    const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(&vqa_model_vqa);
+    constexpr uint32_t units = 8;
+    for (uint32_t serial = 1; serial <= units; ++serial)
+        ASSERT_NE(nullptr, vqa_test_client(ctx(), serial));
+    ASSERT_EQ(0, vqx_test::device_poll(*device_, wiring()));
+    ASSERT_EQ(0, vqx_test::device_poll(*device_, wiring()));
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> reads{0}, faults{0};
+    std::thread reader([&] {
+        while (!done.load() && reads.load() < 200000) {
+            vqxs_device_poll_data_t entry{};
+            pbuf_init(&entry.data);
+            device_->get_poll_data(&entry, 0);
+            reads++;
+            vqacls_units got;
+            uint32_t total = 0;
+            if (entry.data.length != 0 && pbuf_get_u32(&entry.data, &total) == 0 &&
+                vqxc_vqa_data_serialize(&entry.data, PBUF_MODE_DECODE, &got.d, 1, nullptr) == 0) {
+                for (const uint8_t *u : got.all())
+                    if (vqx::get_le32(u + L.last_activity) != vqx::get_le32(u + contact_at))
+                        faults++;
+            }
+            pbuf_free(&entry.data);
+        }
+    });
+    uint32_t rounds_ok = 0;
+    for (uint32_t round = 0; round < 60; ++round) {
+        std::vector<vqa_logger_t> reported(units);
+        for (uint32_t i = 0; i < units; ++i) {
+            reported[i].serial = i + 1;
+            reported[i].record.assign(L.size, 0);
+            vqx::put_le32(reported[i].record.data(), i + 1);
+            vqx::put_le32(reported[i].record.data() + L.last_activity, 100 + round);
+        }
+        sys_fake_clock_advance(1000);
+        if (call(dev_request_make<vqa_restore_request>(&reported)) == 0 &&
+            vqx_test::device_poll(*device_, wiring()) == 0)
+            rounds_ok++;
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(60u, rounds_ok);
     EXPECT_GT(reads.load(), 0u);
     EXPECT_EQ(0u, faults.load());
 }

@@ -880,9 +880,8 @@ std::vector<vqa_client_t *> vqa_clients_of(vqa_ctx_t *ctx) {
     return out;
 }
 
-bool vqa_range_differs(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, uint32_t from,
-                   uint32_t to) {
-    return std::memcmp(a.data() + from, b.data() + from, to - from) != 0;
+bool vqa_range_differs(const uint8_t *a, const uint8_t *b, uint32_t from, uint32_t to) {
+    return std::memcmp(a + from, b + from, to - from) != 0;
 }
 
 // The class's guard of its list, held while request 1 writes it.
@@ -956,11 +955,11 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
             vqa_logger_t *copy = vqa_list_find(list, hint, r.serial);
             if (copy != nullptr) hint = list->loggers.begin() + (copy - list->loggers.data()) + 1;
             if (copy != nullptr && copy->revision == r.c->revision.load(std::memory_order_acquire) &&
-                copy->class_edits == r.c->class_edits_seen && copy->record.size() == L.size)
+                copy->class_edits == r.c->class_edits_seen && vqa_logger_sized(*copy, L.size))
                 continue;
             clients[changed++] = {r.c, r.serial,
-                                  copy != nullptr && copy->record.size() == L.size
-                                      ? copy->record.data()
+                                  copy != nullptr && vqa_logger_sized(*copy, L.size)
+                                      ? vqa_logger_data(*copy)
                                       : nullptr};
         }
         clients.resize(changed);
@@ -1023,7 +1022,7 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 put_le32(fresh.record.data(), serial);
                 it = list->loggers.insert(it, std::move(fresh));
                 list->changes++, list->visible_changes++;
-            } else if (it->record.size() == L.size && it->class_edits != c->class_edits_seen) {
+            } else if (vqa_logger_sized(*it, L.size) && it->class_edits != c->class_edits_seen) {
                 // The class's block comes back with its copy: the parts it edited.
                 c->class_edits_seen = it->class_edits;
                 uint64_t parts = it->class_parts != 0
@@ -1037,34 +1036,35 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                     const uint32_t to = std::min(at + part, block_end);
                     if (from >= to) continue;
                     std::memcpy(c->s.class_block + (from - L.class_block),
-                                it->record.data() + from, to - from);
-                    std::memcpy(c->unit.data() + from, it->record.data() + from, to - from);
+                                vqa_logger_data(*it) + from, to - from);
+                    std::memcpy(c->unit.data() + from, vqa_logger_data(*it) + from, to - from);
                 }
             }
             hint = it + 1;
             if (it->revision == c->revision.load(std::memory_order_relaxed) &&
-                it->record.size() == L.size)
+                vqa_logger_sized(*it, L.size))
                 continue;
             const uint32_t revision = c->revision.load(std::memory_order_relaxed);
             const bool in_step = it->revision != 0 && it->revision == c->merged_revision &&
-                                 it->record.size() == L.size;
-            if (it->record.size() != L.size) it->record.assign(L.size, 0);
+                                 vqa_logger_sized(*it, L.size);
+            if (!vqa_logger_sized(*it, L.size)) it->record.assign(L.size, 0);
+            uint8_t *into = vqa_logger_data(*it);
             // A copy in step differs from the record only in the dirty parts.
             // (Both under the lock: no locked exchange, which would wait for the stores before.)
             const uint64_t dirty = c->dirty.load(std::memory_order_relaxed);
             c->dirty.store(0, std::memory_order_relaxed);
             auto may_differ = [&](uint64_t parts) { return !in_step || (dirty & parts) != 0; };
             if (may_differ(config_parts) &&
-                vqa_range_differs(it->record, c->unit, L.kind, L.valid + 1)) {
+                vqa_range_differs(into, c->unit.data(), L.kind, L.valid + 1)) {
                 VQA_TRACE(m, "hardware config changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
             if (may_differ(version_parts) &&
-                vqa_range_differs(it->record, c->unit, L.firmware, L.version_valid + 1)) {
+                vqa_range_differs(into, c->unit.data(), L.firmware, L.version_valid + 1)) {
                 VQA_TRACE(m, "version changed %u", unsigned(serial));
                 list->changes++, list->visible_changes++;
             }
-            if (may_differ(hidden_parts) && it->record[L.hidden] != c->unit[L.hidden]) {
+            if (may_differ(hidden_parts) && into[L.hidden] != c->unit[L.hidden]) {
                 VQA_TRACE(m, "hide device %u", unsigned(serial));
                 list->visible_changes++;
             }
@@ -1073,15 +1073,16 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 it->parts |= parts;
                 for (uint32_t at = 0; parts != 0 && at < L.size; at += part, parts >>= 1)
                     if (parts & 1)
-                        std::memcpy(it->record.data() + at, c->unit.data() + at,
-                                    std::min(part, L.size - at));
+                        std::memcpy(into + at, c->unit.data() + at, std::min(part, L.size - at));
             } else {
-                std::memcpy(it->record.data(), c->unit.data(), L.size);
+                std::memcpy(into, c->unit.data(), L.size);
                 it->parts = ~uint64_t(0);
             }
             it->revision = revision;
             c->merged_revision = revision;
             list->changes++;
+            if (list->renewed != nullptr)
+                list->renewed(list->renewed_user, &*it, size_t(it - list->loggers.begin()));
         }
     } catch (const std::bad_alloc &) {
         return 8;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -123,7 +124,21 @@ typedef struct vqa_logger_t {
     // The parts of the class block the class edited since request 1 took it back (with its
     // edits counted and none marked: all of the block).
     uint64_t class_parts = 0;
+    // Where the record's bytes are when the class keeps them in a place of its own (record is
+    // then empty and the bytes are the model's unit size): request 1 reads and writes them
+    // there, under the list's guard.
+    uint8_t *bytes = nullptr;
 } vqa_logger_t;
+
+// The bytes of a logger's record, wherever they are.
+inline uint8_t *vqa_logger_data(vqa_logger_t &l) { return l.bytes ? l.bytes : l.record.data(); }
+inline const uint8_t *vqa_logger_data(const vqa_logger_t &l) {
+    return l.bytes ? l.bytes : l.record.data();
+}
+// Whether a logger's record is of the unit size `size` (else request 1 makes it again whole).
+inline bool vqa_logger_sized(const vqa_logger_t &l, uint32_t size) {
+    return l.bytes != nullptr || l.record.size() == size;
+}
 
 // The size of a record's part: at most 64 parts to a record, each a whole number of cache
 // lines (VQA 64 bytes, VGB 192).
@@ -145,7 +160,10 @@ inline uint64_t vqa_unit_parts_of(const vqa_model_t *model, uint32_t at, uint32_
 // one logger at a time; it never resizes a record of the model's unit size. A copy it made
 // before is brought up to date part by part (the parts the logger's record changed in since),
 // so the class must change a record's bytes outside its class block only in its last-activity
-// field, which request 1 writes with every copy.
+// field, which request 1 writes with every copy. A class that writes fields of its own with a
+// renewed record names its step as renewed: request 1 runs it on each logger whose record it
+// renewed (the logger at `index` of the list), in the same hold of the guard, so that readers
+// under the guard never see the record without them; it takes no lock.
 typedef struct vqa_logger_list_t {
     std::vector<vqa_logger_t> loggers;
     uint32_t visible_changes = 0;
@@ -153,6 +171,8 @@ typedef struct vqa_logger_list_t {
     uint32_t changes = 0;
     void (*guard)(void *user, bool enter) = nullptr;
     void *guard_user = nullptr;
+    void (*renewed)(void *user, vqa_logger_t *logger, size_t index) = nullptr;
+    void *renewed_user = nullptr;
 } vqa_logger_list_t;
 
 // Request 8's record.
