@@ -43,6 +43,10 @@ ALLOWED = [
     ("src/common/sys/error.cpp", "case ", 1),
     # The number of fields of a DDE message kind.
     ("src/common/sys/dde.cpp", "return 2;", 1),
+    # The log a ZT428 reads, by its firmware (kind 8 or 14).
+    ("server/drivers/zt7e/zt428.cpp", "ZT428_FW(1, 13) ? 8 : 14", 1),
+    # The length of a ZTDM9 clock packet (6 bytes to read, 7 to set).
+    ("server/drivers/ztdp/ztdm9.cpp", "mode < 0 ? 6 : 7", 1),
 ]
 
 SKIP_PARTS = {"tests", "peers", "support", "bench", "fuzz"}

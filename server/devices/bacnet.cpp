@@ -23,6 +23,7 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "devices/device_class.h"
@@ -844,13 +845,13 @@ int bacdev_list_lines(const list_t *objects, uint32_t *count, char **text) {
         }
     } catch (const std::bad_alloc &) {
         *count = 0;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     if (lines.empty()) return 0;
     *text = strdup(lines.c_str());
     if (*text == nullptr) {
         *count = 0;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
 }
@@ -927,10 +928,10 @@ int vqxs_bacnet_parse_path(const char *interface_text, uint32_t *count, char **t
             }
             if (!lines.empty()) {
                 *text = strdup(lines.c_str());
-                if (*text == nullptr) rc = 8;
+                if (*text == nullptr) rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
             }
         } catch (const std::bad_alloc &) {
-            rc = 8;
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
         if (rc != 0) *count = 0;
     }

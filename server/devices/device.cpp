@@ -121,10 +121,10 @@ const device_driver_map_row g_device_driver_map[] = {
     {1117, VQXS_E_IO},
     {1237, VQXS_E_RETRY},
     {1460, VQXS_E_DEVICE_TIMEOUT},
-    {0x20000000, VQXS_E_LOCKED},
-    {0x20000006, VQXS_E_CANCELLED},
-    {0x20000007, VQXS_E_INVALID_DEVICE},
-    {0x20000008, VQXS_E_DEVICE_EXCEPTION},
+    {SYS_E_CLOSING, VQXS_E_LOCKED},
+    {SYS_E_CANCELLED, VQXS_E_CANCELLED},
+    {SYS_E_INVALID_DEVICE, VQXS_E_INVALID_DEVICE},
+    {SYS_E_DEVICE_EXCEPTION, VQXS_E_DEVICE_EXCEPTION},
 };
 
 // Copies text into a buffer of size bytes, always terminated (nothing for size <= 0).
@@ -185,15 +185,15 @@ int device_cmd_comm_write(vqxs_device_t *device, vqxs_device_request_t *request)
     // A value outside its range is refused before anything is stored.
     if (!device_setting_valid(in->auto_log_read, 1)) {
         vqxdb_text_list_printf(lines, "Automatyczny odczyt pamięci: %d", in->auto_log_read);
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 8,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_NOT_ENOUGH_MEMORY,
                                   "device <%s> invalid memory read setting %d", device->name,
                                   in->auto_log_read);
     }
     if (!device_setting_valid(in->auto_sync_clock, 2) ||
         !device_setting_valid(in->auto_log_archive, 1))
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 8,
-                                  "device <%s> invalid settings: clock %d archive %d",
-                                  device->name, in->auto_sync_clock, in->auto_log_archive);
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_NOT_ENOUGH_MEMORY,
+                                  "device <%s> invalid settings: clock %d archive %d", device->name,
+                                  in->auto_sync_clock, in->auto_log_archive);
 
     {
         device_lock_guard lock(device);
@@ -246,7 +246,7 @@ int device_cmd_log_write(vqxs_device_t *device, vqxs_device_request_t *request) 
     const auto *in = static_cast<const vqxs_device_log_settings_t *>(request->param1);
     // The period divides the time line into log boundaries: 0 is refused.
     if (in->log_period == 0)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "device <%s> invalid log period 0", device->name);
     {
         device_lock_guard lock(device);
@@ -683,7 +683,7 @@ int device::execute_command(vqxs_device_command_t *command,
                 break;
             }
         if (entry == nullptr)
-            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_QUERY, 87,
+            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_QUERY, SYS_ERROR_INVALID_PARAMETER,
                                       "device <%s> unknown command %d", name, command->code);
         version = VQXS_DEVICE_BUILTIN_VERSION;
         if (entry->code == VQXS_DEVICE_CMD_COMM_READ || entry->code == VQXS_DEVICE_CMD_COMM_WRITE) {
@@ -720,7 +720,7 @@ int device::run_command(vqxs_device_command_t *command, const vqxs_device_comman
     uint32_t output_size = entry->records != nullptr ? entry->output_size : 0;
     if (entry->input_serializer != nullptr) {
         if (command->input == nullptr || input_record == nullptr)
-            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, 0x20000002,
+            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, SYS_E_INTERNAL,
                                       "invalid buffer size");
         uint32_t total = 0;
         int rc = pbuf_field_u32(command->input, PBUF_MODE_DECODE, &total, nullptr);
@@ -735,7 +735,7 @@ int device::run_command(vqxs_device_command_t *command, const vqxs_device_comman
         pbuf_field_u32(nullptr, PBUF_MODE_SIZE, &total, &size);
         entry->input_serializer(nullptr, PBUF_MODE_SIZE, input_record, version, &size);
         if (size != total)
-            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, 0x20000002,
+            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, SYS_E_INTERNAL,
                                       "invalid buffer size");
     } else if (entry->records == nullptr && input_record == nullptr && command->input != nullptr &&
                command->input->data != nullptr) {

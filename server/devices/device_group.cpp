@@ -5,6 +5,7 @@
 
 #include "base/status.h"
 #include "base/watchdog.h"
+#include "common/comm/comm.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/peer_log.h"
@@ -30,8 +31,14 @@ vqxs::device_group_host_t g_group_host = {};
 
 // Poll results that belong to the device alone: the channel is fine, only the device is
 // rescheduled.
-const int k_group_device_results[] = {0,          0x3000000e, 0x30000012, 0x30000013,
-                                      0x30000014, 0x30000015, 0x30000022, 0x30000026};
+const int k_group_device_results[] = {0,
+                                      VQXS_E_ACCESS_DENIED,
+                                      VQXS_E_DEVICE_TIMEOUT,
+                                      VQXS_E_DEVICE_DATA,
+                                      VQXS_E_DEVICE_FAILURE,
+                                      VQXS_E_RETRY,
+                                      VQXS_E_INVALID_DEVICE,
+                                      VQXS_E_DEVICE_EXCEPTION};
 
 constexpr int k_group_status_close = 0x30000020;
 constexpr uint32_t k_group_start_wait_ms = 1000;
@@ -234,7 +241,8 @@ device_comm_group::device_comm_group(vqxs::config *config, const char *path, boo
         if (!own_comm_) {
             r = comm_device_create(&comm_, path_.c_str());
             if (r == COMM_E_NO_TRANSPORT)
-                throw vqxs::error(4, 0x30000009, r, "Unknown device path: %s", path_.c_str());
+                throw vqxs::error(4, VQXS_E_CONFIG_INVALID, r, "Unknown device path: %s",
+                                  path_.c_str());
             if (r != 0) group_throw_system(r, "cannot create the group's channel");
         }
         r = access_queue_init(&access_queue_);
@@ -353,7 +361,7 @@ void device_comm_group::open_channel() {
                 next = path_access_denied;
                 text = "comm device access denied <%s>";
                 break;
-            case 0x2000000a:
+            case COMM_E_NOT_READY:
                 next = path_tunnel;
                 text = "comm device tunnel not ready <%s>";
                 level = 5;
@@ -363,10 +371,10 @@ void device_comm_group::open_channel() {
                 if (old == path_opening && group_site_uptime() < k_group_startup_grace_sec) return;
                 if (old != path_cannot_open && old != path_tunnel) {
                     if (g_group_open_log.admit(path_.c_str()))
-                        vqxs_error_set_sys(4, 0x30000006, r, "cannot open device connection: %s",
-                                           path_.c_str());
+                        vqxs_error_set_sys(4, VQXS_E_DEVICE_CONNECTION, r,
+                                           "cannot open device connection: %s", path_.c_str());
                     else
-                        sys_error_set(0x30000006, SYS_ERROR_KIND_SYSTEM, r,
+                        sys_error_set(VQXS_E_DEVICE_CONNECTION, SYS_ERROR_KIND_SYSTEM, r,
                                       "cannot open device connection: %s", path_.c_str());
                 }
                 next = path_cannot_open;

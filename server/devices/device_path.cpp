@@ -5,6 +5,7 @@
 #include <string>
 #include "common/context.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
 #include "devices/device_manager.h"
@@ -64,7 +65,7 @@ int devpath_create(void *ctx, const char *remainder) {
     void *sub_ctx = nullptr;
     if (chosen->context_size != 0 &&
         vqx_context_create(&sub_ctx, chosen->context_size, chosen->context_type) != 0)
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->text = rest + (chosen->prefix != nullptr ? strlen(chosen->prefix) : 0);
     if (chosen->attach != nullptr) {
         int r = chosen->attach(parent.driver_ctx, sub_ctx, c->text.c_str());

@@ -84,7 +84,7 @@ void vqxs_device_raise_ready(vqxs_device_t *device) {
 }
 
 int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    if (device == nullptr) return 0x30000002;
+    if (device == nullptr) return VQXS_E_INTERNAL;
     if (g_status_event_sink != nullptr) return g_status_event_sink(device, event, param, state);
     sys_log_debug(nullptr, "device",
                   "device <%s> event %d (parameter %d, state %d): no alarm manager", device->name,
@@ -93,9 +93,10 @@ int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param,
 }
 
 int vqxs_device_snapshot_encode(vqxs_device_t *device, pbuf_t *into) {
-    if (device == nullptr || into == nullptr) return 0x30000002;
+    if (device == nullptr || into == nullptr) return VQXS_E_INTERNAL;
     vqxs::device *object = vqxs::device::from_view(device);
-    if (object->data_serializer() == nullptr || object->data_record() == nullptr) return 0x30000002;
+    if (object->data_serializer() == nullptr || object->data_record() == nullptr)
+        return VQXS_E_INTERNAL;
     return status_encode_snapshot(object, into);
 }
 
@@ -105,7 +106,7 @@ int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *d
 
 int vqxs_device_set_status_patch(vqxs_device_t *device, uint32_t status, const void *data,
                                  vqxs_device_snapshot_patch_t patch, void *user) {
-    if (device == nullptr) return 0x30000002;
+    if (device == nullptr) return VQXS_E_INTERNAL;
     uint32_t old = device->status;
     bool old_communicating = vqxs_device_status_communicating(old);
     if (old_communicating && !vqxs_device_status_communicating(status)) {

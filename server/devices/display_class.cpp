@@ -363,8 +363,9 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
         for (int i = 0; i < row.option_count; ++i)
             if (e.options[i] > uint32_t(INT_MAX)) options_ok = false;
         if (e.name.empty() || e.name.size() >= DISPLAY_NAME_MAX || control || !options_ok)
-            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
-                                      "%s (%s): invalid variable list", row.keyword, device->name);
+            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA,
+                                      SYS_ERROR_INVALID_PARAMETER, "%s (%s): invalid variable list",
+                                      row.keyword, device->name);
     }
     const bool zt145 = row.model == DISPLAY_ZT145;
     if (zt145 && (in->period < ZT145_PERIOD_MIN || in->period > ZT145_PERIOD_MAX ||
@@ -605,11 +606,11 @@ uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], 
 
 int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto *list = static_cast<display_list_t *>(record);
-    if (list == nullptr) return 87;
+    if (list == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     const int option_count = list->model == DISPLAY_DWK ? 2 : list->model == DISPLAY_ASC105 ? 3 : 0;
     const bool zt145 = list->model == DISPLAY_ZT145;
     if (mode != PBUF_MODE_DECODE) {
-        if (list->entries.size() > 0xFFFF) return 87;
+        if (list->entries.size() > 0xFFFF) return SYS_ERROR_INVALID_PARAMETER;
         uint16_t count = uint16_t(list->entries.size());
         int rc = 0;
         if (zt145) rc = pbuf_field_u16(pb, mode, &list->period, size);
@@ -657,7 +658,7 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
             entries.push_back(std::move(e));
         }
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     list->entries.swap(entries);
     list->period = period;

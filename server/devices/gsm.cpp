@@ -11,6 +11,7 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
@@ -354,8 +355,8 @@ const char *gsmdev_sms_refusal(const vqxc_gsm_sms_t &sms) {
 int gsmdev_send_sms(vqxs_device_t *device, const vqxc_gsm_sms_t *in, uint32_t *status,
                     const vqxs_device_request_t &base) {
     if (in == nullptr)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87, "GSM <%s>: no SMS",
-                                  device->name);
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
+                                  "GSM <%s>: no SMS", device->name);
     vqxc_gsm_sms_t sms = *in;
     sms.smsc[sizeof sms.smsc - 1] = '\0';
     sms.recipient[sizeof sms.recipient - 1] = '\0';
@@ -371,7 +372,7 @@ int gsmdev_send_sms(vqxs_device_t *device, const vqxc_gsm_sms_t *in, uint32_t *s
     uint32_t word = 0;
     if (const char *why = gsmdev_sms_refusal(sms)) {
         // The driver's own refusal, made before the modem is bothered.
-        rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, 87,
+        rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                 "SMS send error: recipient %s: %s", sms.recipient, why);
         result = -87;
     } else {

@@ -547,7 +547,7 @@ int k480_write_settings(vqxs_device_t *device, const k480_setup_t &in,
     k480dev_private_t *p = k480dev_private(device);
     if (in.char_timeout < K480_SETUP_TIMEOUT_MIN || in.char_timeout > K480_SETUP_TIMEOUT_MAX ||
         in.packet_timeout < K480_SETUP_TIMEOUT_MIN || in.packet_timeout > K480_SETUP_TIMEOUT_MAX)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "K480 (%s): invalid set-up %u ms / %u ms", device->name,
                                   in.char_timeout, in.packet_timeout);
     if (device->config != nullptr) {

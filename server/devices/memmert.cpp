@@ -14,6 +14,7 @@
 
 #include "base/status.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/instrument_class.h"
@@ -43,11 +44,11 @@ const vqxs_device_command_entry_t memmertdev_commands[] = {
 
 int memmertdev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *write) {
     if (write == nullptr || write->value == nullptr || write->context == nullptr)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_ERROR_INVALID_PARAMETER,
                                   "MEMMERT (%s): write without its variable", device->name);
     const uint8_t context = *static_cast<const uint8_t *>(write->context);
     if (context > 1)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_ERROR_INVALID_PARAMETER,
                                   "MEMMERT (%s): write context %u", device->name,
                                   unsigned(context));
     int16_t value;

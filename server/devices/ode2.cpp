@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "base/status.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "db/infostr.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
@@ -174,7 +175,7 @@ int ode2dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
 int ode2dev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *write) {
     if (write == nullptr || write->value == nullptr || write->context == nullptr ||
         *static_cast<const uint8_t *>(write->context) != ode2_write_datum)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_ERROR_INVALID_PARAMETER,
                                   "ODE2 (%s): write without its variable", device->name);
     uint16_t speed;
     std::memcpy(&speed, write->value, sizeof speed);
@@ -194,7 +195,7 @@ int ode2dev_set(vqxs_device_t *device, const ode2_speed_t &, vqxs_device_request
 
 int ode2dev_speed_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto *s = static_cast<ode2_speed_t *>(record);
-    if (s == nullptr) return 87;
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (mode == PBUF_MODE_DECODE) {
         ode2_speed_t copy = *s;
         int rc = pbuf_field_u16(pb, mode, &copy.speed, size);
@@ -208,7 +209,7 @@ int ode2dev_speed_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_
 
 int ode2dev_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto *s = static_cast<ode2_speed_t *>(record);
-    if (s == nullptr) return 87;
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u8b(pb, mode, &s->mode, size);
 }
 

@@ -10,6 +10,7 @@
 #include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
@@ -142,15 +143,15 @@ int receiver_write_pack(vqxdb_t *db, const std::string &table, int32_t id, int32
 }
 
 int vqxc_receiver_unit_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u32(pb, mode, &static_cast<receiver_unit_request_t *>(record)->serial, size);
 }
 
 int vqxc_receiver_image_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<receiver_image_t *>(record);
     if (mode == PBUF_MODE_DECODE) {
-        if (pb == nullptr || pb->cursor > pb->length) return 13;
+        if (pb == nullptr || pb->cursor > pb->length) return SYS_ERROR_INVALID_DATA;
         r->bytes.resize(pb->length - pb->cursor);
         return r->bytes.empty() ? 0
                                 : pbuf_field_bytes(pb, mode, r->bytes.data(),

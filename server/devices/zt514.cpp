@@ -18,6 +18,7 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
@@ -556,7 +557,7 @@ int zt514dev_operator(vqxs_device_t *device, const vqxc_zt514_ussd_t &in,
     zt514_operator_t code{};
     code.serial = in.serial;
     size_t n = strnlen(in.code, sizeof in.code);
-    if (n >= sizeof code.code) return 87;
+    if (n >= sizeof code.code) return SYS_ERROR_INVALID_PARAMETER;
     std::memcpy(code.code, in.code, n);
     return vqxs_device_call_on<zt514_operator_request>(device, *request, &code);
 }

@@ -11,6 +11,7 @@
 
 #include "base/config.h"
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "db/buffered.h"
 #include "devices/db_cache.h"
 #include "base/vqxs.h"
@@ -352,7 +353,7 @@ int zt620a_tuning_start(vqxs_device_t *device, const zt620a_tuning_start_t &in,
                         zt620a_tuning_answer_t &out, vqxs_device_request_t *request) {
     zt620a_extra &x = zt620a_private(device)->extra;
     auto refused = [device] {
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 0x20000002,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_E_INTERNAL,
                                   "ZT620A <%s> self-tuning already running", device->name);
     };
     {

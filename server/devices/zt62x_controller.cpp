@@ -5,6 +5,7 @@
 
 #include "base/config.h"
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "db/infostr.h"
 #include "devices/device_manager.h"
 #include "devices/k480.h"
@@ -135,7 +136,7 @@ int firmware_command(vqxs_device_t *device, vqxs_device_request_t *request, cons
     // the client sent, so anything but the whole image is refused before the controller is
     // touched.
     if (size != ZT62X_FIRMWARE_SIZE)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, SYS_ERROR_INVALID_PARAMETER,
                                   "%s <%s> firmware image of %u bytes refused (%u expected)", model,
                                   device->name, unsigned(size), unsigned(ZT62X_FIRMWARE_SIZE));
     marking(device);

@@ -8,6 +8,7 @@
 #include "base/status.h"
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -135,7 +136,7 @@ int zt821dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     char *end = nullptr;
     long relay = std::strtol(order->keyword, &end, 10);
     if (end == order->keyword || *end != '\0' || relay < 1 || relay > ZT821_RELAYS)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, SYS_ERROR_INVALID_PARAMETER,
                                   "ZT821 <%s>: no relay \"%.*s\"", device->name,
                                   int(sizeof order->keyword), order->keyword);
     zt821_relay_request_t relays{};

@@ -17,6 +17,7 @@
 
 #include "base/vqxs.h"
 #include "common/cfg.h"
+#include "common/sys/error.h"
 #include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -131,10 +132,11 @@ int zt952dev_publish(vqxs_device_t *device, vqxs_vars_t *vars) {
 
 template <uint32_t N>
 int zt952dev_block(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<receiver_image_t *>(record);
     if (mode == PBUF_MODE_DECODE) r->bytes.assign(N, 0);
-    else if (r->bytes.size() != N) return 87;
+    else if (r->bytes.size() != N)
+        return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_bytes(pb, mode, r->bytes.data(), N, size);
 }
 

@@ -73,7 +73,7 @@ int zt672_get_id(zt672_ctx_t *ctx, zt672_identity_t *out) {
     if (rc != 0) return rc;
     if (std::strcmp(id.vendor, "TOVRAN") != 0 || std::strcmp(id.product, "ZT-672A") != 0) {
         ZT672_TRACE("get_id error dev_id");
-        return 0x20000007;
+        return SYS_E_INVALID_DEVICE;
     }
     modbus_block_t b{};
     rc = zt672_block(ctx, true, 0, 5, &b);

@@ -8,6 +8,7 @@
 
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -38,15 +39,16 @@ class zt505_lock {
 
 // Scan response: the sensor's readings. Reports of other sensors leave the reading alone.
 int zt505_scan_response(zt505_ctx_t *ctx, const sys_ble_device_t *dev) {
-    if (!dev->have_scan_response) return 2;
+    if (!dev->have_scan_response) return SYS_ERROR_FILE_NOT_FOUND;
     const uint8_t *data = nullptr;
     uint32_t length = 0;
     if (!ble_report_find_ad(&dev->scan_response, SYS_BLE_KIND_SCAN_RESPONSE,
                             k_zt505_ad_service_data, &data, &length))
-        return 2;
+        return SYS_ERROR_FILE_NOT_FOUND;
     zt505_reading_t r{};
     uint32_t serial = 0;
-    if (!zt505_sensor_data(data, length, &r, &serial) || serial != ctx->serial) return 2;
+    if (!zt505_sensor_data(data, length, &r, &serial) || serial != ctx->serial)
+        return SYS_ERROR_FILE_NOT_FOUND;
     zt505_reading_t &k = ctx->reading;
     std::memcpy(k.address, sys_ble_report_address(&dev->scan_response), 6);
     k.rssi = sys_ble_report_rssi(&dev->scan_response);
@@ -72,9 +74,10 @@ int zt505_scan_response(zt505_ctx_t *ctx, const sys_ble_device_t *dev) {
 // An advertisement: the sensor's short name, once its scan response was seen.
 int zt505_named(zt505_ctx_t *ctx, const sys_ble_device_t *dev) {
     zt505_reading_t &k = ctx->reading;
-    if (!dev->have_advertising || !k.serial_match) return 2;
+    if (!dev->have_advertising || !k.serial_match) return SYS_ERROR_FILE_NOT_FOUND;
     const sys_ble_report_t *report = &dev->advertising;
-    if (!k.name_seen && std::memcmp(sys_ble_report_address(report), k.address, 6) != 0) return 2;
+    if (!k.name_seen && std::memcmp(sys_ble_report_address(report), k.address, 6) != 0)
+        return SYS_ERROR_FILE_NOT_FOUND;
     const uint8_t *flags = nullptr, *name = nullptr;
     uint32_t flags_length = 0, name_length = 0;
     if (ble_report_find_ad(report, 0, k_zt505_ad_flags, &flags, &flags_length) &&
@@ -86,7 +89,7 @@ int zt505_named(zt505_ctx_t *ctx, const sys_ble_device_t *dev) {
         k.name_seen = 1;
     }
     k.valid = k.serial_match && k.name_seen;
-    return k.valid ? 0 : 2;
+    return k.valid ? 0 : SYS_ERROR_FILE_NOT_FOUND;
 }
 
 int zt505_init(void *context) {
@@ -126,7 +129,8 @@ bool zt505_parse_serial(const char *text, uint32_t *out) {
 int zt505_open(void *context, const dev_driver_open_t *open) {
     zt505_ctx_t *ctx = zt505_of(context);
     uint32_t serial = 0;
-    if (!zt505_parse_serial(static_cast<const char *>(open->param), &serial)) return 87;
+    if (!zt505_parse_serial(static_cast<const char *>(open->param), &serial))
+        return SYS_ERROR_INVALID_PARAMETER;
     zt505_lock lock(ctx);
     ctx->channel = open->comm;
     ctx->serial = serial;
@@ -232,7 +236,7 @@ void zt505_reading_encode(const zt505_reading_t *r, uint8_t out[ZT505_RECORD_SIZ
 
 int zt505_advertisement(void *user, sys_ble_device_t *device) {
     zt505_ctx_t *ctx = zt505_of(user);
-    if (!ctx || !device) return 2;
+    if (!ctx || !device) return SYS_ERROR_FILE_NOT_FOUND;
     zt505_lock lock(ctx);
     return device->kind == SYS_BLE_KIND_SCAN_RESPONSE ? zt505_scan_response(ctx, device)
                                                       : zt505_named(ctx, device);

@@ -218,7 +218,7 @@ int phase_rows(int form, phase_row *out) {
     if (form == 1) {
         for (int k = 0; k < 18; k++) out[k] = {W, 18 + 2 * k};
         out[18] = {H, 103};
-        return 19;
+        return SYS_ERROR_WRITE_PROTECT;
     }
     memcpy(out, k_phase_3, sizeof k_phase_3);
     if (form == 4) {

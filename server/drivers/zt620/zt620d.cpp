@@ -96,7 +96,7 @@ void zt620d_state_from_wire(const uint8_t *w, zt620d_state_t *s) {
 
 int zt620d_settings_from_wire(const uint8_t *wire, zt620d_settings_t *settings) {
     for (const zt620d_mark &m : zt620d_marks)
-        if (wire[m.at] != m.value) return 13;
+        if (wire[m.at] != m.value) return SYS_ERROR_INVALID_DATA;
     zt620_rows_read(zt620d_settings_rows, zt620d_settings_row_count, wire, ZT620D_SETTINGS_SIZE,
                     settings);
     return 0;

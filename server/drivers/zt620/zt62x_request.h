@@ -77,9 +77,9 @@ template <typename Answer, typename Decode>
 int zt62x_log_parse(const uint8_t *data, size_t size, size_t header, size_t record,
                     Answer *answer, zt620_log_progress_t progress, void *arg, Decode decode) {
     using Record = std::remove_pointer_t<decltype(answer->records)>;
-    if (data == nullptr || size < header) return 13;
+    if (data == nullptr || size < header) return SYS_ERROR_INVALID_DATA;
     uint16_t count = vqx::get_be16(data + 4);
-    if (size < header + size_t(count) * record) return 13;
+    if (size < header + size_t(count) * record) return SYS_ERROR_INVALID_DATA;
     answer->header1 = vqx::get_be16(data);
     answer->header2 = vqx::get_be16(data + 2);
     answer->record_count = count;
@@ -88,7 +88,7 @@ int zt62x_log_parse(const uint8_t *data, size_t size, size_t header, size_t reco
     answer->records = nullptr;
     if (count == 0) return 0;
     auto *records = static_cast<Record *>(std::calloc(count, sizeof(Record)));
-    if (records == nullptr) return 8;
+    if (records == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     answer->records = records;
     for (uint32_t i = 0; i < count; ++i) {
         decode(data + header + size_t(i) * record, records[i]);

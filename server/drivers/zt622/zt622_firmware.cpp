@@ -202,7 +202,7 @@ int upload_module(const upload &u, const ztmod_firmware_t &fw, const module_row 
             dev_driver_progress(u.request, 100);
             return 0;
         default:
-            return 1117; // the controller's state is none of its known ones
+            return SYS_ERROR_IO_DEVICE; // the controller's state is none of its known ones
         }
     }
     return SYS_ERROR_TIMEOUT;

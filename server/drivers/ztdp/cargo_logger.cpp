@@ -12,6 +12,7 @@
 #include "common/comm/comm.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 struct cargo_logger_client_t {
@@ -272,7 +273,7 @@ int cargo_take(void *user, const uint8_t *a, uint32_t n, uint32_t *announced, ui
             cargo_logger_comments_decode(a, n, w->log, announced, taken, newest);
     } catch (const std::bad_alloc &) {
         CARGO_TRACE("sn: %u, get log report error", unsigned(w->x->c->data.serial));
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     if (*taken) *w->last_entry = std::max(*w->last_entry, int32_t(*newest));
     return 0;
@@ -393,12 +394,12 @@ int cargo_download(cargo_exchange *x) {
 
 int cargo_hook_create(void *, ztlog_client_t *link) {
     auto *c = new (std::nothrow) cargo_logger_client_t();
-    if (!c) return 8;
+    if (!c) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->link = link;
     sys_mutex_clear(&c->lock);
     if (sys_mutex_init(&c->lock) != 0) {
         delete c;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     c->data.serial = link->serial;
     ztlog_session_draw(&c->session);
@@ -508,7 +509,7 @@ int cargo_logs(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> *out) 
             sys_mutex_unlock(&c->lock);
         }
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "common/comm/comm.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -567,7 +568,7 @@ int depot_channel_open(comm_device_t *comm, const char *path, void *user) {
 int depot_open(void *context, const dev_driver_open_t *open) {
     auto *ctx = static_cast<depot_logger_ctx_t *>(context);
     const uint32_t mode = ztlog_mode_of_path(open->path);
-    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return 50;
+    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return SYS_ERROR_NOT_SUPPORTED;
     ctx->comm = open->comm;
     ctx->mode = mode;
     ctx->server.comm = open->comm;
@@ -749,7 +750,7 @@ int depot_logger_catalogue_merge(depot_logger_state_t *s, const depot_logger_log
     try {
         s->catalogue.push_back(info);
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
 }
@@ -793,7 +794,8 @@ int depot_logger_read_recent(depot_logger_state_t *s) {
             if (input >= DEPOT_LOGGER_INPUTS || !depot_logger_log_of_input(s->live, entry, input) ||
                 time <= entry.end)
                 continue;
-            if (!log && !(log = depot_logger_log_find_or_add(s, entry))) return 8;
+            if (!log && !(log = depot_logger_log_find_or_add(s, entry)))
+                return SYS_ERROR_NOT_ENOUGH_MEMORY;
             log->records.push_back({time, int16_t(get16(block + DEPOT_R_RECENT_VALUE + 2 * j))});
             s->batch++;
             latest = std::max(latest, time);

@@ -10,6 +10,7 @@
 
 #include "common/byteorder.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -278,7 +279,7 @@ int vqa_take_packet(void *user, const uint8_t *packet, uint32_t length) {
     if (ztdp_packet_mode(packet) == ZTDP_MODE_NOTIFY || type == 128) {
         VQA_TRACE(m, "sn: %u, get data", unsigned(c->s.serial));
         auto *d = new (std::nothrow) vqa_current_t();
-        if (!d) return 8;
+        if (!d) return SYS_ERROR_NOT_ENOUGH_MEMORY;
         uint8_t clock_off = 0;
         int rc = vqa_current_decode(m, c->s.level, payload, n, d, &clock_off, vqa_now_unix());
         if (rc == 0) {
@@ -477,7 +478,7 @@ int vqa_window_take(void *user, const uint8_t *a, uint32_t n, uint32_t *announce
         }
     } catch (const std::bad_alloc &) {
         VQA_TRACE(m, "sn: %u, get log report error", unsigned(w->rd->x->c->s.serial));
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     *taken = uint32_t(got.size());
     return 0;
@@ -827,7 +828,7 @@ int vqa_read_logs(vqa_exchange *x) {
 int vqa_hook_create(void *driver, ztlog_client_t *link) {
     auto *ctx = static_cast<vqa_ctx_t *>(driver);
     auto *c = new (std::nothrow) vqa_client_t();
-    if (!c) return 8;
+    if (!c) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->link = link;
     sys_mutex_clear(&c->lock);
     try {
@@ -835,11 +836,11 @@ int vqa_hook_create(void *driver, ztlog_client_t *link) {
         c->encoding.assign(ctx->model->unit->size, 0);
     } catch (const std::bad_alloc &) {
         delete c;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     if (sys_mutex_init(&c->lock) != 0) {
         delete c;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     c->s.serial = link->serial;
     ztlog_session_draw(&c->session);
@@ -1085,7 +1086,7 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 list->renewed(list->renewed_user, &*it, size_t(it - list->loggers.begin()));
         }
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
 }
@@ -1108,7 +1109,7 @@ int vqa_call_reports(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *out) {
             out->push_back(std::move(set));
         }
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     if (out->empty()) ctx->reports_quiet_at = revision;
     return 0;
@@ -1186,7 +1187,7 @@ int vqa_call_pending(vqa_ctx_t *ctx, const vqa_pending_set_t *set) {
             if (!known) c->pending.push_back(p);
         }
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     return 0;
 }

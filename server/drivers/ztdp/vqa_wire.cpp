@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "ztdp/ztdp_packet.h"
 
 namespace {
@@ -96,14 +97,17 @@ int vqa_identity_decode(const vqa_model_t *m, const uint8_t *packet, uint32_t le
     const uint8_t *v = nullptr;
     uint32_t n = 0;
     vqa_identity_t id{};
-    if (!ztdp_find_option(packet, length, ZTDP_OPT_SESSION, &v, &n) || n != 4) return 13;
+    if (!ztdp_find_option(packet, length, ZTDP_OPT_SESSION, &v, &n) || n != 4)
+        return SYS_ERROR_INVALID_DATA;
     std::memcpy(id.session, v, 4);
-    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FIRMWARE, &v, &n) || n != 8) return 13;
+    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FIRMWARE, &v, &n) || n != 8)
+        return SYS_ERROR_INVALID_DATA;
     std::memcpy(id.version, v, 8);
     ztdp_version_t version{};
     if (ztdp_version_parse(&version, v))
         id.firmware = version.major * 10000u + version.minor * 100u + version.patch;
-    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FEATURE_LEVEL, &v, &n) || n != 2) return 13;
+    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FEATURE_LEVEL, &v, &n) || n != 2)
+        return SYS_ERROR_INVALID_DATA;
     id.level = vqa_be16(v);
     id.served = id.level >= m->level_min && id.level <= m->level_max;
     *out = id;
@@ -114,15 +118,15 @@ int vqa_current_decode(const vqa_model_t *m, uint16_t level, const uint8_t *payl
                        uint32_t length, vqa_current_t *out, uint8_t *clock_off, int64_t now) {
     const uint32_t words = length / 2;
     const uint32_t w_count = vqa_word_at(m, level, m->w_events);
-    if (words <= w_count) return 13;
+    if (words <= w_count) return SYS_ERROR_INVALID_DATA;
     auto W = [&](uint32_t w) { return vqa_le16(payload + 2 * vqa_word_at(m, level, w)); };
     auto pair = [&](uint32_t w) { return uint32_t(W(w)) | uint32_t(W(w + 1)) << 16; };
 
     const uint32_t events = W(m->w_events) & 0xFFu;
-    if (events > m->events_max) return 13;
+    if (events > m->events_max) return SYS_ERROR_INVALID_DATA;
 
     auto *d = static_cast<vqa_current_t *>(std::calloc(1, sizeof(vqa_current_t)));
-    if (!d) return 8;
+    if (!d) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     for (uint32_t i = 0; i < m->inputs; ++i) {
         const uint16_t ab = W(m->w_flags_ab + i / 8);
         d->flag_a[i] = (ab >> (2 * (i % 8))) & 1;
@@ -149,7 +153,7 @@ int vqa_current_decode(const vqa_model_t *m, uint16_t level, const uint8_t *payl
     for (uint32_t e = 0; e < events; ++e) {
         if (at + 3 > words) {
             std::free(d);
-            return 13;
+            return SYS_ERROR_INVALID_DATA;
         }
         const uint16_t age = vqa_le16(payload + 2 * at);
         const uint16_t input = vqa_le16(payload + 2 * (at + 1));
@@ -157,7 +161,7 @@ int vqa_current_decode(const vqa_model_t *m, uint16_t level, const uint8_t *payl
         if (input == VQA_EVENT_POSITION) {
             if (at + 6 > words) {
                 std::free(d);
-                return 13;
+                return SYS_ERROR_INVALID_DATA;
             }
             auto f = [&](uint32_t w) {
                 return vqa_float_of(uint32_t(vqa_le16(payload + 2 * w)) |
@@ -171,7 +175,7 @@ int vqa_current_decode(const vqa_model_t *m, uint16_t level, const uint8_t *payl
             // An input the model does not have would index past every per-input table.
             if (input >= m->inputs) {
                 std::free(d);
-                return 13;
+                return SYS_ERROR_INVALID_DATA;
             }
             d->event_input[e] = uint8_t(input);
             d->event_value[e] = int16_t(vqa_le16(payload + 2 * (at + 2)));
@@ -191,7 +195,7 @@ int vqa_config_decode(const vqa_model_t *m, uint16_t level, const uint8_t *p, ui
                       vqa_config_t *out) {
     const bool with_enabled = vqa_has_enabled_byte(m, level);
     // The answer must hold every byte the reading below takes.
-    if (length < m->config_length + (with_enabled ? 1 : 0)) return 13;
+    if (length < m->config_length + (with_enabled ? 1 : 0)) return SYS_ERROR_INVALID_DATA;
     vqa_config_t c{};
     std::memcpy(c.bytes, p, m->config_bytes);
     for (uint32_t i = 0; i < m->config_values; ++i) c.values[i] = vqa_be32(p + m->config_bytes + 4 * i);
@@ -235,11 +239,12 @@ int vqa_metadata_decode(const vqa_model_t *m, uint16_t level, uint32_t firmware,
     }
     vqa_log_meta_t r{};
     r.id = vqa_be32(payload);
-    if (r.id < asked) return 0x20000002;
+    if (r.id < asked) return SYS_E_INTERNAL;
     const uint8_t *p = payload + 4, *const stop = payload + length;
-    if (!vqa_take_text(&p, stop, r.text_a) || !vqa_take_text(&p, stop, r.text_b)) return 13;
+    if (!vqa_take_text(&p, stop, r.text_a) || !vqa_take_text(&p, stop, r.text_b))
+        return SYS_ERROR_INVALID_DATA;
     for (uint32_t t = 0; t < m->metadata_texts; ++t)
-        if (!vqa_take_text(&p, stop, r.texts[t])) return 13;
+        if (!vqa_take_text(&p, stop, r.texts[t])) return SYS_ERROR_INVALID_DATA;
 
     bool with_enabled = vqa_has_enabled_byte(m, level);
     bool with_extra = level >= m->level_extra;
@@ -253,7 +258,7 @@ int vqa_metadata_decode(const vqa_model_t *m, uint16_t level, uint32_t firmware,
     }
     const uint32_t fixed = m->config_bytes + 4 * m->config_values + m->inputs / 2 +
                            4 * m->inputs + (with_enabled ? 1 : 0) + 10 + (with_extra ? 4 : 0);
-    if (uint32_t(stop - p) < fixed) return 13;
+    if (uint32_t(stop - p) < fixed) return SYS_ERROR_INVALID_DATA;
 
     vqa_config_t &c = r.config;
     std::memcpy(c.bytes, p, m->config_bytes);
@@ -290,7 +295,7 @@ int vqa_samples_decode(bool positions, const uint8_t *payload, uint32_t length,
                        uint32_t *announced, std::vector<vqa_wire_sample_t> *out) {
     out->clear();
     *announced = 0;
-    if (length < 1) return 13;
+    if (length < 1) return SYS_ERROR_INVALID_DATA;
     const uint32_t size = positions ? 12 : 6;
     uint32_t n = payload[0];
     const uint32_t held = (length - 1) / size;
@@ -298,7 +303,7 @@ int vqa_samples_decode(bool positions, const uint8_t *payload, uint32_t length,
     if (held < n) n = held;
     // An answer that announces entries but carries none would be asked again with the same
     // window for ever.
-    if (*announced > 0 && n == 0) return 13;
+    if (*announced > 0 && n == 0) return SYS_ERROR_INVALID_DATA;
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t *e = payload + 1 + size * i;
         vqa_wire_sample_t s{};
@@ -320,7 +325,7 @@ int vqa_names_decode(const uint8_t *payload, uint32_t length,
     if (length >= VQA_LOG_NAMES) {
         const uint8_t *p = payload, *const stop = payload + length;
         for (uint32_t i = 0; i < VQA_LOG_NAMES; ++i)
-            if (!vqa_take_text(&p, stop, got[i])) return 13;
+            if (!vqa_take_text(&p, stop, got[i])) return SYS_ERROR_INVALID_DATA;
     }
     std::memcpy(names, got, sizeof got);
     return 0;

@@ -12,6 +12,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -86,12 +87,12 @@ void zt512_reset_client(zt512_client_t *c, uint16_t serial) {
 int zt512_hook_create(void *driver, ztlog_client_t *link) {
     zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(driver);
     auto *c = new (std::nothrow) zt512_client_t();
-    if (!c) return 8;
+    if (!c) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->link = link;
     c->model = ctx->model;
     if (c->model->create && c->model->create(c) != 0) {
         delete c;
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     sys_mutex_clear(&c->lock);
     sys_mutex_init(&c->lock);
@@ -260,7 +261,7 @@ int zt512_query(zt512_ctx_t *ctx, zt512_client_t *c, zt512_command_record *cmd, 
         uint32_t n = zt512_build_command(packet, sizeof(packet), cmd->type, c->session,
                                          c->sequence, cmd->payload, cmd->length);
         c->sequence++;
-        if (n == 0) return 87;
+        if (n == 0) return SYS_ERROR_INVALID_PARAMETER;
         ZT512_TRACE("sn: %u, dane ztdp, rozkaz: %u", unsigned(c->data.serial), cmd->type);
         int w;
         if (ctx->mode == ZTLOG_MODE_DIRECT) {
@@ -415,7 +416,8 @@ int zt512_send_settings(zt512_ctx_t *ctx, zt512_client_t *c) {
         cmd.type = ZT512_TYPE_SETTINGS;
         cmd.payload[0] = ZT512_SETTINGS_ADDRESS;
         cmd.payload[1] = 32;
-        if (zt512_address_encode(st.address1, st.address2, cmd.payload + 2) != 0) return 87;
+        if (zt512_address_encode(st.address1, st.address2, cmd.payload + 2) != 0)
+            return SYS_ERROR_INVALID_PARAMETER;
         cmd.length = 34;
         int rc = zt512_query(ctx, c, &cmd, k_zt512_query_ms, 0);
         if (rc != 0) return rc;
@@ -509,7 +511,7 @@ void zt512_event(const zt512_ctx_t *ctx, const char *fmt, uint16_t serial) {
 // the snapshot is renewed; 13 for a logger the driver does not know.
 template <class F> int zt512_on_logger(zt512_ctx_t *ctx, uint16_t serial, F change) {
     zt512_client_t *c = zt512_find(ctx, serial);
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     sys_mutex_lock(&c->lock);
     change(c->data);
     zt512_snapshot(c);
@@ -625,7 +627,7 @@ int zt512_restore(zt512_ctx_t *ctx, const std::vector<zt512_data_t> *saved) {
 
 int zt512_settings(zt512_ctx_t *ctx, const zt512_settings_t *st, uint16_t serial) {
     zt512_client_t *c = zt512_find(ctx, serial);
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     sys_mutex_lock(&c->lock);
     c->data.pending_settings = *st;
     c->data.pending_serial = serial;
@@ -873,7 +875,7 @@ int zt512_req_module_restart(zt512_ctx_t *ctx) {
 }
 
 int zt512_req_module_mode5(zt512_ctx_t *ctx) {
-    if (ctx->mode != ZTLOG_MODE_DIRECT) return 120;
+    if (ctx->mode != ZTLOG_MODE_DIRECT) return SYS_ERROR_INVALID_STATE;
     return zt512_on_module(ctx, [&](zt512_client_t *c) { return zt512_module_mode(ctx, c, 5, 0); });
 }
 

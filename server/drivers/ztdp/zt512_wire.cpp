@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "common/units.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -204,7 +205,7 @@ int zt512_address_encode(const char *address1, const char *address2, uint8_t out
     int n = std::snprintf(reinterpret_cast<char *>(out + 1), 31, "%s:%s", address1, address2);
     if (n < 0 || n > 30) {
         std::memset(out, 0, 32);
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     out[0] = static_cast<uint8_t>(n);
     return 0;

@@ -12,6 +12,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/zt512_wire.h"
 
@@ -94,7 +95,7 @@ void zt514_drop_samples(zt514_client_t *c) {
 
 int zt514_hook_create(void *driver, ztlog_client_t *link) {
     auto *c = new (std::nothrow) zt514_client_t();
-    if (!c) return 8;
+    if (!c) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->link = link;
     c->ctx = static_cast<zt514_ctx_t *>(driver);
     c->data.serial = c->first_serial = static_cast<uint16_t>(link->serial);
@@ -266,7 +267,7 @@ int zt514_query(zt514_ctx_t *ctx, zt514_client_t *c, zt514_command *cmd, uint32_
     if (attempts == 0) attempts = ctx->attempts;
     comm_device_t *line = ctx->mode == ZTLOG_MODE_DIRECT ? ctx->comm : nullptr;
     if (ctx->mode == ZTLOG_MODE_DIRECT && !line) return ZT514_E_STATE;
-    int rc = 1460;
+    int rc = SYS_ERROR_TIMEOUT;
     for (uint32_t k = 1; k <= attempts; ++k) {
         ZT514_TRACE("query: attempt #%u/%u", k, attempts);
         if (line) comm_device_flush(line);
@@ -1089,7 +1090,7 @@ void zt514_event(const char *fmt, uint16_t serial) {
 template <typename F>
 int zt514_order(zt514_ctx_t *ctx, uint16_t serial, const char *event, F f) {
     zt514_client_t *c = zt514_find(ctx, serial);
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     if (event) zt514_event(event, serial);
     std::lock_guard<std::mutex> g(c->lock);
     f(c);
@@ -1166,7 +1167,7 @@ int zt514_samples(zt514_ctx_t *ctx, std::vector<zt514_taken_t> *out) {
         try {
             out->push_back(c->taken);
         } catch (const std::bad_alloc &) {
-            return 8;
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     return 0;
@@ -1215,12 +1216,12 @@ int zt514_restore(zt514_ctx_t *ctx, const std::vector<zt514_data_t> *saved) {
 
 int zt514_take_sms(zt514_ctx_t *ctx, uint16_t serial, std::vector<zt514_sms_t> *out) {
     zt514_client_t *c = zt514_find(ctx, serial);
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     std::lock_guard<std::mutex> g(c->lock);
     try {
         out->insert(out->end(), c->sms.begin(), c->sms.end());
     } catch (const std::bad_alloc &) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     c->data.new_sms = 1;
     return 0;
@@ -1359,7 +1360,7 @@ int zt514_req_sms_taken(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
 
 int zt514_req_read_sms(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
     zt514_client_t *c = zt514_find(ctx, logger.serial);
-    if (!c || ctx->mode != ZTLOG_MODE_DIRECT) return 13;
+    if (!c || ctx->mode != ZTLOG_MODE_DIRECT) return SYS_ERROR_INVALID_DATA;
     std::lock_guard<std::mutex> service(c->service_lock);
     int rc = zt514_read_sms(ctx, c, true);
     std::lock_guard<std::mutex> g(c->lock);
@@ -1371,7 +1372,7 @@ int zt514_req_read_sms(zt514_ctx_t *ctx, const zt514_serial_t &logger) {
 int zt514_req_operator(zt514_ctx_t *ctx, const zt514_operator_t &op) {
     // The code goes to the modem as text: only the characters of such codes, and it must fit
     // the logger's field with its zero.
-    if (!zt514_operator_code_valid(op.code, sizeof op.code)) return 87;
+    if (!zt514_operator_code_valid(op.code, sizeof op.code)) return SYS_ERROR_INVALID_PARAMETER;
     return zt514_order(ctx, op.serial, "Wysyłanie kodu operatora dla %s nr %u",
                        [&](zt514_client_t *c) {
                            c->data.operator_code = op;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/sys/error.h"
 #include "ztdp/zt512_wire.h"
 
 namespace {
@@ -254,7 +255,7 @@ int zt514_config_decode(const uint8_t *data, uint32_t length, const ztdp_version
 int zt514_server_encode(const char *first, const char *second, uint8_t out[32]) {
     char text[64];
     int n = std::snprintf(text, sizeof text, "%s:%s", first, second);
-    if (n < 0 || n > 31) return 87;
+    if (n < 0 || n > 31) return SYS_ERROR_INVALID_PARAMETER;
     std::memset(out, 0, 32);
     std::memcpy(out, text, size_t(n));
     return 0;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -77,7 +78,7 @@ uint32_t zt527_get32(const uint8_t *p) {
 
 int zt527_create(zt512_client_t *c) {
     auto *s = new (std::nothrow) zt527_state_t();
-    if (!s) return 8;
+    if (!s) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->model_state = std::shared_ptr<void>(s, [](void *p) {
         delete static_cast<zt527_state_t *>(p);
     });
@@ -156,24 +157,26 @@ int zt527_decode(zt512_ctx_t *, zt512_client_t *c, uint8_t type, const uint8_t *
     zt512_data_t &d = c->data;
     switch (type) {
     case ZT512_TYPE_REGISTERS:
-        if (zt527_registers_decode(payload, n, s->status) != 0) return 13;
+        if (zt527_registers_decode(payload, n, s->status) != 0) return SYS_ERROR_INVALID_DATA;
         ZT527_TRACE("sn: %u, czasy do routera: %u, pierwsza ramka: %u, cala obsluga: %u",
                     unsigned(d.serial), zt527_status_u16(s->status, 144) * 10u,
                     zt527_status_u16(s->status, 146) * 10u,
                     zt527_status_u16(s->status, 148) * 10u);
         return 0;
     case ZT512_TYPE_CLOCK:
-        if (n != 4 || sent_n != 4 || std::memcmp(payload, sent, 4) != 0) return 13;
+        if (n != 4 || sent_n != 4 || std::memcmp(payload, sent, 4) != 0)
+            return SYS_ERROR_INVALID_DATA;
         zt527_put32(s->status + ZT527_ST_CLOCK, ZT527_EPOCH + zt527_get32(payload));
         return 0;
     case ZT512_TYPE_CLEAR: {
-        if (n != 3 || sent_n < 1 || payload[0] != sent[0]) return 13;
+        if (n != 3 || sent_n < 1 || payload[0] != sent[0]) return SYS_ERROR_INVALID_DATA;
         uint16_t r1 = uint16_t(payload[1] | (payload[2] << 8));
         for (unsigned b = 0; b < 15; ++b) s->status[ZT527_ST_R1 + b] = (r1 >> b) & 1;
         return 0;
     }
     case ZT512_TYPE_MODE: {
-        if (n != 2 || sent_n != 2 || std::memcmp(payload, sent, 2) != 0) return 13;
+        if (n != 2 || sent_n != 2 || std::memcmp(payload, sent, 2) != 0)
+            return SYS_ERROR_INVALID_DATA;
         uint8_t f = payload[1];
         if (f & ZT512_CLEAR_FIFO) d.data_taken = 0;
         if (f & ZT512_CLEAR_ALARMS) {
@@ -192,11 +195,13 @@ int zt527_decode(zt512_ctx_t *, zt512_client_t *c, uint8_t type, const uint8_t *
         return 0;
     }
     case ZT512_TYPE_SETTINGS:
-        if (n != sent_n || n < 2 || std::memcmp(payload, sent, n) != 0) return 13;
+        if (n != sent_n || n < 2 || std::memcmp(payload, sent, n) != 0)
+            return SYS_ERROR_INVALID_DATA;
         if (payload[0] == ZT512_SETTINGS_CONFIG && n == 2 + ZT527_CONFIG_WORDS) {
             zt527_config_decode(payload + 2, s->status);
         } else if (payload[0] == ZT512_SETTINGS_ADDRESS && n == 34) {
-            if (zt512_address_decode(payload + 2, d.address1, d.address2) != 0) return 13;
+            if (zt512_address_decode(payload + 2, d.address1, d.address2) != 0)
+                return SYS_ERROR_INVALID_DATA;
             d.address_known = 1;
         } else if (payload[0] == ZT512_SETTINGS_NAME) {
             uint8_t name[32] = {};
@@ -208,17 +213,17 @@ int zt527_decode(zt512_ctx_t *, zt512_client_t *c, uint8_t type, const uint8_t *
         }
         return 0;
     case ZT512_TYPE_WAKEUP:
-        if (n != 2) return 13;
+        if (n != 2) return SYS_ERROR_INVALID_DATA;
         d.wakeup_answer = uint16_t(payload[0] | (payload[1] << 8));
         return 0;
     case ZT512_TYPE_PAGE:
     case ZT512_TYPE_PAGES: {
         uint32_t header = type == ZT512_TYPE_PAGE ? 2 : 4;
-        if (n != header + ZT527_PAGE_SIZE) return 13;
+        if (n != header + ZT527_PAGE_SIZE) return SYS_ERROR_INVALID_DATA;
         uint16_t page = uint16_t(payload[0] | (payload[1] << 8));
-        if (page >= ZT527_PAGES) return 13;
+        if (page >= ZT527_PAGES) return SYS_ERROR_INVALID_DATA;
         if (type == ZT512_TYPE_PAGE && (sent_n < 2 || page != (sent[0] | (sent[1] << 8))))
-            return 13;
+            return SYS_ERROR_INVALID_DATA;
         zt527_image_make(s);
         const uint8_t *bytes = payload + header;
         std::memcpy(s->image.data() + uint32_t(page) * ZT527_PAGE_SIZE, bytes, ZT527_PAGE_SIZE);
@@ -233,11 +238,12 @@ int zt527_decode(zt512_ctx_t *, zt512_client_t *c, uint8_t type, const uint8_t *
         return 0;
     }
     case ZT512_TYPE_VERSION:
-        if (zt512_version_decode(payload, n, &d.firmware_number) != 0) return 13;
+        if (zt512_version_decode(payload, n, &d.firmware_number) != 0)
+            return SYS_ERROR_INVALID_DATA;
         d.version_clock = zt527_status_u32(s->status, ZT527_ST_CLOCK);
         return 0;
     default:
-        return 13;
+        return SYS_ERROR_INVALID_DATA;
     }
 }
 
@@ -386,7 +392,7 @@ int zt527_send_settings(zt512_ctx_t *ctx, zt512_client_t *c) {
         if (std::strcmp(a2, ZT512_PASSWORD_PLACEHOLDER) == 0)
             std::memcpy(a2, c->data.address2, ZT512_ADDRESS2_SIZE);
         uint8_t p[2 + 32] = {ZT512_SETTINGS_ADDRESS, 32};
-        if (zt512_address_encode(a1, a2, p + 2) != 0) return 87;
+        if (zt512_address_encode(a1, a2, p + 2) != 0) return SYS_ERROR_INVALID_PARAMETER;
         int rc = zt512_command(ctx, c, ZT512_TYPE_SETTINGS, p, sizeof p, k_zt527_query_ms, 0, 1);
         if (rc != 0) return rc;
     }
@@ -538,7 +544,7 @@ int zt527_req_settings(zt512_ctx_t *ctx, const zt527_settings_t &in) {
     const uint8_t *st = in.block;
     zt512_client_t *c =
         zt512_find_client(ctx, uint16_t(st[ZT527_S_SERIAL] | (st[ZT527_S_SERIAL + 1] << 8)));
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     sys_mutex_lock(&c->lock);
     std::memcpy(zt527_of(c)->settings, st, ZT527_SETTINGS_SIZE);
     c->data.settings_pending = 1;
@@ -604,7 +610,7 @@ int zt527_req_restore(zt512_ctx_t *ctx, const std::vector<zt527_data_t> &saved_l
 // The cancel of a logger's orders (the read after a power failure with them), or that read.
 template <bool ReadAfterFailure> int zt527_req_order(zt512_ctx_t *ctx, const uint16_t &serial) {
     zt512_client_t *c = zt512_find_client(ctx, serial);
-    if (!c) return 13;
+    if (!c) return SYS_ERROR_INVALID_DATA;
     sys_mutex_lock(&c->lock);
     zt512_data_t &d = c->data;
     if (ReadAfterFailure) {
@@ -625,7 +631,7 @@ int zt527_req_settings_many(zt512_ctx_t *ctx, const zt527_group_settings_t &grou
         uint16_t(g->settings[ZT527_S_SERIAL] | (g->settings[ZT527_S_SERIAL + 1] << 8));
     for (uint16_t serial : g->serials) {
         zt512_client_t *c = zt512_find_client(ctx, serial);
-        if (!c) return 13; // the loggers before it stay written
+        if (!c) return SYS_ERROR_INVALID_DATA; // the loggers before it stay written
         sys_mutex_lock(&c->lock);
         zt527_state_t *s = zt527_of(c);
         const uint8_t *st = s->status;

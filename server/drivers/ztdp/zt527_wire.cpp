@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "common/units.h"
 
 namespace {
@@ -102,9 +103,9 @@ void zt527_status_derive(uint8_t *st) {
 }
 
 int zt527_registers_decode(const uint8_t *payload, uint32_t length, uint8_t *status) {
-    if (!payload || length < 2) return 13;
+    if (!payload || length < 2) return SYS_ERROR_INVALID_DATA;
     uint32_t first = payload[0], n = payload[1];
-    if (length != 2 * n + 2 || first + n > ZT527_REGISTERS) return 13;
+    if (length != 2 * n + 2 || first + n > ZT527_REGISTERS) return SYS_ERROR_INVALID_DATA;
     uint16_t r[ZT527_REGISTERS] = {};
     uint32_t recent_received = 0;
     for (uint32_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 
 #include "common/byteorder.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdm9_wire.h"
 

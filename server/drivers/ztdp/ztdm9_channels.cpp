@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdm9.h"
 #include "ztdp/ztdm9_k480.h"
@@ -103,7 +104,7 @@ int ztdm9_port_detach(void *, void *sub) {
     return 0;
 }
 int ztdm9_port_state(void *module, void *, const char *) {
-    return static_cast<ztdm9_ctx_t *>(module)->info_valid ? 0 : 2;
+    return static_cast<ztdm9_ctx_t *>(module)->info_valid ? 0 : SYS_ERROR_FILE_NOT_FOUND;
 }
 int ztdm9_port_idle(void *, void *) { return 0; }
 int ztdm9_port_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {

@@ -1,4 +1,5 @@
 // Compact sensor readings of the ZTDM9 values block as K480 readings.
+#include "common/sys/error.h"
 #include "ztdp/ztdm9_k480.h"
 
 #include <cstddef>
@@ -112,5 +113,5 @@ int ztdm9_sensor_to_k480(const ztdm9_sensor_t *sensor, k480_data_t *out) {
             if (s.values[i].width) ztdm9_k480_store(base, s.values[i], sensor->values[i]);
         return 0;
     }
-    return 13;
+    return SYS_ERROR_INVALID_DATA;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -312,7 +313,7 @@ int proxy_op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
             else
                 c->listeners.push_back(l);
         } catch (const std::bad_alloc &) {
-            return 8;
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
         if (l.status != nullptr) l.status(l.user, c->status);
         return 0;

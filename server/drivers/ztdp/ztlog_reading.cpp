@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
@@ -111,7 +112,7 @@ int ztlog_command(const ztlog_query_t *q, uint32_t mode, uint8_t type, const uin
         uint32_t n = ztlog_build(packet, sizeof(packet), mode, type, q->session->id, sequence,
                                  payload, length);
         q->session->sequence++;
-        if (n == 0) return 87;
+        if (n == 0) return SYS_ERROR_INVALID_PARAMETER;
         if (ztlog_tracing(q))
             sys_log_debug(nullptr, q->trace_name, "sn: %u, dane ztdp, rozkaz: %u",
                           unsigned(q->serial), unsigned(type));

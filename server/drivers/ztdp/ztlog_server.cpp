@@ -11,6 +11,7 @@
 #include <new>
 
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztdp/ztdp_proxy.h"
@@ -138,7 +139,7 @@ int ztlog_create_locked(ztlog_server_t *server, uint32_t serial, ztlog_client_t 
         return k_ztlog_no_client;
     }
     std::unique_ptr<ztlog_client_t> c(new (std::nothrow) ztlog_client_t());
-    if (!c) return 8;
+    if (!c) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     c->serial = serial;
     c->owner = server;
     c->comm = server->comm;
@@ -246,7 +247,7 @@ int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
         n = std::snprintf(out, size, "%s", path);
     }
     // A cut path would open another device.
-    if (n < 0 || size_t(n) >= size || n > ZTLOG_PATH_MAX) return 87;
+    if (n < 0 || size_t(n) >= size || n > ZTLOG_PATH_MAX) return SYS_ERROR_INVALID_PARAMETER;
     return 0;
 }
 
@@ -260,7 +261,8 @@ int ztlog_networks_parse(const char *networks, std::vector<ztlog_network_t> *out
             if (end == std::string::npos) end = text.size();
             if (end > i) {
                 ztlog_network_t n;
-                if (!ztlog_parse_network(text.substr(i, end - i), &n)) return 87;
+                if (!ztlog_parse_network(text.substr(i, end - i), &n))
+                    return SYS_ERROR_INVALID_PARAMETER;
                 list.push_back(n);
             }
             i = end + 1;
@@ -282,7 +284,7 @@ bool ztlog_networks_accept(const ztlog_network_t *networks, size_t count, const 
 
 int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const char *networks) {
     std::vector<ztlog_network_t> list;
-    if (ztlog_networks_parse(networks, &list) != 0) return 87;
+    if (ztlog_networks_parse(networks, &list) != 0) return SYS_ERROR_INVALID_PARAMETER;
     sys_mutex_lock(&server->clients_lock);
     if (max_clients) server->max_clients = max_clients;
     server->networks = std::move(list);
@@ -423,7 +425,7 @@ void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char
 
 int ztlog_server_open(ztlog_server_t *server, const dev_driver_open_t *open) {
     const uint32_t mode = ztlog_mode_of_path(open->path);
-    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return 50;
+    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return SYS_ERROR_NOT_SUPPORTED;
     server->comm = open->comm;
     server->mode = mode;
     server->channel_status = 0;
@@ -570,5 +572,5 @@ int ztlog_client_read(ztlog_client_t *client, void *byte, uint32_t timeout_ms) {
     if (!client->comm) return k_ztlog_no_client;
     uint32_t one = 1;
     int rc = comm_device_read(client->comm, &one, byte, timeout_ms);
-    return rc == 0 && one == 0 ? 1460 : rc;
+    return rc == 0 && one == 0 ? SYS_ERROR_TIMEOUT : rc;
 }

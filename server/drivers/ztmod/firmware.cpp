@@ -10,6 +10,7 @@
 
 #include "common/checksum.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
 
 namespace {
@@ -151,7 +152,7 @@ int zt43x_image(const uint8_t *file, size_t size, const uint8_t key[16], uint16_
 
 int zt43x_upload(const ztmod_firmware_t *fw, uint16_t model, bool crc, zt43x_page_t page,
                  void *user, const dev_driver_request_t *request) {
-    if (fw == nullptr) return 87;
+    if (fw == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     uint8_t key[16], closing[15];
     int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
     if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
@@ -160,7 +161,7 @@ int zt43x_upload(const ztmod_firmware_t *fw, uint16_t model, bool crc, zt43x_pag
     try {
         image.resize(ZT43X_IMAGE_BYTES);
     } catch (...) {
-        return 8;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     rc = zt43x_image(fw->image, fw->size, key, model, crc, image.data());
     if (rc != 0) return rc;

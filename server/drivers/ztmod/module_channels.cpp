@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/comm/serial_port.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 int ztmod_module_init(ztmod_module_t *m) {
@@ -86,7 +87,7 @@ int ztmod_port_attach(ztmod_module_t *m, ztmod_port_sub_t *s, const char *text, 
         try {
             m->ports.push_back(s);
         } catch (...) {
-            rc = 8;
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
         const int u = sys_mutex_unlock(&m->mutex);
         if (rc == 0) rc = u;
@@ -134,7 +135,7 @@ int ztmod_port_send_settings(comm_device_t *channel, const ztmod_port_sub_t *s) 
             if (r != 0 && !(r == ZTMOD_E_TIMEOUT && n > 0)) rc = r;
             else if (n == 0) rc = ZTMOD_E_TIMEOUT;
         }
-        if (rc == 0 && (ack[0] != '\r' || ack[1] != '\n')) rc = 13;
+        if (rc == 0 && (ack[0] != '\r' || ack[1] != '\n')) rc = SYS_ERROR_INVALID_DATA;
     }
     if (rc != 0) comm_device_close(channel);
     return rc;

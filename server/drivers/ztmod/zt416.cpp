@@ -4,6 +4,7 @@
 
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "ztmod/ztmod_modbus.h"
@@ -199,7 +200,7 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
                        const uint16_t *fl, size_t count, zt416_input_t *out) {
     std::memset(out, 0, sizeof *out);
     out->code = code;
-    if (count < zt416_float_registers(type)) return 13;
+    if (count < zt416_float_registers(type)) return SYS_ERROR_INVALID_DATA;
     k480_data_t &d = out->reading;
     switch (type) {
     case 1:

@@ -10,6 +10,7 @@
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
 #include "ztmod/ztmod_modbus.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -267,17 +268,23 @@ int zt420_set_types(zt420_ctx_t *c, const zt420_types_t &in) {
     for (int i = 0; i < ZT420_INPUTS; ++i) {
         uint8_t code = 0;
         if (in.two_state[i])
-            code = 8;
+            code = SYS_ERROR_NOT_ENOUGH_MEMORY;
         else
             switch (in.kinds[i]) {
             case 6: code = 1; break;
-            case 7: code = 6; break;
+            case 7:
+                code = SYS_ERROR_INVALID_HANDLE;
+                break;
             case 9: code = 7; break;
-            case 10: code = 2; break;
+            case 10:
+                code = SYS_ERROR_FILE_NOT_FOUND;
+                break;
             case 11:
                 code = in.variant[i] ? 4 : 3;
                 break;
-            case 12: code = 5; break;
+            case 12:
+                code = SYS_ERROR_ACCESS_DENIED;
+                break;
             default: code = 0; break;
             }
         const int rc = zt420_write_word(c, uint16_t(4000 + i), MODBUS_TYPE_U8, code);
@@ -355,7 +362,7 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t &in, zt420_log_t &o
         try {
             c->log_image.assign(size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE, 0xFF);
         } catch (...) {
-            return 8;
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     bool last_fetched = false;
@@ -381,7 +388,7 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t &in, zt420_log_t &o
     const auto records = zt420_decode_log(c->log_image.data(), ZT420_LOG_PAGES, uint32_t(sys_time_now()));
     if (records.empty()) return 0;
     auto *array = new (std::nothrow) zt420_log_record_t[records.size()];
-    if (array == nullptr) return 8;
+    if (array == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     std::copy(records.begin(), records.end(), array);
     out.count = uint32_t(records.size());
     out.records = array;
@@ -414,7 +421,7 @@ int zt420_read_image(zt420_ctx_t *c, zt420_image_t &out, dev_driver_request_t *r
     const bool allocated = out.image == nullptr;
     if (allocated) {
         out.image = new (std::nothrow) uint8_t[size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE];
-        if (out.image == nullptr) return 8;
+        if (out.image == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     const int rc = zt420_read_image_steps(c, &out, request);
     if (rc != 0 && allocated) {

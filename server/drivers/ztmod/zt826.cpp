@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/comm/comm.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
 #include "ztmod/ztmod_modbus.h"
@@ -41,7 +42,8 @@ int zt826_vendor(zt826_ctx_t *c, uint8_t function, uint32_t length, uint32_t *go
     modbus_raw_t raw{function, c->request, length, c->answer, &n, MODBUS_EXPECT_ANY, 0, 0};
     const int rc = zt826_exchange<modbus_transact_request>(c, &raw);
     if (rc != 0) return rc;
-    if (n < 2 || c->answer[1] != uint8_t(c->identity.target) || c->answer[0] + 1u != n) return 13;
+    if (n < 2 || c->answer[1] != uint8_t(c->identity.target) || c->answer[0] + 1u != n)
+        return SYS_ERROR_INVALID_DATA;
     *got = n;
     return 0;
 }
@@ -102,7 +104,7 @@ int zt826_status(zt826_ctx_t *c, zt826_status_t *out) {
         uint32_t n = 0;
         rc = zt826_vendor(c, 102, 2, &n);
         if (rc != 0) return rc;
-        if (n != ZT826_DESCRIPTION_BYTES) return 13;
+        if (n != ZT826_DESCRIPTION_BYTES) return SYS_ERROR_INVALID_DATA;
         std::memcpy(c->description, c->answer, n);
         c->description_version = zt826_be32(c->description + 2);
         c->description_read = true;
@@ -115,7 +117,7 @@ int zt826_status(zt826_ctx_t *c, zt826_status_t *out) {
     if (rc != 0) return rc;
     s.target = c->identity.target;
     if (c->identity.target != 0) {
-        if (n < 11) return 13;
+        if (n < 11) return SYS_ERROR_INVALID_DATA;
         c->last_status[0] = zt826_be32(c->answer + 3);
         c->last_status[1] = zt826_be32(c->answer + 7);
         c->status_read = true;
@@ -148,7 +150,7 @@ int zt826_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32
     uint32_t n = 0;
     const int rc = zt826_vendor(c, 100, 2 + 32 + 6 + length, &n);
     if (rc != 0) return rc;
-    if (n != 3) return 13;
+    if (n != 3) return SYS_ERROR_INVALID_DATA;
     return c->answer[2] == 0 ? 0 : ZT230_E_REFUSED;
 }
 
@@ -193,9 +195,9 @@ int zt826_read_settings(zt826_ctx_t *c, const zt826_config_read_t &in, zt826_con
         uint32_t n = 0;
         rc = zt826_vendor(c, 104, 39, &n);
         if (rc != 0) return rc;
-        if (n < 7) return 13;
+        if (n < 7) return SYS_ERROR_INVALID_DATA;
         if (c->answer[2] != 0) return ZT230_E_REFUSED;
-        if (n < 7 + piece) return 13;
+        if (n < 7 + piece) return SYS_ERROR_INVALID_DATA;
         std::memcpy(block + offset, c->answer + 7, piece);
     }
     // The area is named for the write that follows.
@@ -234,7 +236,7 @@ int zt826_write_settings(zt826_ctx_t *c, const zt826_config_t &in, uint8_t &resu
         uint32_t n = 0;
         rc = zt826_vendor(c, 105, uint32_t(43 + piece), &n);
         if (rc != 0) return rc;
-        if (n != 7) return 13;
+        if (n != 7) return SYS_ERROR_INVALID_DATA;
         if (c->answer[2] != 0) {
             result = 0;
             return 0;
@@ -327,7 +329,7 @@ void zt826_describe(const uint8_t *block, zt826_status_t *s) {
 }
 
 int zt826_decode_status(const uint8_t *a, size_t size, zt826_status_t *s) {
-    if (size < 123) return 13;
+    if (size < 123) return SYS_ERROR_INVALID_DATA;
     s->target = a[1];
     s->byte2 = a[2];
     s->byte11 = a[11];
@@ -343,12 +345,12 @@ int zt826_decode_status(const uint8_t *a, size_t size, zt826_status_t *s) {
 
 int zt826_decode_k480(const uint8_t *data, size_t size, size_t *at, k480_data_t *d) {
     std::memset(d, 0, sizeof *d);
-    if (*at >= size) return 13;
+    if (*at >= size) return SYS_ERROR_INVALID_DATA;
     const uint8_t n = data[*at];
     const uint8_t *b = data + *at + 1;
     const size_t room = size - *at - 1;
     const size_t take = n == 255 ? 20 : n;
-    if (room < take) return 13;
+    if (room < take) return SYS_ERROR_INVALID_DATA;
     if (n == 255) {
         d->kind = 9;
         k480_kind9_t &k = d->k9;
@@ -387,14 +389,14 @@ int zt826_decode_k480(const uint8_t *data, size_t size, size_t *at, k480_data_t 
 
 int zt826_decode_channels(const uint8_t *a, size_t size, uint32_t target, zt826_channels_t *c) {
     std::memset(c, 0, sizeof *c);
-    if (size < 128) return 13;
+    if (size < 128) return SYS_ERROR_INVALID_DATA;
     size_t at = 128;
     for (int i = 0; i < ZT826_CHANNELS; ++i) {
         zt826_channel_t &ch = c->channel[i];
         ch.type = a[123 + i];
         switch (ch.type) {
         case 1: case 2: case 3: case 4:
-            if (size - at < 2) return 13;
+            if (size - at < 2) return SYS_ERROR_INVALID_DATA;
             ch.value = uint16_t(a[at] << 8 | a[at + 1]);
             if (ch.type == 2 && target > 1 && (a[at] & 0x40) != 0) {
                 ch.value = uint16_t(ch.value & ~0x4000);
@@ -403,7 +405,7 @@ int zt826_decode_channels(const uint8_t *a, size_t size, uint32_t target, zt826_
             at += 2;
             break;
         case 5:
-            if (zt826_decode_k480(a, size, &at, &ch.k480) != 0) return 13;
+            if (zt826_decode_k480(a, size, &at, &ch.k480) != 0) return SYS_ERROR_INVALID_DATA;
             break;
         default: break;
         }
