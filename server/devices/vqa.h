@@ -22,7 +22,7 @@
 //
 // Locks: the device lock guards the published record, whose units are the class's own unit
 // records (the driver's request 1 merges into them): they are written under it (request 1
-// takes it as its list's guard, inside a client's lock, and writes the last contact and link
+// takes it as its list's guard, around the clients' locks, and writes the last contact and link
 // state with each record it renews in the same hold) and read without it on the poll thread,
 // the one that writes them; function 2 reads them under it. Driver requests run on the poll
 // thread without it. Once the snapshot was made whole the units' bytes are its own: a poll

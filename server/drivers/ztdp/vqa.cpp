@@ -14,19 +14,21 @@
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
-struct vqa_client_t {
-    // What request 1 reads of every client comes first, within a few cache lines.
-    ztlog_client_t *link = nullptr;
+struct alignas(64) vqa_client_t {
+    // What request 1 reads of every client comes first, within the pair of cache lines the
+    // client starts on: its lock, then what the lock guards of it.
     sys_mutex_t lock{};
     // Counts the changes of s (written under the lock; request 1 reads it without to pass
     // over the clients that did not change).
     std::atomic<uint32_t> revision{1};
     uint32_t class_edits_seen = 0;      // the class's edits of the class block taken
-    std::vector<uint8_t> unit;          // s encoded (the model's layout)
+    uint32_t merged_revision = 0;       // the revision request 1 last copied
+    uint8_t busy = 0;                   // s.busy as of the last change of the record
     // The parts of unit that changed since request 1 last copied it (written under the lock;
-    // request 1 reads it without only to ask the cache for them), and the revision it copied.
+    // request 1 reads it without only to ask the cache for them).
     std::atomic<uint64_t> dirty{0};
-    uint32_t merged_revision = 0;
+    std::vector<uint8_t> unit;          // s encoded (the model's layout)
+    ztlog_client_t *link = nullptr;
     std::vector<uint8_t> encoding;      // the new encoding, compared with unit part by part
     ztlog_session_t session;
     vqa_state_t s{};
@@ -214,6 +216,7 @@ void vqa_touch(vqa_ctx_t *ctx, vqa_client_t *c) {
         dirty |= uint64_t(1) << k;
     }
     c->dirty.store(c->dirty.load(std::memory_order_relaxed) | dirty, std::memory_order_relaxed);
+    c->busy = c->s.busy;
     c->revision.store(next, std::memory_order_release);
 }
 
@@ -906,6 +909,7 @@ struct vqa_client_ref {
     vqa_client_t *c;
     uint32_t serial;
     const uint8_t *copy; // the record of the list's copy the look without locks found, or NULL
+    uint64_t class_parts; // the parts of the copy's class block the class edited since taken
 };
 
 std::vector<vqa_client_ref> vqa_client_refs_of(vqa_ctx_t *ctx) {
@@ -913,7 +917,7 @@ std::vector<vqa_client_ref> vqa_client_refs_of(vqa_ctx_t *ctx) {
     sys::mutex_guard guard(&ctx->server.clients_lock);
     out.reserve(ctx->server.clients.size());
     for (auto &link : ctx->server.clients)
-        if (link->data) out.push_back({vqa_of(link.get()), link->serial, nullptr});
+        if (link->data) out.push_back({vqa_of(link.get()), link->serial, nullptr, 0});
     return out;
 }
 
@@ -958,10 +962,12 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
             if (copy != nullptr && copy->revision == r.c->revision.load(std::memory_order_acquire) &&
                 copy->class_edits == r.c->class_edits_seen && vqa_logger_sized(*copy, L.size))
                 continue;
-            clients[changed++] = {r.c, r.serial,
-                                  copy != nullptr && vqa_logger_sized(*copy, L.size)
-                                      ? vqa_logger_data(*copy)
-                                      : nullptr};
+            const bool sized = copy != nullptr && vqa_logger_sized(*copy, L.size);
+            const uint64_t edited =
+                !sized || copy->class_edits == r.c->class_edits_seen ? 0
+                : copy->class_parts != 0 ? copy->class_parts
+                                         : vqa_unit_parts_of(m, L.class_block, L.class_block_size);
+            clients[changed++] = {r.c, r.serial, sized ? vqa_logger_data(*copy) : nullptr, edited};
         }
         clients.resize(changed);
         // Then each of the others under its lock and the list's guard. A copy made at the
@@ -969,8 +975,9 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
         // since (and the last activity, which the class writes over): it takes only those, and
         // only those are compared; any other copy takes the whole record. The records are
         // mostly out of the cache by now: the cache is asked for a client's own lines a few
-        // clients ahead, and for its changed parts of record and copy, once those lines told
-        // where they are, nearer.
+        // clients ahead, and for its changed parts of record and copy, and for the parts of the
+        // class block the class edited (of the copy, the record and the working state), once
+        // those lines told where they are, nearer.
         const uint32_t part = vqa_unit_part(m);
         const uint64_t activity_parts = vqa_unit_parts_of(m, L.last_activity, 4);
         const uint64_t config_parts = vqa_unit_parts_of(m, L.kind, L.valid + 1 - L.kind);
@@ -980,10 +987,9 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
         constexpr size_t ahead_client = 8, ahead_parts = 4;
         auto ask_client = [](const vqa_client_ref &r) {
             __builtin_prefetch(&r.c->lock, 1, 3);
-            __builtin_prefetch(&r.c->unit, 0, 3);
-            __builtin_prefetch(&r.c->merged_revision, 1, 3);
-            __builtin_prefetch(&r.c->s.busy, 0, 3);
+            __builtin_prefetch(&r.c->unit, 1, 3);
         };
+        const uint32_t block_end = L.class_block + L.class_block_size;
         auto ask_parts = [&](const vqa_client_ref &r) {
             uint64_t parts = r.c->dirty.load(std::memory_order_relaxed) | activity_parts;
             if (r.copy == nullptr) parts = ~uint64_t(0);
@@ -993,10 +999,24 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 vqa_prefetch(r.c->unit.data() + at, n, false);
                 if (r.copy != nullptr) vqa_prefetch(r.copy + at, n, true);
             }
+            // The class's edits that go back: from the copy into the record and the state.
+            parts = r.class_parts;
+            for (uint32_t at = 0; parts != 0 && at < block_end; at += part, parts >>= 1) {
+                if ((parts & 1) == 0) continue;
+                const uint32_t from = std::max(at, L.class_block);
+                const uint32_t to = std::min(at + part, block_end);
+                if (from >= to) continue;
+                vqa_prefetch(r.copy + from, to - from, false);
+                vqa_prefetch(r.c->unit.data() + from, to - from, true);
+                vqa_prefetch(r.c->s.class_block + (from - L.class_block), to - from, true);
+            }
         };
         for (size_t k = 0; k < clients.size() && k < ahead_client; ++k) ask_client(clients[k]);
         for (size_t k = 0; k < clients.size() && k < ahead_parts; ++k) ask_parts(clients[k]);
         hint = list->loggers.begin();
+        // The list's guard is held around the pass, each client's lock inside it: no other
+        // path takes both.
+        vqa_list_guard list_guard(list);
         for (size_t k = 0; k < clients.size(); ++k) {
             // A record's bytes stay where they are while the list grows.
             if (k + ahead_client < clients.size()) ask_client(clients[k + ahead_client]);
@@ -1004,8 +1024,7 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
             vqa_client_t *c = clients[k].c;
             const uint32_t serial = clients[k].serial;
             sys::mutex_guard guard(&c->lock);
-            if (serial == 0 || c->s.busy) continue;
-            vqa_list_guard list_guard(list);
+            if (serial == 0 || c->busy) continue;
             auto it = hint != list->loggers.end() && hint->serial == serial
                           ? hint
                           : std::lower_bound(
@@ -1030,7 +1049,6 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                                      ? it->class_parts
                                      : vqa_unit_parts_of(m, L.class_block, L.class_block_size);
                 it->class_parts = 0;
-                const uint32_t block_end = L.class_block + L.class_block_size;
                 for (uint32_t at = 0; parts != 0 && at < block_end; at += part, parts >>= 1) {
                     if ((parts & 1) == 0) continue;
                     const uint32_t from = std::max(at, L.class_block);

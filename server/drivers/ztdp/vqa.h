@@ -22,7 +22,8 @@
 // lock guards the client list; each client's lock its record, reports, pending list and
 // positions (clients lock, when both, first). A service holds its client's lock only for short
 // steps, never while it waits for the logger. Request 1 takes the guard of the class's list
-// (its device lock, innermost) inside a client's lock.
+// (its device lock) once around its pass and each client's lock inside it; no other path takes
+// both.
 #pragma once
 
 #include <atomic>
@@ -156,8 +157,8 @@ inline uint64_t vqa_unit_parts_of(const vqa_model_t *model, uint32_t at, uint32_
 
 // Request 1's output: the loggers by ascending serial, two change counters and a word of the
 // class's own. A class whose list is read by other threads names its lock as the guard:
-// request 1 holds it (inside a client's lock, never around one) while it writes the list,
-// one logger at a time; it never resizes a record of the model's unit size. A copy it made
+// request 1 holds it around its pass over the loggers that changed (taking each one's client
+// lock inside it) while it writes the list; it never resizes a record of the model's unit size. A copy it made
 // before is brought up to date part by part (the parts the logger's record changed in since),
 // so the class must change a record's bytes outside its class block only in its last-activity
 // field, which request 1 writes with every copy. A class that writes fields of its own with a

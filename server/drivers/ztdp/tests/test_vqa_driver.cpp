@@ -355,6 +355,64 @@ TEST_P(VoyageEmulated, AKeptCopyTakesTheChangedPartsAndIsTheWholeRecord) {
     }
 }
 
+// A class that guards its list: request 1 writes it only inside the guard, runs the class's
+// step on each record it renewed in the same hold (the logger at that place of the list, its
+// record whole by then), and leaves the guard released; a logger that did not change gets no
+// step.
+TEST_P(VoyageEmulated, RenewedRecordsAreWrittenAndSteppedInsideTheClassesGuard) {
+    auto *ctx = static_cast<vqa_ctx_t *>(device_->ctx());
+    for (uint32_t serial : {5u, 6u, 7u}) ASSERT_NE(nullptr, vqa_test_client(ctx, serial));
+    struct watch {
+        int depth = 0, entered = 0;
+        std::vector<std::pair<uint32_t, int>> steps; // serial, the guard's depth
+        std::vector<bool> placed;                    // the list's logger at the step's index
+        std::vector<bool> whole;                     // the record the driver's, serial first
+        vqa_logger_list_t *list = nullptr;
+        uint32_t size = 0;
+    } w;
+    vqa_logger_list_t list;
+    w.list = &list;
+    w.size = L().size;
+    list.guard_user = &w;
+    list.guard = [](void *user, bool enter) {
+        auto *w = static_cast<watch *>(user);
+        w->depth += enter ? 1 : -1;
+        if (enter) w->entered++;
+    };
+    list.renewed_user = &w;
+    list.renewed = [](void *user, vqa_logger_t *l, size_t index) {
+        auto *w = static_cast<watch *>(user);
+        w->steps.emplace_back(l->serial, w->depth);
+        w->placed.push_back(index < w->list->loggers.size() && &w->list->loggers[index] == l);
+        w->whole.push_back(vqa_logger_sized(*l, w->size) &&
+                           get_le32(vqa_logger_data(*l)) == l->serial && l->revision != 0);
+    };
+    const std::vector<std::pair<uint32_t, int>> all = {{5, 1}, {6, 1}, {7, 1}};
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&list)));
+    EXPECT_EQ(all, w.steps);
+    EXPECT_EQ(std::vector<bool>(3, true), w.placed);
+    EXPECT_EQ(std::vector<bool>(3, true), w.whole);
+    EXPECT_EQ(0, w.depth);
+    EXPECT_GE(w.entered, 1);
+    // Only logger 6 changes.
+    std::vector<vqa_logger_t> saved(1);
+    saved[0].serial = 6;
+    saved[0].record = list.loggers[1].record;
+    std::memcpy(saved[0].record.data() + L().dev_name, "Van", 3);
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_restore_request>(&saved)));
+    w.steps.clear();
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&list)));
+    const std::vector<std::pair<uint32_t, int>> one = {{6, 1}};
+    EXPECT_EQ(one, w.steps);
+    EXPECT_EQ(0, std::memcmp(list.loggers[1].record.data() + L().dev_name, "Van", 3));
+    EXPECT_EQ(0, w.depth);
+    // Nothing changed: no step.
+    w.steps.clear();
+    ASSERT_EQ(0, device_->call(dev_request_make<vqa_data_request>(&list)));
+    EXPECT_TRUE(w.steps.empty());
+    EXPECT_EQ(0, w.depth);
+}
+
 // The class's edits of its block that request 1 took back stay in the record through the
 // logger's later changes (a hide, then a service): the driver's working state takes them
 // before it writes the record again.
