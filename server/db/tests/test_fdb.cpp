@@ -122,16 +122,20 @@ TEST_F(FdbEnvironment, IsSetWhileTheProgramLoadsAndLeftAloneByTheFirstOpen) {
     const char *tmp = getenv("FIREBIRD_TMP");
     ASSERT_NE(lock, nullptr);
     ASSERT_NE(tmp, nullptr);
-    const std::string lock_dir = lock;
-    EXPECT_EQ(lock_dir.substr(lock_dir.size() - 5), "/lock");
-    EXPECT_EQ(std::string(tmp), lock_dir.substr(0, lock_dir.size() - 5) + "/tmp");
+    // Ours unless the environment named other folders before the program started.
+    const char *temp = getenv("TMPDIR");
+    const std::string base = std::string(temp && *temp ? temp : "/tmp") + "/vqx-firebird-" +
+                             std::to_string(static_cast<unsigned>(getuid()));
+    const bool ours = std::string(lock) == base + "/lock" && std::string(tmp) == base + "/tmp";
     char **const before = environ;
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(environ, before);
     EXPECT_EQ(getenv("FIREBIRD_LOCK"), lock);
     EXPECT_EQ(getenv("FIREBIRD_TMP"), tmp);
-    EXPECT_TRUE(std::filesystem::is_directory(lock_dir));
-    EXPECT_TRUE(std::filesystem::is_directory(tmp));
+    if (ours) {
+        EXPECT_TRUE(std::filesystem::is_directory(base + "/lock"));
+        EXPECT_TRUE(std::filesystem::is_directory(base + "/tmp"));
+    }
 }
 
 TEST_F(FdbFile, TwoHandlesShareTheLibrary) {
