@@ -443,12 +443,17 @@ struct vqadev_publish_job {
 
 // Under the device lock, with the snapshot just made whole from the units: their bytes are
 // its own from now on (their records freed), as far as it holds them.
+// Whether a snapshot holds the list's units where placing expects them.
+bool vqadev_fits(const vqadev_state *st, const pbuf_t *snapshot) {
+    const size_t count = std::min<size_t>(st->list.loggers.size(), 0xFFFFu);
+    return snapshot->length == 4 + VQXC_RECEIVER_HEADER_SIZE + count * vqadev_layout(st).size;
+}
+
 void vqadev_place(vqadev_state *st, pbuf_t *snapshot) {
     const uint32_t size = vqadev_layout(st).size;
     std::vector<vqa_logger_t> &loggers = st->list.loggers;
     const size_t count = std::min<size_t>(loggers.size(), 0xFFFFu);
     const uint32_t units_at = 4 + VQXC_RECEIVER_HEADER_SIZE;
-    if (snapshot->length != units_at + count * size) return;
     list_t &published = st->published.units;
     list_node_t *node = list_first(&published);
     for (size_t i = 0; i < count && node != nullptr; ++i, node = list_node_next(&published, node)) {
@@ -475,7 +480,9 @@ int vqadev_patch(pbuf_t *snapshot, void *record, int32_t, void *user) {
         return 0;
     pbuf_t fresh;
     pbuf_init(&fresh);
-    if (vqxs_device_snapshot_encode(job->device, &fresh) != 0) {
+    // A snapshot whose units are not where placing puts them is not taken either: the units
+    // placed in the old one would be left pointing into freed bytes.
+    if (vqxs_device_snapshot_encode(job->device, &fresh) != 0 || !vqadev_fits(st, &fresh)) {
         pbuf_free(&fresh);
         if (!st->placed) return 1;
         job->failed = true;
