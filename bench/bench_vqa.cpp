@@ -2,9 +2,10 @@
 // driver's request 1 merging its loggers' records into the class's list, the class's published
 // record and the serialization of the current data (the snapshot clients get), beside a plain
 // compare-and-copy of the same 2.7 MB of unit records, in the same run. Both when no unit
-// changed since the last poll and when every one did: each logger's record changed as when it
-// reported (its current values, device time and last activity, given to the driver with its
-// restore request), and the peer's records in one byte each.
+// changed since the last poll and when every one did: each logger's record changed as a report
+// changes it (its current values, device time, query count, service start and last activity,
+// on the driver's own record, given back with its restore request), and the peer's records in
+// one byte each.
 //
 // Beside them, the floor of an every-unit-changed poll with the data where it lives: for each
 // unit, under a lock of its own, its record (allocated apart, as the driver's are) compared with
@@ -67,19 +68,19 @@ struct vqa_bench_rig {
         // The first poll lists every unit and saves them.
         ok = site.poll() == 0;
     }
-    // Every logger's record changes as a report changes it.
+    // Every logger's record changes as a report changes it: its current values, device time,
+    // query count, service start and last activity. The rest of each record, the class block
+    // above all, stays as the driver had it (read with a request 1 of a list of the bench's
+    // own, which takes each record at the revision the class's list has it).
     std::vector<vqa_logger_t> reported;
     uint16_t mark = 0;
     bool change_all() {
         const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
-        if (reported.empty()) {
-            reported.resize(kVqaBenchUnits);
-            for (uint32_t i = 0; i < kVqaBenchUnits; ++i) {
-                reported[i].serial = i + 1;
-                reported[i].record.assign(L.size, 0);
-                vqx::put_le32(reported[i].record.data(), i + 1);
-            }
-        }
+        vqa_logger_list_t view;
+        if (dev_request_run<vqa_data_request>(dev_vqa_driver, ctx, &view) != 0 ||
+            view.loggers.size() != kVqaBenchUnits)
+            return false;
+        reported = std::move(view.loggers);
         mark++;
         for (vqa_logger_t &l : reported) {
             uint8_t *u = l.record.data();
@@ -87,6 +88,8 @@ struct vqa_bench_rig {
                 vqx::put_le16(u + L.values + 2 * input, uint16_t(mark + input));
             }
             vqx::put_le32(u + L.time, 1000000u + mark);
+            vqx::put_le32(u + L.queries, mark);
+            vqx::put_le32(u + L.service_start, 1000000u + mark);
             vqx::put_le32(u + L.last_activity, 1000000u + mark);
         }
         return dev_request_run<vqa_restore_request>(dev_vqa_driver, ctx, &reported) == 0;
