@@ -52,6 +52,16 @@ struct vqadev_seen {
     uint32_t taken = 0;              // the driver's revision of the record taken in
     uint32_t activity = 0;           // the driver's last activity seen (nonzero)
     uint32_t driver_activity = 0;    // the driver's last activity of the record taken in
+    // The last contact (Unix seconds, 0 none). The class keeps it here and writes it into the
+    // record with every record taken in: the driver's copy of the class block does not follow
+    // it (a contact with each report is not an edit request 1 takes back).
+    uint32_t contact = 0;
+    // What the link state follows from besides the contact, as of the record taken in last
+    // (link_known), and the link state the record holds.
+    bool link_known = false;
+    bool level_off = false;
+    uint32_t interval = 0;
+    uint8_t link = 0;
     bool weighed = false;            // the events were last weighed on the record at:
     uint32_t weighed_revision = 0;   //   the driver's revision
     uint32_t weighed_edits = 0;      //   and the class's edits
@@ -149,9 +159,12 @@ void vqadev_align(vqadev_state *st) {
         while (from < st->seen.size() && st->seen[from].serial < loggers[i].serial) from++;
         if (from < st->seen.size() && st->seen[from].serial == loggers[i].serial)
             seen[i] = std::move(st->seen[from++]);
+        else // a unit new to the list: its record holds its last contact
+            seen[i].contact = vqx::get_le32(vqa_logger_data(loggers[i]) + st->contact_at);
         seen[i].serial = loggers[i].serial;
         seen[i].record = vqa_logger_data(loggers[i]);
         seen[i].weighed = false;
+        seen[i].link_known = false;
     }
     st->seen = std::move(seen);
     // The published list: one node per unit, in the list's order.
@@ -170,14 +183,20 @@ void vqadev_align(vqadev_state *st) {
     st->relinked = true;
 }
 
-// Under the device lock: the unit's link state by its last contact at the poll's time.
-void vqadev_link(vqadev_state *st, vqa_logger_t &l) {
+// Under the device lock: the unit's link state by its last contact at the poll's time. What
+// it follows from is read from the record once per record taken in; the record's link byte is
+// read only then too (else it holds u.link).
+void vqadev_link(vqadev_state *st, vqa_logger_t &l, vqadev_seen &u) {
     uint8_t *unit = vqa_logger_data(l);
-    const uint32_t contact = vqx::get_le32(unit + st->contact_at);
-    const uint8_t link = vqa_device_link_state(st->row->model, unit, contact != 0,
-                                               contact ? st->now - contact : 0);
-    if (unit[st->link_at] == link) return;
-    unit[st->link_at] = link;
+    if (!u.link_known) {
+        vqa_device_link_inputs(st->row->model, unit, &u.level_off, &u.interval);
+        u.link = unit[st->link_at];
+        u.link_known = true;
+    }
+    const uint8_t link =
+        vqa_device_link_of(u.level_off, u.interval, u.contact != 0, st->now - u.contact);
+    if (u.link == link) return;
+    u.link = unit[st->link_at] = link;
     l.class_edits++;
     l.class_parts |= vqa_unit_parts_of(st->row->model, st->link_at, 1);
 }
@@ -194,19 +213,29 @@ void vqadev_take(vqadev_state *st, vqa_logger_t &l, vqadev_seen &u) {
     u.driver_activity = activity;
     if (activity != 0 && activity != u.activity) {
         u.activity = activity;
-        vqx::put_le32(unit + st->contact_at, st->now);
-        l.class_edits++;
-        l.class_parts |= vqa_unit_parts_of(st->row->model, st->contact_at, 4);
+        u.contact = st->now;
         st->list.changes++;
     }
-    vqx::put_le32(activity_at, vqx::get_le32(unit + st->contact_at));
-    vqadev_link(st, l);
+    vqx::put_le32(unit + st->contact_at, u.contact);
+    vqx::put_le32(activity_at, u.contact);
+    u.link_known = false;
+    vqadev_link(st, l, u);
 }
 
 // Request 1's step on a record it renewed, in its hold of the device lock: taken in at once
 // unless the unit came this poll (the poll takes it in once the bookkeeping follows the list).
 void vqadev_renewed(void *user, vqa_logger_t *l, size_t index) {
     auto *st = static_cast<vqadev_state *>(user);
+    // The fields the step writes and reads, of a unit a few places on, asked of the cache
+    // ahead (request 1 renews the units mostly in the list's order).
+    constexpr size_t ahead = 4;
+    if (index + ahead < st->list.loggers.size()) {
+        const uint8_t *next = vqa_logger_data(st->list.loggers[index + ahead]);
+        __builtin_prefetch(next + st->contact_at, 1, 3);
+        __builtin_prefetch(next + st->link_at, 1, 3);
+        __builtin_prefetch(next + vqadev_layout(st).level, 0, 3);
+        __builtin_prefetch(next + vqadev_layout(st).stored, 0, 3);
+    }
     if (index < st->seen.size() && st->seen[index].serial == l->serial &&
         st->seen[index].record == vqa_logger_data(*l))
         vqadev_take(st, *l, st->seen[index]);
@@ -507,7 +536,7 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st) {
         for (size_t i = 0; i < st->list.loggers.size(); ++i) {
             vqa_logger_t &l = st->list.loggers[i];
             vqadev_seen &u = st->seen[i];
-            vqadev_link(st, l);
+            vqadev_link(st, l, u);
             if (u.weighed && u.weighed_revision == l.revision && u.weighed_edits == l.class_edits)
                 continue;
             l.parts = 0;
@@ -665,15 +694,27 @@ uint32_t vqadev_block_extra(const vqa_model_t *m) {
 uint32_t vqa_device_block_contact(const vqa_model_t *m) { return vqadev_block_extra(m); }
 uint32_t vqa_device_block_pending(const vqa_model_t *m) { return vqadev_block_extra(m) + 4; }
 
-uint8_t vqa_device_link_state(const vqa_model_t *m, const uint8_t *unit, bool contact,
-                              uint32_t age) {
+void vqa_device_link_inputs(const vqa_model_t *m, const uint8_t *unit, bool *level_off,
+                            uint32_t *interval) {
     const vqa_unit_layout_t &L = *m->unit;
     const uint16_t level = vqx::get_le16(unit + L.level);
-    if (unit[L.version_valid] && (level < m->level_min || level > m->level_max)) return 3;
+    *level_off = unit[L.version_valid] && (level < m->level_min || level > m->level_max);
+    *interval = vqx::get_le16(unit + L.stored);
+    if (*interval == 0) *interval = vqadev_default_interval_s;
+}
+
+uint8_t vqa_device_link_of(bool level_off, uint32_t interval, bool contact, uint32_t age) {
+    if (level_off) return 3;
     if (!contact) return 0;
-    uint32_t interval = vqx::get_le16(unit + L.stored);
-    if (interval == 0) interval = vqadev_default_interval_s;
     return age <= interval * vqadev_interval_factor ? 2 : 0;
+}
+
+uint8_t vqa_device_link_state(const vqa_model_t *m, const uint8_t *unit, bool contact,
+                              uint32_t age) {
+    bool level_off = false;
+    uint32_t interval = 0;
+    vqa_device_link_inputs(m, unit, &level_off, &interval);
+    return vqa_device_link_of(level_off, interval, contact, age);
 }
 
 std::vector<uint8_t> vqa_device_alarms(const char *keyword, const vqa_model_t *m,

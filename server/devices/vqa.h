@@ -72,6 +72,12 @@ uint32_t vqa_device_block_pending(const vqa_model_t *model);
 // The link state of a unit record whose last contact was `age` seconds ago (contact 0: never).
 uint8_t vqa_device_link_state(const vqa_model_t *model, const uint8_t *unit, bool contact,
                               uint32_t age);
+// What of a unit record the link state follows from besides the contact: a feature level out
+// of the served range, and the interval the unit stores at (s, a default for none); the link
+// state from them.
+void vqa_device_link_inputs(const vqa_model_t *model, const uint8_t *unit, bool *level_off,
+                            uint32_t *interval);
+uint8_t vqa_device_link_of(bool level_off, uint32_t interval, bool contact, uint32_t age);
 // The events on of a unit (index: the event id) by its record and link state.
 std::vector<uint8_t> vqa_device_alarms(const char *keyword, const vqa_model_t *model,
                                        const uint8_t *unit, uint8_t link);

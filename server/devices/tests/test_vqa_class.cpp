@@ -286,6 +286,9 @@ TEST_F(VqaClass, TheSnapshotWrittenInPlaceEqualsOneMadeAfresh) {
                     u[L.version_valid] = 1;
                     vqx::put_le16(u + L.level, uint16_t(1 + draw(6)));
                 }
+                // The driver's copy of the class block may hold another contact than the
+                // class's: the class's own stays.
+                if (draw(4) == 0) vqx::put_le32(u + contact_at, 12345 + draw(100));
                 renewed.push_back(std::move(l));
             }
             if (!renewed.empty()) {

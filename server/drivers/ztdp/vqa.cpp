@@ -14,6 +14,19 @@
 #include "common/sys/time.h"
 #include "ztdp/ztdp_packet.h"
 
+// Storage that starts on a cache line, so that each part of a record (a whole number of lines)
+// is its own lines.
+template <class T> struct vqa_line_allocator {
+    using value_type = T;
+    vqa_line_allocator() = default;
+    template <class U> vqa_line_allocator(const vqa_line_allocator<U> &) {}
+    T *allocate(size_t n) {
+        return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(64)));
+    }
+    void deallocate(T *p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    template <class U> bool operator==(const vqa_line_allocator<U> &) const { return true; }
+};
+
 struct alignas(64) vqa_client_t {
     // What request 1 reads of every client comes first, within the pair of cache lines the
     // client starts on: its lock, then what the lock guards of it.
@@ -27,7 +40,7 @@ struct alignas(64) vqa_client_t {
     // The parts of unit that changed since request 1 last copied it (written under the lock;
     // request 1 reads it without only to ask the cache for them).
     std::atomic<uint64_t> dirty{0};
-    std::vector<uint8_t> unit;          // s encoded (the model's layout)
+    std::vector<uint8_t, vqa_line_allocator<uint8_t>> unit; // s encoded (the model's layout)
     ztlog_client_t *link = nullptr;
     std::vector<uint8_t> encoding;      // the new encoding, compared with unit part by part
     ztlog_session_t session;

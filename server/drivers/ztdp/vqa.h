@@ -12,8 +12,9 @@
 // 3) with the reading positions that cover them, stores both and acknowledges them (request 4).
 //
 // The logger record that request 1 hands out is the unit record clients read, byte for byte
-// (vqa_unit_layout_t): the driver keeps it encoded beside its working state and renews it on
-// every change, counted by the record's revision. Its class block belongs to the device class:
+// (vqa_unit_layout_t): the driver keeps it encoded beside its working state (from a cache
+// line's start, so that each part of it is whole lines) and renews it on every change, counted
+// by the record's revision. Its class block belongs to the device class:
 // the driver takes it back from the class's copy (request 1) and from the restored records
 // (request 5, which also reads the reading positions from it).
 //
