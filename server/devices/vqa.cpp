@@ -229,7 +229,8 @@ void vqadev_renewed(void *user, vqa_logger_t *l, size_t index) {
     // The fields the step writes and reads, of a unit a few places on, asked of the cache
     // ahead (request 1 renews the units mostly in the list's order).
     constexpr size_t ahead = 4;
-    if (index + ahead < st->list.loggers.size()) {
+    if (index + ahead < st->list.loggers.size() &&
+        vqa_logger_sized(st->list.loggers[index + ahead], vqadev_layout(st).size)) {
         const uint8_t *next = vqa_logger_data(st->list.loggers[index + ahead]);
         __builtin_prefetch(next + st->contact_at, 1, 3);
         __builtin_prefetch(next + st->link_at, 1, 3);
