@@ -934,14 +934,17 @@ std::vector<vqa_client_ref> vqa_client_refs_of(vqa_ctx_t *ctx) {
     return out;
 }
 
-// Asks the cache for the bytes [p, p + n) ahead of their use (for writing when write).
+// Asks the cache for the lines of the bytes [p, p + n) ahead of their use (for writing when
+// write): every line they touch, the last one too when they do not start on a line.
 void vqa_prefetch(const void *p, size_t n, bool write) {
-    const auto *b = static_cast<const uint8_t *>(p);
-    for (size_t at = 0; at < n; at += 64) {
+    if (n == 0) return;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + n;
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(63); line < end; line += 64) {
+        const void *at = reinterpret_cast<const void *>(line);
         if (write)
-            __builtin_prefetch(b + at, 1, 3);
+            __builtin_prefetch(at, 1, 3);
         else
-            __builtin_prefetch(b + at, 0, 3);
+            __builtin_prefetch(at, 0, 3);
     }
 }
 
