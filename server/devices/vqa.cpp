@@ -471,14 +471,14 @@ struct vqadev_publish_job {
     bool failed; // the snapshot could not be made anew: it stays as it was
 };
 
-// Under the device lock, with the snapshot just made whole from the units: their bytes are
-// its own from now on (their records freed), as far as it holds them.
 // Whether a snapshot holds the list's units where placing expects them.
 bool vqadev_fits(const vqadev_state *st, const pbuf_t *snapshot) {
     const size_t count = std::min<size_t>(st->list.loggers.size(), 0xFFFFu);
     return snapshot->length == 4 + VQXC_RECEIVER_HEADER_SIZE + count * vqadev_layout(st).size;
 }
 
+// Under the device lock, with the snapshot just made whole from the units: their bytes are
+// its own from now on (their records freed), as far as it holds them.
 void vqadev_place(vqadev_state *st, pbuf_t *snapshot) {
     const uint32_t size = vqadev_layout(st).size;
     std::vector<vqa_logger_t> &loggers = st->list.loggers;
