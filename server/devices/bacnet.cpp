@@ -168,6 +168,13 @@ int bacdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
         bacdev_lock lock(device);
         p->state = st;
     }
+    // The local port of the process's BACnet/IP socket, when the section names one.
+    const int port = bacdev_int(tree, section, "bacnet_port", -1);
+    if (port >= 0 && port <= 0xFFFF)
+        bacnet_set_local_port(uint16_t(port));
+    else if (port != -1)
+        vqxs_log(SYS_LOG_WARNING, "BACNET (%s): bacnet_port %d is no UDP port: not used",
+                 device->name, port);
     return vqxs_device_open(device, st->path.c_str());
 }
 
@@ -284,7 +291,7 @@ int bacdev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         if (!bacdev_has_value(values[i])) continue;
         uint8_t cell[5];
         bacdev_cell(values[i], bacdev_invalid_float_var, cell);
-        int rc = vqxs_device_add_var(device, vars, nullptr, ok, cell, o.name,
+        int rc = vqxs_device_add_var(device, vars, nullptr, ok && values[i].valid, cell, o.name,
                                      o.description[0] != '\0' ? o.description : o.name,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
                                      0, bacdev_info(o, values[i].kind).c_str());
@@ -422,12 +429,16 @@ int bacdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
         return vqxs_error_no_memory();
     }
 
-    bacdev_log(device, st, started);
-
     if (error != 0) {
         if (error == VQXS_E_LOCKED) return error; // the group closes
+        // No reading of this poll stands for the device: no value is valid, none is logged.
+        {
+            bacdev_lock lock(device);
+            for (vqxc_bacnet_value_t &v : st->values) v.valid = 0;
+        }
         return vqxs_device_comm_error(device, error);
     }
+    bacdev_log(device, st, started);
     vqxs_device_set_comm_time(device, int32_t(vqxs_time_now()), false);
     st->last_publication = bacdev_now_s();
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : 1000;

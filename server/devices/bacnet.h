@@ -8,10 +8,14 @@
 // scale_a<n>, scale_b<n>, filter_enable<n>, filter_value<n>, range<n>, range_from<n>,
 // range_to<n>, bacnet_read_only<n> (default 1; only analog-value and binary-value objects can
 // be written at all), log_enable<n>, double_dec_pos<n> (decimals, at most 10), id_group<n>. An
-// object whose instance and type repeat an earlier one is ignored.
+// object whose instance and type repeat an earlier one is ignored. bacnet_port: the local UDP
+// port of the process's one BACnet/IP socket (47808 when no device names one, 0 any free
+// port), taken when the socket opens: the first device to open it decides.
 //
 // Each poll reads the present values (21 to a ReadPropertyMultiple request); once an hour per
-// object it reads its name, units and description first (12 to a request). Each object is the
+// object it reads its name, units and description first (12 to a request). A poll with a
+// failed request makes every value invalid and logs nothing; a value is a valid variable only
+// while its own reading and the device's communication are. Each object is the
 // variable "<device>/<object name>"; analog-value and binary-value objects that are not
 // read-only take writes (query 10, device function 1001); function 1002 sets logging and 1003
 // answers the object list. Names from the device become variable and series names: quote,

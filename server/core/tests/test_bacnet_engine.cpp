@@ -3,8 +3,14 @@
 // the device gives them, command 9 carries its current-data record in the shared codec's form,
 // a variable write reaches the analog-value object scaled (the read-only object's is refused),
 // command 17 lists the device through the interface and its objects by its path, and after the
-// stop the logged object is a series of the main database.
+// stop the logged object is a series of the main database. The engine's BACnet/IP socket is on
+// the port of the device's configuration. A device that goes silent, or whose answers cannot
+// be decoded, is lost: its values are invalid and nothing is logged while it lasts.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <ctime>
 
 #include <cstring>
 #include <string>
@@ -12,6 +18,7 @@
 
 #include "bacnet/bacnet_stack.h"
 #include "bacnet_peer.h"
+#include "channels.h"
 #include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
@@ -37,9 +44,11 @@ class BacnetEngine : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(peer_.ok());
-        // The layer's socket on a free port; Who-Is goes to the peer.
+        // Who-Is goes to the peer; the layer's own port is the configuration's.
+        local_port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
+        ASSERT_NE(local_port_, 0);
+        const std::string local_port = std::to_string(local_port_);
         bacnet_stack_settings_t s;
-        s.port = 0;
         snprintf(s.broadcast, sizeof s.broadcast, "127.0.0.1");
         s.broadcast_port = peer_.port();
         s.apdu_timeout_ms = 1000;
@@ -55,6 +64,7 @@ class BacnetEngine : public ::testing::Test {
             {"device/1", "name", "Centrala"},
             {"device/1", "id", "7"},
             {"device/1", "path", "bacnet:2001"},
+            {"device/1", "bacnet_port", local_port.c_str()},
             {"device/1", "log_run", "1"},
             {"device/1", "log_period", "1"},
             {"device/1", "bacnet_record_count", "3"},
@@ -118,6 +128,21 @@ class BacnetEngine : public ::testing::Test {
     bool site_record(vqxc_bacnet_data_t *out) {
         return engine_test::site_device_record(*client_, 7, "BACNET", out);
     }
+    // The times (s since 1970) of the rows of a series of the main database (engine closed).
+    std::vector<int64_t> logged_times(const std::string &series) {
+        const std::string out = engine_test::isql_main(
+            home_, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series +
+                       "';");
+        const std::vector<std::string> ids = engine_test::matches(out, "ID=([0-9]+)\\|");
+        if (ids.size() != 1) return {};
+        const std::string rows = engine_test::isql_main(
+            home_, "SELECT 'T=' || DATEDIFF(SECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO t) || "
+                   "'|' FROM table" + ids[0] + ";");
+        std::vector<int64_t> times;
+        for (const std::string &t : engine_test::matches(rows, "T=(-?[0-9]+)\\|"))
+            times.push_back(std::stoll(t));
+        return times;
+    }
 
     bacnet_test::bacnet_peer peer_{2001,
                                    {
@@ -130,11 +155,13 @@ class BacnetEngine : public ::testing::Test {
     std::vector<uint16_t> ports_;
     std::unique_ptr<vqx_test::vqx_client> client_;
     bool closed_ = false;
+    uint16_t local_port_ = 0;
 };
 
 TEST_F(BacnetEngine, DeviceFromConfigurationAlone) {
     ASSERT_NE(device(), nullptr);
     ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
+    EXPECT_EQ(bacnet_stack_local_port(), local_port_);
     client_ = engine_test::logged_in(ports_[0], "anna");
     vqx_test::text_reply listing;
     ASSERT_EQ(client_->text("list", &listing), 0);
@@ -211,6 +238,43 @@ TEST_F(BacnetEngine, DeviceFromConfigurationAlone) {
     const std::string out = engine_test::isql_main(
         home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Centrala/Set point';");
     EXPECT_TRUE(engine_test::matches(out, "ID=([0-9]+)\\|").empty()) << out;
+}
+
+// The device goes silent, then answers what cannot be decoded: each time it is lost (the
+// variable has no value) and the series gets no row until it answers again.
+TEST_F(BacnetEngine, LostDeviceLogsNothing) {
+    ASSERT_NE(device(), nullptr);
+    const char *const var = "Centrala/Hall temperature";
+    auto reading = [&] { return device()->status == 0 && var_float(var) == 21.5f; };
+    ASSERT_TRUE(vqx_test::wait_until(reading));
+    struct outage {
+        bacnet_test::peer_mode mode;
+        int64_t from = 0, to = 0; // seconds since 1970, both outside the outage's rows
+    } outages[] = {{bacnet_test::peer_mode::silent}, {bacnet_test::peer_mode::undecodable}};
+    for (outage &o : outages) {
+        SCOPED_TRACE(int(o.mode));
+        peer_.set_mode(o.mode);
+        uint32_t word = 0;
+        ASSERT_TRUE(vqx_test::wait_until(
+            [&] { return device()->status != 0 && !engine_test::var_word(srv_, var, &word); }));
+        o.from = int64_t(std::time(nullptr));
+        const uint32_t polls = device()->poll_count;
+        ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+        EXPECT_NE(device()->status, 0);
+        o.to = int64_t(std::time(nullptr));
+        peer_.set_mode(bacnet_test::peer_mode::normal);
+        ASSERT_TRUE(vqx_test::wait_until(reading));
+    }
+    srv_.close(nullptr);
+    closed_ = true;
+
+    const std::vector<int64_t> times = logged_times("Lab/Centrala/Hall temperature");
+    ASSERT_FALSE(times.empty());
+    for (const outage &o : outages) {
+        SCOPED_TRACE(int(o.mode));
+        for (int64_t t : times)
+            EXPECT_FALSE(t > o.from && t < o.to) << t << " in " << o.from << ".." << o.to;
+    }
 }
 
 } // namespace

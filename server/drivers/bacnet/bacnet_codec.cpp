@@ -647,6 +647,7 @@ bool bacnet_write_decode(const uint8_t *p, size_t n, bacnet_request_item_t *item
         if (!r.skip_element()) return false;
     if (!r.closing(3)) return false;
     if (r.n > 0 && !r.context_unsigned(4, &prio)) return false;
+    if (prio < BACNET_PRIORITY_HIGHEST || prio > BACNET_PRIORITY_LOWEST) return false;
     *item = {instance, uint8_t(type), uint8_t(property)};
     *priority = uint8_t(prio);
     return true;

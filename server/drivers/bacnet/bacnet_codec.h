@@ -16,6 +16,8 @@
 #include "common/list.h"
 
 #define BACNET_MAX_INSTANCE 4194303u // 22 bits; 4194303 is also the wildcard instance
+#define BACNET_PRIORITY_HIGHEST 1u    // the write priorities, 1 (highest) to 16 (lowest)
+#define BACNET_PRIORITY_LOWEST 16u
 #define BACNET_MAX_APDU 1476
 #define BACNET_OBJECT_DEVICE 8
 
@@ -192,7 +194,8 @@ bool bacnet_rp_decode(const uint8_t *p, size_t n, uint32_t *type, uint32_t *inst
                       uint32_t *property);
 // ReadPropertyMultiple request: the items (each property of each object).
 bool bacnet_rpm_decode(const uint8_t *p, size_t n, std::vector<bacnet_request_item_t> *items);
-// WriteProperty request: object, property, the first value, priority (16 when absent).
+// WriteProperty request: object, property, the first value, priority (16 when absent; a
+// priority outside 1..16 refuses the request).
 bool bacnet_write_decode(const uint8_t *p, size_t n, bacnet_request_item_t *item,
                          bacnet_app_value_t *value, uint8_t *priority);
 

@@ -86,7 +86,9 @@ void bacnet_on_rpm_ack(const uint8_t *data, size_t length, const bacnet_address_
     list_t got;
     list_init(&got, false);
     if (g_bacnet.stack->rpm_ack_decode_service_request(data, int(length), &got) < 0) {
+        // An answer that cannot be read is no reading: the exchange ends as failed.
         BACNET_DEBUG("read multiple error 1");
+        c->failed = 1;
     } else {
         for (list_node_t *n = list_first(&got); n != nullptr;) {
             auto *v = static_cast<bacnet_value_t *>(list_next(&got, &n));
@@ -444,6 +446,18 @@ int bacnet_discover(bacnet_ctx_t *c, list_t *texts) {
 }
 
 } // namespace
+
+void bacnet_set_local_port(uint16_t port) {
+    comm_device_global_lock();
+    // One socket for the process: a layer already open stays on its port until its last
+    // context closes.
+    const uint16_t bound = g_bacnet.ready ? bacnet_stack_local_port() : 0;
+    if (bound != 0 && port != 0 && bound != port)
+        sys_log_print(NULL, SYS_LOG_WARNING, "BACnet", "the BACnet/IP layer is on UDP port %u, not %u",
+                      unsigned(bound), unsigned(port));
+    bacnet_stack_set_port(port);
+    comm_device_global_unlock();
+}
 
 uint32_t bacnet_attached_count(void) {
     comm_device_global_lock();

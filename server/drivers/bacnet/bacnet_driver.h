@@ -76,5 +76,8 @@ int dev_bacnet_open(void *ctx, const dev_driver_open_t *open);
 int dev_bacnet_close(void *ctx);
 int dev_bacnet_call(void *ctx, dev_driver_request_t *request);
 
+// The UDP port the layer binds when it is next set up (47808 until told; 0 any free port).
+void bacnet_set_local_port(uint16_t port);
+
 // How many contexts are attached to the layer (for tests).
 uint32_t bacnet_attached_count(void);

@@ -465,6 +465,8 @@ void bacnet_stack_configure(const bacnet_stack_settings_t *settings) {
     bacnet_state().broadcast.s_addr = 0;
 }
 
+void bacnet_stack_set_port(uint16_t port) { bacnet_state().settings.port = port; }
+
 uint16_t bacnet_stack_local_port(void) {
     bacnet_layer &s = bacnet_state();
     if (s.fd < 0) return 0;

@@ -103,6 +103,8 @@ typedef struct bacnet_stack_settings_t {
 } bacnet_stack_settings_t;
 
 void bacnet_stack_configure(const bacnet_stack_settings_t *settings);
+// The UDP port alone (the other settings stay), taken at the next socket open.
+void bacnet_stack_set_port(uint16_t port);
 // The port the open socket is bound to (0 while closed).
 uint16_t bacnet_stack_local_port(void);
 // The table of entry points (static; filled once).

@@ -94,7 +94,9 @@ void bacnet_peer::answer(const uint8_t *p, size_t n, const void *from, unsigned 
                     if (o.type <= 2) bacnet_put_enumerated(r.value, o.units);
                     break;
                 case BACNET_PROP_PRESENT_VALUE:
-                    if (o.type <= 2) bacnet_put_real(r.value, float(o.value));
+                    if (mode_ == peer_mode::undecodable)
+                        r.value = {0x43, 0x41, 0xAC, 0x00}; // REAL, three bytes long
+                    else if (o.type <= 2) bacnet_put_real(r.value, float(o.value));
                     else bacnet_put_enumerated(r.value, o.value != 0 ? 1 : 0);
                     break;
                 default: break;

@@ -4,8 +4,9 @@
 // ReadPropertyMultiple from its table of objects (object-name, units, description,
 // present-value; an unknown object or property is an error result inside the ACK) and
 // WriteProperty of present-value (a simple ACK; an unknown object an Error-PDU). It can be
-// told to answer ReadPropertyMultiple with an Error-PDU, or to stay silent. It counts the
-// requests it received. The destructor stops and joins the thread.
+// told to answer ReadPropertyMultiple with an Error-PDU, with an ACK whose present values
+// cannot be decoded (a REAL of three bytes), or to stay silent. It counts the requests it
+// received. The destructor stops and joins the thread.
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,7 @@ struct peer_object {
     double value; // present-value (REAL for analog, enumerated for binary)
 };
 
-enum class peer_mode { normal, rpm_error, silent };
+enum class peer_mode { normal, rpm_error, undecodable, silent };
 
 class bacnet_peer {
   public:

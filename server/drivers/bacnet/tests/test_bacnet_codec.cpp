@@ -268,6 +268,25 @@ TEST(BacnetCodec, DecodesRequestsAPeerReceives) {
     EXPECT_EQ(priority, 16);
     EXPECT_FALSE(bacnet_write_decode(wp.data() + 4, wp.size() - 7, &item, &value, &priority));
 
+    // The priority as sent (none: 16); one outside 1..16 refuses the request, never wraps.
+    const bytes unprioritised(wp.begin(), wp.end() - 2); // without context tag 4 and its byte
+    const struct {
+        int sent; // -1: none
+        bool taken;
+    } priorities[] = {{-1, true}, {1, true}, {16, true}, {0, false}, {17, false}, {319, false}};
+    for (const auto &c : priorities) {
+        SCOPED_TRACE(c.sent);
+        bytes request = unprioritised;
+        if (c.sent >= 0) bacnet_put_context_unsigned(request, 4, uint32_t(c.sent));
+        priority = 0;
+        EXPECT_EQ(bacnet_write_decode(request.data() + 4, request.size() - 4, &item, &value,
+                                      &priority),
+                  c.taken);
+        if (c.taken) {
+            EXPECT_EQ(priority, c.sent < 0 ? 16 : c.sent);
+        }
+    }
+
     int32_t low = 0, high = 0;
     const bytes who = bacnet_apdu_who_is(5, 70000);
     ASSERT_TRUE(bacnet_who_is_decode(who.data() + 2, who.size() - 2, &low, &high));

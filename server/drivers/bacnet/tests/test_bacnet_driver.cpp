@@ -177,10 +177,15 @@ TEST_F(BacnetDriverTest, DiscoversAndReadsValuesOfEachKind) {
     EXPECT_EQ(call(ctx, BACNET_READ_MULTIPLE, &bad.list, &answers.list), 13);
     EXPECT_EQ(peer_.rpm_count(), before);
 
-    // A device that answers with an Error-PDU.
-    peer_.set_mode(bacnet_test::peer_mode::rpm_error);
-    EXPECT_EQ(call(ctx, BACNET_READ_MULTIPLE, &request.list, &answers.list), 13);
-    EXPECT_EQ(list_count(&answers.list), 0u);
+    // A device that answers with an Error-PDU, and one whose ACK cannot be decoded: the read
+    // fails with no values.
+    for (bacnet_test::peer_mode mode :
+         {bacnet_test::peer_mode::rpm_error, bacnet_test::peer_mode::undecodable}) {
+        SCOPED_TRACE(int(mode));
+        peer_.set_mode(mode);
+        EXPECT_EQ(call(ctx, BACNET_READ_MULTIPLE, &request.list, &answers.list), 13);
+        EXPECT_EQ(list_count(&answers.list), 0u);
+    }
 }
 
 TEST_F(BacnetDriverTest, WritesPresentValues) {
