@@ -456,10 +456,22 @@ static int vars_missing(int level, const char *name) {
     return vqxs_error_set(level, VQXS_E_INTERNAL, "no variable <%s>", name != nullptr ? name : "");
 }
 
+// Whether a value for the variable is a float that is no number or infinite: no reading.
+static bool vars_float_missing(const vqxs_var_t *v, const void *value) {
+    if (value == nullptr || vars_type(v->info) != 'f') return false;
+    const uint32_t bits = vqx::get_le32(static_cast<const uint8_t *>(value));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return !std::isfinite(f);
+}
+
 int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const void *value,
                        bool valid) {
     vqxs_var_t *v = var != nullptr ? var : vqxs_var_find(t, name);
     if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
+    // Every value enters here: what is no number never shows as one, to clients, the web
+    // pages, the cloud or the alarms.
+    if (valid && vars_float_missing(v, value)) valid = false;
     v->valid = valid;
     if (valid && value != nullptr) std::memcpy(v->value, value, v->value_size);
     v->change_counter++;

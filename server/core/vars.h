@@ -223,7 +223,8 @@ uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t);
 int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *name,
                  const char *description, uint16_t group_type, const char *info,
                  const void *value, bool valid, uint8_t kind);
-// var or, when NULL, the variable of name. 0x30000002 when it is not in the table.
+// var or, when NULL, the variable of name. 0x30000002 when it is not in the table. A float
+// value that is no number or infinite is stored as no value (invalid, the old value kept).
 int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const void *value,
                        bool valid);
 // Attaches the variable to a device input (NULL type and title: empty and the default title).

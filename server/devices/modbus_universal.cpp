@@ -672,7 +672,7 @@ int mbudev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         const mbu_register_t &r = registers[i];
         uint8_t cell[5];
         mbudev_cell(r, values[i], mbudev_invalid_float_var, cell);
-        int rc = vqxs_device_add_var(device, vars, nullptr, ok, cell, r.name,
+        int rc = vqxs_device_add_var(device, vars, nullptr, ok && values[i].valid, cell, r.name,
                                      r.description[0] != '\0' ? r.description : r.name,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
                                      0, mbudev_info(r).c_str());

@@ -4,6 +4,7 @@
 // the slave's register (a read-only register's is refused), and after the stop the logged
 // register is a series of the main database. A ZT605 module's configuration of an older
 // revision is converted at the start and read by the class with the values the module gave.
+// A float register that holds no number or an infinity is a variable without value.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -244,6 +245,38 @@ TEST(ModbusUniversalZt605, OlderConfigurationConvertedAndReadWithTheModulesValue
     EXPECT_TRUE(holding5);
     srv.close(nullptr);
     slave.stop();
+}
+
+// The float register "F" as the slave holds it, in turn: the variable has a value only while
+// the register holds a finite float.
+TEST_F(ModbusUniversalEngine, FloatRegisterThatIsNoNumberHasNoValue) {
+    ASSERT_NE(device(), nullptr);
+    uint32_t word = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return device()->status == 0 && var_cell("Sterownik/F", &word) && word == 0x4048F5C3u;
+    }));
+    const struct {
+        uint32_t bits;
+        bool valid;
+    } cases[] = {
+        {0x7FC00000u, false}, // NaN
+        {0x41AC0000u, true},  // 21.5
+        {0x7F800000u, false}, // +inf
+        {0x7F7FFFFFu, true},  // the largest float
+        {0xFF800000u, false}, // -inf
+        {0xC1AC0000u, true},  // -21.5
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bits);
+        slave_.set_holding(1, uint16_t(c.bits >> 16));
+        slave_.set_holding(2, uint16_t(c.bits & 0xFFFFu));
+        // The variable follows at the next publication, the device communicating throughout.
+        bool valid = false;
+        EXPECT_TRUE(vqx_test::wait_until([&] {
+            valid = var_cell("Sterownik/F", &word);
+            return device()->status == 0 && valid == c.valid && (!valid || word == c.bits);
+        })) << valid << " " << word;
+    }
 }
 
 } // namespace

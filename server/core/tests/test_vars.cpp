@@ -135,6 +135,46 @@ TEST_F(VarsTable, CreationCountsInTheTableStoresOnlyInTheVariable) {
     EXPECT_EQ(vqxs_var_set_log_period(&t_, "none", 10), VQXS_E_INTERNAL);
 }
 
+// A float reading that is no number or infinite is no value, whoever stores it; every finite
+// float is one, up to the largest.
+TEST_F(VarsTable, AFloatThatIsNoNumberIsNoValue) {
+    const char *const info = "f6.1|°C|888888.8|6|4|C9742400|49742400|49742410|49742410|7";
+    const struct {
+        uint32_t bits;
+        bool valid;
+    } cases[] = {
+        {0x41AC0000u, true},  // 21.5
+        {0xC1AC0000u, true},  // -21.5
+        {0x7F7FFFFFu, true},  // the largest float
+        {0xFF7FFFFFu, true},  // the most negative
+        {0x00000001u, true},  // the smallest subnormal
+        {0x7FC00000u, false}, // quiet NaN
+        {0xFFC00000u, false}, // negative NaN
+        {0x7F800001u, false}, // signalling NaN
+        {0x7F800000u, false}, // +inf
+        {0xFF800000u, false}, // -inf
+    };
+    vqxs_var_t *v = make("dev/f", info, 0x41200000u, 0); // 10.0
+    ASSERT_NE(v, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bits);
+        auto cell = vars_cell(c.bits);
+        ASSERT_EQ(vqxs_var_set_value(&t_, v, nullptr, cell.data(), true), 0);
+        EXPECT_EQ(v->valid, c.valid);
+        if (c.valid) {
+            EXPECT_EQ(vqx::get_le32(v->value), c.bits);
+        }
+        // The same through a device's store of its variable.
+        ASSERT_EQ(vqxs_var_set(&t_, &v, 7, "dev/f", nullptr, 0, info, cell.data(), true, 0), 0);
+        EXPECT_EQ(v->valid, c.valid);
+    }
+    // Other types keep every bit pattern as a value.
+    vqxs_var_t *u = make("dev/u", "u5||88888|0|4|00000000|fffffffe|ffffffff|ffffffff|7",
+                         0x7FC00000u, 0);
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(u->valid);
+}
+
 // A store that gives the info text the variable has keeps it and the description; any other
 // text replaces it, whether it is short or longer than what a variable keeps beside its value,
 // and whether it differs early, late or only in its length.
