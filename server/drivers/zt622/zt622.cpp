@@ -879,35 +879,36 @@ int dev_zt622_analog_read(void *module, void *, uint32_t *code, void *value, int
 }
 
 bool zt622_sensor_to_k480(const int16_t entry[5], k480_data_t *out) {
-    const uint16_t serial = uint16_t(entry[1]);
-    const uint16_t flags = uint16_t(entry[2]);
+    const zt62x_sensor_reading_t e = zt62x_sensor_reading(entry);
+    const uint16_t serial = e.serial;
+    const uint16_t flags = e.flags;
     auto bit = [flags](int b) { return uint8_t((flags >> b) & 1u); };
     k480_data_t r{};
-    switch (uint8_t(entry[0])) {
+    switch (e.kind) {
     case 0:
         *out = k480_data_t{};
         return false;
     case 1:
     case 18:
-        r.kind = entry[0] == 1 ? 6 : 24;
-        r.k6 = {serial, bit(2), bit(1), bit(0), uint16_t(entry[3]), int32_t(entry[4])};
+        r.kind = e.kind == 1 ? 6 : 24;
+        r.k6 = {serial, bit(2), bit(1), bit(0), uint16_t(e.value1), int32_t(e.value2)};
         break;
     case 4:
         r.kind = 11;
-        r.k11 = {serial, uint8_t(!bit(3)), bit(2), uint8_t(!bit(1)), bit(0), entry[3]};
+        r.k11 = {serial, uint8_t(!bit(3)), bit(2), uint8_t(!bit(1)), bit(0), e.value1};
         break;
     case 5:
         r.kind = 12;
-        r.k12 = {serial, bit(2), bit(1), bit(0), uint16_t(entry[3]), uint16_t(entry[4])};
+        r.k12 = {serial, bit(2), bit(1), bit(0), uint16_t(e.value1), uint16_t(e.value2)};
         break;
     case 8:
         r.kind = 20;
-        r.k20 = {serial, bit(3), bit(2), bit(1), bit(0), uint8_t(entry[3]), entry[4]};
+        r.k20 = {serial, bit(3), bit(2), bit(1), bit(0), uint8_t(e.value1), e.value2};
         break;
     case 11:
     case 17:
-        r.kind = entry[0] == 11 ? 16 : 17;
-        r.k16 = {serial, uint8_t(flags & 0xFF), entry[3], entry[4]};
+        r.kind = e.kind == 11 ? 16 : 17;
+        r.k16 = {serial, uint8_t(flags & 0xFF), e.value1, e.value2};
         break;
     default:
         r.kind = K480_KIND_UNKNOWN;

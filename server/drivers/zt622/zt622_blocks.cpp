@@ -285,14 +285,22 @@ void zt622_controller_decode(const uint8_t *w, uint32_t level, zt622_controller_
     c->byte94 = level >= 27 ? w[94] : 64;
 }
 
+void zt62x_sensor_words(const uint8_t *w, int16_t entry[5]) {
+    entry[0] = w[0];
+    for (int i = 0; i < 4; ++i) entry[1 + i] = be16s(w + 1 + 2 * i);
+}
+
+zt62x_sensor_reading_t zt62x_sensor_reading(const int16_t entry[5]) {
+    return {uint8_t(entry[0]), uint16_t(entry[1]), uint16_t(entry[2]), entry[3], entry[4]};
+}
+
 void zt622_sensor_decode(const uint8_t *w, zt622_sensor_t *out, int16_t *cache) {
+    int16_t entry[5];
+    zt62x_sensor_words(w, entry);
     out->kind = w[0];
-    out->value = be16s(w + 1);
+    out->value = zt62x_sensor_reading(entry).value1;
     out->zero[0] = out->zero[1] = 0;
-    if (cache != nullptr) {
-        cache[0] = w[0];
-        for (int i = 0; i < 4; ++i) cache[1 + i] = be16s(w + 1 + 2 * i);
-    }
+    if (cache != nullptr) std::memcpy(cache, entry, sizeof entry);
 }
 
 void zt622_io_config_decode(const uint8_t *w, uint32_t length, uint32_t, zt622_io_config_t *io) {

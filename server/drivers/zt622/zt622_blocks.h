@@ -276,8 +276,24 @@ void zt622_status_decode(const uint8_t *wire, uint32_t level, zt622_status_t *ou
 // the inputs and the input kinds.
 void zt622_ext_status_decode(const uint8_t *wire, zt622_status_t *out);
 void zt622_controller_decode(const uint8_t *wire, uint32_t level, zt622_controller_t *out);
-// One 9-byte wire entry: the record keeps the kind and the first value; `cache` (5 16-bit
-// slots: the kind, then the four values) keeps it all for the sub-channels, when not NULL.
+// An external-sensor entry (blocks 8 and 0x80 of the ZT622, block 8 of the ZT624 and ZT626):
+// a kind byte and four 16-bit words, which are the sensor's serial number, its state flags and
+// its two measured values, the order of the K480 reading the entry stands for. The words of
+// a 9-byte wire entry into entry[1..4] (entry[0] the kind), and the one reading of those words
+// that the current data and the "K480-" sub-channels both take.
+typedef struct zt62x_sensor_reading_t {
+    uint8_t kind;
+    uint16_t serial;
+    uint16_t flags;
+    int16_t value1;
+    int16_t value2;
+} zt62x_sensor_reading_t;
+void zt62x_sensor_words(const uint8_t *wire, int16_t entry[5]);
+zt62x_sensor_reading_t zt62x_sensor_reading(const int16_t entry[5]);
+
+// One 9-byte wire entry: the record keeps the kind and the sensor's first measured value
+// (value1 above); `cache` (5 16-bit slots: the kind, then the four words) keeps it all for the
+// sub-channels, when not NULL.
 void zt622_sensor_decode(const uint8_t *wire, zt622_sensor_t *out, int16_t *cache);
 void zt622_io_config_decode(const uint8_t *wire, uint32_t length, uint32_t level,
                             zt622_io_config_t *out);

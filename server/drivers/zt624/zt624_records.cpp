@@ -7,6 +7,7 @@
 
 #include "common/byteorder.h"
 #include "common/sys/error.h"
+#include "zt622/zt622_blocks.h"
 
 namespace {
 
@@ -193,11 +194,19 @@ static_assert(block_end(k_zt626_log) == ZT626_LOG_DATA);
 // Block 8: two entries {kind, four values}; the state record takes what its model keeps.
 void sensor_entries(const uint8_t *block, zt62x_sensor_entry_t entries[2]) {
     for (int i = 0; i < 2; ++i) {
-        const uint8_t *e = block + 9 * i;
-        entries[i].kind = e[0];
+        int16_t words[5];
+        zt62x_sensor_words(block + 9 * i, words);
+        entries[i].kind = uint8_t(words[0]);
         for (int k = 0; k < 4; ++k)
-            entries[i].values[k] = int16_t(vqx::get_be16(e + 1 + 2 * k));
+            entries[i].values[k] = words[1 + k];
     }
+}
+
+// The first measured value of block 8's entry n (0 or 1).
+uint16_t sensor_first_value(const uint8_t *block, int n) {
+    int16_t words[5];
+    zt62x_sensor_words(block + 9 * n, words);
+    return uint16_t(zt62x_sensor_reading(words).value1);
 }
 
 // The record's value stands for the block's 0 as -1 and is written back as 0.
@@ -300,9 +309,9 @@ void zt624_block8_decode(const uint8_t *block, zt624_state_t *state,
     uint8_t *s = state->bytes;
     s[ZT624_ST_BLOCK8] = 1;
     s[266] = block[0];
-    vqx::put_le16(s + 268, vqx::get_be16(block + 1));
+    vqx::put_le16(s + 268, sensor_first_value(block, 0));
     s[270] = block[9];
-    vqx::put_le16(s + 272, vqx::get_be16(block + 10));
+    vqx::put_le16(s + 272, sensor_first_value(block, 1));
     sensor_entries(block, entries);
 }
 

@@ -538,6 +538,54 @@ TEST_F(ZT622Driver, LogRecordsInBothForms) {
     EXPECT_STREQ("\xFFpower lost", reinterpret_cast<const char *>(e.values));
 }
 
+// An external-sensor entry's words are read one way: serial number, flags, the first and the
+// second measured value. The current data keeps the first measured value that the "K480-"
+// sub-channel hands out, never the serial number.
+TEST(ZT622Sensors, TheRecordAndTheSubChannelReadTheWordsAlike) {
+    const struct {
+        uint8_t kind;
+        uint16_t words[4]; // as sent: serial, flags, value 1, value 2
+        uint32_t k480_kind;
+    } cases[] = {
+        {1, {0x1234, 0x0005, 655, 231}, 6}, // a ZT652: 65.5 %, 23.1 °C
+        {1, {0x0000, 0x0000, 1000, 0xFF38}, 6},
+        {18, {0x0042, 0x0002, 500, 2150}, 24},
+        {4, {0x0101, 0x000A, 0xFC18, 0}, 11}, // -1000
+        {5, {0x0202, 0x0001, 270, 35}, 12},
+        {8, {0x0303, 0x0009, 2, 456}, 20},
+        {11, {0x0404, 0x01F3, 120, 0xFFF6}, 16},
+        {17, {0x0505, 0x0003, 7, 8}, 17},
+        {0, {0x0606, 0x0001, 9, 10}, 0}, // no sensor
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        uint8_t wire[ZT622_SENSOR_WIRE] = {c.kind};
+        for (int i = 0; i < 4; ++i) vqx::put_be16(wire + 1 + 2 * i, c.words[i]);
+        zt622_sensor_t record{};
+        int16_t cache[5] = {};
+        zt622_sensor_decode(wire, &record, cache);
+        EXPECT_EQ(record.kind, c.kind);
+        EXPECT_EQ(record.value, int16_t(c.words[2]));
+
+        const zt62x_sensor_reading_t r = zt62x_sensor_reading(cache);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.serial, c.words[0]);
+        EXPECT_EQ(r.flags, c.words[1]);
+        EXPECT_EQ(r.value1, record.value);
+        EXPECT_EQ(r.value2, int16_t(c.words[3]));
+
+        k480_data_t k{};
+        EXPECT_EQ(zt622_sensor_to_k480(cache, &k), c.kind != 0);
+        EXPECT_EQ(k.kind, c.k480_kind);
+        if (c.kind != 0) {
+            EXPECT_EQ(k.serial, c.words[0]);
+        }
+        if (c.kind == 1) {
+            EXPECT_EQ(int(k.k6.value1), record.value);
+        }
+    }
+}
+
 // The series of an entry: derived values, inputs standing for their kind's quantity, names of
 // the others, psychrometers; a message writes nothing.
 TEST(ZT622LogPoints, SeriesOfAnEntry) {

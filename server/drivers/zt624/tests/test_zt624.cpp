@@ -131,7 +131,8 @@ TEST_F(ZT624Driver, Zt624StateByMask) {
     emu_->put8(4, 1, 0);
     emu_->put8(4, 2, 7);
     emu_->put8(8, 0, 1);
-    emu_->put16(8, 1, 0x1234);
+    emu_->put16(8, 1, 0x0A0B); // the serial number
+    emu_->put16(8, 5, 0x1234); // the first measured value
     emu_->put16(0x10, 9, 0x4321);
     struct row {
         uint8_t mask;

@@ -160,8 +160,11 @@ TEST(ZT624Records, StateBlocks) {
     std::vector<uint8_t> b8 = counting(ZT624_BLOCK8_SIZE);
     zt62x_sensor_entry_t e[2]{};
     zt624_block8_decode(b8.data(), &st, e);
+    // Each sensor's first measured value (its third word, after serial number and flags).
+    EXPECT_EQ(b8[0], st.bytes[266]);
+    EXPECT_EQ(vqx::get_be16(b8.data() + 5), zt62x_rec_u16(st.bytes, 268));
     EXPECT_EQ(b8[9], st.bytes[270]);
-    EXPECT_EQ(vqx::get_be16(b8.data() + 10), zt62x_rec_u16(st.bytes, 272));
+    EXPECT_EQ(vqx::get_be16(b8.data() + 14), zt62x_rec_u16(st.bytes, 272));
     EXPECT_EQ(b8[9], e[1].kind);
     EXPECT_EQ(int16_t(vqx::get_be16(b8.data() + 16)), e[1].values[3]);
 
