@@ -62,6 +62,12 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
         {"user/4", "id", "4"},
         {"user/4", "login", "łucja"},
         {"user/4", "rights", "e"},
+        {"user/5", "id", "5"},
+        {"user/5", "login", "jan"},
+        {"user/5", "rights", "ew"}, // a web account that also operates
+        {"user_var/2", "name", "Zadana"},
+        {"user_var/2", "info", "f||||4|0|0|0|0|0"},
+        {"user_var/2", "type", "1"},
         {"user_var/1", "name", "Formula"},
         {"user_var/1", "info", "f||||4|0|0|0|0|0"},
         {"user_var/1", "type", "2"},
@@ -84,7 +90,7 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
     }
     EXPECT_EQ(cfg_set_int_at(&tree, "www2", "ssl", ssl), 0);
     const std::string pw = digest_of(k_ewa_password);
-    for (const char *u : {"user/1", "user/2", "user/3"})
+    for (const char *u : {"user/1", "user/2", "user/3", "user/5"})
         EXPECT_EQ(cfg_set_string_at(&tree, u, "password", pw.c_str()), 0);
     EXPECT_EQ(
         cfg_set_string_at(&tree, "user/4", "password", digest_of(cp1250(k_lucja_password)).c_str()),
@@ -253,6 +259,39 @@ TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser) {
             EXPECT_EQ(r.body, "{}");
         }
     }
+}
+
+// Setting values needs, beside Basic credentials of a web account, the operate right: an
+// account of rights "ew" sets them, one of "e" is refused, and an operator of the desktop client
+// ("w") is no web account at all.
+TEST_F(WebEngine, SetValuesNeedAWebAccountThatMayOperate) {
+    struct Case {
+        const char *user;
+        const char *password;
+        const char *value;
+        int status;
+        const char *answer; // the beginning of the answer
+    };
+    const Case cases[] = {
+        {"jan", k_ewa_password, "12,5", 200,
+         "{\"set_values\":[{\"name\":\"Zadana\",\"value\":\"12"},
+        {"ewa", k_ewa_password, "13,5", 200, "{\"error\":\"no right to set values\"}"},
+        {"demo", k_ewa_password, "14,5", 401, ""},
+        {"jan", "haslo124", "15,5", 401, ""},
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r =
+            get(std::string("/json/set_values.json?var1=Zadana&value1=") + c.value, "",
+                {"-u", std::string(c.user) + ":" + c.password});
+        EXPECT_EQ(r.status(), c.status) << c.user;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body.rfind(c.answer, 0), 0u) << c.user << ": " << r.body;
+        }
+    }
+    // Only the value the account that may operate set is there.
+    web_test::curl_result r =
+        get("/json/current_data.json", "", {"-u", std::string("ewa:") + k_ewa_password});
+    EXPECT_NE(r.body.find("{\"name\":\"Zadana\",\"value\":\"12"), std::string::npos) << r.body;
 }
 
 TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs) {
