@@ -356,6 +356,12 @@ int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base, const ch
             p->text[VQXS_PATH_CONFIG] = b + "/vqxs.cfg";
             for (int i = 1; i < VQXS_PATH_COUNT; ++i)
                 p->text[i] = b;
+            // The web server's folders are folders of their own: its static files (the images
+            // folder, whose name prefixes the pages' icons) and its user screens and
+            // certificate (the www folder, whose every folder is a screen) never hold the
+            // engine's files.
+            for (int i : {VQXS_PATH_WWW, VQXS_PATH_IMAGES})
+                p->text[i] = b + "/" + k_dir_names[i - 1];
         } else {
             p->text[VQXS_PATH_CONFIG] = b + "/etc/vqxs.cfg";
             for (int i = 1; i < VQXS_PATH_COUNT; ++i)

@@ -42,7 +42,7 @@ struct vqxdnt_engine_t {
 #define VQXDNT_DEFAULT_DATA_ROOT "/var/lib/vqx"
 
 enum {
-    VQXDNT_LAYOUT_CONSOLE = 0, // everything in the program's directory
+    VQXDNT_LAYOUT_CONSOLE = 0, // the program's directory, its "www" and "images" for the web
     VQXDNT_LAYOUT_SERVICE = 1, // the installation directory, or the system's default places
 };
 

@@ -159,6 +159,11 @@ uint8_t vqxs_user_rights_from_text(const char *rights, const char *login) {
     case 'a':
         return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
     case 'e':
+        // A web account whose text goes on with an operating letter ("ew") also sets values
+        // through the web interface; the letters after it count for nothing else, and a web
+        // account never logs in to the client protocol.
+        if (rights[1] == 'w' || rights[1] == 's' || rights[1] == 'a')
+            return VQXS_RIGHT_WEB | VQXS_RIGHT_OPERATE;
         return VQXS_RIGHT_WEB;
     default:
         vqxs_log(SYS_LOG_WARNING, "config data: unknown right '%c' for user '%s'", rights[0],

@@ -141,8 +141,10 @@ struct vqxs_users_alarm_t {
 
 // ---- Rights --------------------------------------------------------------------------------
 
-// The rights byte of a "rights" text (its first character; NULL or empty: locked). login only
-// names the account in the warning about an unknown letter.
+// The rights byte of a "rights" text (its first character; NULL or empty: locked), but for a
+// web account ("e") whose second character is "w", "s" or "a": the web and operate bits, an
+// account that also sets values through the web interface. login only names the account in the
+// warning about an unknown letter.
 uint8_t vqxs_user_rights_from_text(const char *rights, const char *login);
 // True when rights hold every bit of right (VQXS_RIGHT_*).
 bool vqxs_user_has_right(uint8_t rights, uint8_t right);

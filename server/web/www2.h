@@ -43,6 +43,9 @@ class main;
 
 // Name of the certificate file (certificate and private key, PEM) in the www directory.
 #define VQXS_WWW2_CERT_FILE "vqx_www.pem"
+// Most sessions without a login (while no web account exists) kept at once; a new one ends the
+// oldest.
+#define VQXS_WWW2_OPEN_SESSIONS 200
 // Measurement-cache table of the web access records, its type and record size.
 #define VQXS_WWW2_ACCESS_TABLE "Dostęp WWW"
 #define VQXS_WWW2_ACCESS_TABLE_TYPE 11
@@ -98,6 +101,8 @@ typedef struct vqxs_www2_t {
     sys_thread_t thread;                  // maintenance thread
     sys_semaphore_t stop;                 // posted to end the maintenance thread
     uint8_t tls_started;                  // civetweb's TLS started by create (ended by destroy)
+    char host_names[1024]; // names a request's "Host" may give besides this machine's addresses,
+                           // lower-case, each between blanks (" a b ")
 } vqxs_www2_t;
 
 // ---- Life cycle (the server core's members table) -------------------------------------------
@@ -184,9 +189,10 @@ void vqxs_www2_note_navigation(const struct mg_request_info *request, vqxs_www2_
 // Whether the request's session may see the list of logged-in users and their addresses: it
 // has a user name and the administer right.
 bool vqxs_www2_may_list_sessions(vqxs_www2_t *www, struct mg_connection *conn);
-// The login token the login form carries: "%llu" of the issue time, "-" and 16 hex digits of
-// its MAC, at most 31 characters. out_size of 32 is enough.
-void vqxs_www2_token(vqxs_www2_t *www, char *out, size_t out_size);
+// The login token the login form carries, bound to the browser's login cookie (binding):
+// "%llu" of the issue time, "-" and 16 hex digits of its MAC, at most 31 characters. out_size
+// of 32 is enough.
+void vqxs_www2_token(vqxs_www2_t *www, const char *binding, char *out, size_t out_size);
 
 // ---- Handlers the router calls (pages and data interface) ------------------------------------
 

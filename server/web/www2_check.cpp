@@ -27,6 +27,30 @@ bool starts_component(const std::string &rest, const char *name) {
     return n > 0 && rest.size() > n && rest.compare(0, n, name) == 0 && rest[n] == '/';
 }
 
+// Whether a file name is of a kind the web pages and user screens are made of: pictures,
+// styles, scripts, pages, fonts, PDF documents, sound and video, by the name's last extension
+// (any case). Everything else, the engine's own files among them (configuration, logs,
+// databases, keys and certificates, state and cache files, programs and libraries, whose names
+// end otherwise or have no extension), is never served, whatever folder it lies in.
+bool servable_kind(const std::string &name) {
+    static const char *const k_kinds[] = {
+        "png", "gif",  "jpg", "jpeg", "bmp", "ico", "svg",  "webp", "avif",
+        "tif", "tiff", "css", "js",   "mjs", "htm", "html", "woff", "woff2",
+        "ttf", "otf",  "eot", "pdf",  "mp3", "wav", "ogg",  "mp4",  "webm",
+    };
+    size_t slash = name.rfind('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    // Hidden files (".htpasswd", an editor's ".x.swp") and names without a kind stay out.
+    if (dot == std::string::npos || dot == 0 || base[0] == '.') return false;
+    std::string kind = base.substr(dot + 1);
+    for (char &c : kind)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char *k : k_kinds)
+        if (kind == k) return true;
+    return false;
+}
+
 int base64_value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -121,7 +145,7 @@ bool vqxs_www2_static_resolve(const char *path, const char *images_dir, const ch
         root = real_path(images_dir);
         name = std::string(images_dir) + "/" + rest;
     }
-    if (name.size() > 4096) return false;
+    if (name.size() > 4096 || !servable_kind(name)) return false;
     std::string real = real_path(name);
     if (real.empty()) {
         // A missing file inside a root is named as such, so that it is answered "not found".
@@ -133,9 +157,48 @@ bool vqxs_www2_static_resolve(const char *path, const char *images_dir, const ch
         *file = folder + name.substr(slash);
         return true;
     }
-    if (!inside(real, root)) return false;
+    if (!inside(real, root) || !servable_kind(real)) return false;
     struct stat st;
     if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     *file = real;
+    return true;
+}
+
+bool vqxs_www2_host_name(const char *header, std::string *name) {
+    name->clear();
+    if (header == nullptr) return false;
+    size_t len = strlen(header);
+    if (len == 0 || len > 255) return false;
+    std::string host;
+    const char *port = nullptr;
+    if (header[0] == '[') {
+        const char *end = strchr(header, ']');
+        if (end == nullptr || end == header + 1) return false;
+        host.assign(header + 1, static_cast<size_t>(end - header - 1));
+        if (end[1] == ':')
+            port = end + 2;
+        else if (end[1] != '\0')
+            return false;
+        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return false;
+    } else {
+        const char *colon = strchr(header, ':');
+        host.assign(header, colon != nullptr ? static_cast<size_t>(colon - header) : len);
+        if (colon != nullptr) port = colon + 1;
+        if (host.empty()) return false;
+        for (char c : host) {
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_';
+            if (!ok) return false;
+        }
+    }
+    if (port != nullptr) {
+        size_t digits = strspn(port, "0123456789");
+        if (digits == 0 || digits > 5 || port[digits] != '\0') return false;
+    }
+    for (char &c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (host.size() > 1 && host.back() == '.') host.pop_back();
+    if (host.empty() || host == ".") return false;
+    *name = host;
     return true;
 }

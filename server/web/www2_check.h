@@ -28,6 +28,15 @@ bool vqxs_www2_basic_decode(const char *header, std::string *user, std::string *
 // The name is resolved with realpath and must lie inside the images directory or, for a path
 // that does not begin with "temp" or the image prefix, inside screen_dir (when one is given:
 // then only there). A name containing ".." anywhere is refused, as is every name that does not
-// exist (nothing is said about what exists outside the roots).
+// exist (nothing is said about what exists outside the roots). Only files of the kinds pages are
+// made of are served (pictures, styles, scripts, pages, fonts, PDF, sound and video, by the
+// extension of the name asked for and of the file it resolves to): the engine's own files never
+// are, whatever the folders.
 bool vqxs_www2_static_resolve(const char *path, const char *images_dir, const char *image_prefix,
                               const char *screen_dir, std::string *file);
+
+// The host of a "Host" header value, as it is compared with the server's names: the part before
+// the port (an IPv6 literal without its brackets), lower-case, without a trailing dot. False
+// when the value names no host: empty, over 255 characters, a byte outside the printable ASCII
+// letters, digits and "-._:[]", unbalanced brackets, or a port that is not 1 to 5 digits.
+bool vqxs_www2_host_name(const char *header, std::string *name);

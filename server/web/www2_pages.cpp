@@ -19,6 +19,7 @@
 #include "devices/device.h"
 #include "devices/device_manager.h"
 #include "web/www2.h"
+#include "web/www2_token.h"
 #include "www2_device.h"
 #include "www2_screen.h"
 
@@ -619,8 +620,7 @@ std::string remarks(const page_ctx &c) {
     std::string out = "<br><b>Uwagi:</b><br>\r\n";
     bool any = false;
     for (const std::string &text : vqxs_warnings_remark_texts(c.site->warnings())) {
-        out += "<span style='color:red'>" + vqxs_www2_html_escape(text) +
-               "</span><br><br>\r\n";
+        out += "<span style='color:red'>" + vqxs_www2_html_escape(text) + "</span><br><br>\r\n";
         any = true;
     }
     if (!any) out += "brak<br>\r\n";
@@ -718,10 +718,10 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
         vqxs_www2_insert_part(&out, kTitle, "Serwer VQX: " + alias);
         int error = 0;
         std::string content =
-            page == VQXS_WWW2_PAGE_ALARMS   ? page_alarms(c)
-            : page == VQXS_WWW2_PAGE_USER   ? page_user(c)
-            : page == VQXS_WWW2_PAGE_DEVICE ? vqxs_www2_page_device(www, c.site, c.user, c.query,
-                                                                    c.prefix)
+            page == VQXS_WWW2_PAGE_ALARMS ? page_alarms(c)
+            : page == VQXS_WWW2_PAGE_USER ? page_user(c)
+            : page == VQXS_WWW2_PAGE_DEVICE
+                ? vqxs_www2_page_device(www, c.site, c.user, c.query, c.prefix)
             : page == VQXS_WWW2_PAGE_USER_SCREEN
                 ? vqxs_www2_page_user_screen(www, c.site, c.user, c.query, c.prefix, &error)
                 : page_index(c);
@@ -747,8 +747,20 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
         std::string out = kLogin;
         vqxs_www2_insert_part(&out, kTitle, "Serwer VQX: " + alias);
         vqxs_www2_insert_part(&out, kHeader, "Serwer VQX: " + alias);
+        // The form's token is bound to the browser's login cookie, set here when it has none:
+        // a form fetched by another browser (a page of another site posting its own) is
+        // refused.
+        char binding[33];
+        if (vqxs_www2_login_binding(conn, binding) && binding[0] != '\0') {
+            size_t line = out.find("\r\n");
+            if (line != std::string::npos)
+                out.insert(line + 2, std::string("Set-Cookie: " VQXS_WWW2_LOGIN_COOKIE "=") +
+                                         binding + "; Path=/; max-age=7200; " +
+                                         (request->is_ssl ? "Secure; " : "") +
+                                         "HttpOnly; SameSite=Strict\r\n");
+        }
         char token[32];
-        vqxs_www2_token(www, token, sizeof token);
+        vqxs_www2_token(www, binding, token, sizeof token);
         vqxs_www2_insert_part(&out, kCsrf, token);
         const std::string query = request->query_string != nullptr ? request->query_string : "";
         // The list of logged-in users and their addresses is for administrators only.

@@ -9,7 +9,12 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <mutex>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/x509v3.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -156,6 +161,112 @@ void tls_warning(vqxs_www2_t *www, bool on) {
         vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_SERVER, VQXS_WARNING_WEB_TLS, 0, 0);
 }
 
+// Adds a name the server answers to (lower-case, without a trailing dot).
+void add_host_name(vqxs_www2_t *www, std::string name) {
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    if (name.empty() || name.find(' ') != std::string::npos) return;
+    if (www->host_names[0] == '\0') sys_strlcpy(www->host_names, " ", sizeof www->host_names);
+    if (strstr(www->host_names, (" " + name + " ").c_str()) != nullptr) return;
+    std::string all = std::string(www->host_names) + name + " ";
+    if (all.size() < sizeof www->host_names)
+        sys_strlcpy(www->host_names, all.c_str(), sizeof www->host_names);
+}
+
+// The names a browser may reach the server by: the listening address when it is a name, the
+// names of key "names" (blanks, "," or ";" between them), this machine's host name (whole and
+// its first label) and the names of the HTTPS certificate.
+void collect_host_names(vqxs_www2_t *www, const std::string &address, const std::string &names,
+                        const std::string &cert) {
+    www->host_names[0] = '\0';
+    add_host_name(www, "localhost");
+    add_host_name(www, address);
+    size_t pos = 0;
+    while (pos < names.size()) {
+        size_t end = names.find_first_of(" \t,;", pos);
+        if (end == std::string::npos) end = names.size();
+        if (end > pos) add_host_name(www, names.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    char host[256];
+    if (gethostname(host, sizeof host) == 0) {
+        host[sizeof host - 1] = '\0';
+        add_host_name(www, host);
+        std::string h = host;
+        add_host_name(www, h.substr(0, h.find('.')));
+    }
+    if (!www->ssl) return;
+    FILE *f = fopen(cert.c_str(), "r");
+    if (f == nullptr) return;
+    X509 *x = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    fclose(f);
+    if (x == nullptr) return;
+    auto *alt =
+        static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(x, NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; alt != nullptr && i < sk_GENERAL_NAME_num(alt); ++i) {
+        const GENERAL_NAME *g = sk_GENERAL_NAME_value(alt, i);
+        if (g->type != GEN_DNS) continue;
+        const unsigned char *d = ASN1_STRING_get0_data(g->d.dNSName);
+        add_host_name(www, std::string(reinterpret_cast<const char *>(d),
+                                       static_cast<size_t>(ASN1_STRING_length(g->d.dNSName))));
+    }
+    GENERAL_NAMES_free(alt);
+    char cn[256];
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(x), NID_commonName, cn, sizeof cn) > 0)
+        add_host_name(www, cn);
+    X509_free(x);
+}
+
+// Whether an IP address text is this machine's: a loopback one or an address of one of its
+// interfaces.
+bool own_address(const std::string &text) {
+    unsigned char want[16];
+    int family = AF_INET;
+    if (inet_pton(AF_INET, text.c_str(), want) != 1) {
+        if (inet_pton(AF_INET6, text.c_str(), want) != 1) return false;
+        family = AF_INET6;
+    }
+    if (family == AF_INET && want[0] == 127) return true;
+    static const unsigned char k_loop6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (family == AF_INET6 && memcmp(want, k_loop6, 16) == 0) return true;
+    struct ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (struct ifaddrs *a = list; a != nullptr && !found; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != family) continue;
+        if (family == AF_INET)
+            found = memcmp(&reinterpret_cast<sockaddr_in *>(a->ifa_addr)->sin_addr, want, 4) == 0;
+        else
+            found =
+                memcmp(&reinterpret_cast<sockaddr_in6 *>(a->ifa_addr)->sin6_addr, want, 16) == 0;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// Whether the request's "Host" is one of the server's names or addresses: a page of another
+// name that resolves here (a rebound name) reads nothing. A request without "Host" (HTTP/1.0)
+// comes from no browser's page and passes.
+bool host_allowed(vqxs_www2_t *www, struct mg_connection *conn) {
+    const char *header = mg_get_header(conn, "Host");
+    if (header == nullptr) return true;
+    std::string name;
+    if (!vqxs_www2_host_name(header, &name)) return false;
+    if (strstr(www->host_names, (" " + name + " ").c_str()) != nullptr) return true;
+    for (const char *n = strstr(www->host_names, " *."); n != nullptr; n = strstr(n + 1, " *.")) {
+        // A certificate's "*.domain": one label before the domain.
+        const char *end = strchr(n + 1, ' ');
+        std::string domain(n + 2, end != nullptr ? static_cast<size_t>(end - n - 2) : 0);
+        if (name.size() > domain.size() &&
+            name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+            name.find('.') == name.size() - domain.size())
+            return true;
+    }
+    return own_address(name);
+}
+
 void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn) {
     const char *host = mg_get_header(conn, "Host");
     if (host == nullptr) {
@@ -246,6 +357,11 @@ void route(struct mg_connection *conn) {
     if (path == nullptr || path[0] != '/') return;
     // Texts of the engine's messages in the site's language.
     vqxs_set_thread_language();
+    if (!host_allowed(www, conn)) {
+        vqxs_www2_send_plain(conn, "HTTP/1.1 421 Misdirected Request\r\nContent-Type: "
+                                   "text/plain\r\n\r\nVQX server error: unknown host name");
+        return;
+    }
 
     if (starts_with(path, "/json/") || starts_with(path, "/xml/")) {
         answer_data(www, conn, ri);
@@ -435,6 +551,8 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     int ssl = cfg_get_int_at(tree, "www2", "ssl", 0);
     // The address the ports listen on; all addresses when empty.
     std::string address = www2_text(tree, "address");
+    // More names of this server than its host name and its certificate's, for "Host".
+    std::string names = www2_text(tree, "names");
     vqxs_config_unlock(cfg);
     if (enable == 0) return 0;
     if (port < 0 || port > 65535 || port_ssl < 0 || port_ssl > 65535) {
@@ -513,6 +631,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     std::string ports = host + std::to_string(port);
     if (www->ssl) ports += "," + host + std::to_string(port_ssl) + "s";
     std::string cert = std::string(www->www_dir) + "/" + VQXS_WWW2_CERT_FILE;
+    collect_host_names(www, address, names, cert);
     const char *options[16];
     int n = 0;
     options[n++] = "num_threads";

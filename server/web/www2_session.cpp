@@ -101,6 +101,21 @@ vqxs_www2_session_t *request_session(vqxs_www2_t *www, struct mg_connection *con
 vqxs_www2_session_t *session_new(vqxs_www2_t *www, const char *user, uint8_t rights,
                                  const char *address) {
     vqxs_www2_purge_sessions(www);
+    if (user[0] == '\0') {
+        // Sessions without a login cost nothing to make: past the cap the oldest ends.
+        int count = 0;
+        for (vqxs_www2_session_t *s = www->sessions; s != nullptr; s = s->next)
+            if (s->user[0] == '\0') ++count;
+        for (vqxs_www2_session_t *s = www->sessions;
+             s != nullptr && count >= VQXS_WWW2_OPEN_SESSIONS;) {
+            vqxs_www2_session_t *next = s->next;
+            if (s->user[0] == '\0') {
+                end_session(www, s);
+                --count;
+            }
+            s = next;
+        }
+    }
     auto *s = static_cast<vqxs_www2_session_t *>(calloc(1, sizeof(vqxs_www2_session_t)));
     if (s == nullptr) return nullptr;
     unsigned char raw[16];
@@ -185,10 +200,11 @@ void answer_login(vqxs_www2_session_t *s, struct mg_connection *conn,
     char user[33 * 3 + 1];
     vqxs_www2_cookie_encode(s->user, user, sizeof user);
     mg_printf(conn,
-              "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly\r\n"
-              "Set-Cookie: user=%s\r\nSet-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n"
-              "\r\n",
-              s->id, request->is_ssl ? "Secure; " : "", user, target);
+              "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly; "
+              "SameSite=Strict\r\nSet-Cookie: user=%s; %sHttpOnly; SameSite=Strict\r\n"
+              "Set-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n\r\n",
+              s->id, request->is_ssl ? "Secure; " : "", user, request->is_ssl ? "Secure; " : "",
+              target);
 }
 
 } // namespace
@@ -262,9 +278,17 @@ int vqxs_www2_login(vqxs_www2_t *www, struct mg_connection *conn,
     size_t lead = user.find_first_not_of(" \t\r\n");
     user = lead == std::string::npos ? std::string() : user.substr(lead);
 
+    // The token holds only with the login cookie of the browser that fetched the form.
+    char binding[33] = "";
+    const char *cookie = mg_get_header(conn, "Cookie");
+    if (cookie == nullptr ||
+        mg_get_cookie(cookie, VQXS_WWW2_LOGIN_COOKIE, binding, sizeof binding) != 32)
+        binding[0] = '\0';
+
     int choice = 0;
     uint8_t rights = 0;
-    bool ok = vqxs_www2_token_check(www->token_key, token, static_cast<int64_t>(vqxs_time_now()));
+    bool ok = vqxs_www2_token_check(www->token_key, token, binding,
+                                    static_cast<int64_t>(vqxs_time_now()));
     if (ok) {
         rights = web_rights(www, user, password, request->remote_addr);
         ok = rights != 0;

@@ -78,6 +78,11 @@ TEST(HostPaths, LayoutsGiveTheEngineItsFifteenPaths) {
             EXPECT_NE(p.ptr[i][0], '\0') << i;
     }
     vqxdnt_paths_t p;
+    // The console's web folders are its folder's "www" and "images", not the folder itself.
+    ASSERT_EQ(vqxdnt_paths_build(&p, VQXDNT_LAYOUT_CONSOLE, "/opt/vqx/"), 0);
+    EXPECT_STREQ(p.ptr[VQXS_PATH_WWW], "/opt/vqx/www");
+    EXPECT_STREQ(p.ptr[VQXS_PATH_IMAGES], "/opt/vqx/images");
+    EXPECT_STREQ(p.ptr[VQXS_PATH_USER_SCREENS], "/opt/vqx");
     ASSERT_EQ(vqxdnt_paths_build(&p, VQXDNT_LAYOUT_SERVICE, "/i"), 0);
     EXPECT_STREQ(p.ptr[VQXS_PATH_USER_SCREENS], "/i/user_screens");
     EXPECT_STREQ(p.ptr[VQXS_PATH_CAMERA], "/i/camera");

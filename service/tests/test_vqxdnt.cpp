@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -299,6 +300,204 @@ TEST_F(Program, ConsoleRunsInTheProgramsFolderUntilInterrupted) {
         << said;
     EXPECT_NE(slurp(log).find("config file <" + (folder / "vqxs.cfg").string() + ">"),
               std::string::npos);
+}
+
+// The web server of a console in the folder the run command prepares, with the programs and
+// icons it copies there, over HTTP with the demo's web account and over HTTPS without web
+// accounts (where any browser gets a session): the engine's own files in that folder are never
+// served, with a session or without, and the pages' icons load.
+class ConsoleWeb : public Program {
+  protected:
+    void SetUp() override {
+        Program::SetUp();
+        // The source folder, from the link to this folder's tests/data beside the program.
+        fs::path data(VQX_TEST_DATA_DIR);
+        if (fs::is_symlink(data)) data = fs::read_symlink(data);
+        source_ = data.parent_path().parent_path().parent_path();
+        ASSERT_TRUE(fs::exists(source_ / "scripts" / "run")) << source_;
+        folder_ = dir_.path() / "run";
+        result r = run({source_.string() + "/scripts/run", "--prepare-only", folder_.string()},
+                       "/bin/bash");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        // What the run command copies beside the configuration.
+        const fs::path build = fs::path(VQXDNT_PROGRAM).parent_path().parent_path();
+        fs::copy_file(VQXDNT_PROGRAM, folder_ / "vqxdnt");
+        for (const char *lib : {"libvqxs.so", "libvqx_tls.so"})
+            fs::copy_file(build / "server" / "core" / lib, folder_ / lib);
+        fs::create_directories(folder_ / "images");
+        for (const auto &e : fs::directory_iterator(source_ / "server" / "web" / "images"))
+            if (e.path().extension() == ".png")
+                fs::copy_file(e.path(), folder_ / "images" / e.path().filename());
+        // The ports the script found free may be taken by now by another test's server: the
+        // web server, the access point and the local endpoint take ports the system chooses,
+        // the Modbus/TCP slave stays off.
+        std::string cfg = slurp(folder_ / "vqxs.cfg");
+        cfg = std::regex_replace(cfg, std::regex("(\n/www2\n(?:[^/][^\n]*\n)*?)port [0-9]+\n"),
+                                 "$1port 0\n");
+        cfg = std::regex_replace(cfg, std::regex("\n/mbs\nenable 1\n"), "\n/mbs\nenable 0\n");
+        cfg = std::regex_replace(cfg, std::regex("\n\"inet:tcp/127\\.0\\.0\\.1/[0-9]+\" \"\"\n"),
+                                 "\n\"inet:tcp/127.0.0.1/0\" \"\"\n",
+                                 std::regex_constants::format_first_only);
+        std::ofstream(folder_ / "vqxs.cfg") << cfg << "/access\nlocal_port 0\n";
+        password_ = slurp(folder_ / "demo-password");
+        while (!password_.empty() && password_.back() == '\n')
+            password_.pop_back();
+    }
+    void TearDown() override {
+        stop();
+        Program::TearDown();
+    }
+
+    // Starts the console; the web server's ports from the log (0 when not there).
+    bool start() {
+        log_mark_ = slurp(folder_ / "vqxs.log").size();
+        int out_fd = open((dir_.path() / "console.out").c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out_fd < 0) return false;
+        pid_ = spawn((folder_ / "vqxdnt").string(), {"console"}, out_fd, out_fd);
+        close(out_fd);
+        if (pid_ <= 0) return false;
+        const std::regex listening("www: listening on port ([0-9]+)(, HTTPS port ([0-9]+))?");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int round = 0; round < 600 && std::chrono::steady_clock::now() < deadline; ++round) {
+            const std::string log = slurp(folder_ / "vqxs.log").substr(log_mark_);
+            const std::string said = slurp(dir_.path() / "console.out");
+            std::smatch m;
+            if (said.find("vqxdnt: running, listening on ") != std::string::npos &&
+                std::regex_search(log, m, listening)) {
+                http_ = m[1].str();
+                https_ = m[3].matched ? m[3].str() : "";
+                return true;
+            }
+            if (!alive(pid_)) return false;
+            usleep(100000);
+        }
+        return false;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGINT);
+        EXPECT_EQ(wait_child(pid_, k_run_limit_ms), 0);
+        pid_ = -1;
+    }
+
+    struct answer {
+        int status = 0;
+        std::string body;
+    };
+    // curl of a path of the web server: scheme and port, the jar of one browser, more options.
+    answer get(const std::string &base, const std::string &path, const std::string &jar,
+               std::vector<std::string> extra = {}) {
+        const fs::path body = dir_.path() / "body";
+        fs::remove(body);
+        std::vector<std::string> args = {"-s",
+                                         "-k",
+                                         "--path-as-is",
+                                         "--max-time",
+                                         "20",
+                                         "-o",
+                                         body.string(),
+                                         "-w",
+                                         "%{http_code}",
+                                         "-b",
+                                         (dir_.path() / jar).string(),
+                                         "-c",
+                                         (dir_.path() / jar).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(base + path);
+        result r = run(args, "/usr/bin/curl");
+        answer a;
+        a.status = atoi(r.out.c_str());
+        a.body = slurp(body);
+        return a;
+    }
+
+    // What the folder holds of the engine and its run: every one a file a browser must never
+    // get, by any of the names that reach the static files.
+    void expect_no_engine_file(const std::string &base, const std::string &jar) {
+        for (const char *f : {"vqxs.cfg", "vqx_www.pem", "cache_fdb.dat", "vqxs.log", "libvqxs.so"})
+            ASSERT_TRUE(fs::exists(folder_ / f)) << f;
+        for (const char *f :
+             {"vqxs.cfg", "vqx_www.pem", "cache_fdb.dat", "vqxs.log", "pvar.dat", "libvqxs.so",
+              "libvqx_tls.so", "vqxdnt", "demo-password", "vqxdnt.lock", "www/vqx_www.pem"}) {
+            if (!fs::exists(folder_ / f)) continue;
+            const std::string content = slurp(folder_ / f);
+            if (content.empty()) continue;
+            for (const std::string &path :
+                 {"/" + std::string(f), "/run/" + std::string(f), "/run\\" + std::string(f),
+                  "/images/../" + std::string(f), "/temp/../" + std::string(f)}) {
+                answer a = get(base, path, jar);
+                // A name without a dot is a page's; any other gets no page either.
+                if (strchr(f, '.') != nullptr) {
+                    EXPECT_NE(a.status, 200) << base << path;
+                }
+                EXPECT_EQ(a.body.find(content.substr(0, 64)), std::string::npos) << base << path;
+            }
+        }
+    }
+    // The start page's icons load (their names begin with the images folder's name), and no
+    // folder of the run's is a user screen.
+    void expect_icons_and_no_screens(const std::string &base, const std::string &jar) {
+        answer page = get(base, "/", jar);
+        ASSERT_EQ(page.status, 200) << page.body;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page.body, m, std::regex("src='([^']*icon_info\\.png)'")))
+            << page.body;
+        answer icon = get(base, "/" + m[1].str(), jar);
+        EXPECT_EQ(icon.status, 200) << m[1].str();
+        EXPECT_EQ(icon.body, slurp(folder_ / "images" / "icon_info.png")) << m[1].str();
+        EXPECT_EQ(page.body.find("user_screen.html?page="), std::string::npos) << page.body;
+    }
+
+    fs::path source_;
+    fs::path folder_;
+    std::string password_;
+    pid_t pid_ = -1;
+    size_t log_mark_ = 0;
+    std::string http_;
+    std::string https_;
+};
+
+TEST_F(ConsoleWeb, RunFolderServesNoEngineFileOverHttpOrHttps) {
+    // A key in the folder as well, where a console kept its certificate before it had a www
+    // folder.
+    std::string out;
+    const fs::path key = dir_.path() / "key.pem";
+    const fs::path cert = dir_.path() / "cert.pem";
+    result made = run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(),
+                       "-out", cert.string(), "-days", "30", "-subj", "/CN=127.0.0.1"},
+                      "/usr/bin/openssl");
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::create_directories(folder_ / "www");
+    for (const fs::path &pem : {folder_ / "vqx_www.pem", folder_ / "www" / "vqx_www.pem"})
+        std::ofstream(pem) << slurp(cert) << slurp(key);
+
+    // As prepared: plain HTTP, the web account "web".
+    ASSERT_TRUE(start()) << slurp(dir_.path() / "console.out");
+    const std::string http = "http://127.0.0.1:" + http_;
+    expect_no_engine_file(http, "none.jar");
+    answer page = get(http, "/login.html", "web.jar");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page.body, m, std::regex("name='token' value='([^']*)'")));
+    get(http, "/authorize", "web.jar",
+        {"--data-urlencode", "data1=web", "--data-urlencode", "data2=" + password_,
+         "--data-urlencode", "token=" + m[1].str()});
+    expect_icons_and_no_screens(http, "web.jar");
+    expect_no_engine_file(http, "web.jar");
+    stop();
+
+    // HTTPS, and no web account: the login page gives every browser a session.
+    std::string cfg = slurp(folder_ / "vqxs.cfg");
+    cfg = std::regex_replace(cfg, std::regex("\nrights e\n"), "\nrights w\n");
+    cfg = std::regex_replace(cfg, std::regex("\nssl 0\n"), "\nssl 1\nport_ssl 0\n");
+    std::ofstream(folder_ / "vqxs.cfg") << cfg;
+    ASSERT_TRUE(start()) << slurp(dir_.path() / "console.out");
+    ASSERT_FALSE(https_.empty()) << slurp(folder_ / "vqxs.log").substr(log_mark_);
+    const std::string https = "https://127.0.0.1:" + https_;
+    expect_no_engine_file(https, "none2.jar");
+    EXPECT_EQ(get(https, "/login.html", "open.jar").status, 302);
+    expect_icons_and_no_screens(https, "open.jar");
+    expect_no_engine_file(https, "open.jar");
 }
 
 } // namespace

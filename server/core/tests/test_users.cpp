@@ -120,9 +120,24 @@ TEST(UsersRights, LettersGiveTheirBitsAndUnknownLettersNothing) {
         uint8_t rights;
     };
     const row rows[] = {
-        {"n", 0},  {"r", 1}, {"w", 3}, {"s", 7},     {"a", 15},
-        {"e", 16}, {"x", 0}, {"", 0},  {nullptr, 0}, {"ar", 15}, // only the first counts
-        {"W", 0},                                                // letters are lowercase
+        {"n", 0},
+        {"r", 1},
+        {"w", 3},
+        {"s", 7},
+        {"a", 15},
+        {"e", 16},
+        {"x", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"ar", 15}, // only the first counts
+        {"W", 0},   // letters are lowercase
+        // A web account that also operates, through the web interface only.
+        {"ew", 18},
+        {"es", 18},
+        {"ea", 18},
+        {"er", 16},
+        {"e ", 16},
+        {"we", 3},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.text != nullptr ? r.text : "NULL");

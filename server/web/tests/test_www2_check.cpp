@@ -110,6 +110,11 @@ TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly) {
     fs::create_symlink(www / "vqx_www.pem", images / "key.png");
     fs::create_directory_symlink(www, images / "up");
     fs::create_symlink(images / "icon.png", images / "alias.png"); // a link that stays inside
+    for (const char *f : {"vqxs.cfg", "vqxs.log", "vqxs.log.1", "cache_fdb.dat", "pvar.dat",
+                          "libvqxs.so", "libvqx_tls.so.1", "vqxdnt", "vqxdnt.lock", "demo-password",
+                          ".htpasswd.png", "logo.PNG", "style.css"})
+        std::ofstream(images / f) << "x";
+    fs::create_symlink(images / "vqxs.cfg", images / "cfg.png");
 
     const std::string img = images.string();
     const std::string scr = screen.string();
@@ -134,9 +139,25 @@ TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly) {
         {"icon.png", nullptr, ""},
         {"/bg.png", scr.c_str(), "www/scr/bg.png"},
         {"/icon.png", scr.c_str(), "www/scr/icon.png"}, // from the screen's folder (missing there)
-        {"/temp/c.png", scr.c_str(), "images/temp/c.png"},    // charts stay in the images folder
-        {"/vqx_www.pem", scr.c_str(), "www/scr/vqx_www.pem"}, // never the www folder's own
+        {"/temp/c.png", scr.c_str(), "images/temp/c.png"}, // charts stay in the images folder
+        {"/vqx_www.pem", scr.c_str(), ""},                 // no key of any folder, there or missing
         {"/../vqx_www.pem", scr.c_str(), ""},
+        // The engine's own files, were they in the images folder: none is served, nor asked
+        // for when missing; the kinds pages are made of are, in any case.
+        {"/vqxs.cfg", nullptr, ""},
+        {"/vqxs.log", nullptr, ""},
+        {"/vqxs.log.1", nullptr, ""},
+        {"/cache_fdb.dat", nullptr, ""},
+        {"/pvar.dat", nullptr, ""},
+        {"/libvqxs.so", nullptr, ""},
+        {"/libvqx_tls.so.1", nullptr, ""},
+        {"/vqxdnt", nullptr, ""},
+        {"/vqxdnt.lock", nullptr, ""},
+        {"/demo-password", nullptr, ""},
+        {"/.htpasswd.png", nullptr, ""},
+        {"/cfg.png", nullptr, ""}, // a picture's name that links to the configuration
+        {"/logo.PNG", nullptr, "images/logo.PNG"},
+        {"/style.css", nullptr, "images/style.css"},
     };
     for (const auto &c : cases) {
         std::string file = "junk";

@@ -1,7 +1,7 @@
 // The data interface over a running engine: the engine opened in-process on a home of its own,
 // its answers served by civetweb on a free loopback port and read back with curl, then iconv
-// from Windows-1250, jq and xmllint, as a script would. The Basic-auth check is the router's;
-// here the test names the request's user in a header of its own.
+// from Windows-1250, jq and xmllint, as a script would. While web accounts exist a request
+// names its user with Basic credentials, checked as the router checks them.
 #include <gtest/gtest.h>
 
 #include <civetweb.h>
@@ -15,11 +15,13 @@
 #include "../../core/tests/engine_home.h"
 #include "common/sys/sync.h"
 #include "core/site.h"
+#include "core/users.h"
 #include "core/vars.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "web/www2.h"
+#include "web/www2_internal.h"
 
 using namespace engine_test;
 
@@ -27,6 +29,10 @@ namespace {
 
 const char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 const char kOdd[] = "dziwna \"nazwa\" \\ z\nlinią";
+// The password of both web accounts (the engine home's), and curl's credentials of each.
+const char kWebPassword[] = "haslo";
+const std::string kEwa = std::string("-u 'ewa:") + kWebPassword + "'";
+const std::string kOlek = std::string("-u 'olek:") + kWebPassword + "'";
 
 // Runs a shell pipeline; its standard output.
 std::string shell(const std::string &command) {
@@ -44,13 +50,14 @@ std::string shell(const std::string &command) {
 class Www2DataEngine : public ::testing::Test {
   protected:
     void SetUp() override {
+        // ewa a web account restricted to device 5, olek one that may also set values.
         const char *const rows[][3] = {
             {"user/1", "id", "1"},         {"user/1", "login", "ewa"},
             {"user/1", "rights", "e"},     {"user/2", "id", "2"},
-            {"user/2", "login", "olek"},   {"user/2", "rights", "w"},
+            {"user/2", "login", "olek"},   {"user/2", "rights", "ew"},
             {"dev_rights/1", "user", "1"}, {"dev_rights/1", "device", "5"},
         };
-        write_config(home_, rows, {"user/1", "user/2"});
+        write_config(home_, rows, {"user/1", "user/2"}, kWebPassword);
         ASSERT_EQ(status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr), 0);
         vqxs::site *site = srv_.site();
         ASSERT_NE(site, nullptr);
@@ -98,16 +105,20 @@ class Www2DataEngine : public ::testing::Test {
     }
 
     // As the engine's router does: the request is answered on a thread with a full stack
-    // (civetweb's workers have small ones, too small for the embedded database engine).
+    // (civetweb's workers have small ones, too small for the embedded database engine), and
+    // while web accounts count it needs Basic credentials of one.
     static int answer(mg_connection *conn) {
         std::thread([conn] {
             const mg_request_info *ri = mg_get_request_info(conn);
             auto *self = static_cast<Www2DataEngine *>(ri->user_data);
-            const char *user = mg_get_header(conn, "X-Test-User");
+            char user[VQXS_WWW2_USER_SIZE] = "";
+            if (self->login_required_ && !vqxs_www2_basic_auth(&self->www_, conn, user)) {
+                mg_printf(conn, "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+                return;
+            }
             std::lock_guard<std::mutex> g(self->lock_);
             self->www_.login_required = self->login_required_;
-            std::snprintf(self->www_.basic_user, sizeof self->www_.basic_user, "%s",
-                          user != nullptr ? user : "");
+            std::snprintf(self->www_.basic_user, sizeof self->www_.basic_user, "%s", user);
             vqxs_www2_api(&self->www_, conn, ri);
             self->www_.basic_user[0] = '\0';
         }).join();
@@ -217,15 +228,15 @@ TEST_F(Www2DataEngine, SetValuesStoresUserVariablesAndRefusesWhatItMayNot) {
     struct row {
         const char *name;
         uint8_t login_required;
-        const char *extra;
+        std::string extra;
         bool refused;
     };
     const row rows[] = {
         {"browser marks cross-site", 0, "-H 'Sec-Fetch-Site: cross-site'", true},
         {"page of another host", 0, "-H 'Origin: http://evil.example'", true},
         {"referer of another host", 0, "-e 'http://evil.example/x'", true},
-        {"web user without the operate right", 1, "-H 'X-Test-User: ewa'", true},
-        {"user with the operate right", 1, "-H 'X-Test-User: olek'", false},
+        {"web user without the operate right", 1, kEwa, true},
+        {"web user with the operate right", 1, kOlek, false},
         {"page of this host", 0, "-H 'Origin: http://127.0.0.1'", false},
     };
     double expected = 19.5;
@@ -247,14 +258,11 @@ TEST_F(Www2DataEngine, SetValuesStoresUserVariablesAndRefusesWhatItMayNot) {
 
 TEST_F(Www2DataEngine, RestrictedUsersSeeNoTablesOfDevicesThatNoLongerExist) {
     login_required_ = 1;
-    EXPECT_EQ(jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", "-H 'X-Test-User: ewa'"),
-              "0\n");
+    EXPECT_EQ(jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", kEwa), "0\n");
+    EXPECT_EQ(jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", kOlek), "1\n");
     EXPECT_EQ(
-        jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", "-H 'X-Test-User: olek'"),
-        "1\n");
-    EXPECT_EQ(jq("/json/current_data.json", ".current_data|map(.name)|index(\"zadana\")!=null",
-                 "-H 'X-Test-User: ewa'"),
-              "true\n");
+        jq("/json/current_data.json", ".current_data|map(.name)|index(\"zadana\")!=null", kEwa),
+        "true\n");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "db/fdb/fdb.h"
 #include "isql.h"
 #include "support_web_engine.h"
+#include "web/www2.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,12 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
         {"user/4", "id", "4"},
         {"user/4", "login", "łucja"},
         {"user/4", "rights", "e"},
+        {"user/5", "id", "5"},
+        {"user/5", "login", "jan"},
+        {"user/5", "rights", "ew"}, // a web account that also operates
+        {"user_var/2", "name", "Zadana"},
+        {"user_var/2", "info", "f||||4|0|0|0|0|0"},
+        {"user_var/2", "type", "1"},
         {"user_var/1", "name", "Formula"},
         {"user_var/1", "info", "f||||4|0|0|0|0|0"},
         {"user_var/1", "type", "2"},
@@ -74,6 +81,7 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
         {"www2", "port", "0"},
         {"www2", "port_ssl", "0"},
         {"www2", "address", "127.0.0.1"},
+        {"www2", "names", "vqx.example, panel.example"},
     };
     for (const auto &r : rows) {
         // Without web users the three web accounts become operators of the desktop client.
@@ -82,7 +90,7 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
     }
     EXPECT_EQ(cfg_set_int_at(&tree, "www2", "ssl", ssl), 0);
     const std::string pw = digest_of(k_ewa_password);
-    for (const char *u : {"user/1", "user/2", "user/3"})
+    for (const char *u : {"user/1", "user/2", "user/3", "user/5"})
         EXPECT_EQ(cfg_set_string_at(&tree, u, "password", pw.c_str()), 0);
     EXPECT_EQ(
         cfg_set_string_at(&tree, "user/4", "password", digest_of(cp1250(k_lucja_password)).c_str()),
@@ -168,12 +176,19 @@ class WebEngine : public ::testing::Test {
         args.push_back(https(path));
         return web_test::curl(home_->root(), args);
     }
-    // The login page's token, then the form posted; the answer of "/authorize".
+    // The login page's token, then the form posted from the same browser (the jar, a new one
+    // when empty); the answer of "/authorize".
     web_test::curl_result login(const std::string &jar, const std::string &user,
                                 const std::string &password, std::string *token = nullptr) {
-        std::string t = token_of(get("/login.html", jar).body);
+        const std::string j = jar.empty() ? fresh_jar() : jar;
+        std::string t = token_of(get("/login.html", j).body);
         if (token != nullptr) *token = t;
-        return post_login(jar, user, password, t);
+        return post_login(j, user, password, t);
+    }
+    // The name of a cookie jar no request has used yet: a browser of its own.
+    static std::string fresh_jar() {
+        static int count = 0;
+        return "browser" + std::to_string(++count) + ".jar";
     }
     web_test::curl_result post_login(const std::string &jar, const std::string &user,
                                      const std::string &password, const std::string &token) {
@@ -246,6 +261,39 @@ TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser) {
     }
 }
 
+// Setting values needs, beside Basic credentials of a web account, the operate right: an
+// account of rights "ew" sets them, one of "e" is refused, and an operator of the desktop client
+// ("w") is no web account at all.
+TEST_F(WebEngine, SetValuesNeedAWebAccountThatMayOperate) {
+    struct Case {
+        const char *user;
+        const char *password;
+        const char *value;
+        int status;
+        const char *answer; // the beginning of the answer
+    };
+    const Case cases[] = {
+        {"jan", k_ewa_password, "12,5", 200,
+         "{\"set_values\":[{\"name\":\"Zadana\",\"value\":\"12"},
+        {"ewa", k_ewa_password, "13,5", 200, "{\"error\":\"no right to set values\"}"},
+        {"demo", k_ewa_password, "14,5", 401, ""},
+        {"jan", "haslo124", "15,5", 401, ""},
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r =
+            get(std::string("/json/set_values.json?var1=Zadana&value1=") + c.value, "",
+                {"-u", std::string(c.user) + ":" + c.password});
+        EXPECT_EQ(r.status(), c.status) << c.user;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body.rfind(c.answer, 0), 0u) << c.user << ": " << r.body;
+        }
+    }
+    // Only the value the account that may operate set is there.
+    web_test::curl_result r =
+        get("/json/current_data.json", "", {"-u", std::string("ewa:") + k_ewa_password});
+    EXPECT_NE(r.body.find("{\"name\":\"Zadana\",\"value\":\"12"), std::string::npos) << r.body;
+}
+
 TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs) {
     // Without a session: the login page and the login action pass, every other path goes to the
     // login page and remembers where it was going.
@@ -308,7 +356,7 @@ TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs) {
         {"/wwwlink/vqx_www.pem", {}, 52, 0, nullptr, ""}, // a folder link out of it
         {"/vqx_www.pem", {"-e", "http://127.0.0.1/x.html?page=."}, 52, 0, nullptr, ""},
         {"/vqx_www.pem", {"-e", "http://127.0.0.1/x.html?page=scr"}, 52, 0, nullptr, ""},
-        {"/vqx_www.pem", {}, 0, 404, nullptr, ""}, // not in the images folder
+        {"/vqx_www.pem", {}, 52, 0, nullptr, ""}, // a key is never served, nor looked for
     };
     for (const auto &c : browsing) {
         web_test::curl_result r = get(c.path, "router.jar", c.extra);
@@ -336,22 +384,38 @@ TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly) {
         {"original_url=https://evil.example/", "/"},
     };
     for (const auto &c : cases) {
-        std::string token = token_of(get("/login.html", "").body);
-        std::vector<std::string> extra = {
-            "--data-urlencode", "data1=ewa",
-            "--data-urlencode", std::string("data2=") + k_ewa_password,
-            "--data-urlencode", "token=" + token};
-        if (c.cookie[0] != '\0') extra.insert(extra.end(), {"-b", c.cookie});
+        web_test::curl_result page = get("/login.html", "");
+        std::string token = token_of(page.body);
+        // The browser's login cookie goes with the form, and the cookie of the case.
+        std::smatch m;
+        const std::string heads = page.headers;
+        ASSERT_TRUE(std::regex_search(heads, m, std::regex("Set-Cookie: (login_key=[0-9a-f]{32})")))
+            << page.headers;
+        std::string cookie = m[1].str();
+        if (c.cookie[0] != '\0') cookie += std::string("; ") + c.cookie;
+        std::vector<std::string> extra = {"--data-urlencode",
+                                          "data1=ewa",
+                                          "--data-urlencode",
+                                          std::string("data2=") + k_ewa_password,
+                                          "--data-urlencode",
+                                          "token=" + token,
+                                          "-b",
+                                          cookie};
         web_test::curl_result r = get("/authorize", "", extra);
         EXPECT_TRUE(has_session(r)) << c.cookie;
         EXPECT_EQ(r.header("Location"), c.location) << c.cookie;
-        EXPECT_NE(r.headers.find("Set-Cookie: user=ewa\r\n"), std::string::npos);
-        EXPECT_NE(r.headers.find("; max-age=3600; Secure; HttpOnly"), std::string::npos);
+        // Neither cookie goes with a request of another site's page, nor is seen by scripts.
+        EXPECT_NE(r.headers.find("Set-Cookie: user=ewa; Secure; HttpOnly; SameSite=Strict\r\n"),
+                  std::string::npos)
+            << r.headers;
+        EXPECT_NE(r.headers.find("; max-age=3600; Secure; HttpOnly; SameSite=Strict\r\n"),
+                  std::string::npos)
+            << r.headers;
     }
     // The user cookie of a Polish name is percent-encoded.
     web_test::curl_result r = login("", "łucja", k_lucja_password);
     EXPECT_TRUE(has_session(r)) << r.headers;
-    EXPECT_NE(r.headers.find("Set-Cookie: user=%C5%82ucja\r\n"), std::string::npos) << r.headers;
+    EXPECT_NE(r.headers.find("Set-Cookie: user=%C5%82ucja;"), std::string::npos) << r.headers;
 }
 
 TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
@@ -366,7 +430,7 @@ TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
         {0, true, false},                         // a form of the web server before its new create
     };
     for (const auto &c : cases) {
-        std::string token = token_of(get("/login.html", "").body);
+        std::string token = token_of(get("/login.html", "token.jar").body);
         ASSERT_FALSE(token.empty());
         // A token's age is counted in server time (the wall clock).
         if (c.wait_s != 0) {
@@ -375,13 +439,33 @@ TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
         if (c.restart) {
             ASSERT_TRUE(child_->restart());
         }
-        web_test::curl_result r = post_login("", "ewa", k_ewa_password, token);
+        web_test::curl_result r = post_login("token.jar", "ewa", k_ewa_password, token);
         EXPECT_EQ(has_session(r), c.accepted) << c.wait_s << " " << c.restart;
         EXPECT_EQ(r.header("Location"), c.accepted ? "/" : "/login.html");
     }
     // Without a token, or with a wrong password, no session either.
-    EXPECT_FALSE(has_session(post_login("", "ewa", k_ewa_password, "")));
+    EXPECT_FALSE(has_session(post_login("token.jar", "ewa", k_ewa_password, "")));
     EXPECT_FALSE(has_session(login("", "ewa", "haslo124")));
+}
+
+TEST_F(WebEngine, LoginFormHoldsOnlyInTheBrowserThatFetchedIt) {
+    // The attacker fetches a form and has another site's page post it, with the attacker's
+    // account, from the victim's browser: the victim would be logged in as the attacker.
+    std::string token = token_of(get("/login.html", "attacker.jar").body);
+    ASSERT_FALSE(token.empty());
+    get("/login.html", "victim.jar"); // the victim's browser has a login cookie of its own
+    struct Case {
+        const char *jar; // the browser that posts the form
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"victim.jar", false},
+        {"nocookies.jar", false}, // a browser that sends no cookie with another site's post
+        {"attacker.jar", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(has_session(post_login(c.jar, "ewa", k_ewa_password, token)), c.accepted)
+            << c.jar;
 }
 
 TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout) {
@@ -615,13 +699,79 @@ TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials)
         EXPECT_EQ(r.status(), s.status) << s.path << r.headers;
         EXPECT_EQ(r.header("Location"), s.location) << s.path;
         if (strcmp(s.path, "/login.html") == 0) {
-            EXPECT_NE(r.headers.find("Set-Cookie: user=\r\n"), std::string::npos) << r.headers;
-            EXPECT_NE(r.headers.find("; max-age=3600; HttpOnly"), std::string::npos);
+            EXPECT_NE(r.headers.find("Set-Cookie: user=; HttpOnly; SameSite=Strict\r\n"),
+                      std::string::npos)
+                << r.headers;
+            EXPECT_NE(r.headers.find("; max-age=3600; HttpOnly; SameSite=Strict"),
+                      std::string::npos);
             EXPECT_EQ(r.headers.find("Secure"), std::string::npos);
         }
     }
     web_test::curl_result r = get("/json/nothing.json", "");
     EXPECT_EQ(r.body, "{}");
+}
+
+// Sessions without a login cost a request each: past their cap the oldest ends, the newest
+// hold.
+TEST_F(WebEngineOpen, SessionsWithoutLoginAreCappedAndTheOldestEnds) {
+    ASSERT_TRUE(child_->ok()) << child_->log();
+    ASSERT_EQ(get("/login.html", "first.jar").status(), 302);
+    ASSERT_EQ(get("/login.html", "second.jar").status(), 302);
+    // As many more sessions as the cap, from browsers that keep no cookie, in one curl run.
+    std::vector<std::string> args = {"-s"};
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(child_->http_port()) + "/login.html";
+    for (int i = 0; i < VQXS_WWW2_OPEN_SESSIONS - 1; ++i)
+        args.push_back(url);
+    ASSERT_EQ(web_test::curl(home_->root(), args).exit_code, 0);
+    struct Case {
+        const char *jar;
+        int status; // of a page: 200 with its session, 302 to the login page without
+    };
+    const Case cases[] = {{"first.jar", 302}, {"second.jar", 200}};
+    for (const auto &c : cases)
+        EXPECT_EQ(get("/alarms.html", c.jar).status(), c.status) << c.jar;
+}
+
+// A page of another name that resolves to this server (a rebound name) reads nothing: only the
+// server's names and this machine's addresses reach it.
+TEST_F(WebEngineOpen, OnlyTheServersNamesAndAddressesReachIt) {
+    ASSERT_TRUE(child_->ok()) << child_->log();
+    const std::string port = std::to_string(child_->http_port());
+    char host[256] = "";
+    ASSERT_EQ(gethostname(host, sizeof host), 0);
+    struct Case {
+        std::string host;
+        int status;
+    };
+    const Case cases[] = {
+        {"evil.example:" + port, 421},
+        {"evil.example", 421},
+        {"127.0.0.1.evil.example:" + port, 421},
+        {"192.0.2.1:" + port, 421}, // an address of another machine
+        {"127.0.0.1:" + port + " x", 421},
+        {"127.0.0.1:" + port, 200},
+        {"127.0.0.2", 200},
+        {"localhost:" + port, 200},
+        {"LocalHost.:" + port, 200},
+        {"[::1]:" + port, 200},
+        {"panel.example:" + port, 200}, // a name of key "names"
+        {std::string(host) + ":" + port, 200},
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r =
+            web_test::curl(home_->root(), {"-H", "Host: " + c.host,
+                                           "http://127.0.0.1:" + port + "/json/current_data.json"});
+        EXPECT_EQ(r.status(), c.status) << c.host;
+        EXPECT_EQ(r.body.find("current_data"), c.status == 200 ? 2u : std::string::npos) << c.host;
+    }
+    // The page of the rebound name sets nothing either, though its Origin matches its Host.
+    web_test::curl_result r = web_test::curl(
+        home_->root(),
+        {"-H", "Host: evil.example:" + port, "-H", "Origin: http://evil.example:" + port,
+         "http://127.0.0.1:" + port + "/json/set_values.json?var1=Formula&value1=1"});
+    EXPECT_EQ(r.status(), 421);
+    EXPECT_EQ(r.body.find("set_values"), std::string::npos);
 }
 
 } // namespace

@@ -176,24 +176,35 @@ TEST(Www2Text, AnswersLeaveInWindows1250WithReferencesForTheRest) {
     EXPECT_EQ(out, std::string(100000, 'x') + "\xB3");
 }
 
-TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey) {
+TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKeyAndForItsBrowser) {
     uint8_t key[32] = {1, 2, 3};
     uint8_t other[32] = {9};
     const int64_t t0 = 1800000000;
+    const char *browser = "0123456789abcdef0123456789abcdef";
     char token[32];
-    vqxs_www2_token_make(key, t0, token, sizeof token);
+    vqxs_www2_token_make(key, t0, browser, token, sizeof token);
     ASSERT_LE(strlen(token), 31u);
+    ASSERT_NE(token[0], '\0');
     struct Case {
         const uint8_t *key;
+        const char *binding;
         int64_t now;
         bool ok;
     };
     const Case cases[] = {
-        {key, t0, true},      {key, t0 + 7200, true}, {key, t0 + 7201, false},
-        {key, t0 - 1, false}, {other, t0, false},
+        {key, browser, t0, true},
+        {key, browser, t0 + 7200, true},
+        {key, browser, t0 + 7201, false},
+        {key, browser, t0 - 1, false},
+        {other, browser, t0, false},
+        // Another browser's cookie, or none: a form fetched elsewhere is refused.
+        {key, "fedcba9876543210fedcba9876543210", t0, false},
+        {key, "", t0, false},
+        {key, nullptr, t0, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(vqxs_www2_token_check(c.key, token, c.now), c.ok) << c.now - t0;
+        EXPECT_EQ(vqxs_www2_token_check(c.key, token, c.binding, c.now), c.ok)
+            << c.now - t0 << " " << (c.binding != nullptr ? c.binding : "NULL");
     const char *bad[] = {"",
                          "-",
                          "1800000000",
@@ -202,10 +213,13 @@ TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey) {
                          "99999999999999999999999-0000000000000000",
                          "abc-0123456789abcdef"};
     for (const char *b : bad)
-        EXPECT_FALSE(vqxs_www2_token_check(key, b, t0)) << b;
+        EXPECT_FALSE(vqxs_www2_token_check(key, b, browser, t0)) << b;
     std::string forged = token;
     forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
-    EXPECT_FALSE(vqxs_www2_token_check(key, forged.c_str(), t0));
+    EXPECT_FALSE(vqxs_www2_token_check(key, forged.c_str(), browser, t0));
+    // No token is made without a binding.
+    vqxs_www2_token_make(key, t0, "", token, sizeof token);
+    EXPECT_STREQ(token, "");
 }
 
 } // namespace
