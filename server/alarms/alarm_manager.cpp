@@ -168,6 +168,7 @@ struct alarm_manager_run {
     vqxs::device_manager *devices = nullptr;
     vqxs_alarm_out_pool_t *pool = nullptr;
     std::unique_ptr<alarm_manager_thread> thread;
+    uint32_t opened = 0; // wall seconds of the last open
 
     // Queues (queue_mutex, taken alone).
     std::mutex queue_mutex;
@@ -464,6 +465,9 @@ void mgr_eval_general(mgr_round_t &rd, vqxs_alarm_action_t &a) {
 
 void mgr_eval_database(mgr_round_t &rd, vqxs_alarm_action_t &a) {
     if (rd.r->engine.table_count == nullptr || a.db_interval == 0) return;
+    // A table is judged over time the engine ran: right after an open it has had no chance to
+    // be written yet, and a fresh database would raise every such action at once.
+    if (int64_t(rd.now) - int64_t(rd.r->opened) < int64_t(a.db_interval) * 3600) return;
     uint32_t count = 0;
     int32_t to = static_cast<int32_t>(rd.now);
     int32_t from = to - static_cast<int32_t>(a.db_interval) * 3600;
@@ -837,6 +841,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
     if (!run) run = std::make_unique<alarm_manager_run>();
     if (cfg == nullptr || run->engine.active == nullptr)
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "alarm manager: no configuration");
+    run->opened = sys_time_now();
     std::unique_ptr<vqxs::watchdog::action_guard> guard;
     if (vqxs::watchdog *wd = vqxs_watchdog_engine())
         guard = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_OPEN);

@@ -325,10 +325,11 @@ int mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
         cfg_node_t *tree = hold.tree();
         if (cfg_get_int_at(tree, VQXS_MBS_SECTION, "enable", 0) == 0) return 0;
         int port = cfg_get_int_at(tree, VQXS_MBS_SECTION, "port", VQXS_MBS_DEFAULT_PORT);
-        if (port < 0 || port > 0xFFFF)
+        const char *address = cfg_get_value_at(tree, VQXS_MBS_SECTION, "address");
+        if (!vqxs_side_server_path("tcp", address, port, &s->path))
             return vqxs_error_set(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT,
-                                  "cannot open modbus/tcp server: invalid port %d", port);
-        s->path = sys::string_format("%s%s/%u", "inet:", "tcp/", unsigned(port));
+                                  "cannot open modbus/tcp server: invalid port %d or address <%s>",
+                                  port, address != nullptr ? address : "");
         int rc = vqxs_mbs_load_map(tree, &s->map);
         if (rc != 0) return rc;
     }

@@ -203,10 +203,11 @@ int rlog_start(vqxs::config *config) {
         cfg_node_t *tree = hold.tree();
         if (cfg_get_int_at(tree, VQXS_RLOG_SECTION, "enable", 1) == 0) return 0;
         int port = cfg_get_int_at(tree, VQXS_RLOG_SECTION, "port", VQXS_RLOG_DEFAULT_PORT);
-        if (port < 0 || port > 0xFFFF)
+        const char *address = cfg_get_value_at(tree, VQXS_RLOG_SECTION, "address");
+        if (!vqxs_side_server_path("udp", address, port, &s->path))
             return vqxs_error_set(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT,
-                                  "cannot open rlog server: invalid port %d", port);
-        s->path = sys::string_format("%s%s/%u", "inet:", "udp/", unsigned(port));
+                                  "cannot open rlog server: invalid port %d or address <%s>", port,
+                                  address != nullptr ? address : "");
         vqxs_rlog_allow_parse(cfg_get_value_at(tree, VQXS_RLOG_SECTION, "allow"), &s->allow);
         const char *dir = config->settings.dir_log;
         file_path = dir != nullptr && dir[0] != '\0' ? std::string(dir) + "/" VQXS_RLOG_FILE

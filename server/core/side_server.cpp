@@ -1,6 +1,7 @@
 #include "core/side_server.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "common/sys/error.h"
@@ -8,6 +9,24 @@
 vqxs_side_server_t::vqxs_side_server_t() {
     comm_device_init(&channel);
     sys_thread_init(&thread);
+}
+
+bool vqxs_side_server_path(const char *protocol, const char *address, int port,
+                           std::string *path) {
+    if (port < 0 || port > 0xFFFF) return false;
+    // An empty host ("inet:tcp//502") is every interface.
+    std::string p = "inet:";
+    p.append(protocol).append("/");
+    if (address != nullptr && address[0] != '\0') {
+        const size_t n = std::strlen(address);
+        if (n > 255 || std::strspn(address, "abcdefghijklmnopqrstuvwxyz"
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:-") != n)
+            return false;
+        p.append(address);
+    }
+    p.append("/").append(std::to_string(port));
+    *path = std::move(p);
+    return true;
 }
 
 int vqxs_side_server_create(vqxs_side_server_t *s, const char *path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "common/comm/comm.h"
 #include "common/sys/sync.h"
@@ -20,6 +21,14 @@ struct vqxs_side_server_t {
 
     vqxs_side_server_t();
 };
+
+// The listening path of a side server: "inet:<protocol>//<port>" (an empty host) on every
+// interface when address is null or empty, else "inet:<protocol>/<address>/<port>" (the optional "address" key of the
+// server's section: an IPv4 or IPv6 literal or a host name). false, with *path untouched, for
+// a port outside 0-65535 or an address with other characters than letters, digits, '.', ':'
+// and '-' (a '/' would make another path).
+bool vqxs_side_server_path(const char *protocol, const char *address, int port,
+                           std::string *path);
 
 // Creates the server channel of path: 0, or the channel's code (the caller reports it).
 int vqxs_side_server_create(vqxs_side_server_t *s, const char *path);

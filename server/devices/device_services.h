@@ -152,6 +152,12 @@ int vqxs_device_read_var_locked(const char *name, vqxs_device_var_reading_t *out
 // Positions that attach a variable to no group.
 #define VQXS_DEVICE_VAR_POSITION_NONE 0xfffeu
 #define VQXS_DEVICE_VAR_GROUP_DEFAULT "Pozostałe"
+// Group numbers of a variable (its "kind" below), each with the name the variables table gives
+// it: 0 and 1 "Pomiary", 2 "Dane wyliczone", 3 "Pozostałe", 4 "Wejścia binarne", 5 "Wyjścia";
+// any other number has no name (a device page shows its variables under "?").
+#define VQXS_VAR_GROUP_MEASUREMENTS 1
+#define VQXS_VAR_GROUP_COMPUTED 2
+#define VQXS_VAR_GROUP_OTHER 3
 
 // Path "<device>/<name>" unless the slot already holds a variable; then the group unless the
 // position is none, the group NULL or the default group.

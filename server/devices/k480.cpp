@@ -511,7 +511,7 @@ int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, i), good, cell,
                                      names.name[i], k480dev_quantity(channel.quantity).description,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     names.quantity[i], names.info[i]);
+                                     VQXS_VAR_GROUP_MEASUREMENTS, names.info[i]);
         if (rc != 0) return rc;
     }
     k480dev_derived_t derived[3];
@@ -525,7 +525,7 @@ int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
         int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, k480dev_channels + i),
                                      good, cell, d.name, d.description,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     d.quantity, d.info);
+                                     VQXS_VAR_GROUP_COMPUTED, d.info);
         if (rc != 0) return rc;
     }
     return 0;

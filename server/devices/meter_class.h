@@ -29,8 +29,8 @@ typedef struct meter_var_t {
     const char *name;        // "<device>/<name>"; the table "<db_name>/<name>"
     const char *description; // NULL: the name serves
     const char *info;        // the info string of variable and table
-    uint16_t kind;
-    int slot; // variable slot, or -1 for none
+    uint16_t kind; // the variable's group number (VQXS_VAR_GROUP_*)
+    int slot;      // variable slot, or -1 for none
     // The value out of the private record.
     int32_t (*value)(const void *record);
 } meter_var_t;

@@ -27,8 +27,8 @@ int32_t zt505dev_rh(const void *r) {
 }
 
 const meter_var_t zt505dev_vars[] = {
-    {"T", nullptr, logger_kind_of(1)->info, 6, 0, zt505dev_t},
-    {"RH", nullptr, logger_kind_of(3)->info, 5, 1, zt505dev_rh},
+    {"T", nullptr, logger_kind_of(1)->info, VQXS_VAR_GROUP_MEASUREMENTS, 0, zt505dev_t},
+    {"RH", nullptr, logger_kind_of(3)->info, VQXS_VAR_GROUP_MEASUREMENTS, 1, zt505dev_rh},
 };
 
 int zt505dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {

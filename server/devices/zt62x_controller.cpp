@@ -65,7 +65,7 @@ int publish_vars(vqxs_device_t *device, vqxs_vars_t *vars, bool valid, const cha
         value_cell(values[i], cell);
         int rc = vqxs_device_add_var(device, vars, slot, valid, cell, names[i], names[i],
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     uint16_t(parsed.quantity), infos[i]);
+                                     VQXS_VAR_GROUP_MEASUREMENTS, infos[i]);
         if (rc != 0) return rc;
     }
     return 0;

@@ -551,17 +551,17 @@ def modbus_request(sock, transaction, function, data):
 
 def walk_modbus(readme, block, port):
     """The README's Modbus paragraph: the float at 100, exception 1 for another function,
-    exception 2 for a register the section does not map, every address."""
+    exception 2 for a register the section does not map, loopback only."""
     for said in ("every other function answers exception 1",
                  "a read that covers a register the section does not map answers exception 2",
-                 "The slave listens on its port on every IPv4 address of the machine"):
+                 "The demo's slave listens on 127.0.0.1 only."):
         readme_says(readme, said)
     m = re.search(r"^(\d+):f (\S+)$", block, re.M)
     if not m or m.group(2) != "Formula":
         fail("README block 'modbus' no longer maps the float of Formula")
     address = int(m.group(1))
-    if not listens_on_every_address(port):
-        fail(f"the Modbus slave does not listen on port {port} of every IPv4 address")
+    if listens_on_every_address(port):
+        fail(f"the demo's Modbus slave listens on port {port} of every IPv4 address")
     with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
         s.settimeout(10)
         answer = modbus_request(s, 1, 4, struct.pack(">HH", address, 2))

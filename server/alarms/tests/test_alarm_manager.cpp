@@ -285,7 +285,7 @@ TEST_F(AlarmManagerRun, MissingVariableRaisesGeneralEventThirteen) {
 }
 
 // Device events: communication lost (-1) with its delay, excluded general kinds, and the
-// database check once a minute or at once after the stamp -1.
+// database check once a minute or at once after the stamp -1, from the open's first hour on.
 TEST_F(AlarmManagerRun, DeviceGeneralAndDatabaseActions) {
     start("/alarm/action/3\ntype device\ndev_id 7\ndev_alarm_id -1\ndelay 2\n"
           "/alarm/action/4\ntype general\ngeneral_exceptions 34:\n"
@@ -308,6 +308,18 @@ TEST_F(AlarmManagerRun, DeviceGeneralAndDatabaseActions) {
     EXPECT_EQ(d.device, 7u);
     EXPECT_EQ(d.event, -1);
     EXPECT_EQ(d.active, 1);
+
+    // In the manager's first hour a silent table raises nothing: it has had no time to be
+    // written (a fresh database would raise every such action at its first start).
+    engine_.table_records = 0;
+    vqxs_alarm_manager_lock(m_.get());
+    m_->db_check_stamp = VQXS_ALARM_DB_CHECK_NOW;
+    vqxs_alarm_manager_unlock(m_.get());
+    round(500);
+    EXPECT_EQ(states().size(), 2u);
+    engine_.table_records = 5;
+    round(3600 * 1000);
+    EXPECT_EQ(states().size(), 2u);
 
     // The table falls silent: nothing until the minute is over, or the stamp asks.
     engine_.table_records = 0;

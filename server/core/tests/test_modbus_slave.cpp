@@ -3,8 +3,11 @@
 // connection closes on), the configuration conversion, and the running slave read by
 // libmodbus's master over loopback.
 #include "core/modbus_slave.h"
+#include "core/side_server.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <cerrno>
 #include <cstring>
@@ -482,6 +485,64 @@ TEST_F(ModbusSlaveServer, OversizedHeaderClosesWithoutAnswer) {
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     EXPECT_EQ(recv(fd, &byte, 1, 0), 0); // closed, nothing sent
     close(fd);
+}
+
+TEST(SideServerPath, EveryInterfaceOrTheConfiguredAddress) {
+    struct {
+        const char *protocol, *address;
+        int port;
+        const char *path; // nullptr: refused
+    } const cases[] = {
+        {"tcp", nullptr, 502, "inet:tcp//502"},
+        {"tcp", "", 1502, "inet:tcp//1502"},
+        {"tcp", "127.0.0.1", 1502, "inet:tcp/127.0.0.1/1502"},
+        {"udp", "::1", 514, "inet:udp/::1/514"},
+        {"udp", "log-host.local", 514, "inet:udp/log-host.local/514"},
+        {"tcp", "127.0.0.1/80", 1502, nullptr}, // a '/' would make another path
+        {"tcp", "a b", 1502, nullptr},
+        {"tcp", nullptr, -1, nullptr},
+        {"tcp", nullptr, 65536, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string path = "unchanged";
+        const bool ok = vqxs_side_server_path(c.protocol, c.address, c.port, &path);
+        EXPECT_EQ(ok, c.path != nullptr) << (c.address != nullptr ? c.address : "null");
+        EXPECT_EQ(path, c.path != nullptr ? c.path : "unchanged");
+    }
+}
+
+// With "address" the slave listens there only: another loopback address of the same port is
+// refused, and an address that would make another path stops the start.
+TEST_F(ModbusSlaveServer, ListensOnTheConfiguredAddressOnly) {
+    {
+        cfg_node_t *tree = vqxs_config_lock(home_.cfg());
+        EXPECT_EQ(cfg_set_string_at(tree, VQXS_MBS_SECTION, "address", "127.0.0.1"), 0);
+        vqxs_config_unlock(home_.cfg());
+    }
+    const uint16_t port = start();
+    ASSERT_NE(port, 0);
+    auto connects = [port](const char *host) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, host, &to.sin_addr);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+        close(fd);
+        return ok;
+    };
+    EXPECT_TRUE(connects("127.0.0.1"));
+    EXPECT_FALSE(connects("127.0.0.2"));
+    vqxs_mbs_stop();
+
+    {
+        cfg_node_t *tree = vqxs_config_lock(home_.cfg());
+        EXPECT_EQ(cfg_set_string_at(tree, VQXS_MBS_SECTION, "address", "127.0.0.1/1"), 0);
+        vqxs_config_unlock(home_.cfg());
+    }
+    engine_test::log_capture log(SYS_LOG_ERROR);
+    EXPECT_EQ(vqxs_mbs_start(home_.cfg(), &vars_), VQXS_E_ACCESS_POINT);
+    EXPECT_NE(log.text().find("invalid port"), std::string::npos);
 }
 
 TEST_F(ModbusSlaveServer, DisabledStartsNothingAndBusyPortFails) {

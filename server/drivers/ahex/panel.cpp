@@ -9,6 +9,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/comm/usb_transport.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -150,18 +151,8 @@ int panel_info(panel_ctx_t *ctx, panel_ident_t *out) {
 } // namespace
 
 std::string zt645_usb_path(const char *configured) {
-    if (configured == nullptr || strncmp(configured, "usb:", 4) != 0) {
-        return configured != nullptr ? configured : "";
-    }
-    const char *number = configured + 4;
-    std::string serial = number;
-    const size_t n = strlen(number);
-    if (n > 0 && n <= 18 && strspn(number, "0123456789") == n) {
-        char buf[48];
-        snprintf(buf, sizeof buf, "%s%05llu", k_usb_serial_prefix, strtoull(number, nullptr, 10));
-        serial = buf;
-    }
-    return std::string("usb:ftd2xx/") + k_usb_description + "/" + serial + ":9600/8/N/1/N";
+    return usb_ftdi_instrument_path(configured, k_usb_serial_prefix, k_usb_description,
+                                    "9600/8/N/1/N");
 }
 
 bool zt645_usb_match_record(const char *manufacturer, const char *product, const char *serial) {

@@ -6,6 +6,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/comm/usb_transport.h"
 #include "common/comm/usb.h"
 #include "common/convert.h"
 #include "common/formula.h"
@@ -609,18 +610,8 @@ int32_t zt418_firmware_limit(uint8_t variant) {
 }
 
 std::string zt418_usb_path(const char *configured) {
-    if (configured == nullptr || strncmp(configured, "usb:", 4) != 0) {
-        return configured != nullptr ? configured : "";
-    }
-    const char *number = configured + 4;
-    const size_t n = strlen(number);
-    std::string serial = number;
-    if (n > 0 && n <= 18 && strspn(number, "0123456789") == n) {
-        char buf[48];
-        snprintf(buf, sizeof buf, "%s%05llu", k_zt418_serial_prefix, strtoull(number, nullptr, 10));
-        serial = buf;
-    }
-    return std::string("usb:ftd2xx/") + k_zt418_description + "/" + serial + ":9600/8/N/1/N";
+    return usb_ftdi_instrument_path(configured, k_zt418_serial_prefix, k_zt418_description,
+                                    "9600/8/N/1/N");
 }
 
 bool zt418_usb_match_record(const char *manufacturer, const char *product, const char *serial) {

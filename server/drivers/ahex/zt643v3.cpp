@@ -60,8 +60,9 @@ std::string zt643v3_path(const char *configured) {
         if (n > 0 && n <= 18 && strspn(number, "0123456789") == n) {
             serial = std::to_string(strtoull(number, nullptr, 10));
         }
-        return std::string("usb:ftd2xx/") + k_zt643v3_description + "/" + serial +
-               ":9600/8/N/1/N";
+        std::string path = "usb:ftd2xx/";
+        path.append(k_zt643v3_description).append("/").append(serial).append(":9600/8/N/1/N");
+        return path;
     }
     if (strncmp(configured, "inet:", 5) == 0) {
         const char *rest = configured + 5;

@@ -1,6 +1,8 @@
 #include "cpower/cpower50.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -110,24 +112,30 @@ int cpower50_reset(cpower50_ctx_t *c) {
 
 std::vector<uint8_t> cpower50_packet(const std::vector<uint8_t> &payload) {
     const size_t p = payload.size();
-    std::vector<uint8_t> out = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t((11 + p) & 0xFF), uint8_t((11 + p) >> 8),
-                                0x00, 0x00, 0x68, 0x32, 0xFF, 0x7B, 0x01, uint8_t(p & 0xFF), uint8_t(p >> 8),
-                                0x00, 0x00};
-    out.insert(out.end(), payload.begin(), payload.end());
+    const uint8_t head[] = {0xFF, 0xFF, 0xFF, 0xFF, uint8_t((11 + p) & 0xFF), uint8_t((11 + p) >> 8),
+                            0x00, 0x00, 0x68, 0x32, 0xFF, 0x7B, 0x01, uint8_t(p & 0xFF), uint8_t(p >> 8),
+                            0x00, 0x00};
+    // Sized once and filled in place: growing an initialised vector by insert() draws false
+    // -Warray-bounds findings from g++ 12.
+    const size_t end = sizeof head + p;
+    std::vector<uint8_t> out(end + 2);
+    std::copy(std::begin(head), std::end(head), out.begin());
+    std::copy(payload.begin(), payload.end(), out.begin() + sizeof head);
     uint16_t sum = 0;
-    for (size_t i = 8; i < out.size(); ++i) sum = uint16_t(sum + out[i]);
-    out.push_back(uint8_t(sum & 0xFF));
-    out.push_back(uint8_t(sum >> 8));
+    for (size_t i = 8; i < end; ++i) sum = uint16_t(sum + out[i]);
+    out[end] = uint8_t(sum & 0xFF);
+    out[end + 1] = uint8_t(sum >> 8);
     return out;
 }
 
 std::vector<uint8_t> cpower50_window_payload(uint8_t window, const std::string &text) {
     // The integer windows (1, 5) and the others (tenths 2, 6; texts 3, 7) differ in two codes.
     const bool integer = window == 1 || window == 5;
-    std::vector<uint8_t> p = {0x12, window, 0x00, uint8_t(integer ? 0x06 : 0x04),
-                              0x00, 0x01, 0x00, uint8_t(integer ? 0x06 : 0x05), 0xFF, 0xFF, 0xFF};
-    p.insert(p.end(), text.begin(), text.end());
-    p.push_back(0x00);
+    const uint8_t head[] = {0x12, window, 0x00, uint8_t(integer ? 0x06 : 0x04),
+                            0x00, 0x01, 0x00, uint8_t(integer ? 0x06 : 0x05), 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> p(sizeof head + text.size() + 1, 0x00);
+    std::copy(std::begin(head), std::end(head), p.begin());
+    std::copy(text.begin(), text.end(), p.begin() + sizeof head);
     return p;
 }
 

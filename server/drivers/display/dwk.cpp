@@ -27,8 +27,9 @@ constexpr uint64_t dwk_second_board_s = 31;
 constexpr uint32_t dwk_alarm_wait_ms = 1000;
 
 std::string dwk_fallback() {
-    return std::string(91, ' ') + "\\F03\\E01Dane nieaktualne - brak komunikacji z programem VQX!" +
-           std::string(3, ' ');
+    std::string text(91, ' ');
+    text.append("\\F03\\E01Dane nieaktualne - brak komunikacji z programem VQX!").append(3, ' ');
+    return text;
 }
 
 std::string dwk_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

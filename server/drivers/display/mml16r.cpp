@@ -65,7 +65,9 @@ int mml16r_clear(display_ctx_t *c) {
 }
 
 int mml16r_notice(display_ctx_t *c) {
-    const std::string frame = mml16r_frame(std::string(mml16r_line) + "Brak komunikacji z VQX");
+    std::string line = mml16r_line;
+    line.append("Brak komunikacji z VQX");
+    const std::string frame = mml16r_frame(line);
     return display_notice_sent(c, mml16r_exchange(c, frame, "ACK"));
 }
 

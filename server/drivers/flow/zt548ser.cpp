@@ -7,6 +7,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/comm/usb_transport.h"
 #include "common/comm/usb.h"
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -320,17 +321,7 @@ bool zt548ser_usb_match(const void *device) {
 } // namespace
 
 std::string zt548ser_usb_path(const char *configured) {
-    if (configured == nullptr) return "";
-    if (strncmp(configured, "usb:", 4) != 0) return configured;
-    const char *number = configured + 4;
-    std::string serial = number;
-    const size_t n = strlen(number);
-    if (n > 0 && n <= 18 && strspn(number, "0123456789") == n) {
-        char buf[48];
-        snprintf(buf, sizeof buf, "%s%05llu", k_usb_serial_prefix, strtoull(number, nullptr, 10));
-        serial = buf;
-    }
-    return std::string("usb:ftd2xx/") + k_usb_product + "/" + serial + ":9600/8/O/1/N";
+    return usb_ftdi_instrument_path(configured, k_usb_serial_prefix, k_usb_product, "9600/8/O/1/N");
 }
 
 bool zt548ser_usb_match_record(const char *manufacturer, const char *product, const char *serial) {

@@ -9,6 +9,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/comm/usb_transport.h"
 #include "common/comm/usb.h"
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -292,18 +293,8 @@ void zt827_flash1_bytes(const zt827_flash1_t *in, uint8_t out[15]) {
 }
 
 std::string zt827_usb_path(const char *configured) {
-    if (configured == nullptr || std::strncmp(configured, "usb:", 4) != 0)
-        return configured != nullptr ? configured : "";
-    const char *number = configured + 4;
-    const size_t n = std::strlen(number);
-    std::string serial = number;
-    if (n > 0 && n <= 18 && std::strspn(number, "0123456789") == n) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%s%05llu", k_zt827_serial_prefix,
-                      std::strtoull(number, nullptr, 10));
-        serial = buf;
-    }
-    return std::string("usb:ftd2xx/") + k_zt827_description + "/" + serial + ":19200/8/E/1/N";
+    return usb_ftdi_instrument_path(configured, k_zt827_serial_prefix, k_zt827_description,
+                                    "19200/8/E/1/N");
 }
 
 bool dev_zt827_usb_match(const void *usb_device) {

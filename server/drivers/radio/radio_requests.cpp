@@ -7,6 +7,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/comm/usb_transport.h"
 #include "common/sys/error.h"
 #include "db/buffered.h"
 #include "modbus/modbus.h"
@@ -18,8 +19,9 @@ constexpr int k_rq_bad_request = SYS_ERROR_INVALID_PARAMETER;
 
 int rq_open_path(comm_device_t *dev, const char *path, void *user) {
     const auto *line = static_cast<const radio_line_t *>(user);
-    const std::string target = radio_usb_path(path != nullptr ? path : dev->path,
-                                              line->serial_prefix, line->description, line->line);
+    const std::string target =
+        usb_ftdi_instrument_path(path != nullptr ? path : dev->path, line->serial_prefix,
+                                 line->description, line->line);
     return comm_device_open(dev, target.c_str(), 0);
 }
 

@@ -789,22 +789,6 @@ void radio_derived_values(int16_t t, uint16_t rh, int16_t *dew, int32_t *mix, in
     zt_derived(t, rh, dew, mix, enthalpy);
 }
 
-std::string radio_usb_path(const char *configured, const char *serial_prefix,
-                           const char *description, const char *line) {
-    if (configured == nullptr || std::strncmp(configured, "usb:", 4) != 0)
-        return configured != nullptr ? configured : "";
-    const char *number = configured + 4;
-    const size_t n = std::strlen(number);
-    std::string serial = number;
-    if (n > 0 && n <= 18 && std::strspn(number, "0123456789") == n) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%s%05llu", serial_prefix,
-                      std::strtoull(number, nullptr, 10));
-        serial = buf;
-    }
-    return std::string("usb:ftd2xx/") + description + "/" + serial + ":" + line;
-}
-
 bool dev_zt516_usb_match(const void *usb_device) {
     const auto *d = static_cast<const sys_usb_device_t *>(usb_device);
     if (d == nullptr) return false;

@@ -2,6 +2,7 @@
 #include "common/comm/usb_transport.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -144,6 +145,26 @@ int usb_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
 }
 
 } // namespace
+
+std::string usb_ftdi_instrument_path(const char *configured, const char *serial_prefix,
+                                     const char *description, const char *line) {
+    if (configured == nullptr) return "";
+    if (std::strncmp(configured, "usb:", 4) != 0) return configured;
+    const char *number = configured + 4;
+    const size_t n = std::strlen(number);
+    std::string serial = number;
+    if (n > 0 && n <= 18 && std::strspn(number, "0123456789") == n) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%s%05llu", serial_prefix,
+                      std::strtoull(number, nullptr, 10));
+        serial = buf;
+    }
+    // Appended to one string: chains of operator+ on temporaries draw false -Warray-bounds
+    // findings from g++ 12 once inlined.
+    std::string path = "usb:ftd2xx/";
+    path.append(description).append("/").append(serial).append(":").append(line);
+    return path;
+}
 
 int usb_parse_libusb_path(const char *text, usb_libusb_path_t *out) {
     if (!text || !out) return SYS_ERROR_INVALID_PARAMETER;

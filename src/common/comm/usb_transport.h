@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/comm/comm.h"
 #include "common/comm/ftdi.h"
@@ -40,5 +41,12 @@ typedef struct usb_libusb_path_t {
 
 // The part of a "usb:libusb" path after "libusb" and its optional "/"; 67 when malformed.
 int usb_parse_libusb_path(const char *text, usb_libusb_path_t *out);
+
+// The FTDI path of an instrument configured as "usb:NUMBER" (its serial number as printed on
+// it): "usb:ftd2xx/description/PREFIXnnnnn:line", the number written with at least five digits
+// after the model's serial prefix; "usb:TEXT" keeps TEXT as the serial, and any other path
+// (inet:, serial:, ...) is returned as it stands. A null path gives "".
+std::string usb_ftdi_instrument_path(const char *configured, const char *serial_prefix,
+                                     const char *description, const char *line);
 
 extern const comm_transport_t comm_transport_usb;

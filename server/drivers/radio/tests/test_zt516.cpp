@@ -11,6 +11,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
+#include "common/comm/usb_transport.h"
 #include "common/list.h"
 #include "common/sys/time.h"
 #include "db/buffered.h"
@@ -153,7 +154,7 @@ TEST(ZT516Path, UsbPathsAndMatch) {
         {"serial:/dev/ttyS0", "serial:/dev/ttyS0"},
     };
     for (const auto &p : paths)
-        EXPECT_EQ(radio_usb_path(p.path, "DO-519-", "TOVRAN DO-519", "19200/8/E/1/N"), p.expected)
+        EXPECT_EQ(usb_ftdi_instrument_path(p.path, "DO-519-", "TOVRAN DO-519", "19200/8/E/1/N"), p.expected)
             << p.path;
     const struct {
         const char *manufacturer, *product, *serial;

@@ -11,6 +11,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
+#include "common/comm/usb_transport.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
 #include "fake_channel_test.h"
@@ -144,7 +145,7 @@ TEST(ZT529ReadAll, RamLogIsOldestFirstOneIntervalApart) {
 }
 
 TEST(ZT529Path, UsbPathAndMatch) {
-    EXPECT_EQ(radio_usb_path("usb:7", "ZT-531-", "TOVRAN ZT-531", "115200/8/E/1/N"),
+    EXPECT_EQ(usb_ftdi_instrument_path("usb:7", "ZT-531-", "TOVRAN ZT-531", "115200/8/E/1/N"),
               "usb:ftd2xx/TOVRAN ZT-531/ZT-531-00007:115200/8/E/1/N");
     const struct {
         const char *manufacturer, *product, *serial;
