@@ -387,7 +387,7 @@ void bacdev_log(vqxs_device_t *device, bacdev_state *st, uint32_t started) {
     std::tm tm{};
     localtime_r(&t, &tm);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-    vqxs_log(6, "BACNET (%s): logging data at %s", device->name, when);
+    vqxs_log(SYS_LOG_DEBUG, "BACNET (%s): logging data at %s", device->name, when);
     {
         bacdev_lock lock(device);
         for (size_t i = 0; i < st->objects.size(); ++i)

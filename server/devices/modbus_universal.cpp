@@ -628,7 +628,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
         std::tm tm{};
         localtime_r(&t, &tm);
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-        vqxs_log(6, "MODBUS UNIVERSAL (%s): logging data at %s", device->name, when);
+        vqxs_log(SYS_LOG_DEBUG, "MODBUS UNIVERSAL (%s): logging data at %s", device->name, when);
         mbudev_log_job job;
         job.time = uint32_t(due);
         {

@@ -279,6 +279,9 @@ TEST_F(Program, ConsoleRunsInTheProgramsFolderUntilInterrupted) {
     EXPECT_TRUE(up) << slurp(log) << slurp(console_out);
     EXPECT_NE(slurp(console_out).find("vqxdnt: log " + log.string() + " "), std::string::npos)
         << slurp(console_out);
+    // The console's web folders are made with it in a folder that has none.
+    EXPECT_TRUE(fs::is_directory(folder / "www"));
+    EXPECT_TRUE(fs::is_directory(folder / "images"));
 
     // A second console in the same folder names the first and leaves it and its log alone.
     std::string log_before = slurp(log);

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         zt622_sensor_t s{};
         int16_t cache[5];
         zt622_sensor_decode(b.data(), &s, cache);
-        FUZZ_CHECK(s.kind == uint32_t(uint8_t(cache[0])) && s.value == cache[1]);
+        FUZZ_CHECK(s.kind == uint32_t(uint8_t(cache[0])) && s.value == zt62x_sensor_reading(cache).value1);
         // The entry as a "K480-" channel hands it out: a frame that ends with its CR.
         k480_data_t r{};
         if (zt622_sensor_to_k480(cache, &r)) {

@@ -116,7 +116,7 @@ int zt426_slot_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const
 }
 int zt426_slot_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) { return 0; }
 
-TEST_F(Zt426Class, EachVariableIsMadeWithItsInfosQuantityThenKeptInItsSlot) {
+TEST_F(Zt426Class, EachVariableIsMadeWithItsInfoAsAMeasurementThenKeptInItsSlot) {
     static const vqxs_device_var_ops_t ops = {zt426_slot_set, nullptr, zt426_slot_group, nullptr};
     vqxs_device_set_var_ops(&ops);
     g_zt426_slot_stores.clear();
@@ -136,7 +136,8 @@ TEST_F(Zt426Class, EachVariableIsMadeWithItsInfosQuantityThenKeptInItsSlot) {
         vqxdb_info_t parsed{};
         ASSERT_EQ(vqxdb_info_parse(&parsed, s.info.c_str()), 0);
         EXPECT_NE(parsed.quantity, 0);
-        EXPECT_EQ(s.kind, uint16_t(parsed.quantity)); // the kind the variable is made with
+        // The variable's group is that of measurements (named "Pomiary"), whatever it measures.
+        EXPECT_EQ(s.kind, VQXS_VAR_GROUP_MEASUREMENTS);
     }
 }
 
