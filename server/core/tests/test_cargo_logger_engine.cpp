@@ -201,9 +201,18 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
     output = run_terminals({"--logger", "31"});
     EXPECT_NE(output.find("close 31"), std::string::npos) << output;
     EXPECT_EQ(output.find("rx 31 129"), std::string::npos) << output; // no metadata asked
+    // A terminal new to the device comes first in its list: its inputs get variables of their
+    // own, and the others' keep their values.
+    output = run_terminals({"--logger", "30"});
+    EXPECT_NE(output.find("close 30"), std::string::npos) << output;
+    int32_t t30 = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Cargo/30/T", &t30); }));
+    ASSERT_TRUE(engine_test::var_value(*srv_, "Cargo/31/T", &kept));
+    EXPECT_EQ(kept, t31);
     stop();
     EXPECT_EQ(rows_of(2, "Lab/Cargo/31/T"), 5);
-    EXPECT_EQ(rows_of(23, "Lab/Cargo"), 2);
+    EXPECT_EQ(rows_of(2, "Lab/Cargo/30/T"), 5);
+    EXPECT_EQ(rows_of(23, "Lab/Cargo"), 3);
 }
 
 } // namespace
