@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/status.h"
 #include "core/vars.h"
@@ -39,12 +40,20 @@ int device_var_ops_store(vqxs_vars_t *vars, void *var, const char *info, const v
                         VQXS_VAR_KIND_DEVICE);
 }
 
+bool device_var_ops_holds(const void *var, const char *device, const char *name) {
+    const std::string &held = static_cast<const vqxs_var_t *>(var)->name;
+    const size_t d = std::strlen(device);
+    return held.size() > d && held.compare(0, d, device) == 0 && held[d] == '/' &&
+           held.compare(d + 1, std::string::npos, name) == 0;
+}
+
 const vqxs_device_var_ops_t g_device_var_ops = {
     device_var_ops_set,
     device_var_ops_set_value,
     device_var_ops_set_group,
     device_var_ops_modify,
     device_var_ops_store,
+    device_var_ops_holds,
 };
 
 } // namespace

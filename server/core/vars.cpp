@@ -435,6 +435,8 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
                  const char *description, uint16_t group_type, const char *info,
                  const void *value, bool valid, uint8_t kind) {
     vqxs_var_t *v = var != nullptr ? *var : nullptr;
+    // A given variable of another name is not this name's (a device's shifted slot).
+    if (v != nullptr && name != nullptr && v->name != name) v = nullptr;
     if (v == nullptr) v = vqxs_var_find(t, name);
     if (v == nullptr) {
         int rc = vars_create(t, &v, owner, name, description, group_type, info, kind);

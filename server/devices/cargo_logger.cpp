@@ -101,6 +101,7 @@ struct cargodev_state {
     std::string db_name;                    // "<site>/<device>" (device lock)
     std::string networks;
     cargo_logger_open_param_t param{};
+    bool inputs_changed = false; // inputs or raised alarms not yet in their cache file
 };
 
 struct cargodev_private_t {
@@ -148,6 +149,84 @@ int cargodev_cache_load(vqxs_device_t *device, std::vector<cargo_logger_data_t> 
         cargo_logger_data_t d;
         std::memcpy(static_cast<void *>(&d), b.data(), sizeof d);
         out->push_back(d);
+    }
+    return rc;
+}
+
+// The terminals' newest reports and the alarms raised from them, kept in a cache file of their
+// own so that a restart shows the variables at once and neither raises an alarm again nor
+// loses the end of one: per terminal a fixed record behind the file's version.
+constexpr uint16_t cargodev_inputs_version = 1;
+constexpr size_t cargodev_series_max = 12;
+#pragma pack(push, 1)
+struct cargodev_saved_reading {
+    uint8_t valid;
+    uint8_t kind;
+    int16_t value;
+    char series[cargodev_series_max]; // zero-terminated
+};
+struct cargodev_saved_inputs {
+    uint32_t serial;
+    uint32_t log_id;
+    uint32_t alarms;
+    uint32_t raised;
+    cargodev_saved_reading readings[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(cargodev_saved_inputs) == 48, "saved inputs record");
+
+std::string cargodev_inputs_name(const vqxs_device_t *device) {
+    return "cargo_logger_inputs_" + std::to_string(device->id) + ".dat";
+}
+
+int cargodev_inputs_save(vqxs_device_t *device, const cargodev_state *st) {
+    std::map<uint32_t, cargodev_saved_inputs> saved;
+    for (const auto &[serial, in] : st->inputs) {
+        cargodev_saved_inputs &r = saved[serial];
+        r = cargodev_saved_inputs{};
+        r.serial = serial;
+        r.log_id = in.log_id;
+        r.alarms = in.alarms;
+        for (size_t i = 0; i < in.readings.size(); ++i) {
+            r.readings[i].valid = in.readings[i].valid ? 1 : 0;
+            r.readings[i].kind = in.readings[i].kind;
+            r.readings[i].value = in.readings[i].value;
+            std::snprintf(r.readings[i].series, sizeof r.readings[i].series, "%s",
+                          in.readings[i].series.c_str());
+        }
+    }
+    for (const auto &[serial, bits] : st->raised) {
+        if (bits == 0 && saved.count(serial) == 0) continue;
+        cargodev_saved_inputs &r = saved[serial];
+        r.serial = serial;
+        r.raised = bits;
+    }
+    std::vector<std::pair<const void *, size_t>> blocks;
+    for (const auto &[serial, r] : saved) blocks.emplace_back(&r, sizeof r);
+    return receiver_cache_save(device, "CARGO-LOGGER", cargodev_inputs_name(device),
+                               cargodev_inputs_version, blocks);
+}
+
+int cargodev_inputs_load(vqxs_device_t *device, cargodev_state *st) {
+    std::vector<std::vector<uint8_t>> blocks;
+    int rc = receiver_cache_load(device, cargodev_inputs_name(device), cargodev_inputs_version,
+                                 sizeof(cargodev_saved_inputs), &blocks);
+    for (const std::vector<uint8_t> &b : blocks) {
+        cargodev_saved_inputs r;
+        std::memcpy(&r, b.data(), sizeof r);
+        if (r.serial == 0) continue;
+        st->raised[r.serial] = r.raised;
+        if (r.log_id == 0 && r.readings[0].kind == 0 && r.readings[1].kind == 0) continue;
+        cargodev_inputs &in = st->inputs[r.serial];
+        in.log_id = r.log_id;
+        in.alarms = r.alarms;
+        for (size_t i = 0; i < in.readings.size(); ++i) {
+            in.readings[i].valid = r.readings[i].valid != 0;
+            in.readings[i].kind = r.readings[i].kind;
+            in.readings[i].value = r.readings[i].value;
+            in.readings[i].series.assign(r.readings[i].series,
+                                         strnlen(r.readings[i].series, cargodev_series_max));
+        }
     }
     return rc;
 }
@@ -295,6 +374,7 @@ int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_r
             kept.log_id = log.id;
             kept.readings = now;
             kept.alarms = cargo_logger_device_alarms(now, log);
+            st->inputs_changed = true;
         }
     }
     // Where each download stood goes into its terminal's model block. The position came with
@@ -391,6 +471,12 @@ int cargodev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
             st->saved_changes = st->list.changes;
         }
     }
+    // Their newest reports and raised alarms, as the last run left them.
+    rc = cargodev_inputs_load(device, st);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING,
+                 "CARGO-LOGGER (%s): inputs cache file not read (%08x), inputs start afresh",
+                 device->name, unsigned(rc));
     return 0;
 }
 
@@ -465,7 +551,13 @@ int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
             if ((before & bit) != (bits & bit))
                 vqxs_device_raise_event(device, id, int32_t(d.serial), (bits & bit) != 0 ? 1 : 0);
         }
+        if (before != bits) st->inputs_changed = true;
         st->raised[d.serial] = bits;
+    }
+    if (st->inputs_changed) {
+        const int saved = cargodev_inputs_save(device, st);
+        if (saved == 0) st->inputs_changed = false;
+        if (result == 0) result = saved;
     }
     return result != 0 ? result : status_rc;
 }

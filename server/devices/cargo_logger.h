@@ -10,7 +10,10 @@
 // their downloads stood, are saved into the class's cache data file
 // "cargo_logger_<device id>.dat" (through a temporary file), and only then are the logs
 // acknowledged (request 4). At configuration the saved terminals go back to the driver
-// (request 5), so that a restart neither forgets a terminal nor downloads a log again.
+// (request 5), so that a restart neither forgets a terminal nor downloads a log again. The
+// terminals' newest reports (their variables) and the alarms raised from them are kept in
+// "cargo_logger_inputs_<device id>.dat" whenever they change, so that after a restart the
+// variables show before the terminals report again and no alarm is raised a second time.
 //
 // The terminals ask the server for their shipment's comments and settings (the driver's
 // callbacks, request 8): comments come from the terminal's comment table above, settings from

@@ -422,7 +422,12 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
     const bool grouped = position != VQXS_DEVICE_VAR_POSITION_NONE && group != nullptr &&
                          ops->set_group != nullptr &&
                          std::strcmp(group, VQXS_DEVICE_VAR_GROUP_DEFAULT) != 0;
-    // The update of every poll: the slot holds the variable, which needs no path.
+    // The update of every poll: the slot holds the variable, which needs no path, as long as it
+    // is still the variable of this name. A slot that a shifted list gave another name lets its
+    // variable go and takes the one of the new name below.
+    if (slot != nullptr && *slot != nullptr && ops->holds != nullptr &&
+        !ops->holds(*slot, device->name, name))
+        *slot = nullptr;
     if (slot != nullptr && *slot != nullptr && ops->store != nullptr && !grouped)
         return ops->store(vars, *slot, info, value, valid);
     // "<device>/<name>", made on the stack when it fits.

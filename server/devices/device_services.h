@@ -123,6 +123,11 @@ typedef struct vqxs_device_var_ops_t {
     // (set is used).
     int (*store)(vqxs_vars_t *vars, void *var, const char *info, const void *value,
                  bool valid) = nullptr;
+    // Whether the variable a slot holds is the device's variable of that name
+    // ("<device>/<name>"): a class whose list of variables shifts between polls hands a slot
+    // another name, which then takes the variable of its own name. May be NULL (the slot is
+    // taken as it is).
+    bool (*holds)(const void *var, const char *device, const char *name) = nullptr;
 } vqxs_device_var_ops_t;
 // NULL removes them. Set while no device runs.
 void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops);

@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/status.h"
 #include "common/cfg.h"
+#include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
@@ -350,6 +351,35 @@ int display_message(vqxs_device_t *device, const display_message_t *in) {
 
 // ---- commands ----
 
+// Every value of a configuration section, in the section's order; false when memory runs out.
+bool display_section_values(const cfg_node_t *tree, const char *section,
+                            std::vector<std::pair<std::string, std::string>> *out) {
+    try {
+        cfg_iter_t it;
+        if (!cfg_values_begin(tree, section, &it)) return true;
+        while (const char *value = cfg_iter_next(&it)) {
+            const char *key = cfg_iter_key(&it);
+            if (key != nullptr) out->emplace_back(key, value);
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// The section made to hold exactly the values taken before (what came since is deleted).
+void display_section_restore(cfg_node_t *tree, const char *section,
+                             const std::vector<std::pair<std::string, std::string>> &before) {
+    std::vector<std::pair<std::string, std::string>> now;
+    if (display_section_values(tree, section, &now))
+        for (const auto &[key, value] : now)
+            cfg_delete_value_at(tree, section, key.c_str());
+    for (const auto &[key, value] : before)
+        if (cfg_set_string_at(tree, section, key.c_str(), value.c_str()) != 0)
+            vqxs_log(SYS_LOG_ERROR, "display section %s: cannot put back <%s>", section,
+                     key.c_str());
+}
+
 int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *in = static_cast<const display_list_t *>(request->param1);
     const display_row_t &row = *in->row;
@@ -378,16 +408,16 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s (%s): no configuration",
                               row.keyword, device->name);
     cfg_node_t *tree = vqxs_config_lock(device->config);
-    std::vector<std::string> old;
-    cfg_iter_t it;
-    if (cfg_values_begin(tree, device->section, &it)) {
-        while (cfg_iter_next(&it) != nullptr) {
-            const char *key = cfg_iter_key(&it);
-            if (key != nullptr && std::strncmp(key, "var", 3) == 0) old.push_back(key);
-        }
+    // The section as it stands, to be put back whole when the new list cannot be written to the
+    // end: a list half written would be shown and saved as the device's list.
+    std::vector<std::pair<std::string, std::string>> before;
+    if (!display_section_values(tree, device->section, &before)) {
+        vqxs_config_unlock(device->config);
+        return vqxs_error_no_memory();
     }
-    for (const std::string &key : old)
-        cfg_delete_value_at(tree, device->section, key.c_str());
+    for (const auto &[key, value] : before)
+        if (std::strncmp(key.c_str(), "var", 3) == 0)
+            cfg_delete_value_at(tree, device->section, key.c_str());
     int rc = 0;
     if (zt145) rc = cfg_set_int_at(tree, device->section, ZT145_PERIOD_KEY, in->period);
     if (zt145 && rc == 0)
@@ -400,7 +430,11 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
             rc = cfg_set_int_at(tree, device->section, (row.option_keys[i] + number).c_str(),
                                 int(e.options[i]));
     }
-    int reload = display_reload(row, device, tree, device->section);
+    int reload = rc == 0 ? display_reload(row, device, tree, device->section) : 0;
+    if (rc != 0 || reload != 0) {
+        display_section_restore(tree, device->section, before);
+        (void)display_reload(row, device, tree, device->section);
+    }
     vqxs_config_unlock(device->config);
     if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,

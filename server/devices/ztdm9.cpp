@@ -801,7 +801,7 @@ int ztdm9dev_relay_order(vqxs_device_t *device, vqxs_device_request_t *request) 
     read.priority = request->priority;
     if (ztdm9dev_get_setup(device, *config, &read) == 0) {
         order->rules_read = 1;
-        order->own_rules = ztdm9_device_rules_drive(config->bytes, model->inputs, bit) ? 1 : 0;
+        order->own_rules = ztdm9_device_rules_drive(config->bytes, bit) ? 1 : 0;
     } else {
         order->rules_missed = 1;
     }
@@ -899,18 +899,13 @@ int ztdm9_device_output_bit(const char *keyword, uint32_t ports) {
     return relay < 6 ? 2 + relay : 10 + (relay - 6);
 }
 
-bool ztdm9_device_rules_drive(const uint8_t *config, uint32_t inputs, int bit) {
+bool ztdm9_device_rules_drive(const uint8_t *config, int bit) {
     if (config == nullptr || bit < 0 || bit > 15) return false;
-    // Block 4: per input 16 bytes of scaling and 9 of name, a byte, a 16-bit value, per input a
-    // mode byte and a 16-bit period, two 16-bit values, the alarm flags (bit 0: alarming on),
-    // then the 32 alarms of 16 bytes {control (bit 7 active), input, variable, actions,
-    // outputs (16-bit), ...}.
-    const uint32_t flags_at = ZTDM9_CONFIG_BLOCK4 + 28 * inputs + 7;
     uint32_t flags = 0;
-    std::memcpy(&flags, config + flags_at, sizeof flags);
+    std::memcpy(&flags, config + ZTDM9_SETUP_ALARM_FLAGS, sizeof flags);
     if ((flags & 1u) == 0) return false;
-    for (uint32_t i = 0; i < 32; ++i) {
-        const uint8_t *alarm = config + flags_at + 4 + 16 * i;
+    for (uint32_t i = 0; i < ZTDM9_SETUP_ALARM_COUNT; ++i) {
+        const uint8_t *alarm = config + ZTDM9_SETUP_ALARMS + ZTDM9_SETUP_ALARM_SIZE * i;
         uint16_t outputs = 0;
         std::memcpy(&outputs, alarm + 4, sizeof outputs);
         if ((alarm[0] & 0x80) != 0 && (outputs & (1u << bit)) != 0) return true;

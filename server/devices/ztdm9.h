@@ -43,6 +43,6 @@ int ztdm9_device_sms_check(const vqxs_ztdm9_sms_t &sms);
 int ztdm9_device_output_bit(const char *keyword, uint32_t ports);
 
 // Whether the module's own alarms drive output bit `bit`, read from the whole configuration
-// (request 10's image, block 4 at its place): alarming on and an active alarm whose outputs hold
-// the bit. Pure.
-bool ztdm9_device_rules_drive(const uint8_t *config, uint32_t inputs, int bit);
+// (request 10's settings record: the alarm flags and the 32 alarms at their fixed places):
+// alarming on and an active alarm whose outputs hold the bit. Pure.
+bool ztdm9_device_rules_drive(const uint8_t *config, int bit);

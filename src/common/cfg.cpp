@@ -19,6 +19,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/fault.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 
@@ -193,7 +194,7 @@ int value_store(cfg_node_t *node, const char *key, const char *text) {
     size_t key_length = strlen(key);
     size_t text_length = strlen(text);
     auto *entry =
-        static_cast<cfg_value_t *>(malloc(sizeof(cfg_value_t) + key_length + text_length + 2));
+        static_cast<cfg_value_t *>(sys_fault_malloc(sizeof(cfg_value_t) + key_length + text_length + 2));
     if (!entry) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     char *stored_key = reinterpret_cast<char *>(entry + 1);
     memcpy(stored_key, key, key_length + 1);

@@ -28,6 +28,7 @@
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "logger_engine.h"
 #include "peers.h"
 #include "records/receiver_record.h"
@@ -170,6 +171,10 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
         return u.size() == 2 && u[1][VQXC_CARGO_U_HIDDEN] == 1 && u[0][VQXC_CARGO_U_HIDDEN] == 0;
     }));
 
+    // Terminal 31's temperature variable holds its newest stored report.
+    int32_t t31 = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Cargo/31/T", &t31); }));
+
     stop();
     // One shipment per terminal, ten keys each, five reports per input.
     EXPECT_EQ(rows_of(23, "Lab/Cargo"), 2);
@@ -189,12 +194,25 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
     // terminal whose logs did not change since its last download is not read again.
     start();
     ASSERT_TRUE(vqx_test::wait_until([&] { return site_units().size() == 2; }));
+    // Its variable is back with that report before the terminal reports again.
+    int32_t kept = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Cargo/31/T", &kept); }));
+    EXPECT_EQ(kept, t31);
     output = run_terminals({"--logger", "31"});
     EXPECT_NE(output.find("close 31"), std::string::npos) << output;
     EXPECT_EQ(output.find("rx 31 129"), std::string::npos) << output; // no metadata asked
+    // A terminal new to the device comes first in its list: its inputs get variables of their
+    // own, and the others' keep their values.
+    output = run_terminals({"--logger", "30"});
+    EXPECT_NE(output.find("close 30"), std::string::npos) << output;
+    int32_t t30 = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_value(*srv_, "Cargo/30/T", &t30); }));
+    ASSERT_TRUE(engine_test::var_value(*srv_, "Cargo/31/T", &kept));
+    EXPECT_EQ(kept, t31);
     stop();
     EXPECT_EQ(rows_of(2, "Lab/Cargo/31/T"), 5);
-    EXPECT_EQ(rows_of(23, "Lab/Cargo"), 2);
+    EXPECT_EQ(rows_of(2, "Lab/Cargo/30/T"), 5);
+    EXPECT_EQ(rows_of(23, "Lab/Cargo"), 3);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,57 @@ TEST_F(VarsTable, ADeviceStoresIntoTheVariableItsSlotHolds) {
               0);
     EXPECT_EQ(vqxs_vars_count(&t_), 1u);
     EXPECT_FALSE(vqxs_var_find(&t_, "dev/t1")->valid);
+    vqxs_device_set_var_ops(nullptr);
+}
+
+// A device whose list of variables shifts between polls (a unit added before the others, one
+// gone, an input of another kind) keeps handing its slots out in list order: each value still
+// lands in the variable of its own name, with and without a display group, and the variable a
+// slot let go keeps its own last value.
+TEST_F(VarsTable, ASlotGivenAnotherNameStoresIntoThatNamesVariable) {
+    vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
+    vqxs::device dev(vars_test_class, 4, nullptr, nullptr, nullptr, "dev", "TEST");
+    const char *info = "x3.1|C|888.8|6|4|f830|157c|7fff|7fff|7";
+    struct store {
+        const char *name;
+        uint32_t raw;
+    };
+    const struct {
+        const char *what;
+        std::vector<store> list; // in slot order
+    } polls[] = {
+        {"first", {{"31/T", 215}, {"31/RH", 650}}},
+        {"a unit before the others", {{"20/T", 101}, {"31/T", 216}, {"31/RH", 651}}},
+        {"the first unit gone", {{"31/T", 217}, {"31/RH", 652}}},
+        {"an input of another kind", {{"31/T", 218}, {"31/P", 9990}}},
+    };
+    const struct {
+        const char *group;
+        uint16_t position;
+    } places[] = {{VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE}, {"Pomiary", 1}};
+    for (const auto &[group, position] : places) {
+        std::vector<void *> slots(4, nullptr);
+        std::map<std::string, uint32_t> expected;
+        for (const auto &poll : polls) {
+            for (size_t i = 0; i < poll.list.size(); ++i) {
+                auto cell = vars_cell(poll.list[i].raw);
+                ASSERT_EQ(vqxs_device_add_var(&dev, &t_, &slots[i], true, cell.data(),
+                                              poll.list[i].name, poll.list[i].name, group,
+                                              position, 0, info),
+                          0);
+                expected[std::string("dev/") + poll.list[i].name] = poll.list[i].raw;
+            }
+            for (const auto &[name, raw] : expected) {
+                const vqxs_var_t *v = vqxs_var_find(&t_, name.c_str());
+                ASSERT_NE(v, nullptr) << poll.what << ": " << name;
+                EXPECT_EQ(vqxs_var_get_double(v), double(raw) / 10) << poll.what << ": " << name;
+            }
+            for (size_t i = 0; i < poll.list.size(); ++i)
+                EXPECT_EQ(slots[i], vqxs_var_find(&t_, (std::string("dev/") +
+                                                        poll.list[i].name).c_str()))
+                    << poll.what << ": slot " << i;
+        }
+    }
     vqxs_device_set_var_ops(nullptr);
 }
 

@@ -185,7 +185,7 @@ TEST_P(Ztdm9Engine, FunctionsReachTheModuleWithTheirRightsAndChecks) {
     ASSERT_EQ(0u, call(client_.get(), 10, {}, &reply));
     ASSERT_EQ(4u + 4428u, reply.size());
     bytes setup(reply.begin() + 4, reply.end());
-    std::memcpy(setup.data() + 112 + 13, "Nowa", 4); // block 3's device name
+    std::memcpy(setup.data() + 127, "Nowa", 4); // the device name
     auto writer = engine_test::logged_in(ports_[0], "olek");
     EXPECT_NE(0u, call(writer.get(), 11, setup)); // operating right only
     bytes short_setup(setup.begin(), setup.end() - 1);

@@ -439,4 +439,66 @@ TEST_F(CargoLoggerDevice, InputsAreVariablesWithTheNewestStoredReports) {
     EXPECT_EQ(g_cargo_events, ended);
 }
 
+// A restart keeps what the stored reports gave: the first poll after it, before the terminal
+// brings anything new, shows the inputs' variables with their newest reports and raises no
+// alarm again; a newer report then ends the kept alarm.
+TEST_F(CargoLoggerDevice, InputsAndAlarmsOutliveARestart) {
+    const int32_t start = 1797588000 - 3000;
+    cargo_logger_log_t log;
+    log.id = 1;
+    log.serial = 31;
+    log.kinds[0] = 1, log.kinds[1] = 2;
+    log.alarm_lo[0] = -100, log.alarm_hi[0] = 300;
+    log.alarm_lo[1] = 700, log.alarm_hi[1] = 900;
+    log.start = start;
+    log.last_change = start + 120;
+    log.entries.push_back({start + 60, 1, 0, 216, 0, ""});
+    log.entries.push_back({start + 60, 2, 1, 650, 0, ""});
+    cargo_logger_taken_t taken;
+    taken.serial = 31;
+    taken.logs = {log};
+    cargo_logger_data_t terminal{};
+    terminal.serial = 31;
+    terminal.data_valid = 1;
+    terminal.last_service = 5;
+    g_cargo.listed = {terminal};
+    g_cargo.to_take = {taken};
+    make();
+    ASSERT_EQ(poll(), 0);
+    const std::vector<std::array<int32_t, 3>> raised = {{3, 31, 1}};
+    ASSERT_EQ(g_cargo_events, raised);
+
+    drop();
+    g_cargo_vars.clear();
+    g_cargo_events.clear();
+    g_cargo = {};
+    g_cargo.listed = {terminal};
+    make();
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    const struct {
+        const char *var;
+        int32_t value;
+    } kept[] = {{"Cargo/31/T", 216}, {"Cargo/31/RH", 650}};
+    for (const auto &k : kept) {
+        ASSERT_EQ(g_cargo_vars.count(k.var), 1u) << k.var;
+        EXPECT_EQ(g_cargo_vars[k.var].value, k.value) << k.var;
+        EXPECT_TRUE(g_cargo_vars[k.var].valid) << k.var;
+    }
+    EXPECT_TRUE(g_cargo_events.empty()) << "the alarm raised before the restart stays raised";
+
+    log.entries = {{start + 180, 2, 1, 720, 0, ""}};
+    log.last_change = start + 180;
+    g_cargo.to_take = {taken};
+    g_cargo.to_take[0].logs = {log};
+    terminal.last_service = 6;
+    g_cargo.listed = {terminal};
+    ASSERT_EQ(poll(), 0);
+    const std::vector<std::array<int32_t, 3>> ended = {{3, 31, 0}};
+    EXPECT_EQ(g_cargo_events, ended);
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/T"].value, 216);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/RH"].value, 720);
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
+#include "common/sys/fault.h"
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "devices/device_status.h"
@@ -546,6 +547,78 @@ TEST_F(DisplayDevice, ListCommandChecksEverythingBeforeTouchingTheConfiguration)
     // The new list shows at once.
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(take().back(), "V:Hala/RH|%|48|5");
+}
+
+// A new list whose writing fails part way (each of its configuration stores in turn) leaves the
+// section, the list the board shows and the list read back as they were; once no store fails
+// the new list is there whole.
+TEST_F(DisplayDevice, ListWriteFailingPartWayPutsTheOldListBack) {
+    make();
+    auto section = [&] {
+        std::map<std::string, std::string> values;
+        vqxs::config_hold hold(home_.cfg());
+        cfg_iter_t it;
+        if (cfg_values_begin(hold.tree(), "device/1", &it))
+            while (const char *value = cfg_iter_next(&it))
+                values[cfg_iter_key(&it)] = value;
+        return values;
+    };
+    auto names = [&] {
+        std::string answer;
+        EXPECT_EQ(vqx_test::run_command(*device_, DISPLAY_FUNC_READ_LIST, nullptr,
+                                        VQXS_RIGHT_READ, &answer),
+                  0);
+        display_list_t back;
+        back.model = DISPLAY_DWK;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        EXPECT_EQ(pbuf_assign(&pb, answer.data() + 4, uint32_t(answer.size() - 4)), 0);
+        EXPECT_EQ(display_list_serialize(&pb, PBUF_MODE_DECODE, &back, 1, nullptr), 0);
+        pbuf_free(&pb);
+        std::vector<std::string> out;
+        for (const display_entry_t &e : back.entries) out.push_back(e.name);
+        return out;
+    };
+    display_list_t list;
+    list.model = DISPLAY_DWK;
+    list.entries = {display_entry_t{"Hala/T", {1, 2}}, display_entry_t{"Hala/RH", {3, 4}},
+                    display_entry_t{"Hala/T", {5, 6}}};
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(display_list_serialize(&pb, PBUF_MODE_ENCODE, &list, 1, nullptr), 0);
+    const std::string bytes(reinterpret_cast<char *>(pb.data), pb.length);
+    pbuf_free(&pb);
+
+    const auto old_section = section();
+    const std::vector<std::string> old_names = names();
+    ASSERT_EQ(old_names, (std::vector<std::string>{"Hala/RH", "Hala/T"}));
+    bool written = false;
+    for (uint32_t countdown = 0; countdown < 64 && !written; ++countdown) {
+        std::string input = bytes;
+        int rc;
+        uint32_t failures;
+        {
+            sys::fault_scope fault(SYS_FAULT_ALLOC, countdown, false);
+            rc = vqx_test::run_command(*device_, DISPLAY_FUNC_WRITE_LIST, &input,
+                                       VQXS_RIGHT_OPERATE);
+            failures = fault.failures();
+        }
+        if (failures == 0) {
+            ASSERT_EQ(rc, 0) << countdown;
+            written = true;
+            break;
+        }
+        EXPECT_NE(rc, 0) << "store " << countdown << " failed";
+        EXPECT_EQ(section(), old_section) << "store " << countdown << " failed";
+        EXPECT_EQ(names(), old_names) << "store " << countdown << " failed";
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hala/T", "Hala/RH", "Hala/T"}));
+    {
+        vqxs::config_hold hold(home_.cfg());
+        EXPECT_STREQ(cfg_get_value_at(hold.tree(), "device/1", "var3"), "Hala/T");
+        EXPECT_EQ(cfg_get_value_at(hold.tree(), "device/1", "var10"), nullptr);
+    }
 }
 
 } // namespace display_class_test

@@ -449,15 +449,13 @@ TEST(Ztdm9Class, OutputKeywordsAndTheModulesOwnAlarmsThatDriveThem) {
     };
     for (const auto &r : rules) {
         SCOPED_TRACE(r.what);
+        // One place for both models: the alarm flags at 1616, the alarms from 1620.
         std::vector<uint8_t> config(ZTDM9_CONFIG_SIZE, 0);
-        const uint32_t flags_at = ZTDM9_CONFIG_BLOCK4 + 28 * r.inputs + 7;
-        std::memcpy(config.data() + flags_at, &r.flags, 4);
-        uint8_t *alarm = config.data() + flags_at + 4 + 16 * 31;
+        std::memcpy(config.data() + 1616, &r.flags, 4);
+        uint8_t *alarm = config.data() + 1620 + 16 * (r.inputs == 8 ? 0 : 31);
         alarm[0] = r.control;
         std::memcpy(alarm + 4, &r.outputs, 2);
-        EXPECT_EQ(ztdm9_device_rules_drive(config.data(), r.inputs, r.bit), r.drives);
-        // The other model's place holds nothing.
-        EXPECT_FALSE(ztdm9_device_rules_drive(config.data(), r.inputs == 8 ? 16 : 8, r.bit));
+        EXPECT_EQ(ztdm9_device_rules_drive(config.data(), r.bit), r.drives);
     }
 }
 

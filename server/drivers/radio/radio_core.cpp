@@ -142,6 +142,7 @@ int radio_core_fini(radio_ctx_t *ctx) {
 int radio_core_open(radio_ctx_t *ctx, const dev_driver_open_t *open) {
     ctx->channel = open->comm;
     ctx->cfg_valid = false;
+    ctx->own_known = false;
     const dev_driver_open_t o{open->comm, open->path, modbus_open_param(RADIO_UNIT)};
     const int rc = modbus_open(ctx->modbus, &o);
     (void)radio_routes_update(ctx);
@@ -549,6 +550,13 @@ int radio_node_command_ex(radio_ctx_t *ctx, uint16_t address, int id, const uint
     if (c == nullptr) return k_core_bad_request;
     radio_node_t *node = radio_node_get(ctx, address);
     if (node == nullptr) return k_core_no_memory;
+    // Nodes answer only frames that come from their base station's address: before the first
+    // request to a node the station's configuration tells it (every request, not only GET_STATUS,
+    // may be the first after an open).
+    if (!ctx->own_known) {
+        const int rc = radio_iface_config(ctx, nullptr);
+        if (rc != 0) return rc;
+    }
     const uint8_t keep_going = id == RADIO_CMD_GET_STATUS ? 1 : 2;
     int tries = 0;
     for (int loops = 0; tries < k_answer_attempts && loops < k_loops_max; ++loops) {
@@ -624,6 +632,7 @@ int radio_iface_config(radio_ctx_t *ctx, radio_iface_cfg_t *out) {
         ctx->cfg_valid = true;
         ctx->cfg_time = now;
         ctx->own = cfg.own;
+        ctx->own_known = true;
         for (auto &[a, n] : *ctx->nodes)
             n.source = cfg.own;
     }

@@ -87,6 +87,7 @@ typedef struct radio_ctx_t {
     bool cfg_valid;
     uint32_t cfg_time; // monotonic s
     uint16_t own;
+    bool own_known; // the own address was read from the base station since the open
     uint16_t selected;
     std::map<uint16_t, radio_node_t> *nodes;
     std::vector<radio_found_t> *found;

@@ -2,6 +2,7 @@
 // ZT438 drivers.
 #include "ztdp/ztdm9_model.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byteorder.h"
@@ -20,26 +21,52 @@ layout ztdm9_block0_layout(uint32_t level) {
     return l;
 }
 
-// Block 3, general settings.
-layout ztdm9_block3_layout(const ztdm9_model_codecs &m, uint32_t level) {
-    uint16_t n = uint16_t(m.inputs);
-    layout l = {{F_U32, 1},      {F_U8, 2},       {F_U32, 1},     {F_U16, 1},     {F_U8, 1},
-                {F_TEXT, 1, 33}, {F_U8, n},       {F_TEXT, n, 17}, {F_U8, 2},     {F_RAW, 0, 16},
-                {F_U8, 1},       {F_RAW, 0, 32},  {F_U8, 1},      {F_RAW, 0, 16}, {F_TEXT, 1, 49},
-                {F_U8, 1},       {F_RAW, 0, 16},  {F_TEXT, 2, 40}, {F_U8, 1},     {F_TEXT, 1, 40},
-                {F_TEXT, 1, 17}, {F_U16, 1},      {F_U8, 1},      {F_TEXT, 3, 17}, {F_TEXT, 3, 40},
-                {F_U16, 1},      {F_TEXT, 2, 65}, {F_U8, 1},      {F_TEXT, 2, 33}, {F_U8, 3},
-                {F_ZERO, 0, 1},  {F_U8, 2}};
-    if (!m.large) {
-        l.push_back({F_ZERO, 0, 15});
-        if (level >= 2) l.push_back({F_ZERO, 0, 51});
-        if (level >= 14) l.push_back({F_TEXT, 1, 17});
-    } else if (level >= 14) {
-        l.push_back({F_U8, 1});
-        l.push_back({F_U16, 6});
-        l.push_back({F_TEXT, 1, 17});
-    }
+// Where a block record's fields lie in the whole configuration (requests 10 and 11), the
+// settings record the clients show and edit: each field of the block's wire order with the
+// offset of its first element there (elements follow each other at their own size; an array
+// of the inputs or slots has room for the most any model has). Fields placed nowhere are
+// reserved bytes sent as zeros.
+constexpr uint32_t k_nowhere = 0xFFFFFFFFu;
+struct placed_field {
+    field f;
+    uint32_t at;
+};
+using placement = std::vector<placed_field>;
+
+layout placement_layout(const placement &p) {
+    layout l;
+    for (const placed_field &f : p) l.push_back(f.f);
     return l;
+}
+
+// Block 3, general settings.
+placement ztdm9_block3_placement(const ztdm9_model_codecs &m, uint32_t level) {
+    uint16_t n = uint16_t(m.inputs);
+    placement p = {{{F_U32, 1}, 112},      {{F_U8, 2}, 116},       {{F_U32, 1}, 120},
+                   {{F_U16, 1}, 124},      {{F_U8, 1}, 126},       {{F_TEXT, 1, 33}, 127},
+                   {{F_U8, n}, 164},       {{F_TEXT, n, 17}, 180}, {{F_U8, 2}, 452},
+                   {{F_RAW, 0, 16}, 456},  {{F_U8, 1}, 472},       {{F_RAW, 0, 32}, 474},
+                   {{F_U8, 1}, 506},       {{F_RAW, 0, 16}, 508},  {{F_TEXT, 1, 49}, 524},
+                   {{F_U8, 1}, 576},       {{F_RAW, 0, 16}, 580},  {{F_TEXT, 2, 40}, 596},
+                   {{F_U8, 1}, 676},       {{F_TEXT, 1, 40}, 677}, {{F_TEXT, 1, 17}, 717},
+                   {{F_U16, 1}, 734},      {{F_U8, 1}, 736},       {{F_TEXT, 3, 17}, 737},
+                   {{F_TEXT, 3, 40}, 788}, {{F_U16, 1}, 908},      {{F_TEXT, 2, 65}, 910},
+                   {{F_U8, 1}, 1040},      {{F_TEXT, 2, 33}, 1041}, {{F_U8, 3}, 1107},
+                   {{F_ZERO, 0, 1}, k_nowhere}, {{F_U8, 2}, 1116}};
+    if (!m.large) {
+        p.push_back({{F_ZERO, 0, 15}, k_nowhere});
+        if (level >= 2) p.push_back({{F_ZERO, 0, 51}, k_nowhere});
+        if (level >= 14) p.push_back({{F_TEXT, 1, 17}, 1136});
+    } else if (level >= 14) {
+        p.push_back({{F_U8, 1}, 1120});
+        p.push_back({{F_U16, 6}, 1124});
+        p.push_back({{F_TEXT, 1, 17}, 1136});
+    }
+    return p;
+}
+
+layout ztdm9_block3_layout(const ztdm9_model_codecs &m, uint32_t level) {
+    return placement_layout(ztdm9_block3_placement(m, level));
 }
 
 // Offset of block 3's length byte L (B + 117).
@@ -48,26 +75,62 @@ uint32_t ztdm9_block3_length_offset(const ztdm9_model_codecs &m) {
 }
 
 // Block 4, settings of the inputs.
-layout ztdm9_block4_layout(const ztdm9_model_codecs &m, uint32_t level) {
-    layout l;
+placement ztdm9_block4_placement(const ztdm9_model_codecs &m, uint32_t level) {
+    placement p;
     for (uint32_t i = 0; i < m.inputs; i++) {
-        l.push_back({F_U32, 1});
-        l.push_back({F_U16, 2});
-        l.push_back({F_U32, 2});
+        p.push_back({{F_U32, 1}, 1160 + 16 * i});
+        p.push_back({{F_U16, 2}, 1164 + 16 * i});
+        p.push_back({{F_U32, 2}, 1168 + 16 * i});
     }
     uint16_t n = uint16_t(m.inputs), s = uint16_t(m.slots);
-    l.insert(l.end(), {{F_TEXT, n, 9}, {F_U8, 1}, {F_U16, 1}, {F_U8, n}, {F_U16, n}, {F_U16, 2},
-                       {F_U32, 1}});
-    for (int i = 0; i < 32; i++) {
-        l.push_back({F_U8, 4});
-        l.push_back({F_U16, 2});
-        l.push_back({F_U32, 2});
+    p.insert(p.end(), {{{F_TEXT, n, 9}, 1416},
+                       {{F_U8, 1}, 1560},
+                       {{F_U16, 1}, 1562},
+                       {{F_U8, n}, 1564},
+                       {{F_U16, n}, 1580},
+                       {{F_U16, 2}, 1612},
+                       {{F_U32, 1}, ZTDM9_SETUP_ALARM_FLAGS}});
+    for (uint32_t i = 0; i < ZTDM9_SETUP_ALARM_COUNT; i++) {
+        const uint32_t at = ZTDM9_SETUP_ALARMS + ZTDM9_SETUP_ALARM_SIZE * i;
+        p.push_back({{F_U8, 4}, at});
+        p.push_back({{F_U16, 2}, at + 4});
+        p.push_back({{F_U32, 2}, at + 8});
     }
-    l.insert(l.end(), {{F_U8, 1}, {F_U16, 1}, {F_U8, s}, {F_U16, s}});
-    if (level >= 2) l.push_back({F_U32, 1});
-    if (m.large && level >= 5) l.insert(l.end(), {{F_U8, 1}, {F_U16, 1}, {F_U8, 1}, {F_U16, 1}});
-    if (m.large && level >= 12) l.insert(l.end(), {{F_U8, 4}, {F_U16, 4}});
-    return l;
+    p.insert(p.end(), {{{F_U8, 1}, 2132}, {{F_U16, 1}, 2134}, {{F_U8, s}, 2140}, {{F_U16, s}, 2146}});
+    if (level >= 2) p.push_back({{F_U32, 1}, 2160});
+    if (m.large && level >= 5)
+        p.insert(p.end(), {{{F_U8, 1}, 2164}, {{F_U16, 1}, 2166}, {{F_U8, 1}, 2168}, {{F_U16, 1}, 2170}});
+    if (m.large && level >= 12) p.insert(p.end(), {{{F_U8, 4}, 2176}, {{F_U16, 4}, 2180}});
+    return p;
+}
+
+layout ztdm9_block4_layout(const ztdm9_model_codecs &m, uint32_t level) {
+    return placement_layout(ztdm9_block4_placement(m, level));
+}
+
+// One element's bytes of a field.
+size_t placed_element_size(const field &f) {
+    switch (f.kind) {
+    case F_U8: return 1;
+    case F_U16: return 2;
+    case F_U32: return 4;
+    case F_VERSION: return 8;
+    default: return f.size;
+    }
+}
+
+// A block record (the wire's order) into the settings record, or back (to_setup false).
+void placement_copy(const placement &p, uint8_t *block, uint8_t *setup, bool to_setup) {
+    size_t at = 0;
+    for (const placed_field &pf : p) {
+        const bool single = pf.f.kind == F_RAW || pf.f.kind == F_ZERO;
+        const size_t bytes = placed_element_size(pf.f) * (single ? 1 : pf.f.count);
+        if (pf.at != k_nowhere && bytes > 0) {
+            if (to_setup) std::memcpy(setup + pf.at, block + at, bytes);
+            else std::memcpy(block + at, setup + pf.at, bytes);
+        }
+        at += bytes;
+    }
 }
 
 layout ztdm9_slot_config_layout(uint32_t kind) {
@@ -328,33 +391,81 @@ int ztdm9_model_req_slots(ztdm9_ctx_t *ctx, ztdm9_slots_t &out) {
     return ztdm9_model_read_slots(ctx, &out);
 }
 
-// The blocks of the whole configuration (requests 10 and 11) before its slots: block, offset
-// in the record and record size.
-constexpr struct {
-    uint32_t block, offset, size;
-} ztdm9_config_blocks[] = {{0, 0, ZTDM9_BLOCK0_SIZE},
-                           {3, ZTDM9_CONFIG_BLOCK3, ZTDM9_BLOCK3_SIZE},
-                           {4, ZTDM9_CONFIG_BLOCK4, ZTDM9_BLOCK4_SIZE}};
+// The whole configuration (requests 10 and 11) is the settings record the clients show and
+// edit: block 0 at its start as its record stands, blocks 3 and 4 placed field by field (with the
+// counts of the model's inputs, outputs, digital inputs and ports that no block carries), then
+// the ports' header bytes and each port's kind, name and settings.
+void ztdm9_config_counts(const ztdm9_model_t *model, uint32_t level, uint8_t *setup) {
+    const bool large = model->slots > 3;
+    const uint32_t counts[][2] = {{ZTDM9_SETUP_INPUT_COUNT, model->inputs},
+                                  {ZTDM9_SETUP_OUTPUT_COUNT, large ? 14u : 8u},
+                                  {ZTDM9_CONFIG_BLOCK4, model->inputs},
+                                  {ZTDM9_SETUP_DIN_COUNT, large && level >= 12 ? 4u : 0u},
+                                  {ZTDM9_CONFIG_SLOTS, model->slots}};
+    for (const auto &c : counts) std::memcpy(setup + c[0], &c[1], 4);
+}
+
+void ztdm9_config_ports_put(const ztdm9_slots_t &slots, uint32_t count, uint8_t *setup) {
+    setup[ZTDM9_CONFIG_SLOTS + 4] = slots.header[0];
+    setup[ZTDM9_CONFIG_SLOTS + 5] = slots.header[1];
+    for (uint32_t i = 0; i < count && i < ZTDM9_MAX_SLOTS; i++) {
+        uint8_t *port = setup + ZTDM9_SETUP_PORTS + ZTDM9_SETUP_PORT_SIZE * i;
+        const uint32_t kind = slots.slot[i].kind;
+        std::memcpy(port, &kind, 4);
+        std::memcpy(port + 5, slots.slot[i].name, 17);
+        std::memcpy(port + 24, slots.slot[i].config, ZTDM9_SLOT_CONFIG);
+    }
+}
+
+void ztdm9_config_ports_take(const uint8_t *setup, uint32_t count, ztdm9_slots_t *slots) {
+    std::memset(slots, 0, sizeof *slots);
+    slots->count = count;
+    slots->header[0] = setup[ZTDM9_CONFIG_SLOTS + 4];
+    slots->header[1] = setup[ZTDM9_CONFIG_SLOTS + 5];
+    for (uint32_t i = 0; i < count && i < ZTDM9_MAX_SLOTS; i++) {
+        const uint8_t *port = setup + ZTDM9_SETUP_PORTS + ZTDM9_SETUP_PORT_SIZE * i;
+        uint32_t kind = 0;
+        std::memcpy(&kind, port, 4);
+        slots->slot[i].kind = uint8_t(kind);
+        std::memcpy(slots->slot[i].name, port + 5, 17);
+        slots->slot[i].name[16] = 0;
+        std::memcpy(slots->slot[i].config, port + 24, ZTDM9_SLOT_CONFIG);
+    }
+}
 
 int ztdm9_model_req_config_read(ztdm9_ctx_t *ctx, ztdm9_config_t &out) {
     int rc = ztdm9_ensure_info(ctx);
     if (rc != 0) return rc;
     std::memset(out, 0, sizeof out);
-    for (const auto &b : ztdm9_config_blocks)
-        if ((rc = ztdm9_read_config(ctx, b.block, out + b.offset, b.size)) != 0) return rc;
+    const ztdm9_model_codecs m{ctx->model->inputs, ctx->model->slots, ctx->model->slots > 3};
+    std::vector<uint8_t> block(std::max(ZTDM9_BLOCK3_SIZE, ZTDM9_BLOCK4_SIZE));
+    if ((rc = ztdm9_read_config(ctx, 0, out, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
+    if ((rc = ztdm9_read_config(ctx, 3, block.data(), ZTDM9_BLOCK3_SIZE)) != 0) return rc;
+    placement_copy(ztdm9_block3_placement(m, ctx->level), block.data(), out, true);
+    std::fill(block.begin(), block.end(), 0);
+    if ((rc = ztdm9_read_config(ctx, 4, block.data(), ZTDM9_BLOCK4_SIZE)) != 0) return rc;
+    placement_copy(ztdm9_block4_placement(m, ctx->level), block.data(), out, true);
     ztdm9_slots_t slots;
     if ((rc = ztdm9_model_read_slots(ctx, &slots)) != 0) return rc;
-    std::memcpy(out + ZTDM9_CONFIG_SLOTS, &slots, sizeof slots);
+    ztdm9_config_ports_put(slots, ctx->model->slots, out);
+    ztdm9_config_counts(ctx->model, ctx->level, out);
     return 0;
 }
 
 int ztdm9_model_req_config_write(ztdm9_ctx_t *ctx, const ztdm9_config_t &in) {
     int rc = ztdm9_ensure_info(ctx);
     if (rc != 0) return rc;
-    for (const auto &b : ztdm9_config_blocks)
-        if ((rc = ztdm9_write_config(ctx, b.block, in + b.offset, b.size)) != 0) return rc;
+    const ztdm9_model_codecs m{ctx->model->inputs, ctx->model->slots, ctx->model->slots > 3};
+    uint8_t *setup = const_cast<uint8_t *>(in); // read only: placement_copy writes the block
+    std::vector<uint8_t> block(std::max(ZTDM9_BLOCK3_SIZE, ZTDM9_BLOCK4_SIZE));
+    if ((rc = ztdm9_write_config(ctx, 0, in, ZTDM9_BLOCK0_SIZE)) != 0) return rc;
+    placement_copy(ztdm9_block3_placement(m, ctx->level), block.data(), setup, false);
+    if ((rc = ztdm9_write_config(ctx, 3, block.data(), ZTDM9_BLOCK3_SIZE)) != 0) return rc;
+    std::fill(block.begin(), block.end(), 0);
+    placement_copy(ztdm9_block4_placement(m, ctx->level), block.data(), setup, false);
+    if ((rc = ztdm9_write_config(ctx, 4, block.data(), ZTDM9_BLOCK4_SIZE)) != 0) return rc;
     ztdm9_slots_t slots;
-    std::memcpy(&slots, in + ZTDM9_CONFIG_SLOTS, sizeof slots);
+    ztdm9_config_ports_take(in, ctx->model->slots, &slots);
     return ztdm9_model_write_slots(ctx, &slots);
 }
 

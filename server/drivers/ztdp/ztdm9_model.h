@@ -14,11 +14,24 @@
 #define ZTDM9_SLOTS_SIZE 2240
 #define ZTDM9_SLOT_BLOCK 1100
 #define ZTDM9_SLOT_CONFIG 348
-// Whole configuration (requests 10 and 11): block 0, 3, 4 and the slots at these offsets.
+// Whole configuration (requests 10 and 11): the settings record the clients show and edit,
+// one fixed layout for both models (room for 16 inputs and 6 ports): block 0 from its start,
+// block 3's fields from 112, block 4's from 1156 (the input count first), the ports from 2188
+// (their count, the two header bytes, then per port its kind (32-bit), name at 5 and settings
+// at 24). Numbers in host order.
 #define ZTDM9_CONFIG_BLOCK3 112
 #define ZTDM9_CONFIG_BLOCK4 1156
 #define ZTDM9_CONFIG_SLOTS 2188
 #define ZTDM9_CONFIG_SIZE (ZTDM9_CONFIG_SLOTS + ZTDM9_SLOTS_SIZE)
+#define ZTDM9_SETUP_INPUT_COUNT 160
+#define ZTDM9_SETUP_OUTPUT_COUNT 1112
+#define ZTDM9_SETUP_ALARM_FLAGS 1616 // bit 0: the module's alarms on
+#define ZTDM9_SETUP_ALARMS 1620      // 32 alarms of 16 bytes: control (bit 7 active), input,
+#define ZTDM9_SETUP_ALARM_COUNT 32   // variable, actions, outputs (16-bit), ...
+#define ZTDM9_SETUP_ALARM_SIZE 16
+#define ZTDM9_SETUP_DIN_COUNT 2172
+#define ZTDM9_SETUP_PORTS 2196
+#define ZTDM9_SETUP_PORT_SIZE 372
 
 #pragma pack(push, 1)
 // One extension slot: kind, name and the kind's settings decoded (numbers in host order, texts

@@ -7,7 +7,7 @@
 //
 // The hook points: every write() and fsync() of the file functions of the system layer
 // (sys_file_write_atomic, sys_file_copy_tail), and the allocations made through
-// sys_fault_malloc (the database's append buffer). A write that fails answers the code of a
+// sys_fault_malloc (the database's append buffer, the configuration tree's values). A write that fails answers the code of a
 // full disk, a sync the code of an I/O error, an allocation NULL.
 //
 // Cost when nothing is armed: one relaxed atomic load per hook. Arming, disarming and the

@@ -22,12 +22,14 @@ constexpr uint16_t k_noise_register = 50;
 // kind byte, payload. An answer: the base station's address, control 0x21, the node, kind byte
 // with the node's wake mode in bits 6..7, payload.
 constexpr int k_short_kind_at = 6;
+constexpr int k_short_source_at = 4;
 constexpr uint8_t k_answer_control = 0x21;
 // Long form (bit 7 of the control byte): first relay, control, hop budget, node, source twice,
 // kind byte; the answer carries the node at 9..10.
 constexpr int k_long_kind_at = 11;
 constexpr int k_long_node_at = 5;
 constexpr int k_long_hops_at = 4;
+constexpr int k_long_source_at = 7;
 constexpr uint8_t k_answer_control_long = 0xA1;
 constexpr int k_long_extra = 5;
 constexpr int k_lead = 2; // answer bytes before the node's frame
@@ -229,6 +231,7 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
     const int payload_length = frame[0] - kind_at - 1;
     const uint8_t sub = payload_length > 0 ? payload[0] : 0;
     ++b_.kinds[kind];
+    b_.senders[kind] = le16(frame + (relayed ? k_long_source_at : k_short_source_at));
     b_.last_wait_ms = data[0] * 100u;
     run_down_modes();
 

@@ -113,6 +113,7 @@ struct base {
     std::map<uint16_t, node> nodes;
     std::map<uint8_t, int> kinds;          // function-68 exchanges by command kind
     std::map<uint16_t, int> set_next;      // SET_NEXT requests by relay
+    std::map<uint8_t, uint16_t> senders;   // the sender of the last request, by command kind
     uint32_t last_wait_ms = 0;             // the answer wait of the last function-68 request
     // The clock of the wake modes' hold times, in ms (a test gives its own); none: the
     // monotonic clock.
@@ -127,6 +128,12 @@ struct base {
     int count(uint8_t kind) {
         std::lock_guard<std::mutex> g(m);
         return kinds[kind];
+    }
+    // The address the last request of a command kind came from (-1: none came).
+    int sender(uint8_t kind) {
+        std::lock_guard<std::mutex> g(m);
+        auto it = senders.find(kind);
+        return it == senders.end() ? -1 : it->second;
     }
     int next_count(uint16_t relay) {
         std::lock_guard<std::mutex> g(m);

@@ -87,7 +87,8 @@ class RadioCore : public vqx_test::fake_channel_test {
         ASSERT_EQ(0, radio_core_init(&ctx_, RADIO_FAMILY_ZT516));
         const dev_driver_open_t o{&dev_, "fake:radio", nullptr};
         ASSERT_EQ(0, radio_core_open(&ctx_, &o));
-        ctx_.own = k_rc_own;
+        ctx_.own = k_rc_own; // as read from the station
+        ctx_.own_known = true;
     }
     void TearDown() override {
         radio_core_fini(&ctx_);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -251,6 +252,52 @@ TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
     EXPECT_EQ(log.items[1].temperature, -1000);
     EXPECT_EQ(log.items[2].temperature, RADIO_INVALID16);
     EXPECT_EQ(call<zt516_free_log_request>(&log), 0);
+}
+
+// A node hears only frames from its base station's own address: every first request to a node
+// after the driver was opened goes out from that address (read from the station first), not
+// from the 0000 of a context that has not asked the station yet.
+TEST_F(RadioEmu, ZT516FirstNodeRequestAfterTheOpenComesFromTheStationsAddress) {
+    constexpr uint16_t node = 0x0200;
+    base_.own = 0x0733;
+    base_.nodes[node].firmware = 103;
+    base_.nodes[node].read_all.assign(36, 0);
+    start(&zt516_driver, false);
+    struct row {
+        const char *what;
+        uint8_t kind; // the command kind the emulator counts the request under
+        std::function<int(uint16_t *)> send;
+    } const rows[] = {
+        {"time", 4,
+         [this](uint16_t *n) {
+             zt516_time_out_t clock{};
+             return call<zt516_get_time_request>(n, &clock);
+         }},
+        {"readall", 5,
+         [this](uint16_t *n) {
+             radio_read_all_t r{};
+             return call<zt516_read_all_request>(n, &r);
+         }},
+        {"status", 0,
+         [this](uint16_t *n) {
+             zt516_status_t s{};
+             return call<zt516_get_status_request>(n, &s);
+         }},
+    };
+    for (const row &r : rows) {
+        // A fresh context on the open line, as after an engine start.
+        driver_object_destroy(&ctx_, driver_);
+        ASSERT_EQ(0, driver_object_create(&ctx_, driver_));
+        const dev_driver_open_t o{&dev_, path_.c_str(), nullptr};
+        ASSERT_EQ(0, driver_->open(ctx_, &o));
+        {
+            std::lock_guard<std::mutex> g(base_.m);
+            base_.senders.clear();
+        }
+        uint16_t in = node;
+        (void)r.send(&in);
+        EXPECT_EQ(base_.sender(r.kind), 0x0733) << r.what;
+    }
 }
 
 // The base station's own requests against the emulator: a node found on another channel by the

@@ -91,7 +91,8 @@ class ZT516 : public vqx_test::fake_channel_test {
         const dev_driver_open_t o{&dev_, "fake:zt516", nullptr};
         ASSERT_EQ(0, zt516_driver.open(context_, &o));
         ctx_ = static_cast<zt516_ctx_t *>(context_);
-        ctx_->radio.own = k_zt_own;
+        ctx_->radio.own = k_zt_own; // as read from the station
+        ctx_->radio.own_known = true;
         list_init(&lines_, true);
         texts_.lines = &lines_;
     }

@@ -271,46 +271,85 @@ TEST_P(Ztdm9Driver, ConfigurationBlocksCacheAndTags) {
     EXPECT_EQ(before + 1, m.count(131));
 }
 
-TEST_P(Ztdm9Driver, WholeConfigurationWrittenAndReadBack) {
-    ztdm9_emu::module m("ZT-438");
-    m.level = 14;
-    ztdm9_dr_rig rig(m, GetParam(), &dev_zt438_driver);
-    ASSERT_TRUE(rig.ok());
-    std::vector<uint8_t> config(ZTDM9_CONFIG_SIZE, 0);
-    std::strcpy(reinterpret_cast<char *>(config.data()), "site");
-    std::strcpy(reinterpret_cast<char *>(config.data() + ZTDM9_CONFIG_BLOCK3 + 13), "general");
-    config[ZTDM9_CONFIG_BLOCK4 + 16 * 16 * 0] = 0x44; // first 32-bit value of input 1 (host order)
-    auto *slots = reinterpret_cast<ztdm9_slots_t *>(config.data() + ZTDM9_CONFIG_SLOTS);
-    slots->count = 6;
-    slots->header[0] = 0x21; // slot 0 and slot 5
-    slots->slot[0].kind = 17;
-    std::strcpy(slots->slot[0].name, "gsm");
-    std::strcpy(reinterpret_cast<char *>(slots->slot[0].config), "abc");
-    slots->slot[4].kind = 28;
-    uint32_t v = 123456;
-    std::memcpy(slots->slot[4].config, &v, 4);
-    ASSERT_EQ(0, rig.call<ztdm9_config_write_request>(
-                     reinterpret_cast<const ztdm9_config_t *>(config.data())));
-    EXPECT_EQ(5, m.count(132)); // blocks 0, 3, 4, 5, 6
-    EXPECT_EQ(102u, m.config[0].size());
-    EXPECT_EQ(1015u, m.config[3].size());
-    EXPECT_EQ(1014u, m.config[4].size());
-    EXPECT_EQ(0x04, m.config[6][0]); // slot 5's bit in block 6's header
-    EXPECT_EQ(0x01, m.config[5][0]);
-    std::vector<uint8_t> back(ZTDM9_CONFIG_SIZE, 0xEE);
-    ASSERT_EQ(0,
-              rig.call<ztdm9_config_read_request>(reinterpret_cast<ztdm9_config_t *>(back.data())));
-    EXPECT_STREQ("site", reinterpret_cast<char *>(back.data()));
-    EXPECT_STREQ("general", reinterpret_cast<char *>(back.data() + ZTDM9_CONFIG_BLOCK3 + 13));
-    EXPECT_EQ(0x44, back[ZTDM9_CONFIG_BLOCK4]);
-    const auto *read = reinterpret_cast<const ztdm9_slots_t *>(back.data() + ZTDM9_CONFIG_SLOTS);
-    EXPECT_EQ(6u, read->count);
-    EXPECT_EQ(0x21, read->header[0]);
-    EXPECT_STREQ("gsm", read->slot[0].name);
-    EXPECT_STREQ("abc", reinterpret_cast<const char *>(read->slot[0].config));
-    uint32_t w = 0;
-    std::memcpy(&w, read->slot[4].config, 4);
-    EXPECT_EQ(123456u, w);
+// The whole configuration is the clients' settings record, one layout for both models: each
+// field written at its fixed place goes to its place on the wire of the model's blocks (the
+// alarm flags after the inputs' settings, 28 x inputs + 7 into block 4; the ports' kinds and
+// names into the slot blocks), and reads back where it was, with the counts the blocks do not
+// carry.
+TEST_P(Ztdm9Driver, WholeConfigurationIsTheSettingsRecordOnTheWireAndBack) {
+    const struct {
+        const char *model;
+        const dev_driver_t *driver;
+        uint32_t inputs, ports, outputs;
+        uint32_t block3, block4; // their wire lengths at level 14
+    } models[] = {
+        {"ZT-424", &dev_zt424_driver, 8, 3, 8, 924, 763},
+        {"ZT-438", &dev_zt438_driver, 16, 6, 14, 1015, 1014},
+    };
+    for (const auto &md : models) {
+        SCOPED_TRACE(md.model);
+        ztdm9_emu::module m(md.model);
+        m.level = 14;
+        ztdm9_dr_rig rig(m, GetParam(), md.driver);
+        ASSERT_TRUE(rig.ok());
+        const uint32_t n = md.inputs, last = n - 1;
+        std::vector<uint8_t> config(ZTDM9_CONFIG_SIZE, 0);
+        auto put32 = [&](uint32_t at, uint32_t v) { std::memcpy(config.data() + at, &v, 4); };
+        auto put16 = [&](uint32_t at, uint16_t v) { std::memcpy(config.data() + at, &v, 2); };
+        auto text = [&](uint32_t at, const char *t) {
+            std::strcpy(reinterpret_cast<char *>(config.data() + at), t);
+        };
+        text(0, "site");
+        put32(120, 2);                 // time zone
+        text(127, "general");          // device name
+        text(180 + 17 * last, "last"); // the last input's name
+        put16(908, 587);               // SMTP port
+        put32(1160 + 16 * last, 0x11223344); // the last input's first scaling value
+        text(1416 + 9 * last, "kPa");        // its unit
+        put32(1616, 1);                      // alarms on
+        config[1620 + 16 * 31] = 0x80;       // the last alarm active
+        put16(1620 + 16 * 31 + 4, 0x8004);   // its outputs
+        config[2192] = 0x21;                 // ports 0 and 5 edited
+        put32(2196, 17);                     // port 0's kind
+        text(2196 + 5, "gsm");
+        text(2196 + 24, "abc");
+        put32(2196 + 372 * 2, 28); // port 2's kind
+        put32(2196 + 372 * 2 + 24, 123456);
+        ASSERT_EQ(0, rig.call<ztdm9_config_write_request>(
+                         reinterpret_cast<const ztdm9_config_t *>(config.data())));
+        ASSERT_EQ(md.block3, m.config[3].size());
+        ASSERT_EQ(md.block4, m.config[4].size());
+        const auto &b3 = m.config[3], &b4 = m.config[4];
+        auto be32 = [](const std::vector<uint8_t> &b, size_t at) {
+            return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 |
+                   b[at + 3];
+        };
+        EXPECT_EQ(be32(b3, 6), 2u);
+        EXPECT_STREQ(reinterpret_cast<const char *>(b3.data() + 13), "general");
+        EXPECT_STREQ(reinterpret_cast<const char *>(b3.data() + 46 + n + 17 * last), "last");
+        EXPECT_EQ(be32(b4, 16 * last), 0x11223344u);
+        EXPECT_STREQ(reinterpret_cast<const char *>(b4.data() + 16 * n + 9 * last), "kPa");
+        EXPECT_EQ(be32(b4, 28 * n + 7), 1u) << "the alarm flags";
+        EXPECT_EQ(b4[28 * n + 11 + 16 * 31], 0x80);
+        EXPECT_EQ(b4[28 * n + 11 + 16 * 31 + 4], 0x80);
+        EXPECT_EQ(b4[28 * n + 11 + 16 * 31 + 5], 0x04);
+        EXPECT_EQ(m.config[5][0], 0x01); // port 0's bit in block 5's header
+        EXPECT_EQ(m.config[5][2], 17);   // its kind
+        EXPECT_STREQ(reinterpret_cast<const char *>(m.config[5].data() + 3), "gsm");
+
+        std::vector<uint8_t> back(ZTDM9_CONFIG_SIZE, 0xEE);
+        ASSERT_EQ(0, rig.call<ztdm9_config_read_request>(
+                         reinterpret_cast<ztdm9_config_t *>(back.data())));
+        // The counts no block carries.
+        put32(160, n);
+        put32(1112, md.outputs);
+        put32(1156, n);
+        put32(2188, md.ports);
+        put32(2172, md.ports == 6 ? 4 : 0); // the ZT438's digital inputs
+        if (md.ports < 6) config[2192] &= 0x07; // the ZT424 keeps its three ports' bits
+        for (size_t at = 0; at < config.size(); ++at)
+            ASSERT_EQ(int(back[at]), int(config[at])) << "byte " << at;
+    }
 }
 
 TEST_P(Ztdm9Driver, DataLog) {
