@@ -89,6 +89,7 @@ struct alarm_out_retry {
     std::shared_ptr<const vqxs_alarm_notice_t> notice;
     uint32_t attempts_left = 0;
     uint64_t due_ms = 0;
+    bool first = false; // the notice's first delivery (not a repeat): settled when it ends
 };
 
 // One output: its settings, its fifo and its worker's state.
@@ -119,6 +120,8 @@ struct vqxs_alarm_out_t {
     std::atomic<uint64_t> device_ready{0};
     // Notices the thread took from the fifo while waiting (worker only).
     std::deque<vqxs_alarm_notice_t *> inbox;
+    // Notices queued by notify and not yet handled by the worker (its first attempt made).
+    std::atomic<uint32_t> queued{0};
 
     template <class T> T &as() { return static_cast<T &>(*settings); }
 };
@@ -149,6 +152,8 @@ class alarm_out_watch {
     uint32_t entry_ = 0;
 };
 
+// Tells the part_delivered hook that message index of the notice was delivered.
+void alarm_out_part_delivered(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index);
 // Tells the outcome hook of one message of an attempt (see vqxs_alarm_out_hooks_t::outcome).
 void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
                     const std::string &what);

@@ -142,8 +142,15 @@ int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
     }
     std::string text = alarm_out_sms_text(o, n);
     alarm_out_watch watch(code, o->id, o->name.c_str());
-    for (const std::string &number : numbers) {
-        if (o->stopping.load()) break;
+    for (uint32_t index = 0; index < numbers.size(); ++index) {
+        const std::string &number = numbers[index];
+        if (o->stopping.load()) {
+            // The pool closes: the numbers left are not done, whatever the others gave.
+            if (first == 0) first = SYS_E_CANCELLED;
+            break;
+        }
+        // Sent before a restart: this number has its message already.
+        if (index < 32 && (n->delivered_mask & (1u << index)) != 0) continue;
         int rc;
         if (!alarm_out_sms_take(s)) {
             vqxs_log(SYS_LOG_WARNING,
@@ -160,6 +167,7 @@ int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
             } else if (rc == 0) {
                 vqxs_log(SYS_LOG_INFO, "alarm output %u <%s>: SMS sent to %s", o->id,
                          o->name.c_str(), number.c_str());
+                if (index < 32) alarm_out_part_delivered(o, n, index);
             }
         }
         alarm_out_tell(o, n, rc, number);
