@@ -70,10 +70,15 @@ const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
     return v && *v ? v : nullptr;
 }
 
-void alarm_out_part_delivered(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n,
-                              uint32_t index) {
+void alarm_out_confirm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index) {
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
-    if (h.part_delivered && n->pending_id != 0) h.part_delivered(h.user, o->id, n, index);
+    if (n->pending_id == 0) return;
+    if (index != VQXS_ALARM_OUT_WHOLE) {
+        if (h.part_delivered) h.part_delivered(h.user, o->id, n, index);
+    } else if (!o->settled_early) {
+        o->settled_early = true;
+        if (h.settled) h.settled(h.user, o->id, n, 0);
+    }
 }
 
 void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
@@ -109,9 +114,18 @@ std::string alarm_out_event_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t 
 
 namespace {
 
-// The output's stop check of its device calls: a closing pool ends a call that waits.
-int alarm_out_stop_check(void *user, int, int, int, int) {
-    return static_cast<const vqxs_alarm_out_t *>(user)->stopping.load() ? SYS_E_CANCELLED : 0;
+// The output's stop check of its device calls: a closing pool ends a call that waits. The
+// class's report that its device took the message confirms the message being sent.
+int alarm_out_stop_check(void *user, int kind, int, int, int) {
+    auto *o = static_cast<vqxs_alarm_out_t *>(user);
+    if (kind == DEV_PROGRESS_DELIVERED) {
+        if (o->sending != nullptr && !o->sending_confirmed) {
+            o->sending_confirmed = true;
+            alarm_out_confirm(o, o->sending, o->sending_index);
+        }
+        return 0;
+    }
+    return o->stopping.load() ? SYS_E_CANCELLED : 0;
 }
 
 } // namespace
@@ -123,6 +137,18 @@ int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint
     const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
     return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2,
                          alarm_out_stop_check, o);
+}
+
+int alarm_out_device_send(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index,
+                          uint32_t code, void *param1, uint32_t size1, void *param2,
+                          uint32_t size2) {
+    o->sending = n;
+    o->sending_index = index;
+    o->sending_confirmed = false;
+    int rc = alarm_out_device_call(o, code, param1, size1, param2, size2);
+    if (rc == 0 && !o->sending_confirmed) alarm_out_confirm(o, n, index);
+    o->sending = nullptr;
+    return rc;
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {
@@ -167,7 +193,10 @@ void alarm_out_settle(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int sta
 int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
                       int32_t code, uint32_t attempts_left, bool first) {
     const uint64_t ready_before = o->device_ready.load();
+    o->settled_early = false;
     int status = o->kind->deliver(o, n.get(), code);
+    // Settled by its kind as soon as the peer confirmed it.
+    if (o->settled_early) first = false;
     // A configuration error stays one: retrying cannot help.
     const bool retry =
         status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0;

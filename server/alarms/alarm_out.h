@@ -155,7 +155,8 @@ typedef struct vqxs_alarm_out_hooks_t {
     // NULL: reports go without PDF.
     int (*report_pdf)(void *user, int32_t sheet_id, const char *path, bool *made);
     // Told once per notice queued by notify, on the output's worker, as soon as its first
-    // delivery is settled: delivered (status 0), failed for good (no retry left, a
+    // delivery is settled: delivered (status 0, the moment the peer confirmed it: an e-mail
+    // before its "Wysłane e-maile" record is written), failed for good (no retry left, a
     // configuration error), or given up (its alarm's repeats stopped, an "off" notice taking
     // its place, a kind of notice the pool does not know). Called before the worker does
     // anything else, so a delivered notice is forgotten before anything could send it again.
@@ -164,7 +165,8 @@ typedef struct vqxs_alarm_out_hooks_t {
     void (*settled)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
                     int status);
     // Told, on the worker, as each message of an attempt of several (an SMS output's numbers)
-    // is delivered: index is the message's bit in delivered_mask.
+    // is confirmed by its device (the modem's answer, before its "Wyslane SMS" row is written;
+    // also for a repeat): index is the message's bit in delivered_mask.
     void (*part_delivered)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
                            uint32_t index);
 } vqxs_alarm_out_hooks_t;

@@ -147,6 +147,19 @@ struct anc_peers {
         ASSERT_TRUE(catcher->ok());
     }
     ~anc_peers() { engine_test::at_modem_stop(modem); }
+    // The line dropped: once the modem took no more bytes for a while (bounded), what it had
+    // half received is thrown away.
+    void hang_up() {
+        std::string last = engine_test::at_modem_script(*modem, "commands", "end\n");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string now = engine_test::at_modem_script(*modem, "commands", "end\n");
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        }
+        ASSERT_EQ(engine_test::at_modem_script(*modem, "hangup"), "ok");
+    }
     // E-mails and SMS of the trial's alarms: tag -> count.
     std::map<std::string, unsigned> mails(unsigned trial) {
         std::map<std::string, unsigned> out;
@@ -226,8 +239,9 @@ TEST(AlarmNoticeCrash, EveryNoticeReachesItsPeerOnceAcrossAKill) {
         ASSERT_TRUE(t.started) << where << t.log;
         ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
         killed += t.killed ? 1 : 0;
-        // The modem's side of a line that dropped with the engine.
-        ASSERT_EQ(engine_test::at_modem_script(*peers.modem, "hangup"), "ok");
+        // The modem's side of a line that dropped with the engine, once what the engine wrote
+        // before it died has come through.
+        ASSERT_NO_FATAL_FAILURE(peers.hang_up());
 
         // The next start delivers what the killed engine left, then has nothing left to do.
         {
