@@ -51,7 +51,7 @@ namespace {
 constexpr uint32_t kAncAlarms = 4;
 constexpr int kAncChildTimeoutMs = 120000;
 // The longest the child's sending may take after it reported ready: the kills fall within it.
-constexpr uint64_t kAncKillWindowUs = 2500000;
+constexpr uint64_t kAncKillWindowUs = 1000000;
 
 std::string anc_tag(unsigned trial, uint32_t alarm) {
     return "t" + std::to_string(trial) + " A" + std::to_string(alarm);
