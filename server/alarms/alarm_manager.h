@@ -5,7 +5,10 @@
 // general, variable, database and logger actions are evaluated, active alarms opened and
 // ended, notices queued to the outputs, event records written and the alarm variables
 // published. Events from the engine (device and general events, logged values, ends of
-// threshold states) are only queued; the round takes them. Close stops all of it and writes
+// threshold states) are only queued; the round takes them. Every notice is written to the
+// pending-notice file before it is queued and forgotten once its output settled it
+// (server/alarms/pending.h); open sends what the last run left there. A stop first gives the
+// outputs a few seconds for what is queued (finish_notices); close stops all of it and writes
 // the state files. Periodical reports are sent when due (server/alarms/report.h) to their
 // e-mail and SMS outputs; each report's last sending time is kept in its state file.
 //
