@@ -18,6 +18,7 @@
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
 #include "alarms/alarm_out_kind.h"
+#include "alarms/pending.h"
 #include "alarms/report.h"
 #include "alarms/sheet.h"
 #include "base/config.h"
@@ -179,6 +180,8 @@ struct alarm_manager_run {
     std::vector<mgr_note_t> note_queue;
     std::set<std::string> log_names; // watched by logger actions
     std::map<uint32_t, mgr_sent_t> sent;
+    // The notices handed to the outputs and not yet settled, kept beside the state files.
+    vqxs_alarm_pending_t pending;
 
     // Under the manager's lock.
     std::map<std::tuple<uint32_t, int32_t, uint32_t>, bool> device_events; // on ones
@@ -615,6 +618,19 @@ vqxs_alarm_action_t *mgr_find_any(alarm_manager *m, const char *name) {
     return nullptr;
 }
 
+// Queues a pending notice to its output; one the output does not take is forgotten.
+void mgr_notify_pending(alarm_manager_run *r, const vqxs_alarm_pending_entry_t &e) {
+    int rc = vqxs_alarm_out_notify(r->pool, e.output, &e.notice);
+    if (rc == 0) return;
+    if (e.notice.kind == VQXS_ALARM_NOTICE_REPORT)
+        vqxs_log(SYS_LOG_WARNING, "report <%s>: output %u not notified (0x%08x)",
+                 e.notice.action_name, unsigned(e.output), static_cast<unsigned>(rc));
+    else
+        vqxs_log(SYS_LOG_WARNING, "alarm <%s>: output %u not notified (0x%08x)",
+                 e.notice.action_name, unsigned(e.output), static_cast<unsigned>(rc));
+    vqxs_alarm_pending_remove(&r->pending, e.id);
+}
+
 // Dispatch with no lock held.
 void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
     alarm_manager_run *r = m->run.get();
@@ -644,6 +660,8 @@ void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
         vqxs_log(SYS_LOG_INFO, "report <%s>: sent to %zu outputs", rep.name.c_str(),
                  rep.refs.size());
         if (r->pool == nullptr) continue;
+        std::deque<vqxs_alarm_pending_entry_t> entries;
+        std::vector<vqxs_alarm_pending_entry_t *> added;
         for (const auto &[output, params] : rep.refs) {
             auto n = std::make_unique<vqxs_alarm_notice_t>();
             memset(n.get(), 0, sizeof *n);
@@ -657,21 +675,33 @@ void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
             mgr_copy(n->text, sizeof n->text, text.c_str());
             for (const auto &[key, value] : params)
                 vqxs_alarm_notice_set_key(n.get(), key.c_str(), value.c_str());
-            int rc = vqxs_alarm_out_notify(r->pool, output, n.get());
-            if (rc != 0)
-                vqxs_log(SYS_LOG_WARNING, "report <%s>: output %u not notified (0x%08x)",
-                         rep.name.c_str(), unsigned(output), static_cast<unsigned>(rc));
+            vqxs_alarm_pending_entry_t &e = entries.emplace_back();
+            e.id = 0;
+            e.output = output;
+            e.notice = *n;
+            added.push_back(&e);
         }
+        vqxs_alarm_pending_add(&r->pending, added);
+        for (const vqxs_alarm_pending_entry_t &e : entries)
+            mgr_notify_pending(r, e);
     }
     if (r->pool != nullptr) {
         for (const auto &s : d.stops)
             vqxs_alarm_out_stop(r->pool, 0, s.action, s.alarm);
+        // Written down before they are queued: a stop or a kill before their delivery leaves
+        // them for the next start.
+        std::deque<vqxs_alarm_pending_entry_t> entries;
+        std::vector<vqxs_alarm_pending_entry_t *> added;
         for (const auto &n : d.notices) {
-            int rc = vqxs_alarm_out_notify(r->pool, n.output, &n.body);
-            if (rc != 0)
-                vqxs_log(SYS_LOG_WARNING, "alarm <%s>: output %u not notified (0x%08x)",
-                         n.body.action_name, n.output, static_cast<unsigned>(rc));
+            vqxs_alarm_pending_entry_t &e = entries.emplace_back();
+            e.id = 0;
+            e.output = n.output;
+            e.notice = n.body;
+            added.push_back(&e);
         }
+        vqxs_alarm_pending_add(&r->pending, added);
+        for (const vqxs_alarm_pending_entry_t &e : entries)
+            mgr_notify_pending(r, e);
     }
     if (d.publish) {
         if (vqxs_alarm_manager_lock(m) == 0) {
@@ -689,6 +719,18 @@ void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t wh
     mgr_sent_t &s = r->sent[action_id];
     s.last = static_cast<uint32_t>(when);
     ++s.count;
+}
+
+// The first delivery of a notice is settled: it is no longer pending.
+void mgr_out_settled(void *user, uint32_t, const vqxs_alarm_notice_t *notice, int) {
+    vqxs_alarm_pending_remove(&static_cast<alarm_manager_run *>(user)->pending,
+                              notice->pending_id);
+}
+
+void mgr_out_part_delivered(void *user, uint32_t, const vqxs_alarm_notice_t *notice,
+                            uint32_t index) {
+    vqxs_alarm_pending_mark(&static_cast<alarm_manager_run *>(user)->pending, notice->pending_id,
+                            index);
 }
 
 int mgr_out_device_call(void *user, int32_t device_id, const char *type, uint32_t code,
@@ -855,6 +897,8 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         sounds_dir = st->dir_sounds != nullptr ? st->dir_sounds : "";
         vqxs_config_unlock_paths(cfg);
     }
+    // The notices the last run left undelivered, sent once the outputs run.
+    vqxs_alarm_pending_load(&run->pending, cfg);
     {
         vqxs::config_hold hold(cfg);
         int rc = vqxs_alarm_config_read(hold.tree(), &conf);
@@ -869,6 +913,8 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
         hooks.general_event = mgr_out_general_event;
         hooks.event_text = mgr_out_event_text;
         hooks.report_pdf = mgr_out_report_pdf;
+        hooks.settled = mgr_out_settled;
+        hooks.part_delivered = mgr_out_part_delivered;
         vqxs_alarm_out_options_t options;
         vqxs_alarm_out_options_init(&options);
         options.threads = run->engine.threads;
@@ -966,6 +1012,12 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
     vqxs_alarm_manager_unlock(this);
     for (size_t i = 0; i < resume.size(); ++i)
         vqxs_alarm_out_notify(run->pool, resume_out[i], &resume[i]);
+    const std::vector<vqxs_alarm_pending_entry_t> left = vqxs_alarm_pending_list(&run->pending);
+    if (!left.empty())
+        vqxs_log(SYS_LOG_NOTICE, "alarm manager: %zu notices left by the last run sent again",
+                 left.size());
+    for (const vqxs_alarm_pending_entry_t &e : left)
+        mgr_notify_pending(run.get(), e);
 
     if (run->engine.threads) {
         try {
@@ -980,6 +1032,23 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
     vqxs_log(SYS_LOG_INFO, "alarm manager open: %zu actions",
              actions[0].size() + actions[1].size() + actions[2].size() + actions[3].size() +
                  actions[4].size() + actions[5].size());
+}
+
+void alarm_manager::finish_notices(uint32_t timeout_ms) noexcept {
+    if (!is_open()) return;
+    // No new alarms from here on: what is queued is what the outputs are given time for.
+    if (run->thread) {
+        try {
+            run->thread->stop();
+        } catch (...) {
+        }
+        run->thread.reset();
+    }
+    const uint32_t left = vqxs_alarm_out_pool_drain(run->pool, timeout_ms);
+    if (left != 0)
+        vqxs_log(SYS_LOG_WARNING, "alarm manager: %u notices not delivered before the stop, "
+                                  "kept for the next start",
+                 left);
 }
 
 void alarm_manager::close() noexcept {

@@ -5,7 +5,10 @@
 // general, variable, database and logger actions are evaluated, active alarms opened and
 // ended, notices queued to the outputs, event records written and the alarm variables
 // published. Events from the engine (device and general events, logged values, ends of
-// threshold states) are only queued; the round takes them. Close stops all of it and writes
+// threshold states) are only queued; the round takes them. Every notice is written to the
+// pending-notice file before it is queued and forgotten once its output settled it
+// (server/alarms/pending.h); open sends what the last run left there. A stop first gives the
+// outputs a few seconds for what is queued (finish_notices); close stops all of it and writes
 // the state files. Periodical reports are sent when due (server/alarms/report.h) to their
 // e-mail and SMS outputs; each report's last sending time is kept in its state file.
 //
@@ -56,6 +59,9 @@
 // Report parts an action may leave out (bits of report_parts).
 #define VQXS_ALARM_REPORT_PART_ALARMS 0x01   // "Alarmy"
 #define VQXS_ALARM_REPORT_PART_WARNINGS 0x02 // "Uwagi z serwera"
+
+// How long a stop lets the outputs deliver the notices queued before it, milliseconds.
+#define VQXS_ALARM_FINISH_MS 5000u
 
 // The database-check stamp that makes the next evaluation check every table at once.
 #define VQXS_ALARM_DB_CHECK_NOW (-1)
@@ -224,6 +230,10 @@ class alarm_manager {
     // takes back what the state files kept of each unchanged action. Throws vqxs::error on
     // failure (nothing is left running). A second open without close does nothing.
     void open(vqxs::config *cfg, vqxs::device_manager *devices);
+    // The start of a stop, while the devices still run: stops the evaluation thread and gives
+    // the outputs up to timeout_ms to deliver the notices queued so far. What is left then
+    // stays in the pending-notice file (server/alarms/pending.h) for the next open.
+    void finish_notices(uint32_t timeout_ms) noexcept;
     // Stops the thread and the outputs and writes the state files; never fails.
     void close() noexcept;
     bool is_open() const;

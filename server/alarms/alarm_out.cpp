@@ -70,6 +70,17 @@ const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
     return v && *v ? v : nullptr;
 }
 
+void alarm_out_confirm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (n->pending_id == 0) return;
+    if (index != VQXS_ALARM_OUT_WHOLE) {
+        if (h.part_delivered) h.part_delivered(h.user, o->id, n, index);
+    } else if (!o->settled_early) {
+        o->settled_early = true;
+        if (h.settled) h.settled(h.user, o->id, n, 0);
+    }
+}
+
 void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
                     const std::string &what) {
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
@@ -103,9 +114,18 @@ std::string alarm_out_event_text(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t 
 
 namespace {
 
-// The output's stop check of its device calls: a closing pool ends a call that waits.
-int alarm_out_stop_check(void *user, int, int, int, int) {
-    return static_cast<const vqxs_alarm_out_t *>(user)->stopping.load() ? SYS_E_CANCELLED : 0;
+// The output's stop check of its device calls: a closing pool ends a call that waits. The
+// class's report that its device took the message confirms the message being sent.
+int alarm_out_stop_check(void *user, int kind, int, int, int) {
+    auto *o = static_cast<vqxs_alarm_out_t *>(user);
+    if (kind == DEV_PROGRESS_DELIVERED) {
+        if (o->sending != nullptr && !o->sending_confirmed) {
+            o->sending_confirmed = true;
+            alarm_out_confirm(o, o->sending, o->sending_index);
+        }
+        return 0;
+    }
+    return o->stopping.load() ? SYS_E_CANCELLED : 0;
 }
 
 } // namespace
@@ -117,6 +137,18 @@ int alarm_out_device_call(vqxs_alarm_out_t *o, uint32_t code, void *param1, uint
     const char *type = o->kind->device_type ? o->kind->device_type : o->type.c_str();
     return h.device_call(h.user, o->device_id, type, code, param1, size1, param2, size2,
                          alarm_out_stop_check, o);
+}
+
+int alarm_out_device_send(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index,
+                          uint32_t code, void *param1, uint32_t size1, void *param2,
+                          uint32_t size2) {
+    o->sending = n;
+    o->sending_index = index;
+    o->sending_confirmed = false;
+    int rc = alarm_out_device_call(o, code, param1, size1, param2, size2);
+    if (rc == 0 && !o->sending_confirmed) alarm_out_confirm(o, n, index);
+    o->sending = nullptr;
+    return rc;
 }
 
 void alarm_out_copy(char *dst, size_t size, const char *src) {
@@ -150,22 +182,39 @@ uint32_t alarm_out_repeat_min(const vqxs_alarm_out_t *o, const vqxs_alarm_notice
     return v >= 1 && v <= long(kAlarmOutRepeatMaxMin) ? uint32_t(v) : 0;
 }
 
-// Delivers and, when it fails, schedules the first retry. Returns 1 (one attempt made).
+// Tells the manager that the first delivery of a notice it queued is settled.
+void alarm_out_settle(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.settled && n->pending_id != 0) h.settled(h.user, o->id, n, status);
+}
+
+// Delivers and, when it fails, schedules the first retry. first: the notice's first delivery
+// or one of its retries (not a repeat), settled when it ends. Returns 1 (one attempt made).
 int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
-                      int32_t code, uint32_t attempts_left) {
+                      int32_t code, uint32_t attempts_left, bool first) {
     const uint64_t ready_before = o->device_ready.load();
+    o->settled_early = false;
     int status = o->kind->deliver(o, n.get(), code);
+    // Settled by its kind as soon as the peer confirmed it.
+    if (o->settled_early) first = false;
+    // A configuration error stays one: retrying cannot help.
+    const bool retry =
+        status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0;
+    // Delivered: forgotten at once, before a kill could make it go again. A failure while the
+    // pool closes (the device going, the attempt cancelled) stays to be delivered.
+    if (first && (status == 0 || (!retry && !o->stopping.load())))
+        alarm_out_settle(o, n.get(), status);
     const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
     const int32_t now = int32_t(sys_time_now());
     if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, now, status);
     if (h.tested && n->kind == VQXS_ALARM_NOTICE_TEST)
         h.tested(h.user, o->id, o->name.c_str(), n.get(), now, status);
-    // A configuration error stays one: retrying cannot help.
-    if (status != 0 && status != VQXS_ALARM_OUT_CONFIG_ERROR && attempts_left > 0) {
+    if (retry) {
         std::lock_guard<std::mutex> g(o->lock);
         alarm_out_retry r;
         r.notice = n;
         r.attempts_left = attempts_left;
+        r.first = first;
         // The device became ready while the attempt ran: no reason to wait for the next one.
         r.due_ms = o->device_ready.load() != ready_before
                        ? sys_tick_ms()
@@ -190,8 +239,9 @@ int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
             // Resumed after a restart: delivered already, only the repeats continue.
             int64_t left = int64_t(n->last_sent) + int64_t(repeat) * 60 - int64_t(sys_time_now());
             first_due = now + uint64_t(std::max<int64_t>(0, left)) * 1000;
+            alarm_out_settle(o, n.get(), 0);
         } else {
-            attempts = alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+            attempts = alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries, true);
         }
         if (repeat > 0) {
             std::lock_guard<std::mutex> g(o->lock);
@@ -204,21 +254,31 @@ int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
         return attempts;
     }
     case VQXS_ALARM_NOTICE_OFF: {
+        std::vector<alarm_out_retry> dropped;
         {
             std::lock_guard<std::mutex> g(o->lock);
             o->running.erase(key);
-            std::erase_if(o->retries, [&](const alarm_out_retry &r) {
-                return alarm_out_key(r.notice->action_id, r.notice->alarm_id) == key;
-            });
+            for (auto it = o->retries.begin(); it != o->retries.end();) {
+                if (alarm_out_key(it->notice->action_id, it->notice->alarm_id) == key) {
+                    dropped.push_back(std::move(*it));
+                    it = o->retries.erase(it);
+                } else {
+                    ++it;
+                }
+            }
         }
-        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+        // An "on" notice still waiting for its retry is given up: the end takes its place.
+        for (const alarm_out_retry &r : dropped)
+            if (r.first) alarm_out_settle(o, r.notice.get(), SYS_E_CANCELLED);
+        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries, true);
     }
     case VQXS_ALARM_NOTICE_TEST:
     case VQXS_ALARM_NOTICE_REPORT:
-        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries, true);
     default:
         vqxs_log(SYS_LOG_WARNING, "alarm output %u: notice of unknown kind %u dropped", o->id,
                  unsigned(n->kind));
+        alarm_out_settle(o, n.get(), SYS_ERROR_NOT_SUPPORTED);
         return 0;
     }
 }
@@ -236,7 +296,10 @@ int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
             uint32_t length = 0;
             if (object_fifo_get(&o->fifo, &n, &length, 0) != 0) break;
         }
-        if (n) attempts += alarm_out_handle(o, n);
+        if (n) {
+            attempts += alarm_out_handle(o, n);
+            o->queued.fetch_sub(1);
+        }
     }
     uint64_t now = sys_tick_ms();
     std::vector<alarm_out_retry> due_retries;
@@ -261,12 +324,13 @@ int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
     }
     for (auto &r : due_retries) {
         if (o->stopping.load()) break;
-        attempts += alarm_out_attempt(o, r.notice, VQXS_ACTION_ALARM_OUTPUT_3, r.attempts_left - 1);
+        attempts += alarm_out_attempt(o, r.notice, VQXS_ACTION_ALARM_OUTPUT_3,
+                                      r.attempts_left - 1, r.first);
     }
     for (auto &n : due_repeats) {
         if (o->stopping.load()) break;
-        attempts +=
-            alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT_3, o->pool->options.retry_count);
+        attempts += alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT_3,
+                                      o->pool->options.retry_count, false);
     }
     // The kind's own timed work (a test message taken away, a pulse).
     uint64_t kind_next = UINT64_MAX;
@@ -521,8 +585,10 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
         copy->keys[i].key[sizeof copy->keys[i].key - 1] = '\0';
         copy->keys[i].value[sizeof copy->keys[i].value - 1] = '\0';
     }
+    o->queued.fetch_add(1);
     int rc = object_fifo_put(&o->fifo, &copy, sizeof copy, 0);
     if (rc != 0) {
+        o->queued.fetch_sub(1);
         delete copy;
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "alarm output %u: queue full (%d)",
                               output_id, rc);
@@ -539,10 +605,23 @@ int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_
     };
     for (auto &o : pool->outputs) {
         if (output_id != 0 && o->id != output_id) continue;
-        std::lock_guard<std::mutex> g(o->lock);
-        std::erase_if(o->running, [&](const auto &kv) { return matches(kv.second.notice.get()); });
-        std::erase_if(o->retries,
-                      [&](const alarm_out_retry &r) { return matches(r.notice.get()); });
+        std::vector<alarm_out_retry> dropped;
+        {
+            std::lock_guard<std::mutex> g(o->lock);
+            std::erase_if(o->running,
+                          [&](const auto &kv) { return matches(kv.second.notice.get()); });
+            for (auto it = o->retries.begin(); it != o->retries.end();) {
+                if (matches(it->notice.get())) {
+                    dropped.push_back(std::move(*it));
+                    it = o->retries.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        // A first delivery still waiting for its retry is given up with its alarm's repeats.
+        for (const alarm_out_retry &r : dropped)
+            if (r.first) alarm_out_settle(o.get(), r.notice.get(), SYS_E_CANCELLED);
     }
     // Outputs that hold a state for an alarm (a display's message, a relay) give it back: the
     // alarm no longer drives them while it is postponed or after it ended without a notice.
@@ -557,9 +636,32 @@ int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_
         release->action_id = action_id;
         release->alarm_id = alarm_id;
         release->time = int32_t(sys_time_now());
-        if (object_fifo_put(&o->fifo, &release, sizeof release, 0) != 0) delete release;
+        o->queued.fetch_add(1);
+        if (object_fifo_put(&o->fifo, &release, sizeof release, 0) != 0) {
+            o->queued.fetch_sub(1);
+            delete release;
+        }
     }
     return 0;
+}
+
+uint32_t vqxs_alarm_out_pool_drain(vqxs_alarm_out_pool_t *pool, uint32_t timeout_ms) {
+    if (!pool || !pool->options.threads) return 0;
+    auto left = [pool] {
+        uint32_t n = 0;
+        for (auto &o : pool->outputs)
+            if (o->thread_started) n += o->queued.load();
+        return n;
+    };
+    // The workers take their notices by themselves: this only looks, in short steps, until
+    // they are done or the time is up.
+    const uint64_t end = sys_tick_ms() + timeout_ms;
+    uint32_t n = left();
+    while (n != 0 && sys_tick_ms() < end) {
+        sys_sleep(20);
+        n = left();
+    }
+    return n;
 }
 
 int vqxs_alarm_out_device_ready(vqxs_alarm_out_pool_t *pool, int32_t device_id) {

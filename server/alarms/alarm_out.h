@@ -90,6 +90,12 @@ typedef struct vqxs_alarm_notice_t {
     int32_t last_sent;
     // A periodical report: the sheet number of its PDF ("periodical_report_sheet_id"), 0 none.
     int32_t report_sheet_id;
+    // The alarm manager's record of the notice in its pending-notice file, 0 none: handed back
+    // through the settled and part_delivered hooks.
+    uint32_t pending_id;
+    // Messages of this notice delivered before a restart (bit i: the i-th number of an SMS
+    // output): not sent again. 0 none.
+    uint32_t delivered_mask;
     char action_name[VQXS_ALARM_NOTICE_NAME_SIZE];
     char user[VQXS_ALARM_NOTICE_USER_SIZE]; // a test's requesting user, else empty
     // The generated description of the event (the event text of output kind 1, e-mail body:
@@ -148,6 +154,21 @@ typedef struct vqxs_alarm_out_hooks_t {
     // *made set when it was written, clear when there is nothing to attach; else its failure.
     // NULL: reports go without PDF.
     int (*report_pdf)(void *user, int32_t sheet_id, const char *path, bool *made);
+    // Told once per notice queued by notify, on the output's worker, as soon as its first
+    // delivery is settled: delivered (status 0, the moment the peer confirmed it: an e-mail
+    // before its "Wysłane e-maile" record is written), failed for good (no retry left, a
+    // configuration error), or given up (its alarm's repeats stopped, an "off" notice taking
+    // its place, a kind of notice the pool does not know). Called before the worker does
+    // anything else, so a delivered notice is forgotten before anything could send it again.
+    // Not told for a notice still queued, under way or waiting for a retry when the pool
+    // closes: that one is still to be delivered.
+    void (*settled)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
+                    int status);
+    // Told, on the worker, as each message of an attempt of several (an SMS output's numbers)
+    // is confirmed by its device (the modem's answer, before its "Wyslane SMS" row is written;
+    // also for a repeat): index is the message's bit in delivered_mask.
+    void (*part_delivered)(void *user, uint32_t output_id, const vqxs_alarm_notice_t *notice,
+                           uint32_t index);
 } vqxs_alarm_out_hooks_t;
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
@@ -188,6 +209,10 @@ int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tre
 // Stops every output (a delivery under way finishes first; queued notices are dropped), sends
 // host event 208 and frees the pool. NULL is accepted.
 void vqxs_alarm_out_pool_close(vqxs_alarm_out_pool_t *pool);
+// Threads on: waits up to timeout_ms for the outputs to take every notice queued so far and
+// make its first attempt (retries and repeats due later are not waited for). The number of
+// notices still queued or under way at the end (0: all taken). Threads off or NULL: 0 at once.
+uint32_t vqxs_alarm_out_pool_drain(vqxs_alarm_out_pool_t *pool, uint32_t timeout_ms);
 
 // Queues a notice for the output with that id. 0; 0x30000002 when no output has that id; 50
 // when the output is of a kind this build does not deliver; 1 when it is switched off ("off").

@@ -89,6 +89,7 @@ struct alarm_out_retry {
     std::shared_ptr<const vqxs_alarm_notice_t> notice;
     uint32_t attempts_left = 0;
     uint64_t due_ms = 0;
+    bool first = false; // the notice's first delivery (not a repeat): settled when it ends
 };
 
 // One output: its settings, its fifo and its worker's state.
@@ -119,6 +120,15 @@ struct vqxs_alarm_out_t {
     std::atomic<uint64_t> device_ready{0};
     // Notices the thread took from the fifo while waiting (worker only).
     std::deque<vqxs_alarm_notice_t *> inbox;
+    // Notices queued by notify and not yet handled by the worker (its first attempt made).
+    std::atomic<uint32_t> queued{0};
+    // Worker only: the message a device call is sending (its notice and index, see
+    // alarm_out_confirm), whether the device confirmed it, and whether the attempt under way
+    // was settled already by its kind.
+    const vqxs_alarm_notice_t *sending = nullptr;
+    uint32_t sending_index = 0;
+    bool sending_confirmed = false;
+    bool settled_early = false;
 
     template <class T> T &as() { return static_cast<T &>(*settings); }
 };
@@ -149,6 +159,18 @@ class alarm_out_watch {
     uint32_t entry_ = 0;
 };
 
+// The peer confirmed a message of the notice: index is its bit in delivered_mask (the
+// part_delivered hook is told), or VQXS_ALARM_OUT_WHOLE for a notice of one message (it is
+// settled as delivered now, before the kind writes its record; the attempt's end does not
+// settle it again). A kind calls it as soon as the confirmation is in.
+#define VQXS_ALARM_OUT_WHOLE UINT32_MAX
+void alarm_out_confirm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index);
+// A device call of the kind that sends message index of the notice: a class that reports
+// DEV_PROGRESS_DELIVERED confirms it at once (alarm_out_confirm); a call that answers 0 without
+// that report confirms it at its end. The call's status.
+int alarm_out_device_send(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index,
+                          uint32_t code, void *param1, uint32_t size1, void *param2,
+                          uint32_t size2);
 // Tells the outcome hook of one message of an attempt (see vqxs_alarm_out_hooks_t::outcome).
 void alarm_out_tell(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int status,
                     const std::string &what);

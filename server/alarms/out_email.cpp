@@ -172,6 +172,8 @@ int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, i
     }
     int32_t sent = int32_t(sys_time_now());
     if (status == 0) {
+        // The server took it: forgotten before its record is written.
+        alarm_out_confirm(o, n, VQXS_ALARM_OUT_WHOLE);
         vqxs_log(SYS_LOG_INFO, "alarm output %u: e-mail <%s> sent to %s", o->id, subject.c_str(),
                  recipient.c_str());
         alarm_out_record(o, n, sent, 0, recipient, subject, body);

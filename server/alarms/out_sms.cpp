@@ -75,14 +75,17 @@ bool alarm_out_sms_take(alarm_out_sms &s) {
     return true;
 }
 
-// One SMS through the GSM modem device: request 13 and its status word.
-int alarm_out_send_gsm(vqxs_alarm_out_t *o, const std::string &number, const std::string &text) {
+// One SMS through the GSM modem device: request 13 and its status word. The modem's "+CMGS"
+// confirms message index of the notice before the class writes its row.
+int alarm_out_send_gsm(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index,
+                       const std::string &number, const std::string &text) {
     vqxc_gsm_sms_t sms{};
     alarm_out_copy(sms.recipient, sizeof sms.recipient, number.c_str());
     alarm_out_copy(sms.text, sizeof sms.text, text.c_str());
     sms.record = 1; // a failed SMS is recorded in "Wyslane SMS" too
     uint32_t word = 0;
-    int rc = alarm_out_device_call(o, VQXC_GSM_FUNC_SMS, &sms, sizeof sms, &word, sizeof word);
+    int rc = alarm_out_device_send(o, n, index, VQXC_GSM_FUNC_SMS, &sms, sizeof sms, &word,
+                                   sizeof word);
     if (rc != 0 && rc != VQXS_E_INTERNAL && rc != SYS_E_INVALID_DEVICE)
         vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s failed (0x%x, status word 0x%x)",
                  o->id, o->name.c_str(), number.c_str(), unsigned(rc), unsigned(word));
@@ -92,7 +95,8 @@ int alarm_out_send_gsm(vqxs_alarm_out_t *o, const std::string &number, const std
 // One SMS through a ZT424 or ZT438 module: device function 1003 of the module's class hands
 // it over (state 255) and follows it until its state is final, at most twice the time-out, and
 // answers that state (its own failure when it never became final). Only state 3 is sent.
-int alarm_out_send_ztdm9(vqxs_alarm_out_t *o, const std::string &number, const std::string &text) {
+int alarm_out_send_ztdm9(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, uint32_t index,
+                         const std::string &number, const std::string &text) {
     vqxs_ztdm9_sms_t sms{};
     vqxs_ztdm9_sms_init(&sms, number.c_str(), text.c_str(), 0);
     ztdm9_sms_reply_t reply{};
@@ -104,14 +108,18 @@ int alarm_out_send_ztdm9(vqxs_alarm_out_t *o, const std::string &number, const s
                      o->name.c_str(), number.c_str(), unsigned(rc));
         return rc;
     }
-    if (reply.status == VQXS_ALARM_ZTDM9_SENT) return 0;
+    if (reply.status == VQXS_ALARM_ZTDM9_SENT) {
+        alarm_out_confirm(o, n, index);
+        return 0;
+    }
     vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: SMS to %s failed: %s (state %u)", o->id,
              o->name.c_str(), number.c_str(), ztdm9_sms_state_name(reply.status),
              unsigned(reply.status));
     return VQXS_E_DEVICE_CODE;
 }
 
-using alarm_out_sms_send = int (*)(vqxs_alarm_out_t *, const std::string &, const std::string &);
+using alarm_out_sms_send = int (*)(vqxs_alarm_out_t *, const vqxs_alarm_notice_t *, uint32_t,
+                                   const std::string &, const std::string &);
 
 int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code,
                           alarm_out_sms_send send) {
@@ -142,8 +150,15 @@ int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
     }
     std::string text = alarm_out_sms_text(o, n);
     alarm_out_watch watch(code, o->id, o->name.c_str());
-    for (const std::string &number : numbers) {
-        if (o->stopping.load()) break;
+    for (uint32_t index = 0; index < numbers.size(); ++index) {
+        const std::string &number = numbers[index];
+        if (o->stopping.load()) {
+            // The pool closes: the numbers left are not done, whatever the others gave.
+            if (first == 0) first = SYS_E_CANCELLED;
+            break;
+        }
+        // Sent before a restart: this number has its message already.
+        if (index < 32 && (n->delivered_mask & (1u << index)) != 0) continue;
         int rc;
         if (!alarm_out_sms_take(s)) {
             vqxs_log(SYS_LOG_WARNING,
@@ -151,7 +166,7 @@ int alarm_out_deliver_sms(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int
                      o->id, o->name.c_str(), number.c_str(), s.max_count);
             rc = SYS_ERROR_BUSY;
         } else {
-            rc = send(o, number, text);
+            rc = send(o, n, index, number, text);
             if ((rc == VQXS_E_INTERNAL || rc == SYS_E_INVALID_DEVICE) && !s.device_flagged) {
                 s.device_flagged = true;
                 vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s %d", o->id, o->name.c_str(),

@@ -433,10 +433,12 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
     running_ = true;
 }
 
-// The device manager's stop first and its clear last; the alarm manager's close after the
-// variable manager.
+// The alarm notices' last delivery first, the device manager's stop next and its clear last;
+// the alarm manager's close after the variable manager.
 void site::stop() noexcept {
     vqxs_cmd_cache_set_watering_hook(nullptr, nullptr);
+    // The alarm notices under way get a few seconds while their devices still run.
+    if (alarms_) alarms_->finish_notices(VQXS_ALARM_FINISH_MS);
     if (devices_loaded_) devices_->stop();
     if (var_manager_started_) {
         vqxs_var_manager_stop(&var_manager_);

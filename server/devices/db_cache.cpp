@@ -601,13 +601,15 @@ int vqxs_db_write_occurrence(vqxdb_t *db, int type, const char *name, int size, 
         if (db->ops == nullptr)
             return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE,
                                   "cannot write data file: %s", "database not open");
+        // Records still buffered for the table are rows the check has to see; when they cannot
+        // be written now they stay buffered and the check goes without them. Flushed before the
+        // handle's lock is taken: a flush may wait for another one that leads the group, and
+        // that one needs the lock.
+        if (vqxdb_buffer_flush(db, name) != 0)
+            sys_log_debug(nullptr, "db", "record of <%s>: buffered records not written", name);
         if (vqxdb_lock(db, false) != 0) {
             rc = VQXS_E_BUSY;
         } else {
-            // Records still buffered for the table are rows the check has to see; when they
-            // cannot be written now they stay buffered and the check goes without them.
-            if (vqxdb_buffer_flush(db, name) != 0)
-                sys_log_debug(nullptr, "db", "record of <%s>: buffered records not written", name);
             vqxdb_table_t *table = nullptr;
             rc = vqxdb_table_open(db, &table, type, name, nullptr);
             if (rc == 0) {

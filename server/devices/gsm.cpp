@@ -399,6 +399,9 @@ int gsmdev_send_sms(vqxs_device_t *device, const vqxc_gsm_sms_t *in, uint32_t *s
             result = -rc;
         } else {
             if (status != nullptr) *status = word;
+            // The modem took it: the caller hears so before the row is written.
+            if (word == 0 && base.callback != nullptr)
+                base.callback(base.user, DEV_PROGRESS_DELIVERED, 0, 0, 0);
             if (word != 0) {
                 const uint32_t number = gsm_status_number(word);
                 rc = vqxs_error_set_sys(

@@ -29,6 +29,11 @@ typedef struct dev_driver_open_t {
 
 // Kind of a progress report, the second argument of the progress callback.
 #define DEV_PROGRESS_KIND 1
+// Kind of the report a class makes, as callback(user, DEV_PROGRESS_DELIVERED, 0, 0, 0), the
+// moment its device confirmed the request's message (a modem's "+CMGS"), before the class does
+// anything else with it (its record): who queued the message may forget it then. The result
+// is ignored.
+#define DEV_PROGRESS_DELIVERED 2
 
 // Called by a driver as callback(user, DEV_PROGRESS_KIND, value, 0, 0); value is the percentage
 // (0..100) of a long request, or negative while a request is being repeated. 0 lets the driver go

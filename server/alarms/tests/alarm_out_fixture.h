@@ -156,6 +156,20 @@ struct alarm_out_sink {
         }
         return answer ? answer(row, param1, param2) : 0;
     }
+    // The notices the settled hook was told of (pending id, status), and the messages
+    // part_delivered was (pending id, index).
+    std::vector<std::pair<uint32_t, int>> settled;
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+    static void settle(void *user, uint32_t, const vqxs_alarm_notice_t *n, int status) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->settled.emplace_back(n->pending_id, status);
+    }
+    static void part(void *user, uint32_t, const vqxs_alarm_notice_t *n, uint32_t index) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->parts.emplace_back(n->pending_id, index);
+    }
     // The statuses of the attempts told so far.
     std::vector<int> statuses() {
         std::lock_guard<std::mutex> g(lock);
@@ -224,6 +238,8 @@ class AlarmOut : public ::testing::Test {
         h.event_text = alarm_out_sink::event_text;
         h.device_call = alarm_out_sink::device_call;
         h.general_event = alarm_out_sink::general_event;
+        h.settled = alarm_out_sink::settle;
+        h.part_delivered = alarm_out_sink::part;
         vqxs_alarm_out_options_t o;
         vqxs_alarm_out_options_init(&o);
         o.threads = threads;

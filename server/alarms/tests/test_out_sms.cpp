@@ -226,6 +226,71 @@ TEST_F(AlarmOutSms, AReadyModemTakesTheWaitingRetryAtOnce) {
     EXPECT_EQ(vqxs_alarm_out_device_ready(nullptr, 7), SYS_ERROR_INVALID_PARAMETER);
 }
 
+// What the alarm manager's pending notices rely on: a notice queued with a pending id is
+// settled once, when its first delivery ends for good, never for a repeat, and not at all when
+// the pool closes before it ended; each number delivered is told; numbers delivered before a
+// restart are skipped.
+TEST_F(AlarmOutSms, ANoticeIsSettledOnceWhenItsFirstDeliveryEnds) {
+    const int F = 0x30000130;
+    struct settle_case {
+        const char *name;
+        uint8_t kind;
+        uint32_t delivered_mask;
+        std::vector<int> answers;    // the device's answer to each call, in order
+        uint64_t run_ms;             // the fake time stepped through after the notice
+        size_t calls;                // the SMS requests made
+        std::vector<int> settled;    // the statuses the settled hook was told of
+        std::vector<uint32_t> parts; // the numbers told delivered
+    };
+    const settle_case cases[] = {
+        {"delivered to both numbers", VQXS_ALARM_NOTICE_REPORT, 0, {0, 0}, 0, 2, {0}, {0, 1}},
+        {"the first number went before a restart", VQXS_ALARM_NOTICE_REPORT, 1, {0}, 0, 1, {0},
+         {1}},
+        {"failed, then its retries failed too", VQXS_ALARM_NOTICE_REPORT, 0, {F, F, F, F, F, F},
+         130000, 6, {F}, {}},
+        {"the pool closes while it waits for its retry", VQXS_ALARM_NOTICE_REPORT, 0, {F, F},
+         30000, 2, {}, {}},
+        {"an alarm's repeat is no first delivery", VQXS_ALARM_NOTICE_ON, 0, {0, 0, 0, 0}, 60000, 4,
+         {0}, {0, 1, 0, 1}},
+    };
+    for (const settle_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000, 1700000000, 0);
+        sink_.settled.clear();
+        sink_.parts.clear();
+        sink_.device_calls.clear();
+        size_t call = 0;
+        sink_.answer = [&](const alarm_out_sink::device_call_row &, void *, void *) {
+            return call < c.answers.size() ? c.answers[call++] : 0;
+        };
+        open(output("repeat 1\n"));
+        auto n = alarm_out_notice(c.kind, 11, 4);
+        n.pending_id = 77;
+        n.delivered_mask = c.delivered_mask;
+        ASSERT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 0);
+        step();
+        for (uint64_t t = 0; t < c.run_ms; t += 10000) {
+            sys_fake_clock_advance(10000);
+            step();
+        }
+        EXPECT_EQ(sent().size(), c.calls);
+        vqxs_alarm_out_pool_close(pool_);
+        pool_ = nullptr;
+        cfg_destroy(&tree_);
+        std::vector<int> settled;
+        for (const auto &[id, status] : sink_.settled) {
+            EXPECT_EQ(id, 77u);
+            settled.push_back(status);
+        }
+        EXPECT_EQ(settled, c.settled);
+        std::vector<uint32_t> parts;
+        for (const auto &[id, index] : sink_.parts)
+            parts.push_back(index);
+        EXPECT_EQ(parts, c.parts);
+    }
+}
+
 TEST_F(AlarmOutSms, ANoticeWithoutAnyValidNumberIsAConfigurationError) {
     open(output(""));
     auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);

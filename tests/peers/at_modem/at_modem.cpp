@@ -19,6 +19,9 @@
 //                         SMS PDU and its text as a handset shows it (the GSM default alphabet
 //                         and its extension table decoded to UTF-8; a line feed or carriage
 //                         return as \n or \r), or "text none" (no PDU, 8-bit data, too short)
+//   texts                 reports "text <septets> <text>" for every SMS taken ("+CMGS"
+//                         answered) so far, oldest first, then "end"
+//   hangup                the host's line dropped: a PDU under way is thrown away
 //   quit                  ends the program
 // The modem echoes commands until "ATE0" (and again after "ATZ"), knows AT, ATZ, ATV1, ATE0/1,
 // AT+CMEE, AT+CGMI/CGMM/CGMR/CGSN, AT+CPIN?/=, AT+CMGF, AT+CSCA?/=, AT+CREG?, AT+CSQ, AT+COPS?,
@@ -53,6 +56,7 @@ struct at_modem_state {
     std::set<std::string> refused;
     std::vector<std::string> commands;
     std::string last_pdu;
+    std::vector<std::string> taken; // every PDU answered "+CMGS", in order
     bool in_pdu = false;
     unsigned pdu_octets = 0;
     unsigned reference = 1;
@@ -102,6 +106,7 @@ void at_finish_pdu(at_modem_state &m) {
         at_lines(m, {"+CMS ERROR: 304"});
         return;
     }
+    m.taken.push_back(m.last_pdu);
     at_lines(m, {"+CMGS: " + std::to_string(m.reference++), "OK"});
 }
 
@@ -327,6 +332,13 @@ void at_script(at_modem_state &m, const std::string &line) {
         for (const std::string &c : m.commands) std::cout << "cmd " << c << "\n";
         std::cout << "end" << std::endl;
         return;
+    } else if (verb == "texts") {
+        for (const std::string &pdu : m.taken) std::cout << "text " << at_pdu_text(pdu) << "\n";
+        std::cout << "end" << std::endl;
+        return;
+    } else if (verb == "hangup") {
+        m.in_pdu = false;
+        m.input.clear();
     } else if (verb == "text") {
         std::cout << "text " << at_pdu_text(m.last_pdu) << std::endl;
         return;
