@@ -76,15 +76,13 @@ int engine_start(const vqxdnt_engine_t *engine, int layout, const char *base, bo
     int rc = vqxdnt_paths_build(&paths, layout, base);
     if (rc != 0) return rc;
     // The console's web folders are its own (a run folder made before they were has neither):
-    // made here, since the engine lists and serves them.
+    // made here, since the engine lists and serves them. A folder that cannot be made is the
+    // engine's to report when it needs it (a run folder that does not exist fails the open).
     if (layout == VQXDNT_LAYOUT_CONSOLE)
         for (int i : {VQXS_PATH_WWW, VQXS_PATH_IMAGES})
-            if (mkdir(paths.ptr[i], 0755) != 0 && errno != EEXIST) {
-                rc = sys_errno_to_code(errno);
+            if (mkdir(paths.ptr[i], 0755) != 0 && errno != EEXIST && errno != ENOENT)
                 fprintf(stderr, "vqxdnt: cannot make the folder %s: %s\n", paths.ptr[i],
                         strerror(errno));
-                return rc;
-            }
     vqxs_open_params_t params{};
     params.restart_callback = restartable ? restart_request : nullptr;
     params.paths = paths.ptr;
