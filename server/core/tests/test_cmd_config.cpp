@@ -489,3 +489,90 @@ TEST_F(ConfigCommands, PasswordCommandsTellTheHostTheyRun) {
 }
 
 } // namespace
+
+// The text form of one value as a client writes it: quoted with escapes when it holds a blank,
+// quote, backslash or '#', line breaks as _@nl / _@lr.
+std::string cmd_config_value_text(const std::string &value) {
+    bool quote = value.find_first_of(" \t\"\\#") != std::string::npos;
+    std::string out = quote ? "\"" : "";
+    for (char c : value) {
+        if (c == '\n') {
+            out += "_@nl";
+        } else if (c == '\r') {
+            out += "_@lr";
+        } else {
+            if (quote && (c == '\\' || c == '"' || c == '#')) out += '\\';
+            out += c;
+        }
+    }
+    return quote ? out + "\"" : out;
+}
+
+std::string cmd_config_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whatever value a client writes, the engine either stores it and starts again from the file it
+// wrote, or refuses it and leaves the file as it was: it never writes a file it cannot start
+// from. Long plain values go into a device's name, which every start looks up in the database;
+// values with escapes into a plain key, where only the file's reading matters.
+TEST_F(ConfigCommands, WrittenValueIsReadAtTheNextStartOrRefusedWithTheFileUnchanged) {
+    std::string path_like; // backslashes with ordinary letters: written back escaped
+    while (path_like.size() < 500)
+        path_like += "C:\\dane\\";
+    std::string breaks; // line breaks: shorter in the tree than in the text
+    while (breaks.size() < 500)
+        breaks += "wiersz\r\n";
+    const std::string device = "/device/9\ntype CUMULATIVE\nid 9\npath demo:cumulative\n";
+    const struct {
+        const char *what;
+        bool device_name; // else the value of site/note
+        std::string value;
+        bool stored; // else refused: longer than the tree's values may be
+    } cases[] = {
+        {"511 characters", true, std::string(511, 'v'), true},
+        {"512 characters", true, std::string(512, 'v'), false},
+        {"1000 characters", true, std::string(1000, 'v'), false},
+        {"1023 characters", true, std::string(1023, 'v'), false},
+        {"2000 characters", true, std::string(2000, 'v'), false},
+        {"5000 characters", true, std::string(5000, 'v'), false},
+        {"1000 characters in a plain key", false, std::string(1000, 'v'), false},
+        {"quotes and hashes", false, std::string(200, '"') + std::string(200, '#'), true},
+        {"a path of backslashes", false, path_like, true},
+        {"line breaks", false, breaks, true},
+        {"backslashes and blanks", false, std::string(250, '\\') + std::string(250, ' '), true},
+    };
+    const std::filesystem::path file = home_.path(VQXS_PATH_CONFIG);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vqx_test::vqx_client &adam = connect("adam");
+        std::string out;
+        ASSERT_EQ(call(adam, 11, "", &out), 0);
+        std::string text = cmd_config_reply_strings(out).at(0);
+        if (c.device_name)
+            text += device + "name " + cmd_config_value_text(c.value) + "\n";
+        else
+            text += "/site\nnote " + cmd_config_value_text(c.value) + "\n";
+        const char *section = c.device_name ? "device/9" : "site";
+        const char *key = c.device_name ? "name" : "note";
+        const std::string before = cmd_config_file(file);
+        const int rc = call(adam, 12, cmd_config_write_request(0, text));
+        EXPECT_EQ(rc == 0, c.stored) << std::hex << rc;
+        if (rc != 0) {
+            EXPECT_EQ(cmd_config_file(file), before);
+            EXPECT_EQ(call(adam, 4, ""), 0);
+            EXPECT_TRUE(srv_.site() != nullptr && srv_.site()->running());
+            disconnect(adam);
+            continue;
+        }
+        EXPECT_EQ(stored(section, key), c.value);
+        // The next start reads what was written.
+        disconnect(adam);
+        clients_.clear();
+        srv_.close(nullptr);
+        ports_ = engine_test::open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+        EXPECT_EQ(stored(section, key), c.value);
+    }
+}
