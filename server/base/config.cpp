@@ -272,7 +272,8 @@ config::config(const vqxs_config_create_t &args) {
             vqxs_log(SYS_LOG_WARNING, "config file not found: %s", path.c_str());
             cfg_init(&tree);
         } else if (rc != 0 && where.line != 0) {
-            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc, "%s, line %u, key <%s>",
+            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc,
+                              "configuration file %s, line %u, key <%s>",
                               path.c_str(), where.line, where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc, "%s", path.c_str());
@@ -286,7 +287,8 @@ config::config(const vqxs_config_create_t &args) {
             vqxs_log(SYS_LOG_NOTICE, "nvs file not found: %s", nvs_path.c_str());
             cfg_init(&nvs);
         } else if (rc != 0 && where.line != 0) {
-            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc, "%s, line %u, key <%s>",
+            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc,
+                              "nvs file %s, line %u, key <%s>",
                               nvs_path.c_str(), where.line, where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc, "%s", nvs_path.c_str());
