@@ -13,7 +13,9 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bacnet/bacnet_driver.h"
@@ -132,18 +134,18 @@ int bacdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_BACNET_RECORD_VERSION;
     const cfg_node_t *tree = config->tree;
     const char *section = config->section;
+    uint32_t count = 0;
+    int rc = vqxs_device_config_count(tree, cfg_find_node(tree, nullptr, section),
+                                      "bacnet_record_count", VQXS_DEVICE_RECORD_COUNT_MAX, &count);
+    if (rc != 0) return rc;
     auto *st = new (std::nothrow) bacdev_state;
     if (st == nullptr) return vqxs_error_no_memory();
-    const int count = std::max(0, bacdev_int(tree, section, "bacnet_record_count", 0));
     try {
         st->path = config->path != nullptr ? config->path : "";
-        for (int n = 0; n < count; ++n) {
-            bacdev_object_t o = bacdev_read_object(tree, section, uint32_t(n));
-            bool repeated = std::any_of(st->objects.begin(), st->objects.end(),
-                                        [&o](const bacdev_object_t &e) {
-                                            return e.instance == o.instance && e.type == o.type;
-                                        });
-            if (repeated) {
+        std::set<std::pair<uint8_t, uint32_t>> seen; // type and instance of every object taken
+        for (uint32_t n = 0; n < count; ++n) {
+            bacdev_object_t o = bacdev_read_object(tree, section, n);
+            if (!seen.insert({o.type, o.instance}).second) {
                 vqxs_log(4, "BACNET (%s): object %u of type %u repeats an earlier one: ignored",
                          device->name, unsigned(o.instance), unsigned(o.type));
                 continue;

@@ -660,3 +660,33 @@ TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnitsOfEachObjectOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The object count is bounded as the register count of the Modbus class: what the records
+// carry, refused above it or when it is no whole number.
+TEST_F(BacnetDevice, ObjectCountIsBoundedByWhatTheRecordsCarry) {
+    const struct {
+        const char *text;
+        bool taken;
+    } cases[] = {
+        {"65535", true}, {"2", true},           {"65536", false}, {"2147483647", false},
+        {"-1", false},   {"not a number", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        vqxs::config_hold hold(home_.cfg());
+        cfg_node_t *tree = hold.tree();
+        ASSERT_EQ(cfg_set_string_at(tree, "device/1", "bacnet_record_count", c.text), 0);
+        cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
+        device_ = std::make_unique<vqxs::device>(bacnet_on_script, 7, home_.cfg(), tree, node,
+                                                 "Centrala", "BACNET");
+        EXPECT_EQ(vqx_test::device_wire(*device_, wiring(), "BACNET", tree, "bacnet:2001"),
+                  c.taken ? 0 : VQXS_E_CONFIG_INVALID);
+        device_->query(VQXS_QUERY_STOP, nullptr);
+        device_->close_driver();
+        device_.reset();
+    }
+}
+
+} // namespace
