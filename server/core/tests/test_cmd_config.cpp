@@ -24,6 +24,9 @@
 #include "core/site.h"
 #include "core/users.h"
 #include "core/vars.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 #include "engine_home.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -546,6 +549,12 @@ TEST_F(ConfigCommands, WrittenValueIsReadAtTheNextStartOrRefusedWithTheFileUncha
     const std::filesystem::path file = home_.path(VQXS_PATH_CONFIG);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        // A database that has logged before holds the table of each device's last log time,
+        // which every start asks for the device's name.
+        vqxdb_t *db = vqxs_db_main();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vqxdb_name_time_set(db, "log", "0000/Inna", 1700000000), 0);
+        ASSERT_EQ(vqxdb_buffer_flush(db, "log"), 0);
         vqx_test::vqx_client &adam = connect("adam");
         std::string out;
         ASSERT_EQ(call(adam, 11, "", &out), 0);
