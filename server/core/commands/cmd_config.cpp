@@ -155,7 +155,9 @@ int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx) {
 }
 
 // Runs under the exclusive server lock. Everything that can refuse the new configuration
-// (clients, mode, text, secrets, backup) is done before the restart tears anything down.
+// (clients, mode, text, secrets, backup) is done before the restart tears anything down; a
+// configuration whose restart fails is answered with that failure after the previous one was
+// written back and started again.
 int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::main &srv = *ctx->server;
     vqxs_call_t *cp = ctx->call;
@@ -193,10 +195,13 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::config *cfg = nullptr;
     rc = vqxs_cmd_config(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, &cfg);
     if (rc != 0) return rc;
+    // The configuration the engine runs on, to start again from should the new one not start.
+    cmd_config_tree previous;
     {
         vqxs::config_hold hold(cfg);
         unsigned kept = 0;
         rc = vqxs_config_restore_secrets(&next.tree, hold.tree(), &kept);
+        if (rc == 0) rc = cfg_copy(&previous.tree, hold.tree());
         hold.release();
         if (rc != 0) return vqxs_error_resources(rc);
         if (kept != 0) vqxs_log(SYS_LOG_INFO, "config: %u hidden values kept", kept);
@@ -211,7 +216,20 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     req.reopen_db = 0;
     req.keep_proxy = ctx->relay ? 1 : 0;
     req.session = ctx->session;
-    srv.restart(req);
+    try {
+        srv.restart(req);
+    } catch (...) {
+        // A configuration the engine cannot start from must not stay in the file, or the next
+        // start fails too: the previous one is written back and started again.
+        int failed = vqxs_exception_to_status();
+        vqxs_log(SYS_LOG_ERROR,
+                 "write configuration: the new configuration does not start (0x%08x); the "
+                 "previous one is restored",
+                 unsigned(failed));
+        req.new_config = &previous.tree;
+        srv.restart(req);
+        return failed != 0 ? failed : VQXS_E_INTERNAL;
+    }
     return 0;
 }
 
