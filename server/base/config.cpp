@@ -273,8 +273,8 @@ config::config(const vqxs_config_create_t &args) {
             cfg_init(&tree);
         } else if (rc != 0 && where.line != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc,
-                              "configuration file %s, line %u, key <%s>",
-                              path.c_str(), where.line, where.key);
+                              "configuration file %s, line %u, key <%s>", path.c_str(), where.line,
+                              where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc, "%s", path.c_str());
         }
@@ -288,8 +288,8 @@ config::config(const vqxs_config_create_t &args) {
             cfg_init(&nvs);
         } else if (rc != 0 && where.line != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc,
-                              "nvs file %s, line %u, key <%s>",
-                              nvs_path.c_str(), where.line, where.key);
+                              "nvs file %s, line %u, key <%s>", nvs_path.c_str(), where.line,
+                              where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc, "%s", nvs_path.c_str());
         }

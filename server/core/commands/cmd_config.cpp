@@ -189,8 +189,8 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     std::string overlong = cmd_config_overlong(&next.tree, &next.tree);
     if (!overlong.empty())
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
-                              "write configuration: %s longer than %d characters",
-                              overlong.c_str(), CFG_TEXT_MAX);
+                              "write configuration: %s longer than %d characters", overlong.c_str(),
+                              CFG_TEXT_MAX);
 
     vqxs::config *cfg = nullptr;
     rc = vqxs_cmd_config(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, &cfg);

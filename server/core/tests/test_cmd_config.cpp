@@ -539,11 +539,15 @@ TEST_F(ConfigCommands, WrittenConfigurationStartsAgainOrIsRefusedWithTheFileUnch
         return written{what,
                        "/device/9\ntype CUMULATIVE\nid 9\npath demo:cumulative\nname " +
                            cmd_config_value_text(name) + "\n",
-                       "device/9", "name", name, stored};
+                       "device/9",
+                       "name",
+                       name,
+                       stored};
     };
     auto note = [](const char *what, const std::string &value, bool stored) {
-        return written{what, "/site\nnote " + cmd_config_value_text(value) + "\n", "site", "note",
-                       value, stored};
+        return written{what,   "/site\nnote " + cmd_config_value_text(value) + "\n",
+                       "site", "note",
+                       value,  stored};
     };
     const written cases[] = {
         device_named("511 characters", std::string(511, 'v'), true),

@@ -719,8 +719,8 @@ TEST_F(BacnetDevice, ObjectCountIsBoundedByWhatTheRecordsCarry) {
         const char *text;
         bool taken;
     } cases[] = {
-        {"65535", true}, {"2", true},           {"65536", false}, {"2147483647", false},
-        {"-1", false},   {"not a number", false},
+        {"65535", true},       {"2", true},   {"65536", false},
+        {"2147483647", false}, {"-1", false}, {"not a number", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -791,9 +791,12 @@ TEST_F(ModbusUniversalDevice, RegisterCountIsBoundedByWhatTheRecordsCarry) {
         const char *text;
         bool taken;
     } cases[] = {
-        {"65535", true},        {"", true},      {"0", true},   {"65536", false},
-        {"2147483647", false},  {"99999999999999999999", false}, {"-1", false},
-        {"-2147483648", false}, {"abc", false}, {"12abc", false}, {"+3", false},
+        {"65535", true},       {"", true},
+        {"0", true},           {"65536", false},
+        {"2147483647", false}, {"99999999999999999999", false},
+        {"-1", false},         {"-2147483648", false},
+        {"abc", false},        {"12abc", false},
+        {"+3", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -746,15 +746,18 @@ TEST_F(CfgFileTest, SaveRefusesATreeThatWouldNotReadBackTheSame) {
         std::function<void(cfg_node_t *)> make;
         bool saved;
     } cases[] = {
-        {"values at the token limit, quoted", [](cfg_node_t *t) {
-             ASSERT_EQ(cfg_parse_text(t, ("k \"" + std::string(CFG_TOKEN_SIZE - 1, '#') + "\"\n")
-                                             .c_str()),
+        {"values at the token limit, quoted",
+         [](cfg_node_t *t) {
+             ASSERT_EQ(cfg_parse_text(
+                           t, ("k \"" + std::string(CFG_TOKEN_SIZE - 1, '#') + "\"\n").c_str()),
                        0);
-         }, true},
+         },
+         true},
         {"a section path longer than a token",
          [&](cfg_node_t *t) {
              ASSERT_NE(cfg_add_node(t, nullptr, (name + "/" + name).c_str()), nullptr);
-         }, false},
+         },
+         false},
         {"a section name holding a line break",
          [](cfg_node_t *t) { ASSERT_NE(cfg_add_node(t, nullptr, "a\nb c"), nullptr); }, false},
         {"a section name ending in a carriage return",
@@ -762,7 +765,8 @@ TEST_F(CfgFileTest, SaveRefusesATreeThatWouldNotReadBackTheSame) {
              cfg_node_t *n = cfg_add_node(t, nullptr, "s\r");
              ASSERT_NE(n, nullptr);
              ASSERT_EQ(cfg_set_string(t, n, "k", "v"), 0);
-         }, false},
+         },
+         false},
     };
     const fs::path p = dir / "vqxs.cfg";
     for (const auto &c : cases) {
