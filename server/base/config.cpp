@@ -266,10 +266,15 @@ config::config(const vqxs_config_create_t &args) {
         if (args.sink && args.sink->callback)
             args.sink->callback(args.sink->user_data, VQXS_HOST_EVENT_KIND, VQXS_EVENT_CONFIG_READ,
                                 static_cast<uint32_t>(path.size() + 1), path.c_str());
-        rc = cfg_load(&tree, path.c_str());
+        cfg_parse_error_t where{};
+        rc = cfg_load_at(&tree, path.c_str(), &where);
         if (rc == SYS_ERROR_FILE_NOT_FOUND) {
             vqxs_log(SYS_LOG_WARNING, "config file not found: %s", path.c_str());
             cfg_init(&tree);
+        } else if (rc != 0 && where.line != 0) {
+            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc,
+                              "configuration file %s, line %u, key <%s>", path.c_str(), where.line,
+                              where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_OPEN, rc, "%s", path.c_str());
         }
@@ -277,10 +282,14 @@ config::config(const vqxs_config_create_t &args) {
 
         nvs_path = join_path(defaults[VQXS_PATH_CACHE], "device.dat");
         vqxs_log(SYS_LOG_NOTICE, "nvs file read <%s>", nvs_path.c_str());
-        rc = cfg_load(&nvs, nvs_path.c_str());
+        rc = cfg_load_at(&nvs, nvs_path.c_str(), &where);
         if (rc == SYS_ERROR_FILE_NOT_FOUND) {
             vqxs_log(SYS_LOG_NOTICE, "nvs file not found: %s", nvs_path.c_str());
             cfg_init(&nvs);
+        } else if (rc != 0 && where.line != 0) {
+            throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc,
+                              "nvs file %s, line %u, key <%s>", nvs_path.c_str(), where.line,
+                              where.key);
         } else if (rc != 0) {
             throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_DATA_FILE, rc, "%s", nvs_path.c_str());
         }

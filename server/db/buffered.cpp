@@ -794,7 +794,11 @@ int vqxdb_name_time_get(vqxdb_t *db, const char *table_name, const char *name, i
     if (rc != 0) return rc;
     vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_NAME_TIME, table_name);
     if (table != nullptr && db->ops != nullptr) {
-        rc = db->ops->name_time_get(db, table, name, out);
+        // Looked up as it was stored: cut to the name field (a longer name made a statement
+        // the backend refuses, and no stored entry could match it anyway).
+        std::string stored(name != nullptr ? name : "",
+                           name != nullptr ? strnlen(name, VQXDB_NAME_MAX - 1) : 0);
+        rc = db->ops->name_time_get(db, table, name != nullptr ? stored.c_str() : nullptr, out);
         if (rc == 0) return vqxdb_unlock(db);
     }
     *out = 0;

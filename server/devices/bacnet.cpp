@@ -13,7 +13,9 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bacnet/bacnet_driver.h"
@@ -127,34 +129,90 @@ bacdev_object_t bacdev_read_object(const cfg_node_t *tree, const char *section, 
     return o;
 }
 
+// The object list while the configuration is read: each object goes before the first one whose
+// type and instance are both not less than its own, else at the end. Kept in blocks that know
+// their greatest type and instance, so that a block without such an object is passed over
+// whole: objects listed in order (the usual case) cost a walk over the blocks, not the list.
+class bacdev_order {
+  public:
+    void insert(const bacdev_object_t &o) {
+        for (block &b : blocks_) {
+            if (b.max_type < o.type || b.max_instance < o.instance) continue;
+            for (size_t i = 0; i < b.items.size(); ++i) {
+                const bacdev_object_t &e = b.items[i];
+                if (e.type >= o.type && e.instance >= o.instance) {
+                    b.items.insert(b.items.begin() + std::ptrdiff_t(i), o);
+                    if (b.items.size() > 2 * block_size) split(&b - blocks_.data());
+                    return;
+                }
+            }
+        }
+        if (blocks_.empty() || blocks_.back().items.size() >= block_size) blocks_.emplace_back();
+        block &last = blocks_.back();
+        last.items.push_back(o);
+        last.max_type = std::max(last.max_type, o.type);
+        last.max_instance = std::max(last.max_instance, o.instance);
+    }
+    std::vector<bacdev_object_t> take() {
+        std::vector<bacdev_object_t> out;
+        for (block &b : blocks_)
+            out.insert(out.end(), b.items.begin(), b.items.end());
+        blocks_.clear();
+        return out;
+    }
+
+  private:
+    static constexpr size_t block_size = 256;
+    struct block {
+        std::vector<bacdev_object_t> items;
+        uint8_t max_type = 0;
+        uint32_t max_instance = 0;
+        void measure() {
+            max_type = 0;
+            max_instance = 0;
+            for (const bacdev_object_t &e : items) {
+                max_type = std::max(max_type, e.type);
+                max_instance = std::max(max_instance, e.instance);
+            }
+        }
+    };
+    void split(std::ptrdiff_t at) {
+        block second;
+        std::vector<bacdev_object_t> &items = blocks_[size_t(at)].items;
+        second.items.assign(items.begin() + std::ptrdiff_t(block_size), items.end());
+        items.resize(block_size);
+        blocks_[size_t(at)].measure();
+        second.measure();
+        blocks_.insert(blocks_.begin() + at + 1, std::move(second));
+    }
+    std::vector<block> blocks_;
+};
+
 int bacdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     auto *p = static_cast<bacdev_private_t *>(device->private_data);
     device->data_version = VQXC_BACNET_RECORD_VERSION;
     const cfg_node_t *tree = config->tree;
     const char *section = config->section;
+    uint32_t count = 0;
+    int rc = vqxs_device_config_count(tree, cfg_find_node(tree, nullptr, section),
+                                      "bacnet_record_count", VQXS_DEVICE_RECORD_COUNT_MAX, &count);
+    if (rc != 0) return rc;
     auto *st = new (std::nothrow) bacdev_state;
     if (st == nullptr) return vqxs_error_no_memory();
-    const int count = std::max(0, bacdev_int(tree, section, "bacnet_record_count", 0));
     try {
         st->path = config->path != nullptr ? config->path : "";
-        for (int n = 0; n < count; ++n) {
-            bacdev_object_t o = bacdev_read_object(tree, section, uint32_t(n));
-            bool repeated = std::any_of(st->objects.begin(), st->objects.end(),
-                                        [&o](const bacdev_object_t &e) {
-                                            return e.instance == o.instance && e.type == o.type;
-                                        });
-            if (repeated) {
+        std::set<std::pair<uint8_t, uint32_t>> seen; // type and instance of every object taken
+        bacdev_order order;
+        for (uint32_t n = 0; n < count; ++n) {
+            bacdev_object_t o = bacdev_read_object(tree, section, n);
+            if (!seen.insert({o.type, o.instance}).second) {
                 vqxs_log(4, "BACNET (%s): object %u of type %u repeats an earlier one: ignored",
                          device->name, unsigned(o.instance), unsigned(o.type));
                 continue;
             }
-            // Before the first whose type and instance are both not less than its own.
-            auto at = std::find_if(st->objects.begin(), st->objects.end(),
-                                   [&o](const bacdev_object_t &e) {
-                                       return e.type >= o.type && e.instance >= o.instance;
-                                   });
-            st->objects.insert(at, o);
+            order.insert(o);
         }
+        st->objects = order.take();
         st->values.assign(st->objects.size(), {});
         for (size_t i = 0; i < st->objects.size(); ++i) {
             st->values[i].instance = st->objects[i].instance;

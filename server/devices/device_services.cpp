@@ -844,6 +844,22 @@ void vqxs_device_set_name_strip(vqxs_device_name_strip_t strip) {
     g_devsvc_strip.store(strip);
 }
 
+int vqxs_device_config_count(const cfg_node_t *tree, const cfg_node_t *node, const char *key,
+                             uint32_t limit, uint32_t *count) {
+    *count = 0;
+    const char *text = node != nullptr ? cfg_get_value(tree, node, key) : nullptr;
+    if (text == nullptr || text[0] == '\0') return 0;
+    uint64_t n = 0;
+    const char *p = text;
+    for (; *p >= '0' && *p <= '9' && n <= limit; ++p)
+        n = n * 10 + uint64_t(*p - '0');
+    if (*p != '\0' || n > limit)
+        return vqxs_error_config(node, "%s <%.40s>: not a count from 0 to %u", key, text,
+                                 unsigned(limit));
+    *count = uint32_t(n);
+    return 0;
+}
+
 int vqxs_device_assign_ids(cfg_node_t *tree) {
     return vqxs_config_convert_device_ids(tree);
 }
@@ -859,8 +875,11 @@ int vqxs_device_config_convert_zt605(cfg_node_t *tree) {
             rc = cfg_set_int(tree, dev, "modbus_address",
                              cfg_get_int(tree, dev, devsvc_key("modbus_address", 0).c_str(), 1));
         if (rc != 0) return rc;
-        int count = cfg_get_int(tree, dev, "modbus_record_count", 0);
-        for (int i = 0; i < count; ++i) {
+        uint32_t count = 0;
+        rc = vqxs_device_config_count(tree, dev, "modbus_record_count",
+                                      VQXS_DEVICE_RECORD_COUNT_MAX, &count);
+        if (rc != 0) return rc;
+        for (int i = 0; i < int(count); ++i) {
             std::string reg = devsvc_key("modbus_reg", i);
             rc = cfg_set_int(tree, dev, reg.c_str(), cfg_get_int(tree, dev, reg.c_str(), 0) + 1);
             if (rc != 0) return rc;
@@ -899,12 +918,14 @@ int vqxs_device_config_convert_modbus_universal(cfg_node_t *tree) {
     while (auto *dev = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
         const char *type = cfg_get_value(tree, dev, "type");
         if (type == nullptr || std::strcmp(type, "MODBUS_UNIVERSAL") != 0) continue;
-        int count = cfg_get_int(tree, dev, "modbus_record_count", 0);
-        for (int i = 0; i < count; ++i) {
+        uint32_t count = 0;
+        int rc = vqxs_device_config_count(tree, dev, "modbus_record_count",
+                                          VQXS_DEVICE_RECORD_COUNT_MAX, &count);
+        if (rc != 0) return rc;
+        for (int i = 0; i < int(count); ++i) {
             std::string reg = devsvc_key("modbus_reg", i);
             std::string coil = devsvc_key("modbus_coil", i);
             int r = cfg_get_int(tree, dev, reg.c_str(), 0);
-            int rc = 0;
             if (r > 0) rc = cfg_set_int(tree, dev, reg.c_str(), r - 1);
             int code = cfg_get_int(tree, dev, coil.c_str(), 0) != 0 ? 2
                        : cfg_get_int(tree, dev, devsvc_key("modbus_read_only", i).c_str(), 1) != 0

@@ -252,6 +252,18 @@ typedef int (*vqxs_device_name_strip_t)(const cfg_node_t *tree, const char *name
                                         size_t size);
 void vqxs_device_set_name_strip(vqxs_device_name_strip_t strip);
 
+// Most registers or objects a device's list from the configuration may hold: the classes'
+// current-data records and logging commands carry the count in 16 bits, and each item its
+// index n in 16 bits.
+#define VQXS_DEVICE_RECORD_COUNT_MAX 65535u
+
+// The count of key in node (a list's "*_record_count"): 0 when the key is missing or empty,
+// else its decimal text, which must be a whole number from 0 to limit. Anything else (a sign,
+// a non-digit, more than limit) is refused with 0x30000009, reported with the key, the text,
+// the limit and the section.
+int vqxs_device_config_count(const cfg_node_t *tree, const cfg_node_t *node, const char *key,
+                             uint32_t limit, uint32_t *count);
+
 // Each over the "device" children; 0 or the first configuration write error.
 int vqxs_device_assign_ids(cfg_node_t *tree);
 int vqxs_device_config_convert_zt605(cfg_node_t *tree);

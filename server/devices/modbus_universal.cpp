@@ -248,26 +248,31 @@ int mbudev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     device->data_version = VQXC_MBU_RECORD_VERSION;
     const cfg_node_t *tree = config->tree;
     const char *section = config->section;
+    uint32_t count = 0;
+    int rc = vqxs_device_config_count(tree, cfg_find_node(tree, nullptr, section),
+                                      "modbus_record_count", VQXS_DEVICE_RECORD_COUNT_MAX, &count);
+    if (rc != 0) return rc;
     auto *st = new (std::nothrow) mbudev_state;
     if (st == nullptr) return vqxs_error_no_memory();
     st->auto_sync_clock = mbudev_int(tree, section, "auto_sync_clock", -1);
     st->device_type = uint32_t(mbudev_int(tree, section, "modbus_device_type", 0));
     st->float_order = uint32_t(mbudev_int(tree, section, "modbus_float_bytes_order", 0)) & 3u;
     st->int32_order = uint32_t(mbudev_int(tree, section, "modbus_int32_bytes_order", 0)) & 3u;
-    int count = std::max(0, mbudev_int(tree, section, "modbus_record_count", 0));
     int unit = mbudev_int(tree, section, "modbus_address", 255);
     try {
-        for (int n = 0; n < count; ++n) {
-            mbu_register_t r = mbudev_read_register(tree, section, uint32_t(n));
+        st->registers.reserve(count);
+        for (uint32_t n = 0; n < count; ++n) {
+            mbu_register_t r = mbudev_read_register(tree, section, n);
             vqxs_log(5, "reg_number: %u", unsigned(r.reg));
             vqxs_log(5, "type: %u", unsigned(r.type));
-            // Before the first with a greater number, or an equal number and a greater bit.
-            auto at = std::find_if(st->registers.begin(), st->registers.end(),
-                                   [&r](const mbu_register_t &o) {
-                                       return o.reg > r.reg || (o.reg == r.reg && o.bit > r.bit);
-                                   });
-            st->registers.insert(at, r);
+            st->registers.push_back(r);
         }
+        // By number, then bit; equal ones keep the configuration's order (each goes before
+        // the first with a greater number, or an equal number and a greater bit).
+        std::stable_sort(st->registers.begin(), st->registers.end(),
+                         [](const mbu_register_t &a, const mbu_register_t &b) {
+                             return a.reg < b.reg || (a.reg == b.reg && a.bit < b.bit);
+                         });
         mbu_plan_blocks(st->registers.data(), st->registers.size());
         st->reads.assign(st->registers.size(), {});
         st->values.reserve(st->registers.size());

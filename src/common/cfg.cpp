@@ -382,7 +382,18 @@ unsigned line_number(const char *text, const char *at) {
     return line;
 }
 
-int parse(cfg_node_t *tree, const char *text, const char *source) {
+// The key (or section path) of a failing line for its report, cut to fit.
+void note_key(cfg_parse_error_t *where, const char *key) {
+    size_t room = sizeof where->key - 1;
+    if (strlen(key) <= room) {
+        memcpy(where->key, key, strlen(key) + 1);
+        return;
+    }
+    memcpy(where->key, key, room - 3);
+    memcpy(where->key + room - 3, "...", 4);
+}
+
+int parse(cfg_node_t *tree, const char *text, const char *source, cfg_parse_error_t *where) {
     cfg_clear(tree);
     cfg_node_t *section = tree;
     char key[CFG_TOKEN_SIZE];
@@ -408,14 +419,18 @@ int parse(cfg_node_t *tree, const char *text, const char *source) {
             }
         }
         if (rc != 0) {
+            cfg_parse_error_t here{};
+            here.line = line_number(text, line);
+            note_key(&here, key);
             if (rc == SYS_E_INTERNAL)
                 sys_log_print(nullptr, SYS_LOG_WARNING, log_name,
-                              "%s, line %u: token longer than %d characters", source,
-                              line_number(text, line), CFG_TOKEN_SIZE - 1);
+                              "%s, line %u, key <%s>: token longer than %d characters", source,
+                              here.line, here.key, CFG_TOKEN_SIZE - 1);
             else
                 sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc, log_name,
-                                   "%s, line %u: unable to store the line", source,
-                                   line_number(text, line));
+                                   "%s, line %u, key <%s>: unable to store the line", source,
+                                   here.line, here.key);
+            if (where) *where = here;
             return rc;
         }
         while (!is_line_end(*p))
@@ -424,10 +439,96 @@ int parse(cfg_node_t *tree, const char *text, const char *source) {
     return 0;
 }
 
+std::string full_path(const cfg_node_t *node);
+
+// The first difference of two sections (and everything below them), walked in name order.
+bool section_difference(const cfg_node_t *a, const cfg_node_t *b, std::string *out) {
+    auto values_of = [](const cfg_node_t *n) {
+        std::vector<const cfg_value_t *> list;
+        if (n->values) {
+            avl_traverser trav;
+            avl_t_init(&trav, n->values);
+            while (auto *v = static_cast<const cfg_value_t *>(avl_t_next(&trav)))
+                list.push_back(v);
+        }
+        return list;
+    };
+    auto children_of = [](const cfg_node_t *n) {
+        std::vector<const cfg_node_t *> list;
+        if (n->children) {
+            avl_traverser trav;
+            avl_t_init(&trav, n->children);
+            while (auto *c = static_cast<const cfg_node_t *>(avl_t_next(&trav)))
+                list.push_back(c);
+        }
+        return list;
+    };
+    auto report = [&](const char *key) {
+        *out = "section <" + full_path(a) + ">, key <" + key + ">";
+        return true;
+    };
+    std::vector<const cfg_value_t *> va = values_of(a), vb = values_of(b);
+    for (size_t i = 0; i < va.size() || i < vb.size(); ++i) {
+        if (i >= va.size()) return report(vb[i]->key);
+        if (i >= vb.size() || strcmp(va[i]->key, vb[i]->key) != 0 ||
+            strcmp(va[i]->value, vb[i]->value) != 0)
+            return report(va[i]->key);
+    }
+    std::vector<const cfg_node_t *> ca = children_of(a), cb = children_of(b);
+    for (size_t i = 0; i < ca.size() || i < cb.size(); ++i) {
+        if (i >= ca.size()) {
+            *out = "section <" + full_path(cb[i]) + ">";
+            return true;
+        }
+        if (i >= cb.size() || strcmp(ca[i]->name, cb[i]->name) != 0) {
+            *out = "section <" + full_path(ca[i]) + ">";
+            return true;
+        }
+        if (section_difference(ca[i], cb[i], out)) return true;
+    }
+    return false;
+}
+
+// The check of a saved file before it replaces the old one: read back, it must be the tree.
+struct save_check {
+    const cfg_node_t *tree;
+    const char *path;
+};
+
+int read_file(const char *path, std::vector<char> *content);
+
+int check_saved(const char *temporary, void *context) {
+    auto *check = static_cast<save_check *>(context);
+    std::vector<char> content;
+    int rc = read_file(temporary, &content);
+    if (rc != 0) return rc;
+    cfg_node_t back;
+    cfg_init(&back);
+    cfg_parse_error_t where{};
+    rc = parse(&back, content.data(), temporary, &where);
+    if (rc != 0) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, log_name,
+                      "%s not written: line %u, key <%s> would not read back", check->path,
+                      where.line, where.key);
+    } else {
+        std::string difference = cfg_difference(check->tree, &back);
+        if (!difference.empty()) {
+            sys_log_print(nullptr, SYS_LOG_ERROR, log_name,
+                          "%s not written: %s would read back otherwise", check->path,
+                          difference.c_str());
+            rc = SYS_ERROR_INVALID_DATA;
+        }
+    }
+    cfg_destroy(&back);
+    return rc;
+}
+
 // The new content is either completely in place or not at all; a replaced file keeps its
 // permissions.
-int replace_file(const char *path, const char *text, size_t length) {
-    return sys_file_write_atomic(path, text, length, SYS_FILE_MODE_KEEP);
+int replace_file(const cfg_node_t *tree, const char *path, const char *text, size_t length) {
+    save_check check{tree, path};
+    return sys_file_write_atomic_checked(path, text, length, SYS_FILE_MODE_KEEP, check_saved,
+                                         &check);
 }
 
 int read_file(const char *path, std::vector<char> *content) {
@@ -902,8 +1003,20 @@ int cfg_read_token(const char **cursor, char *token, size_t *length, bool *more)
 }
 
 int cfg_parse_text(cfg_node_t *tree, const char *text) {
+    return cfg_parse_text_at(tree, text, nullptr);
+}
+
+int cfg_parse_text_at(cfg_node_t *tree, const char *text, cfg_parse_error_t *where) {
+    if (where) *where = cfg_parse_error_t{};
     if (!tree || !text) return SYS_ERROR_INVALID_PARAMETER;
-    return parse(tree, text, "configuration text");
+    return parse(tree, text, "configuration text", where);
+}
+
+std::string cfg_difference(const cfg_node_t *a, const cfg_node_t *b) {
+    std::string out;
+    if (!a || !b) return "section <>";
+    section_difference(a, b, &out);
+    return out;
 }
 
 int cfg_to_text(const cfg_node_t *tree, char **text) {
@@ -922,6 +1035,11 @@ int cfg_to_text(const cfg_node_t *tree, char **text) {
 }
 
 int cfg_load(cfg_node_t *tree, const char *path) {
+    return cfg_load_at(tree, path, nullptr);
+}
+
+int cfg_load_at(cfg_node_t *tree, const char *path, cfg_parse_error_t *where) {
+    if (where) *where = cfg_parse_error_t{};
     if (!tree || !path) return SYS_ERROR_INVALID_PARAMETER;
     std::vector<char> content;
     int rc = read_file(path, &content);
@@ -931,7 +1049,7 @@ int cfg_load(cfg_node_t *tree, const char *path) {
                                "unable to read configuration file %s", path);
         return rc;
     }
-    rc = parse(tree, content.data(), path);
+    rc = parse(tree, content.data(), path, where);
     if (rc == 0) tree->modified = 0;
     return rc;
 }
@@ -942,7 +1060,7 @@ int cfg_save(cfg_node_t *tree, const char *path) {
     int rc = cfg_to_text(tree, &text);
     if (rc == 0) {
         try {
-            rc = replace_file(path, text, strlen(text));
+            rc = replace_file(tree, path, text, strlen(text));
         } catch (const std::bad_alloc &) {
             rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
         }

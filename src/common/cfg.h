@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "common/avl.h"
 
@@ -172,18 +173,36 @@ int cfg_copy_subtree(const cfg_node_t *source, cfg_node_t *destination, const ch
 
 // ---- Text form -----------------------------------------------------------------------------
 
+// Where a text failed to parse: the line (counted from 1) and the key or section path read on
+// it, cut to fit (a key that was itself too long shows its first characters and "...").
+#define CFG_ERROR_KEY_SIZE 72
+struct cfg_parse_error_t {
+    unsigned line;
+    char key[CFG_ERROR_KEY_SIZE];
+};
+
 // Reads a file and replaces the tree by its content; clears the modified flag on success.
 // The mapped system error when it cannot be read, 8 when memory runs out, else as
-// cfg_parse_text.
+// cfg_parse_text. The failing line is logged with its number and key.
 int cfg_load(cfg_node_t *tree, const char *path);
-// Writes the tree to a temporary file beside path, syncs it and renames it over path, so a
-// failed save leaves the old file as it was. Clears the modified flag on success; the mapped
-// system error of the failing step otherwise.
+// As cfg_load; a parse failure also fills *where (may be NULL; line 0 for any other failure).
+int cfg_load_at(cfg_node_t *tree, const char *path, cfg_parse_error_t *where);
+// Writes the tree to a temporary file beside path, syncs it, reads it back with the reader and
+// renames it over path only when it reads back as the same tree, so a failed save leaves the
+// old file as it was. Clears the modified flag on success; the mapped system error of the
+// failing step, the reader's code, or 13 when the file would read back as another tree (a
+// section path longer than a token, a section name holding a line break); the reason is
+// logged with the section and key.
 int cfg_save(cfg_node_t *tree, const char *path);
 // Replaces the tree by the content of text. 0x20000002 for a token longer than
 // CFG_TOKEN_SIZE - 1 characters (what was read before it stays in the tree), 8 when memory
 // runs out.
 int cfg_parse_text(cfg_node_t *tree, const char *text);
+// As cfg_parse_text; a failure also fills *where (may be NULL).
+int cfg_parse_text_at(cfg_node_t *tree, const char *text, cfg_parse_error_t *where);
+// The first difference between two trees as "section <path>, key <key>" (key "" for a section
+// missing on one side), or an empty text when they hold the same sections and values.
+std::string cfg_difference(const cfg_node_t *a, const cfg_node_t *b);
 // The text form of the tree ("\n" line ends) in a new string that the caller frees with
 // free(); 0, or 8 when memory runs out (*text NULL).
 int cfg_to_text(const cfg_node_t *tree, char **text);

@@ -77,6 +77,33 @@ class cmd_config_vars_hold {
     int rc_;
 };
 
+// The first section name, key or value of the tree longer than the tree's texts may be (the
+// setters' limit, which the engine's own copies of a configuration keep to), as "section
+// <path>, key <key>"; empty when every text fits.
+std::string cmd_config_overlong(const cfg_node_t *tree, const cfg_node_t *node) {
+    auto path = [&](const cfg_node_t *n) {
+        char text[CFG_TEXT_MAX + 1];
+        cfg_node_path(tree, n, text, sizeof text);
+        return std::string(text);
+    };
+    cfg_iter_t it;
+    cfg_node_children_begin(tree, node, &it);
+    while (auto *child = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
+        if (strlen(child->name) > CFG_TEXT_MAX)
+            return "section <" + path(node) + "/" + cmd_config_cut(child->name, 40) + "...>";
+        std::string found = cmd_config_overlong(tree, child);
+        if (!found.empty()) return found;
+    }
+    cfg_root_values_begin(node, &it);
+    while (auto *v = static_cast<const cfg_value_t *>(cfg_iter_next_item(&it))) {
+        if (strlen(v->key) > CFG_TEXT_MAX)
+            return "section <" + path(node) + ">, key <" + cmd_config_cut(v->key, 40) + "...>";
+        if (strlen(v->value) > CFG_TEXT_MAX)
+            return "section <" + path(node) + ">, key <" + v->key + ">";
+    }
+    return std::string();
+}
+
 // The login and password of 42 and 43, each cut to 127 characters.
 int cmd_config_password_request(const vqxs_dispatch_ctx_t *ctx, std::string *login,
                                 std::string *password) {
@@ -128,7 +155,9 @@ int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx) {
 }
 
 // Runs under the exclusive server lock. Everything that can refuse the new configuration
-// (clients, mode, text, secrets, backup) is done before the restart tears anything down.
+// (clients, mode, text, secrets, backup) is done before the restart tears anything down; a
+// configuration whose restart fails is answered with that failure after the previous one was
+// written back and started again.
 int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::main &srv = *ctx->server;
     vqxs_call_t *cp = ctx->call;
@@ -149,17 +178,30 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     if (rc != 0) return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_SYSTEM, rc);
 
     cmd_config_tree next;
-    rc = cfg_parse_text(&next.tree, r.text);
+    cfg_parse_error_t where{};
+    rc = cfg_parse_text_at(&next.tree, r.text, &where);
     if (rc != 0)
-        return vqxs_error_set(SYS_LOG_ERROR, rc, "write configuration: invalid configuration text");
+        return vqxs_error_set(SYS_LOG_ERROR, rc,
+                              "write configuration: invalid configuration text, line %u, key <%s>",
+                              where.line, where.key);
+    // A text longer than the tree's own may be read from a file, but the engine's parts keep
+    // their copies within that limit: such a configuration would not start.
+    std::string overlong = cmd_config_overlong(&next.tree, &next.tree);
+    if (!overlong.empty())
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
+                              "write configuration: %s longer than %d characters", overlong.c_str(),
+                              CFG_TEXT_MAX);
 
     vqxs::config *cfg = nullptr;
     rc = vqxs_cmd_config(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, &cfg);
     if (rc != 0) return rc;
+    // The configuration the engine runs on, to start again from should the new one not start.
+    cmd_config_tree previous;
     {
         vqxs::config_hold hold(cfg);
         unsigned kept = 0;
         rc = vqxs_config_restore_secrets(&next.tree, hold.tree(), &kept);
+        if (rc == 0) rc = cfg_copy(&previous.tree, hold.tree());
         hold.release();
         if (rc != 0) return vqxs_error_resources(rc);
         if (kept != 0) vqxs_log(SYS_LOG_INFO, "config: %u hidden values kept", kept);
@@ -174,7 +216,20 @@ int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx) {
     req.reopen_db = 0;
     req.keep_proxy = ctx->relay ? 1 : 0;
     req.session = ctx->session;
-    srv.restart(req);
+    try {
+        srv.restart(req);
+    } catch (...) {
+        // A configuration the engine cannot start from must not stay in the file, or the next
+        // start fails too: the previous one is written back and started again.
+        int failed = vqxs_exception_to_status();
+        vqxs_log(SYS_LOG_ERROR,
+                 "write configuration: the new configuration does not start (0x%08x); the "
+                 "previous one is restored",
+                 unsigned(failed));
+        req.new_config = &previous.tree;
+        srv.restart(req);
+        return failed != 0 ? failed : VQXS_E_INTERNAL;
+    }
     return 0;
 }
 

@@ -24,6 +24,9 @@
 #include "core/site.h"
 #include "core/users.h"
 #include "core/vars.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 #include "engine_home.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -489,3 +492,110 @@ TEST_F(ConfigCommands, PasswordCommandsTellTheHostTheyRun) {
 }
 
 } // namespace
+
+// The text form of one value as a client writes it: quoted with escapes when it holds a blank,
+// quote, backslash or '#', line breaks as _@nl / _@lr.
+std::string cmd_config_value_text(const std::string &value) {
+    bool quote = value.find_first_of(" \t\"\\#") != std::string::npos;
+    std::string out = quote ? "\"" : "";
+    for (char c : value) {
+        if (c == '\n') {
+            out += "_@nl";
+        } else if (c == '\r') {
+            out += "_@lr";
+        } else {
+            if (quote && (c == '\\' || c == '"' || c == '#')) out += '\\';
+            out += c;
+        }
+    }
+    return quote ? out + "\"" : out;
+}
+
+std::string cmd_config_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whatever configuration a client writes, the engine either stores it and starts again from the
+// file it wrote, or refuses it and leaves the file as it was (still running on the one before):
+// it never writes a file it cannot start from. Long plain values go into a device's name, which
+// every start looks up in the database; values with escapes into a plain key, where only the
+// file's reading matters; and two devices the start itself refuses.
+TEST_F(ConfigCommands, WrittenConfigurationStartsAgainOrIsRefusedWithTheFileUnchanged) {
+    std::string path_like; // backslashes with ordinary letters: written back escaped
+    while (path_like.size() < 500)
+        path_like += "C:\\dane\\";
+    std::string breaks; // line breaks: shorter in the tree than in the text
+    while (breaks.size() < 500)
+        breaks += "wiersz\r\n";
+    struct written {
+        const char *what;
+        std::string lines; // added to the configuration read
+        const char *section, *key;
+        std::string value; // of section/key once stored
+        bool stored;       // else refused
+    };
+    auto device_named = [](const char *what, const std::string &name, bool stored) {
+        return written{what,
+                       "/device/9\ntype CUMULATIVE\nid 9\npath demo:cumulative\nname " +
+                           cmd_config_value_text(name) + "\n",
+                       "device/9",
+                       "name",
+                       name,
+                       stored};
+    };
+    auto note = [](const char *what, const std::string &value, bool stored) {
+        return written{what,   "/site\nnote " + cmd_config_value_text(value) + "\n",
+                       "site", "note",
+                       value,  stored};
+    };
+    const written cases[] = {
+        device_named("511 characters", std::string(511, 'v'), true),
+        device_named("512 characters", std::string(512, 'v'), false),
+        device_named("1000 characters", std::string(1000, 'v'), false),
+        device_named("1023 characters", std::string(1023, 'v'), false),
+        device_named("2000 characters", std::string(2000, 'v'), false),
+        device_named("5000 characters", std::string(5000, 'v'), false),
+        note("1000 characters in a plain key", std::string(1000, 'v'), false),
+        note("quotes and hashes", std::string(200, '"') + std::string(200, '#'), true),
+        note("a path of backslashes", path_like, true),
+        note("line breaks", breaks, true),
+        note("backslashes and blanks", std::string(250, '\\') + std::string(250, ' '), true),
+        {"a device without a name or id", "/device/8\ntype CUMULATIVE\npath demo:cumulative\n",
+         "device/8", "type", "CUMULATIVE", false},
+        {"a device of no known type", "/device/8\ntype NIEZNANY\nname Obcy\nid 8\npath demo:x\n",
+         "device/8", "type", "NIEZNANY", false},
+    };
+    const std::filesystem::path file = home_.path(VQXS_PATH_CONFIG);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A database that has logged before holds the table of each device's last log time,
+        // which every start asks for the device's name.
+        vqxdb_t *db = vqxs_db_main();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vqxdb_name_time_set(db, "log", "0000/Inna", 1700000000), 0);
+        ASSERT_EQ(vqxdb_buffer_flush(db, "log"), 0);
+        vqx_test::vqx_client &adam = connect("adam");
+        std::string out;
+        ASSERT_EQ(call(adam, 11, "", &out), 0);
+        const std::string text = cmd_config_reply_strings(out).at(0) + c.lines;
+        const std::string before = cmd_config_file(file);
+        const int rc = call(adam, 12, cmd_config_write_request(0, text));
+        EXPECT_EQ(rc == 0, c.stored) << std::hex << rc;
+        if (rc != 0) {
+            EXPECT_EQ(cmd_config_file(file), before);
+            EXPECT_EQ(call(adam, 4, ""), 0);
+            EXPECT_TRUE(srv_.site() != nullptr && srv_.site()->running());
+            disconnect(adam);
+            continue;
+        }
+        EXPECT_EQ(stored(c.section, c.key), c.value);
+        // The next start reads what was written.
+        disconnect(adam);
+        clients_.clear();
+        srv_.close(nullptr);
+        ports_ = engine_test::open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+        EXPECT_EQ(stored(c.section, c.key), c.value);
+    }
+}

@@ -7,8 +7,14 @@
 // A float register that holds no number or an infinity is a variable without value.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -277,6 +283,51 @@ TEST_F(ModbusUniversalEngine, FloatRegisterThatIsNoNumberHasNoValue) {
             return device()->status == 0 && valid == c.valid && (!valid || word == c.bits);
         })) << valid << " " << word;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A register count no record can carry ends the start at once with the key named, instead of
+// reading, logging and sorting two thousand million registers before listening.
+TEST(ModbusUniversalCount, StartWithACountBeyondTheRecordsEndsAtOnceNamingTheKey) {
+    engine_test::engine_home home;
+    const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
+    const char *rows[][3] = {
+        {"version", "revision", revision.c_str()},
+        {"site", "name", "Lab"},
+        {"device/1", "type", "MODBUS_UNIVERSAL"},
+        {"device/1", "name", "Sterownik"},
+        {"device/1", "id", "6"},
+        {"device/1", "path", "inet:tcp/127.0.0.1/9"},
+        {"device/1", "modbus_record_count", "2147483647"},
+    };
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    // The open runs on its own thread so that a start that never ends fails this test rather
+    // than hanging it; the wait ends when the open does.
+    std::promise<int> done;
+    std::future<int> opened = done.get_future();
+    std::thread opener([&] {
+        done.set_value(
+            engine_test::status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr));
+    });
+    if (opened.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the start did not end";
+        std::fflush(nullptr);
+        std::_Exit(1); // the open cannot be interrupted from here
+    }
+    opener.join();
+    EXPECT_EQ(opened.get(), VQXS_E_CONFIG_INVALID);
+    srv.close(nullptr);
+
+    std::string logged;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home.path(VQXS_PATH_LOG)))
+        if (e.is_regular_file()) logged += vqx_test::read_file(e.path());
+    EXPECT_NE(logged.find("modbus_record_count <2147483647>: not a count from 0 to 65535"),
+              std::string::npos)
+        << logged.substr(0, 2000);
 }
 
 } // namespace

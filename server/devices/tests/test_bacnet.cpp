@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -657,6 +659,83 @@ TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnitsOfEachObjectOnce) {
     // The configured order (by type, then instance), the repeated object left out; the unit
     // type is not sent.
     EXPECT_EQ(lines, (std::vector<std::string>{"1 0 Hall_1 Air °C 0", "7 2 Set point   0"}));
+}
+
+} // namespace
+
+namespace {
+
+// However many objects, each goes before the first one listed whose type and instance are both
+// not less than its own, else at the end, as one walk of the list puts it; repeated ones are
+// left out. Orders of many kinds, over more objects than one block of the class holds.
+TEST_F(BacnetDevice, ManyObjectsTakeTheListsOrder) {
+    std::vector<object_cfg> objects;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (uint32_t i = 0; i < 1500; ++i) // ascending: each one goes to the end
+        objects.push_back({i, uint8_t(i / 500)});
+    for (uint32_t i = 0; i < 1500; ++i) // descending: each one goes before the others
+        objects.push_back({3000 - i, 4});
+    for (uint32_t i = 0; i < 2000; ++i) // mixed, with repeats
+        objects.push_back({next() % 400, uint8_t(next() % 6)});
+    make(objects);
+
+    std::vector<std::pair<uint32_t, uint8_t>> expected;
+    std::set<std::pair<uint32_t, uint8_t>> seen;
+    for (const object_cfg &o : objects) {
+        if (!seen.insert({o.instance, o.type}).second) continue;
+        auto at = std::find_if(expected.begin(), expected.end(), [&o](const auto &e) {
+            return e.second >= o.type && e.first >= o.instance;
+        });
+        expected.insert(at, {o.instance, o.type});
+    }
+
+    std::string answer;
+    ASSERT_EQ(function(VQXC_BACNET_FUNC_OBJECTS, nullptr, nullptr, &answer), 0);
+    ASSERT_GE(answer.size(), 4u);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, answer.data() + 4, uint32_t(answer.size() - 4));
+    vqxc_bacnet_objects_t listed{};
+    list_init(&listed.objects, true);
+    ASSERT_EQ(vqxc_bacnet_objects_serialize(&pb, PBUF_MODE_DECODE, &listed,
+                                            VQXC_BACNET_RECORD_VERSION, nullptr),
+              0);
+    pbuf_free(&pb);
+    std::vector<std::pair<uint32_t, uint8_t>> got;
+    for (list_node_t *n = list_first(&listed.objects); n != nullptr;) {
+        auto *o = static_cast<vqxc_bacnet_object_info_t *>(list_next(&listed.objects, &n));
+        got.push_back({o->instance, o->type});
+    }
+    vqxc_bacnet_objects_free(&listed);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+// The object count is bounded as the register count of the Modbus class: what the records
+// carry, refused above it or when it is no whole number.
+TEST_F(BacnetDevice, ObjectCountIsBoundedByWhatTheRecordsCarry) {
+    const struct {
+        const char *text;
+        bool taken;
+    } cases[] = {
+        {"65535", true},       {"2", true},   {"65536", false},
+        {"2147483647", false}, {"-1", false}, {"not a number", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        vqxs::config_hold hold(home_.cfg());
+        cfg_node_t *tree = hold.tree();
+        ASSERT_EQ(cfg_set_string_at(tree, "device/1", "bacnet_record_count", c.text), 0);
+        cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
+        device_ = std::make_unique<vqxs::device>(bacnet_on_script, 7, home_.cfg(), tree, node,
+                                                 "Centrala", "BACNET");
+        EXPECT_EQ(vqx_test::device_wire(*device_, wiring(), "BACNET", tree, "bacnet:2001"),
+                  c.taken ? 0 : VQXS_E_CONFIG_INVALID);
+        device_->query(VQXS_QUERY_STOP, nullptr);
+        device_->close_driver();
+        device_.reset();
+    }
 }
 
 } // namespace

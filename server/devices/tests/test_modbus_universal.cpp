@@ -780,3 +780,35 @@ TEST(ModbusUniversalRecord, DecodeRefusesCountsTheBufferCannotHold) {
 }
 
 } // namespace
+
+namespace {
+
+// The register count is a whole number up to what the records carry (the count and each
+// register's index travel in 16 bits); anything else refuses the device before any register
+// is read, whatever the count would have cost.
+TEST_F(ModbusUniversalDevice, RegisterCountIsBoundedByWhatTheRecordsCarry) {
+    const struct {
+        const char *text;
+        bool taken;
+    } cases[] = {
+        {"65535", true},       {"", true},
+        {"0", true},           {"65536", false},
+        {"2147483647", false}, {"99999999999999999999", false},
+        {"-1", false},         {"-2147483648", false},
+        {"abc", false},        {"12abc", false},
+        {"+3", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        set("modbus_record_count", c.text);
+        int rc = make();
+        EXPECT_EQ(rc, c.taken ? 0 : VQXS_E_CONFIG_INVALID);
+        device_->query(VQXS_QUERY_STOP, nullptr);
+        device_->close_driver();
+        device_.reset();
+        comm_device_destroy(&dev_);
+        comm_device_init(&dev_);
+    }
+}
+
+} // namespace

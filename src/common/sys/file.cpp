@@ -199,6 +199,12 @@ int sys_file_copy_tail(const char *from, const char *to, uint64_t n) {
 }
 
 int sys_file_write_atomic(const char *path, const void *data, size_t size, unsigned mode) {
+    return sys_file_write_atomic_checked(path, data, size, mode, nullptr, nullptr);
+}
+
+int sys_file_write_atomic_checked(const char *path, const void *data, size_t size, unsigned mode,
+                                  int (*check)(const char *temporary, void *context),
+                                  void *context) {
     if (!path || !*path || (!data && size != 0)) return SYS_ERROR_INVALID_PARAMETER;
     auto code_of = [](int err) { return err != 0 ? sys_errno_to_code(err) : SYS_E_SYSTEM; };
     // A name no other writer uses: the process, and a counter for the threads of this one.
@@ -233,6 +239,7 @@ int sys_file_write_atomic(const char *path, const void *data, size_t size, unsig
     if (rc == 0) rc = write_all(fd, static_cast<const char *>(data), size);
     if (rc == 0 && file_sync(fd) != 0) rc = code_of(errno);
     if (close(fd) != 0 && rc == 0) rc = code_of(errno);
+    if (rc == 0 && check != nullptr) rc = check(temp.c_str(), context);
     if (rc == 0 && rename(temp.c_str(), path) != 0) rc = code_of(errno);
     if (rc != 0) {
         unlink(temp.c_str());

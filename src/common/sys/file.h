@@ -43,6 +43,12 @@ int sys_file_rename_noreplace(const char *from, const char *to);
 // Every failing step gives its code; on failure the temporary file is removed and path is left
 // as it was (only a failing sync of the folder comes after the rename).
 int sys_file_write_atomic(const char *path, const void *data, size_t size, unsigned mode);
+// As sys_file_write_atomic, with check called on the synced and closed temporary file before
+// the rename: a nonzero answer removes the temporary file, leaves path as it was and is
+// returned. check may be NULL.
+int sys_file_write_atomic_checked(const char *path, const void *data, size_t size, unsigned mode,
+                                  int (*check)(const char *temporary, void *context),
+                                  void *context);
 // Copies a file or a whole directory tree into the folder to (made when missing), under its
 // own name, replacing files that exist there.
 int sys_copy_tree(const char *from, const char *to);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -698,6 +699,95 @@ TEST_F(CfgFileTest, WriteErrorKeepsOldFile) {
     EXPECT_EQ(read_file(p), text());
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+} // namespace
+
+namespace {
+
+// A line that cannot be read is named by its number and the key (or section) on it.
+TEST_F(CfgFileTest, LoadErrorNamesTheLineAndKey) {
+    const std::string long_key(1100, 'y');
+    const struct {
+        const char *what;
+        std::string text;
+        unsigned line;
+        std::string key;
+    } cases[] = {
+        {"long value", "a 1\nk " + std::string(CFG_TOKEN_SIZE, 'x') + "\n", 2, "k"},
+        {"long key after blank lines and a section", "/s\n\nb 2\n" + long_key + " 3\n", 4,
+         std::string(CFG_ERROR_KEY_SIZE - 4, 'y') + "..."},
+        {"long section path, CR LF line ends", "a 1\r\nb 2\r\n/" + std::string(2000, 's') + "\r\n",
+         3, "/" + std::string(CFG_ERROR_KEY_SIZE - 5, 's') + "..."},
+        {"long quoted value, CR line ends", "a 1\r/s\rk \"" + std::string(1500, 'q') + "\"\r", 3,
+         "k"},
+    };
+    const fs::path p = dir / "bad.cfg";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(p, c.text);
+        cfg_parse_error_t where{};
+        EXPECT_EQ(cfg_load_at(&tree, p.c_str(), &where), SYS_E_INTERNAL);
+        EXPECT_EQ(where.line, c.line);
+        EXPECT_EQ(std::string(where.key), c.key);
+        cfg_parse_error_t from_text{};
+        EXPECT_EQ(cfg_parse_text_at(&tree, c.text.c_str(), &from_text), SYS_E_INTERNAL);
+        EXPECT_EQ(from_text.line, c.line);
+        EXPECT_EQ(std::string(from_text.key), c.key);
+    }
+}
+
+// A tree whose file would read back as another tree (or not at all) is not written: the old
+// file stays and no temporary file is left.
+TEST_F(CfgFileTest, SaveRefusesATreeThatWouldNotReadBackTheSame) {
+    const std::string name(600, 'n');
+    const struct {
+        const char *what;
+        std::function<void(cfg_node_t *)> make;
+        bool saved;
+    } cases[] = {
+        {"values at the token limit, quoted",
+         [](cfg_node_t *t) {
+             ASSERT_EQ(cfg_parse_text(
+                           t, ("k \"" + std::string(CFG_TOKEN_SIZE - 1, '#') + "\"\n").c_str()),
+                       0);
+         },
+         true},
+        {"a section path longer than a token",
+         [&](cfg_node_t *t) {
+             ASSERT_NE(cfg_add_node(t, nullptr, (name + "/" + name).c_str()), nullptr);
+         },
+         false},
+        {"a section name holding a line break",
+         [](cfg_node_t *t) { ASSERT_NE(cfg_add_node(t, nullptr, "a\nb c"), nullptr); }, false},
+        {"a section name ending in a carriage return",
+         [](cfg_node_t *t) {
+             cfg_node_t *n = cfg_add_node(t, nullptr, "s\r");
+             ASSERT_NE(n, nullptr);
+             ASSERT_EQ(cfg_set_string(t, n, "k", "v"), 0);
+         },
+         false},
+    };
+    const fs::path p = dir / "vqxs.cfg";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(p, "old 1\n");
+        cfg_clear(&tree);
+        c.make(&tree);
+        int rc = cfg_save(&tree, p.c_str());
+        EXPECT_EQ(rc == 0, c.saved) << std::hex << rc;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"vqxs.cfg"}));
+        if (!c.saved) {
+            EXPECT_EQ(read_file(p), "old 1\n");
+            EXPECT_TRUE(cfg_is_modified(&tree));
+            continue;
+        }
+        cfg_node_t back;
+        cfg_init(&back);
+        EXPECT_EQ(cfg_load(&back, p.c_str()), 0);
+        EXPECT_EQ(cfg_difference(&tree, &back), "");
+        cfg_destroy(&back);
+    }
 }
 
 } // namespace
