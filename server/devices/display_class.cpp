@@ -431,7 +431,17 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
                                 int(e.options[i]));
     }
     int reload = rc == 0 ? display_reload(row, device, tree, device->section) : 0;
-    if (rc != 0 || reload != 0) {
+    // The list is the device's only once it is in the file too: a save that fails puts the
+    // section back as well (the file still holds the old list).
+    int saved = 0;
+    if (rc == 0 && reload == 0) {
+        try {
+            vqxs_config_save_if_modified(device->config);
+        } catch (...) {
+            saved = vqxs_exception_to_status();
+        }
+    }
+    if (rc != 0 || reload != 0 || saved != 0) {
         display_section_restore(tree, device->section, before);
         (void)display_reload(row, device, tree, device->section);
     }
@@ -441,6 +451,7 @@ int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
                                   "%s (%s): cannot write the variable list", row.keyword,
                                   device->name);
     if (reload != 0) return reload;
+    if (saved != 0) return saved;
     display_private_t *p = display_private(device);
     {
         display_lock lock(device);
