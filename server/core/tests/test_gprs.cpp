@@ -3,6 +3,8 @@
 #include "base/gprs.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -268,6 +270,73 @@ TEST_F(GprsServer, TcpOneExchangeDeliversOneFrameAndItsAnswerPerConnection) {
     // A TCP server has no connection outside a callback: the failure is recorded, 0 returned.
     EXPECT_EQ(vqxs_gprs_write(&dev.device, 3, "abc"), 0);
     EXPECT_EQ(count_of(log_.text(), "cannot write gprs query"), 1u);
+}
+
+// A UDP socket of the test bound to a loopback address of its choice, sending to the server.
+class gprs_sender {
+  public:
+    gprs_sender(const char *from, uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &a.sin_addr);
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
+    }
+    ~gprs_sender() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send(const std::string &d) const {
+        return ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to_),
+                        sizeof to_) == static_cast<ssize_t>(d.size());
+    }
+
+  private:
+    int fd_ = -1;
+    sockaddr_in to_{};
+};
+
+// A flood of datagrams from one address (random bytes and lengths: too short, malformed, too
+// long, unknown serial numbers) writes the per-address share of lines and its count, not
+// lines per datagram; a logger at another address still has its frame's lines written.
+TEST_F(GprsServer, FloodOfDatagramsFromOneSenderKeepsTheLogSmall) {
+    gprs_recorder dev;
+    uint16_t port = 0;
+    ASSERT_TRUE(register_at_free_port(&dev, 0x2345, "udp", &port));
+    gprs_sender flood("127.0.0.1", port), logger("127.0.0.2", port);
+    ASSERT_TRUE(flood.ok());
+    ASSERT_TRUE(logger.ok());
+    const size_t before = log_.text().size();
+
+    constexpr int k_datagrams = 3000;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < k_datagrams; ++i) {
+        std::string d(1 + next() % 600, '\0');
+        for (char &c : d)
+            c = static_cast<char>(next());
+        if (i % 3 == 0) d = gprs_frame(static_cast<uint16_t>(next()), 60 + next() % 400);
+        ASSERT_TRUE(flood.send(d));
+        if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(2)); // paced
+    }
+    // The logger's frame comes after the flood (a datagram may be dropped: sent again, bounded).
+    const std::string frame = gprs_frame(0x2345, 70);
+    for (int i = 0; i < 50 && dev.count == 0; ++i) {
+        ASSERT_TRUE(logger.send(frame));
+        vqx_test::wait_until([&] { return dev.count > 0; }, std::chrono::seconds(1));
+    }
+    ASSERT_GT(dev.count, 0);
+    const std::string text = log_.text();
+    const size_t written = text.size() - before;
+    // 30 lines of at most about 1.6 kB, and the count.
+    EXPECT_LT(written, 60000u) << written << " bytes for " << k_datagrams << " datagrams";
+    EXPECT_GE(count_of(text, "gprs server rx data: 02 31 32 33 34 35 36 07 07 23 45"), 1u);
 }
 
 // A device that unregisters while its callback runs waits for it; no frame reaches it after.
