@@ -1,5 +1,6 @@
 #include "devices/device_group.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -44,10 +45,10 @@ constexpr int k_group_status_close = 0x30000020;
 constexpr uint32_t k_group_start_wait_ms = 1000;
 constexpr uint32_t k_group_reopen_pause_ms = 1000;
 constexpr uint32_t k_group_startup_grace_sec = 30;
-// Failed rounds in a row retried at the path's own delay; after them each round doubles the
-// wait, up to the longest.
-constexpr uint32_t k_group_quick_retries = 5;
-constexpr uint32_t k_group_retry_max_ms = 30000;
+// Failed rounds in a row are retried at the path's own delay for this long (at least one
+// round); after that each round doubles the wait, up to the longest.
+constexpr uint32_t k_group_quick_retry_ms = 30000;
+constexpr uint32_t k_group_retry_max_ms = 60000;
 
 [[noreturn]] void group_throw_system(int code, const char *what) {
     throw std::system_error(code, sys::error_category(), what);
@@ -336,9 +337,10 @@ uint32_t device_comm_group::retry_delay_ms() const {
 }
 
 uint32_t device_comm_group::backed_off_ms(uint32_t base) const {
-    if (failed_rounds_ <= k_group_quick_retries || base >= k_group_retry_max_ms) return base;
+    if (base == 0 || base >= k_group_retry_max_ms) return base;
+    const uint32_t quick = std::max<uint32_t>(1, k_group_quick_retry_ms / base);
     uint64_t wait = base;
-    for (uint32_t i = k_group_quick_retries; i < failed_rounds_ && wait < k_group_retry_max_ms; ++i)
+    for (uint32_t i = quick; i < failed_rounds_ && wait < k_group_retry_max_ms; ++i)
         wait *= 2;
     return wait < k_group_retry_max_ms ? static_cast<uint32_t>(wait) : k_group_retry_max_ms;
 }

@@ -15,9 +15,9 @@
 // Waits: the thread waits only on the stop event, and every wait is bounded (at most the
 // delay a step returns, which is bounded by the members' intervals or the retry delays), so
 // stop and shutdown wake it at once. A channel whose path cannot be opened is retried by its
-// own group's thread: it never blocks the other groups. After five failed rounds in a row
-// (opens that fail, or channels that fail at their poll) each wait doubles, up to 30 s; a
-// poll the channel carries makes the retries quick again. A failure is logged once until the
+// own group's thread: it never blocks the other groups. After 30 s of failed rounds in a row
+// (opens that fail, or channels that fail at their poll) at the path's own delay, each wait
+// doubles, up to a minute; a poll the channel carries makes the retries quick again. A failure is logged once until the
 // path opens, however the open's result flaps; the open, close and failure lines pass a
 // per-path limit of 30 a minute.
 //

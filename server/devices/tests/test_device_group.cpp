@@ -293,17 +293,26 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
     }
 }
 
-// A path that never opens is retried at its kind's delay five times, then at twice the last
-// wait each time up to 30 s; a poll the channel carries starts the count again.
+// The waits of a path that never opens: its kind's delay for 30 s, then twice the last wait
+// each time up to a minute.
+std::vector<uint64_t> never_open_waits(uint64_t base) {
+    std::vector<uint64_t> w(30000 / base, base);
+    for (uint64_t next = base * 2; next < 60000; next *= 2)
+        w.push_back(next);
+    w.insert(w.end(), {60000, 60000});
+    return w;
+}
+
+// A path that never opens is retried less and less often; a poll the channel carries starts
+// the count again.
 TEST_F(DeviceGroup, PathThatNeverOpensIsRetriedLessAndLessOften) {
     struct path_case {
         std::string path;
         std::string remainder; // of the test transport, to set its result; empty: a real path
         std::vector<uint64_t> waits;
     } cases[] = {
-        {"grptest:never", "never",
-         {1000, 1000, 1000, 1000, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}},
-        {"usb:neverplugged", "", {5000, 5000, 5000, 5000, 5000, 10000, 20000, 30000, 30000}},
+        {"grptest:never", "never", never_open_waits(1000)},
+        {"usb:neverplugged", "", never_open_waits(5000)},
     };
     for (const path_case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -332,17 +341,19 @@ TEST_F(DeviceGroup, PathThatNeverOpensIsRetriedLessAndLessOften) {
     EXPECT_EQ(1000u, g->step(2000)); // the I/O error
     grp_set_open_result("never", 31);
     std::vector<uint64_t> waits;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 32; ++i) {
         sys_fake_clock_advance(1000);
         waits.push_back(g->step(1000)); // the close's pause, then the opens
     }
-    EXPECT_EQ((std::vector<uint64_t>{1000, 1000, 1000, 1000, 1000, 2000, 4000}), waits);
+    std::vector<uint64_t> expected(30, 1000);
+    expected.insert(expected.end(), {2000, 4000});
+    EXPECT_EQ(expected, waits);
     EXPECT_EQ(2, log_count("cannot open device connection: grptest:never"));
 }
 
 // Over an hour of a path that never opens: an open that fails between "opening" and an error
-// is reported once; one that fails in changing ways writes a line per change, and the retries
-// are few.
+// is reported once; one that fails in changing ways writes a line per change within the
+// per-path limit, and the retries are few.
 TEST_F(DeviceGroup, OpenFailureLinesOfAPathThatNeverOpens) {
     struct flap_case {
         int first, second; // the opens' results, in turn
@@ -368,7 +379,15 @@ TEST_F(DeviceGroup, OpenFailureLinesOfAPathThatNeverOpens) {
         EXPECT_LT(steps, 150);
         const int lines = log_count("cannot open device connection: grptest:" + remainder) +
                           log_count("comm device not found <grptest:" + remainder + ">");
-        EXPECT_EQ(c.every_change ? steps : 1, lines);
+        if (!c.every_change) {
+            EXPECT_EQ(1, lines);
+            continue;
+        }
+        // The first minute's 34 changes pass the per-path limit of 30, with the count of the
+        // others; every later one passes.
+        EXPECT_EQ(steps - 4, lines);
+        EXPECT_EQ(1, log_count("comm device <grptest:" + remainder +
+                               ">: 4 open failure messages suppressed in 60 s"));
     }
 }
 
