@@ -46,8 +46,13 @@ struct gprs_server_t {
     bool gone = false;     // under use: the channel is closed
     std::mutex write_mutex;
 
-    // The connections of a stream server by peer address, and the limit of their lines.
+    // The connections of a stream server by peer address, and the limit of the lines any
+    // sender causes (by connection's or datagram's address).
     comm_peer_guard_t guard{"gprs server", vqxs_log};
+    // A datagram server's lines of all senders together: forged sender addresses each get
+    // the per-address share, and this bounds their sum.
+    sys::peer_log datagram_log{VQXS_GPRS_DATAGRAM_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, 1,
+                               "gprs server", "datagram", vqxs_log};
 
     gprs_server_t() {
         comm_device_init(&channel);
@@ -98,18 +103,49 @@ const vqxs_gprs_device_t *gprs_find(const vqxs_gprs_device_t *devices, size_t co
     return nullptr;
 }
 
+const char k_gprs_missing_format[] = "gprs server parse data: missing device type:%d, sn %d";
+
 int gprs_missing(uint16_t serial) {
-    vqxs_log(SYS_LOG_NOTICE, "gprs server parse data: missing device type:%d, sn %d",
-             VQXS_GPRS_DEVICE_TYPE, static_cast<int>(static_cast<int16_t>(serial)));
+    vqxs_log(SYS_LOG_NOTICE, k_gprs_missing_format, VQXS_GPRS_DEVICE_TYPE,
+             static_cast<int>(static_cast<int16_t>(serial)));
     return VQXS_E_INVALID_DEVICE;
 }
 
-// A frame read by a server: checked, matched against the server's descriptors (copied out
-// under the lock), handed to the callback without any lock held.
+// What is wrong with a frame's length or markers (the text of its log line), or NULL with
+// *serial set.
+const char *gprs_frame_fault(uint32_t length, const uint8_t *frame, uint16_t *serial) {
+    if (frame == nullptr || length < VQXS_GPRS_FRAME_MIN)
+        return "gprs server parse data: data error";
+    if (frame[0] != 2) return "gprs server parse data: data error2";
+    if (frame[7] != 7 || frame[8] != 7) return "gprs server parse data: invalid type";
+    if (serial != nullptr) *serial = vqx::get_be16(frame + 9);
+    return nullptr;
+}
+
+// A line the frame reader writes because of what a sender sent (peer: its address; NULL
+// before anything came), through the limits of that address and, on a datagram server, of
+// all senders together. A line with no sender is written as it is.
+__attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const char *peer, int level,
+                                                     const char *fmt, ...) {
+    if (peer != nullptr && !s->guard.log.admit(peer)) return;
+    if (peer != nullptr && s->datagram && !s->datagram_log.admit(s->path)) return;
+    char text[SYS_ERROR_TEXT_SIZE];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    vqxs_log(level, "%s", text);
+}
+
+// A frame read by a server from the peer: checked, matched against the server's descriptors
+// (copied out under the lock), handed to the callback without any lock held.
 void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *from,
-                   uint32_t length, const uint8_t *frame) {
+                   const char *peer, uint32_t length, const uint8_t *frame) {
     uint16_t serial = 0;
-    if (vqxs_gprs_frame_check(length, frame, &serial) != 0) return;
+    if (const char *fault = gprs_frame_fault(length, frame, &serial)) {
+        gprs_note(s, peer, SYS_LOG_NOTICE, "%s", fault);
+        return;
+    }
     // An unregistration waits for this callback; none starts after it.
     std::lock_guard<std::mutex> dispatching(s->dispatch_mutex);
     vqxs_gprs_device_t target;
@@ -117,7 +153,8 @@ void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *
         std::lock_guard<std::mutex> g(s->devices_mutex);
         const vqxs_gprs_device_t *d = gprs_find(s->devices.data(), s->devices.size(), serial);
         if (d == nullptr) {
-            gprs_missing(serial);
+            gprs_note(s, peer, SYS_LOG_NOTICE, k_gprs_missing_format, VQXS_GPRS_DEVICE_TYPE,
+                      static_cast<int>(static_cast<int16_t>(serial)));
             return;
         }
         target = *d;
@@ -129,22 +166,12 @@ void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *
     t_gprs_exchange = outer;
 }
 
-// A line of the frame reader: about a connection (peer set), through its address's log limit.
-__attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const char *peer, int level,
-                                                     const char *fmt, ...) {
-    char text[SYS_ERROR_TEXT_SIZE];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    if (peer != nullptr)
-        comm_peer_guard_note(&s->guard, peer, level, "%s", text);
-    else
-        vqxs_log(level, "%s", text);
-}
-
-// The frames of a datagram channel (peer NULL) or of one accepted connection (from peer).
-void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *peer) {
+// The frames of a datagram channel (peer NULL: each datagram's sender is the peer of the
+// lines it causes) or of one accepted connection (from peer).
+void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *connection_peer) {
+    // The sender of the last datagram: the wait that follows it is its line too.
+    char sender[128] = {};
+    const char *peer = connection_peer;
     // A datagram is taken whole, so that the tail of a long one is never read as a frame.
     std::vector<uint8_t> buf;
     try {
@@ -167,6 +194,11 @@ void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *peer
         int rc = comm_device_read_ex(channel, &n, buf.data(), timeout_ms,
                                      s->datagram ? &param : nullptr);
         bool closing = s->closing || channel->closing;
+        if (s->datagram && n >= 1) {
+            if (sock_address_text(&from, 0, sender, sizeof sender) != 0 || sender[0] == '\0')
+                std::snprintf(sender, sizeof sender, "?");
+            peer = sender;
+        }
         if (!closing) {
             if (n >= 1 && n <= VQXS_GPRS_FRAME_MAX) {
                 if (s->datagram) {
@@ -177,7 +209,7 @@ void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *peer
                 vqxs_gprs_hex(buf.data(), n, hex.data(), hex.size());
                 gprs_note(s, peer, SYS_LOG_NOTICE, "gprs server rx data: %s", hex.c_str());
                 ++frames;
-                gprs_dispatch(s, channel, s->datagram ? &from : nullptr, n, buf.data());
+                gprs_dispatch(s, channel, s->datagram ? &from : nullptr, peer, n, buf.data());
             } else if (n > VQXS_GPRS_FRAME_MAX) {
                 gprs_note(s, peer, SYS_LOG_NOTICE, "gprs server rx data: %u bytes or more, dropped",
                           unsigned(VQXS_GPRS_READ_SIZE));
@@ -250,6 +282,7 @@ void gprs_server_stop(gprs_server_t *s) {
     comm_device_destroy(&s->channel);
     comm_device_init(&s->channel);
     s->guard.log.flush();
+    s->datagram_log.flush();
 }
 
 // Creates the channel, starts the thread and waits until the channel listens or the thread
@@ -455,19 +488,10 @@ size_t vqxs_gprs_device_count(const char *path) {
 }
 
 int vqxs_gprs_frame_check(uint32_t length, const uint8_t *frame, uint16_t *serial) {
-    if (frame == nullptr || length < VQXS_GPRS_FRAME_MIN) {
-        vqxs_log(SYS_LOG_NOTICE, "gprs server parse data: data error");
+    if (const char *fault = gprs_frame_fault(length, frame, serial)) {
+        vqxs_log(SYS_LOG_NOTICE, "%s", fault);
         return VQXS_E_DEVICE_DATA;
     }
-    if (frame[0] != 2) {
-        vqxs_log(SYS_LOG_NOTICE, "gprs server parse data: data error2");
-        return VQXS_E_DEVICE_DATA;
-    }
-    if (frame[7] != 7 || frame[8] != 7) {
-        vqxs_log(SYS_LOG_NOTICE, "gprs server parse data: invalid type");
-        return VQXS_E_DEVICE_DATA;
-    }
-    if (serial != nullptr) *serial = vqx::get_be16(frame + 9);
     return 0;
 }
 

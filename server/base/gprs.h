@@ -7,8 +7,12 @@
 // A TCP server takes connections under the caps of the client access points' network
 // connections (common/comm/server_common.h: at a time, per peer address, and never the
 // descriptors kept for local clients); a connection that sends nothing within the access
-// points' time-out (20 s; 10 s with the one-exchange flag), first or next, is closed. The
-// lines about a connection are limited per peer address (30 a minute).
+// points' time-out (20 s; 10 s with the one-exchange flag), first or next, is closed. Every
+// line a sender causes (the wait that follows its frame, the frame's dump, what is wrong with
+// it, read errors) passes a limit per peer address (30 a minute: the connection's peer, or the
+// datagram's sender); on a UDP server the lines of all senders together pass a second limit
+// (VQXS_GPRS_DATAGRAM_LOG_LINES a minute), since a datagram's sender address can be forged.
+// The counts of the lines held back are logged as the limits write them (common/peer_log.h).
 //
 // Frames (only these fields are read here; the rest belongs to the device model):
 //   byte 0 = 2, bytes 7 and 8 = 7, bytes 9-10 the serial number (big-endian);
@@ -46,6 +50,8 @@
 #define VQXS_GPRS_READ_SIZE 512
 // Wait for the one frame of a connection when the server's one-exchange flag is set (ms).
 #define VQXS_GPRS_ONE_EXCHANGE_TIMEOUT_MS 10000
+// Lines a UDP server writes for all its senders together in a minute.
+#define VQXS_GPRS_DATAGRAM_LOG_LINES 300u
 
 // Called for every frame addressed to the device, on the thread that read it.
 typedef void (*vqxs_gprs_callback_t)(void *user, uint32_t length, const uint8_t *frame);

@@ -224,7 +224,9 @@ int mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars, const uint8_t *header,
         }
     } else {
         answer->resize(data_at + 1);
-        (*answer)[data_at - 1] = static_cast<uint8_t>(function + 0x80);
+        // The function as received with its top bit set: one already set stays set (adding
+        // 0x80 would turn 0x84 into 4, which a master takes for an answer).
+        (*answer)[data_at - 1] = static_cast<uint8_t>(function | 0x80);
         (*answer)[data_at] = VQXS_MBS_EX_ILLEGAL_FUNCTION;
     }
     uint8_t *a = answer->data();

@@ -192,8 +192,12 @@ int viv2udo_serve(viv2udo_server_t *s, comm_device_t *client, const char *peer) 
         rc = comm_device_write(client, &length, answer, viv2udo_io_timeout_ms);
         h.bytes_written += length;
         if (rc != 0) {
-            vqxs_log(SYS_LOG_WARNING, "viv2udo: write error");
-            vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot write viv2udo answer");
+            // A peer that hangs up before its answer causes it: through its address's limit.
+            if (s->guard.log.admit(peer)) {
+                vqxs_log(SYS_LOG_WARNING, "viv2udo: write error");
+                vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
+                                   "cannot write viv2udo answer");
+            }
             break;
         }
         if (outcome == VIV2UDO_SESSION_START) {

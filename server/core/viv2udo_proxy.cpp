@@ -15,6 +15,7 @@
 #include "common/byteorder.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/peer_log.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
@@ -35,6 +36,10 @@ constexpr int proxy_general_event_net = 7;
 constexpr int proxy_general_event_modem = 8;
 // Result of a read or write for a modem the proxy does not carry (now).
 constexpr int proxy_e_no_modem = 1237;
+
+// The lines the proxy's frames cause, limited per proxy path.
+sys::peer_log g_proxy_frame_log{SYS_PEER_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, SYS_PEER_LOG_TABLE,
+                                "viv2udo_proxy", "frame", vqxs_log};
 
 struct proxy_modem_t {
     viv2udo_modem_t *modem = nullptr;
@@ -168,7 +173,8 @@ int proxy_collisions(proxy_ctx_t *c, const uint8_t *d, size_t n) {
     uint8_t count = d[1];
     if (kind > 1) return 0;
     if (count < 2 || count > 4) {
-        vqxs_log(SYS_LOG_WARNING, "viv2udo_proxy colision count error: %d", int(count));
+        if (g_proxy_frame_log.admit(c->path))
+            vqxs_log(SYS_LOG_WARNING, "viv2udo_proxy colision count error: %d", int(count));
         return SYS_ERROR_INVALID_DATA;
     }
     uint32_t now = sys_time_now();
@@ -236,7 +242,8 @@ void proxy_serve(proxy_ctx_t *c, const uint8_t *frame, const uint8_t *d, size_t 
         for (const auto &e : c->modems)
             if (e->engine_index == engine_index) m = e;
         if (m == nullptr) {
-            vqxs_log(SYS_LOG_INFO, "viv2udo_proxy: undefined modem %d", int(engine_index));
+            if (g_proxy_frame_log.admit(c->path))
+                vqxs_log(SYS_LOG_INFO, "viv2udo_proxy: undefined modem %d", int(engine_index));
             return;
         }
         proxy_trace("viv2udo_proxy: accept modem");

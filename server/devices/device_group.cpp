@@ -1,5 +1,6 @@
 #include "devices/device_group.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -20,7 +21,7 @@ sys_debug_category_t g_group_trace_category;
 const int g_group_trace = sys_debug_trace_register(&g_group_trace_category, k_group_log_name);
 #define GROUP_TRACE(...) SYS_LOG_TRACE(g_group_trace, k_group_log_name, __VA_ARGS__)
 
-// The lines about paths that cannot be opened, limited per path: a path whose open keeps
+// The lines about opening and closing paths, limited per path: a path whose open keeps
 // failing in changing ways (or opening for a moment between failures) would write a line at
 // every retry.
 sys::peer_log g_group_open_log{SYS_PEER_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, SYS_PEER_LOG_TABLE,
@@ -44,6 +45,10 @@ constexpr int k_group_status_close = 0x30000020;
 constexpr uint32_t k_group_start_wait_ms = 1000;
 constexpr uint32_t k_group_reopen_pause_ms = 1000;
 constexpr uint32_t k_group_startup_grace_sec = 30;
+// Failed rounds in a row are retried at the path's own delay for this long (at least one
+// round); after that each round doubles the wait, up to the longest.
+constexpr uint32_t k_group_quick_retry_ms = 30000;
+constexpr uint32_t k_group_retry_max_ms = 60000;
 
 [[noreturn]] void group_throw_system(int code, const char *what) {
     throw std::system_error(code, sys::error_category(), what);
@@ -331,10 +336,20 @@ uint32_t device_comm_group::retry_delay_ms() const {
     return 1000;
 }
 
+uint32_t device_comm_group::backed_off_ms(uint32_t base) const {
+    if (base == 0 || base >= k_group_retry_max_ms) return base;
+    const uint32_t quick = std::max<uint32_t>(1, k_group_quick_retry_ms / base);
+    uint64_t wait = base;
+    for (uint32_t i = quick; i < failed_rounds_ && wait < k_group_retry_max_ms; ++i)
+        wait *= 2;
+    return wait < k_group_retry_max_ms ? static_cast<uint32_t>(wait) : k_group_retry_max_ms;
+}
+
 void device_comm_group::open_channel() {
     if (!own_comm_) {
         int r = comm_device_open(&comm_, path_.c_str(), 0);
         if (r != 0) {
+            ++failed_rounds_;
             uint32_t old = path_status_.load();
             uint32_t next = old;
             const char *text = nullptr;
@@ -369,7 +384,8 @@ void device_comm_group::open_channel() {
             default:
                 // Early in the site's life a path still opening stays silent.
                 if (old == path_opening && group_site_uptime() < k_group_startup_grace_sec) return;
-                if (old != path_cannot_open && old != path_tunnel) {
+                if (failure_logged_ != path_cannot_open && failure_logged_ != path_tunnel) {
+                    failure_logged_ = path_cannot_open;
                     if (g_group_open_log.admit(path_.c_str()))
                         vqxs_error_set_sys(4, VQXS_E_DEVICE_CONNECTION, r,
                                            "cannot open device connection: %s", path_.c_str());
@@ -380,8 +396,10 @@ void device_comm_group::open_channel() {
                 next = path_cannot_open;
                 break;
             }
-            if (text != nullptr && next != old && g_group_open_log.admit(path_.c_str()))
-                vqxs_log(level, text, path_.c_str());
+            if (text != nullptr && next != failure_logged_) {
+                failure_logged_ = next;
+                if (g_group_open_log.admit(path_.c_str())) vqxs_log(level, text, path_.c_str());
+            }
             set_path_status(next);
             return;
         }
@@ -394,7 +412,8 @@ void device_comm_group::open_channel() {
         vqxs_device_unlock(view);
     }
     set_path_status(path_open);
-    vqxs_log(5, "comm device open <%s>", path_.c_str());
+    failure_logged_ = path_open;
+    if (g_group_open_log.admit(path_.c_str())) vqxs_log(5, "comm device open <%s>", path_.c_str());
 }
 
 void device_comm_group::report_path_status() {
@@ -423,16 +442,17 @@ uint64_t device_comm_group::thread_step(uint64_t elapsed_ms) {
             // Close the channel in trouble; the open follows after a pause that stop ends.
             comm_device_abort(&comm_);
             comm_device_close(&comm_);
-            vqxs_log(5, "comm device closed <%s>", path_.c_str());
+            if (g_group_open_log.admit(path_.c_str()))
+                vqxs_log(5, "comm device closed <%s>", path_.c_str());
             reopen_pause_ = 1;
-            return k_group_reopen_pause_ms;
+            return backed_off_ms(k_group_reopen_pause_ms);
         }
         reopen_pause_ = 0;
         open_channel();
         guard.release();
         if (path_status_.load() != path_open) {
             report_path_status();
-            return retry_delay_ms();
+            return backed_off_ms(retry_delay_ms());
         }
         reopen_ = 0;
     }
@@ -467,9 +487,13 @@ uint64_t device_comm_group::thread_step(uint64_t elapsed_ms) {
             for (int accepted : k_group_device_results)
                 own_result = own_result || r == accepted;
             if (!own_result) {
+                // The channel failed: the round counts as failed, and the reopen comes after
+                // the close's pause.
+                ++failed_rounds_;
                 reopen_ = 1;
                 return 1000;
             }
+            failed_rounds_ = 0;
             vqxs_device_lock(view);
             device->next_poll = now + static_cast<uint64_t>(poll_.interval_ms) * 1000000ull;
             device->poll_after_call = poll_.poll_after_call;

@@ -15,7 +15,11 @@
 // Waits: the thread waits only on the stop event, and every wait is bounded (at most the
 // delay a step returns, which is bounded by the members' intervals or the retry delays), so
 // stop and shutdown wake it at once. A channel whose path cannot be opened is retried by its
-// own group's thread: it never blocks the other groups.
+// own group's thread: it never blocks the other groups. After 30 s of failed rounds in a row
+// (opens that fail, or channels that fail at their poll) at the path's own delay, each wait
+// doubles, up to a minute; a poll the channel carries makes the retries quick again. A failure is logged once until the
+// path opens, however the open's result flaps; the open, close and failure lines pass a
+// per-path limit of 30 a minute.
 //
 // Locks: a comm group's mutex (guards `closed` and the channel's open and close against
 // shutdown) is taken before a device's lock, which is innermost. A member's next_poll and
@@ -178,6 +182,8 @@ class device_comm_group : public device_group {
     void set_path_status(uint32_t status);
     void report_path_status();
     uint32_t retry_delay_ms() const;
+    // The wait before the next attempt of base ms, lengthened by the failed rounds in a row.
+    uint32_t backed_off_ms(uint32_t base) const;
 
     std::atomic<bool> closed_{false};
     access_queue_t access_queue_;
@@ -195,6 +201,12 @@ class device_comm_group : public device_group {
     // The channel was closed for a reopen: the open waits for the next step, so the pause
     // after a close is a wait on the stop event, not a sleep.
     uint8_t reopen_pause_ = 0;
+    // Rounds in a row that ended with the channel not open or failing (reset by a poll the
+    // channel carried), and the failure status last written to the log since the channel was
+    // last open (path_open: none): a path that never opens is tried less and less often and
+    // reported once, even when its open fails between "opening" and a failure.
+    uint32_t failed_rounds_ = 0;
+    uint32_t failure_logged_ = path_open;
     bool watchdog_thread_ = false;
 };
 

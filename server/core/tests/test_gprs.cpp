@@ -3,6 +3,8 @@
 #include "base/gprs.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -270,6 +273,36 @@ TEST_F(GprsServer, TcpOneExchangeDeliversOneFrameAndItsAnswerPerConnection) {
     EXPECT_EQ(count_of(log_.text(), "cannot write gprs query"), 1u);
 }
 
+// A UDP socket of the test bound to a loopback address of its choice, sending to the server.
+class gprs_sender {
+  public:
+    gprs_sender(const char *from, uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &a.sin_addr);
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
+    }
+    ~gprs_sender() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool send(const std::string &d) const {
+        return ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to_),
+                        sizeof to_) == static_cast<ssize_t>(d.size());
+    }
+
+  private:
+    int fd_ = -1;
+    sockaddr_in to_{};
+};
+
 // A device that unregisters while its callback runs waits for it; no frame reaches it after.
 struct gprs_gate {
     std::mutex m;
@@ -430,6 +463,56 @@ TEST(GprsEngine, OpenStartsEmptyRestartEmptiesCloseStops) {
     std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
     EXPECT_EQ(count_of(log, "gprs server start"), 2u);
     EXPECT_EQ(count_of(log, "gprs stop"), 2u);
+}
+
+// A flood of datagrams from one address (random bytes and lengths: too short, malformed, too
+// long, unknown serial numbers) at an engine's GPRS server writes the per-address share of
+// lines to the engine's log, not lines per datagram; a logger at another address still has its
+// frame's lines written.
+TEST(GprsEngine, FloodOfDatagramsFromOneSenderKeepsTheLogSmall) {
+    engine_test::engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    const std::filesystem::path log_path = home.path(VQXS_PATH_LOG) / "vqxs.log";
+    gprs_recorder dev;
+    uint16_t port = 0;
+    int rc = -1;
+    for (int attempt = 0; attempt < 20 && rc != 0; ++attempt) {
+        port = vqx_test::free_loopback_port(SOCK_DGRAM);
+        gprs_describe(&dev, 0x2345, "inet:udp/127.0.0.1/" + std::to_string(port));
+        rc = vqxs_gprs_register(&dev.device);
+    }
+    ASSERT_EQ(rc, 0);
+    gprs_sender flood("127.0.0.1", port), logger("127.0.0.2", port);
+    ASSERT_TRUE(flood.ok());
+    ASSERT_TRUE(logger.ok());
+    const size_t before = vqx_test::read_file(log_path).size();
+
+    constexpr int k_datagrams = 3000;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < k_datagrams; ++i) {
+        std::string d(1 + next() % 600, '\0');
+        for (char &c : d)
+            c = static_cast<char>(next());
+        if (i % 3 == 0) d = gprs_frame(static_cast<uint16_t>(next()), 60 + next() % 400);
+        ASSERT_TRUE(flood.send(d));
+        if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(2)); // paced
+    }
+    // The logger's frame comes after the flood (a datagram may be dropped: sent again, bounded).
+    const std::string frame = gprs_frame(0x2345, 70);
+    for (int i = 0; i < 50 && dev.count == 0; ++i) {
+        ASSERT_TRUE(logger.send(frame));
+        vqx_test::wait_until([&] { return dev.count > 0; }, std::chrono::seconds(1));
+    }
+    ASSERT_GT(dev.count, 0);
+    srv.close(nullptr);
+    const std::string text = vqx_test::read_file(log_path);
+    const size_t written = text.size() - before;
+    // 30 lines of at most about 1.6 kB and the count, with the engine's own lines at its close.
+    EXPECT_LT(written, 80000u) << written << " bytes for " << k_datagrams << " datagrams";
+    EXPECT_EQ(count_of(text, "gprs server rx data: 02 31 32 33 34 35 36 07 07 23 45"), 1u);
+    EXPECT_EQ(count_of(text, "gprs server <127.0.0.1>: "), 1u) << "the count of the others";
 }
 
 } // namespace

@@ -275,11 +275,18 @@ TEST_F(ModbusSlave, RequestsFollowTheVariablesTableChanges) {
 }
 
 TEST_F(ModbusSlave, OtherFunctionsAnswerIllegalFunction) {
-    for (uint8_t f : {1, 2, 3, 6, 16, 0x2B, 0x7F, 0x80, 0x90, 0xFF}) {
+    // The answer's function is the request's with its top bit set, whether it was set or not.
+    struct {
+        uint8_t request, answer;
+    } cases[] = {{1, 0x81},    {2, 0x82},    {3, 0x83},    {6, 0x86},    {16, 0x90},
+                 {0x2B, 0xAB}, {0x7F, 0xFF}, {0x80, 0x80}, {0x84, 0x84}, {0x90, 0x90},
+                 {0xFF, 0xFF}};
+    for (const auto &c : cases) {
+        const uint8_t f = c.request;
         uint8_t function = 0;
         std::vector<uint8_t> data;
         ASSERT_EQ(handle(frame(f, {0x00, 0x64, 0x00, 0x01}), &function, &data), VQXS_MBS_SEND);
-        EXPECT_EQ(function, static_cast<uint8_t>(f + 0x80)) << int(f);
+        EXPECT_EQ(function, c.answer) << int(f);
         EXPECT_EQ(data, std::vector<uint8_t>{VQXS_MBS_EX_ILLEGAL_FUNCTION}) << int(f);
     }
 }
@@ -409,6 +416,15 @@ TEST_F(ModbusSlaveServer, LibmodbusMasterReadsInputRegisters) {
     // Holding registers are not served: exception 1.
     EXPECT_EQ(modbus_read_registers(a, 100, 1, regs), -1);
     EXPECT_EQ(errno, EMBXILFUN);
+    // A function with its top bit already set: exception 1 under that same function byte.
+    const uint8_t raw[] = {1, 0x84, 0x00, 0x64, 0x00, 0x01};
+    ASSERT_GT(modbus_send_raw_request(a, raw, sizeof raw), 0) << modbus_strerror(errno);
+    uint8_t rsp[MODBUS_TCP_MAX_ADU_LENGTH] = {};
+    modbus_set_response_timeout(a, 3, 0);
+    ASSERT_EQ(modbus_receive_confirmation(a, rsp), 9) << modbus_strerror(errno);
+    modbus_set_response_timeout(a, 10, 0);
+    EXPECT_EQ(rsp[7], 0x84);
+    EXPECT_EQ(rsp[8], 1);
     ASSERT_EQ(modbus_read_input_registers(a, 103, 2, regs), 2) << modbus_strerror(errno);
     EXPECT_EQ(regs[0], 0x0001);
     EXPECT_EQ(regs[1], 0x1170);

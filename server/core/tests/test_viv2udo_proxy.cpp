@@ -17,7 +17,9 @@
 #include "common/byteorder.h"
 #include "common/comm/inet.h"
 #include "common/convert.h"
+#include "common/peer_log.h"
 #include "common/sys/time.h"
+#include "engine_log.h"
 #include "vqx_test.h"
 #include "viv2udo/viv2udo_driver.h"
 
@@ -245,6 +247,28 @@ TEST_F(viv2udo_proxy_fixture, BadFramesAreIgnored) {
         return driver()->modem.local_address[0] != 0;
     }));
     EXPECT_EQ(0xFFFF, driver()->modem.proxy_index) << "refused";
+}
+
+// A proxy that sends bad frames in a loop writes no more lines than the per-path share.
+TEST_F(viv2udo_proxy_fixture, LinesOfBadFramesAreLimited) {
+    engine_test::log_capture log(SYS_LOG_INFO);
+    login();
+    const int bad = static_cast<int>(2 * SYS_PEER_LOG_LINES);
+    for (int i = 0; i < bad; ++i) {
+        ASSERT_TRUE(peer.push({1, 0, 77, 1, 0, 5})); // a modem the engine does not have
+        ASSERT_TRUE(peer.push({7, 0, 7}));           // a collision count out of range
+    }
+    // Frames are handled in order: once the good answer is served, so are the bad ones.
+    ASSERT_TRUE(peer.push({1, 0, 1, 2, 9, 0}));
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        std::lock_guard<std::mutex> l(driver()->modem.mutex);
+        return driver()->modem.local_address[0] != 0;
+    }));
+    const std::string text = log.text();
+    EXPECT_EQ(vqx_test::count_of(text, "viv2udo_proxy: undefined modem 77") +
+                  vqx_test::count_of(text, "viv2udo_proxy colision count error: 7"),
+              SYS_PEER_LOG_LINES)
+        << text;
 }
 
 TEST_F(viv2udo_proxy_fixture, AnnouncementKeepAliveAndRestartTimes) {

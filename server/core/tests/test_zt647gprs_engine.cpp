@@ -37,9 +37,19 @@ std::string zt647eng_frame(uint16_t serial, size_t length) {
 }
 
 // One frame to the loopback port: a datagram, or a connection that sends it and closes.
-bool zt647eng_send(bool tcp, uint16_t port, const std::string &frame) {
+// Sends the frame from the loopback address `from` (the server limits the lines of each
+// sender address; the loops that wait for a record send many).
+bool zt647eng_send(bool tcp, uint16_t port, const std::string &frame,
+                   const char *from = "127.0.0.1") {
     int fd = ::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
     if (fd < 0) return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -222,8 +232,9 @@ TEST_P(Zt647gprsEngine, FramesReachTheirDeviceOnlyWhileItRuns) {
         return log_text().find("ZT647GPRS (Obcy): 1 frames from senders outside") != std::string::npos;
     }));
 
-    // A frame for a serial number of no device is logged and dropped.
-    ASSERT_TRUE(zt647eng_send(tcp(), port_, zt647eng_frame(999, 60)));
+    // A frame for a serial number of no device is logged and dropped (sent from an address
+    // whose lines the loops above have not used up).
+    ASSERT_TRUE(zt647eng_send(tcp(), port_, zt647eng_frame(999, 60), "127.0.0.2"));
     EXPECT_TRUE(vqx_test::wait_until([&] {
         return log_text().find("missing device type:64, sn 999") != std::string::npos;
     }));

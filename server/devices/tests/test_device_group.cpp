@@ -293,23 +293,102 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
     }
 }
 
-// A path whose open fails in changing ways writes a line at every retry: 30 a minute pass for
-// one path, and the count of the others comes before its next line once the minute is over.
-TEST_F(DeviceGroup, OpenFailureLinesOfOnePathAreLimited) {
-    vqxs::device_comm_group *g = group("grptest:flap");
-    add(g, "flapper");
-    g->prepare();
-    const int steps = 80;
-    for (int i = 0; i < steps; ++i) {
-        grp_set_open_result("flap", i % 2 == 0 ? 2 : 31);
-        EXPECT_EQ(1000u, g->step(1000));
-        sys_fake_clock_advance(1000);
+// The waits of a path that never opens: its kind's delay for 30 s, then twice the last wait
+// each time up to a minute.
+std::vector<uint64_t> never_open_waits(uint64_t base) {
+    std::vector<uint64_t> w(30000 / base, base);
+    for (uint64_t next = base * 2; next < 60000; next *= 2)
+        w.push_back(next);
+    w.insert(w.end(), {60000, 60000});
+    return w;
+}
+
+// A path that never opens is retried less and less often; a poll the channel carries starts
+// the count again.
+TEST_F(DeviceGroup, PathThatNeverOpensIsRetriedLessAndLessOften) {
+    struct path_case {
+        std::string path;
+        std::string remainder; // of the test transport, to set its result; empty: a real path
+        std::vector<uint64_t> waits;
+    } cases[] = {
+        {"grptest:never", "never", never_open_waits(1000)},
+        {"usb:neverplugged", "", never_open_waits(5000)},
+    };
+    for (const path_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        vqxs::device_comm_group *g = group(c.path);
+        add(g, "never_" + std::to_string(groups_.size()));
+        if (!c.remainder.empty()) grp_set_open_result(c.remainder, 31);
+        g->prepare();
+        std::vector<uint64_t> waits;
+        for (size_t i = 0; i < c.waits.size(); ++i) {
+            waits.push_back(g->step(waits.empty() ? 0 : waits.back()));
+            sys_fake_clock_advance(waits.back());
+        }
+        EXPECT_EQ(c.waits, waits);
     }
-    // 60 lines in the first minute, 30 of them written; the last 20 all pass.
-    EXPECT_EQ(50, log_count("comm device not found <grptest:flap>") +
-                      log_count("cannot open device connection: grptest:flap"));
-    EXPECT_EQ(1,
-              log_count("comm device <grptest:flap>: 30 open failure messages suppressed in 60 s"));
+    EXPECT_EQ(1, log_count("cannot open device connection: grptest:never"));
+    EXPECT_EQ(1, log_count("device not connected <usb:neverplugged>"));
+
+    // It opens, a poll passes, then the channel fails and the path is gone again: quick
+    // retries first.
+    vqxs::device_comm_group *g = groups_.front().get();
+    grp_set_open_result("never", 0);
+    vqx_test::device_test_set_script("never_1", {{0, 0x3000001b}, 2000, 0});
+    EXPECT_EQ(2000u, g->step(30000));
+    EXPECT_EQ(0u, g->path_status());
+    sys_fake_clock_advance(2000);
+    EXPECT_EQ(1000u, g->step(2000)); // the I/O error
+    grp_set_open_result("never", 31);
+    std::vector<uint64_t> waits;
+    for (int i = 0; i < 32; ++i) {
+        sys_fake_clock_advance(1000);
+        waits.push_back(g->step(1000)); // the close's pause, then the opens
+    }
+    std::vector<uint64_t> expected(30, 1000);
+    expected.insert(expected.end(), {2000, 4000});
+    EXPECT_EQ(expected, waits);
+    EXPECT_EQ(2, log_count("cannot open device connection: grptest:never"));
+}
+
+// Over an hour of a path that never opens: an open that fails between "opening" and an error
+// is reported once; one that fails in changing ways writes a line per change within the
+// per-path limit, and the retries are few.
+TEST_F(DeviceGroup, OpenFailureLinesOfAPathThatNeverOpens) {
+    struct flap_case {
+        int first, second; // the opens' results, in turn
+        bool every_change;
+    } cases[] = {{1237, 31, false}, {2, 31, true}};
+    int n = 0;
+    for (const flap_case &c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string remainder = "flap" + std::to_string(n);
+        vqxs::device_comm_group *g = group("grptest:" + remainder);
+        add(g, "flapper" + std::to_string(n++));
+        g->prepare();
+        uint64_t elapsed = 0, wait = 0;
+        int steps = 0;
+        for (; steps < 10000 && elapsed < 3600000; ++steps) {
+            grp_set_open_result(remainder, steps % 2 == 0 ? c.first : c.second);
+            wait = g->step(wait);
+            ASSERT_GT(wait, 0u);
+            sys_fake_clock_advance(wait);
+            elapsed += wait;
+        }
+        EXPECT_EQ(steps, grp_open_count(remainder));
+        EXPECT_LT(steps, 150);
+        const int lines = log_count("cannot open device connection: grptest:" + remainder) +
+                          log_count("comm device not found <grptest:" + remainder + ">");
+        if (!c.every_change) {
+            EXPECT_EQ(1, lines);
+            continue;
+        }
+        // The first minute's 34 changes pass the per-path limit of 30, with the count of the
+        // others; every later one passes.
+        EXPECT_EQ(steps - 4, lines);
+        EXPECT_EQ(1, log_count("comm device <grptest:" + remainder +
+                               ">: 4 open failure messages suppressed in 60 s"));
+    }
 }
 
 // Leaving the communicating statuses (0, 5, 7) is a loss, reaching 0 from any other status a

@@ -123,6 +123,9 @@ bool ahex_lrc_ok(const char *text, size_t length) {
 int ahex_rx_char(ahex_link_t *link, ahex_answer_t *answer, uint8_t byte) {
     switch (link->rx_state) {
     case AHEX_RX_IDLE:
+        // No answer starts with LF: one here is what is left of a line already rejected (the
+        // LF after a doubled CR), and the next line starts after it.
+        if (byte == '\n') return AHEX_RX_MORE;
         link->rx_count = 0;
         link->rx_state = AHEX_RX_LINE;
         [[fallthrough]];

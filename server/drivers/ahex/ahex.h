@@ -117,7 +117,8 @@ int ahex_frame(const ahex_link_t *link, const ahex_request_t *request, char *fra
 int ahex_build_request(ahex_link_t *link, const ahex_request_t *request);
 
 // Feeds one received byte to the receiver: AHEX_RX_MORE, AHEX_RX_DONE (answer filled) or
-// AHEX_RX_REJECTED (CR without LF, fewer than 3 characters, LRC sum not 0, unknown echo).
+// AHEX_RX_REJECTED (CR without LF, fewer than 3 characters, LRC sum not 0, unknown echo). An LF
+// where a line would start is skipped, so after a rejected line the next one is read whole.
 int ahex_rx_char(ahex_link_t *link, ahex_answer_t *answer, uint8_t byte);
 
 // The LRC test of an answer text: pairs summed with every ":" between pairs skipped, digits in

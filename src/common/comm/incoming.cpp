@@ -36,6 +36,10 @@ struct incoming_context {
     comm_incoming_callback_t callback{nullptr, nullptr};
     comm_server_limits_t limits{COMM_INCOMING_DEFAULT_MAX_CLIENTS,
                                 COMM_SERVER_DEFAULT_MAX_CLIENT_BYTES};
+    // The lines about connections, limited per peer address: a peer that connects and hangs
+    // up in a loop writes no more than its share.
+    sys::peer_log peer_log{SYS_PEER_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, SYS_PEER_LOG_TABLE,
+                           k_log_name, "connection", nullptr};
 };
 
 incoming_context *context_of(void *ctx) {
@@ -80,7 +84,13 @@ void peer_text(comm_device_t *channel, char *text, size_t size) {
 // keeps the client listed until it is stopped or the server stops.
 int client_loop(comm_device_t *channel, void *user) {
     incoming_context *ic = context_of(user);
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop start, <%s>", ic->host.path.c_str());
+    char address[64] = {};
+    if (comm_device_control(channel, COMM_CTL_REMOTE_ADDRESS, sizeof address - 1, address) != 0 ||
+        address[0] == '\0')
+        std::snprintf(address, sizeof address, "?");
+    if (ic->peer_log.admit(address))
+        sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop start, <%s>",
+                      ic->host.path.c_str());
 
     comm_incoming_callback_t callback;
     int32_t idle_limit;
@@ -96,11 +106,13 @@ int client_loop(comm_device_t *channel, void *user) {
         for (const comm_incoming_client_t *c : ic->clients)
             if (!c->stopped) served++;
         if (served >= ic->limits.max_clients) {
-            char peer[64];
-            peer_text(channel, peer, sizeof(peer));
-            sys_log_print(nullptr, SYS_LOG_WARNING, k_log_name,
-                          "client refused, %u clients listed, <%s>", static_cast<unsigned>(served),
-                          peer);
+            if (ic->peer_log.admit(address)) {
+                char peer[64];
+                peer_text(channel, peer, sizeof(peer));
+                sys_log_print(nullptr, SYS_LOG_WARNING, k_log_name,
+                              "client refused, %u clients listed, <%s>",
+                              static_cast<unsigned>(served), peer);
+            }
             return 0;
         }
         callback = ic->callback;
@@ -160,7 +172,9 @@ int client_loop(comm_device_t *channel, void *user) {
     ic->clients.remove(rec);
     lock.unlock();
     delete rec;
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop end, <%s>", ic->host.path.c_str());
+    if (ic->peer_log.admit(address))
+        sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop end, <%s>",
+                      ic->host.path.c_str());
     return 0;
 }
 
@@ -232,6 +246,7 @@ int op_close(void *ctx) {
     sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", ic->host.path.c_str());
     stop_server(ic);
     release_lists(ic);
+    ic->peer_log.flush();
     sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stopped");
     return 0;
 }

@@ -19,6 +19,8 @@
 
 #include "channels.h"
 #include "common/comm/inet.h"
+#include "common/log.h"
+#include "common/peer_log.h"
 #include "common/sys/time.h"
 #include "vqx_test.h"
 
@@ -329,6 +331,35 @@ TEST_F(Incoming, ClientCapRefusesConnectionsBeyondIt) {
     ASSERT_EQ(SYS_ERROR_TIMEOUT, rc);
     auto c = connect_peer();
     EXPECT_TRUE(current_is(*c));
+}
+
+// A peer that connects again and again beyond the cap writes no more lines than its share of
+// the per-address limit.
+TEST_F(Incoming, RefusedConnectionsOfOnePeerWriteItsShareOfLines) {
+    vqx_test::temp_dir logs{"vqxinclog"};
+    const std::string path = (logs.path() / "incoming.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_NOTICE);
+    sys_log_set_default_first(&log);
+    open_server();
+    comm_server_limits_t limits{1, 0};
+    ASSERT_EQ(0, comm_device_control(&dev_, COMM_CTL_SERVER_LIMITS, sizeof(limits), &limits));
+    auto held = connect_peer();
+    const int refused = static_cast<int>(2 * SYS_PEER_LOG_LINES);
+    for (int i = 0; i < refused; ++i) {
+        tcp_peer p(port_);
+        ASSERT_TRUE(p.connected());
+        EXPECT_TRUE(p.closed_by_server());
+    }
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    const std::string text = vqx_test::read_file(path);
+    // Each refused connection has its start and its refusal; the held one its start.
+    EXPECT_EQ(vqx_test::count_of(text, "loop start") + vqx_test::count_of(text, "client refused"),
+              SYS_PEER_LOG_LINES)
+        << text;
 }
 
 TEST_F(Incoming, ControlRecordsOfWrongLengthAreRefused) {

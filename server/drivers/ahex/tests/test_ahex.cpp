@@ -105,6 +105,14 @@ TEST(AhexReceiver, LineRules) {
         {"code not in the table", ahex_test::line("020B00:"), {2}, 0, ""},
         {"two lines in a row", ahex_test::line("020A00:0645:") + good, {0, 0}, k_clock,
          good.substr(0, good.size() - 2)},
+        // A doubled CR rejects its line; the LF after it belongs to that line, not the next.
+        {"CR CR LF, then a line", "0300\r\r\n" + good, {2, 0}, k_clock,
+         good.substr(0, good.size() - 2)},
+        {"a good line with CR CR LF, then a line", good.substr(0, good.size() - 1) + "\r\n" + good,
+         {2, 0}, k_clock, good.substr(0, good.size() - 2)},
+        {"LF alone between lines", ahex_test::line("020A00:0645:") + "\n\n" + good, {0, 0},
+         k_clock, good.substr(0, good.size() - 2)},
+        {"CR CR LF arriving alone", "\r\r\n", {2}, 0, ""},
     };
     for (const row &r : rows) {
         ahex_link_t link = make_link();
