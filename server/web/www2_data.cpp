@@ -30,6 +30,7 @@
 #include "devices/device_manager.h"
 #include "web/json_writer.h"
 #include "web/www2.h"
+#include "web/www2_internal.h"
 
 namespace {
 
@@ -1041,7 +1042,8 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
         if (vqxs_www2_convert_ready()) {
             // Converted while it is built; it goes out as it is.
             rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer, kept);
-            wrc = mg_write(conn, answer.data(), answer.size()) == static_cast<int>(answer.size())
+            wrc = vqxs_www2_write(conn, answer.data(), answer.size()) ==
+                          static_cast<int>(answer.size())
                       ? 0
                       : VQXS_E_IO;
         } else {
