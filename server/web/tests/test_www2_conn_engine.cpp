@@ -251,7 +251,7 @@ TEST_F(WebConnEngine, EveryAnswerCarriesItsLengthOnAConnectionKeptForTheNext) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.url);
         // Two requests of one curl run: the second goes on the first one's connection.
-        std::vector<std::string> args = {"curl", "-sS", "--max-time", "20", "-o", "/dev/null",
+        std::vector<std::string> args = {"curl", "-sS", "--max-time", "20", "-o", "/dev/null", "-o", "/dev/null",
                                          "-D", "-", "-w", "connects=%{num_connects}\n"};
         for (const std::string &a : tls())
             args.push_back(a);
