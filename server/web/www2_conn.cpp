@@ -248,6 +248,10 @@ struct held_answer {
     bool written_by_civetweb = false; // a static file, sent by civetweb with its own head
 };
 thread_local held_answer t_answer;
+// Bodies from this size on go out after their head without being moved; room up to the other
+// size stays with the worker for its next answer.
+const size_t k_answer_split = 16384;
+const size_t k_answer_kept = 1u << 20;
 
 bool holding(const struct mg_connection *conn) {
     return t_answer.conn != nullptr && t_answer.conn == conn;
@@ -317,17 +321,28 @@ void vqxs_www2_answer_end(struct mg_connection *conn) {
         extra += "Connection: close\r\n";
         mg_disable_connection_keep_alive(conn);
     }
-    a.insert(head_end + 2, extra);
-    size_t send = a.size();
     // The answer to HEAD is the head alone.
-    if (ri != nullptr && ri->request_method != nullptr && strcmp(ri->request_method, "HEAD") == 0)
-        send = head_end + extra.size() + 4;
-    mg_write(conn, a.data(), send);
-    // A large answer's buffer is not kept by the worker.
-    if (a.capacity() > (1u << 20))
+    bool head_only = ri != nullptr && ri->request_method != nullptr &&
+                     strcmp(ri->request_method, "HEAD") == 0;
+    size_t body_size = head_only ? 0 : a.size() - head_end - 4;
+    if (body_size < k_answer_split) {
+        a.insert(head_end + 2, extra);
+        mg_write(conn, a.data(), head_end + extra.size() + 4 + body_size);
+    } else {
+        // A large body is not moved to make room for the added lines.
+        std::string head = a.substr(0, head_end + 2) + extra + "\r\n";
+        if (mg_write(conn, head.data(), head.size()) == static_cast<int>(head.size()))
+            mg_write(conn, a.data() + head_end + 4, body_size);
+    }
+    // The worker keeps its answer's room for the next one, unless it grew large.
+    if (a.capacity() > k_answer_kept)
         std::string().swap(a);
     else
         a.clear();
+}
+
+std::string *vqxs_www2_answer_room(struct mg_connection *conn) {
+    return holding(conn) && t_answer.bytes.empty() ? &t_answer.bytes : nullptr;
 }
 
 void vqxs_www2_answer_flush(struct mg_connection *conn) {

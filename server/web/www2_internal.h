@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "web/www2.h"
 
@@ -63,6 +64,9 @@ void vqxs_www2_c_locale(void);
 // the next request; without any answer, or after a request with a body, the connection ends.
 void vqxs_www2_answer_begin(struct mg_connection *conn);
 void vqxs_www2_answer_end(struct mg_connection *conn);
+// The room of the held answer when nothing is held yet (an answer built there needs no copy;
+// the worker keeps its capacity), else NULL.
+std::string *vqxs_www2_answer_room(struct mg_connection *conn);
 // Sends what is held and lets civetweb write the rest of the answer itself (static files).
 void vqxs_www2_answer_flush(struct mg_connection *conn);
 // Write a part of the answer (held while the request is routed, else written at once); as
