@@ -1,7 +1,8 @@
 // The web server under clients that hold connections, over loopback: how long a correct
 // request from another address (127.0.0.2) waits while 127.0.0.1 keeps 50 connections that send
 // a header line every 5 s and 50 that never send a TLS hello (goal: answered within 1 s), and
-// while ten wrong passwords of one login wait out their refusal delays.
+// while ten wrong passwords of one login wait out their refusal delays. A request unanswered
+// after a minute counts with a minute.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,9 +42,10 @@ void configure_site(cfg_node_t *tree) {
     cfg_set_int_at(tree, "www2", "ssl", g_tls ? 1 : 0);
     cfg_set_string_at(tree, "www2", "address", "127.0.0.1");
     const std::string digest = vqx_bench::password_digest(k_web_password);
-    const char *users[2][2] = {{"user/2", k_web_user}, {"user/3", k_other_user}};
+    const char *users[2][3] = {{"user/2", "2", k_web_user}, {"user/3", "3", k_other_user}};
     for (const auto &u : users) {
-        cfg_set_string_at(tree, u[0], "login", u[1]);
+        cfg_set_string_at(tree, u[0], "id", u[1]);
+        cfg_set_string_at(tree, u[0], "login", u[2]);
         cfg_set_string_at(tree, u[0], "rights", "e");
         cfg_set_string_at(tree, u[0], "password", digest.c_str());
     }
@@ -67,21 +69,37 @@ int connect_from(uint32_t source, uint16_t port) {
     return fd;
 }
 
+// The longest wait for an answer: a request still unanswered then counts with this time.
+constexpr int k_wait_ms = 60000;
+
 // Sends the request from the source address and reads the answer until the server closes or
-// sends the whole head; the milliseconds it took, or -1 without an answer.
+// sends the whole head; the milliseconds it took (k_wait_ms when none came by then), or -1
+// when the server closed without an answer.
 double timed_request(uint32_t source, const std::string &request) {
     auto t0 = clock_type::now();
+    auto deadline = t0 + std::chrono::milliseconds(k_wait_ms);
     int fd = connect_from(source, g_port);
     if (fd < 0) return -1;
     std::string answer;
+    bool late = false;
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
         char buf[4096];
-        for (ssize_t n; answer.find("\r\n\r\n") == std::string::npos &&
-                        (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+        while (answer.find("\r\n\r\n") == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              clock_type::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                late = true;
+                break;
+            }
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
             answer.append(buf, static_cast<size_t>(n));
+        }
     }
     ::close(fd);
+    if (late) return k_wait_ms;
     if (answer.rfind("HTTP/1.1 ", 0) != 0) return -1;
     return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
 }
@@ -270,7 +288,7 @@ void BM_Www2LoginDelay_CorrectRequestWaits(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Www2HeldConnections_CorrectRequestWaits)
-    ->Iterations(5)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Www2LoginDelay_CorrectRequestWaits)

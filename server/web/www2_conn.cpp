@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -58,8 +61,8 @@ std::unordered_map<std::string, int> g_peer_count;   // open connections
 std::unordered_map<std::string, int> g_peer_waiting; // refusals waiting out their delay
 int g_waiting = 0;
 
-// Counts one more connection of the address; false when that is over its share (it is counted
-// all the same, and dropped at its close like any other).
+// Counts one more TLS connection of the address; false when that is over its share (it is
+// counted all the same, and dropped at its close like any other).
 bool peer_take(const std::string &address) {
     std::lock_guard<std::mutex> g(g_peers_mutex);
     return ++g_peer_count[address] <= k_peer_connections;
@@ -96,61 +99,80 @@ bool peer_of(int fd, std::string *text, unsigned *port) {
     return address_text(sa, text, port);
 }
 
-// Shuts the socket of the connection from address:port down, so that its worker finds it
-// closed and ends it. civetweb does not give its connections' sockets away: the process's open
-// sockets are searched for the one with that peer (only for a connection over its address's
-// share). False when none was found.
-bool shut_connection(const char *address, unsigned port) {
+// ---- plain connections ----
+
+// civetweb tells neither the socket nor the peer of a plain connection before its request's
+// head has come: while more plain connections are open than one address may hold, each new one
+// has the process's sockets on the plain port counted by peer, and those of an address beyond
+// its share are shut down (their workers find them closed and end them).
+std::atomic<uint16_t> g_plain_port{0};
+std::atomic<int> g_plain_open{0};
+
+bool local_port_of(int fd, unsigned *port) {
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    std::string text;
+    return getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) == 0 &&
+           address_text(sa, &text, port);
+}
+
+void shut_plain_over_share() {
+    unsigned listening = g_plain_port.load();
+    if (listening == 0) return;
     DIR *d = opendir("/proc/self/fd");
-    if (d == nullptr) return false;
-    bool done = false;
+    if (d == nullptr) return;
+    std::unordered_map<std::string, std::vector<int>> by_peer;
     // Bounded by the process's open files.
     while (struct dirent *e = readdir(d)) {
         char *end = nullptr;
         long fd = strtol(e->d_name, &end, 10);
         if (end == e->d_name || *end != '\0' || fd == dirfd(d)) continue;
         struct stat st;
-        if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        std::string text;
-        unsigned p = 0;
-        if (!peer_of(static_cast<int>(fd), &text, &p) || p != port || text != address) continue;
-        shutdown(static_cast<int>(fd), SHUT_RDWR);
-        done = true;
-        break;
+        unsigned local = 0;
+        std::string peer;
+        unsigned peer_port = 0;
+        if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            !local_port_of(static_cast<int>(fd), &local) || local != listening ||
+            !peer_of(static_cast<int>(fd), &peer, &peer_port))
+            continue;
+        by_peer[peer].push_back(static_cast<int>(fd));
     }
     closedir(d);
-    return done;
+    for (auto &p : by_peer) {
+        if (static_cast<int>(p.second.size()) <= k_peer_connections) continue;
+        // The first sockets of the address stay (most likely the older ones).
+        std::sort(p.second.begin(), p.second.end());
+        for (size_t i = k_peer_connections; i < p.second.size(); ++i)
+            shutdown(p.second[i], SHUT_RDWR);
+    }
 }
 
-// What this server keeps of a connection: its address while it is counted, and whether it is
-// over its address's share.
+// What this server keeps of a TLS connection: its address while it is counted.
 struct connection_note {
     std::string address;
-    bool over = false;
 };
 
-int init_connection(const struct mg_connection *conn, void **data) {
+// Set by a TLS handshake done on this thread: the connection civetweb initialises next on it
+// is that one (a failed handshake reaches no initialisation).
+thread_local bool t_tls_done = false;
+// The connection data of a plain connection.
+char g_plain_mark;
+
+int init_connection(const struct mg_connection *, void **data) {
     *data = nullptr;
-    const mg_request_info *ri = mg_get_request_info(conn);
     // A TLS connection was counted at its handshake's start.
-    if (ri == nullptr || ri->is_ssl) return 0;
-    auto *note = new (std::nothrow) connection_note;
-    if (note == nullptr) return 0;
-    note->address = ri->remote_addr;
-    if (!peer_take(note->address)) {
-        note->over = true;
-        shut_connection(ri->remote_addr, static_cast<unsigned>(ri->remote_port));
+    if (t_tls_done) {
+        t_tls_done = false;
+        return 0;
     }
-    *data = note;
+    *data = &g_plain_mark;
+    if (g_plain_open.fetch_add(1) + 1 > k_peer_connections) shut_plain_over_share();
     return 0;
 }
 
 void connection_close(const struct mg_connection *conn) {
-    auto *note = static_cast<connection_note *>(
-        mg_get_user_connection_data(const_cast<struct mg_connection *>(conn)));
-    if (note == nullptr) return;
-    peer_drop(note->address);
-    delete note;
+    t_tls_done = false;
+    if (mg_get_user_connection_data(conn) == &g_plain_mark) g_plain_open.fetch_sub(1);
 }
 
 // ---- TLS connections: counted at the handshake's start ----
@@ -170,8 +192,9 @@ struct tls_functions {
     bool ok = false;
 };
 
-// The TLS library's value of its handshake's start (SSL_CB_HANDSHAKE_START).
+// The TLS library's values of its handshake's start and end (SSL_CB_HANDSHAKE_START, _DONE).
 const int k_handshake_start = 0x10;
+const int k_handshake_done = 0x20;
 
 void free_tls_note(void *, void *ptr, CRYPTO_EX_DATA *, int, long, void *) {
     auto *note = static_cast<connection_note *>(ptr);
@@ -201,6 +224,7 @@ const tls_functions &tls() {
 }
 
 void tls_info(const void *ssl, int where, int) {
+    if ((where & k_handshake_done) != 0) t_tls_done = true;
     if ((where & k_handshake_start) == 0) return;
     const tls_functions &f = tls();
     if (f.get_ex_data(ssl, f.index) != nullptr) return; // counted at its first handshake
@@ -215,10 +239,7 @@ void tls_info(const void *ssl, int where, int) {
         delete note;
         return;
     }
-    if (!peer_take(address)) {
-        note->over = true;
-        shutdown(fd, SHUT_RDWR);
-    }
+    if (!peer_take(address)) shutdown(fd, SHUT_RDWR);
 }
 
 int init_ssl(void *ssl_ctx, void *) {
@@ -270,17 +291,15 @@ bool head_has(const std::string &a, size_t head_end, const char *name) {
 
 } // namespace
 
+void vqxs_www2_conn_plain_port(uint16_t port) {
+    g_plain_port = port;
+}
+
 void vqxs_www2_conn_callbacks(struct mg_callbacks *callbacks) {
     callbacks->init_connection = init_connection;
     callbacks->connection_close = connection_close;
     callbacks->init_ssl = init_ssl;
     callbacks->init_thread = init_thread;
-}
-
-bool vqxs_www2_conn_refused(const struct mg_connection *conn) {
-    const mg_request_info *ri = mg_get_request_info(const_cast<struct mg_connection *>(conn));
-    const auto *note = ri != nullptr ? static_cast<const connection_note *>(ri->conn_data) : nullptr;
-    return note != nullptr && note->over;
 }
 
 void vqxs_www2_c_locale(void) {

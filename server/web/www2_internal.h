@@ -52,11 +52,12 @@ void vqxs_www2_purge_sessions(vqxs_www2_t *www);
 void vqxs_www2_end_sessions(vqxs_www2_t *www);
 
 // Connections (www2_conn.cpp).
-// Sets civetweb's callbacks of the connection handling: connections counted per address, TLS
-// handshakes watched from their start, worker threads in the C locale.
+// Sets civetweb's callbacks of the connection handling: connections counted per address (TLS
+// ones from their handshake's start, plain ones on the plain port), worker threads in the C
+// locale.
 void vqxs_www2_conn_callbacks(struct mg_callbacks *callbacks);
-// True when the connection is over its address's share (it is answered 503 and closed).
-bool vqxs_www2_conn_refused(const struct mg_connection *conn);
+// The plain port the server listens on (0 when it stops).
+void vqxs_www2_conn_plain_port(uint16_t port);
 // Switches the calling thread to the C locale (civetweb writes HTTP dates in the thread's).
 void vqxs_www2_c_locale(void);
 // The answer of one request: what the router writes between begin and end is held and sent at

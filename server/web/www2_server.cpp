@@ -333,14 +333,6 @@ void route(struct mg_connection *conn) {
 // request is routed on the worker's request stack, or, without one, on a thread of the
 // process's default stack size, which the worker waits for.
 int begin_request(struct mg_connection *conn) {
-    if (vqxs_www2_conn_refused(conn)) {
-        // An address over its share of connections whose socket could not be shut at once.
-        mg_disable_connection_keep_alive(conn);
-        const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                            "Connection: close\r\n\r\n";
-        mg_write(conn, busy, sizeof busy - 1);
-        return 1;
-    }
     pthread_attr_t attr;
     size_t stack = 0;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -598,6 +590,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
         return 0;
     }
     read_bound_ports(www);
+    vqxs_www2_conn_plain_port(www->port);
     vqxs_log(5, "www: listening on port %u%s%s", static_cast<unsigned>(www->port),
              www->ssl ? ", HTTPS port " : "",
              www->ssl ? std::to_string(www->ssl_port).c_str() : "");
@@ -616,6 +609,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www) {
     vqxs_log(5, "www: destroy");
     bool started = www->context != nullptr;
     if (started) {
+        vqxs_www2_conn_plain_port(0);
         mg_stop(www->context);
         www->context = nullptr;
     }

@@ -208,6 +208,11 @@ TEST_F(WebConnEngine, ConnectionsHeldWithoutARequestLeaveOthersServedAndAreClose
         EXPECT_EQ(wait_closed(&held[k], 15000), 0u) << kinds[k].name;
     for (auto &fds : held)
         close_all(&fds);
+    // Their address counts none of them any more.
+    std::vector<std::string> args = tls();
+    args.push_back(https("/login.html"));
+    EXPECT_EQ(web_test::curl(home_->root(), args).status(), 200);
+    EXPECT_EQ(web_test::curl(home_->root(), {http("/login.html")}).status(), 302);
 }
 
 TEST_F(WebConnEngine, WrongPasswordsWaitingOutTheirDelayLeaveOthersServed) {
