@@ -86,8 +86,8 @@ double timed_request(uint32_t source, const std::string &request) {
         static_cast<ssize_t>(request.size())) {
         char buf[4096];
         while (answer.find("\r\n\r\n") == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              clock_type::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
             pollfd p{fd, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
                 late = true;
@@ -107,8 +107,8 @@ double timed_request(uint32_t source, const std::string &request) {
 bool make_certificate(const std::filesystem::path &dir) {
     const std::string key = (dir / "key.pem").string();
     const std::string cert = (dir / "cert.pem").string();
-    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key +
-                            " -out " + cert + " -days 30 -subj /CN=127.0.0.1 >/dev/null 2>&1";
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key + " -out " +
+                            cert + " -days 30 -subj /CN=127.0.0.1 >/dev/null 2>&1";
     if (system(cmd.c_str()) != 0) return false;
     std::ofstream pem(g_pem, std::ios::binary);
     pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
@@ -243,7 +243,8 @@ void BM_Www2LoginDelay_CorrectRequestWaits(benchmark::State &state) {
     }
     auto basic = [](const char *user, const char *password) {
         std::string raw = std::string(user) + ":" + password;
-        static const char *const k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        static const char *const k =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::string out;
         size_t i = 0;
         for (; i + 2 < raw.size(); i += 3) {

@@ -268,7 +268,10 @@ void BM_Www2CurrentDataKept_EmptyAnswer(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Www2CurrentData_DataInterface)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Www2CurrentData_DataInterface)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_Www2CurrentData_StaticFile)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Www2CurrentData_EmptyAnswer)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Www2CurrentDataKept_DataInterface)

@@ -7,9 +7,9 @@
 // civetweb serves each connection on one worker thread from its accept to its close, the TLS
 // handshake and the reading of the request's head included. A client that sends its head slowly,
 // or connects and sends nothing, holds a worker until the request time-out; so the time-outs
-// are short, the workers many, and an address over its share of connections is shut out at the
-// first moment civetweb lets this server see the connection: the TLS handshake's start (the
-// handshake's info callback) or, on the plain port, the connection's initialisation.
+// are short, the workers many, and an address over its share of connections is shut out as
+// soon as this server can tell: at the TLS handshake's start (the handshake's info callback)
+// or, on the plain port, at the start of a connection (by the process's sockets).
 #include <arpa/inet.h>
 #include <civetweb.h>
 #include <dirent.h>
@@ -21,19 +21,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <atomic>
-#include <vector>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/vqxs.h"
-#include "common/sys/time.h"
 #include "web/www2.h"
 #include "web/www2_internal.h"
 
@@ -142,8 +141,14 @@ void shut_plain_over_share() {
         if (static_cast<int>(p.second.size()) <= k_peer_connections) continue;
         // The first sockets of the address stay (most likely the older ones).
         std::sort(p.second.begin(), p.second.end());
-        for (size_t i = k_peer_connections; i < p.second.size(); ++i)
-            shutdown(p.second[i], SHUT_RDWR);
+        for (size_t i = k_peer_connections; i < p.second.size(); ++i) {
+            // Still that connection (not closed meanwhile and its number taken again).
+            std::string peer;
+            unsigned port = 0, local = 0;
+            if (peer_of(p.second[i], &peer, &port) && peer == p.first &&
+                local_port_of(p.second[i], &local) && local == listening)
+                shutdown(p.second[i], SHUT_RDWR);
+        }
     }
 }
 
@@ -206,8 +211,8 @@ void free_tls_note(void *, void *ptr, CRYPTO_EX_DATA *, int, long, void *) {
 const tls_functions &tls() {
     static tls_functions f = [] {
         tls_functions t;
-        t.set_info_callback =
-            reinterpret_cast<set_info_callback_fn>(dlsym(RTLD_DEFAULT, "SSL_CTX_set_info_callback"));
+        t.set_info_callback = reinterpret_cast<set_info_callback_fn>(
+            dlsym(RTLD_DEFAULT, "SSL_CTX_set_info_callback"));
         t.get_fd = reinterpret_cast<get_fd_fn>(dlsym(RTLD_DEFAULT, "SSL_get_fd"));
         t.set_ex_data = reinterpret_cast<set_ex_data_fn>(dlsym(RTLD_DEFAULT, "SSL_set_ex_data"));
         t.get_ex_data = reinterpret_cast<get_ex_data_fn>(dlsym(RTLD_DEFAULT, "SSL_get_ex_data"));
@@ -334,15 +339,15 @@ void vqxs_www2_answer_end(struct mg_connection *conn) {
         extra = "Content-Length: " + std::to_string(a.size() - head_end - 4) + "\r\n";
     // A request body the router did not read whole would be read as the next request: a
     // request with a body ends its connection.
-    bool body = ri != nullptr && (ri->content_length > 0 ||
-                                  mg_get_header(conn, "Transfer-Encoding") != nullptr);
+    bool body = ri != nullptr &&
+                (ri->content_length > 0 || mg_get_header(conn, "Transfer-Encoding") != nullptr);
     if (body) {
         extra += "Connection: close\r\n";
         mg_disable_connection_keep_alive(conn);
     }
     // The answer to HEAD is the head alone.
-    bool head_only = ri != nullptr && ri->request_method != nullptr &&
-                     strcmp(ri->request_method, "HEAD") == 0;
+    bool head_only =
+        ri != nullptr && ri->request_method != nullptr && strcmp(ri->request_method, "HEAD") == 0;
     size_t body_size = head_only ? 0 : a.size() - head_end - 4;
     if (body_size < k_answer_split) {
         a.insert(head_end + 2, extra);

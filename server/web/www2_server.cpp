@@ -186,7 +186,7 @@ void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn) {
         }
     }
     vqxs_www2_printf(conn, "HTTP/1.1 302 Found\r\nLocation: https://%.*s:%u\r\n\r\n",
-              static_cast<int>(len), host, static_cast<unsigned>(www->ssl_port));
+                     static_cast<int>(len), host, static_cast<unsigned>(www->ssl_port));
 }
 
 void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *path) {
@@ -230,9 +230,9 @@ void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_
         // Credentials never travel in clear when HTTPS is there: refused before they are read.
         if (www->ssl && !ri->is_ssl) {
             vqxs_www2_printf(conn,
-                      "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nVQX server "
-                      "error: credentials are accepted only over HTTPS, port %u",
-                      static_cast<unsigned>(www->ssl_port));
+                             "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nVQX server "
+                             "error: credentials are accepted only over HTTPS, port %u",
+                             static_cast<unsigned>(www->ssl_port));
             return;
         }
         if (!vqxs_www2_basic_auth(www, conn, user)) {

@@ -188,11 +188,12 @@ void answer_login(vqxs_www2_session_t *s, struct mg_connection *conn,
         sys_strlcpy(target, wanted, sizeof target);
     char user[33 * 3 + 1];
     vqxs_www2_cookie_encode(s->user, user, sizeof user);
-    vqxs_www2_printf(conn,
-              "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly\r\n"
-              "Set-Cookie: user=%s\r\nSet-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n"
-              "\r\n",
-              s->id, request->is_ssl ? "Secure; " : "", user, target);
+    vqxs_www2_printf(
+        conn,
+        "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly\r\n"
+        "Set-Cookie: user=%s\r\nSet-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n"
+        "\r\n",
+        s->id, request->is_ssl ? "Secure; " : "", user, target);
 }
 
 } // namespace

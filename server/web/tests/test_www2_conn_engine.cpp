@@ -42,10 +42,16 @@ void write_site(const web_test::home &h) {
     cfg_init(&tree);
     const std::string pw = digest_of(k_password);
     const char *rows[][3] = {
-        {"site", "name", "Demo"},     {"user/1", "id", "1"},          {"user/1", "login", "ewa"},
-        {"user/1", "rights", "e"},    {"user/1", "password", pw.c_str()},
-        {"www2", "enable", "1"},      {"www2", "port", "0"},          {"www2", "port_ssl", "0"},
-        {"www2", "ssl", "1"},         {"www2", "address", "127.0.0.1"},
+        {"site", "name", "Demo"},
+        {"user/1", "id", "1"},
+        {"user/1", "login", "ewa"},
+        {"user/1", "rights", "e"},
+        {"user/1", "password", pw.c_str()},
+        {"www2", "enable", "1"},
+        {"www2", "port", "0"},
+        {"www2", "port_ssl", "0"},
+        {"www2", "ssl", "1"},
+        {"www2", "address", "127.0.0.1"},
     };
     for (const auto &r : rows)
         EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0);
@@ -147,8 +153,8 @@ class WebConnEngine : public ::testing::Test {
     // curl from the other address, bounded to seconds.
     web_test::curl_result other(std::vector<std::string> args, int seconds) const {
         std::vector<std::string> all = tls();
-        all.insert(all.end(), {"--interface", k_other_address, "--max-time",
-                               std::to_string(seconds)});
+        all.insert(all.end(),
+                   {"--interface", k_other_address, "--max-time", std::to_string(seconds)});
         all.insert(all.end(), args.begin(), args.end());
         return web_test::curl(home_->root(), all);
     }
@@ -228,9 +234,8 @@ TEST_F(WebConnEngine, WrongPasswordsWaitingOutTheirDelayLeaveOthersServed) {
         ASSERT_GT(refused.back(), 0);
     }
     // A correct request meanwhile is answered within seconds.
-    web_test::curl_result r = other({"-u", std::string("ewa:") + k_password,
-                                     https("/json/nothing.json")},
-                                    5);
+    web_test::curl_result r =
+        other({"-u", std::string("ewa:") + k_password, https("/json/nothing.json")}, 5);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.status(), 200);
     for (pid_t p : refused)
@@ -247,8 +252,8 @@ TEST_F(WebConnEngine, EveryAnswerCarriesItsLengthOnAConnectionKeptForTheNext) {
     const row rows[] = {
         {https("/login.html"), {}, 200},
         {https("/index.html"), {"-b", jar}, 200},
-        {https("/index.html"), {}, 302},               // no session: to the login page
-        {http("/index.html"), {}, 302},                // to HTTPS
+        {https("/index.html"), {}, 302},                  // no session: to the login page
+        {http("/index.html"), {}, 302},                   // to HTTPS
         {https("/images/icon_ok.png"), {"-b", jar}, 200}, // a static file
         {https("/json/nothing.json"), {"-u", std::string("ewa:") + k_password}, 200},
         {http("/json/nothing.json"), {"-u", std::string("ewa:") + k_password}, 403},
@@ -256,8 +261,9 @@ TEST_F(WebConnEngine, EveryAnswerCarriesItsLengthOnAConnectionKeptForTheNext) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.url);
         // Two requests of one curl run: the second goes on the first one's connection.
-        std::vector<std::string> args = {"curl", "-sS", "--max-time", "20", "-o", "/dev/null", "-o", "/dev/null",
-                                         "-D", "-", "-w", "connects=%{num_connects}\n"};
+        std::vector<std::string> args = {
+            "curl", "-sS",       "--max-time", "20", "-o", "/dev/null",
+            "-o",   "/dev/null", "-D",         "-",  "-w", "connects=%{num_connects}\n"};
         for (const std::string &a : tls())
             args.push_back(a);
         args.insert(args.end(), r.extra.begin(), r.extra.end());
