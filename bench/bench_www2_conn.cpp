@@ -118,6 +118,11 @@ bool make_certificate(const std::filesystem::path &dir) {
 struct site {
     vqx_bench::engine engine;
     std::string why;
+    std::filesystem::path pem_dir;
+    ~site() {
+        std::error_code ec;
+        if (!pem_dir.empty()) std::filesystem::remove_all(pem_dir, ec);
+    }
 
     bool start(bool tls) {
         g_tls = tls;
@@ -126,6 +131,7 @@ struct site {
         if (tls) {
             char dir[] = "/tmp/vqxs_bench_pem_XXXXXX";
             if (mkdtemp(dir) == nullptr) return false;
+            pem_dir = dir;
             g_pem = std::string(dir) + "/vqx_www.pem";
             if (!make_certificate(dir)) {
                 why = "cannot make a certificate (openssl)";
