@@ -77,6 +77,9 @@ struct engine {
     std::filesystem::path home;
     std::filesystem::path log_dir;
     uint16_t port = 0;
+    // When set, called with the home after its folders are made and before the open (files
+    // the engine reads at its start go there).
+    void (*prepare)(const std::filesystem::path &home) = nullptr;
 
     engine() = default;
     engine(const engine &) = delete;
@@ -114,6 +117,7 @@ struct engine {
             ptrs[i] = texts[i].c_str();
         }
         log_dir = texts[engine_path_log];
+        if (prepare != nullptr) prepare(home);
         port = free_port();
         texts[0] = (home / "vqxs.cfg").string();
         ptrs[0] = texts[0].c_str();

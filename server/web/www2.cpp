@@ -13,6 +13,7 @@
 
 #include "base/status.h"
 #include "web/json_writer.h"
+#include "web/www2_internal.h"
 #include "common/convert.h"
 
 namespace {
@@ -484,7 +485,7 @@ int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t le
         text, length, form,
         [](void *ctx, const char *bytes, size_t n) {
             auto *c = static_cast<struct mg_connection *>(ctx);
-            return mg_write(c, bytes, n) == static_cast<int>(n) ? 0 : VQXS_E_IO;
+            return vqxs_www2_write(c, bytes, n) == static_cast<int>(n) ? 0 : VQXS_E_IO;
         },
         conn);
 }

@@ -30,6 +30,7 @@
 #include "devices/device_manager.h"
 #include "web/json_writer.h"
 #include "web/www2.h"
+#include "web/www2_internal.h"
 
 namespace {
 
@@ -1034,16 +1035,22 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
         static vqxs_www2_data_cache_t cache;
         std::unique_lock<std::mutex> cache_held(cache_mutex, std::try_to_lock);
         vqxs_www2_data_cache_t *kept = cache_held.owns_lock() ? &cache : nullptr;
-        std::string answer;
+        // Built in the room of the request's held answer when there is one and it goes out as
+        // it is built.
+        std::string own;
+        std::string *room = vqxs_www2_convert_ready() ? vqxs_www2_answer_room(conn) : nullptr;
+        std::string &answer = room != nullptr ? *room : own;
         answer.reserve(std::min<size_t>(last_size.load(std::memory_order_relaxed) + 65536,
                                         2 * (VQXS_WWW2_DATA_ANSWER_MAX + 1)));
-        int rc, wrc;
+        int rc, wrc = 0;
         if (vqxs_www2_convert_ready()) {
             // Converted while it is built; it goes out as it is.
             rc = vqxs_www2_data_answer_converted(&ops, &req, refusal, &answer, kept);
-            wrc = mg_write(conn, answer.data(), answer.size()) == static_cast<int>(answer.size())
-                      ? 0
-                      : VQXS_E_IO;
+            if (room == nullptr)
+                wrc = vqxs_www2_write(conn, answer.data(), answer.size()) ==
+                              static_cast<int>(answer.size())
+                          ? 0
+                          : VQXS_E_IO;
         } else {
             // The writer reports that the conversion is not available.
             rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer, kept);

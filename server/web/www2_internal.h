@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "web/www2.h"
 
@@ -49,6 +50,36 @@ void vqxs_www2_set_user_data(vqxs_www2_t *www, struct mg_connection *conn,
 void vqxs_www2_purge_sessions(vqxs_www2_t *www);
 // Ends every session (server stop), each recorded.
 void vqxs_www2_end_sessions(vqxs_www2_t *www);
+
+// Connections (www2_conn.cpp).
+// Sets civetweb's callbacks of the connection handling: connections counted per address (TLS
+// ones from their handshake's start, plain ones on the plain port), worker threads in the C
+// locale.
+void vqxs_www2_conn_callbacks(struct mg_callbacks *callbacks);
+// The plain port the server listens on (0 when it stops).
+void vqxs_www2_conn_plain_port(uint16_t port);
+// Switches the calling thread to the C locale (civetweb writes HTTP dates in the thread's).
+void vqxs_www2_c_locale(void);
+// The answer of one request: what the router writes between begin and end is held and sent at
+// the end with its Content-Length (added when the head has none), so the connection stays for
+// the next request; without any answer, or after a request with a body, the connection ends.
+void vqxs_www2_answer_begin(struct mg_connection *conn);
+void vqxs_www2_answer_end(struct mg_connection *conn);
+// The room of the held answer when nothing is held yet (an answer built there needs no copy;
+// the worker keeps its capacity), else NULL.
+std::string *vqxs_www2_answer_room(struct mg_connection *conn);
+// Sends what is held and lets civetweb write the rest of the answer itself (static files).
+void vqxs_www2_answer_flush(struct mg_connection *conn);
+// Write a part of the answer (held while the request is routed, else written at once); as
+// mg_write and mg_printf: the bytes taken, or below 1 on failure.
+int vqxs_www2_write(struct mg_connection *conn, const void *data, size_t length);
+int vqxs_www2_printf(struct mg_connection *conn, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+// A wrong login's wait for its delay: take before the password is checked (false: too many
+// refusals of that address, or in all, wait already; the login is refused unchecked), release
+// after the answer's delay.
+bool vqxs_www2_refusal_wait_take(const char *peer);
+void vqxs_www2_refusal_wait_release(const char *peer);
 
 // The folder of the loaded user screen named page, or NULL when none of that name is loaded.
 const char *vqxs_www2_user_screen_dir(vqxs_www2_t *www, const char *page);

@@ -19,6 +19,7 @@
 #include "devices/device.h"
 #include "devices/device_manager.h"
 #include "web/www2.h"
+#include "web/www2_internal.h"
 #include "web/www2_token.h"
 #include "www2_device.h"
 #include "www2_screen.h"
@@ -696,7 +697,7 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
         if (www->login_required && page != VQXS_WWW2_PAGE_USER && !c.user.empty() &&
             vqxs_user_password_expired(c.site->config(), c.user.c_str())) {
             const char redirect[] = "HTTP/1.1 302 Found\r\nLocation: /user.html?status=1\r\n\r\n";
-            return mg_write(conn, redirect, sizeof redirect - 1) > 0 ? 0 : VQXS_E_IO;
+            return vqxs_www2_write(conn, redirect, sizeof redirect - 1) > 0 ? 0 : VQXS_E_IO;
         }
         const bool hide_menu = param_int(www, c.query, "hide_menu", 16) != 0;
         www->message[0] = '\0';

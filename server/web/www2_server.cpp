@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <locale.h>
 #include <mutex>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -55,6 +56,12 @@ const char *const k_tls_shim = "libvqx_tls.so";
 // to tell the watchdog it lives, as the engine's other worker threads do.
 const uint64_t k_maintenance_sec = 60;
 const uint32_t k_wake_ms = 1000;
+
+// civetweb's connection handling: worker threads, the time a request's head may take to arrive
+// (also a TLS handshake's), and the time a kept connection waits for its next request.
+const char *const k_workers = "64";
+const char *const k_request_timeout_ms = "3000";
+const char *const k_keep_alive_timeout_ms = "2000";
 
 // Stack a request needs (bytes); below it the request runs on a thread of its own.
 const size_t k_stack_min = 4u << 20;
@@ -289,8 +296,8 @@ void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn) {
             return;
         }
     }
-    mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: https://%.*s:%u\r\n\r\n",
-              static_cast<int>(len), host, static_cast<unsigned>(www->ssl_port));
+    vqxs_www2_printf(conn, "HTTP/1.1 302 Found\r\nLocation: https://%.*s:%u\r\n\r\n",
+                     static_cast<int>(len), host, static_cast<unsigned>(www->ssl_port));
 }
 
 void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *path) {
@@ -319,7 +326,13 @@ void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *pat
         vqxs_log(SYS_LOG_DEBUG, "www: static file refused");
         return;
     }
+    // civetweb writes the file's head itself, its dates in the thread's locale: the C one for
+    // the file, the site's language again for the rest of the request.
+    vqxs_www2_answer_flush(conn);
+    locale_t language = uselocale(static_cast<locale_t>(0));
+    vqxs_www2_c_locale();
     mg_send_file(conn, file.c_str());
+    uselocale(language);
 }
 
 void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_info *ri) {
@@ -327,10 +340,10 @@ void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_
     if (www->login_required) {
         // Credentials never travel in clear when HTTPS is there: refused before they are read.
         if (www->ssl && !ri->is_ssl) {
-            mg_printf(conn,
-                      "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nVQX server "
-                      "error: credentials are accepted only over HTTPS, port %u",
-                      static_cast<unsigned>(www->ssl_port));
+            vqxs_www2_printf(conn,
+                             "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nVQX server "
+                             "error: credentials are accepted only over HTTPS, port %u",
+                             static_cast<unsigned>(www->ssl_port));
             return;
         }
         if (!vqxs_www2_basic_auth(www, conn, user)) {
@@ -347,8 +360,28 @@ void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_
     sys_mutex_unlock(&www->lock);
 }
 
+// What a request writes is held and sent with its length at the end (the connection then
+// stays for the next request), and the thread goes back to the C locale civetweb's own answers
+// are written in.
+class answer_scope {
+  public:
+    explicit answer_scope(struct mg_connection *conn) : conn_(conn) {
+        vqxs_www2_answer_begin(conn);
+    }
+    ~answer_scope() {
+        vqxs_www2_answer_end(conn_);
+        vqxs_www2_c_locale();
+    }
+    answer_scope(const answer_scope &) = delete;
+    answer_scope &operator=(const answer_scope &) = delete;
+
+  private:
+    struct mg_connection *conn_;
+};
+
 // The router proper; runs on a thread with a full stack (begin_request).
 void route(struct mg_connection *conn) {
+    answer_scope answer(conn);
     vqxs_www2_t *www = vqxs_www2_get();
     const mg_request_info *ri = mg_get_request_info(conn);
     if (www == nullptr || ri == nullptr) return;
@@ -507,7 +540,7 @@ int32_t vqxs_www2_mono_now(void) {
 }
 
 void vqxs_www2_send_plain(struct mg_connection *conn, const char *text) {
-    mg_write(conn, text, strlen(text));
+    vqxs_www2_write(conn, text, strlen(text));
 }
 
 void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
@@ -528,10 +561,10 @@ void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
                 wanted.find("favicon.ico") == std::string::npos &&
                 vqxs_www2_local_url(wanted.c_str());
     if (!keep) {
-        mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\n\r\n", target);
+        vqxs_www2_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\n\r\n", target);
         return;
     }
-    mg_printf(
+    vqxs_www2_printf(
         conn,
         "HTTP/1.1 302 Found\r\nSet-Cookie: original_url=%s; %sHttpOnly\r\nLocation: %s\r\n\r\n",
         wanted.c_str(), request->is_ssl ? "Secure; " : "", target);
@@ -632,10 +665,21 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     if (www->ssl) ports += "," + host + std::to_string(port_ssl) + "s";
     std::string cert = std::string(www->www_dir) + "/" + VQXS_WWW2_CERT_FILE;
     collect_host_names(www, address, names, cert);
-    const char *options[16];
+    const char *options[32];
     int n = 0;
+    // Workers enough that the connections one address may hold (www2_conn.cpp) leave most of
+    // them free; a request's head must arrive within the request time-out, which also bounds a
+    // TLS handshake; a kept connection waits that long for its next request.
     options[n++] = "num_threads";
-    options[n++] = "5";
+    options[n++] = k_workers;
+    options[n++] = "request_timeout_ms";
+    options[n++] = k_request_timeout_ms;
+    options[n++] = "keep_alive_timeout_ms";
+    options[n++] = k_keep_alive_timeout_ms;
+    options[n++] = "enable_keep_alive";
+    options[n++] = "yes";
+    options[n++] = "tcp_nodelay";
+    options[n++] = "1";
     options[n++] = "listening_ports";
     options[n++] = ports.c_str();
     if (www->ssl) {
@@ -651,6 +695,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     memset(&callbacks, 0, sizeof callbacks);
     callbacks.begin_request = begin_request;
     callbacks.log_message = log_message;
+    vqxs_www2_conn_callbacks(&callbacks);
 
     vqxs_www2_set_current(www);
     www->context = mg_start(&callbacks, nullptr, options);
@@ -664,6 +709,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
         return 0;
     }
     read_bound_ports(www);
+    vqxs_www2_conn_plain_port(www->port);
     vqxs_log(5, "www: listening on port %u%s%s", static_cast<unsigned>(www->port),
              www->ssl ? ", HTTPS port " : "",
              www->ssl ? std::to_string(www->ssl_port).c_str() : "");
@@ -682,6 +728,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www) {
     vqxs_log(5, "www: destroy");
     bool started = www->context != nullptr;
     if (started) {
+        vqxs_www2_conn_plain_port(0);
         mg_stop(www->context);
         www->context = nullptr;
     }

@@ -172,19 +172,23 @@ std::string password_bytes(const std::string &utf8) {
 }
 
 // The rights of a web user with this password (0: refused); waits out the users module's
-// delay after a refusal. Runs without the object's lock.
+// delay after a refusal. While too many refusals of the address, or in all, wait already, the
+// login is refused at once and its password is not checked: the waits hold a few workers only,
+// and guesses sent side by side gain nothing. Runs without the object's lock.
 uint8_t web_rights(vqxs_www2_t *www, const std::string &user, const std::string &password,
                    const char *peer) {
     vqxs::config *cfg = config_of(www);
     if (cfg == nullptr || user.empty()) return 0;
+    if (!vqxs_www2_refusal_wait_take(peer)) return 0;
     vqxs_login_outcome_t outcome{};
     std::string bytes = password_bytes(password);
     uint8_t rights =
         vqxs_user_get_rights(cfg, user.c_str(), bytes.c_str(), true, true, peer, &outcome);
     if ((rights & VQXS_RIGHT_WEB) == 0) {
         if (outcome.delay_ms > 0) sys_sleep(outcome.delay_ms);
-        return 0;
+        rights = 0;
     }
+    vqxs_www2_refusal_wait_release(peer);
     return rights;
 }
 
@@ -199,12 +203,12 @@ void answer_login(vqxs_www2_session_t *s, struct mg_connection *conn,
         sys_strlcpy(target, wanted, sizeof target);
     char user[33 * 3 + 1];
     vqxs_www2_cookie_encode(s->user, user, sizeof user);
-    mg_printf(conn,
-              "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly; "
-              "SameSite=Strict\r\nSet-Cookie: user=%s; %sHttpOnly; SameSite=Strict\r\n"
-              "Set-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n\r\n",
-              s->id, request->is_ssl ? "Secure; " : "", user, request->is_ssl ? "Secure; " : "",
-              target);
+    vqxs_www2_printf(conn,
+                     "HTTP/1.1 302 Found\r\nSet-Cookie: session=%s; max-age=3600; %sHttpOnly; "
+                     "SameSite=Strict\r\nSet-Cookie: user=%s; %sHttpOnly; SameSite=Strict\r\n"
+                     "Set-Cookie: original_url=/; max-age=0\r\nLocation: %s\r\n\r\n",
+                     s->id, request->is_ssl ? "Secure; " : "", user, request->is_ssl ? "Secure; " : "",
+                     target);
 }
 
 } // namespace
@@ -401,5 +405,5 @@ void vqxs_www2_set_user_data(vqxs_www2_t *www, struct mg_connection *conn,
             }
         }
     }
-    mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: /user.html?status=%d\r\n\r\n", status);
+    vqxs_www2_printf(conn, "HTTP/1.1 302 Found\r\nLocation: /user.html?status=%d\r\n\r\n", status);
 }

@@ -66,9 +66,18 @@ def run(source, build, scratch):
                            run_dir, env)
     server = None
     try:
-        server = walk.Server(run_dir, env)
-        if server.wait_line("running, listening on ", walk.START_TIMEOUT) is None:
-            walk.fail(f"the server did not start:\n{server.text()}")
+        # A port found free may be taken by another program before the server listens on it:
+        # the run command, run again, moves it to a free one (as the walk does).
+        for attempt in range(1, walk.START_ATTEMPTS + 1):
+            server = walk.Server(run_dir, env)
+            if server.wait_line("running, listening on ", walk.START_TIMEOUT) is not None:
+                break
+            still_running = not server.output_ended()
+            server.stop()
+            if still_running or attempt == walk.START_ATTEMPTS:
+                walk.fail(f"the server did not start:\n{server.text()}")
+            server = None
+            walk.prepare(source, run_dir, env)
         deadline = time.monotonic() + MAIL_TIMEOUT
         while not mails(mail_dir) and time.monotonic() < deadline:
             time.sleep(0.2)
