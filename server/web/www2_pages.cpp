@@ -763,6 +763,10 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
         vqxs_www2_token(www, binding, token, sizeof token);
         vqxs_www2_insert_part(&out, kCsrf, token);
         const std::string query = request->query_string != nullptr ? request->query_string : "";
+        if (param_int(www, query, "status", 64) == 1)
+            vqxs_www2_insert_part(&out, kContent,
+                                  "<font color='red'><b>" VQXS_WWW2_LOGIN_REFUSED_TEXT
+                                  "</b></font><br>\r\n");
         // The list of logged-in users and their addresses is for administrators only.
         if ((list_sessions || param_int(www, query, "show_users", 64) > 0) &&
             vqxs_www2_may_list_sessions(www, conn)) {
