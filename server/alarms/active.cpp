@@ -612,6 +612,101 @@ const char *active_condition_text(uint8_t condition) {
     }
 }
 
+// The users' names of the general events by number; the others are "Alarm globalny".
+struct general_event_name_t {
+    int16_t event;
+    const char *text;
+};
+const general_event_name_t general_event_names[] = {
+    {0, "Błąd uruchomienia bazy danych ODBC"},
+    {1, "Błąd konfiguracji alarmowania"},
+    {2, "Błąd uruchomienia bazy danych PostgreSQL"},
+    {3, "Zbyt częsta synchronizacja zegarów urządzeń"},
+    {5, "Błąd kalibracji"},
+    {6, "Błąd pomiaru"},
+    {7, "Kolizja ustawień modemów gprs"},
+    {8, "Kolizja ustawień gprs proxy"},
+    {11, "Zbyt dużo danych w głównej bazie danych"},
+    {12, "Kolizja ustawień alarmów. Wyjście urządzania jest używane w alarmach sprzętowych i "
+         "programowych"},
+    {13, "Błąd wartości lub brak wartości zmiennej dla alarmu"},
+    {14, "Obecna wersja programu VQX jest wspierana do 19.01.2038. Należy zaktualizować program "
+         "VQX."},
+    {15, "Zalecane jest wykonanie wzorcowania (serwer->wzorcowania)"},
+    {21, "Błąd ustawień zegara"},
+    {30, "Błąd synchronizacji zegara"},
+    {31, "Wykryto reset urządzenia"},
+    {32, "Słaba bateria"},
+    {33, "Kolizja nazw urządzeń"},
+    {34, "Zbyt mało wolnego miejsca na dysku (< 2 GB)"},
+    {35, "Na serwerze został przestawiony zegar, możliwy jest brak zarejestrowanych danych z tego "
+         "okresu"},
+    {38, "Jedno z urządzeń ma nieprawidłowy firmware"},
+    {39, "Jedno ze świadectw wzorcowania niedługo utraci ważność. Należy ponownie wykonać wymagane "
+         "wzorcowanie (serwer->wzorcowania)"},
+    {41, "Błąd konfiguracji w jednym z urządzeń"},
+    {42, "Jedno z urządzeń nie działa prawidłowo"},
+    {43, "Jedna ze zmiennych ma zbyt długą nazwę (> 80)"},
+};
+
+// A general event's text: its name, the numbers its record carries for it, and the advice
+// some events give; no trailing comma or full stop but the advice's own.
+std::string general_event_text(const vqxs_alarm_active_t *a) {
+    std::string text = "Alarm globalny";
+    for (const general_event_name_t &n : general_event_names)
+        if (n.event == a->event) text = n.text;
+    std::vector<std::string> details;
+    const char *advice = nullptr;
+    char part[64];
+    switch (a->event) {
+    case 5:
+    case 6:
+    case 21:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 38:
+    case 41:
+    case 42:
+        if (a->general_b != 0) {
+            snprintf(part, sizeof part, "nr: %lu", static_cast<unsigned long>(a->general_b));
+            details.emplace_back(part);
+        }
+        if (a->event == 31)
+            advice = "Należy pilnie wymienić baterię. Możliwe przerwanie rejestracji.";
+        if (a->event == 32)
+            advice = "Należy pilnie wymienić baterię. Możliwa jest utrata komunikacji i przerwanie "
+                     "rejestracji.";
+        if (a->event == 33)
+            advice = "Należy zmienić nazwę urządzenia, nazwa została już użyta w innym urządzeniu.";
+        break;
+    case 15:
+    case 39:
+        if (a->general_c != 0) {
+            snprintf(part, sizeof part, "nr: %lu", static_cast<unsigned long>(a->general_c));
+            details.emplace_back(part);
+        }
+        break;
+    case 35:
+        snprintf(part, sizeof part, "różnica: %d s", static_cast<int32_t>(a->general_b));
+        details.emplace_back(part);
+        break;
+    default:
+        break;
+    }
+    for (const std::string &d : details)
+        text += ", " + d;
+    if (advice != nullptr) {
+        if (!text.empty() && text.back() == ',') text.back() = '.';
+        if (text.empty() || text.back() != '.') text += '.';
+        text += " ";
+        text += advice;
+    }
+    if (!text.empty() && (text.back() == ',' || text.back() == '.')) text.pop_back();
+    return text;
+}
+
 } // namespace
 
 void vqxs_alarm_active_text(const vqxs_alarm_active_t *a, char *out, size_t size) {
@@ -620,6 +715,9 @@ void vqxs_alarm_active_text(const vqxs_alarm_active_t *a, char *out, size_t size
         out[0] = '\0';
         return;
     }
+    // The users' texts, in Polish as the pages and messages that show them (the web pages'
+    // alarm list, the alarm messages, the cloud documents): written here, not looked up in a
+    // message catalogue, which would also need the thread's Polish locale on the machine.
     switch (a->type) {
     case VQXS_ALARM_TYPE_VARIABLE:
     case VQXS_ALARM_TYPE_LOG:
@@ -632,18 +730,16 @@ void vqxs_alarm_active_text(const vqxs_alarm_active_t *a, char *out, size_t size
         break;
     case VQXS_ALARM_TYPE_DEVICE:
         if (a->event == -1) {
-            snprintf(out, size, "%s", vqxs_translate("Communication lost"));
+            snprintf(out, size, "Zanik komunikacji");
         } else {
-            snprintf(out, size, "%s %d (%u)", vqxs_translate("Device event"), a->event,
-                     a->parameter);
+            snprintf(out, size, "Zdarzenie urządzenia %d (%u)", a->event, a->parameter);
         }
         break;
     case VQXS_ALARM_TYPE_DATABASE:
-        snprintf(out, size, "%s: %s, %u h", vqxs_translate("No new records"), a->source,
-                 a->condition);
+        snprintf(out, size, "Przerwa w rejestracji > %d h", static_cast<int>(a->condition));
         break;
     case VQXS_ALARM_TYPE_GENERAL:
-        snprintf(out, size, "%s %d", vqxs_translate("General event"), a->event);
+        snprintf(out, size, "%s", general_event_text(a).c_str());
         break;
     default:
         out[0] = '\0';
@@ -664,10 +760,10 @@ void vqxs_alarm_active_source_text(const vqxs_alarm_active_t *a, char *out, size
         snprintf(out, size, "%s", a->source);
         break;
     case VQXS_ALARM_TYPE_DEVICE:
-        snprintf(out, size, "%s %u", vqxs_translate("Device"), a->device);
+        snprintf(out, size, "Urządzenie %u", a->device);
         break;
     case VQXS_ALARM_TYPE_GENERAL:
-        snprintf(out, size, "%s", vqxs_translate("Server"));
+        snprintf(out, size, "Serwer");
         break;
     default:
         out[0] = '\0';

@@ -196,8 +196,9 @@ vqxs_alarm_active_t *vqxs_alarm_active_next(vqxs_alarm_active_list_t *list,
 // A copy the caller keeps after the lock is released; free clears it. 0, or 0x30000002.
 int vqxs_alarm_active_copy(const vqxs_alarm_active_t *alarm, vqxs_alarm_active_t *out);
 void vqxs_alarm_active_free(vqxs_alarm_active_t *copy);
-// The description of the alarm's event (size 256 is enough) and its source (128): always
-// terminated, cut to size.
+// The description of the alarm's event (size 256 is enough) and its source (128), in the users'
+// Polish words ("Zanik komunikacji", a general event's name, "Serwer"...): always terminated,
+// cut to size.
 void vqxs_alarm_active_text(const vqxs_alarm_active_t *alarm, char *out, size_t size);
 void vqxs_alarm_active_source_text(const vqxs_alarm_active_t *alarm, char *out, size_t size);
 // Number of the variable of a name, installed by the engine (0 when there is none).

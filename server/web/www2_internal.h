@@ -25,8 +25,10 @@ int32_t vqxs_www2_mono_now(void);
 
 // Writes an ASCII answer (head and body) as it is.
 void vqxs_www2_send_plain(struct mg_connection *conn, const char *text);
-// The redirect to the login page ("/login.html?show_users=1" with show_users), keeping the
-// wanted address in the "original_url" cookie when it is a local path.
+// The redirect to the login page ("/login.html?show_users=1" with show_users 1,
+// "/login.html?status=1" with VQXS_WWW2_LOGIN_REFUSED: the page then says the login was
+// refused), keeping the wanted address in the "original_url" cookie when it is a local path.
+#define VQXS_WWW2_LOGIN_REFUSED 2
 void vqxs_www2_redirect_login(vqxs_www2_t *www, struct mg_connection *conn,
                               const struct mg_request_info *request, int show_users);
 

@@ -99,6 +99,29 @@ const std::string kFrame =
     ".header_title {font-size: 24px;}\r\n"
     ".menu_sel a {background-color: #5BA6D7; color: #FFFFFF;}\r\n"
     "@media only screen and (max-width: 800px) { * { margin: 0; padding: 0; } }\r\n"
+    // A phone's screen: the menu above the content, its entries side by side, and readings,
+    // alarm rows and charts that wrap or shrink to the screen's width.
+    "@media only screen and (max-width: 600px) {\r\n"
+    ".table_main, .table_main > tbody > tr, .table_main > tbody > tr > td "
+    "{display: block; width: auto;}\r\n"
+    ".header_menu ul {display: flow-root;}\r\n"
+    ".header_menu li {white-space: normal; line-height: normal; padding: 2px 8px 2px 0px;}\r\n"
+    ".header_title {font-size: 18px;}\r\n"
+    ".menu_left_data {white-space: normal;}\r\n"
+    ".menu_left, .menu_left > tbody {display: block;}\r\n"
+    ".menu_left tr {display: inline-block; vertical-align: top;}\r\n"
+    ".menu_left tr.menu_left_gray {display: block;}\r\n"
+    ".menu_left_submenu a {padding-left: 4px;}\r\n"
+    ".content_data table {max-width: 100%;}\r\n"
+    ".table_vars td {white-space: normal; overflow-wrap: anywhere;}\r\n"
+    // An alarm is a block of its texts one after another, without the column heads.
+    ".table_alarms, .table_alarms > tbody, .table_alarms tr {display: block;}\r\n"
+    ".table_alarms tr {border-bottom: 1px solid #D4D4D4; padding: 4px 0px 4px 0px;}\r\n"
+    ".table_alarms th {display: none;}\r\n"
+    ".table_alarms td {display: inline; border: 0; padding: 0px 8px 0px 0px; "
+    "overflow-wrap: anywhere;}\r\n"
+    ".content_data img {max-width: 100%; height: auto;}\r\n"
+    "}\r\n"
     "</style></head><body><table class='table_main'>"
     "<tr class='header_menu'><td colspan='2'><ul><li>####HEADER_PART####</li>"
     "<li>####USER_PART####</li><li>####LOGOUT_PART####</li></ul></td></tr>"
@@ -764,6 +787,10 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
         vqxs_www2_token(www, binding, token, sizeof token);
         vqxs_www2_insert_part(&out, kCsrf, token);
         const std::string query = request->query_string != nullptr ? request->query_string : "";
+        if (param_int(www, query, "status", 64) == 1)
+            vqxs_www2_insert_part(&out, kContent,
+                                  "<font color='red'><b>" VQXS_WWW2_LOGIN_REFUSED_TEXT
+                                  "</b></font><br>\r\n");
         // The list of logged-in users and their addresses is for administrators only.
         if ((list_sessions || param_int(www, query, "show_users", 64) > 0) &&
             vqxs_www2_may_list_sessions(www, conn)) {

@@ -37,6 +37,9 @@ enum {
 
 // Alarm rows listed at most.
 #define VQXS_WWW2_ALARMS_LISTED 50
+// What the login page says after a refused login ("/login.html?status=1"), whichever check
+// refused it; the desktop client says the same.
+#define VQXS_WWW2_LOGIN_REFUSED_TEXT "Błąd logowania: nieprawidłowa nazwa użytkownika lub hasło"
 
 // ---- Texts ------------------------------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/status.h"
 #include "core/site.h"
@@ -142,7 +144,15 @@ int vqxs_www2_user_screen_file(vqxs_www2_t *www, const char *file, const char *n
         vqxs_log(4, "www: user screen file too large");
     } else if ((f = std::fopen(file, "rb")) == nullptr) {
         const int e = errno;
-        s->body = "VQX error: unable to open file " + vqxs_www2_html_escape(file);
+        // The page names the file as the screen's author placed it, never the server's folders.
+        std::string shown = path;
+        const size_t root = std::strlen(www->www_dir);
+        if (root > 0 && shown.compare(0, root, www->www_dir) == 0 && shown.size() > root &&
+            shown[root] == '/')
+            shown.erase(0, root + 1);
+        else if (slash != std::string::npos)
+            shown.erase(0, path.rfind('/', slash - 1) + 1);
+        s->body = "VQX error: unable to open file " + vqxs_www2_html_escape(shown);
         vqxs_log(4, e == ENOENT ? "www: file not found: %s" : "www: unable to open file: %s", file);
     } else {
         std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -169,12 +179,25 @@ void vqxs_www2_user_screens_load(vqxs_www2_t *www) {
         vqxs_log(4, "www: user screen directory error");
         return;
     }
+    // The web server's own folders are no screens when they lie in the www folder: the images
+    // folder of the pages' icons and its "temp" of the charts.
+    std::vector<std::pair<dev_t, ino_t>> own;
+    if (www->images_dir[0] != '\0') {
+        for (const std::string &dir :
+             {std::string(www->images_dir), std::string(www->images_dir) + "/temp"}) {
+            struct stat st;
+            if (stat(dir.c_str(), &st) == 0) own.emplace_back(st.st_dev, st.st_ino);
+        }
+    }
     std::vector<std::string> names;
     while (struct dirent *e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         const std::string dir = std::string(www->www_dir) + "/" + e->d_name;
         struct stat st;
-        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) names.push_back(e->d_name);
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (std::find(own.begin(), own.end(), std::make_pair(st.st_dev, st.st_ino)) != own.end())
+            continue;
+        names.push_back(e->d_name);
     }
     closedir(d);
     // The menu lists the screens in name order, whatever order the directory keeps.

@@ -56,7 +56,9 @@ typedef struct vqxs_www2_screen_ops_t {
                          int width, int height, uint32_t background);
 } vqxs_www2_screen_ops_t;
 
-// (Re)builds the list from the www directory: every sub-folder is one screen.
+// (Re)builds the list from the www directory: every sub-folder is one screen, but for the images
+// folder and its "temp" when they lie there. A screen whose file cannot be opened names it
+// from the www directory on ("<screen>/index.html"), never by the server's path.
 void vqxs_www2_user_screens_load(vqxs_www2_t *www);
 void vqxs_www2_user_screens_free(vqxs_www2_t *www);
 // Loads one screen from file and appends it. 0, or 0x30000008 (size or read failed: not

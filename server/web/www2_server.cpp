@@ -545,7 +545,9 @@ void vqxs_www2_send_plain(struct mg_connection *conn, const char *text) {
 
 void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
                               const struct mg_request_info *request, int show_users) {
-    const char *target = show_users ? "/login.html?show_users=1" : "/login.html";
+    const char *target = show_users == VQXS_WWW2_LOGIN_REFUSED ? "/login.html?status=1"
+                         : show_users                         ? "/login.html?show_users=1"
+                                                              : "/login.html";
     // The wanted address; kept only when it is a plain local path (no blanks, CR or LF that
     // civetweb decoded from the request, no other host), so the cookie and the redirect that
     // follows it can name nothing else.

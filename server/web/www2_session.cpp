@@ -289,7 +289,8 @@ int vqxs_www2_login(vqxs_www2_t *www, struct mg_connection *conn,
         mg_get_cookie(cookie, VQXS_WWW2_LOGIN_COOKIE, binding, sizeof binding) != 32)
         binding[0] = '\0';
 
-    int choice = 0;
+    // A refused form (token, password or web right) comes back with one text for every cause.
+    int choice = VQXS_WWW2_LOGIN_REFUSED;
     uint8_t rights = 0;
     bool ok = vqxs_www2_token_check(www->token_key, token, binding,
                                     static_cast<int64_t>(vqxs_time_now()));

@@ -525,3 +525,59 @@ TEST_F(ActiveList, RuntimesTravelInTheStateFileOfTheirKind) {
 }
 
 } // namespace
+
+namespace {
+
+// The event and source texts are the users' Polish ones, on any thread (this one has set no
+// language), for every type and the general events' numbers and advice.
+TEST(ActiveText, EventsAndSourcesInTheUsersWords) {
+    struct Case {
+        uint8_t type;
+        int16_t event;
+        uint32_t parameter; // 2: the event's; 4: the record's first number
+        uint32_t second;    // 4: the record's second number
+        uint8_t hours;      // 3
+        const char *text;
+        const char *source;
+    };
+    const Case cases[] = {
+        {VQXS_ALARM_TYPE_DEVICE, -1, 0, 0, 0, "Zanik komunikacji", "Urządzenie 7"},
+        {VQXS_ALARM_TYPE_DEVICE, 1, 0, 0, 0, "Zdarzenie urządzenia 1 (0)", "Urządzenie 7"},
+        {VQXS_ALARM_TYPE_DATABASE, 0, 0, 0, 24, "Przerwa w rejestracji > 24 h", "Demo_Chlodnia"},
+        {VQXS_ALARM_TYPE_GENERAL, 13, 0, 0, 0,
+         "Błąd wartości lub brak wartości zmiennej dla alarmu", "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 0, 0, 0, 0, "Błąd uruchomienia bazy danych ODBC", "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 4, 0, 0, 0, "Alarm globalny", "Serwer"}, // no name of its own
+        {VQXS_ALARM_TYPE_GENERAL, 30, 5, 0, 0, "Błąd synchronizacji zegara, nr: 5", "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 30, 0, 0, 0, "Błąd synchronizacji zegara", "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 35, 3600, 0, 0,
+         "Na serwerze został przestawiony zegar, możliwy jest brak zarejestrowanych danych z tego "
+         "okresu, różnica: 3600 s",
+         "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 15, 48, 2, 0,
+         "Zalecane jest wykonanie wzorcowania (serwer->wzorcowania), nr: 2", "Serwer"},
+        {VQXS_ALARM_TYPE_GENERAL, 32, 3, 0, 0,
+         "Słaba bateria, nr: 3. Należy pilnie wymienić baterię. Możliwa jest utrata komunikacji i "
+         "przerwanie rejestracji",
+         "Serwer"},
+    };
+    for (const Case &c : cases) {
+        vqxs_alarm_active_t a = alarm_of(c.type, VQXS_ALARM_STATE_ACTIVE, "alarm");
+        a.event = c.event;
+        snprintf(a.source, sizeof a.source, "Demo_Chlodnia");
+        if (c.type == VQXS_ALARM_TYPE_DEVICE) {
+            a.device = 7;
+            a.parameter = c.parameter;
+        }
+        a.general_b = c.parameter;
+        a.general_c = c.second;
+        a.condition = c.hours;
+        char text[256], source[128];
+        vqxs_alarm_active_text(&a, text, sizeof text);
+        vqxs_alarm_active_source_text(&a, source, sizeof source);
+        EXPECT_STREQ(text, c.text) << int(c.type) << "/" << c.event;
+        EXPECT_STREQ(source, c.source) << int(c.type) << "/" << c.event;
+    }
+}
+
+} // namespace

@@ -196,7 +196,8 @@ TEST_F(CloudJson, AfterAStartEveryDocumentIsStoredWithItsKeysInOrder) {
     EXPECT_EQ(doc(3), "[]");
     EXPECT_EQ(doc(6), "[{\"id\":" + std::to_string(first_alarm_id(&active_)) +
                           ",\"name\":\"Baza ODBC\",\"d_co\":\"\",\"d_us\":\"\","
-                          "\"src\":\"Server\",\"cond\":\"General event 0\",\"de_t\":1789999940,"
+                          "\"src\":\"Serwer\",\"cond\":\"Błąd uruchomienia bazy danych ODBC\","
+                          "\"de_t\":1789999940,"
                           "\"fi_t\":0,\"d_t\":0,\"stat\":1,\"type\":4,\"ab\":true,\"g_type\":0}]");
     EXPECT_EQ(doc(8), "{\"vqx_version\":\"\",\"vqx_name\":\"\",\"vqx_os\":\"\",\"step\":0}");
 }

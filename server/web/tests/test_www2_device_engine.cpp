@@ -82,6 +82,15 @@ class Www2DeviceEngine : public ::testing::Test {
     }
     void TearDown() override { srv_.close(nullptr); }
 
+    // The icons as installed into a site's images folder.
+    void install_icons() {
+        const fs::path icons = fs::canonical(VQX_TEST_DATA_DIR) / ".." / ".." / "images";
+        for (const auto &e : fs::directory_iterator(icons))
+            if (e.path().extension() == ".png")
+                fs::copy_file(e.path(), home_.path(VQXS_PATH_IMAGES) / e.path().filename(),
+                              fs::copy_options::overwrite_existing);
+    }
+
     // Kocioł <1>: inputs 1 and 2 ("Obieg A", model ZT652, nr 3; "Obieg B"), and variables not
     // tied to an input, in groups; stored tables of three of them and one of a variable gone.
     // Magazyn: 13 stored tables written within the last hour. Czujnik: one table.
@@ -399,18 +408,44 @@ TEST_F(Www2DeviceEngine, UserScreensFillTheirTagsForTheUser) {
 }
 
 TEST_F(Www2DeviceEngine, PagesInTheBrowser) {
-    // The icons as installed into a site's images folder.
-    const fs::path icons = fs::canonical(VQX_TEST_DATA_DIR) / ".." / ".." / "images";
-    for (const auto &e : fs::directory_iterator(icons))
-        if (e.path().extension() == ".png")
-            fs::copy_file(e.path(), home_.path(VQXS_PATH_IMAGES) / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+    install_icons();
     const std::string script = std::string(VQX_TEST_DATA_DIR) + "/check_device.py";
     const std::string out = std::string(VQX_TEST_BINARY_DIR) + "/device_browser";
     std::string output;
     int rc = web_test::run_program({"/usr/bin/python3", script,
                                     "http://127.0.0.1:" + std::to_string(port_), "ewa", "haslo123",
                                     out},
+                                   "", &output, 240000);
+    EXPECT_EQ(rc, 0) << output;
+}
+
+// The start page, the device page (its readings, an input's, a chart) and the alarm list at a
+// desktop's width and at a phone's: every image loads, and at the phone's width nothing is cut
+// at the right edge and the menu leaves the content the screen's width. The alarm list names a
+// device event and a general event in the users' words.
+TEST_F(Www2DeviceEngine, PagesAtADesktopsAndAPhonesWidth) {
+    install_icons();
+    vqxs_alarm_active_list_t *alarms = srv_.site()->active_alarms();
+    ASSERT_EQ(vqxs_alarm_active_lock(alarms), 0);
+    for (int16_t general : {-1, 13}) {
+        vqxs_alarm_active_t a{};
+        a.type = general < 0 ? VQXS_ALARM_TYPE_DEVICE : VQXS_ALARM_TYPE_GENERAL;
+        a.state = VQXS_ALARM_STATE_ACTIVE;
+        a.active = 1;
+        a.begin = static_cast<uint32_t>(now_ - 30);
+        a.device = 6;
+        a.event = general < 0 ? 1 : general;
+        std::snprintf(a.name, sizeof a.name, general < 0 ? "Kocioł: zdarzenie" : "Globalny");
+        ASSERT_EQ(vqxs_alarm_active_add(alarms, &a, nullptr), 0);
+    }
+    vqxs_alarm_active_unlock(alarms);
+    const std::string script = std::string(VQX_TEST_DATA_DIR) + "/check_widths.py";
+    const std::string out = std::string(VQX_TEST_BINARY_DIR) + "/widths_browser";
+    std::string output;
+    int rc = web_test::run_program({"/usr/bin/python3", script,
+                                    "http://127.0.0.1:" + std::to_string(port_), "ewa", "haslo123",
+                                    out, "Zdarzenie urządzenia 1 (0)",
+                                    "Błąd wartości lub brak wartości zmiennej dla alarmu"},
                                    "", &output, 240000);
     EXPECT_EQ(rc, 0) << output;
 }

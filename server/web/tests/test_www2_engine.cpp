@@ -20,6 +20,7 @@
 #include "isql.h"
 #include "support_web_engine.h"
 #include "web/www2.h"
+#include "web/www2_pages.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
@@ -441,11 +442,43 @@ TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
         }
         web_test::curl_result r = post_login("token.jar", "ewa", k_ewa_password, token);
         EXPECT_EQ(has_session(r), c.accepted) << c.wait_s << " " << c.restart;
-        EXPECT_EQ(r.header("Location"), c.accepted ? "/" : "/login.html");
+        EXPECT_EQ(r.header("Location"), c.accepted ? "/" : "/login.html?status=1");
     }
     // Without a token, or with a wrong password, no session either.
     EXPECT_FALSE(has_session(post_login("token.jar", "ewa", k_ewa_password, "")));
     EXPECT_FALSE(has_session(login("", "ewa", "haslo124")));
+}
+
+TEST_F(WebEngine, ARefusedLoginIsToldOnTheFormItComesBackTo) {
+    struct Case {
+        const char *user;
+        const char *password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ewa", "haslo124", false},
+        {"nikt", k_ewa_password, false},
+        {"", "", false},
+        {"ewa", k_ewa_password, true},
+    };
+    const std::string refusal = cp1250(VQXS_WWW2_LOGIN_REFUSED_TEXT); // as the pages are sent
+    for (const auto &c : cases) {
+        const std::string jar = fresh_jar();
+        web_test::curl_result r = login(jar, c.user, c.password);
+        EXPECT_EQ(has_session(r), c.accepted) << c.user;
+        if (c.accepted) {
+            EXPECT_EQ(r.header("Location"), "/") << c.user;
+            continue;
+        }
+        ASSERT_EQ(r.header("Location"), "/login.html?status=1") << c.user;
+        const std::string page = get(r.header("Location"), jar).body;
+        EXPECT_NE(page.find(refusal), std::string::npos) << page;
+        // The form is there again, with a fresh token.
+        EXPECT_NE(page.find("name='data1'"), std::string::npos) << page;
+        EXPECT_FALSE(token_of(page).empty());
+    }
+    // The form asked for plainly says nothing of a refusal.
+    EXPECT_EQ(get("/login.html", fresh_jar()).body.find(refusal), std::string::npos);
 }
 
 TEST_F(WebEngine, LoginFormHoldsOnlyInTheBrowserThatFetchedIt) {

@@ -240,7 +240,7 @@ TEST_F(Www2Screen, FilesAndFolders) {
     // "<body>" and "</body>" become "<div >" and "</div>".
     EXPECT_EQ(bodies["duzy"].size(), 65535u - 1);
     EXPECT_EQ(bodies["za_duzy"], "VQX error: file size is too large (large than 65535 bytes)");
-    EXPECT_EQ(bodies["pusty"].rfind("VQX error: unable to open file ", 0), 0u) << bodies["pusty"];
+    EXPECT_EQ(bodies["pusty"], "VQX error: unable to open file pusty/index.html");
     EXPECT_EQ(bodies["ekran 10"], "<div  class=x>dziesięć</div>");
     EXPECT_EQ(bodies["ekran 9"], "dziewięć");
     ASSERT_NE(vqxs_www2_user_screen_dir(&www_, "ekran 9"), nullptr);
@@ -252,6 +252,39 @@ TEST_F(Www2Screen, FilesAndFolders) {
     std::snprintf(www_.www_dir, sizeof www_.www_dir, "%s", (dir.path() / "brak").c_str());
     vqxs_www2_user_screens_load(&www_);
     EXPECT_TRUE(vqxs_www2_user_screen_names(&www_).empty());
+}
+
+// The web server's own folders are never screens, wherever the www folder lies beside them.
+TEST_F(Www2Screen, TheImagesFolderAndItsTempAreNoScreens) {
+    struct Case {
+        const char *what;
+        const char *www;    // under the test's folder
+        const char *images; // under the test's folder
+        std::vector<std::string> screens;
+    };
+    const Case cases[] = {
+        {"images inside www", "www", "www/images", {"ekran"}},
+        {"www is the images folder", "img", "img", {"ekran"}},
+        {"images beside www", "site/www", "site/images", {"ekran", "images", "temp"}},
+    };
+    for (const Case &c : cases) {
+        vqx_test::temp_dir dir("vqx_www2_screens_");
+        fs::create_directories(dir.path() / c.images / "temp");
+        fs::create_directories(dir.path() / c.www / "ekran");
+        std::ofstream(dir.path() / c.www / "ekran" / "index.html") << "<body>e</body>";
+        // Folders of those names that are not the server's own stay screens.
+        if (std::string(c.www) != c.images && std::string(c.www) + "/images" != c.images) {
+            fs::create_directories(dir.path() / c.www / "images");
+            fs::create_directories(dir.path() / c.www / "temp");
+        }
+        std::snprintf(www_.www_dir, sizeof www_.www_dir, "%s", (dir.path() / c.www).c_str());
+        std::snprintf(www_.images_dir, sizeof www_.images_dir, "%s",
+                      (dir.path() / c.images).c_str());
+        vqxs_www2_user_screens_load(&www_);
+        EXPECT_EQ(vqxs_www2_user_screen_names(&www_), c.screens) << c.what;
+        for (const vqxs_www2_user_screen_t *s = www_.user_screens; s != nullptr; s = s->next)
+            EXPECT_EQ(s->body.find(dir.path().string()), std::string::npos) << s->body;
+    }
 }
 
 } // namespace
