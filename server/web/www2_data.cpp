@@ -317,14 +317,30 @@ int process_get_current_data(const vqxs_www2_data_site_t *site, answer &o,
     return o.add(o.json() ? "]" : "</current_data>");
 }
 
+// A stored-data request that can give nothing: one naming nothing, or devices without a stored
+// table (device numbers in place of names, most often); the error says what the address takes.
+int db_data_nothing_named(const std::vector<std::string> &devices, answer &o) {
+    std::string text;
+    if (devices.empty()) {
+        text = "db_data names nothing";
+    } else {
+        text = "no stored measurements of device";
+        for (size_t i = 0; i < devices.size(); i++)
+            text += (i == 0 ? " \"" : ", \"") + devices[i] + "\"";
+    }
+    o.set_message((text + "; " VQXS_WWW2_TEXT_DB_PARAMETERS).c_str());
+    return VQXS_E_QUERY;
+}
+
 int process_db_data(const vqxs_www2_data_site_t *site, const vqxs_www2_data_request_t *req,
                     answer &o) {
-    if (!req->has_query) return 0;
+    if (!req->has_query) return db_data_nothing_named({}, o);
     int64_t from, to;
     vqxs_www2_data_time_range(req, site->now(site->ctx), &from, &to);
 
     std::vector<std::string> names;
-    for (const std::string &device : split_names(req->devices)) {
+    const std::vector<std::string> devices = split_names(req->devices);
+    for (const std::string &device : devices) {
         int rc = site->device_tables(site->ctx, device.c_str(), &names);
         if (rc != 0) {
             o.set_message(site->message(site->ctx));
@@ -337,6 +353,7 @@ int process_db_data(const vqxs_www2_data_site_t *site, const vqxs_www2_data_requ
             known = known || n == name;
         if (!known) names.push_back(name);
     }
+    if (names.empty()) return db_data_nothing_named(devices, o);
 
     int rc = o.add(o.json() ? "\"db_data\":[" : "<db_data>");
     bool first_var = true;

@@ -40,6 +40,11 @@ enum {
 #define VQXS_WWW2_TEXT_TOO_MUCH "VQX server error: too much data to send"
 #define VQXS_WWW2_TEXT_NO_VARIABLE "variable doesn't exist"
 #define VQXS_WWW2_TEXT_SET_FAILED "value setting error"
+// What a stored-data request takes, the end of its error when it names nothing to read.
+#define VQXS_WWW2_TEXT_DB_PARAMETERS                                                              \
+    "db_data takes device=NAME;NAME (device names, not numbers) or var=DEVICE/VARIABLE;..., "     \
+    "with time_m, time_h or time_d (the span in minutes, hours or days, default 60 minutes) or "  \
+    "time_from and time_to (seconds since 1970)"
 
 // One variable of the site as the current-values answer shows it.
 struct vqxs_www2_data_var_t {

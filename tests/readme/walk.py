@@ -425,8 +425,9 @@ def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
     """With the bus emulator serving: "list" after the login shows the four controllers
     running, their values are variables, outside air and the gas order reach the emulator, and
     the alarm bits typed into it raise and clear the demo's alarm action."""
-    readme_says(readme, "`8;0;KlimatA;ZT620A;serial:/.../run/zt620-bus`")
-    wanted = [f"{i};0;{name};{kind};serial:{run_dir}/zt620-bus" for i, name, kind in ZT620_DEVICES]
+    readme_says(readme, "`8;0 (communication OK);KlimatA;ZT620A;serial:/.../run/zt620-bus`")
+    wanted = [f"{i};0 (communication OK);{name};{kind};serial:{run_dir}/zt620-bus"
+              for i, name, kind in ZT620_DEVICES]
     deadline = time.monotonic() + BUS_TIMEOUT
     while True:
         out = run_block("zt620-list", blocks["zt620-list"], scratch, env, port, build,
@@ -599,6 +600,29 @@ def walk_modbus_device(readme, blocks, vqxcl_out, mbs_port, scratch, env, port, 
     print("--- modbus-device: listed, its register a variable of value 47", flush=True)
 
 
+def walk_web_data(readme, blocks, web_port, scratch, env, port, build):
+    """The logged values of the demo's Modbus device through the data interface, once it has
+    logged one; a device named by its number gets the error that says what the address
+    takes."""
+    block = blocks["web-data"]
+    if f"127.0.0.1:{README_WEB_PORT}" not in block:
+        fail(f"README block 'web-data' no longer opens 127.0.0.1:{README_WEB_PORT}")
+    block = block.replace(f"127.0.0.1:{README_WEB_PORT}", f"127.0.0.1:{web_port}")
+    readme_says(readme, "`Modbus/Formula 2026-12-28 06:30:00 47,000`")
+    said = 'no stored measurements of device "7"; db_data takes device='
+    readme_says(readme, f"`{said}`")
+    logged = r"^Modbus/Formula \d{4}-\d\d-\d\d \d\d:\d\d:\d\d 47,000$"
+    deadline = time.monotonic() + BUS_TIMEOUT
+    while True:
+        out = run_block("web-data", block, scratch, env, port, build, retried=True)
+        if re.search(logged, out, re.M) or time.monotonic() > deadline:
+            break
+        time.sleep(1)
+    if not re.search(logged, out, re.M):
+        fail(f"the data interface gave no logged value of Modbus/Formula:\n{out}")
+    expect_in(out, said, "the data interface asked for a device number")
+
+
 # ---- The walk ------------------------------------------------------------------------------
 
 def walk(source, build, scratch):
@@ -606,7 +630,7 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "cargo-packs", "modbus", "modbus-device", "web", "zt620-bus", "zt620-list",
+                 "cargo-packs", "modbus", "modbus-device", "web", "web-data", "zt620-bus", "zt620-list",
                  "zt620-alarms", "zt620-series", "zt620-boil"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
@@ -755,6 +779,7 @@ def walk(source, build, scratch):
         for said in ("Użytkownik: web", "Formula = 47,000"):
             readme_says(readme, f"`{said}`")
             expect_in(out, said, "the web server")
+        walk_web_data(readme, blocks, m.group(1), scratch, env, port, build)
         walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
@@ -776,7 +801,7 @@ def walk(source, build, scratch):
     finally:
         code = server.stop()
         if emulator is not None:
-            # The end of its input, as Ctrl+D in its terminal.
+            # The end of its input ends only its commands; Ctrl+C stops it.
             emulator.proc.stdin.close()
             emulator_code = emulator.stop()
     print(f"--- server\n{server.text()}", flush=True)

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -144,4 +145,63 @@ int tool_variables_lines(const std::string &answer, bool raw, std::string *lines
     pbuf_free(&pb);
     vqxc_site_tables_destroy(&tables);
     return rc;
+}
+
+const char *tool_device_state_text(unsigned long state) {
+    // The engine's device status numbers (VQXS_DEVICE_STATUS_* of the server's device layer,
+    // which the tools do not link), as the clients receive them.
+    static const struct {
+        unsigned long state;
+        const char *text;
+    } kStates[] = {
+        {0, "communication OK"},
+        {1, "invalid channel path"},
+        {2, "USB device not connected"},
+        {3, "communication port does not exist"},
+        {4, "communication port busy"},
+        {5, "opening the connection"},
+        {6, "no connection, retrying"},
+        {7, "establishing communication"},
+        {8, "no answer"},
+        {9, "errors in data transmission"},
+        {10, "I/O error of the communication port"},
+        {11, "device failure"},
+        {13, "intermediate device not ready"},
+        {14, "connection broken"},
+        {15, "wrong device type"},
+        {16, "the device reported an exception"},
+        {17, "device out of range"},
+        {20, "access denied"},
+        {21, "other error"},
+    };
+    for (const auto &s : kStates)
+        if (s.state == state) return s.text;
+    return "unknown state";
+}
+
+std::string tool_device_list_text(const std::string &list) {
+    std::string out;
+    size_t from = 0;
+    while (from < list.size()) {
+        size_t end = list.find('\n', from);
+        end = end == std::string::npos ? list.size() : end + 1;
+        const std::string line = list.substr(from, end - from);
+        from = end;
+        const size_t first = line.find(';');
+        const size_t second = first == std::string::npos ? first : line.find(';', first + 1);
+        auto number = [&](size_t a, size_t b) {
+            if (b <= a) return false;
+            for (size_t i = a; i < b; i++)
+                if (line[i] < '0' || line[i] > '9') return false;
+            return b - a <= 9;
+        };
+        if (second == std::string::npos || !number(0, first) || !number(first + 1, second)) {
+            out += line;
+            continue;
+        }
+        const unsigned long state = std::strtoul(line.c_str() + first + 1, nullptr, 10);
+        out += line.substr(0, second) + " (" + tool_device_state_text(state) + ")" +
+               line.substr(second);
+    }
+    return out;
 }

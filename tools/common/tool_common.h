@@ -35,3 +35,12 @@ std::string tool_value_text(const std::string &info, bool valid, const uint8_t *
 // the client library's decoder into lines "NAME = VALUE" (values as tool_value_text shows
 // them). 0, or the decoder's code for an answer it refuses.
 int tool_variables_lines(const std::string &answer, bool raw, std::string *lines);
+
+// The device state as the engine's status numbers mean it ("communication port does not
+// exist"), "unknown state" for a number without a meaning.
+const char *tool_device_state_text(unsigned long state);
+
+// The answer of the text command "list", one line per device "ID;STATE;NAME;TYPE;PATH", with
+// the state's text beside its number: "8;3 (communication port does not exist);KlimatA;...".
+// A line whose first two fields are not numbers stays as it is.
+std::string tool_device_list_text(const std::string &list);

@@ -158,6 +158,28 @@ TEST(ToolVariables, AnswerDecodedIntoReadingsOrRawBytes) {
     EXPECT_NE(tool_variables_lines(cut, false, &lines), 0);
 }
 
+TEST(ToolDeviceList, StatesShowTheirTextBesideTheNumber) {
+    struct list_case {
+        const char *name, *list, *shown;
+    };
+    const list_case cases[] = {
+        {"running and without its port",
+         "7;0;Modbus;MODBUS_UNIVERSAL;inet:tcp/127.0.0.1/1502\n8;3;KlimatA;ZT620A;serial:/r/bus\n",
+         "7;0 (communication OK);Modbus;MODBUS_UNIVERSAL;inet:tcp/127.0.0.1/1502\n"
+         "8;3 (communication port does not exist);KlimatA;ZT620A;serial:/r/bus\n"},
+        {"last line without its end, a number without a meaning",
+         "2;8;Czujnik;ZT652;demo:k480\n3;12;X;Y;Z", "2;8 (no answer);Czujnik;ZT652;demo:k480\n"
+                                                     "3;12 (unknown state);X;Y;Z"},
+        {"lines that are no device stay", "no devices\n;0;x\n1;a;b\n1;2\n",
+         "no devices\n;0;x\n1;a;b\n1;2\n"},
+        {"a name holding a semicolon", "4;14;A;B;C;D\n",
+         "4;14 (connection broken);A;B;C;D\n"},
+        {"empty", "", ""},
+    };
+    for (const list_case &c : cases)
+        EXPECT_EQ(tool_device_list_text(c.list), c.shown) << c.name;
+}
+
 TEST(DrvprobeK480, ReadingShownWithDecimalsAndUnit) {
     EXPECT_EQ(probe_k480_reading_text(575, 1, K480_U_PERCENT), "57.5 %");
     EXPECT_EQ(probe_k480_reading_text(-5, 1, K480_U_CELSIUS), "-0.5 °C");

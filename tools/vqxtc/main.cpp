@@ -10,7 +10,8 @@
 // data; the reply's status and size are printed, then its data: the variables table (command
 // 10 of revision 0) as one line per variable with its reading, any other answer (and every
 // answer with --raw) as hex. A COMMAND of letters is a text command ("list") sent on the
-// logged-in connection; its status line and its text are printed.
+// logged-in connection; its status line and its text are printed ("list": with each device
+// state's text beside its number).
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -158,7 +159,11 @@ int main(int argc, char **argv) {
         }
         printf("%s: %u %zu %s\n", text_command.c_str(), answer.status, answer.data.size(),
                answer.word.c_str());
-        fwrite(answer.data.data(), 1, answer.data.size(), stdout);
+        // The device list shows each state's text beside its number.
+        const std::string text = answer.status == 0 && text_command == "list"
+                                     ? tool_device_list_text(answer.data)
+                                     : answer.data;
+        fwrite(text.data(), 1, text.size(), stdout);
         if (answer.status != 0) return 1;
     }
     if (command > 0) {

@@ -149,6 +149,6 @@ bool CDeviceGeneric::PrintServerReport(const char *parameters, int sheet)
     }
     if (Retired())
         return false;
-    SiteOpenFile(path);
+    SiteOpenSavedFile(parent, path);
     return true;
 }

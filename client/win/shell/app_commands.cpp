@@ -173,11 +173,20 @@ app_remote_tool_t app_remote_tool(const QString &settings_file, int tool)
                                                        : client_ini::kRemoteSupportProgramB).trimmed();
     t.name = settings_file_text(settings, tool == 0 ? client_ini::kRemoteSupportNameA
                                                     : client_ini::kRemoteSupportNameB).trimmed();
+    t.set = !t.program.isEmpty();
     // Only a program named by its full path is started: never one looked up in the search
     // path or relative to whatever folder is current.
     if (!QDir::isAbsolutePath(t.program))
         t.program.clear();
     return t;
+}
+
+bool app_remote_tool_shown(const QString &settings_file, int tool)
+{
+    if (app_remote_tool(settings_file, tool).set)
+        return true;
+    // The first tool's item stays while neither is set, to say so when chosen.
+    return tool == 0 && !app_remote_tool(settings_file, 1).set;
 }
 
 QString app_remote_tool_caption(const app_remote_tool_t &tool)
@@ -230,9 +239,11 @@ void CApp::OnUpdateAppCommand(vqxw::command_ui &ui)
 {
     const app_command_row *row = app_find_command(ui.id());
     ui.enable(row != nullptr && (row->enabled == nullptr || row->enabled(*this)));
-    if (ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_A || ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_B)
-        ui.set_text(app_remote_tool_caption(
-            app_remote_tool(SettingsFilePath(), ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_A ? 0 : 1)));
+    if (ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_A || ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_B) {
+        const int tool = ui.id() == vqxw::ID_HELP_REMOTE_SUPPORT_A ? 0 : 1;
+        ui.set_text(app_remote_tool_caption(app_remote_tool(SettingsFilePath(), tool)));
+        ui.set_visible(app_remote_tool_shown(SettingsFilePath(), tool));
+    }
 }
 
 bool CApp::CheckAdministrator()
@@ -418,6 +429,16 @@ void CApp::RunRemoteSupport(int tool)
         return;
     sys_log_print(nullptr, SYS_LOG_WARNING, kCommandsLog, "remote-support tool %d not started (%s)",
                   tool + 1, t.program.isEmpty() ? "not configured" : t.program.toLocal8Bit().constData());
+    if (!t.set) {
+        // Nothing to start: say which setting names the program, not that a start failed.
+        const vqxw::text_setting &key =
+            tool == 0 ? client_ini::kRemoteSupportProgramA : client_ini::kRemoteSupportProgramB;
+        vqxw::message_box(main_frame_,
+                          vqxw::format_string(vqxw::IDS_APP_REMOTE_SUPPORT_NOT_SET,
+                                              QString::fromLatin1(key.key), SettingsFilePath()),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return;
+    }
     vqxw::message_box(main_frame_,
                       vqxw::load_string(tool == 0 ? vqxw::IDS_APP_REMOTE_SUPPORT_A_ERROR
                                                   : vqxw::IDS_APP_REMOTE_SUPPORT_B_ERROR) +

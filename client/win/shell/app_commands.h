@@ -53,8 +53,12 @@ QString app_language_value(int index);
 struct app_remote_tool_t {
     QString program;
     QString name;
+    bool set = false; // the settings file names a program, usable or not
 };
 app_remote_tool_t app_remote_tool(const QString &settings_file, int tool);
+// Whether the tool's menu item shows: a tool whose program is set does (a start that fails
+// says so); so does the first one while neither is set (one item, which then says what to set).
+bool app_remote_tool_shown(const QString &settings_file, int tool);
 // "Zdalna pomoc", then " " and the tool's name when it has one.
 QString app_remote_tool_caption(const app_remote_tool_t &tool);
 

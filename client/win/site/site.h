@@ -119,9 +119,15 @@ using site_save_file_chooser_t =
     std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
 void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
 // The save-file dialog of the site's operations (the chooser given, else the file dialog that
-// offers proposed first and asks before an existing file is replaced).
+// offers proposed first, in SiteSaveFileStart's folder, and asks before an existing file is
+// replaced).
 QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
                            const QString &proposed = QString());
+// Where that dialog starts: proposed in the folder of the last file it gave while that folder
+// exists, else in the user's documents folder, else in the home folder.
+QString SiteSaveFileStart(const QString &proposed);
+QString SiteSaveStartPath(const QString &last, const QString &documents, const QString &home,
+                          const QString &proposed);
 
 // The site dialogs (server information, server messages, calibration certificates, report
 // templates, the disconnection notice), opened by the parts that build them (tests give

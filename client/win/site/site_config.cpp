@@ -1,7 +1,9 @@
 // The server configuration held by the client: the cached copy kept at the server's revision,
 // reads into a caller's tree, and writes back to the server.
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cstdlib>
@@ -111,16 +113,48 @@ site_save_file_chooser_t &site_save_chooser()
     return chooser;
 }
 
+// The folder of the last file the save-file dialog gave (GUI thread only).
+QString &site_save_last_folder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString SiteSaveStartPath(const QString &last, const QString &documents, const QString &home,
+                          const QString &proposed)
+{
+    QString folder = home;
+    for (const QString &f : {last, documents})
+        if (!f.isEmpty() && QFileInfo(f).isDir()) {
+            folder = f;
+            break;
+        }
+    return proposed.isEmpty() ? folder : QDir(folder).filePath(proposed);
+}
+
+QString SiteSaveFileStart(const QString &proposed)
+{
+    return SiteSaveStartPath(site_save_last_folder(),
+                             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                             QDir::homePath(), proposed);
+}
 
 QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
                            const QString &proposed)
 {
-    if (site_save_chooser())
-        return site_save_chooser()(parent, filter, suffix);
-    QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".") + suffix;
+    QString path;
+    if (site_save_chooser()) {
+        path = site_save_chooser()(parent, filter, suffix);
+    } else {
+        // Not the program's working folder: the last folder used, else the documents.
+        path = QFileDialog::getSaveFileName(parent, QString(), SiteSaveFileStart(proposed), filter);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".") + suffix;
+    }
+    if (!path.isEmpty())
+        site_save_last_folder() = QFileInfo(path).absolutePath();
     return path;
 }
 

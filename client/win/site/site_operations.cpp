@@ -2,6 +2,8 @@
 // sheet, the save-folder test, comments of the logged data, the active alarms and the alarm
 // output tests, and the texts, actions and help topics of the server's warnings.
 #include <QDesktopServices>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QUrl>
 
 #include <cstring>
@@ -80,7 +82,32 @@ bool SiteOpenFile(const QString &path)
     }
     if (opener)
         return opener(path);
+    // The desktop's opener starts even when no program takes the file's kind, and then fails
+    // where nobody sees it: ask first which program it would start.
+    const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mime});
+    if (query.waitForStarted(5000) && query.waitForFinished(5000) &&
+        query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+        query.readAllStandardOutput().trimmed().isEmpty()) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kOperationsLog, "no program opens %s (%s)",
+                      path.toLocal8Bit().constData(), mime.toLatin1().constData());
+        return false;
+    }
+    if (query.state() != QProcess::NotRunning) {
+        query.kill();
+        query.waitForFinished(1000);
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool SiteOpenSavedFile(QWidget *parent, const QString &path)
+{
+    if (SiteOpenFile(path))
+        return true;
+    vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_SITE_FILE_NOT_OPENED, path), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONWARNING);
+    return false;
 }
 
 site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text)
@@ -275,7 +302,7 @@ void CSite::MakeSheetReport(uint32_t sheet)
         &code);
     switch (written) {
     case SITE_FILE_WRITTEN:
-        SiteOpenFile(path);
+        SiteOpenSavedFile(parent, path);
         break;
     case SITE_FILE_NO_TEMP:
         vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE), QString(),

@@ -46,7 +46,11 @@ site_operation_dialogs_t SiteOperationDialogs();
 // QDesktopServices). Tests give their own; null: the shell.
 using site_file_opener_t = std::function<bool(const QString &path)>;
 void SiteSetFileOpener(site_file_opener_t opener);
+// False when it could not be opened: no program of the system opens files of its kind.
 bool SiteOpenFile(const QString &path);
+// A file just saved, opened; when that fails a message box says it was saved and where, and
+// that nothing opens it. False then.
+bool SiteOpenSavedFile(QWidget *parent, const QString &path);
 
 // A comment record (table type 17): time (uint32, seconds since 1970) and the text, at most
 // 254 bytes (cut before an incomplete UTF-8 character) and zero-terminated; 259 bytes.

@@ -98,6 +98,11 @@ inline bool picture_wait(QProcess &proc, const QElapsedTimer &t,
     return true;
 }
 
+// Why a picture test skips in the ordinary (offscreen) run, and what runs it.
+inline constexpr const char *picture_skip_reason =
+    "no X display: the picture tests run under xvfb-run with xdotool through their CTest "
+    "entries *_picture (ctest -L picture; scripts/test runs them)";
+
 // True when the in-process picture tests can run: under Xvfb as picture.sh starts them.
 inline bool picture_in_process() {
     return std::getenv("VQX_PICTURE_TEST") != nullptr && QGuiApplication::platformName() == "xcb";

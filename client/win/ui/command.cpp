@@ -147,6 +147,7 @@ void command_ui::apply(QAction *action) const
         action->setChecked(*check_ != 0);
     }
     if (text_) action->setText(*text_);
+    if (visible_) action->setVisible(*visible_);
 }
 
 void command_target::update_tool_bars()

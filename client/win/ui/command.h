@@ -32,11 +32,13 @@ public:
     // 0 no check mark, 1 a check mark.
     void set_check(int state) { check_ = state; }
     void set_text(const QString &text) { text_ = text; }
+    void set_visible(bool on) { visible_ = on; }
 
     std::optional<bool> enabled() const { return enabled_; }
     std::optional<int> check() const { return check_; }
     const std::optional<QString> &text() const { return text_; }
-    // Gives the action what was set: enabled, check mark (making it checkable), text.
+    std::optional<bool> visible() const { return visible_; }
+    // Gives the action what was set: enabled, check mark (making it checkable), text, shown.
     void apply(QAction *action) const;
 
 private:
@@ -44,6 +46,7 @@ private:
     std::optional<bool> enabled_;
     std::optional<int> check_;
     std::optional<QString> text_;
+    std::optional<bool> visible_;
 };
 
 class command_map {

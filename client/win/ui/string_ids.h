@@ -423,6 +423,8 @@ constexpr unsigned IDS_ADMIN_PASSWORD_WRONG = 42;
 constexpr unsigned IDS_APP_RESTART_NOTICE = 93;
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_A_ERROR = 489;
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_B_ERROR = 4145;
+// The client's own: a remote-support command without its program.
+constexpr unsigned IDS_APP_REMOTE_SUPPORT_NOT_SET = 61860;
 constexpr unsigned IDS_APP_DATA_FILE_FILTER = 1398;
 constexpr unsigned IDS_PASSWORD_EMPTY = 678;
 constexpr unsigned IDS_PASSWORD_DIFFERENT = 679;
@@ -471,6 +473,7 @@ constexpr unsigned IDS_SITE_COMMENT_WRITE_ERROR = 3746;
 constexpr unsigned IDS_SITE_COMMENT_DELETE_ERROR = 3754;
 constexpr unsigned IDS_SITE_ARCHIVE_NAME_REFUSED = 61850;
 constexpr unsigned IDS_SITE_FOLDER_TEST_STEP_1 = 61851; // ... step 8: 61858
+constexpr unsigned IDS_SITE_FILE_NOT_OPENED = 61861;
 constexpr unsigned IDS_SITE_LONG_OPERATION = 159;
 constexpr unsigned IDS_SITE_LONG_OPERATION_STEP = 332;
 constexpr unsigned IDS_SITE_LONG_OPERATION_FUNCTION = 336;

@@ -137,11 +137,18 @@ TEST(Www2Data, AnswersEachAddressWithItsDocument) {
         vqxs_www2_data_request_t req;
         const char *refusal;
         std::string body;
+        bool prefix = false; // the body begins so
     };
     auto with = [](vqxs_www2_data_request_t r, auto change) {
         change(r);
         return r;
     };
+    // The error of a stored-data request naming nothing, as JSON writes it ("/" as "\/").
+    const std::string nothing_named =
+        "{\"error\":\"db_data names nothing; db_data takes device=NAME;NAME (device names, not "
+        "numbers) or var=DEVICE\\/VARIABLE;..., with time_m, time_h or time_d (the span in "
+        "minutes, hours or days, default 60 minutes) or time_from and time_to (seconds since "
+        "1970)\"}";
     const row rows[] = {
         {"unknown path under /json/", request("/json/nothing.json"), nullptr, "{}"},
         {"current values, filtered, invalid empty, names escaped",
@@ -166,7 +173,20 @@ TEST(Www2Data, AnswersEachAddressWithItsDocument) {
              "\"data\":[]},{\"name\":\"x\\/y\",\"unit\":\"%\",\"data\":[{\"time\":\"" +
              t3 + "\",\"value\":\"55\",\"valid\":\"1\"}]}]}"},
         {"stored data without a query",
-         with(request("/json/db_data.json"), [](auto &r) { r.has_query = false; }), nullptr, "{}"},
+         with(request("/json/db_data.json"), [](auto &r) { r.has_query = false; }), nullptr,
+         nothing_named},
+        {"stored data of a span only", with(request("/json/db_data.json"),
+                                             [](auto &r) {
+                                                 r.time_m = "5";
+                                                 r.devices = ";";
+                                             }),
+         nullptr, nothing_named},
+        {"stored data of device numbers", with(request("/xml/db_data.xml"),
+                                                [](auto &r) { r.devices = "8;9"; }),
+         nullptr,
+         "<error>no stored measurements of device &#034;8&#034;, &#034;9&#034;; db&#095;data takes "
+         "device&#061;NAME;NAME &#040;device names, not numbers&#041; or var&#061;DEVICE&#047;",
+         true},
         {"set values up to the first missing pair, decimal comma read",
          with(request("/json/set_values.json"),
               [](auto &r) {
@@ -218,11 +238,12 @@ TEST(Www2Data, AnswersEachAddressWithItsDocument) {
         vqxs_www2_data_site_t ops = site.ops();
         std::string out;
         int rc = vqxs_www2_data_answer(&ops, &r.req, r.refusal, &out);
-        EXPECT_EQ(rc != 0, r.refusal != nullptr);
+        // The error form, refused or not, answers an error.
+        EXPECT_EQ(rc != 0, r.body.rfind("{\"error\"", 0) == 0 || r.body.rfind("<error>", 0) == 0);
         const std::string head = r.req.format == VQXS_WWW2_FORMAT_XML ? kXmlHead : kJsonHead;
         ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
         const std::string body = out.substr(head.size());
-        if (r.req.callback.empty()) {
+        if (r.req.callback.empty() && !r.prefix) {
             EXPECT_EQ(body, r.body);
         } else {
             EXPECT_EQ(body.compare(0, r.body.size(), r.body), 0) << body;

@@ -185,6 +185,12 @@ TEST_F(Www2DataEngine, ScriptsReadTheSiteAsJsonAndXml) {
          "[\"kotlownia/t1\"]"},
         {"/json/db_data.json?var=kotlownia/t1&time_m=5", ".db_data[0].data|length", "0"},
         {"/json/db_data.json?var=a/b;kotlownia/t1&time_d=1", ".db_data|length", "1"},
+        // A request that can give nothing says what the address takes.
+        {"/json/db_data.json", ".error|startswith(\"db_data names nothing; db_data takes device=\")",
+         "true"},
+        {"/json/db_data.json?device=8&time_h=1",
+         ".error|startswith(\"no stored measurements of device \\\"8\\\"; db_data takes \")",
+         "true"},
     };
     for (const row &r : rows)
         EXPECT_EQ(jq(r.path, r.filter), r.expected + "\n") << r.path << " " << r.filter;

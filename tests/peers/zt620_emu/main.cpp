@@ -7,14 +7,16 @@
 // Serves one end of a pty pair, or with --pty a pseudo terminal of its own that the symbolic
 // link LINK names (the path of the client's "serial:" channel), with the controllers given
 // (default: a ZT620A of layout 8 at address 1; --demo: the demo bus of zt620_emu_demo.h, its
-// ZT620A's alarm bit 0x0400 on from the start) until standard input ends or it is interrupted.
-// Lines on standard input:
+// ZT620A's alarm bit 0x0400 on from the start) until it is interrupted (SIGINT, SIGTERM, SIGHUP).
+// Standard input is read while it is open (its end ends only the commands, so the emulator also
+// runs in the background or with its input from /dev/null). Lines on standard input:
 //   alarm ADDRESS BITS   sets the alarm bits (hexadecimal) in the controller's state
 // On standard output: a line once it serves, and one for each outside-air reading and gas order
 // the master writes to a controller. The controllers' clocks follow the system clock.
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -153,14 +155,20 @@ int main(int argc, char **argv) {
     fflush(stdout);
     std::map<std::string, std::string> seen;
     std::string line;
+    bool input = true; // standard input still open
     while (!g_interrupted) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
+        // Without input the poll only waits (a negative descriptor is not watched).
+        pollfd p{input ? STDIN_FILENO : -1, POLLIN, 0};
         const int r = poll(&p, 1, 500);
         look(server, seen);
-        if (r <= 0) continue;
+        if (r <= 0 || !input) continue;
         char buf[256];
         const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            input = false;
+            continue;
+        }
         line.append(buf, size_t(n));
         if (line.size() > 4096) line.clear(); // no command is that long
         for (size_t end; (end = line.find('\n')) != std::string::npos; line.erase(0, end + 1)) {

@@ -28,7 +28,7 @@
 
 TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
 
     QMainWindow frame;

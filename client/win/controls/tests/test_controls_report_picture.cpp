@@ -31,7 +31,7 @@
 
 TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
 
     // Image lists outlive the window: a blue item image, a red overlay in a corner of an

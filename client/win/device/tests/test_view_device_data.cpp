@@ -495,7 +495,7 @@ class DeviceViewPicture : public DeviceViewEngine {};
 TEST_F(DeviceViewPicture, WorkingAndFailingDevice)
 {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());

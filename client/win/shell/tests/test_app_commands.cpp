@@ -141,12 +141,14 @@ public:
         const QSettings s(app->SettingsFilePath(), QSettings::IniFormat);
         return settings_file_text(s, client_ini::kLanguage);
     }
-    bool enabled(unsigned id, QString *text = nullptr)
+    bool enabled(unsigned id, QString *text = nullptr, bool *visible = nullptr)
     {
         vqxw::command_ui ui(id);
         app->OnUpdateAppCommand(ui);
         if (text != nullptr)
             *text = ui.text().value_or(QString());
+        if (visible != nullptr)
+            *visible = ui.visible().value_or(true);
         return ui.enabled().value_or(false);
     }
     static std::string salted(const char *password)
@@ -398,10 +400,18 @@ TEST_F(appcmd_app, RemoteSupportStartsTheConfiguredProgramAsItIs)
         QString message; // the box's text; empty: none
     };
     const QString failed = QStringLiteral("Wystąpił błąd w trakcie uruchamiania programu ");
+    // Without a program the box says what to set, not that a start failed.
+    const QString not_set = QStringLiteral("Zdalna pomoc nie jest skonfigurowana.\nPełną ścieżkę "
+                                           "programu zdalnej pomocy podaje wpis %1 w sekcji "
+                                           "[RemoteSupport] pliku ustawień:\n%2");
+    const QString settings_file = app->SettingsFilePath();
     const tool_case cases[] = {
         {"first tool", 0, p, true, true, {}},
         {"second tool", 1, p, true, true, {}},
-        {"not configured", 0, QString(), true, false, failed},
+        {"not configured", 0, QString(), true, false,
+         not_set.arg(QStringLiteral("ProgramA"), settings_file)},
+        {"second not configured", 1, QString(), true, false,
+         not_set.arg(QStringLiteral("ProgramB"), settings_file)},
         {"a relative name is never looked up", 1, QStringLiteral("pomoc-zdalna"), true, false, failed},
         {"missing", 0, QString::fromStdString((tools / "gone").string()), true, false, failed + "gone"},
         {"not executable", 1, QString::fromStdString(plain.string()), true, false, failed + "not-a-program"},
@@ -423,9 +433,35 @@ TEST_F(appcmd_app, RemoteSupportStartsTheConfiguredProgramAsItIs)
         ASSERT_EQ(boxes.boxes().size(), c.message.isEmpty() ? 0u : 1u);
         if (!c.message.isEmpty()) {
             EXPECT_EQ(boxes.boxes()[0].text, c.message);
-            EXPECT_EQ(boxes.boxes()[0].text,
-                      vqxw::load_string(c.tool == 0 ? 489 : 4145) + c.message.mid(failed.size()));
+            if (c.message.startsWith(failed)) {
+                EXPECT_EQ(boxes.boxes()[0].text,
+                          vqxw::load_string(c.tool == 0 ? 489 : 4145) + c.message.mid(failed.size()));
+            }
         }
+    }
+    // One item while neither tool has a program; each tool with a program has its own.
+    struct shown_case {
+        const char *name;
+        QString a, b;
+        bool a_shown, b_shown;
+    };
+    const shown_case shown_cases[] = {
+        {"neither set", QString(), QString(), true, false},
+        {"the first set", p, QString(), true, false},
+        {"the second set", QString(), p, false, true},
+        {"both set", p, p, true, true},
+        {"a relative name shows its item (to say it fails)", QString(),
+         QStringLiteral("pomoc-zdalna"), false, true},
+    };
+    for (const shown_case &c : shown_cases) {
+        SCOPED_TRACE(c.name);
+        set(client_ini::kRemoteSupportProgramA, c.a);
+        set(client_ini::kRemoteSupportProgramB, c.b);
+        bool shown_a = false, shown_b = true;
+        enabled(vqxw::ID_HELP_REMOTE_SUPPORT_A, nullptr, &shown_a);
+        enabled(vqxw::ID_HELP_REMOTE_SUPPORT_B, nullptr, &shown_b);
+        EXPECT_EQ(shown_a, c.a_shown);
+        EXPECT_EQ(shown_b, c.b_shown);
     }
     // The menu items carry the tools' names.
     set(client_ini::kRemoteSupportNameA, QStringLiteral("Pomocnik"));

@@ -33,6 +33,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
+#include "picture_support.h"
 
 namespace fs = std::filesystem;
 
@@ -496,7 +497,7 @@ class ProfilePicture : public AppProfiles {};
 
 TEST_F(ProfilePicture, TwoWindowsAtTheirRectangles) {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     CMainFrame *main = app->MainFrame();
     main->show();
     const QRect first(20, 20, 260, 180);

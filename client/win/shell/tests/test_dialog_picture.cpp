@@ -64,7 +64,7 @@ QPoint dlgpic_pixmap_origin(const QLabel *label, bool top)
 TEST(DialogPicture, LanguageFlagsAndAboutLogoOnTheScreen)
 {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     clientwin_test::scripted_dialogs scripted; // the test ends the dialogs itself
     vqxc_test::picture_fixed_look();
 

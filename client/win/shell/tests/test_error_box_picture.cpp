@@ -23,6 +23,7 @@
 #include "site/site_texts.h"
 #include "test_guards.h"
 #include "ui/message_box.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ private:
 TEST(ErrorBoxPicture, ConnectionErrorBoxesStayInsideTheScreen)
 {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     clientwin_test::scripted_dialogs scripted; // the test answers the boxes itself
 
     const std::string unbroken = "inet:tcp/" + std::string(300, 'a') + ".example/9060";

@@ -42,7 +42,7 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
     const char *writer = std::getenv("VQX_DEMO_CLIENT_CONFIG");
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || client == nullptr || writer == nullptr ||
         QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
 
     // The demo's site, account and device; the password stands for run/demo-password.
     const char *password = "demo-secret-7";

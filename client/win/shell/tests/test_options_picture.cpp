@@ -23,6 +23,7 @@
 #include "controls/report_ctrl.h"
 #include "ui/string_ids.h"
 #include "test_guards.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool options_picture_near(QColor got, QColor want, int tolerance = 8) {
 
 TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     clientwin_test::scripted_dialogs scripted; // the test answers the sheet itself
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
@@ -128,7 +129,7 @@ TEST(OptionsPicture, SheetShowsTheChartPageWithItsColours) {
 
 TEST(OptionsPicture, ToolBarChoiceTicksOnlyChosenItems) {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     clientwin_test::scripted_dialogs scripted;
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));

@@ -581,7 +581,7 @@ TEST_F(PanelLogging, DeviceWithRecentDataHasItsReport)
 TEST_F(PanelPicture, MainWindowWithThePanelDocked)
 {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
     build();
     vqx_test::temp_dir dir{"vqx-panel-picture-"};

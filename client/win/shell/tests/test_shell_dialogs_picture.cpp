@@ -62,7 +62,7 @@ QColor pixel_at(const QImage &shot, const QWidget *w, QPoint local) {
 
 TEST(ShellDialogPicture, MergeAndCommentDialogs) {
     if (!vqxc_test::picture_in_process())
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
     vqxc_test::picture_fixed_look();
     clientwin_test::scripted_dialogs scripted; // the test shows the dialogs itself
     const QPalette palette = QApplication::palette();

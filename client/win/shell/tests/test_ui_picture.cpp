@@ -21,6 +21,7 @@
 #include "shell/child_frame.h"
 #include "site/progress_dialog.h"
 #include "vqx_test.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool ui_picture_near(QColor got, QColor want, int tolerance = 8)
 TEST(UiPicture, MainWindowWithOverlappingFramesAndWaitDialog)
 {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
 
     // One pinned look: style, font, and the highlight that colours an active title bar.
     QApplication::setStyle(QStyleFactory::create("Fusion"));

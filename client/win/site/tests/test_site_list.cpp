@@ -398,7 +398,7 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     const char *client = std::getenv("VQX_SITELIST_CLIENT");
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || client == nullptr ||
         QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
 
     vqxc_test::server_options options;
     options.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Pompa 10"},

@@ -341,6 +341,59 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(vqx_test::read_file(file), "stary raport");
     EXPECT_EQ(siteops_entries(dir.path()), 1u);
+
+    // Saved, but nothing opens PDF files here: a box says so and where the file is.
+    SiteSetFileOpener([&](const QString &path) {
+        opened.push_back(path);
+        return false;
+    });
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        site_->MakeSheetReport(70000);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  QStringLiteral("Plik został zapisany:\n%1\n\nNie udało się go otworzyć: w systemie "
+                                 "brak programu do przeglądania plików tego rodzaju.")
+                      .arg(QString::fromStdString(file.string())));
+    }
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_NE(vqx_test::read_file(file), "stary raport");
+}
+
+// The save dialog starts in the folder of the last file it gave while that folder is there,
+// else in the documents folder, else at home; never in the program's working folder.
+TEST(SiteSaveFile, StartsInTheLastFolderOrTheDocuments)
+{
+    vqx_test::temp_dir dir{"siteops-start-"};
+    const QString root = QString::fromStdString(dir.path().string());
+    fs::create_directories(dir.path() / "ostatni");
+    fs::create_directories(dir.path() / "Dokumenty");
+    const QString last = root + "/ostatni", documents = root + "/Dokumenty", home = root;
+    struct start_case {
+        const char *name;
+        QString last, documents, proposed, want;
+    };
+    const start_case cases[] = {
+        {"the last folder", last, documents, "VQX_1.pdf", last + "/VQX_1.pdf"},
+        {"none used yet", QString(), documents, "VQX_1.pdf", documents + "/VQX_1.pdf"},
+        {"the last folder is gone", root + "/usuniety", documents, "a.pdf", documents + "/a.pdf"},
+        {"no documents folder", QString(), root + "/brak", "a.pdf", home + "/a.pdf"},
+        {"no name proposed", last, documents, QString(), last},
+    };
+    for (const start_case &c : cases)
+        EXPECT_EQ(SiteSaveStartPath(c.last, c.documents, home, c.proposed).toStdString(),
+                  c.want.toStdString())
+            << c.name;
+
+    // The folder of the file a dialog gave is where the next one starts.
+    SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) {
+        return last + "/raport.pdf";
+    });
+    EXPECT_EQ(SiteChooseSaveFile(nullptr, QStringLiteral("PDF file (*.pdf)"), QStringLiteral("pdf"),
+                                 QStringLiteral("VQX_1.pdf")),
+              last + "/raport.pdf");
+    SiteSetSaveFileChooser({});
+    EXPECT_EQ(SiteSaveFileStart(QStringLiteral("VQX_2.pdf")), last + "/VQX_2.pdf");
 }
 
 // The save-folder test shows the server's steps as one information text; the list query cuts
