@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(vqx::get_be16(answer.data() + 4) == answer.size() - 6);
         const uint8_t *a = answer.data() + VQXS_MBS_HEADER_SIZE;
         if (function != 4) {
-            FUZZ_CHECK(a[0] == static_cast<uint8_t>(function + 0x80));
+            FUZZ_CHECK(a[0] == static_cast<uint8_t>(function | 0x80));
             FUZZ_CHECK(answer.size() == VQXS_MBS_HEADER_SIZE + 2 && a[1] == 1);
             continue;
         }
