@@ -365,20 +365,23 @@ void property_sheet::OnCancel()
     EndDialog(IDCANCEL);
 }
 
+int property_sheet::WizardTarget(int answer, int step) const
+{
+    // -1 stays; 0 the neighbour that way; another value the page of that id (none: stay).
+    if (answer == -1)
+        return -1;
+    const int target = answer == 0 ? active_ + step : FindPage(static_cast<unsigned>(answer));
+    return target >= 0 && target < GetPageCount() && target != active_ ? target : -1;
+}
+
 void property_sheet::OnWizardNext()
 {
     property_page *page = GetActivePage();
     if (!wizard_ || page == nullptr || !page->OnKillActive())
         return;
-    const int from = active_;
-    const int answer = page->OnWizardNext();
-    if (answer == -1)
-        return;
     // The list may have been rebuilt behind the page: the target is found after the answer.
-    const int target = answer == 0 ? from + 1 : FindPage(static_cast<unsigned>(answer));
-    if (target < 0 || target >= GetPageCount() || target == from)
-        return;
-    if (!page->OnApply())
+    const int target = WizardTarget(page->OnWizardNext(), 1);
+    if (target < 0 || !page->OnApply())
         return;
     Switch(target, true);
 }
@@ -388,14 +391,9 @@ void property_sheet::OnWizardBack()
     property_page *page = GetActivePage();
     if (!wizard_ || page == nullptr || !page->OnKillActive())
         return;
-    const int from = active_;
-    const int answer = page->OnWizardBack();
-    if (answer == -1)
-        return;
-    const int target = answer == 0 ? from - 1 : FindPage(static_cast<unsigned>(answer));
-    if (target < 0 || target >= GetPageCount() || target == from)
-        return;
-    Switch(target, true);
+    const int target = WizardTarget(page->OnWizardBack(), -1);
+    if (target >= 0)
+        Switch(target, true);
 }
 
 void property_sheet::OnWizardFinish()

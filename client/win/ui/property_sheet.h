@@ -168,6 +168,8 @@ private:
     bool Switch(int index, bool left = false);
     void ShowIndex(int index);
     void DefaultWizardButtons();
+    // The row a wizard page's answer to Back (step -1) or Next (step 1) names, -1 for none.
+    int WizardTarget(int answer, int step) const;
     // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
     bool ApplyAll();
     void UpdateCaption();
