@@ -45,8 +45,6 @@ public:
     int value = 0;
     int applied_value = -1;
 
-    using vqxw::property_page::UpdateData;
-
 protected:
     void note(const char *what) { log_.push_back(std::string(what) + " " + std::to_string(n_)); }
     void DoDataExchange(vqxw::data_exchange &dx) override { dx.text(Control<QLineEdit>(n_ * 100 + 1), value, 0, 99); }
@@ -141,6 +139,16 @@ std::string sheet_join(const sheet_log &log)
     return out;
 }
 
+// The log without the Cancel's questions at the end of a run.
+std::string sheet_join_before_cancel(const sheet_log &log)
+{
+    sheet_log kept;
+    for (const std::string &s : log)
+        if (s.rfind("cancel", 0) != 0)
+            kept.push_back(s);
+    return sheet_join(kept);
+}
+
 } // namespace
 
 TEST(UiPropertySheet, StartPageIsMadeFirstAndTheOthersOnTheirFirstShow)
@@ -219,9 +227,7 @@ TEST(UiPropertySheet, ARefusingPageKeepsTheSheetOnIt)
         EXPECT_EQ(f.sheet.DoModal(), IDCANCEL);
         EXPECT_EQ(moved, c.moved);
         EXPECT_EQ(tab, f.sheet.GetActiveIndex()); // what shows is the page in front
-        f.log.erase(std::remove_if(f.log.begin(), f.log.end(), [](const std::string &s) { return s.rfind("cancel", 0) == 0; }),
-                    f.log.end());
-        EXPECT_EQ(sheet_join(f.log), c.log);
+        EXPECT_EQ(sheet_join_before_cancel(f.log), c.log);
         EXPECT_EQ(f.boxes.boxes().size(), c.boxes);
     }
 }
@@ -233,23 +239,21 @@ TEST(UiPropertySheet, OkChecksThenAppliesTheMadePagesStoppingAtTheFirstRefusal)
         bool show_third;    // page 3 made before OK
         int refuse_kill;    // page index refusing its checks at OK, -1 none
         int refuse_apply;   // page index refusing its apply, -1 none
-        int result;         // after OK
+        bool ends;          // at OK
         int active_after;
         const char *log;    // from OK on
     } cases[] = {
-        {"two made, both pass", false, -1, -1, IDOK, 1, "kill 2, kill 1, apply 1, apply 2"},
-        {"three made, the shown one first", true, -1, -1, IDOK, 2,
+        {"two made, both pass", false, -1, -1, true, 1, "kill 2, kill 1, apply 1, apply 2"},
+        {"three made, the shown one first", true, -1, -1, true, 2,
          "kill 3, kill 1, kill 2, apply 1, apply 2, apply 3"},
-        {"the shown page refuses", false, 1, -1, 0, 1, "kill 2"},
-        {"another page refuses: shown, nothing applied", true, 0, -1, 0, 0, "kill 3, kill 1, set 1"},
-        {"an apply refused stops the rest", true, -1, 1, 0, 1,
+        {"the shown page refuses", false, 1, -1, false, 1, "kill 2"},
+        {"another page refuses: shown, nothing applied", true, 0, -1, false, 0, "kill 3, kill 1, set 1"},
+        {"an apply refused stops the rest", true, -1, 1, false, 1,
          "kill 3, kill 1, kill 2, apply 1, apply 2, set 2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         sheet_fixture f;
-        int active_after = -1;
-        int result = 0;
         vqxw::dialog_script script{run()
                                        .look([&](vqxw::dialog &d) {
                                            sheet_fixture::to(d, 1);
@@ -262,24 +266,11 @@ TEST(UiPropertySheet, OkChecksThenAppliesTheMadePagesStoppingAtTheFirstRefusal)
                                            f.log.clear();
                                        })
                                        .press(IDOK)
-                                       .look([&](vqxw::dialog &d) {
-                                           active_after = f.sheet.GetActiveIndex();
-                                           result = d.Ended() ? d.Result() : 0;
-                                       })
                                        .press(IDCANCEL)};
-        EXPECT_EQ(f.sheet.DoModal(), c.result == IDOK ? IDOK : IDCANCEL);
-        // A sheet that ended at OK skips the look after it.
-        if (c.result == IDOK) {
-            EXPECT_EQ(f.sheet.GetActiveIndex(), c.active_after);
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(active_after, c.active_after);
-            EXPECT_EQ(script.dialogs()[0].refused, 1);
-        }
-        // The Cancel's questions after a refused OK are not compared.
-        f.log.erase(std::remove_if(f.log.begin(), f.log.end(), [](const std::string &s) { return s.rfind("cancel", 0) == 0; }),
-                    f.log.end());
-        EXPECT_EQ(sheet_join(f.log), c.log);
+        EXPECT_EQ(f.sheet.DoModal(), c.ends ? IDOK : IDCANCEL);
+        EXPECT_EQ(script.dialogs()[0].refused, c.ends ? 0 : 1);
+        EXPECT_EQ(f.sheet.GetActiveIndex(), c.active_after);
+        EXPECT_EQ(sheet_join_before_cancel(f.log), c.log);
     }
 }
 
@@ -364,13 +355,11 @@ TEST(UiPropertySheet, WizardAppliesForwardAndOnFinishNeverOnBack)
         });
         for (unsigned p : c.presses)
             r.press(p);
-        int active = -1;
-        r.look([&](vqxw::dialog &) { active = f.sheet.GetActiveIndex(); });
         r.press(IDCANCEL);
         vqxw::dialog_script script{r};
         const int result = f.sheet.DoModal();
         EXPECT_EQ(result, c.result == IDOK ? IDOK : IDCANCEL);
-        EXPECT_EQ(c.result == IDOK ? f.sheet.GetActiveIndex() : active, c.active_after);
+        EXPECT_EQ(f.sheet.GetActiveIndex(), c.active_after); // Cancel leaves the page as it was
         std::vector<std::string> applies;
         for (const std::string &s : f.log)
             if (s.rfind("apply", 0) == 0)
