@@ -96,11 +96,12 @@ int MakeSurePathExists(const char *path, QWidget *parent) {
 
 CPathDialog::CPathDialog(const QString &caption, const QString &title, const QString &initial,
                          QWidget *parent)
-    : QDialog(parent) {
+    : vqxw::dialog(0, parent) {
     if (!caption.isEmpty()) setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
     if (!title.isEmpty()) layout->addWidget(new QLabel(title, this));
     edit_ = new QLineEdit(this);
+    edit_->setObjectName(QString::fromLatin1(kPathEdit));
     edit_->setMaxLength(4095);
     layout->addWidget(edit_);
     model_ = new QFileSystemModel(this);
@@ -112,9 +113,10 @@ CPathDialog::CPathDialog(const QString &caption, const QString &title, const QSt
     layout->addWidget(tree_);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setObjectName(ControlName(vqxw::IDOK));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(ControlName(vqxw::IDCANCEL));
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPathDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CPathDialog::reject);
+    ConnectButtons();
     connect(edit_, &QLineEdit::textChanged, this, &CPathDialog::OnEdit);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { OnSelection(); });
@@ -134,19 +136,16 @@ void CPathDialog::OnEdit(const QString &text) {
 }
 
 int CPathDialog::DoModal() {
-    accepted_ = false;
-    exec();
-    return accepted_ ? 1 : -1;
+    return vqxw::dialog::DoModal() == vqxw::IDOK ? 1 : -1;
 }
 
-void CPathDialog::accept() {
+void CPathDialog::OnOK() {
     path_ = edit_->text();
     if (MakeSurePathExists(path_.toUtf8().constData(), this) != 0) {
         edit_->setFocus();
         return;
     }
-    accepted_ = true;
-    QDialog::accept();
+    EndDialog(vqxw::IDOK);
 }
 
 QSize MenuXLItemSize(const QString &text) {

@@ -3,7 +3,9 @@
 // CPathDialog lets the user pick a folder in a tree of the file system or type its path in an
 // edit field; OK checks the typed path, offers to create missing folders (one level at a time)
 // and keeps the dialog open while the path is not usable. Paths are absolute POSIX paths: a
-// path starts with "/" and each of its components is a valid folder name.
+// path starts with "/" and each of its components is a valid folder name. It is a dialog on
+// the dialog base without a form of its own (template id 0): its edit is the control "path",
+// OK "id1" and Cancel "id2", so a dialog_script fills and presses them.
 //
 // CMenuXL is a popup menu with a large font, items 30 pixels high and 11 pixels wide per
 // character plus 20 (at least 50), the selected item drawn in the client's own colours.
@@ -11,10 +13,11 @@
 // Threads: the user-interface thread only.
 #pragma once
 
-#include <QDialog>
 #include <QMenu>
 #include <QSize>
 #include <string>
+
+#include "ui/dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -30,9 +33,11 @@ int CreateFolderPath(const char *path, bool check_only);
 // created, else CreateFolderPath's code after its warning box.
 int MakeSurePathExists(const char *path, QWidget *parent);
 
-class CPathDialog : public QDialog {
+class CPathDialog : public vqxw::dialog {
     Q_OBJECT
   public:
+    static constexpr const char *kPathEdit = "path";
+
     CPathDialog(const QString &caption, const QString &title, const QString &initial,
                 QWidget *parent = nullptr);
     // 1 when the user confirmed a usable path, else -1.
@@ -41,8 +46,9 @@ class CPathDialog : public QDialog {
     QLineEdit *Edit() const { return edit_; }
     QPushButton *OkButton() const { return ok_; }
 
+  protected:
     // OK: the typed path made sure to exist; the dialog stays open otherwise.
-    void accept() override;
+    void OnOK() override;
 
   private:
     void OnSelection();
@@ -53,7 +59,6 @@ class CPathDialog : public QDialog {
     QLineEdit *edit_ = nullptr;
     QPushButton *ok_ = nullptr;
     QString path_;
-    bool accepted_ = false;
 };
 
 // The size of a large-menu item of this text (characters).

@@ -1,11 +1,25 @@
 #include "controls/wizard.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-CNewWizDialog::CNewWizDialog(QWidget *parent) : QDialog(parent) {
+#include "ui/message_box.h"
+
+CNewWizPage::CNewWizPage(int id, QWidget *parent) : vqxw::dialog(static_cast<unsigned>(id), parent), id_(id) {
+    // A child of its wizard once shown, not a window of its own.
+    setModal(false);
+    setWindowFlags(Qt::Widget);
+}
+
+void CNewWizPage::keyPressEvent(QKeyEvent *event) {
+    // Enter and Escape go on to the wizard.
+    QWidget::keyPressEvent(event);
+}
+
+CNewWizDialog::CNewWizDialog(QWidget *parent, unsigned template_id) : vqxw::dialog(template_id, parent) {
     auto *layout = new QVBoxLayout(this);
     placeholder_ = new QWidget(this);
     layout->addWidget(placeholder_, 1);
@@ -15,6 +29,10 @@ CNewWizDialog::CNewWizDialog(QWidget *parent) : QDialog(parent) {
     next_ = new QPushButton(QStringLiteral("Dalej >"), this);
     finish_ = new QPushButton(QStringLiteral("Zakończ"), this);
     cancel_ = new QPushButton(QStringLiteral("Anuluj"), this);
+    back_->setObjectName(ControlName(IDC_BACK));
+    next_->setObjectName(ControlName(IDC_NEXT));
+    finish_->setObjectName(ControlName(IDC_FINISH));
+    cancel_->setObjectName(ControlName(vqxw::IDCANCEL));
     for (QPushButton *b : {back_, next_, finish_, cancel_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -91,12 +109,18 @@ void CNewWizDialog::ShowFirstPage() {
     ActivatePage(GetFirstPage());
 }
 
+void CNewWizDialog::OnInitDialog() {
+    vqxw::dialog::OnInitDialog();
+    shown_ = true;
+    ShowFirstPage();
+}
+
 void CNewWizDialog::showEvent(QShowEvent *event) {
     if (!shown_) {
         shown_ = true;
         ShowFirstPage();
     }
-    QDialog::showEvent(event);
+    vqxw::dialog::showEvent(event);
 }
 
 void CNewWizDialog::OnWizardBack() {
@@ -157,13 +181,13 @@ void CNewWizDialog::OnWizardFinish() {
     if (active != nullptr && !active->OnKillActive()) return;
     for (CNewWizPage *p : pages_)
         if (p->created_ && !p->OnWizardFinish()) return;
-    done(kFinishResult);
+    EndDialog(kFinishResult);
 }
 
 void CNewWizDialog::OnCancel() {
     for (CNewWizPage *p : pages_)
         if (p->created_ && !p->OnQueryCancel()) return;
-    QDialog::reject();
+    EndDialog(QDialog::Rejected);
 }
 
 void CNewWizDialog::DestroyPages() {

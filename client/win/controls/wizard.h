@@ -1,25 +1,31 @@
-// The wizard frame: a dialog with the buttons "< Cofnij", "Dalej >", "Zakończ" and "Anuluj" and
-// its own stack of pages (not QWizard, so that the pages' rules hold exactly). Each page is made
-// on its first display and placed in the wizard's placeholder; pages decide through virtual
-// operations whether they may be left, which page comes next or before (0 the neighbour in the
-// list, -1 stay, another value the page with that id), and whether the wizard may be cancelled
-// or finished. The wizard ends with kFinishResult after Finish and Rejected after Cancel.
+// The wizard frame: a dialog on the dialog base with the buttons "< Cofnij" (id 12323),
+// "Dalej >" (12324), "Zakończ" (12325) and "Anuluj" (2) and its own stack of pages (not
+// QWizard, so that the pages' rules hold exactly). Each page is a dialog too (a form of its own
+// when it has one, controls by id) made on its first display and placed in the wizard's
+// placeholder; pages decide through virtual operations whether they may be left, which page
+// comes next or before (0 the neighbour in the list, -1 stay, another value the page with that
+// id), and whether the wizard may be cancelled or finished. DoModal shows the first page and
+// runs the wizard with the runner in use (a dialog_script presses its buttons by id); it ends
+// with kFinishResult after Finish and 0 (QDialog::Rejected) after Cancel. Enter and Escape
+// inside a page are the wizard's.
 //
 // The pages are the caller's (they must outlive the wizard): when the wizard goes they leave its
 // widgets. User-interface thread only.
 #pragma once
 
-#include <QDialog>
 #include <QWidget>
 #include <vector>
 
+#include "ui/dialog.h"
+
+class QKeyEvent;
 class QPushButton;
 class CNewWizDialog;
 
-class CNewWizPage : public QWidget {
+class CNewWizPage : public vqxw::dialog {
     Q_OBJECT
   public:
-    explicit CNewWizPage(int id, QWidget *parent = nullptr) : QWidget(parent), id_(id) {}
+    explicit CNewWizPage(int id, QWidget *parent = nullptr);
 
     virtual bool OnCreatePage() { return true; }
     virtual void OnDestroyPage() {}
@@ -35,6 +41,13 @@ class CNewWizPage : public QWidget {
     bool IsActive() const { return active_; }
     CNewWizDialog *Wizard() const { return wizard_; }
 
+    // Enter and Escape do not end a page.
+    void accept() override {}
+    void reject() override {}
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
   private:
     friend class CNewWizDialog;
     CNewWizDialog *wizard_ = nullptr;
@@ -43,12 +56,14 @@ class CNewWizPage : public QWidget {
     int id_;
 };
 
-class CNewWizDialog : public QDialog {
+class CNewWizDialog : public vqxw::dialog {
     Q_OBJECT
   public:
     static constexpr int kFinishResult = 12325;
+    static constexpr unsigned IDC_BACK = 12323, IDC_NEXT = 12324, IDC_FINISH = 12325;
 
-    explicit CNewWizDialog(QWidget *parent = nullptr);
+    // template_id: the wizard's form id (its name in scripts).
+    explicit CNewWizDialog(QWidget *parent = nullptr, unsigned template_id = 0);
     ~CNewWizDialog() override;
 
     // The page is the caller's; the wizard shows it in the placeholder.
@@ -72,16 +87,18 @@ class CNewWizDialog : public QDialog {
     void OnWizardBack();
     void OnWizardNext();
     void OnWizardFinish();
-    void OnCancel();
+    void OnCancel() override;
 
     QPushButton *BackButton() const { return back_; }
     QPushButton *NextButton() const { return next_; }
     QPushButton *FinishButton() const { return finish_; }
     QPushButton *CancelButton() const { return cancel_; }
 
-    void reject() override { OnCancel(); }
-
   protected:
+    // The run begins on the first page.
+    void OnInitDialog() override;
+    // Enter presses none of the wizard's buttons.
+    void OnOK() override {}
     void showEvent(QShowEvent *event) override;
 
   private:

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <algorithm>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "ui_options_dialog.h"
 #include "ui_options_formats.h"
 #include "ui_options_general.h"
 #include "ui_options_graph.h"
@@ -23,7 +21,7 @@
 // ---- Page base ------------------------------------------------------------------------------
 
 COptionsPage::COptionsPage(unsigned template_id, QWidget *parent)
-    : QWidget(parent), template_id_(template_id) {}
+    : vqxw::property_page(template_id, parent) {}
 
 void COptionsPage::BoldTitles(CWndAttr (&attrs)[4], std::initializer_list<QWidget *> titles) {
     int i = 0;
@@ -38,7 +36,7 @@ void COptionsPage::AddRadioGroup(std::vector<unsigned> ids, std::vector<int> cod
     radio_groups_.push_back({std::move(ids), std::move(codes), field, 0});
 }
 
-void COptionsPage::OnInitPage() {
+void COptionsPage::OnInitDialog() {
     for (radio_group &g : radio_groups_) {
         auto found = std::find(g.codes.begin(), g.codes.end(), *g.field);
         g.index = found != g.codes.end() ? static_cast<int>(found - g.codes.begin()) : 0;
@@ -46,20 +44,15 @@ void COptionsPage::OnInitPage() {
     UpdateData(false);
 }
 
-void COptionsPage::OnApply() {
+bool COptionsPage::OnApply() {
     for (const radio_group &g : radio_groups_)
         if (g.index >= 0 && g.index < static_cast<int>(g.codes.size()))
             *g.field = g.codes[static_cast<size_t>(g.index)];
+    return vqxw::property_page::OnApply();
 }
 
 void COptionsPage::DoDataExchange(vqxw::data_exchange &dx) {
     for (radio_group &g : radio_groups_) Radio(dx, g.ids, g.index);
-}
-
-bool COptionsPage::UpdateData(bool saving) {
-    vqxw::data_exchange dx(this, saving);
-    DoDataExchange(dx);
-    return !dx.failed();
 }
 
 void COptionsPage::CheckInt(vqxw::data_exchange &dx, QAbstractButton *button, int32_t &value) {
@@ -98,7 +91,7 @@ CDialogOptionsGraph::CDialogOptionsGraph(QWidget *parent)
 
 CDialogOptionsGraph::~CDialogOptionsGraph() = default;
 
-void CDialogOptionsGraph::OnInitPage() {
+void CDialogOptionsGraph::OnInitDialog() {
     if (static_cast<uint32_t>(m_fgColor) == kWhite && static_cast<uint32_t>(m_bkColor) == kBlack)
         m_colorScheme = 0;
     else if (static_cast<uint32_t>(m_fgColor) == kBlack && static_cast<uint32_t>(m_bkColor) == kWhite)
@@ -133,7 +126,7 @@ void CDialogOptionsGraph::DoDataExchange(vqxw::data_exchange &dx) {
     DDX_ColorButton(dx, form_->id1102, m_fgButton);
 }
 
-void CDialogOptionsGraph::OnApply() {
+bool CDialogOptionsGraph::OnApply() {
     switch (m_colorScheme) {
     case 0:
         m_fgColor = static_cast<int32_t>(kWhite);
@@ -148,6 +141,7 @@ void CDialogOptionsGraph::OnApply() {
         m_bkColor = static_cast<int32_t>(m_bkButton);
         break;
     }
+    return vqxw::property_page::OnApply();
 }
 
 // ---- Formats page ---------------------------------------------------------------------------
@@ -202,19 +196,12 @@ void CDialogOptionsGeneral::DoDataExchange(vqxw::data_exchange &dx) {
 // ---- The sheet ------------------------------------------------------------------------------
 
 CDialogOptions::CDialogOptions(QWidget *parent)
-    : vqxw::dialog(IDD, parent), form_(new Ui::CDialogOptions) {
-    form_->setupUi(this);
-    setWindowTitle(vqxw::load_string(vqxw::IDS_OPTIONS_CAPTION));
-    m_pageGraph = new CDialogOptionsGraph(form_->pages);
-    m_pageFormats = new CDialogOptionsFormats(form_->pages);
-    m_pageUnits = new CDialogOptionsUnits(form_->pages);
-    m_pageGeneral = new CDialogOptionsGeneral(form_->pages);
-    for (int i = 0; i < PAGE_COUNT; i++) {
-        COptionsPage *page = Page(i);
-        form_->pages->addTab(page, page->windowTitle());
-    }
-    connect(form_->pages, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
-    ConnectButtons();
+    : vqxw::property_sheet(IDD, vqxw::load_string(vqxw::IDS_OPTIONS_CAPTION), parent) {
+    m_pageGraph = new CDialogOptionsGraph;
+    m_pageFormats = new CDialogOptionsFormats;
+    m_pageUnits = new CDialogOptionsUnits;
+    m_pageGeneral = new CDialogOptionsGeneral;
+    for (int i = 0; i < PAGE_COUNT; i++) AddPage(Page(i));
 }
 
 CDialogOptions::~CDialogOptions() = default;
@@ -235,49 +222,9 @@ COptionsPage *CDialogOptions::Page(int page) const {
 }
 
 void CDialogOptions::OnInitDialog() {
-    for (int i = 0; i < PAGE_COUNT; i++) Page(i)->OnInitPage();
-    switching_ = true;
-    form_->pages->setCurrentIndex(start_page_);
-    switching_ = false;
-    active_ = start_page_;
-}
-
-bool CDialogOptions::SetActivePage(int page) {
-    if (page < 0 || page >= PAGE_COUNT) return false;
-    form_->pages->setCurrentIndex(page);
-    return active_ == page;
-}
-
-void CDialogOptions::OnTabChanged(int index) {
-    if (switching_ || index == active_) return;
-    if (!Page(active_)->UpdateData(true)) {
-        // The page with the refused value stays in front.
-        switching_ = true;
-        form_->pages->setCurrentIndex(active_);
-        switching_ = false;
-        return;
-    }
-    active_ = index;
-}
-
-void CDialogOptions::OnOK() {
-    // The page in front first, then the others in their order: the first refused value keeps
-    // the sheet open on its page.
-    std::vector<int> order{active_};
-    for (int i = 0; i < PAGE_COUNT; i++)
-        if (i != active_) order.push_back(i);
-    for (int i : order) {
-        if (Page(i)->UpdateData(true)) continue;
-        if (i != active_) {
-            switching_ = true;
-            form_->pages->setCurrentIndex(i);
-            switching_ = false;
-            active_ = i;
-        }
-        return;
-    }
-    for (int i = 0; i < PAGE_COUNT; i++) Page(i)->OnApply();
-    EndDialog(vqxw::IDOK);
+    // The start page first, then the others: OK checks every page, shown or not.
+    vqxw::property_sheet::OnInitDialog();
+    for (int i = 0; i < PAGE_COUNT; i++) MakePage(i);
 }
 
 // ---- The options command's copies ------------------------------------------------------------

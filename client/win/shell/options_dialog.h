@@ -12,7 +12,7 @@
 // change of page, or the OK, with the exchange's range box; the sheet stays open on the page
 // of the refused field.
 //
-// Forms: options_dialog.ui (the sheet), options_graph.ui (page 106), options_formats.ui
+// Forms: the sheet's frame (ui/property_sheet.ui), options_graph.ui (page 106), options_formats.ui
 // (107), options_units.ui (495), options_general.ui (292); controls by id as the forms name
 // them. Everything here runs on the user-interface thread.
 #pragma once
@@ -24,39 +24,33 @@
 #include <vector>
 
 #include "controls/wnd_attr.h"
-#include "ui/dialog.h"
+#include "ui/property_sheet.h"
 
 class CClientConfig;
 class QRadioButton;
 
 namespace Ui {
-class CDialogOptions;
 class CDialogOptionsGraph;
 class CDialogOptionsFormats;
 class CDialogOptionsUnits;
 class CDialogOptionsGeneral;
 } // namespace Ui
 
-// One page of the sheet: its controls and their exchange.
-class COptionsPage : public QWidget {
+// One page of the sheet: its controls and their exchange, on the sheet's page base.
+class COptionsPage : public vqxw::property_page {
     Q_OBJECT
   public:
     COptionsPage(unsigned template_id, QWidget *parent);
-    unsigned TemplateId() const { return template_id_; }
-
-    // Loading writes the fields into the controls; saving reads and checks them (false: a
-    // check failed, its box shown and its control focused).
-    bool UpdateData(bool saving);
-    // When the sheet opens: what the controls show is worked out from the fields (the radio
-    // groups' picks from their codes), then loaded.
-    virtual void OnInitPage();
-    // At OK, once every page's checks passed: the fields from what the page holds (the radio
-    // groups' codes from their picks).
-    virtual void OnApply();
 
   protected:
+    // When the page is made (the sheet makes every page as it opens): what the controls show
+    // is worked out from the fields (the radio groups' picks from their codes), then loaded.
+    void OnInitDialog() override;
+    // At OK, once every page's checks passed: the fields from what the page holds (the radio
+    // groups' codes from their picks).
+    bool OnApply() override;
     // The exchange of the page's controls; the radio groups' by default.
-    virtual void DoDataExchange(vqxw::data_exchange &dx);
+    void DoDataExchange(vqxw::data_exchange &dx) override;
     // A 0/1 field through a check box.
     static void CheckInt(vqxw::data_exchange &dx, QAbstractButton *button, int32_t &value);
     // The index of the checked radio of a group (first = 0); loading an index outside checks
@@ -75,7 +69,6 @@ class COptionsPage : public QWidget {
         int32_t *field;
         int index;
     };
-    unsigned template_id_;
     std::vector<radio_group> radio_groups_;
 };
 
@@ -93,9 +86,6 @@ class CDialogOptionsGraph : public COptionsPage {
     explicit CDialogOptionsGraph(QWidget *parent = nullptr);
     ~CDialogOptionsGraph() override;
 
-    void OnInitPage() override;
-    void OnApply() override;
-
     int32_t m_autoRangeMargin = 0;
     int32_t m_legend = 0;
     int32_t m_minMax = 0;
@@ -109,6 +99,8 @@ class CDialogOptionsGraph : public COptionsPage {
     int m_colorScheme = 2;
 
   protected:
+    void OnInitDialog() override;
+    bool OnApply() override;
     void DoDataExchange(vqxw::data_exchange &dx) override;
 
   private:
@@ -182,8 +174,9 @@ class CDialogOptionsGeneral : public COptionsPage {
     std::unique_ptr<Ui::CDialogOptionsGeneral> form_;
 };
 
-// The sheet, captioned "Opcje" (string 1490); its pages are tabs in this order.
-class CDialogOptions : public vqxw::dialog {
+// The sheet, captioned "Opcje" (string 1490); its pages are tabs in this order, all made as
+// it opens.
+class CDialogOptions : public vqxw::property_sheet {
     Q_OBJECT
   public:
     // A sheet has no form id of its own: it goes by its caption's string.
@@ -193,11 +186,9 @@ class CDialogOptions : public vqxw::dialog {
     explicit CDialogOptions(QWidget *parent = nullptr);
     ~CDialogOptions() override;
 
-    // The page the sheet opens on (an index outside: the first).
-    void SetStartPage(int page) { start_page_ = page >= 0 && page < PAGE_COUNT ? page : 0; }
-    // The page shown. A change away from a page whose checks fail is refused (false).
-    int GetActiveIndex() const { return active_; }
-    bool SetActivePage(int page);
+    // The page the sheet opens on (an index outside: the first), the page shown and the
+    // change of page (refused, false, while the page shown fails its checks) are the sheet's:
+    // SetStartPage, GetActiveIndex, SetActivePage.
     COptionsPage *Page(int page) const;
 
     CDialogOptionsGraph *m_pageGraph;
@@ -207,15 +198,6 @@ class CDialogOptions : public vqxw::dialog {
 
   protected:
     void OnInitDialog() override;
-    void OnOK() override;
-
-  private:
-    void OnTabChanged(int index);
-
-    std::unique_ptr<Ui::CDialogOptions> form_;
-    int start_page_ = 0;
-    int active_ = 0;
-    bool switching_ = false;
 };
 
 // The options command's copies between the client configuration and the sheet's fields: the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "controls/folder_dialog.h"
 #include "controls/text_progress.h"
@@ -106,6 +107,45 @@ TEST(CtlFolderDialog, OkFollowsTheTypedPathAndStaysOpenOnRefusal) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetPathName(), made);
     EXPECT_TRUE(fs::is_directory(made.toStdString()));
+}
+
+TEST(CtlFolderDialog, RunsThroughTheScriptedRunner) {
+    vqx_test::temp_dir dir("ctl-folder-run-");
+    const std::string made = (dir.path() / "nowy").string();
+    using run = vqxw::dialog_script::run;
+    const struct {
+        const char *label;
+        run steps;
+        std::vector<int> answers; // to the boxes shown
+        int result;
+        int refused;
+        std::string path; // "" for the start folder
+    } cases[] = {
+        {"the start folder", run().press(vqxw::IDOK), {}, 1, 0, ""},
+        {"a new folder, created", run().fill(CPathDialog::kPathEdit, QString::fromStdString(made)).press(vqxw::IDOK),
+         {vqxw::IDYES}, 1, 0, made},
+        {"a relative path refused, then Cancel",
+         run().fill(CPathDialog::kPathEdit, QStringLiteral("wzgledna")).press(vqxw::IDOK).press(vqxw::IDCANCEL),
+         {vqxw::IDOK}, -1, 1, ""},
+        {"Cancel", run().press(vqxw::IDCANCEL), {}, -1, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        vqxw::message_box_script boxes;
+        for (int answer : c.answers) boxes.push(answer);
+        vqxw::dialog_script script{c.steps};
+        CPathDialog dialog(QStringLiteral("Katalog"), QStringLiteral("Wybierz katalog"),
+                           QString::fromStdString(dir.path().string()));
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].refused, c.refused);
+        EXPECT_TRUE(script.dialogs()[0].missing.isEmpty());
+        EXPECT_EQ(boxes.boxes().size(), c.answers.size());
+        if (c.result == 1) {
+            EXPECT_EQ(dialog.GetPathName().toStdString(), c.path.empty() ? dir.path().string() : c.path);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(made));
 }
 
 TEST(CtlMenuXL, ItemSizes) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <memory>
 #include <vector>
 
 #include "controls/wizard.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -118,4 +120,49 @@ TEST(CtlWizard, CancelAndFinishAskTheCreatedPages) {
     f.dialog.OnWizardFinish();
     EXPECT_EQ(f.dialog.result(), CNewWizDialog::kFinishResult);
     EXPECT_EQ(f.pages[2]->finished, 0);
+}
+
+TEST(CtlWizard, RunsThroughTheScriptedRunner) {
+    using run = vqxw::dialog_script::run;
+    const unsigned back = CNewWizDialog::IDC_BACK, next = CNewWizDialog::IDC_NEXT,
+                   finish = CNewWizDialog::IDC_FINISH, cancel = vqxw::IDCANCEL;
+    const struct {
+        const char *label;
+        std::vector<unsigned> presses;
+        int result;
+        int last_page;
+        int refused; // presses after which it stayed open
+        bool unanswered;
+    } cases[] = {
+        {"through to Finish", {next, next, finish}, CNewWizDialog::kFinishResult, 102, 2, false},
+        {"Cancel", {cancel}, QDialog::Rejected, 100, 0, false},
+        {"Finish is off before the last page", {next, back, finish}, QDialog::Rejected, 100, 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::unique_ptr<ctlwiz_page>> pages;
+        CNewWizDialog dialog;
+        for (int i = 0; i < 3; i++) {
+            pages.push_back(std::make_unique<ctlwiz_page>(100 + i));
+            dialog.AddPage(pages.back().get(), 100 + i);
+        }
+        // The second page's control, as its form would have it.
+        (new QLineEdit(pages[1].get()))->setObjectName(vqxw::dialog::ControlName(501));
+        int first = -1, last = -1;
+        run r;
+        r.look([&](vqxw::dialog &) { first = dialog.GetActivePage() ? dialog.GetActivePage()->Id() : -1; });
+        for (size_t i = 0; i < c.presses.size(); i++) {
+            r.press(c.presses[i]);
+            if (i == 0 && c.presses[i] == next) r.fill(501, QStringLiteral("x"));
+        }
+        r.look([&](vqxw::dialog &) { last = dialog.GetActivePage() ? dialog.GetActivePage()->Id() : -1; });
+        vqxw::dialog_script script{r};
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(first, 100); // the run begins on the first page
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].refused, c.refused);
+        EXPECT_EQ(script.dialogs()[0].unanswered, c.unanswered);
+        EXPECT_TRUE(script.dialogs()[0].missing.isEmpty());
+        EXPECT_EQ(c.unanswered ? last : dialog.GetActivePage()->Id(), c.last_page);
+    }
 }
