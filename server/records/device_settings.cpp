@@ -18,3 +18,7 @@ int vqxs_device_log_settings_serialize(pbuf_t *pb, int mode, void *record, int32
     if (rc == 0) rc = pbuf_field_u32(pb, mode, &r->log_period, size);
     return rc;
 }
+
+int vqxs_device_comm_ask_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return pbuf_field_i8(pb, mode, &static_cast<vqxs_device_comm_ask_t *>(record)->ask, size);
+}

@@ -310,8 +310,7 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
             return action(*this, argument);
         return 0;
     case DEVICE_CMD_END_CYCLE:
-        Request(false, vqxw::IDS_DEVICE_REQ_DB_COPY, DEVICE_FN_DB_COPY, 0, nullptr, nullptr, 0,
-                nullptr, nullptr);
+        Request<vqxs_device_db_copy_function>(false, vqxw::IDS_DEVICE_REQ_DB_COPY);
         return 1;
     case DEVICE_CMD_OTHER:
         if (site_ == nullptr)
@@ -586,13 +585,10 @@ bool CDeviceGeneric::EditCommSettings()
     const device_dialogs_t &dialogs = DeviceDialogs();
     if (!dialogs.comm_settings)
         return false;
-    int8_t ask = 1;
+    const vqxs_device_comm_ask_t ask{1};
     vqxs_device_comm_settings_t settings{};
-    if (Request(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, sizeof(ask), &ask,
-                [](pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-                    return pbuf_field_i8(pb, mode, static_cast<int8_t *>(record), size);
-                },
-                sizeof(settings), &settings, vqxs_device_comm_settings_serialize) != 1)
+    if (Request<vqxs_device_comm_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask,
+                                                settings) != 1)
         return false;
     device_comm_settings_form_t form;
     form.title = GetDisplayName();
@@ -608,9 +604,8 @@ bool CDeviceGeneric::EditCommSettings()
     settings.auto_log_archive = device_choice_to(form.auto_log_archive, 2);
     settings.auto_sync_clock = device_choice_to(form.auto_sync_clock, 3);
     settings.poll_period = form.poll_period;
-    return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_COMM_WRITE,
-                   sizeof(settings), &settings, vqxs_device_comm_settings_serialize, 0, nullptr,
-                   nullptr) == 1;
+    return Request<vqxs_device_comm_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                                                    settings) == 1;
 }
 
 bool CDeviceGeneric::EditLoggingSettings()
@@ -619,8 +614,8 @@ bool CDeviceGeneric::EditLoggingSettings()
     if (!dialogs.log_settings || !CheckCommunication())
         return false;
     vqxs_device_log_settings_t settings{};
-    if (Request(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0, nullptr, nullptr,
-                sizeof(settings), &settings, vqxs_device_log_settings_serialize) != 1)
+    if (Request<vqxs_device_log_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                               settings) != 1)
         return false;
     device_log_settings_form_t form;
     form.title = GetDisplayName();
@@ -630,9 +625,8 @@ bool CDeviceGeneric::EditLoggingSettings()
         return false;
     settings.log_run = form.log_run != 0;
     settings.log_period = form.log_period;
-    return Request(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DEVICE_FN_LOG_WRITE,
-                   sizeof(settings), &settings, vqxs_device_log_settings_serialize, 0, nullptr,
-                   nullptr) == 1;
+    return Request<vqxs_device_log_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                                                   settings) == 1;
 }
 
 // --- windows, firmware, clock ------------------------------------------------------------
@@ -681,9 +675,7 @@ bool CDeviceGeneric::UploadFirmwareSized(int function)
     request[2] = static_cast<char>(length >> 8);
     request[3] = static_cast<char>(length);
     request += file;
-    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, function,
-                   static_cast<uint32_t>(request.size()), request.constData(), nullptr, 0, nullptr,
-                   nullptr) == 1;
+    return RequestBytes(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, function, request, nullptr) == 1;
 }
 
 bool CDeviceGeneric::UploadFirmware()
@@ -691,9 +683,8 @@ bool CDeviceGeneric::UploadFirmware()
     QByteArray file;
     if (!CheckCommunication() || !ReadFirmwareFile(&file))
         return false;
-    return Request(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, DEVICE_FN_FIRMWARE,
-                   static_cast<uint32_t>(file.size()), file.constData(), nullptr, 0, nullptr,
-                   nullptr) == 1;
+    return RequestBytes(true, vqxw::IDS_DEVICE_REQ_FIRMWARE, DEVICE_FN_FIRMWARE, file, nullptr) ==
+           1;
 }
 
 int CDeviceGeneric::GetFirstDataWord()
@@ -887,13 +878,8 @@ bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
         return false;
     QByteArray raw;
-    raw_reply_ = &raw;
-    const int rc = Request(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function,
-                           static_cast<uint32_t>(memory.request.size()),
-                           memory.request.isEmpty() ? nullptr : memory.request.constData(),
-                           nullptr, 0, nullptr, nullptr);
-    raw_reply_ = nullptr;
-    if (rc != 1)
+    if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function, memory.request,
+                     &raw) != 1)
         return false;
     if (raw.isEmpty() && memory.empty_ends) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),

@@ -31,6 +31,7 @@
 
 #include "client/device.h"
 #include "common/sys/time.h"
+#include "device/device_request.h"
 #include "site/progress_dialog.h"
 #include "site/site_menu.h"
 
@@ -40,12 +41,6 @@ class QWidget;
 namespace vqxw {
 class doc_template;
 }
-
-// The record of one device request: the client library's device call record (function,
-// request and reply records with their lengths and codecs, the progress callback set by the
-// wait dialog's worker).
-using CDeviceRequest = vqxc_device_request_t;
-using CDeviceCodec = vqxc_record_codec_t;
 
 // Device state as GetState reads it under the device lock.
 struct CDeviceState {
@@ -103,11 +98,11 @@ enum : int {
 // Generic device functions.
 enum : int {
     DEVICE_FN_FIRMWARE = 2,
-    DEVICE_FN_COMM_READ = 100,
-    DEVICE_FN_COMM_WRITE = 101,
-    DEVICE_FN_LOG_READ = 102,
-    DEVICE_FN_LOG_WRITE = 103,
-    DEVICE_FN_DB_COPY = 105,
+    DEVICE_FN_COMM_READ = vqxs_device_comm_read_function::code,
+    DEVICE_FN_COMM_WRITE = vqxs_device_comm_write_function::code,
+    DEVICE_FN_LOG_READ = vqxs_device_log_read_function::code,
+    DEVICE_FN_LOG_WRITE = vqxs_device_log_write_function::code,
+    DEVICE_FN_DB_COPY = vqxs_device_db_copy_function::code,
 };
 
 // Dialogs of other parts that the shared routines open; each is registered by the part that
@@ -297,12 +292,53 @@ public:
     bool RunRequest(void *request, const vqxs_host_sink_t *progress) override;
 
     // --- the request function ---
-    // 1 when the call succeeded, 0 when it failed (the error has been shown) or the device
-    // was let go during the wait, -1 when the wait dialog did not run (also for a device let
-    // go before). parent null: the main window.
-    int Request(bool show_cancel, unsigned title_id, int function, uint32_t request_length,
-                const void *request, CDeviceCodec request_codec, uint32_t reply_length,
-                void *reply, CDeviceCodec reply_codec, QWidget *parent = nullptr);
+    // The device function of kind K (device_request.h) with its records: the request record
+    // (const In &) and the reply record (Out &) the kind has, in that order. 1 when the call
+    // succeeded, 0 when it failed (the error has been shown) or the device was let go during
+    // the wait, -1 when the wait dialog did not run (also for a device let go before). parent
+    // null: the main window.
+    template <class K>
+    requires(!K::in::present && !K::out::present) int Request(bool show_cancel, unsigned title_id,
+                                                              QWidget *parent = nullptr)
+    {
+        return RequestRecords(show_cancel, title_id, DeviceRequestRow<K>(), nullptr, 0, nullptr,
+                              0, parent);
+    }
+    template <class K>
+    requires(K::in::present && !K::out::present) int Request(bool show_cancel, unsigned title_id,
+                                                             const typename K::in::type &request,
+                                                             QWidget *parent = nullptr)
+    {
+        return RequestRecords(show_cancel, title_id, DeviceRequestRow<K>(), &request,
+                              sizeof request, nullptr, 0, parent);
+    }
+    template <class K>
+    requires(!K::in::present && K::out::present) int Request(bool show_cancel, unsigned title_id,
+                                                             typename K::out::type &reply,
+                                                             QWidget *parent = nullptr)
+    {
+        return RequestRecords(show_cancel, title_id, DeviceRequestRow<K>(), nullptr, 0, &reply,
+                              sizeof reply, parent);
+    }
+    template <class K>
+    requires(K::in::present &&K::out::present) int Request(bool show_cancel, unsigned title_id,
+                                                           const typename K::in::type &request,
+                                                           typename K::out::type &reply,
+                                                           QWidget *parent = nullptr)
+    {
+        return RequestRecords(show_cancel, title_id, DeviceRequestRow<K>(), &request,
+                              sizeof request, &reply, sizeof reply, parent);
+    }
+    // The erased call under Request<K>: the records of a row with their sizes. Records that do
+    // not fit the row (DeviceRequestFits) are refused before anything is sent: 0, with a log
+    // line and the site's error box.
+    int RequestRecords(bool show_cancel, unsigned title_id, const device_request_row_t &row,
+                       const void *request, uint32_t request_size, void *reply,
+                       uint32_t reply_size, QWidget *parent = nullptr);
+    // A function of the model with bytes as they are: the request bytes (none when empty) and,
+    // when reply is not null, the device's reply bytes into it. Results as Request's.
+    int RequestBytes(bool show_cancel, unsigned title_id, int function, const QByteArray &request,
+                     QByteArray *reply, QWidget *parent = nullptr);
 
     // --- shared routines ---
     bool CheckCommunication();
@@ -395,6 +431,10 @@ private:
     // Keeps a name with its number when ParseAlarmParam gives one, or for a Wi-Fi logger
     // system the number its logger has in the serial-number list.
     void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
+
+    // The call of one request record behind the wait dialog (results as Request's).
+    int RunWaited(bool show_cancel, unsigned title_id, const CDeviceRequest &record,
+                  QWidget *parent);
 
     // The raw reply of the request running now, copied on the worker when set.
     QByteArray *raw_reply_ = nullptr;

@@ -1,8 +1,11 @@
 // The device request function: one call of a device function on a kept worker behind the
-// site's wait dialog (shown when the call does not answer at once), its failure shown once.
+// site's wait dialog (shown when the call does not answer at once), its failure shown once;
+// records that do not fit their kind's row refused before the call.
 #include "device/device_generic.h"
 
 #include "client/last_error.h"
+#include "common/log.h"
+#include "common/sys/error.h"
 #include "site/progress_wait.h"
 #include "site/site.h"
 #include "ui/message_box.h"
@@ -16,12 +19,66 @@ constexpr int kDetailAborted = 24;
 constexpr int kDetailClosing = 32;
 constexpr int kDetailCancelled = 33;
 
+constexpr const char *kRequestLog = "device request";
+
 } // namespace
 
-int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
-                            uint32_t request_length, const void *request,
-                            CDeviceCodec request_codec, uint32_t reply_length, void *reply,
-                            CDeviceCodec reply_codec, QWidget *parent)
+bool DeviceRequestFits(const device_request_row_t &row, const void *request,
+                       uint32_t request_size, const void *reply, uint32_t reply_size)
+{
+    return request_size == row.request_size && (row.request_size == 0 || request != nullptr) &&
+           reply_size == row.reply_size && (row.reply_size == 0 || reply != nullptr);
+}
+
+int CDeviceGeneric::RequestRecords(bool show_cancel, unsigned title_id,
+                                   const device_request_row_t &row, const void *request,
+                                   uint32_t request_size, void *reply, uint32_t reply_size,
+                                   QWidget *parent)
+{
+    // A device let go asks nothing, not even for a refusal.
+    if (Retired())
+        return -1;
+    if (!DeviceRequestFits(row, request, request_size, reply, reply_size)) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, kRequestLog,
+                      "device function %d refused: records of %u and %u bytes, its kind's %u and %u",
+                      static_cast<int>(row.function), static_cast<unsigned>(request_size),
+                      static_cast<unsigned>(reply_size), static_cast<unsigned>(row.request_size),
+                      static_cast<unsigned>(row.reply_size));
+        vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER,
+                   "device function %d: records of other sizes", static_cast<int>(row.function));
+        ShowRequestError(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, [this] {
+            if (site_ != nullptr)
+                site_->ShowError(QString());
+        });
+        return 0;
+    }
+    CDeviceRequest record;
+    record.function = row.function;
+    record.request_length = request_size;
+    record.request = const_cast<void *>(request);
+    record.reply_length = reply_size;
+    record.reply = reply;
+    record.request_codec = row.request_codec;
+    record.reply_codec = row.reply_codec;
+    return RunWaited(show_cancel, title_id, record, parent);
+}
+
+int CDeviceGeneric::RequestBytes(bool show_cancel, unsigned title_id, int function,
+                                 const QByteArray &request, QByteArray *reply, QWidget *parent)
+{
+    CDeviceRequest record;
+    record.function = function;
+    record.request_length = static_cast<uint32_t>(request.size());
+    record.request = request.isEmpty() ? nullptr : const_cast<char *>(request.constData());
+    // No reply buffer: the device's reply bytes are copied on the worker (RunRequest).
+    raw_reply_ = reply;
+    const int result = RunWaited(show_cancel, title_id, record, parent);
+    raw_reply_ = nullptr;
+    return result;
+}
+
+int CDeviceGeneric::RunWaited(bool show_cancel, unsigned title_id, const CDeviceRequest &record,
+                              QWidget *parent)
 {
     // A device that was let go during an earlier wait asks nothing more; one let go during
     // this wait stays alive until it ended and answers 0 (nothing further is done with it).
@@ -34,22 +91,14 @@ int CDeviceGeneric::Request(bool show_cancel, unsigned title_id, int function,
     struct alignas(64) device_call {
         CDeviceRequest record;
         CDeviceGeneric *device;
-    } call{{}, this};
+    } call{record, this};
     static_assert(sizeof(device_call) == 64);
     struct dialog_context {
         CDeviceGeneric *device;
         QWidget *parent;
         unsigned title_id;
     } dialog_for{this, parent, title_id};
-    CDeviceRequest &record = call.record;
-    record.function = function;
-    record.request_length = request_length;
-    record.request = const_cast<void *>(request);
-    record.reply_length = reply_length;
-    record.reply = reply;
-    record.request_codec = request_codec;
-    record.reply_codec = reply_codec;
-    record.progress = nullptr;
+    call.record.progress = nullptr;
     const int result = RunQuickOperation(
         [](void *data, const vqxs_host_sink_t *progress) -> int {
             const auto *c = static_cast<const device_call *>(data);

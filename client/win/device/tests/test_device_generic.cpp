@@ -348,18 +348,17 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
 
     // A plain read at format version 8 shows the written values.
     vqxs_device_comm_settings_t comm{};
-    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
-                              nullptr, nullptr, sizeof(comm), &comm,
-                              vqxs_device_comm_settings_serialize),
+    const vqxs_device_comm_ask_t ask{1};
+    EXPECT_EQ(device->Request<vqxs_device_comm_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask, comm),
               1)
         << device_boxes(boxes);
     EXPECT_EQ(comm.poll_period, 7000u);
     EXPECT_EQ(comm.auto_sync_clock, -1);
     EXPECT_EQ(comm.auto_log_read, 1);
     vqxs_device_log_settings_t log{};
-    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0,
-                              nullptr, nullptr, sizeof(log), &log,
-                              vqxs_device_log_settings_serialize),
+    EXPECT_EQ(device->Request<vqxs_device_log_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, log),
               1);
     EXPECT_TRUE(log.log_run);
     EXPECT_EQ(log.log_period, 120u);
@@ -382,9 +381,8 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     DeviceSetDialogs(dialogs);
     EXPECT_FALSE(device->EditCommSettings());
     comm = {};
-    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
-                              nullptr, nullptr, sizeof(comm), &comm,
-                              vqxs_device_comm_settings_serialize),
+    EXPECT_EQ(device->Request<vqxs_device_comm_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask, comm),
               1);
     EXPECT_EQ(comm.poll_period, 7000u);
     DeviceSetDialogs({});
@@ -403,13 +401,16 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
 
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
+        // A row of one signed byte for the reply of the communication settings.
+        device_request_row_t row;
+        row.function = DEVICE_FN_COMM_READ;
+        row.reply_size = 1;
+        row.reply_codec = [](pbuf_t *pb, int mode, void *r, int32_t, uint32_t *size) {
+            return pbuf_field_i8(pb, mode, static_cast<int8_t *>(r), size);
+        };
         int8_t first = 0;
-        EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
-                                  0, nullptr, nullptr, 1, &first,
-                                  [](pbuf_t *pb, int mode, void *r, int32_t, uint32_t *size) {
-                                      return pbuf_field_i8(pb, mode, static_cast<int8_t *>(r),
-                                                           size);
-                                  }),
+        EXPECT_EQ(device->RequestRecords(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, row, nullptr,
+                                         0, &first, 1),
                   0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_NE(boxes.boxes()[0].text.indexOf(QStringLiteral("invalid buffer size")), -1)
@@ -430,13 +431,93 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
         std::vector<uint8_t> bytes;
     } raw(device->LibraryDevice(), site);
     vqxw::message_box_script boxes;
-    EXPECT_EQ(raw.Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ, 0,
-                          nullptr, nullptr, 0, nullptr, nullptr),
+    EXPECT_EQ(raw.RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                               QByteArray(), nullptr),
               1)
         << device_boxes(boxes);
     ASSERT_EQ(raw.bytes.size(), 11u);
     EXPECT_EQ(raw.bytes[0], 11u); // the size counts itself
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Records that do not fit their kind's row are refused before anything is sent: the call never
+// reaches the worker, the site's error box tells of it once. Records of the kind's sizes go
+// through with the row's function and codecs.
+TEST_F(DeviceEngine, RequestRecordsOfOtherSizesAreRefusedBeforeSending)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = FindDevice(*site, 5, false);
+    ASSERT_NE(device, nullptr);
+
+    struct request_catcher : CDeviceGeneric {
+        using CDeviceGeneric::CDeviceGeneric;
+        bool RunRequest(CDeviceRequest *request) override
+        {
+            seen.push_back(*request);
+            return true;
+        }
+        std::vector<CDeviceRequest> seen;
+    } catcher(device->LibraryDevice(), site);
+
+    const device_request_row_t comm_read = DeviceRequestRow<vqxs_device_comm_read_function>();
+    const device_request_row_t log_write = DeviceRequestRow<vqxs_device_log_write_function>();
+    const device_request_row_t db_copy = DeviceRequestRow<vqxs_device_db_copy_function>();
+    constexpr uint32_t kAsk = sizeof(vqxs_device_comm_ask_t);
+    constexpr uint32_t kComm = sizeof(vqxs_device_comm_settings_t);
+    constexpr uint32_t kLog = sizeof(vqxs_device_log_settings_t);
+    alignas(8) uint8_t in[32] = {1};
+    alignas(8) uint8_t out[32] = {};
+    struct request_case {
+        const char *what;
+        device_request_row_t row;
+        const void *request;
+        uint32_t request_size;
+        void *reply;
+        uint32_t reply_size;
+        bool sent;
+    };
+    const request_case cases[] = {
+        {"both records of the kind's sizes", comm_read, in, kAsk, out, kComm, true},
+        {"no records for a kind without", db_copy, nullptr, 0, nullptr, 0, true},
+        {"a request record one byte short", log_write, in, kLog - 1, nullptr, 0, false},
+        {"a request record one byte long", log_write, in, kLog + 1, nullptr, 0, false},
+        {"a reply record of another size", comm_read, in, kAsk, out, kComm / 2, false},
+        {"a reply record the kind has not", log_write, in, kLog, out, kLog, false},
+        {"a request record the kind has not", db_copy, in, 1, nullptr, 0, false},
+        {"the request record's size without the record", comm_read, nullptr, kAsk, out, kComm,
+         false},
+        {"the reply record's size without the record", comm_read, in, kAsk, nullptr, kComm, false},
+        {"no records for a kind with two", comm_read, nullptr, 0, nullptr, 0, false},
+    };
+    for (const request_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        catcher.seen.clear();
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(catcher.RequestRecords(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, c.row,
+                                         c.request, c.request_size, c.reply, c.reply_size),
+                  c.sent ? 1 : 0);
+        if (!c.sent) {
+            EXPECT_TRUE(catcher.seen.empty());
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+            EXPECT_NE(boxes.boxes()[0].text.indexOf(
+                          QStringLiteral("device function %1: records of other sizes")
+                              .arg(c.row.function)),
+                      -1)
+                << device_boxes(boxes);
+            continue;
+        }
+        EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+        ASSERT_EQ(catcher.seen.size(), 1u);
+        const CDeviceRequest &sent = catcher.seen[0];
+        EXPECT_EQ(sent.function, c.row.function);
+        EXPECT_EQ(sent.request, c.request);
+        EXPECT_EQ(sent.request_length, c.request_size);
+        EXPECT_EQ(sent.request_codec, c.row.request_codec);
+        EXPECT_EQ(sent.reply, c.reply);
+        EXPECT_EQ(sent.reply_length, c.reply_size);
+        EXPECT_EQ(sent.reply_codec, c.row.reply_codec);
+    }
 }
 
 namespace {
@@ -484,16 +565,16 @@ TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
         waiting_model::let_go = true;
     });
     vqxw::message_box_script boxes;
-    uint8_t ask = 1;
-    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
-                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+    const QByteArray ask(1, '\1');
+    EXPECT_EQ(device->RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                                   ask, nullptr),
               0);
     EXPECT_TRUE(waiting_model::let_go.load());
     EXPECT_EQ(waiting_model::gone.load(), 0);
     EXPECT_EQ(device->name, "alarm/Czujnik 1");
     EXPECT_TRUE(device->Retired());
-    EXPECT_EQ(device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
-                              sizeof ask, &ask, nullptr, 0, nullptr, nullptr),
+    EXPECT_EQ(device->RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
+                                   ask, nullptr),
               -1);
     EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
     // The other devices were deleted at once; this one once the event loop ran.
