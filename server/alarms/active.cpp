@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/state_record.h"
 #include "base/cache_file.h"
 #include "base/config.h"
 #include "base/status.h"
@@ -50,60 +51,6 @@ void active_copy_text(char *dst, size_t size, const char *src) {
     memcpy(dst, src, n);
     dst[n] = '\0';
 }
-
-// Field-by-field writer and reader of one state record.
-struct active_record_writer {
-    uint8_t *p;
-    void u8(uint8_t v) { *p++ = v; }
-    void u16(uint16_t v) {
-        vqx::put_le16(p, v);
-        p += 2;
-    }
-    void u32(uint32_t v) {
-        vqx::put_le32(p, v);
-        p += 4;
-    }
-    void f64(double v) {
-        uint64_t bits;
-        memcpy(&bits, &v, sizeof bits);
-        vqx::put_le64(p, bits);
-        p += 8;
-    }
-    void text(const char *s, size_t field) {
-        size_t n = strnlen(s, field - 1);
-        memcpy(p, s, n);
-        memset(p + n, 0, field - n);
-        p += field;
-    }
-};
-
-struct active_record_reader {
-    const uint8_t *p;
-    uint8_t u8() { return *p++; }
-    uint16_t u16() {
-        uint16_t v = vqx::get_le16(p);
-        p += 2;
-        return v;
-    }
-    uint32_t u32() {
-        uint32_t v = vqx::get_le32(p);
-        p += 4;
-        return v;
-    }
-    double f64() {
-        uint64_t bits = vqx::get_le64(p);
-        p += 8;
-        double v;
-        memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    void text(char *out, size_t field) {
-        size_t n = strnlen(reinterpret_cast<const char *>(p), field - 1);
-        memcpy(out, p, n);
-        out[n] = '\0';
-        p += field;
-    }
-};
 
 // What an operator did, for the alarm's action: through the hook, or to the log while no
 // alarm manager takes it.
@@ -434,7 +381,7 @@ const char *vqxs_alarm_state_file_name(uint8_t type) {
 
 void vqxs_alarm_state_encode(const vqxs_alarm_active_t *a,
                              uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]) {
-    active_record_writer w{out};
+    vqxs_alarm_record_writer w{out};
     w.u8(a->type);
     w.u32(a->id);
     w.u8(a->state);
@@ -461,7 +408,7 @@ void vqxs_alarm_state_encode(const vqxs_alarm_active_t *a,
 int vqxs_alarm_state_decode(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
                             vqxs_alarm_active_t *a) {
     memset(a, 0, sizeof *a);
-    active_record_reader r{in};
+    vqxs_alarm_record_reader r{in};
     a->type = r.u8();
     if (a->type < 1 || a->type > VQXS_ALARM_TYPE_COUNT) return SYS_ERROR_INVALID_DATA;
     a->id = r.u32();
@@ -817,7 +764,7 @@ void vqxs_alarm_runtime_drop(vqxs_alarm_active_list_t *list, uint32_t action) {
 void vqxs_alarm_state_encode_runtime(const vqxs_alarm_runtime_t *rt,
                                      uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]) {
     memset(out, 0, VQXS_ALARM_STATE_RECORD_SIZE);
-    active_record_writer w{out};
+    vqxs_alarm_record_writer w{out};
     w.u8(VQXS_ALARM_STATE_RUNTIME_MARK);
     w.u32(rt->action);
     w.u32(rt->fingerprint);
@@ -832,7 +779,7 @@ void vqxs_alarm_state_encode_runtime(const vqxs_alarm_runtime_t *rt,
 int vqxs_alarm_state_decode_runtime(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
                                     vqxs_alarm_runtime_t *rt) {
     memset(rt, 0, sizeof *rt);
-    active_record_reader r{in};
+    vqxs_alarm_record_reader r{in};
     if (r.u8() != VQXS_ALARM_STATE_RUNTIME_MARK) return SYS_ERROR_INVALID_DATA;
     rt->action = r.u32();
     rt->fingerprint = r.u32();

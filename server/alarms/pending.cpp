@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "alarms/state_record.h"
 #include "base/cache_file.h"
 #include "base/config.h"
 #include "base/status.h"
@@ -14,46 +15,6 @@
 #include "common/sys/file.h"
 
 namespace {
-
-struct pending_writer {
-    uint8_t *p;
-    void u8(uint8_t v) { *p++ = v; }
-    void u16(uint16_t v) {
-        vqx::put_le16(p, v);
-        p += 2;
-    }
-    void u32(uint32_t v) {
-        vqx::put_le32(p, v);
-        p += 4;
-    }
-    void text(const char *s, size_t field) {
-        size_t n = strnlen(s, field - 1);
-        memcpy(p, s, n);
-        memset(p + n, 0, field - n);
-        p += field;
-    }
-};
-
-struct pending_reader {
-    const uint8_t *p;
-    uint8_t u8() { return *p++; }
-    uint16_t u16() {
-        uint16_t v = vqx::get_le16(p);
-        p += 2;
-        return v;
-    }
-    uint32_t u32() {
-        uint32_t v = vqx::get_le32(p);
-        p += 4;
-        return v;
-    }
-    void text(char *out, size_t field) {
-        size_t n = strnlen(reinterpret_cast<const char *>(p), field - 1);
-        memcpy(out, p, n);
-        out[n] = '\0';
-        p += field;
-    }
-};
 
 // The store's file, written whole under the store's lock; "" without a data directory.
 std::string pending_path(vqxs::config *cfg) {
@@ -93,7 +54,7 @@ int pending_write(vqxs_alarm_pending_t *store) {
 void vqxs_alarm_pending_encode(const vqxs_alarm_pending_entry_t *entry,
                                uint8_t out[VQXS_ALARM_PENDING_RECORD_SIZE]) {
     const vqxs_alarm_notice_t &n = entry->notice;
-    pending_writer w{out};
+    vqxs_alarm_record_writer w{out};
     w.u32(entry->id);
     w.u16(entry->output);
     w.u8(n.kind);
@@ -124,7 +85,7 @@ int vqxs_alarm_pending_decode(const uint8_t in[VQXS_ALARM_PENDING_RECORD_SIZE],
                               vqxs_alarm_pending_entry_t *entry) {
     memset(entry, 0, sizeof *entry);
     vqxs_alarm_notice_t &n = entry->notice;
-    pending_reader r{in};
+    vqxs_alarm_record_reader r{in};
     entry->id = r.u32();
     entry->output = r.u16();
     n.kind = r.u8();

@@ -129,12 +129,10 @@ __attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const cha
                                                      const char *fmt, ...) {
     if (peer != nullptr && !s->guard.log.admit(peer)) return;
     if (peer != nullptr && s->datagram && !s->datagram_log.admit(s->path)) return;
-    char text[SYS_ERROR_TEXT_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
+    vqxs_log_va(level, fmt, ap);
     va_end(ap);
-    vqxs_log(level, "%s", text);
 }
 
 // A frame read by a server from the peer: checked, matched against the server's descriptors

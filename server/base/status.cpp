@@ -304,19 +304,27 @@ int vqxs_exception_to_status(void) {
     }
 }
 
-int vqxs_log(int level, const char *fmt, ...) {
+int vqxs_log_va(int level, const char *fmt, va_list ap) {
     int r = 0;
-    va_list ap;
+    va_list copy;
     if (log_open(g_main_log) && level < SYS_LOG_DEBUG) {
-        va_start(ap, fmt);
-        r = sys_log_vprint(g_main_log, level, nullptr, fmt, ap);
-        va_end(ap);
+        va_copy(copy, ap);
+        r = sys_log_vprint(g_main_log, level, nullptr, fmt, copy);
+        va_end(copy);
     }
     if (log_open(g_debug_log)) {
-        va_start(ap, fmt);
-        r = sys_log_vprint(g_debug_log, level, nullptr, fmt, ap);
-        va_end(ap);
+        va_copy(copy, ap);
+        r = sys_log_vprint(g_debug_log, level, nullptr, fmt, copy);
+        va_end(copy);
     }
+    return r;
+}
+
+int vqxs_log(int level, const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int r = vqxs_log_va(level, fmt, ap);
+    va_end(ap);
     return r;
 }
 

@@ -122,6 +122,8 @@ int vqxs_exception_to_status(void);
 
 // To the main log (levels below 7) and the debug log, when open; the last write's result.
 int vqxs_log(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// The same with the arguments of a caller that takes them itself.
+int vqxs_log_va(int level, const char *fmt, va_list ap) __attribute__((format(printf, 2, 0)));
 // A time as a log line shows it: the local date and time "YYYY.MM.DD hh:mm:ss" (the form of the
 // line's own stamp) of a count of seconds since 1970-01-01 00:00 UTC, or the count itself when
 // it has no local date (negative, or beyond 32 bits). The text lives as long as the record, so

@@ -31,12 +31,10 @@ constexpr uint32_t input_block = 16384;
 __attribute__((format(printf, 4, 5))) void peer_note(access_points *set, const char *peer,
                                                      int level, const char *fmt, ...) {
     if (!set->peer_log().admit(peer)) return;
-    char text[SYS_ERROR_TEXT_SIZE];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
+    vqxs_log_va(level, fmt, ap);
     va_end(ap);
-    vqxs_log(level, "%s", text);
 }
 
 // An error report about a connection of the peer: the thread's last error always, the log

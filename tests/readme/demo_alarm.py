@@ -38,15 +38,7 @@ def mails(folder):
 
 
 def run(source, build, scratch):
-    env = dict(os.environ)
-    for sub in ("home", "runtime", "firebird/lock", "firebird/tmp"):
-        os.makedirs(os.path.join(scratch, sub), mode=0o700)
-    env["HOME"] = os.path.join(scratch, "home")
-    env["XDG_RUNTIME_DIR"] = os.path.join(scratch, "runtime")
-    env["FIREBIRD_LOCK"] = os.path.join(scratch, "firebird/lock")
-    env["FIREBIRD_TMP"] = os.path.join(scratch, "firebird/tmp")
-    env["TMPDIR"] = scratch
-    env["VQX_BLE_BACKEND"] = "replay:" + os.path.join(source, "tests/peers/zt505/warm.txt")
+    env = walk.scratch_env(scratch, os.path.join(source, "tests/peers/zt505/warm.txt"))
 
     with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
         readme = f.read()

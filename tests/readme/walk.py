@@ -226,6 +226,22 @@ def config_section(cfg_path, name):
     return ""
 
 
+def scratch_env(scratch, recording):
+    """The environment of the programs a walk starts: everything of theirs in the scratch
+    folder (HOME, the runtime folder, the embedded database engine's lock and temporary
+    files), Bluetooth LE from the recording."""
+    env = dict(os.environ)
+    for sub in ("home", "runtime", "firebird/lock", "firebird/tmp"):
+        os.makedirs(os.path.join(scratch, sub), mode=0o700)
+    env["HOME"] = os.path.join(scratch, "home")
+    env["XDG_RUNTIME_DIR"] = os.path.join(scratch, "runtime")
+    env["FIREBIRD_LOCK"] = os.path.join(scratch, "firebird/lock")
+    env["FIREBIRD_TMP"] = os.path.join(scratch, "firebird/tmp")
+    env["TMPDIR"] = scratch
+    env["VQX_BLE_BACKEND"] = "replay:" + recording
+    return env
+
+
 def prepare(source, run_dir, env):
     """The run command's configuration part for the folder run_dir."""
     done = subprocess.run([os.path.join(source, "scripts/run"), "--prepare-only", run_dir],
@@ -637,16 +653,8 @@ def walk(source, build, scratch):
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
         fail("README block 'run' no longer starts the server with ./scripts/run")
 
-    env = dict(os.environ)
-    for sub in ("home", "runtime", "firebird/lock", "firebird/tmp"):
-        os.makedirs(os.path.join(scratch, sub), mode=0o700)
-    env["HOME"] = os.path.join(scratch, "home")
-    env["XDG_RUNTIME_DIR"] = os.path.join(scratch, "runtime")
-    env["FIREBIRD_LOCK"] = os.path.join(scratch, "firebird/lock")
-    env["FIREBIRD_TMP"] = os.path.join(scratch, "firebird/tmp")
-    env["TMPDIR"] = scratch
     # As the run command gives the server: Bluetooth LE from the shipped recording.
-    env["VQX_BLE_BACKEND"] = "replay:" + os.path.join(source, "tests/peers/zt505/demo.txt")
+    env = scratch_env(scratch, os.path.join(source, "tests/peers/zt505/demo.txt"))
 
     # The run command: its configuration part, then the two programs it copies.
     run_dir = os.path.join(scratch, "run")

@@ -12,6 +12,8 @@
 // bounded; a child that does not answer is killed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -85,6 +87,32 @@ class engine_child {
     bool ok_ = false;
     uint16_t http_ = 0;
     uint16_t https_ = 0;
+};
+
+// A test suite whose tests share one engine child, started once for the suite on the home
+// that Suite::write_home(home &) writes.
+template <class Suite> class engine_suite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new home();
+        Suite::write_home(*home_);
+        child_ = new engine_child(*home_);
+    }
+    static void TearDownTestSuite() {
+        delete child_;
+        child_ = nullptr;
+        delete home_;
+        home_ = nullptr;
+    }
+    static std::string https(const std::string &path) {
+        return "https://127.0.0.1:" + std::to_string(child_->https_port()) + path;
+    }
+    static std::string http(const std::string &path) {
+        return "http://127.0.0.1:" + std::to_string(child_->http_port()) + path;
+    }
+
+    static inline home *home_ = nullptr;
+    static inline engine_child *child_ = nullptr;
 };
 
 // One curl run: its exit code, the response heads (every response's, as -D writes them) and

@@ -123,30 +123,16 @@ void close_all(std::vector<int> *fds) {
     fds->clear();
 }
 
-class WebConnEngine : public ::testing::Test {
+class WebConnEngine : public web_test::engine_suite<WebConnEngine> {
+  public:
+    static void write_home(web_test::home &h) { write_site(h); }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new web_test::home();
-        write_site(*home_);
-        child_ = new web_test::engine_child(*home_);
-    }
-    static void TearDownTestSuite() {
-        delete child_;
-        child_ = nullptr;
-        delete home_;
-        home_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(child_->ok()) << child_->log();
         ASSERT_NE(child_->https_port(), 0) << child_->log();
     }
 
-    std::string https(const std::string &path) const {
-        return "https://127.0.0.1:" + std::to_string(child_->https_port()) + path;
-    }
-    std::string http(const std::string &path) const {
-        return "http://127.0.0.1:" + std::to_string(child_->http_port()) + path;
-    }
     std::vector<std::string> tls() const {
         return {"--cacert", (home_->root() / "cert.pem").string()};
     }
@@ -173,13 +159,7 @@ class WebConnEngine : public ::testing::Test {
         EXPECT_EQ(web_test::curl(home_->root(), args).status(), 302);
         return j;
     }
-
-    static web_test::home *home_;
-    static web_test::engine_child *child_;
 };
-
-web_test::home *WebConnEngine::home_ = nullptr;
-web_test::engine_child *WebConnEngine::child_ = nullptr;
 
 TEST_F(WebConnEngine, ConnectionsHeldWithoutARequestLeaveOthersServedAndAreClosedSoon) {
     // One address holds connections that send a request's head a line at a time, or nothing

@@ -139,31 +139,19 @@ std::string token_of(const std::string &page) {
     return m[1].str();
 }
 
-class WebEngine : public ::testing::Test {
+class WebEngine : public web_test::engine_suite<WebEngine> {
+  public:
+    static void write_home(web_test::home &h) {
+        write_site(h, 1);
+        make_certificate(h);
+    }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new web_test::home();
-        write_site(*home_, 1);
-        make_certificate(*home_);
-        child_ = new web_test::engine_child(*home_);
-    }
-    static void TearDownTestSuite() {
-        delete child_;
-        child_ = nullptr;
-        delete home_;
-        home_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(child_->ok()) << child_->log();
         ASSERT_NE(child_->https_port(), 0) << child_->log();
     }
 
-    std::string https(const std::string &path) const {
-        return "https://127.0.0.1:" + std::to_string(child_->https_port()) + path;
-    }
-    std::string http(const std::string &path) const {
-        return "http://127.0.0.1:" + std::to_string(child_->http_port()) + path;
-    }
     std::string cacert() const { return (home_->root() / "cert.pem").string(); }
     // curl over HTTPS with the test certificate and a cookie jar.
     web_test::curl_result get(const std::string &path, const std::string &jar,
@@ -200,13 +188,7 @@ class WebEngine : public ::testing::Test {
     static bool has_session(const web_test::curl_result &r) {
         return r.headers.find("Set-Cookie: session=") != std::string::npos;
     }
-
-    static web_test::home *home_;
-    static web_test::engine_child *child_;
 };
-
-web_test::home *WebEngine::home_ = nullptr;
-web_test::engine_child *WebEngine::child_ = nullptr;
 
 TEST_F(WebEngine, PlainPortRedirectsPagesAndRefusesDataRequestsWhileWebUsersExist) {
     const std::string ssl_port = std::to_string(child_->https_port());
@@ -681,34 +663,20 @@ TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop) {
 
 // Without web users nobody logs in: a browser gets a session without a user name, and scripts
 // read the data interface without credentials, over plain HTTP.
-class WebEngineOpen : public ::testing::Test {
+class WebEngineOpen : public web_test::engine_suite<WebEngineOpen> {
+  public:
+    static void write_home(web_test::home &h) { write_site(h, 0, false); }
+
   protected:
-    static void SetUpTestSuite() {
-        home_ = new web_test::home();
-        write_site(*home_, 0, false);
-        child_ = new web_test::engine_child(*home_);
-    }
-    static void TearDownTestSuite() {
-        delete child_;
-        child_ = nullptr;
-        delete home_;
-        home_ = nullptr;
-    }
     web_test::curl_result get(const std::string &path, const std::string &jar) {
         std::vector<std::string> args = {"--path-as-is"};
         if (!jar.empty()) {
             std::string j = (home_->root() / jar).string();
             args.insert(args.end(), {"-b", j, "-c", j});
         }
-        args.push_back("http://127.0.0.1:" + std::to_string(child_->http_port()) + path);
+        args.push_back(http(path));
         return web_test::curl(home_->root(), args);
-    }
-    static web_test::home *home_;
-    static web_test::engine_child *child_;
-};
-
-web_test::home *WebEngineOpen::home_ = nullptr;
-web_test::engine_child *WebEngineOpen::child_ = nullptr;
+    }};
 
 TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials) {
     ASSERT_TRUE(child_->ok()) << child_->log();
