@@ -230,6 +230,9 @@ const dev_driver_t cargo_stand_in_driver =
 const vqxs_device_query_t cargo_on_stand_in =
     vqx_test::class_on_driver<cargo_logger_device_query, &cargo_stand_in_driver>;
 
+// The start of the test terminal's log: 3000 s before the fake clock's wall time.
+constexpr int32_t k_cargo_log_start = 1797588000 - 3000;
+
 class CargoLoggerDevice : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -271,6 +274,37 @@ class CargoLoggerDevice : public ::testing::Test {
         line_.reset();
         vqx_test::fake_channel_reset();
         comm_device_library_cleanup();
+    }
+    // Terminal 31 listed with one log of two inputs (1: temperature, alarms below -10.0 and
+    // above 30.0 °C; 2: humidity, below 70.0 and above 90.0 %) from k_cargo_log_start, whose
+    // reports the next poll takes; the device made. The log and the terminal's record, for the
+    // test to serve again changed.
+    struct served {
+        cargo_logger_log_t log;
+        cargo_logger_data_t terminal;
+    };
+    served serve_terminal_31(const std::vector<cargo_logger_entry_t> &entries) {
+        const int32_t start = k_cargo_log_start;
+        cargo_logger_log_t log;
+        log.id = 1;
+        log.serial = 31;
+        log.kinds[0] = 1, log.kinds[1] = 2;
+        log.alarm_lo[0] = -100, log.alarm_hi[0] = 300;
+        log.alarm_lo[1] = 700, log.alarm_hi[1] = 900;
+        log.start = start;
+        log.last_change = start + 120;
+        log.entries = entries;
+        cargo_logger_taken_t taken;
+        taken.serial = 31;
+        taken.logs = {log};
+        cargo_logger_data_t terminal{};
+        terminal.serial = 31;
+        terminal.data_valid = 1;
+        terminal.last_service = 5;
+        g_cargo.listed = {terminal};
+        g_cargo.to_take = {taken};
+        make();
+        return {log, terminal};
     }
     void make() {
         vqxs::config_hold hold(home_.cfg());
@@ -378,28 +412,8 @@ TEST_F(CargoLoggerDevice, ThePositionStoredWithTheLogsIsKeptWhateverRequestOneSa
 // hidden terminal's variables are invalid and its alarms end. The record's server_keeps_data
 // follows the device's automatic memory reading.
 TEST_F(CargoLoggerDevice, InputsAreVariablesWithTheNewestStoredReports) {
-    const int32_t start = 1797588000 - 3000;
-    cargo_logger_log_t log;
-    log.id = 1;
-    log.serial = 31;
-    log.kinds[0] = 1, log.kinds[1] = 2;
-    log.alarm_lo[0] = -100, log.alarm_hi[0] = 300;
-    log.alarm_lo[1] = 700, log.alarm_hi[1] = 900;
-    log.start = start;
-    log.last_change = start + 120;
-    log.entries.push_back({start + 60, 1, 0, 215, 0, ""});
-    log.entries.push_back({start + 120, 1, 0, 216, 0, ""});
-    log.entries.push_back({start + 60, 2, 1, 650, 0, ""});
-    cargo_logger_taken_t taken;
-    taken.serial = 31;
-    taken.logs = {log};
-    cargo_logger_data_t terminal{};
-    terminal.serial = 31;
-    terminal.data_valid = 1;
-    terminal.last_service = 5;
-    g_cargo.listed = {terminal};
-    g_cargo.to_take = {taken};
-    make();
+    const int32_t start = k_cargo_log_start;
+    auto [log, terminal] = serve_terminal_31({{start + 60, 1, 0, 215, 0, ""}, {start + 120, 1, 0, 216, 0, ""}, {start + 60, 2, 1, 650, 0, ""}});
     ASSERT_EQ(poll(), 0);
     auto *record = static_cast<vqxc_receiver_data_t *>(device_->data_record());
     EXPECT_EQ(record->server_keeps_data, 1); // the site's default
@@ -443,27 +457,8 @@ TEST_F(CargoLoggerDevice, InputsAreVariablesWithTheNewestStoredReports) {
 // brings anything new, shows the inputs' variables with their newest reports and raises no
 // alarm again; a newer report then ends the kept alarm.
 TEST_F(CargoLoggerDevice, InputsAndAlarmsOutliveARestart) {
-    const int32_t start = 1797588000 - 3000;
-    cargo_logger_log_t log;
-    log.id = 1;
-    log.serial = 31;
-    log.kinds[0] = 1, log.kinds[1] = 2;
-    log.alarm_lo[0] = -100, log.alarm_hi[0] = 300;
-    log.alarm_lo[1] = 700, log.alarm_hi[1] = 900;
-    log.start = start;
-    log.last_change = start + 120;
-    log.entries.push_back({start + 60, 1, 0, 216, 0, ""});
-    log.entries.push_back({start + 60, 2, 1, 650, 0, ""});
-    cargo_logger_taken_t taken;
-    taken.serial = 31;
-    taken.logs = {log};
-    cargo_logger_data_t terminal{};
-    terminal.serial = 31;
-    terminal.data_valid = 1;
-    terminal.last_service = 5;
-    g_cargo.listed = {terminal};
-    g_cargo.to_take = {taken};
-    make();
+    const int32_t start = k_cargo_log_start;
+    auto [log, terminal] = serve_terminal_31({{start + 60, 1, 0, 216, 0, ""}, {start + 60, 2, 1, 650, 0, ""}});
     ASSERT_EQ(poll(), 0);
     const std::vector<std::array<int32_t, 3>> raised = {{3, 31, 1}};
     ASSERT_EQ(g_cargo_events, raised);
@@ -489,7 +484,8 @@ TEST_F(CargoLoggerDevice, InputsAndAlarmsOutliveARestart) {
 
     log.entries = {{start + 180, 2, 1, 720, 0, ""}};
     log.last_change = start + 180;
-    g_cargo.to_take = {taken};
+    g_cargo.to_take = {cargo_logger_taken_t{}};
+    g_cargo.to_take[0].serial = 31;
     g_cargo.to_take[0].logs = {log};
     terminal.last_service = 6;
     g_cargo.listed = {terminal};
