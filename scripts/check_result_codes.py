@@ -9,8 +9,9 @@ Rule 1, literal result codes. A number counts as a result code where the code sa
   - anywhere, a literal of the library and server families (0x2000xxxx, 0x3000xxxx), except
     where a constant is named (#define, constexpr or const variable, enumerator);
   - in a function that answers result codes (an int function, neither main nor a usage text,
-    that never returns 1 or a negative number: those answer sizes, counts, choices, states,
-    exit statuses), in a return statement that
+    that never returns 1, a negative number, a literal that is no code other than 0, or a
+    member whose name is no result's: those answer sizes, counts, choices, states, units,
+    pictures' indexes, pixel sizes, percentages, exit statuses), in a return statement that
     returns a literal (or one of the branches of a ?: that it returns) and in an assignment to a
     result variable (rc, ret, res, result, status, err, error, code, status_code,
     system_error), when the literal is one of the system codes the system speaks (the values of
@@ -62,6 +63,13 @@ FUNCTION_HEAD = re.compile(
 # What no function that answers result codes returns: 1 or a negative number (it answers a
 # size, a count, a choice or a state).
 NOT_A_RESULT = re.compile(r"\breturn\s+(?:[^;?]*\?[^;:]*:\s*)?(?:-\s*\d+|1)\s*;|\breturn[^;]*\?\s*(?:-\s*\d+|1)\s*:")
+# What a function that answers result codes returns besides codes and 0: a result variable, a
+# reporter's answer, another function's code. A value that is none of these says the function
+# answers something else (a unit, a state, a picture's index, a pixel size, a percentage): a
+# literal that is no code (25, 100), or a member whose name is no result's (m_tempUnit, width_).
+MEMBER_NAME = re.compile(r"^(?:this->)?(?:m_\w+|[a-z]\w*[a-z0-9]_)$")
+RESULT_WORDS = {"rc", "ret", "res", "result", "status", "err", "error", "errno", "code"}
+RETURN_VALUE = re.compile(r"\breturn\s+([^;]+);")
 # Return types of functions that answer a result code.
 RESULT_TYPES = {"int", "int32_t"}
 RESULT_VARS = r"(?:rc|ret|res|result|status|err|error|code|status_code|system_error)"
@@ -99,6 +107,56 @@ def system_codes(root):
     # Kinds and the text size are not codes.
     codes.discard(0)
     return codes
+
+
+def branches(expr):
+    """The values an expression may give: both sides of a ?: at its top level, each in turn."""
+    depth = 0
+    for i, c in enumerate(expr):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "?" and depth == 0:
+            rest = expr[i + 1:]
+            d = 0
+            for j, cc in enumerate(rest):
+                if cc in "([{":
+                    d += 1
+                elif cc in ")]}":
+                    d -= 1
+                elif cc == "?" and d == 0:
+                    d += 100
+                elif cc == ":" and d >= 100:
+                    d -= 100
+                elif cc == ":" and d == 0 and not rest[j - 1:j + 1] == "::" and \
+                        not rest[j:j + 2] == "::":
+                    return branches(rest[:j]) + branches(rest[j + 1:])
+            return [expr]
+    expr = expr.strip()
+    if expr.startswith("(") and expr.endswith(")") and split_args(expr, 0)[1] == len(expr) - 1:
+        return branches(expr[1:-1])
+    return [expr]
+
+
+def result_name(name):
+    """Whether a member's name says it holds a result (m_lastError, status_)."""
+    words = re.findall(r"[A-Z]?[a-z0-9]+|[A-Z]+(?![a-z])", name.split("->")[-1])
+    return any(w.lower() in RESULT_WORDS for w in words)
+
+
+def answers_other(body, codes):
+    """Whether something the function returns says it answers no result code."""
+    for m in RETURN_VALUE.finditer(body):
+        for value in branches(m.group(1)):
+            number = NUMBER.match(value)
+            if number:
+                v = int(number.group(1), 0)
+                if v != 0 and v not in codes and not FAMILY.match(number.group(1)):
+                    return True
+            elif MEMBER_NAME.match(value) and not result_name(value):
+                return True
+    return False
 
 
 def strip_comments_and_strings(text):
@@ -248,7 +306,8 @@ def scan_file(root, rel, codes, texts, findings):
             # main and the usage texts answer exit statuses.
             name = kind.group(2)
             result = (kind.group(1).strip() in RESULT_TYPES and name != "main" and
-                      "usage" not in name and NOT_A_RESULT.search(body) is None)
+                      "usage" not in name and NOT_A_RESULT.search(body) is None and
+                      not answers_other(body, codes))
             for i in range(start, no + 1):
                 answers_codes[i] = result
             start = None

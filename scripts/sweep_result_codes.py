@@ -6,7 +6,8 @@ SYS_ERROR_* or SYS_WSAE* name, a library code (0x2000xxxx) by its SYS_E_* name (
 src/common/sys/error.h) or its COMM_E_* name (src/common/comm/comm.h); the header's include is
 added where it is missing, a server status
 (0x3000xxxx) by its VQXS_E_* name of server/base/status.h in the files that include that
-header. What it cannot name (a status outside those files, a code without a name) is listed
+header, or in the client's sources by its VQXC_E_* name of client/lib/last_error.h (whose
+include is added; the client never includes the server's headers). What it cannot name (a status outside those files, a code without a name) is listed
 and left as it is. Run it again after a merge; a second run changes nothing.
 
 Usage: sweep_result_codes.py [--root DIR] [--dry-run] FOLDER...
@@ -25,7 +26,8 @@ def names(path, pattern):
     """value -> the first name a header gives it."""
     out = {}
     with open(path, encoding="utf-8") as f:
-        for line in f:
+        # A #define whose value stands on the next line is read as one line.
+        for line in f.read().replace("\\\n", " ").split("\n"):
             m = re.match(r"\s*#define\s+(" + pattern + r")\s+(0[xX][0-9a-fA-F]+|\d+)\b", line)
             if m:
                 out.setdefault(int(m.group(2), 0), m.group(1))
@@ -36,9 +38,11 @@ def add_include(text, header):
     line = '#include "%s"' % header
     if line in text:
         return text
-    includes = list(re.finditer(r'^#include "common/[^"]*"\n', text, re.M))
+    folder = header.split("/")[0]
+    includes = (list(re.finditer(r'^#include "%s/[^"]*"\n' % folder, text, re.M)) or
+                list(re.finditer(r'^#include "common/[^"]*"\n', text, re.M)))
     if includes:
-        # Kept in order among the common library's includes.
+        # Kept in order among the includes of its library (or else the common library's).
         for m in includes:
             if m.group(0) > line + "\n":
                 return text[:m.start()] + line + "\n" + text[m.start():]
@@ -84,6 +88,8 @@ def main():
     for v, n in (names(comm, r"COMM_E_\w+") if os.path.exists(comm) else {}).items():
         lib_names.setdefault(v, (n, "common/comm/comm.h"))
     status_names = names(os.path.join(root, "server/base/status.h"), r"VQXS_E_\w+")
+    client_path = os.path.join(root, "client/lib/last_error.h")
+    client_names = (names(client_path, r"VQXC_E_\w+") if os.path.exists(client_path) else {})
     checker.collect(root, opts.folders, texts_too=False)
     by_file = {}
     for rel, line, literal, kind in sorted(set(checker.LITERALS)):
@@ -102,7 +108,9 @@ def main():
         headers = set()
         for line_no, literal, kind in places:
             value = int(re.sub(r"[uUlL]+$", "", literal), 0)
-            if literal.lower().startswith("0x3"):
+            if literal.lower().startswith("0x3") and rel.startswith("client" + os.sep):
+                name, header = client_names.get(value), "client/last_error.h"
+            elif literal.lower().startswith("0x3"):
                 name = status_names.get(value) if '#include "base/status.h"' in text else None
                 header = None
             elif literal.lower().startswith("0x2"):

@@ -13,6 +13,7 @@
 #define VQXC_E_SERVER 0x30000001      // the server (or the engine in process) failed
 #define VQXC_E_VERSION 0x30000002     // protocol version is not 1.111
 #define VQXC_E_INIT 0x30000003        // connection or site cannot be initialised
+#define VQXC_E_CLOSE 0x30000004       // connection or site cannot be closed
 #define VQXC_E_COPY_MEMORY 0x30000005 // memory exhausted while copying
 #define VQXC_E_SYSTEM 0x30000006      // lock, event, buffer, missing engine function, closed
 #define VQXC_E_ENGINE_LOAD 0x30000007 // the engine library cannot be loaded

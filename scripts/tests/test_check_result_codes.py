@@ -19,6 +19,10 @@ HEADER = """#pragma once
 #define SYS_E_INTERNAL 0x20000002
 #define SYS_ERROR_INVALID_DATA 13
 #define SYS_ERROR_INVALID_PARAMETER 87
+#define SYS_ERROR_TOO_MANY_OPEN_FILES 4
+#define SYS_ERROR_INVALID_HANDLE 6
+#define SYS_ERROR_OUTOFMEMORY 14
+#define SYS_ERROR_NOT_SUPPORTED 50
 """
 
 
@@ -72,6 +76,58 @@ class CheckerRules(unittest.TestCase):
                     self.assertEqual(len(tree.findings()), expected, tree.findings())
                 finally:
                     tree.close()
+
+    def test_what_else_a_function_returns_tells_a_value_from_a_code(self):
+        # A function whose other answers are no codes (a literal that is none, a member that is
+        # no result) answers a value of its own: the numbers it returns are not looked at.
+        cases = [
+            ("a percentage", "int blend(int s) {\n    if (s & 1) return 50;\n"
+                             "    if (s & 2) return 25;\n    return 0;\n}\n", 0),
+            ("a pixel size", "int unit(int mode) {\n    return mode == 1 ? 100 : 6;\n}\n", 0),
+            ("a picture's index", "int image(int mode, bool on) {\n"
+                                  "    if (mode == 1) return on ? 13 : 14;\n"
+                                  "    return on ? (mode ? 15 : 17) : 16;\n}\n", 0),
+            ("a unit kept in a member", "int C::GetUnit(int kind) const {\n"
+                                        "    if (kind == 2) return 4;\n    return m_tempUnit;\n}\n", 0),
+            ("a code beside the last error kept in a member",
+             "int C::Open() {\n    if (!m_file) return 87;\n    return m_lastError;\n}\n", 1),
+            ("a code beside another function's answer",
+             "int C::Open() {\n    if (!m_file) return 87;\n    return open_file(m_file);\n}\n", 1),
+            ("a code beside a family code", "int f(int n) {\n    return n ? 0x20000002 : 13;\n}\n", 2),
+            ("a code assigned beside a member", "int C::Run() {\n    int rc = 0;\n"
+                                               "    if (!m_ok) rc = 13;\n    return rc ? rc : status_;\n}\n", 1),
+        ]
+        for what, text, expected in cases:
+            with self.subTest(what):
+                tree = Tree({"client/win/mod/a.cpp": text})
+                try:
+                    found = tree.findings("client/win")
+                    self.assertEqual(len(found), expected, found)
+                finally:
+                    tree.close()
+
+    def test_the_sweep_names_the_clients_codes_by_the_client_library(self):
+        tree = Tree({
+            "client/lib/last_error.h": "#define VQXC_E_SERVER 0x30000001\n"
+                                       "#define VQXC_E_ENGINE_VERSION \\\n    0x30000008\n",
+            "client/win/site/a.cpp": '#include "site/a.h"\n\n#include "client/site.h"\n'
+                                     '#include "common/sys/error.h"\n\n'
+                                     "const row rows[] = {\n    {0x30000008, 1343},\n};\n"
+                                     "int f(int n) {\n    return n ? SYS_ERROR_INVALID_DATA : 0x30000001;\n}\n",
+        })
+        try:
+            self.assertEqual(len(tree.findings("client/win")), 2)
+            subprocess.run([sys.executable, os.path.join(SCRIPTS, "sweep_result_codes.py"),
+                            "--root", tree.root, "client/win"], check=True, capture_output=True)
+            text = tree.read("client/win/site/a.cpp")
+            self.assertIn("{VQXC_E_ENGINE_VERSION, 1343}", text)
+            self.assertIn("return n ? SYS_ERROR_INVALID_DATA : VQXC_E_SERVER;", text)
+            # Beside the client library's other includes; never the server's header.
+            self.assertIn('#include "client/last_error.h"\n#include "client/site.h"', text)
+            self.assertNotIn("base/status.h", text)
+            self.assertEqual(tree.findings("client/win"), [])
+        finally:
+            tree.close()
 
     def test_a_failure_text_in_two_places(self):
         tree = Tree({

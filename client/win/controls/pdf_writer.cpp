@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "controls/cp1250.h"
 
@@ -71,7 +72,7 @@ int CPdfHelper::LoadFonts(const std::string &normal_font, const std::string &bol
                    "Helvetica", &normal_name_);
     bold_ = load(bold_font.empty() ? std::string(kPdfFontDir) + "DejaVuSans-Bold.ttf" : bold_font,
                  "Helvetica-Bold", &bold_name_);
-    return normal_ != nullptr && bold_ != nullptr ? 0 : 0x20000002;
+    return normal_ != nullptr && bold_ != nullptr ? 0 : SYS_E_INTERNAL;
 }
 
 bool CPdfHelper::AddPage() {

@@ -66,13 +66,14 @@ struct code_text_t {
 
 // Client codes of the library's last error and the texts the box gives them.
 const code_text_t site_client_codes[] = {
-    {0x30000002, 1028}, {0x30000003, 1340}, {0x30000004, 1341},
-    {0x30000005, vqxw::IDS_ERR_NO_MEMORY}, {0x30000006, vqxw::IDS_ERR_SYSTEM},
-    {0x30000007, 1342}, {0x30000008, 1343}, {0x30000009, 1344}, {0x3000000a, 1027},
-    {0x3000000b, 1346}, {0x3000000d, 1422}, {0x30000010, 1614}, {0x30000011, 1615},
-    {0x30000012, 1065}, {0x30000013, 1176}, {0x30000014, 1177}, {0x30000015, 1178},
-    {0x30000016, 1082}, {0x30000018, 2634}, {0x3000001a, 393},  {0x3000001b, 4137},
-    {0x3000001d, 4912},
+    {VQXC_E_VERSION, 1028}, {VQXC_E_INIT, 1340}, {VQXC_E_CLOSE, 1341},
+    {VQXC_E_COPY_MEMORY, vqxw::IDS_ERR_NO_MEMORY}, {VQXC_E_SYSTEM, vqxw::IDS_ERR_SYSTEM},
+    {VQXC_E_ENGINE_LOAD, 1342}, {VQXC_E_ENGINE_VERSION, 1343}, {VQXC_E_OPEN, 1344},
+    {VQXC_E_INVALID_DATA, 1027}, {VQXC_E_IO, 1346}, {VQXC_E_DATA_CHANGED, 1422},
+    {VQXC_E_CACHE_OPEN, 1614}, {VQXC_E_CACHE, 1615}, {VQXC_E_RELAY_NOT_FOUND, 1065},
+    {VQXC_E_RELAY_NOT_REGISTERED, 1176}, {VQXC_E_RELAY_AUTH, 1177}, {VQXC_E_RELAY_COMM, 1178},
+    {VQXC_E_CONN_LIMIT, 1082}, {VQXC_E_OTHER_CLIENTS, 2634}, {VQXC_E_BUSY, 393},
+    {VQXC_E_NET_OPEN, 4137}, {VQXC_E_TLS, 4912},
 };
 
 // Server statuses carried by 0x30000001 (the system code is the status).
@@ -85,9 +86,9 @@ const code_text_t site_server_statuses[] = {
     {42, vqxw::IDS_SITE_LOGIN_REFUSED}, {44, 4808}, {45, 4809},
 };
 
-constexpr int site_code_server_status = 0x30000001;
-constexpr int site_code_access_denied = 0x3000000c;
-constexpr int site_code_login_refused = 0x3000001c;
+constexpr int site_code_server_status = VQXC_E_SERVER;
+constexpr int site_code_access_denied = VQXC_E_ACCESS;
+constexpr int site_code_login_refused = VQXC_E_LOGIN;
 
 const code_text_t *site_texts_find(const code_text_t *rows, size_t n, int code)
 {
