@@ -537,6 +537,21 @@ bool page_login(const std::filesystem::path &work, uint16_t port, const std::str
     return true;
 }
 
+void make_certificate(const home &h) {
+    std::string out;
+    const std::filesystem::path key = h.root() / "key.pem";
+    const std::filesystem::path cert = h.root() / "cert.pem";
+    ASSERT_EQ(
+        web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                               "-keyout", key.string(), "-out", cert.string(), "-days", "30",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                              "", &out),
+        0)
+        << out;
+    std::ofstream pem(h.dir("www") / "vqx_www.pem");
+    pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
+}
+
 } // namespace web_test
 
 // The engine's child: does its work only when started by engine_child.

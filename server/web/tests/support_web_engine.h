@@ -89,6 +89,10 @@ class engine_child {
     uint16_t https_ = 0;
 };
 
+// A self-signed certificate for 127.0.0.1 as the web server's "vqx_www.pem" (certificate and
+// key) in the home's www folder; the certificate alone in cert.pem of its root for the clients.
+void make_certificate(const home &h);
+
 // A test suite whose tests share one engine child, started once for the suite on the home
 // that Suite::write_home(home &) writes.
 template <class Suite> class engine_suite : public ::testing::Test {

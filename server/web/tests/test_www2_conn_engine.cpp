@@ -61,18 +61,7 @@ void write_site(const web_test::home &h) {
     cfg_destroy(&tree);
     std::ofstream(h.dir("images") / "icon_ok.png") << "PNG-ICON";
 
-    std::string out;
-    const fs::path key = h.root() / "key.pem";
-    const fs::path cert = h.root() / "cert.pem";
-    ASSERT_EQ(
-        web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                               "-keyout", key.string(), "-out", cert.string(), "-days", "30",
-                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                              "", &out),
-        0)
-        << out;
-    std::ofstream pem(h.dir("www") / "vqx_www.pem");
-    pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
+    web_test::make_certificate(h);
 }
 
 // A TCP connection from 127.0.0.1 to the port; -1 when it could not connect.

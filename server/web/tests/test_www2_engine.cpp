@@ -115,23 +115,6 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true) {
     fs::create_directory_symlink(h.dir("www"), h.dir("images") / "wwwlink");
 }
 
-// A self-signed certificate for 127.0.0.1 as the web server's "vqx_www.pem" (certificate and
-// key); the certificate alone in cert.pem for the clients.
-void make_certificate(const web_test::home &h) {
-    std::string out;
-    const fs::path key = h.root() / "key.pem";
-    const fs::path cert = h.root() / "cert.pem";
-    ASSERT_EQ(
-        web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                               "-keyout", key.string(), "-out", cert.string(), "-days", "30",
-                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                              "", &out),
-        0)
-        << out;
-    std::ofstream pem(h.dir("www") / "vqx_www.pem");
-    pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
-}
-
 // The login token of the login page (issue time, "-", 16 hex digits).
 std::string token_of(const std::string &page) {
     std::smatch m;
@@ -143,7 +126,7 @@ class WebEngine : public web_test::engine_suite<WebEngine> {
   public:
     static void write_home(web_test::home &h) {
         write_site(h, 1);
-        make_certificate(h);
+        web_test::make_certificate(h);
     }
 
   protected:
