@@ -37,6 +37,26 @@ def mails(folder):
     return found
 
 
+def said_sections(block, cfg_path, smtp_port):
+    """The README's sections of the limit alarm are the demo configuration's: each of its lines
+    is a line of the section above it (the SMTP port the one the run command chose)."""
+    section = None
+    for line in block.split("\n"):
+        if not line:
+            continue
+        if line.startswith("/"):
+            section = walk.config_section(cfg_path, line[1:])
+            if not section:
+                walk.fail(f"README block 'limit-alarm': the demo configuration has no {line}")
+            continue
+        if section is None:
+            walk.fail(f"README block 'limit-alarm' does not start with a section: {line!r}")
+        line = re.sub(r"^smtp_port \d+$", f"smtp_port {smtp_port}", line)
+        if not re.search("^" + re.escape(line) + "$", section, re.M):
+            walk.fail(f"README block 'limit-alarm': the demo configuration's section has no "
+                      f"line {line!r}:\n{section}")
+
+
 def run(source, build, scratch):
     env = walk.scratch_env(scratch, os.path.join(source, "tests/peers/zt505/warm.txt"))
 
@@ -44,6 +64,16 @@ def run(source, build, scratch):
         readme = f.read()
     walk.readme_says(readme, "tests/peers/zt505/warm.txt")
     walk.readme_says(readme, "./scripts/run --mail")
+    blocks = walk.marked_blocks(readme)
+    for name in ("limit-alarm", "mail"):
+        if name not in blocks:
+            walk.fail(f"README: no code block is marked for the alarm's step '{name}'")
+    # The recipe's command is the one run here: the recording of the warm cold room and the
+    # catcher (started below as the run command starts it).
+    said = blocks["mail"].strip()
+    if said != "VQX_BLE_BACKEND=replay:tests/peers/zt505/warm.txt ./scripts/run --mail":
+        walk.fail(f"README block 'mail' is no longer the run command with the warm recording "
+                  f"and the catcher: {said!r}")
 
     run_dir = os.path.join(scratch, "run")
     cfg_path = os.path.join(run_dir, "vqxs.cfg")
@@ -53,6 +83,7 @@ def run(source, build, scratch):
     m = re.search(r"^smtp_port (\d+)$", walk.config_section(cfg_path, "alarm/out/1"), re.M)
     if not m:
         walk.fail("the demo configuration has no e-mail output alarm/out/1 with a port")
+    said_sections(blocks["limit-alarm"], cfg_path, m.group(1))
     mail_dir = os.path.join(run_dir, "mail")
     catcher = walk.Program([os.path.join(source, "scripts/mail-catcher"), mail_dir, m.group(1)],
                            run_dir, env)

@@ -646,8 +646,8 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "cargo-packs", "modbus", "modbus-device", "web", "web-data", "zt620-bus", "zt620-list",
-                 "zt620-alarms", "zt620-series", "zt620-boil"):
+                 "cargo-packs", "modbus", "web", "web-data", "zt620-bus", "zt620-list",
+                 "zt620-alarms", "zt620-series", "zt620-boil", "vqa-tables"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -840,7 +840,10 @@ def walk(source, build, scratch):
     for key in (r"device_id +31", r"device_id +32", r"cargo_name +\S"):
         if not re.search(r"^" + key, out, re.M):
             fail(f"the shipments' keys show no /{key}/ after the stop:\n{out}")
-    out = run_block("modbus-device", blocks["modbus-device"], scratch, env, port, build)
+    out = run_block("formula-table Demo/Modbus/Formula",
+                    blocks["formula-table"].replace("'Demo/Formula'", "'Demo/Modbus/Formula'"),
+                    scratch, env, port, build)
+    readme_says(readme, "with the name `Demo/Modbus/Formula`")
     readme_says(readme, "shows the series `Demo/Modbus/Formula` with the value 47 read over Modbus")
     if not re.search(row + r"47\.0+ *$", out, re.M):
         fail(f"no logged value 47 of Modbus/Formula after the stop:\n{out}")
@@ -849,6 +852,13 @@ def walk(source, build, scratch):
     readme_says(readme, "the site events (start, stop,")
     if len(re.findall(row + r"\S", out, re.M)) < 2:
         fail(f"the site events show no start and stop:\n{out}")
+    # The mobile-app logger's report: its info pack (types 23 and 24) and its series.
+    out = run_block("vqa-tables", blocks["vqa-tables"], scratch, env, port, build)
+    for kind, name in (("23", "Demo/Vqa/31"), ("24", "Demo/Vqa/31"), ("2", "Demo/Vqa/31/T"),
+                       ("2", "Demo/Vqa/31/RH"), ("2", "Demo/Vqa/31/LAT"),
+                       ("2", "Demo/Vqa/31/LON")):
+        if not re.search(rf"^ *{kind} +{re.escape(name)} *$", out, re.M):
+            fail(f"the unit's tables show no {name} of type {kind} after the stop:\n{out}")
 
 
 def main():
