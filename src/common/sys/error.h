@@ -129,8 +129,7 @@ int sys_last_error(void);
 // gives SYS_E_SYSTEM.
 int sys_errno_to_code(int err);
 
-// Sets the code the next sys_last_error of this thread reports, and clears errno (0 clears
-// both).
+// Sets the code the next sys_last_error of this thread reports; clears errno (0: both).
 void sys_set_system_error(int code);
 
 // One row of a table of code texts.
