@@ -55,7 +55,8 @@ STOP_TIMEOUT = 60
 DEVICE_TIMEOUT = 20   # the demo device's first reading
 BUS_TIMEOUT = 90      # a ZT620 controller whose poll failed (an answer late on a loaded
                       # machine) is polled again 60 s later
-START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
+START_ATTEMPTS = 6    # starts of the server when a port was taken meanwhile (walks beside
+                      # each other choose the same free ports and take turns at them)
 VQXTC_WAIT_MS = 25000  # vqxtc's wait for each answer (two calls fit in COMMAND_TIMEOUT)
 LOG_TAIL_LINES = 80   # of the server's log, shown when the walk fails while it runs
 
@@ -213,6 +214,70 @@ def listens_on_every_address(port):
         except OSError:
             pass
     return False
+
+
+def udp_socket_inodes(port):
+    """The kernel's tables: the inodes of the UDP sockets bound to port (any address)."""
+    wanted = f":{port:04X}"
+    inodes = set()
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for row in f:
+                    cols = row.split()
+                    if cols[1].endswith(wanted):
+                        inodes.add(cols[9])
+        except (OSError, IndexError):
+            pass
+    return inodes
+
+
+def process_socket_inodes(pid):
+    """The inodes of the sockets the process holds open."""
+    inodes = set()
+    fd_dir = f"/proc/{pid}/fd"
+    try:
+        names = os.listdir(fd_dir)
+    except OSError:
+        return inodes
+    for name in names:
+        try:
+            target = os.readlink(os.path.join(fd_dir, name))
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[len("socket:["):-1])
+    return inodes
+
+
+def udp_ports_taken(server, ports, timeout):
+    """Waits (bounded) until the server holds a UDP socket on each of the ports, or another
+    program holds one of them (it took the port between the preparation and the start, and
+    the server's device cannot bind it); the ports the server does not hold then."""
+    deadline = time.monotonic() + timeout
+    while True:
+        mine = process_socket_inodes(server.proc.pid)
+        held = {p: udp_socket_inodes(p) for p in ports}
+        missing = [p for p in ports if not (held[p] & mine)]
+        others = [p for p in missing if held[p]]
+        if (not missing or others or time.monotonic() > deadline or
+                server.proc.poll() is not None):
+            return missing
+        time.sleep(0.2)
+
+
+def move_udp_ports(cfg_path, ports):
+    """Gives the devices' "udps:" paths on the ports each a free port the system chooses."""
+    with open(cfg_path) as f:
+        text = f.read()
+    for port in ports:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            free = s.getsockname()[1]
+        text = re.sub(rf"udps:127\.0\.0\.1/{port}\b", f"udps:127.0.0.1/{free}", text)
+    with open(cfg_path, "w") as f:
+        f.write(text)
 
 
 def config_section(cfg_path, name):
@@ -673,7 +738,25 @@ def walk(source, build, scratch):
         server = Server(run_dir, env)
         line = server.wait_line("running, listening on ", START_TIMEOUT)
         if line is not None:
-            break
+            # The demo's logger devices listen on UDP ports the preparation found free too; a
+            # device whose port another program took meanwhile stays without communication
+            # (and that program gets the reports). The run command, run again, would choose the
+            # same ports as a walk beside this one that met the same: each taken port moves to
+            # one the system chooses.
+            with open(cfg_path) as f:
+                udp_ports = sorted({int(p) for p in
+                                    re.findall(r"udps:127\.0\.0\.1/(\d+)", f.read())})
+            taken = udp_ports_taken(server, udp_ports, START_TIMEOUT)
+            if not taken:
+                break
+            server.stop()
+            if attempt == START_ATTEMPTS:
+                fail(f"the server does not hold the UDP ports {taken} of its devices:\n"
+                     f"{server.text()}")
+            print(f"--- UDP ports {taken} were taken before the server bound them, moved",
+                  flush=True)
+            move_udp_ports(cfg_path, taken)
+            continue
         # The output ends as the server ends, a moment before its exit status is there.
         still_running = not server.output_ended()
         code = server.stop()

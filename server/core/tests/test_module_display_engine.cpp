@@ -26,19 +26,25 @@
 
 namespace {
 
-// The calls the stand-in library of the ZT145 controller logged (the library the driver loaded).
-std::string zt145_calls(const std::string &library) {
-    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) return "";
-    auto log = reinterpret_cast<const char *(*)(void)>(dlsym(handle, "zt145_shim_log"));
-    const std::string calls = log != nullptr ? log() : "";
-    dlclose(handle);
-    return calls;
-}
-
-// The driver's library as it was when the test ends.
-struct zt145_library_at_end {
-    ~zt145_library_at_end() { zt145_set_library(nullptr); }
+// The stand-in library of the ZT145 controller, held loaded by the test: the driver unloads the
+// library at its close, and the calls it logged must outlast that close to be read.
+struct zt145_library {
+    void *handle = nullptr;
+    const char *(*log)(void) = nullptr;
+    explicit zt145_library(const std::string &path) {
+        handle = dlopen(path.c_str(), RTLD_NOW);
+        if (handle == nullptr) return;
+        log = reinterpret_cast<const char *(*)(void)>(dlsym(handle, "zt145_shim_log"));
+        auto reset = reinterpret_cast<void (*)(void)>(dlsym(handle, "zt145_shim_reset"));
+        if (reset != nullptr) reset();
+        zt145_set_library(path.c_str());
+    }
+    ~zt145_library() {
+        zt145_set_library(nullptr);
+        if (handle != nullptr) dlclose(handle);
+    }
+    // The calls the driver made so far.
+    std::string calls() const { return log != nullptr ? log() : ""; }
 };
 
 TEST(ModuleDisplayEngine, BoardShowsTheModulesValueThenTheNotice) {
@@ -51,9 +57,8 @@ TEST(ModuleDisplayEngine, BoardShowsTheModulesValueThenTheNotice) {
     const std::string path826 = "inet:127.0.0.1/" + std::to_string(emulator826.port());
     engine_test::serial_line board;
     ASSERT_TRUE(board.start(serial_emu::zt140, ""));
-    const std::string library = vqx_test::peer_program("libzt145.so");
-    zt145_set_library(library.c_str());
-    zt145_library_at_end library_reset;
+    const zt145_library library(vqx_test::peer_program("libzt145.so"));
+    ASSERT_NE(library.log, nullptr) << dlerror();
 
     engine_test::engine_home home;
     const char *rows[][3] = {
@@ -93,14 +98,14 @@ TEST(ModuleDisplayEngine, BoardShowsTheModulesValueThenTheNotice) {
             all += (h.good ? "+ " : "- ") + h.bytes.substr(0, 80) + "\n";
         return all;
     }();
-    auto screen_shows = [&] { return zt145_calls(library).find("=850") != std::string::npos; };
+    auto screen_shows = [&] { return library.calls().find("=850") != std::string::npos; };
     ASSERT_TRUE(vqx_test::wait_until(screen_shows) || vqx_test::wait_until(screen_shows))
-        << zt145_calls(library);
+        << library.calls();
     client.reset();
     engine.close();
     EXPECT_TRUE(board.heard_text("Brak komunikacji z VQX"));
-    EXPECT_NE(zt145_calls(library).find("Brak komunikacji z VQX"), std::string::npos)
-        << zt145_calls(library);
+    EXPECT_NE(library.calls().find("Brak komunikacji z VQX"), std::string::npos)
+        << library.calls();
 }
 
 } // namespace

@@ -180,6 +180,10 @@ bool vqxdb_fdb_cache_mode(const vqxdb_fdb_t *c);
 // Statements.
 int vqxdb_fdb_query(vqxdb_fdb_t *c, const char *sql, isc_tr_handle *tr, ISC_STATUS *status,
                     int expected);
+// A transaction that writes (snapshot, waits for rows other transactions hold): a wait longer
+// than VQXDB_FDB_LOCK_TIMEOUT_S seconds fails the statement (the engine's "lock time-out on wait
+// transaction"), and the caller's write fails as a refused one.
+#define VQXDB_FDB_LOCK_TIMEOUT_S 10
 int vqxdb_fdb_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr);
 // A read-only transaction that sees what others have committed (read committed, record
 // versions, no wait): the engine counts it committed from its start, so its commit writes

@@ -261,8 +261,24 @@ int vqxdb_fdb_query(vqxdb_fdb_t *c, const char *sql, isc_tr_handle *tr, ISC_STAT
 }
 
 int vqxdb_fdb_transaction_start(vqxdb_fdb_t *c, ISC_STATUS *status, isc_tr_handle *tr) {
+    // The engine's default (a snapshot that writes and waits) with a bound on the wait: a
+    // statement that meets a row another transaction holds (an uncommitted row of the same key,
+    // a row it changed) fails after the bound instead of waiting for that transaction however
+    // long it lives, which may be for ever when its owner itself waits for this thread.
+    static const char kTpb[] = {isc_tpb_version3,
+                                isc_tpb_write,
+                                isc_tpb_concurrency,
+                                isc_tpb_wait,
+                                isc_tpb_lock_timeout,
+                                4,
+                                static_cast<char>(VQXDB_FDB_LOCK_TIMEOUT_S & 0xFF),
+                                static_cast<char>((VQXDB_FDB_LOCK_TIMEOUT_S >> 8) & 0xFF),
+                                0,
+                                0};
     *tr = 0;
-    if (c->api->start_transaction(status, tr, 1, &c->database, 0, nullptr) == 0) return 0;
+    if (c->api->start_transaction(status, tr, 1, &c->database, static_cast<int>(sizeof kTpb),
+                                  kTpb) == 0)
+        return 0;
     if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
     return VQXDB_FDB_E_REFUSED;
 }

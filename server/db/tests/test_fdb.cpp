@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/list.h"
@@ -290,6 +292,47 @@ TEST_F(FdbFile, RefusedStatementMarksTheHandleBrokenButDuplicateDoesNot) {
     EXPECT_EQ(vqxdb_fdb_query(c, "SELEC nothing;", &tr, st, VQXDB_FDB_NO_CODE), 0x20000009);
     EXPECT_EQ(db.broken, 1);
     vqxdb_fdb_transaction_rollback(c, &tr);
+}
+
+// A write that meets a row another attachment holds in an open transaction (the same key,
+// not yet committed) waits a bounded time, then fails, and the handle writes again once the
+// other transaction has ended: an unbounded wait would hold the writer for as long as the other
+// transaction lives, for ever when its owner waits for the writer.
+TEST_F(FdbFile, WriteMeetingAnotherTransactionsRowFailsAfterABoundedWait) {
+    const char *info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 2, "dev/a", info), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, measurement(1000, 1).data()), 0);
+    vqxdb_t other;
+    vqxdb_init(&other);
+    ASSERT_EQ(vqxdb_open(&other, ("fdb:" + file).c_str(), 0, nullptr, 0), 0);
+    vqxdb_table_t *ot = vqxdb_table_find(&other, 2, "dev/a");
+    ASSERT_NE(ot, nullptr);
+    ASSERT_EQ(other.ops->batch(&other, VQXDB_BATCH_BEGIN), 0);
+    ASSERT_EQ(append_list(&other, ot, {measurement(2000, 2)}), 0);
+
+    // The writer on a thread of its own, so that the test ends the other transaction whatever
+    // the writer does. Its statement, and then the catalogue's row that the other transaction
+    // changed too, each wait up to the bound.
+    std::promise<int> done;
+    std::future<int> answer = done.get_future();
+    std::thread writer([&] { done.set_value(append_list(&db, t, {measurement(2000, 3)})); });
+    const auto bound = std::chrono::seconds(VQXDB_FDB_LOCK_TIMEOUT_S * 4 + 20);
+    const bool ended = answer.wait_for(bound) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the writer still waits for the other transaction";
+    EXPECT_EQ(other.ops->batch(&other, VQXDB_BATCH_ROLLBACK), 0);
+    writer.join();
+    if (ended) {
+        EXPECT_NE(answer.get(), 0);
+    }
+    EXPECT_EQ(append_list(&db, t, {measurement(2000, 3)}), 0);
+    vqxdb_close(&other);
+    const std::vector<bytes> rows = read_records(&db, t, 0, 0, 6);
+    ASSERT_EQ(rows.size(), 2u);
+    int16_t v = 0;
+    memcpy(&v, rows[1].data() + 4, 2);
+    EXPECT_EQ(v, 3);
 }
 
 TEST_F(FdbFile, NamedTablesCannotTakeTheNameOfAnotherSqlTable) {

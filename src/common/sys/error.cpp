@@ -256,17 +256,17 @@ static int map_system_code(int code) {
 }
 
 int sys_last_error(void) {
-    if (t_pending_code != 0) {
-        int code = t_pending_code;
-        t_pending_code = 0;
-        return map_system_code(code);
-    }
+    const int code = t_pending_code;
+    t_pending_code = 0;
+    // errno was cleared when the code was set: a system call that failed since has the last
+    // word, so a code nobody read never stands for a later, unrelated failure.
+    if (code != 0 && errno == 0) return map_system_code(code);
     return sys_errno_to_code(errno);
 }
 
 void sys_set_system_error(int code) {
     t_pending_code = code;
-    if (code == 0) errno = 0;
+    errno = 0;
 }
 
 uint32_t sys_tapi_message_number(uint32_t code) {

@@ -121,15 +121,15 @@ typedef struct sys_error_t {
 } sys_error_t;
 
 // The calling thread's system error (errno, or a code set by sys_set_system_error, which is
-// reported once and then forgotten) after the mapping of sys_errno_to_code. 0 when neither
-// is set.
+// reported once and then forgotten, and only while no system call failed after it was set)
+// after the mapping of sys_errno_to_code. 0 when neither is set.
 int sys_last_error(void);
 
 // The result code for an errno value; 0 gives 0, an errno without a Windows equivalent
 // gives SYS_E_SYSTEM.
 int sys_errno_to_code(int err);
 
-// Sets the code the next sys_last_error of this thread reports (0 clears it and errno).
+// Sets the code the next sys_last_error of this thread reports; clears errno (0: both).
 void sys_set_system_error(int code);
 
 // One row of a table of code texts.

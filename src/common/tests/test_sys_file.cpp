@@ -124,16 +124,25 @@ TEST_F(SysFile, CopyMoveDelete) {
 }
 
 TEST_F(SysFile, RenameWithoutReplace) {
-    write("a", "first");
-    write("b", "second");
-    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("b").c_str()),
-              SYS_ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(read_file(path("b")), "second");
-    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("c").c_str()), 0);
-    EXPECT_EQ(read_file(path("c")), "first");
-    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("d").c_str()),
-              SYS_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(sys_file_rename_noreplace(nullptr, path("d").c_str()), SYS_ERROR_INVALID_PARAMETER);
+    // Also with a code an earlier failure of the thread left unread: the rename's own failure
+    // is reported, not that code (the set-aside of a damaged file counts on "already exists").
+    for (int left : {0, SYS_ERROR_NOT_ENOUGH_MEMORY}) {
+        SCOPED_TRACE(left);
+        write("a", "first");
+        write("b", "second");
+        if (left != 0) sys_set_system_error(left);
+        EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("b").c_str()),
+                  SYS_ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(read_file(path("b")), "second");
+        EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("c").c_str()), 0);
+        EXPECT_EQ(read_file(path("c")), "first");
+        if (left != 0) sys_set_system_error(left);
+        EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("d").c_str()),
+                  SYS_ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(sys_file_rename_noreplace(nullptr, path("d").c_str()),
+                  SYS_ERROR_INVALID_PARAMETER);
+        sys_file_delete(path("c").c_str());
+    }
 }
 
 // The names in the test folder other than the given ones: a temporary file left behind shows.
