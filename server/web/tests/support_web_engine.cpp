@@ -498,7 +498,10 @@ curl_result curl(const std::filesystem::path &work, const std::vector<std::strin
     ++counter;
     std::filesystem::path head = work / ("curl_head_" + std::to_string(counter));
     std::filesystem::path body = work / ("curl_body_" + std::to_string(counter));
-    std::vector<std::string> all = {"curl", "-sS",         "--max-time", "20",
+    // The bound of one request, not its expected time: every request of the engine's database
+    // waits for the database's lock, which its maintenance (a backup the tests' clock steps
+    // start) holds through page writes that take seconds when the scratch folder's disk is busy.
+    std::vector<std::string> all = {"curl", "-sS",         "--max-time", "60",
                                     "-D",   head.string(), "-o",         body.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::string out;
