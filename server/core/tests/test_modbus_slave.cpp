@@ -509,11 +509,11 @@ TEST(SideServerPath, EveryInterfaceOrTheConfiguredAddress) {
         int port;
         const char *path; // nullptr: refused
     } const cases[] = {
-        {"tcp", nullptr, 502, "inet:tcp//502"},
+        {"tcp", nullptr, 5020, "inet:tcp//5020"},
         {"tcp", "", 1502, "inet:tcp//1502"},
         {"tcp", "127.0.0.1", 1502, "inet:tcp/127.0.0.1/1502"},
-        {"udp", "::1", 514, "inet:udp/::1/514"},
-        {"udp", "log-host.local", 514, "inet:udp/log-host.local/514"},
+        {"udp", "::1", 1514, "inet:udp/::1/1514"},
+        {"udp", "log-host.local", 1514, "inet:udp/log-host.local/1514"},
         {"tcp", "127.0.0.1/80", 1502, nullptr}, // a '/' would make another path
         {"tcp", "a b", 1502, nullptr},
         {"tcp", nullptr, -1, nullptr},
