@@ -16,7 +16,7 @@
 #include "client/site_tables.h"
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
-#include "controls/var_link.h"
+#include "site/var_link.h"
 #include "db/vqxdb.h"
 #include "site/site.h"
 #include "site/site_menu.h"

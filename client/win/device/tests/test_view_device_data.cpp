@@ -19,7 +19,7 @@
 #include "device/view_device_report.h"
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
-#include "controls/var_link.h"
+#include "site/var_link.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"

@@ -16,7 +16,7 @@
 #include "alarmcond/alarm_action_index.h"
 #include "client/device.h"
 #include "common/cfg.h"
-#include "controls/vars_grid.h"
+#include "site/vars_grid.h"
 #include "device/device_factory.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"

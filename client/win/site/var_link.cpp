@@ -1,4 +1,4 @@
-#include "controls/var_link.h"
+#include "site/var_link.h"
 
 #include <cstring>
 #include <unordered_map>

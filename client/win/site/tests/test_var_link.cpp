@@ -14,7 +14,7 @@
 #include "client/site_tables.h"
 #include "common/cfg.h"
 #include "controls/format.h"
-#include "controls/var_link.h"
+#include "site/var_link.h"
 #include "shell/app.h"
 #include "shell/client_config.h"
 #include "site/progress_dialog.h"
