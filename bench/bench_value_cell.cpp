@@ -10,7 +10,7 @@
 #include "common/units.h"
 #include "controls/value_cell.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 
 #include "common/sys/time.h"
 #include "controls/report_print.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "ui/mem_dc.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"

@@ -29,7 +29,7 @@
 #include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"

@@ -15,7 +15,7 @@
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/main_frame.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"

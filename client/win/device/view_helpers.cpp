@@ -7,7 +7,7 @@
 #include "common/units.h"
 #include "controls/report_model.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/device_generic.h"
-#include "shell/profile_view.h"
+#include "controls/profile_view.h"
 
 class CReportModel;
 

@@ -8,7 +8,7 @@
 
 #include "shell/app.h"
 #include "shell/app_commands.h"
-#include "shell/settings_file.h"
+#include "controls/settings_file.h"
 #include "ui/resources.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"

@@ -33,11 +33,12 @@
 #include "db/vqxdb.h"
 #include "shell/app_commands.h"
 #include "shell/app_warning.h"
-#include "shell/client_config.h"
+#include "controls/controls_host.h"
+#include "controls/client_config.h"
 #include "shell/log_comments.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
-#include "shell/settings_file.h"
+#include "controls/settings_file.h"
 #include "shell/single_instance.h"
 #include "shell/splash_screen.h"
 #include "site/site.h"
@@ -1035,13 +1036,14 @@ bool CApp::IsMapAvailable(CSite *site) const {
 // The process-wide objects: made at static initialisation, alive until the process ends.
 
 CApp *GetApp() {
-    static CApp *app = new CApp;
+    static CApp *app = [] {
+        auto *made = new CApp;
+        // The controls' questions go to the application from now on.
+        ControlsSetHost({[] { return GetApp()->IsNotChinese(); },
+                         [] { return GetApp()->GetFirstLoggedUser(); }});
+        return made;
+    }();
     return app;
-}
-
-CClientConfig *GetClientConfig() {
-    static CClientConfig *config = new CClientConfig;
-    return config;
 }
 
 CSiteList *GetSiteList() {

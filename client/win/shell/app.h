@@ -3,8 +3,9 @@
 // the client from running for the same user (for every user when a site runs the engine in the
 // client), registers the document templates, creates the main frame, loads the sites and
 // undoes its own set-up at exit. Every other part of the client reaches the application
-// object, the client configuration, the site list and the application warnings through the
-// four accessors GetApp, GetClientConfig, GetSiteList and GetAppWarning.
+// object, the site list and the application warnings through the three accessors GetApp,
+// GetSiteList and GetAppWarning, and the client configuration through GetClientConfig
+// (controls/client_config.h).
 //
 // Linux forms of the system's facilities:
 // - the settings that the system would keep in its registry ("Install"/"Language", the main
@@ -35,7 +36,8 @@
 
 #include "shell/local_service.h"
 #include "shell/main_frame.h"
-#include "shell/profile_view.h"
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "ui/doc_template.h"
 
 class CAppWarning;
@@ -360,6 +362,5 @@ struct ClientMapSettings;
 bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir);
 
 CApp *GetApp();
-CClientConfig *GetClientConfig();
 CSiteList *GetSiteList();
 CAppWarning *GetAppWarning();

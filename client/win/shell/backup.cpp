@@ -17,7 +17,7 @@
 #include "db/copy.h"
 #include "db/vqxdb.h"
 #include "shell/app.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"

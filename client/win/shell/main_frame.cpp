@@ -4,7 +4,7 @@
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
 #include "shell/panel.h"
-#include "shell/settings_file.h"
+#include "controls/settings_file.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"

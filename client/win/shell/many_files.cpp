@@ -20,7 +20,7 @@
 #include "db/copy.h"
 #include "device/device_generic.h"
 #include "shell/backup.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

@@ -14,7 +14,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "controls/text_progress.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "shell/worker.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

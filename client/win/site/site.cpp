@@ -16,7 +16,7 @@
 #include "shell/app.h"
 #include "shell/app_warning.h"
 #include "site/site_texts.h"
-#include "srvcfg/password_hash.h"
+#include "ui/password_hash.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message.h"
 #include "ui/message_box.h"

@@ -3,7 +3,7 @@
 #include "base/vqxs.h"
 #include "common/log.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "shell/main_frame.h"
 #include "sitedlg/login_dialog.h"
 #include "ui/message_box.h"

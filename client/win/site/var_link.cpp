@@ -6,7 +6,7 @@
 #include "client/site_tables.h"
 #include "controls/format.h"
 #include "shell/app.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/string_ids.h"

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "controls/value_edit.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
 

@@ -9,7 +9,7 @@
 #include "controls/report_model.h"
 #include "device/view_helpers.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "common/cfg.h"
 #include "db/vqxdb.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "site/site.h"
 #include "test_paths.h"
 #include "vqx_test.h"

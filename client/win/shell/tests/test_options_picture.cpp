@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "shell/options_dialog.h"
 #include "shell/tool_bar_customize.h"
 #include "controls/report_ctrl.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "controls/report_ctrl.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "shell/tool_bar_customize.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

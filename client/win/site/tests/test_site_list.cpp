@@ -29,8 +29,8 @@
 
 #include "common/cfg.h"
 #include "shell/app_warning.h"
-#include "shell/client_config.h"
-#include "shell/profile_view.h"
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"

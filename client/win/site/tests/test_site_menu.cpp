@@ -23,7 +23,7 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "shell/app_warning.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"

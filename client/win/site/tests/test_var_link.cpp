@@ -16,7 +16,7 @@
 #include "controls/format.h"
 #include "site/var_link.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
