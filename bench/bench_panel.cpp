@@ -28,7 +28,7 @@
 #include "common/pbuf.h"
 #include "device/device_generic.h"
 #include "records/zt620a_record.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "shell/panel_tree.h"
 #include "site/site.h"
 #include "site/site_host.h"

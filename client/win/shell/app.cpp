@@ -32,7 +32,7 @@
 #include "common/sys/sync.h"
 #include "db/vqxdb.h"
 #include "shell/app_commands.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "controls/controls_host.h"
 #include "controls/client_config.h"
 #include "shell/log_comments.h"
@@ -42,7 +42,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash_screen.h"
 #include "site/site.h"
-#include "site/site_app_host.h"
+#include "shell/site_app_host.h"
 #include "site/site_list.h"
 #include "site/site_operations.h"
 #include "ui/message.h"
@@ -50,7 +50,6 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
-const app_version_t g_app_version = {3, 11, 0, 0, 2022};
 
 namespace {
 
@@ -325,6 +324,7 @@ class app_site_menu_host : public CSiteMenuHost {
 CSiteList *app_site_list() {
     static CSiteList *list = [] {
         auto *l = new CSiteList;
+        SiteListSetApp(l);
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
         static CDeviceSiteParts menu_parts(menu_host);
@@ -366,14 +366,6 @@ bool app_dir_cfg_line(const std::string &text, std::string *line) {
     if (first.empty()) return false;
     *line = first;
     return true;
-}
-
-QString FormatVersion(const app_version_t *version) {
-    const app_version_t *v = version != nullptr ? version : &g_app_version;
-    QString text = QStringLiteral("%1.%2").arg(v->major).arg(v->minor);
-    if (v->build != 0) text += QStringLiteral(".%1").arg(v->build);
-    if (v->beta != 0) text += QStringLiteral(" beta %1").arg(v->beta);
-    return text;
 }
 
 app_command_line_t app_parse_command_line(const QStringList &arguments) {

@@ -37,6 +37,7 @@
 #include "shell/local_service.h"
 #include "shell/main_frame.h"
 #include "controls/client_config.h"
+#include "ui/app_version.h"
 #include "controls/profile_view.h"
 #include "ui/doc_template.h"
 
@@ -47,21 +48,6 @@ class CSingleInstance;
 class CSite;
 class CSiteList;
 class QTranslator;
-
-// The client's own version record: {major, minor, build, beta} and the product year of the
-// window title.
-struct app_version_t {
-    uint32_t major;
-    uint32_t minor;
-    uint32_t build;
-    uint32_t beta;
-    uint32_t year;
-};
-extern const app_version_t g_app_version;
-
-// "%u.%u", then ".%u" with a build that is not 0, then " beta %u" with a beta that is not 0.
-// Without a record, the client's own.
-QString FormatVersion(const app_version_t *version = nullptr);
 
 // The data-tree paths, in the order of the table of paths.
 enum app_path_t {

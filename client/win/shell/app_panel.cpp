@@ -2,7 +2,7 @@
 // the view profiles of "vqxc.cfg", the main frame's popups and the windows the items open.
 #include "shell/app.h"
 
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "controls/client_config.h"
 #include "shell/main_frame.h"
 #include "shell/panel_tree.h"

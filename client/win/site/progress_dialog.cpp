@@ -15,7 +15,7 @@
 #include "common/sys/error.h"
 #include "controls/text_progress.h"
 #include "controls/error_box.h"
-#include "shell/worker.h"
+#include "controls/worker.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "controls/client_config.h"
 #include "shell/single_instance.h"
 #include "ui/message.h"

@@ -26,7 +26,7 @@
 #include "local_time.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "shell/backup.h"
 #include "controls/client_config.h"
 #include "controls/client_settings.h"

@@ -22,7 +22,7 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "controls/client_config.h"
 #include "site_test_host.h"
 #include "vqx_test.h"

@@ -15,7 +15,6 @@
 #include "common/cfg.h"
 #include "controls/format.h"
 #include "site/var_link.h"
-#include "shell/app.h"
 #include "controls/client_config.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
