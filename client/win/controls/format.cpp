@@ -12,8 +12,8 @@
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "common/units.h"
-#include "controls/controls_host.h"
 #include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "ui/ddx.h"
 
 namespace {

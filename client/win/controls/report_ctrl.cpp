@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "common/sys/time.h"
-#include "controls/report_print.h"
 #include "controls/client_config.h"
+#include "controls/report_print.h"
 #include "ui/mem_dc.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"

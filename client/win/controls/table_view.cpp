@@ -14,10 +14,10 @@
 #include <QTimerEvent>
 
 #include "common/sys/time.h"
-#include "controls/report_print.h"
-#include "controls/controls_host.h"
-#include "controls/view_frame.h"
 #include "controls/client_config.h"
+#include "controls/controls_host.h"
+#include "controls/report_print.h"
+#include "controls/view_frame.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
 #include "ui/draw_surface.h"

@@ -11,10 +11,10 @@
 
 #include "common/convert.h"
 #include "common/units.h"
+#include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "controls/format.h"
 #include "controls/text_progress.h"
-#include "controls/controls_host.h"
-#include "controls/client_config.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/device_generic.h"
 #include "controls/profile_view.h"
+#include "device/device_generic.h"
 
 class CReportModel;
 

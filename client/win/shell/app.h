@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "shell/local_service.h"
 #include "shell/main_frame.h"
-#include "controls/client_config.h"
 #include "ui/app_version.h"
-#include "controls/profile_view.h"
 #include "ui/doc_template.h"
 
 class CAppWarning;

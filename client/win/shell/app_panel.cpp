@@ -4,9 +4,9 @@
 
 #include "controls/app_warning.h"
 #include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "shell/main_frame.h"
 #include "shell/panel_tree.h"
-#include "controls/profile_view.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"

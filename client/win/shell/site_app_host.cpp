@@ -2,8 +2,8 @@
 
 #include "base/vqxs.h"
 #include "common/log.h"
-#include "shell/app.h"
 #include "controls/client_config.h"
+#include "shell/app.h"
 #include "shell/main_frame.h"
 #include "sitedlg/login_dialog.h"
 #include "ui/message_box.h"

@@ -7,8 +7,8 @@
 
 #include "client/site_exchange.h"
 #include "common/log.h"
-#include "logdata/log_document.h"
 #include "controls/app_warning.h"
+#include "logdata/log_document.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"

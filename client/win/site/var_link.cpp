@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "client/site_tables.h"
-#include "controls/format.h"
 #include "controls/error_box.h"
+#include "controls/format.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/string_ids.h"

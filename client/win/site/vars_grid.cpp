@@ -10,9 +10,9 @@
 
 #include "common/sys/sync.h"
 #include "controls/format.h"
-#include "site/var_link.h"
 #include "db/infostr.h"
 #include "site/site.h"
+#include "site/var_link.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 

@@ -12,9 +12,9 @@
 #include "common/sys/time.h"
 #include "controls/client_config.h"
 #include "ui/message_box.h"
+#include "ui/password_hash.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "ui/password_hash.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;

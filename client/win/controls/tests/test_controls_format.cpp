@@ -8,8 +8,8 @@
 
 #include "client/site_tables.h"
 #include "common/units.h"
-#include "controls/format.h"
 #include "controls/client_config.h"
+#include "controls/format.h"
 #include "ui/ddx.h"
 
 namespace {

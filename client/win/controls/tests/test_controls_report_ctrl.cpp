@@ -22,9 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "controls/report_view.h"
-#include "controls/client_config.h"
 #include "ui/command.h"
 #include "ui/draw_surface.h"
 #include "ui/message_box.h"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/value_cell.h"
 #include "controls/wnd_attr.h"
-#include "controls/client_config.h"
 
 namespace {
 

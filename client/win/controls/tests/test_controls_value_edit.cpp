@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "controls/value_edit.h"
 #include "controls/client_config.h"
+#include "controls/value_edit.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
 

@@ -24,9 +24,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "controls/client_config.h"
 #include "controls/table_view.h"
 #include "shell/child_frame.h"
-#include "controls/client_config.h"
 #include "ui/command.h"
 #include "ui/draw_surface.h"
 #include "ui/message_box.h"

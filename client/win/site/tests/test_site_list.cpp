@@ -28,6 +28,7 @@
 #include <sys/prctl.h>
 
 #include "common/cfg.h"
+#include "common/sys/service.h"
 #include "controls/app_warning.h"
 #include "controls/client_config.h"
 #include "controls/profile_view.h"
@@ -38,7 +39,6 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "common/sys/service.h"
 #include "picture_support.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
