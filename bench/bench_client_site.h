@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/vqxs.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "site/site_host.h"
 
 namespace vqx_bench {

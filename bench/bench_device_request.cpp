@@ -47,7 +47,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "records/device_settings.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "site/progress_dialog.h"
 #include "site/progress_wait.h"
 #include "site/site.h"

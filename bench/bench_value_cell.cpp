@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/value_cell.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 
 namespace {
 

@@ -19,6 +19,9 @@
 # target's include folders with the given scope.
 function(vqx_include_root target scope)
   set(root ${PROJECT_BINARY_DIR}/include_roots/${target})
+  # The links of every call for this target in this configuration (a target may get its root
+  # from several folders).
+  get_property(links GLOBAL PROPERTY VQX_INCLUDE_ROOT_LINKS_${target})
   foreach(entry IN LISTS ARGN)
     string(FIND "${entry}" "=" eq)
     if(eq LESS 1)
@@ -44,6 +47,17 @@ function(vqx_include_root target scope)
       get_filename_component(parent "${at}" DIRECTORY)
       file(MAKE_DIRECTORY "${parent}")
       file(CREATE_LINK "${path}" "${at}" SYMBOLIC)
+    endif()
+    list(APPEND links ${link})
+  endforeach()
+  set_property(GLOBAL PROPERTY VQX_INCLUDE_ROOT_LINKS_${target} ${links})
+  # A link of an earlier configuration that the list no longer names is removed, so a header
+  # of a library the target stopped using is not found through it any more.
+  file(GLOB entries LIST_DIRECTORIES true "${root}/*")
+  foreach(entry IN LISTS entries)
+    get_filename_component(name "${entry}" NAME)
+    if(IS_SYMLINK "${entry}" AND NOT name IN_LIST links)
+      file(REMOVE "${entry}")
     endif()
   endforeach()
   target_include_directories(${target} ${scope} ${root})

@@ -11,7 +11,7 @@
 
 #include "common/sys/error.h"
 #include "fuzz.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 
 // The windows show these as boxes; here they are only counted away.
 void ConfigShowWarningBox(unsigned, const char *) {}

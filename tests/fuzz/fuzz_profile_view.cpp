@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz.h"
-#include "shell/config_tree.h"
-#include "shell/profile_view.h"
+#include "controls/config_tree.h"
+#include "controls/profile_view.h"
 
 // The windows show these as boxes; here there is nobody to show them to.
 void ConfigShowWarningBox(unsigned, const char *) {}

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/site_tables.h"
-#include "controls/var_link.h"
+#include "site/var_link.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

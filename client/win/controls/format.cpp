@@ -12,8 +12,8 @@
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "common/units.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "ui/ddx.h"
 
 namespace {
@@ -410,8 +410,7 @@ int NeedsUnitConversion(const vqxdb_info_t *info) {
 std::string GetDisplayUnitName(const vqxdb_info_t *info) {
     if (info == nullptr) return std::string();
     if (NeedsUnitConversion(info) == 0) return info->unit;
-    CApp *app = GetApp();
-    return unit_name(GetPreferredUnitForQuantity(info), app == nullptr || app->IsNotChinese());
+    return unit_name(GetPreferredUnitForQuantity(info), ControlsLatinUnitNames());
 }
 
 int GetVarValueAsDouble(const vqxc::var_entry *var, const vqxdb_info_t *info, double *out) {

@@ -12,9 +12,8 @@
 #include <algorithm>
 
 #include "common/sys/time.h"
+#include "controls/client_config.h"
 #include "controls/report_print.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
 #include "ui/mem_dc.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"

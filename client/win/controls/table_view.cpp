@@ -14,10 +14,10 @@
 #include <QTimerEvent>
 
 #include "common/sys/time.h"
+#include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "controls/report_print.h"
-#include "shell/app.h"
-#include "shell/child_frame.h"
-#include "shell/client_config.h"
+#include "controls/view_frame.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
 #include "ui/draw_surface.h"
@@ -25,7 +25,7 @@
 
 CTableView::CTableView(QWidget *parent) : CReportView(parent) {}
 
-CChildFrame *CTableView::Frame() const { return m_frame; }
+CViewFrame *CTableView::Frame() const { return m_frameWidget != nullptr ? m_frameTarget : nullptr; }
 
 CTableView::~CTableView() {
     if (m_timer != 0) killTimer(m_timer);
@@ -40,18 +40,23 @@ void CTableView::OnInitialUpdate() {
     report.GetHeaderCtrl()->setFont(bold);
     // The child frame holding the view: its status line, and the view's commands in its map
     // so that its tool bar's buttons run them.
-    for (QWidget *w = parentWidget(); w != nullptr && m_frame == nullptr; w = w->parentWidget())
-        m_frame = qobject_cast<CChildFrame *>(w);
-    if (m_frame == nullptr) return;
-    m_frame->CreateStatusBar();
-    vqxw::command_map &commands = m_frame->Commands().commands();
+    for (QWidget *w = parentWidget(); w != nullptr && Frame() == nullptr; w = w->parentWidget()) {
+        if (auto *frame = dynamic_cast<CViewFrame *>(w)) {
+            m_frameWidget = w;
+            m_frameTarget = frame;
+        }
+    }
+    CViewFrame *target = Frame();
+    if (target == nullptr) return;
+    target->CreateStatusBar();
+    vqxw::command_map &commands = target->Commands().commands();
     const QPointer<CTableView> self(this);
     commands.on(kCmdCopy, [self](unsigned) { if (self) self->OnEditCopy(); });
     commands.on(kCmdExport, [self](unsigned) { if (self) self->OnFileExport(); });
     for (unsigned id : {kCmdPrint, kCmdPrintDirect})
         commands.on(id, [self](unsigned) { if (self) self->OnFilePrint(); });
     commands.on(kCmdPreview, [self](unsigned) { if (self) self->OnFilePrintPreview(); });
-    m_frame->Commands().update_tool_bars();
+    target->Commands().update_tool_bars();
 }
 
 void CTableView::AddColumn(int column, const char *title, uint32_t format, int width) {
@@ -82,8 +87,9 @@ int CTableView::AddRow(std::initializer_list<const char *> texts) {
 }
 
 void CTableView::CreateFrameToolBar(unsigned resource) {
-    if (m_frame == nullptr || m_toolBar != nullptr) return;
-    m_toolBar = m_frame->CreateToolBar(resource, kToolBarStyle, kBarStyle, 0, 0);
+    CViewFrame *frame = Frame();
+    if (frame == nullptr || m_toolBar != nullptr) return;
+    m_toolBar = frame->CreateToolBar(resource, kToolBarStyle, kBarStyle, 0, 0);
     if (m_toolBar == nullptr) return;
     // Every button's label is the first line of its command's text.
     for (QAction *action : m_toolBar->actions()) {
@@ -91,7 +97,7 @@ void CTableView::CreateFrameToolBar(unsigned resource) {
         if (action->isSeparator() || id == 0) continue;
         action->setText(vqxw::load_string(id).section(QLatin1Char('\n'), 0, 0));
     }
-    m_frame->Commands().update_tool_bars();
+    frame->Commands().update_tool_bars();
 }
 
 void CTableView::CreateFilterBox() {
@@ -120,7 +126,7 @@ void CTableView::CreateFilterBox() {
 }
 
 void CTableView::SetStatusText(const QString &text) {
-    if (m_frame != nullptr) m_frame->SetStatusText(text);
+    if (CViewFrame *frame = Frame()) frame->SetStatusText(text);
 }
 
 int CTableView::GetRowLineCount(int row) const { return GetReportCtrl().GetItemLineCount(row); }
@@ -186,11 +192,10 @@ void CTableView::PrintTo(QPagedPaintDevice &device) {
     CClientConfig *config = GetClientConfig();
     const bool show = config == nullptr || config->m_showSignature != 0;
     // The user named in the signature: the first one logged in over all sites.
-    CApp *app = GetApp();
-    const std::string user = app != nullptr ? app->GetFirstLoggedUser().toStdString() : std::string();
+    const std::string user = ControlsFirstLoggedUser().toStdString();
     const std::string signature =
         report_signature_line(show, sys_time_now(), user);
-    const QWidget *titled = m_frame != nullptr ? static_cast<QWidget *>(m_frame.data()) : window();
+    const QWidget *titled = m_frameWidget != nullptr ? m_frameWidget.data() : window();
     const std::string title = titled->windowTitle().toStdString();
     for (int page = 1; page <= layout.MaxPage(); ++page) {
         if (page > 1) device.newPage();

@@ -20,7 +20,7 @@
 #include "controls/report_view.h"
 #include "ui/command_ids.h"
 
-class CChildFrame;
+class CViewFrame;
 class QPagedPaintDevice;
 
 class CTableView : public CReportView {
@@ -66,7 +66,8 @@ public:
     // The filter timer's step: the box's text, upper case and trimmed, filters the rows.
     void OnFilterTimer();
 
-    CChildFrame *Frame() const;
+    // The frame the view found among its parents at OnInitialUpdate (null: none, or gone).
+    CViewFrame *Frame() const;
     QToolBar *ToolBar() const { return m_toolBar; }
     QLineEdit *FilterEdit() const { return m_filterEdit; }
     bool FilterTimerRunning() const { return m_timer != 0; }
@@ -79,7 +80,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    QPointer<CChildFrame> m_frame;
+    // The frame as a widget (so that its end is seen) and as a frame.
+    QPointer<QWidget> m_frameWidget;
+    CViewFrame *m_frameTarget = nullptr;
     QPointer<QToolBar> m_toolBar;
     QLabel *m_filterLabel = nullptr;
     QLineEdit *m_filterEdit = nullptr;

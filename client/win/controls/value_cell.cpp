@@ -11,10 +11,10 @@
 
 #include "common/convert.h"
 #include "common/units.h"
+#include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "controls/format.h"
 #include "controls/text_progress.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
 
 namespace {
 
@@ -65,8 +65,7 @@ void CStaticTextDisplayState::FormatValue(std::string &out, int32_t value, uint8
     if (new_dec < 0) new_dec = 0;
     const char *unit = "";
     if (with_unit) {
-        CApp *app = GetApp();
-        unit = unit_name(static_cast<uint32_t>(target), app == nullptr || app->IsNotChinese());
+        unit = unit_name(static_cast<uint32_t>(target), ControlsLatinUnitNames());
     }
     double factor = 1;
     for (int i = 0; i < new_dec; i++) factor *= 10.0;

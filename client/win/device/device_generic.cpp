@@ -29,7 +29,7 @@
 #include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
@@ -273,7 +273,7 @@ CSiteProgressSite *CDeviceGeneric::GetSite() { return site_; }
 QString CDeviceGeneric::GetDisplayName() const
 {
     const QString name = GetName();
-    CSiteList *list = GetSiteList();
+    CSiteList *list = SiteListApp();
     if (site_ == nullptr || list == nullptr || list->Sites().size() < 2)
         return name;
     return QStringLiteral("%1 - %2").arg(site_->GetDisplayName(), name);

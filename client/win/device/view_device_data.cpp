@@ -10,12 +10,12 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "controls/error_box.h"
 #include "device/device_generic.h"
 #include "device/view_helpers.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
 #include "shell/main_frame.h"
-#include "shell/error_box.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"

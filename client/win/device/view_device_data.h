@@ -21,7 +21,7 @@
 
 #include <functional>
 
-#include "shell/profile_view.h"
+#include "controls/profile_view.h"
 #include "ui/message.h"
 
 class CChildFrame;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/report_model.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/profile_view.h"
 #include "device/device_generic.h"
-#include "shell/profile_view.h"
 
 class CReportModel;
 

@@ -6,9 +6,9 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "controls/settings_file.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
-#include "shell/settings_file.h"
 #include "ui/resources.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"

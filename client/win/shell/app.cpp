@@ -25,31 +25,31 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "device/device_factory.h"
-#include "siteparts/device_site_parts.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
+#include "controls/app_warning.h"
+#include "controls/client_config.h"
+#include "controls/controls_host.h"
+#include "controls/settings_file.h"
 #include "db/vqxdb.h"
+#include "device/device_factory.h"
 #include "shell/app_commands.h"
-#include "shell/app_warning.h"
-#include "shell/client_config.h"
 #include "shell/log_comments.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
-#include "shell/settings_file.h"
 #include "shell/single_instance.h"
+#include "shell/site_app_host.h"
 #include "shell/splash_screen.h"
 #include "site/site.h"
-#include "site/site_app_host.h"
 #include "site/site_list.h"
 #include "site/site_operations.h"
+#include "siteparts/device_site_parts.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
-const app_version_t g_app_version = {3, 11, 0, 0, 2022};
 
 namespace {
 
@@ -324,6 +324,7 @@ class app_site_menu_host : public CSiteMenuHost {
 CSiteList *app_site_list() {
     static CSiteList *list = [] {
         auto *l = new CSiteList;
+        SiteListSetApp(l);
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
         static CDeviceSiteParts menu_parts(menu_host);
@@ -365,14 +366,6 @@ bool app_dir_cfg_line(const std::string &text, std::string *line) {
     if (first.empty()) return false;
     *line = first;
     return true;
-}
-
-QString FormatVersion(const app_version_t *version) {
-    const app_version_t *v = version != nullptr ? version : &g_app_version;
-    QString text = QStringLiteral("%1.%2").arg(v->major).arg(v->minor);
-    if (v->build != 0) text += QStringLiteral(".%1").arg(v->build);
-    if (v->beta != 0) text += QStringLiteral(" beta %1").arg(v->beta);
-    return text;
 }
 
 app_command_line_t app_parse_command_line(const QStringList &arguments) {
@@ -1035,13 +1028,14 @@ bool CApp::IsMapAvailable(CSite *site) const {
 // The process-wide objects: made at static initialisation, alive until the process ends.
 
 CApp *GetApp() {
-    static CApp *app = new CApp;
+    static CApp *app = [] {
+        auto *made = new CApp;
+        // The controls' questions go to the application from now on.
+        ControlsSetHost({[] { return GetApp()->IsNotChinese(); },
+                         [] { return GetApp()->GetFirstLoggedUser(); }});
+        return made;
+    }();
     return app;
-}
-
-CClientConfig *GetClientConfig() {
-    static CClientConfig *config = new CClientConfig;
-    return config;
 }
 
 CSiteList *GetSiteList() {

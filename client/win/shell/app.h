@@ -3,8 +3,9 @@
 // the client from running for the same user (for every user when a site runs the engine in the
 // client), registers the document templates, creates the main frame, loads the sites and
 // undoes its own set-up at exit. Every other part of the client reaches the application
-// object, the client configuration, the site list and the application warnings through the
-// four accessors GetApp, GetClientConfig, GetSiteList and GetAppWarning.
+// object, the site list and the application warnings through the three accessors GetApp,
+// GetSiteList and GetAppWarning, and the client configuration through GetClientConfig
+// (controls/client_config.h).
 //
 // Linux forms of the system's facilities:
 // - the settings that the system would keep in its registry ("Install"/"Language", the main
@@ -33,9 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "shell/local_service.h"
 #include "shell/main_frame.h"
-#include "shell/profile_view.h"
+#include "ui/app_version.h"
 #include "ui/doc_template.h"
 
 class CAppWarning;
@@ -45,21 +48,6 @@ class CSingleInstance;
 class CSite;
 class CSiteList;
 class QTranslator;
-
-// The client's own version record: {major, minor, build, beta} and the product year of the
-// window title.
-struct app_version_t {
-    uint32_t major;
-    uint32_t minor;
-    uint32_t build;
-    uint32_t beta;
-    uint32_t year;
-};
-extern const app_version_t g_app_version;
-
-// "%u.%u", then ".%u" with a build that is not 0, then " beta %u" with a beta that is not 0.
-// Without a record, the client's own.
-QString FormatVersion(const app_version_t *version = nullptr);
 
 // The data-tree paths, in the order of the table of paths.
 enum app_path_t {
@@ -360,6 +348,5 @@ struct ClientMapSettings;
 bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir);
 
 CApp *GetApp();
-CClientConfig *GetClientConfig();
 CSiteList *GetSiteList();
 CAppWarning *GetAppWarning();

@@ -1,6 +1,6 @@
 // The options command of the application (shell/options_dialog.h holds the sheet).
+#include "controls/client_config.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 #include "shell/main_frame.h"
 #include "shell/options_dialog.h"
 

@@ -2,11 +2,11 @@
 // the view profiles of "vqxc.cfg", the main frame's popups and the windows the items open.
 #include "shell/app.h"
 
-#include "shell/app_warning.h"
-#include "shell/client_config.h"
+#include "controls/app_warning.h"
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "shell/main_frame.h"
 #include "shell/panel_tree.h"
-#include "shell/profile_view.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"

@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "common/log.h"
+#include "controls/client_config.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
-#include "shell/client_config.h"
 #include "shell/profile_dialogs.h"
 #include "site/site.h"
 #include "site/site_list.h"

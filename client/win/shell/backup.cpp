@@ -14,10 +14,10 @@
 
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "controls/error_box.h"
 #include "db/copy.h"
 #include "db/vqxdb.h"
 #include "shell/app.h"
-#include "shell/error_box.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"

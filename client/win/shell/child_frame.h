@@ -16,6 +16,7 @@
 // it, and a document with its last view).
 #pragma once
 
+#include "controls/view_frame.h"
 #include "ui/command.h"
 #include "ui/message.h"
 
@@ -34,7 +35,7 @@ class QToolBar;
 class QVBoxLayout;
 class XStatusBar;
 
-class CChildFrame : public vqxw::window<QMdiSubWindow> {
+class CChildFrame : public vqxw::window<QMdiSubWindow>, public CViewFrame {
     Q_OBJECT
 public:
     // The standard ids of a frame's bars.
@@ -64,17 +65,17 @@ public:
     bool Create(QWidget *view, QMdiArea *area, const QRect &rect);
     QWidget *View() const { return view_; }
 
-    QStatusBar *CreateStatusBar();
+    QStatusBar *CreateStatusBar() override;
     XStatusBar *CreateColorStatusBar();
     // A tool bar in slot `index` (0 or 1), with its buttons from a tool-bar resource (id 0:
     // none) and its images from a bitmap (id 0: none). Null for another index or a slot in use.
     QToolBar *CreateToolBar(unsigned resource_id, unsigned control_style, unsigned window_style,
-                            int index, unsigned bitmap_id);
+                            int index, unsigned bitmap_id) override;
     QToolBar *ToolBar(int index) const;
     QStatusBar *StatusBar() const { return status_bar_; }
     XStatusBar *ColorStatusBar() const { return color_status_bar_; }
 
-    void SetStatusText(const QString &text);
+    void SetStatusText(const QString &text) override;
     QString StatusText() const;
     // The coloured line: red text for an error, black otherwise.
     void SetStatusLine(const QString &text, bool error);
@@ -93,7 +94,7 @@ public:
 
     // The frame's commands (its bars' buttons): the view registers its handlers here; a
     // command the frame does not know goes to the main frame.
-    vqxw::command_target &Commands() { return commands_; }
+    vqxw::command_target &Commands() override { return commands_; }
 
     // The rectangle the frame has when shown normally, also while it is maximised or
     // minimised (Qt keeps no normal geometry for child widgets).

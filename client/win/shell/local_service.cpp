@@ -16,7 +16,7 @@
 #include "common/sys/error.h"
 #include "common/sys/service.h"
 #include "common/sys/time.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "ui/string_ids.h"
 
 extern char **environ;

@@ -1,10 +1,10 @@
 #include "shell/main_frame.h"
 
 #include "common/log.h"
+#include "controls/settings_file.h"
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
 #include "shell/panel.h"
-#include "shell/settings_file.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"

@@ -16,11 +16,11 @@
 
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "controls/error_box.h"
 #include "controls/folder_dialog.h"
 #include "db/copy.h"
 #include "device/device_generic.h"
 #include "shell/backup.h"
-#include "shell/error_box.h"
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/color_controls.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"

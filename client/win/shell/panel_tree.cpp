@@ -35,7 +35,7 @@
 #include "records/zt684_record.h"
 #include "records/ztdm9_record.h"
 #pragma pop_macro("slots")
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "siteparts/site_rights.h"

@@ -7,8 +7,8 @@
 #include <QStyle>
 
 #include "common/log.h"
+#include "controls/client_config.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 #include "shell/main_frame.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

@@ -3,7 +3,7 @@
 // (CDialogPasswordAdmin) and a general password a device class asks for (CDialogPassword).
 //
 // The administrator password is the client's own, independent of the servers' user accounts;
-// CClientConfig keeps it (the salted form of its digest, shell/client_config.h). The prompts
+// CClientConfig keeps it (the salted form of its digest, controls/client_config.h). The prompts
 // only collect the typed text: the caller decides, then clears it (ClearPassword). Every
 // password edit hides what is typed and is emptied when its dialog ends.
 //

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/var_link.h"
+#include "site/var_link.h"
 #include "ui/doc_template.h"
 
 class CSite;

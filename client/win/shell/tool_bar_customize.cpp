@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <map>
 
+#include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"

@@ -13,9 +13,9 @@
 #include "client/site_exchange.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "controls/error_box.h"
 #include "controls/text_progress.h"
-#include "shell/error_box.h"
-#include "shell/worker.h"
+#include "controls/worker.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 

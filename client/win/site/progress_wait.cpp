@@ -16,7 +16,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
-#include "shell/worker.h"
+#include "controls/worker.h"
 #include "site/progress_record.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "site/site.h"
-#include "srvcfg/password_hash.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message_box.h"
+#include "ui/password_hash.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "common/sys/file.h"
-#include "shell/main_frame.h"
+#include "site/site_host.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
@@ -309,5 +309,5 @@ unsigned SiteWarningHelpContext(const vqxc::warning_entry *warning)
             break;
         }
     }
-    return static_cast<unsigned>(CMainFrame::kHelpBase) + id;
+    return static_cast<unsigned>(kSiteHelpBase) + id;
 }

@@ -63,4 +63,11 @@ public:
     // its name.
     virtual QString DefaultProfile() { return QString(); }
     virtual void ApplyProfile(const QString &) {}
+
+    // The help topic of a context (kSiteHelpBase plus a window's id, or a warning's topic);
+    // without a main window there is none.
+    virtual void ShowHelp(unsigned long context) { (void)context; }
 };
+
+// The base of the help contexts of windows: a window's topic is this base plus its id.
+constexpr unsigned long kSiteHelpBase = 0x20000;

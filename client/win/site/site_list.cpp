@@ -10,10 +10,9 @@
 
 #include "common/convert.h"
 #include "common/log.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
-#include "shell/client_settings.h"
-#include "shell/error_box.h"
+#include "controls/client_config.h"
+#include "controls/client_settings.h"
+#include "controls/error_box.h"
 #include "site/site.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -158,6 +157,11 @@ public:
     std::string ProgramDir() override { return app() ? app()->ProgramDir() : std::string(); }
     bool ClientLogEnabled() override { return app() && app()->ClientLogEnabled(); }
     bool SaveSites() override { return list_->SaveSites(); }
+    void ShowHelp(unsigned long context) override
+    {
+        if (app())
+            app()->ShowHelp(context);
+    }
     bool ConvertInternalToLocal() override
     {
         CClientConfig *cfg = list_->config();
@@ -172,6 +176,16 @@ public:
 private:
     CSiteList *list_;
 };
+
+namespace {
+
+CSiteList *site_list_app = nullptr;
+
+} // namespace
+
+void SiteListSetApp(CSiteList *list) { site_list_app = list; }
+
+CSiteList *SiteListApp() { return site_list_app; }
 
 CSiteList::CSiteList() : host_(std::make_unique<host>(this)) {}
 

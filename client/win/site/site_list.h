@@ -120,3 +120,8 @@ private:
     CSiteParts *parts_ = nullptr;
     std::unique_ptr<host> host_;
 };
+
+// The application's site list, for the parts that walk every site (the display names of
+// variables and devices); the application sets it when it makes its list, null before.
+void SiteListSetApp(CSiteList *list);
+CSiteList *SiteListApp();

@@ -7,8 +7,8 @@
 
 #include "client/site_exchange.h"
 #include "common/log.h"
+#include "controls/app_warning.h"
 #include "logdata/log_document.h"
-#include "shell/app_warning.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"

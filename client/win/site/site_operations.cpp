@@ -18,7 +18,6 @@
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
-#include "shell/main_frame.h"
 #include "site/site.h"
 #include "site/site_files.h"
 #include "site/site_menu.h"
@@ -754,8 +753,6 @@ bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only)
 
 void CSite::ShowWarningHelp(const vqxc::warning_entry *warning)
 {
-    auto *frame = dynamic_cast<CMainFrame *>(main_window());
-    if (frame == nullptr)
-        return;
-    frame->WinHelp(SiteWarningHelpContext(warning), CMainFrame::kHelpContext);
+    if (host_ != nullptr)
+        host_->ShowHelp(SiteWarningHelpContext(warning));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "site/site_host.h"
 #include "vqx_test.h"
 

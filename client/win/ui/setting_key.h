@@ -1,7 +1,7 @@
 // A settings key declared once: where the value lives (its section and key), its type and its
 // default. Every place that reads or writes the value names the one constant, so a key cannot
 // be spelt, typed or defaulted differently at two places. Used for "vqxc.cfg" (CConfigTree's
-// Get and Set), for the settings file "vqxcwin.ini" (shell/client_settings.h) and for the keys
+// Get and Set), for the settings file "vqxcwin.ini" (controls/client_settings.h) and for the keys
 // of a server's configuration (srvcfg/server_config_keys.h). No Qt here.
 #pragma once
 

@@ -8,9 +8,8 @@
 
 #include "client/site_tables.h"
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/format.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
 #include "ui/ddx.h"
 
 namespace {

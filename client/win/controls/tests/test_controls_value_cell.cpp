@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/value_cell.h"
 #include "controls/wnd_attr.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <QWidget>
 #include <string>
 
+#include "controls/client_config.h"
 #include "controls/value_edit.h"
-#include "shell/app.h"
-#include "shell/client_config.h"
 #include "ui/ddx.h"
 #include "ui/message_box.h"
 

@@ -36,7 +36,7 @@
 #include "device/device_generic.h"
 #include "logdata/log_document.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "records/device_settings.h"
 #include "records/device_types.h"
 #include "site/progress_dialog.h"

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "controls/status_bar.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/view_device_data.h"
 #include "device/view_device_report.h"
-#include "controls/status_bar.h"
 #include "shell/child_frame.h"
-#include "controls/var_link.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/var_link.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/report_model.h"
 #include "device/view_helpers.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "controls/app_warning.h"
+#include "controls/client_config.h"
 #include "shell/app.h"
-#include "shell/app_warning.h"
-#include "shell/client_config.h"
 #include "shell/single_instance.h"
 #include "ui/message.h"
 #include "ui/message_box.h"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "fake_service_runner.h"
+#include "controls/client_config.h"
 #include "shell/app.h"
 #include "shell/child_frame.h"
-#include "shell/client_config.h"
 #include "shell/password_dialogs.h"
 #include "shell/profile_dialogs.h"
 #include "site/site.h"

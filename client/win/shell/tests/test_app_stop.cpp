@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "controls/client_config.h"
 #include "db/vqxdb.h"
-#include "shell/client_config.h"
 #include "site/site.h"
 #include "test_paths.h"
 #include "vqx_test.h"

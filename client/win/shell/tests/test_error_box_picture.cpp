@@ -19,7 +19,7 @@
 #include <string>
 
 #include "client/last_error.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "site/site_texts.h"
 #include "test_guards.h"
 #include "ui/message_box.h"

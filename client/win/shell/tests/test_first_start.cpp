@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "picture_support.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 

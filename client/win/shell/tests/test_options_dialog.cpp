@@ -17,7 +17,7 @@
 
 #include "controls/color_controls.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "shell/options_dialog.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"

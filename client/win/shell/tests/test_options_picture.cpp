@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "shell/client_config.h"
+#include "controls/client_config.h"
+#include "controls/report_ctrl.h"
 #include "shell/options_dialog.h"
 #include "shell/tool_bar_customize.h"
-#include "controls/report_ctrl.h"
 #include "ui/string_ids.h"
 #include "test_guards.h"
 #include "picture_support.h"

@@ -28,7 +28,7 @@
 #include "records/zt684_record.h"
 #include "records/ztdm9_record.h"
 #pragma pop_macro("slots")
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "shell/panel_tree.h"
 #include "site/site.h"
 #include "site/site_menu.h"

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "shell/password_dialogs.h"
-#include "srvcfg/password_hash.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "ui/password_hash.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/client_config.h"
 #include "controls/report_ctrl.h"
-#include "shell/client_config.h"
 #include "shell/tool_bar_customize.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

@@ -20,7 +20,7 @@
 #include "common/cfg.h"
 #include "common/password.h"
 #include "common/sys/time.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "ui/message.h"

@@ -19,7 +19,7 @@
 #include "isql.h"
 #include "logdata/log_document.h"
 #include "log_document_fakes.h"
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "site/site.h"

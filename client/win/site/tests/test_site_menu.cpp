@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/app_warning.h"
+#include "controls/client_config.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
@@ -22,8 +24,6 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "shell/app_warning.h"
-#include "shell/client_config.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/sys/error.h"
-#include "shell/worker.h"
+#include "controls/worker.h"
 
 namespace {
 

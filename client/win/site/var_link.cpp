@@ -1,12 +1,11 @@
-#include "controls/var_link.h"
+#include "site/var_link.h"
 
 #include <cstring>
 #include <unordered_map>
 
 #include "client/site_tables.h"
+#include "controls/error_box.h"
 #include "controls/format.h"
-#include "shell/app.h"
-#include "shell/error_box.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/string_ids.h"
@@ -192,7 +191,7 @@ bool strip_origin(const vqxc::var_entry *var, CSite *site, std::string &out) {
 
 void VarNamesSetSiteList(CSiteList *list) { g_name_sites = list; }
 
-CSiteList *VarNamesSiteList() { return g_name_sites != nullptr ? g_name_sites : GetSiteList(); }
+CSiteList *VarNamesSiteList() { return g_name_sites != nullptr ? g_name_sites : SiteListApp(); }
 
 bool LockSiteVariables(vqxc_vars_t *vars) {
     if (vars != nullptr && vqxc_vars_lock(vars) == 0) return true;

@@ -1,7 +1,7 @@
 // The application's site host turns the login dialog into the site's login answer.
 #include <gtest/gtest.h>
 
-#include "site/site_app_host.h"
+#include "shell/site_app_host.h"
 #include "sitedlg/login_dialog.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"

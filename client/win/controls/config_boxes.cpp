@@ -2,8 +2,8 @@
 // through the layer's message box, and the read and write errors through the client's error box.
 #include <QString>
 
-#include "shell/config_tree.h"
-#include "shell/error_box.h"
+#include "controls/config_tree.h"
+#include "controls/error_box.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 

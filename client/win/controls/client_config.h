@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/client_settings.h"
-#include "shell/config_tree.h"
-#include "shell/profile_view.h"
+#include "controls/client_settings.h"
+#include "controls/config_tree.h"
+#include "controls/profile_view.h"
 
 // The map tile server settings: the client's own, or those a server hands over.
 struct ClientMapSettings {
@@ -117,7 +117,7 @@ class CClientConfig : public CConfigTree {
     // The section of a kind's choice: "customize_options/graph" for kind 0, null for others.
     static const char *GetCustomizeSection(int kind);
 
-    // Fields, with the keys they mirror (shell/client_settings.h).
+    // Fields, with the keys they mirror (controls/client_settings.h).
     std::string m_adminDigest;                                                      // kAdminDigest
     int32_t m_passwordEnable = client_cfg::kPasswordEnable.def;
     int32_t m_orfe = client_cfg::kOrfe.def; // read only
@@ -167,3 +167,7 @@ class CClientConfig : public CConfigTree {
     mutable std::mutex m_mapLock; // guards m_map
     ClientMapSettings m_map;      // kMapServerEnable, kMapServerAddress, kMapServerPort, kMapValid
 };
+
+// The client's one configuration ("vqxc.cfg" once the application has loaded it), made on
+// first use and kept until the program ends.
+CClientConfig *GetClientConfig();

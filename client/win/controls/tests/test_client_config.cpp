@@ -10,11 +10,11 @@
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 #include "ui/message_box.h"
+#include "ui/password_hash.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
-#include "srvcfg/password_hash.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 
 namespace {
 

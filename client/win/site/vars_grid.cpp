@@ -1,6 +1,6 @@
 // The variables grid: rows kept by the variables' sequence numbers, refreshed from the site's
 // table, and the tree of group rows made again whenever rows come or go.
-#include "controls/vars_grid.h"
+#include "site/vars_grid.h"
 
 #include <QHeaderView>
 
@@ -10,9 +10,9 @@
 
 #include "common/sys/sync.h"
 #include "controls/format.h"
-#include "controls/var_link.h"
 #include "db/infostr.h"
 #include "site/site.h"
+#include "site/var_link.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 

@@ -1,4 +1,4 @@
-#include "shell/worker.h"
+#include "controls/worker.h"
 
 #include <cerrno>
 #include <climits>

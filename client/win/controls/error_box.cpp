@@ -1,4 +1,4 @@
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 
 #include <algorithm>
 #include <atomic>

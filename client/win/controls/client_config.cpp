@@ -1,4 +1,4 @@
-#include "shell/client_config.h"
+#include "controls/client_config.h"
 
 #include <cerrno>
 #include <clocale>
@@ -16,7 +16,7 @@
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "srvcfg/password_hash.h"
+#include "ui/password_hash.h"
 
 namespace {
 
@@ -563,4 +563,9 @@ void CClientConfig::SetCustomizeEnable(int kind, int id, bool enable) {
     const std::string child = std::string(section) + "/" + std::to_string(n);
     SetInt(child.c_str(), client_cfg::kCustomizeId.key, id);
     SetInt(child.c_str(), client_cfg::kCustomizeEnable.key, enable ? 1 : 0);
+}
+
+CClientConfig *GetClientConfig() {
+    static CClientConfig *config = new CClientConfig;
+    return config;
 }

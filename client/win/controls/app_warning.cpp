@@ -1,4 +1,4 @@
-#include "shell/app_warning.h"
+#include "controls/app_warning.h"
 
 #include <algorithm>
 #include <cstring>

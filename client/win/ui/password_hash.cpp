@@ -1,4 +1,4 @@
-#include "srvcfg/password_hash.h"
+#include "ui/password_hash.h"
 
 #include "common/convert.h"
 

@@ -1,4 +1,4 @@
-#include "shell/config_tree.h"
+#include "controls/config_tree.h"
 
 #include <cerrno>
 #include <climits>

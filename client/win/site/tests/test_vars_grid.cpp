@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/vars_grid.h"
+#include "site/vars_grid.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 

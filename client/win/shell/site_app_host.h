@@ -29,4 +29,6 @@ public:
     // The default view profile of "vqxc.cfg", applied by the application.
     QString DefaultProfile() override;
     void ApplyProfile(const QString &name) override;
+    // Through the main frame's help.
+    void ShowHelp(unsigned long context) override;
 };

@@ -1,10 +1,10 @@
-// The settings file "vqxcwin.ini" through QSettings, by the keys of shell/client_settings.h.
+// The settings file "vqxcwin.ini" through QSettings, by the keys of controls/client_settings.h.
 #pragma once
 
 #include <QSettings>
 #include <QString>
 
-#include "shell/client_settings.h"
+#include "controls/client_settings.h"
 
 template <class T> QString settings_file_key(const vqxw::setting_key<T> &k)
 {

@@ -1,9 +1,9 @@
-#include "site/site_app_host.h"
+#include "shell/site_app_host.h"
 
 #include "base/vqxs.h"
 #include "common/log.h"
+#include "controls/client_config.h"
 #include "shell/app.h"
-#include "shell/client_config.h"
 #include "shell/main_frame.h"
 #include "sitedlg/login_dialog.h"
 #include "ui/message_box.h"
@@ -111,4 +111,13 @@ bool CAppSiteHost::AskLogin(const QString &text, site_login_t *answer)
     answer->remember = dialog.Remember();
     dialog.ClearPassword();
     return true;
+}
+
+// The site's help contexts are the main frame's.
+static_assert(kSiteHelpBase == CMainFrame::kHelpBase);
+
+void CAppSiteHost::ShowHelp(unsigned long context)
+{
+    if (auto *frame = dynamic_cast<CMainFrame *>(MainWindow()))
+        frame->WinHelp(context, CMainFrame::kHelpContext);
 }

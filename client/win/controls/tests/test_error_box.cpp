@@ -6,7 +6,7 @@
 #include "common/sys/error.h"
 
 #include "client/last_error.h"
-#include "shell/error_box.h"
+#include "controls/error_box.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 

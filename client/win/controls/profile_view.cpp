@@ -1,10 +1,10 @@
-#include "shell/profile_view.h"
+#include "controls/profile_view.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/config_tree.h"
+#include "controls/config_tree.h"
 
 namespace {
 
