@@ -643,7 +643,11 @@ void main::write_alive_time(uint32_t now) {
     if (database->ops == nullptr) return;
     char text[24];
     snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(now));
-    vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_LAST_ALIVE_TIME, text, true);
+    // Buffered and written by the next flush (the variable manager's, the buffers' own by age,
+    // the close's): the main thread feeds the watchdog and never waits for the database, whose
+    // lock the maintenance holds through a backup's table copies (waiting there stopped the
+    // feeding, and the watchdog's killer ended the engine).
+    vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_LAST_ALIVE_TIME, text, false);
 }
 
 int main::call(const vqxs_host_sink_t *sink, vqxs_call_t *cp) {
