@@ -30,6 +30,7 @@
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "report_ctrl_rows.h"
+#include "client_config_guards.h"
 
 namespace {
 
@@ -297,24 +298,6 @@ TEST(ReportCtrl, SelectedTextColour) {
         EXPECT_EQ(CReportCtrl::SelectedTextColor(c.item, true, c.selBk, selText, false), c.expected);
     EXPECT_EQ(CReportCtrl::SelectedTextColor(qRgb(1, 2, 3), false, qRgb(0, 0, 128), selText, false), selText);
 }
-
-namespace {
-
-// The client's list separator set to ';' for one test.
-struct RptcSemicolon {
-    CClientConfig *config = GetClientConfig();
-    char saved = config->m_listSeparatorOption;
-    RptcSemicolon() { config->SetListSeparator(';'); }
-    ~RptcSemicolon() { config->SetListSeparator(saved); }
-};
-
-// The client option "show-signature", restored after the test.
-struct RptcSignature {
-    int32_t saved = GetClientConfig()->m_showSignature;
-    ~RptcSignature() { GetClientConfig()->m_showSignature = saved; }
-};
-
-} // namespace
 
 namespace {
 

@@ -21,47 +21,9 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "fake_service_runner.h"
+#include "site_list_test_host.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
-
-namespace {
-
-// The application's side: the client's folders in a temporary folder and the scripted login.
-class sitelist_host : public site_test_host {
-public:
-    sitelist_host() : site_test_host("sitelist-home-") {}
-    QWidget *MainWindow() override { return &window; }
-    bool AskLogin(const QString &, site_login_t *answer) override
-    {
-        asked++;
-        if (logins.empty())
-            return false;
-        answer->login = QString::fromStdString(logins.front());
-        answer->password = QStringLiteral("haslo");
-        logins.erase(logins.begin());
-        return true;
-    }
-
-    vqxw::window<QWidget> window;
-    std::vector<std::string> logins;
-    int asked = 0;
-};
-
-// The paths of the site sections, in the tree's order.
-std::vector<std::string> sitelist_paths(const cfg_node_t *tree)
-{
-    std::vector<std::string> out;
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "site", &it))
-        return out;
-    while (void *item = cfg_iter_next_item(&it)) {
-        const char *p = cfg_get_value(tree, static_cast<cfg_node_t *>(item), "path");
-        out.push_back(p != nullptr ? p : "<none>");
-    }
-    return out;
-}
-
-} // namespace
 
 namespace {
 

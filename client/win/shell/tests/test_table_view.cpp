@@ -31,6 +31,7 @@
 #include "ui/draw_surface.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
+#include "client_config_guards.h"
 
 namespace {
 
@@ -45,20 +46,6 @@ namespace {
 // The tool bar of the table views in these tests: copy and export, print and preview, then the
 // filter box's place.
 constexpr unsigned kRptcToolBar = 990431;
-
-// The client's list separator set to ';' for one test.
-struct RptcSemicolon {
-    CClientConfig *config = GetClientConfig();
-    char saved = config->m_listSeparatorOption;
-    RptcSemicolon() { config->SetListSeparator(';'); }
-    ~RptcSemicolon() { config->SetListSeparator(saved); }
-};
-
-// The client option "show-signature", restored after the test.
-struct RptcSignature {
-    int32_t saved = GetClientConfig()->m_showSignature;
-    ~RptcSignature() { GetClientConfig()->m_showSignature = saved; }
-};
 
 // A table view in a child frame of an MDI area, set up as a derived view does it.
 struct RptcTable {

@@ -40,6 +40,7 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "picture_support.h"
+#include "site_list_test_host.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -50,27 +51,6 @@ using vqxc_test::picture_geometry;
 using vqxc_test::picture_xdotool;
 
 namespace {
-
-// The application's side: the client's folders in a temporary folder and the scripted login.
-class sitelist_host : public site_test_host {
-public:
-    sitelist_host() : site_test_host("sitelist-home-") {}
-    QWidget *MainWindow() override { return &window; }
-    bool AskLogin(const QString &, site_login_t *answer) override
-    {
-        asked++;
-        if (logins.empty())
-            return false;
-        answer->login = QString::fromStdString(logins.front());
-        answer->password = QStringLiteral("haslo");
-        logins.erase(logins.begin());
-        return true;
-    }
-
-    vqxw::window<QWidget> window;
-    std::vector<std::string> logins;
-    int asked = 0;
-};
 
 std::string sitelist_read(const fs::path &file)
 {
@@ -94,20 +74,6 @@ void sitelist_add_section(cfg_node_t *tree, const char *section, const std::stri
     if (password != nullptr) {
         ASSERT_EQ(cfg_set_string_at(tree, p.c_str(), "password", password), 0);
     }
-}
-
-// The paths of the site sections, in the tree's order.
-std::vector<std::string> sitelist_paths(const cfg_node_t *tree)
-{
-    std::vector<std::string> out;
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "site", &it))
-        return out;
-    while (void *item = cfg_iter_next_item(&it)) {
-        const char *p = cfg_get_value(tree, static_cast<cfg_node_t *>(item), "path");
-        out.push_back(p != nullptr ? p : "<none>");
-    }
-    return out;
 }
 
 class SiteListEngine : public vqxc_test::engine_suite<SiteListEngine> {
