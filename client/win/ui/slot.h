@@ -19,7 +19,13 @@
 #include <mutex>
 #include <utility>
 
+class QWidget;
+
 namespace vqxw {
+
+// Tells the user that the window he asked for is not in this build (the message box of
+// IDS_DOC_NO_VIEW with the window's name) and logs which slot was empty.
+void slot_missing_notice(QWidget *parent, const char *slot_name);
 
 template <class Signature> class slot;
 
