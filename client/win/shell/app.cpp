@@ -47,6 +47,7 @@
 #include "siteparts/device_site_parts.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/registration.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
@@ -498,7 +499,9 @@ bool CApp::InitInstance(const QStringList &arguments) {
     vqxdb_global_init();
     libraries_ = true;
 
-    // 2-3. Nothing to register for the windows; the command line.
+    // 2. What every folder of the windows registers (ui/registration.h); 3. the command line.
+    Trace("registrations");
+    vqxw::run_registrations();
     Trace("command_line");
     command_line_ = app_parse_command_line(arguments);
     QGuiApplication::setApplicationDisplayName(vqxw::load_string(vqxw::IDS_APP_TITLE));

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "test_guards.h"
+#include "ui/registration.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ public:
         static char name[] = "vqxcwin_tests";
         static char *argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        // What the folders under test register, as the client does at start.
+        vqxw::run_registrations();
         guard_ = std::make_unique<modal_guard>();
         app_->installEventFilter(guard_.get());
     }

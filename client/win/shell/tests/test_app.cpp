@@ -108,7 +108,7 @@ class clapp_app : public ::testing::Test {
 };
 
 const std::vector<std::string> clapp_startup_steps = {
-    "libraries",     "command_line",      "hand_over",  "splash",      "directories",
+    "libraries",     "registrations",     "command_line", "hand_over",  "splash",    "directories",
     "configuration", "templates",         "main_frame", "system_date", "single_instance",
     "help",          "working_directory", "sites",      "wizard",      "(wizard ran)",
     "warnings",      "preview",           "open_file",  "started"};
