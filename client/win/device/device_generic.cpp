@@ -1,5 +1,6 @@
 // The device base class: state texts, generic commands, alarm table, shared routines.
 #include "device/device_generic.h"
+#include "device/device_host.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -26,7 +27,6 @@
 #include "logdata/log_document.h"
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
-#include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "controls/error_box.h"
@@ -795,7 +795,7 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
                                       uint32_t pack)
 {
     if (kind == DEVICE_INFO_PACK_MAP) {
-        if (!GetApp()->IsMapAvailable(site_)) {
+        if (!DeviceMapAvailable(site_, DeviceDataDir())) {
             vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED),
                               QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
             return false;

@@ -34,8 +34,8 @@
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/device_host.h"
 #include "logdata/log_document.h"
-#include "shell/app.h"
 #include "controls/client_config.h"
 #include "records/device_settings.h"
 #include "records/device_types.h"
@@ -1298,7 +1298,7 @@ TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
     ASSERT_TRUE(site->IsConnected());
     CDeviceGeneric *device = FindDevice(*site, 5, false);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(GetApp()->IsMapAvailable(site.get())); // the server's map server
+    ASSERT_TRUE(DeviceMapAvailable(site.get(), DeviceDataDir())); // the server's map server
 
     auto add = [&](const char *document_class, const char *view_class) {
         vqxw::doc_template t;

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "controls/child_frame.h"
 #include "controls/status_bar.h"
+#include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/view_device_data.h"
 #include "device/view_device_report.h"
-#include "shell/child_frame.h"
-#include "shell/site_documents.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "site/site_menu.h"
 #include "site/var_link.h"
 #include "ui/command.h"
