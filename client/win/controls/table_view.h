@@ -1,5 +1,5 @@
 // The read-only table view: a report view (report_view.h) whose control is filled row by row
-// from texts, in a child frame (shell/child_frame.h) whose tool bar 0 it makes from a tool-bar
+// from texts, in a child frame (controls/child_frame.h) whose tool bar 0 it makes from a tool-bar
 // resource with text buttons, with an optional filter box on the bar's button 33001 (read again
 // every second), the frame's status line, copying every row to the clipboard (cells joined by
 // ';', a ';' in a text replaced by a blank, CR LF after each row), export of every row to a CSV

@@ -1,5 +1,6 @@
 // The device base class: state texts, generic commands, alarm table, shared routines.
 #include "device/device_generic.h"
+#include "device/device_host.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -26,7 +27,6 @@
 #include "logdata/log_document.h"
 #include "controls/folder_dialog.h"
 #include "records/device_settings.h"
-#include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "controls/error_box.h"
@@ -59,16 +59,24 @@ const device_state_text_t kStateTexts[] = {
 };
 
 std::mutex g_hooks_lock;
-device_dialogs_t g_dialogs;
 device_file_chooser_t g_file_chooser;
-device_log_opener_t g_log_opener;
-std::map<int, device_command_action_t> g_actions;
 
-device_command_action_t device_action(int command)
+// The generic commands whose windows are other folders' slots.
+const struct {
+    int command;
+    const vqxw::slot<int(CDeviceGeneric &, int)> *window;
+} device_command_windows[] = {
+    {DEVICE_CMD_ADD_COMMENT, &device_add_comment_window},
+    {DEVICE_CMD_CAMERA, &device_camera_window},
+    {DEVICE_CMD_WATERING, &device_watering_window},
+};
+
+const vqxw::slot<int(CDeviceGeneric &, int)> *device_command_window(int command)
 {
-    std::lock_guard<std::mutex> hold(g_hooks_lock);
-    auto it = g_actions.find(command);
-    return it == g_actions.end() ? device_command_action_t() : it->second;
+    for (const auto &row : device_command_windows)
+        if (row.command == command)
+            return row.window;
+    return nullptr;
 }
 
 // 255 ("as the server decides") shown as the dialog's last choice, and back.
@@ -96,19 +104,15 @@ bool device_comm_single_page(int type)
 
 } // namespace
 
-void DeviceSetDialogs(device_dialogs_t dialogs)
-{
-    std::lock_guard<std::mutex> hold(g_hooks_lock);
-    g_dialogs = std::move(dialogs);
-}
-
-const device_dialogs_t &DeviceDialogs() { return g_dialogs; }
-
-void DeviceSetLogDataOpener(device_log_opener_t opener)
-{
-    std::lock_guard<std::mutex> hold(g_hooks_lock);
-    g_log_opener = std::move(opener);
-}
+vqxw::slot<bool(QWidget *, device_comm_settings_form_t &)> device_comm_settings_dialog{
+    "device_comm_settings_dialog"};
+vqxw::slot<bool(QWidget *, device_log_settings_form_t &)> device_log_settings_dialog{
+    "device_log_settings_dialog"};
+vqxw::slot<int(CDeviceGeneric &, int)> device_add_comment_window{"device_add_comment_window"};
+vqxw::slot<int(CDeviceGeneric &, int)> device_camera_window{"device_camera_window"};
+vqxw::slot<int(CDeviceGeneric &, int)> device_watering_window{"device_watering_window"};
+vqxw::slot<bool(CDeviceGeneric &, const device_log_open_t &)> device_log_data_opener{
+    "device_log_data_opener"};
 
 QString DeviceLogImageDir()
 {
@@ -184,15 +188,6 @@ QString device_choose_file(QWidget *parent, const QString &title, const QString 
 }
 
 } // namespace
-
-void DeviceSetCommandAction(int command, device_command_action_t action)
-{
-    std::lock_guard<std::mutex> hold(g_hooks_lock);
-    if (action)
-        g_actions[command] = std::move(action);
-    else
-        g_actions.erase(command);
-}
 
 QString DeviceStateText(const CDeviceState &state)
 {
@@ -291,8 +286,8 @@ bool CDeviceGeneric::IsCommandEnabled(int command, int) const
     case DEVICE_CMD_ADD_COMMENT:
     case DEVICE_CMD_CAMERA:
     case DEVICE_CMD_WATERING:
-        // Their windows belong to other parts: enabled once those registered them.
-        return static_cast<bool>(device_action(command));
+        // Their windows belong to other folders: enabled once those set their slots.
+        return device_command_window(command)->available();
     case DEVICE_CMD_ADD_NOTE:
         return site_ != nullptr && site_->Menu() != nullptr;
     default:
@@ -306,9 +301,7 @@ int CDeviceGeneric::ExecuteCommand(int command, int, int argument)
     case DEVICE_CMD_ADD_COMMENT:
     case DEVICE_CMD_CAMERA:
     case DEVICE_CMD_WATERING:
-        if (device_command_action_t action = device_action(command))
-            return action(*this, argument);
-        return 0;
+        return (*device_command_window(command))(*this, argument);
     case DEVICE_CMD_END_CYCLE:
         Request<vqxs_device_db_copy_function>(false, vqxw::IDS_DEVICE_REQ_DB_COPY);
         return 1;
@@ -582,8 +575,7 @@ QString CDeviceGeneric::GetAlarmEntryText(const device_alarm_entry_t *entry)
 
 bool CDeviceGeneric::EditCommSettings()
 {
-    const device_dialogs_t &dialogs = DeviceDialogs();
-    if (!dialogs.comm_settings)
+    if (!device_comm_settings_dialog.available())
         return false;
     const vqxs_device_comm_ask_t ask{1};
     vqxs_device_comm_settings_t settings{};
@@ -598,7 +590,7 @@ bool CDeviceGeneric::EditCommSettings()
     form.poll_period = settings.poll_period;
     form.second_page = !device_comm_single_page(GetType());
     form.second_page_field_cleared = GetType() == 60 || GetType() == 120;
-    if (!dialogs.comm_settings(nullptr, form))
+    if (!device_comm_settings_dialog(nullptr, form))
         return false;
     settings.auto_log_read = device_choice_to(form.auto_log_read, 2);
     settings.auto_log_archive = device_choice_to(form.auto_log_archive, 2);
@@ -610,8 +602,7 @@ bool CDeviceGeneric::EditCommSettings()
 
 bool CDeviceGeneric::EditLoggingSettings()
 {
-    const device_dialogs_t &dialogs = DeviceDialogs();
-    if (!dialogs.log_settings || !CheckCommunication())
+    if (!device_log_settings_dialog.available() || !CheckCommunication())
         return false;
     vqxs_device_log_settings_t settings{};
     if (Request<vqxs_device_log_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
@@ -621,7 +612,7 @@ bool CDeviceGeneric::EditLoggingSettings()
     form.title = GetDisplayName();
     form.log_run = settings.log_run ? 1 : 0;
     form.log_period = settings.log_period;
-    if (!dialogs.log_settings(nullptr, form))
+    if (!device_log_settings_dialog(nullptr, form))
         return false;
     settings.log_run = form.log_run != 0;
     settings.log_period = form.log_period;
@@ -745,12 +736,7 @@ bool CDeviceGeneric::OpenLogData(int size, const void *image, int kind, const ch
         const QString site = site_ != nullptr ? site_->GetName() : QString();
         open.series.push_back(QStringLiteral("%1/%2/").arg(site, GetName()).toStdString());
     }
-    device_log_opener_t opener;
-    {
-        std::lock_guard<std::mutex> hold(g_hooks_lock);
-        opener = g_log_opener;
-    }
-    const bool opened = opener && opener(*this, open);
+    const bool opened = device_log_data_opener(*this, open);
     // An image no document took is not left behind.
     if (!opened && !open.image_path.isEmpty())
         QFile::remove(open.image_path);
@@ -795,7 +781,7 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
                                       uint32_t pack)
 {
     if (kind == DEVICE_INFO_PACK_MAP) {
-        if (!GetApp()->IsMapAvailable(site_)) {
+        if (!DeviceMapAvailable(site_, DeviceDataDir())) {
             vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_MAP_NOT_INSTALLED),
                               QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
             return false;

@@ -34,6 +34,7 @@
 #include "device/device_request.h"
 #include "site/progress_dialog.h"
 #include "site/site_menu.h"
+#include "ui/slot.h"
 
 class CSite;
 class QPoint;
@@ -105,9 +106,13 @@ enum : int {
     DEVICE_FN_DB_COPY = vqxs_device_db_copy_function::code,
 };
 
-// Dialogs of other parts that the shared routines open; each is registered by the part that
-// builds it (tests register scripted ones). While one is missing, its routine refuses (false)
-// and the commands that use it are disabled.
+// Windows of other folders that the shared routines open: typed slots (ui/slot.h), each set
+// by the start-up registration of the folder that builds the window (tests set scripted ones).
+// While one is empty, its routine refuses (false, 0, nothing opened) and the commands that use
+// it are disabled.
+//
+// The communication and logging settings dialogs: true on OK (the form holds the edited
+// values).
 struct device_comm_settings_form_t {
     QString title;
     // The three choices (255 from the device shown as 2, 2 and 3) and the poll period.
@@ -121,29 +126,28 @@ struct device_log_settings_form_t {
     uint8_t log_run = 0;
     uint32_t log_period = 0;
 };
-struct device_dialogs_t {
-    // true: OK (the form holds the edited values).
-    std::function<bool(QWidget *parent, device_comm_settings_form_t &form)> comm_settings;
-    std::function<bool(QWidget *parent, device_log_settings_form_t &form)> log_settings;
-};
-void DeviceSetDialogs(device_dialogs_t dialogs);
-const device_dialogs_t &DeviceDialogs();
+extern vqxw::slot<bool(QWidget *parent, device_comm_settings_form_t &form)>
+    device_comm_settings_dialog;
+extern vqxw::slot<bool(QWidget *parent, device_log_settings_form_t &form)>
+    device_log_settings_dialog;
 
-// Actions of generic commands that belong to windows of other parts (the comment dialog,
-// the camera pictures, the watering pictures): registered by those parts; while missing, the
-// command is disabled.
-using device_command_action_t = std::function<int(class CDeviceGeneric &device, int argument)>;
-void DeviceSetCommandAction(int command, device_command_action_t action);
+// The windows of the generic commands that belong to other folders, run by ExecuteCommand
+// with the command's argument (its answer is the command's): the comment dialog
+// (DEVICE_CMD_ADD_COMMENT), the camera pictures (DEVICE_CMD_CAMERA) and the watering pictures
+// (DEVICE_CMD_WATERING).
+extern vqxw::slot<int(class CDeviceGeneric &device, int argument)> device_add_comment_window;
+extern vqxw::slot<int(class CDeviceGeneric &device, int argument)> device_camera_window;
+extern vqxw::slot<int(class CDeviceGeneric &device, int argument)> device_watering_window;
 
-// The logged data of a device, opened by the logged-data part (registered by it; while it is
-// missing nothing opens): image_path empty for the site's cached data, else a file holding an
-// image of the device's logging memory, which the opened document removes when it closes;
-// kind 0 browser, 1 graph, 2 report, 3 map; the series prefixes; the option. False when no
-// document was opened.
 // The kinds of OpenInfoPackData.
 constexpr int DEVICE_INFO_PACK_MAP = 4;
 constexpr int DEVICE_INFO_PACK_LIST = 5;
 
+// The logged data of a device, opened by the logged-data folder's window (while its slot is
+// empty nothing opens): image_path empty for the site's cached data, else a file holding an
+// image of the device's logging memory, which the opened document removes when it closes;
+// kind 0 browser, 1 graph, 2 report, 3 map; the series prefixes; the option. False when no
+// document was opened.
 struct device_log_open_t {
     QString image_path;
     QString title;
@@ -151,8 +155,8 @@ struct device_log_open_t {
     std::vector<std::string> series;
     int option = 0;
 };
-using device_log_opener_t = std::function<bool(class CDeviceGeneric &device, const device_log_open_t &open)>;
-void DeviceSetLogDataOpener(device_log_opener_t opener);
+extern vqxw::slot<bool(class CDeviceGeneric &device, const device_log_open_t &open)>
+    device_log_data_opener;
 
 // The client's private folder of logging-memory images (mode 0700, made when missing; empty
 // when it cannot be made safely) and a new file in it named "vqx.<seconds>.fdb" (the number

@@ -10,13 +10,12 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "controls/child_frame.h"
 #include "controls/error_box.h"
+#include "device/device_document.h"
 #include "device/device_generic.h"
+#include "device/device_host.h"
 #include "device/view_helpers.h"
-#include "shell/app.h"
-#include "shell/child_frame.h"
-#include "shell/main_frame.h"
-#include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/command.h"
@@ -43,9 +42,8 @@ CViewDeviceData::CViewDeviceData(CDocDevice &document, unsigned dialog_id, QWidg
 
 CViewDeviceData::~CViewDeviceData()
 {
-    CApp *app = GetApp();
-    if (app != nullptr && app->CurrentView() == this)
-        app->SetCurrentView(nullptr);
+    if (DeviceCurrentView() == this)
+        DeviceSetCurrentView(nullptr);
 }
 
 void CViewDeviceData::SetBackground(unsigned bitmap_id, QRgb colour)
@@ -148,8 +146,7 @@ void CViewDeviceData::OnInitialUpdate()
         frame_->adjustSize();
     initialised_ = true;
     OnUpdate();
-    if (CApp *app = GetApp())
-        app->SetCurrentView(this);
+    DeviceSetCurrentView(this);
 }
 
 void CViewDeviceData::OnUpdate()
@@ -230,8 +227,7 @@ void CViewDeviceData::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgb(background_colour_));
     double sx = 1.0, sy = 1.0;
-    if (CApp *app = GetApp(); app != nullptr && app->MainFrame() != nullptr)
-        app->MainFrame()->GetDpiScale(&sx, &sy);
+    DeviceDpiScale(&sx, &sy);
     painter.drawPixmap(QRect(0, 0, static_cast<int>(background_.width() * sx),
                              static_cast<int>(background_.height() * sy)),
                        background_);
@@ -246,11 +242,7 @@ void DeviceViewSetTemplate(vqxw::doc_template &tpl, device_view_maker_t make_vie
         return device_doc != nullptr && make_view ? make_view(*device_doc) : nullptr;
     };
     tpl.make_frame = [area](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = nullptr;
-        if (area)
-            mdi = area();
-        else if (CApp *app = GetApp(); app != nullptr && app->MainFrame() != nullptr)
-            mdi = app->MainFrame()->MdiArea();
+        QMdiArea *mdi = area ? area() : DeviceMdiArea();
         if (mdi == nullptr)
             return nullptr;
         auto *frame = new CChildFrame;

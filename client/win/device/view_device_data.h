@@ -107,8 +107,9 @@ private:
 };
 
 // Gives a device view's template its factories: the document is a CDocDevice, the view the
-// model's (made by make_view), the frame a CChildFrame in the MDI area of area() (null: the
-// main frame's), after which the view's OnInitialUpdate runs.
+// model's (made by make_view), the frame a CChildFrame (controls/child_frame.h) in the MDI
+// area of area() (none given: the host's, the main frame's; device_host.h), after which the
+// view's OnInitialUpdate runs.
 using device_view_maker_t = std::function<CViewDeviceData *(CDocDevice &document)>;
 void DeviceViewSetTemplate(vqxw::doc_template &tpl, device_view_maker_t make_view,
                            std::function<QMdiArea *()> area = {});

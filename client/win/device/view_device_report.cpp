@@ -12,7 +12,7 @@
 #include <string>
 
 #include "controls/format.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "ui/string_ids.h"
 
 namespace {

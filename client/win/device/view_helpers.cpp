@@ -6,8 +6,8 @@
 
 #include "common/units.h"
 #include "controls/client_config.h"
+#include "controls/controls_host.h"
 #include "controls/report_model.h"
-#include "shell/app.h"
 
 namespace {
 
@@ -71,8 +71,7 @@ const char *preferred_unit_name(int preferred, uint32_t unit, bool (*belongs)(ui
     const uint32_t code = preferred != 0 ? static_cast<uint32_t>(preferred) : unit;
     if (!belongs(code))
         return "";
-    CApp *app = GetApp();
-    return unit_name(code, app == nullptr || app->IsNotChinese());
+    return unit_name(code, ControlsLatinUnitNames());
 }
 
 int preferred_option(int32_t CClientConfig::*option)

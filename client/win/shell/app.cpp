@@ -38,6 +38,7 @@
 #include "shell/log_comments.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
+#include "shell/shell_device_host.h"
 #include "shell/single_instance.h"
 #include "shell/site_app_host.h"
 #include "shell/splash_screen.h"
@@ -531,8 +532,9 @@ bool CApp::InitInstance(const QStringList &arguments) {
     format_set_decimal_separator(GetClientConfig()->GetDecimalSeparator());
     service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
 
-    // 8. The document templates.
+    // 8. The device framework's side of the application, then the document templates.
     Trace("templates");
+    ShellSetDeviceHost();
     RegisterTemplates();
 
     // 9. The main frame.
@@ -1001,31 +1003,6 @@ bool CApp::FindWarning(unsigned id, main_frame_warning_t *out) {
     }
     w->Unlock();
     return e != nullptr;
-}
-
-bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir) {
-    if (map.valid == 0)
-        return false;
-    if (map.enabled != 0)
-        return map.address.size() > 2;
-    const QDir local(QStringLiteral("%1/map/local").arg(data_dir));
-    return local.exists() &&
-           !local.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                .isEmpty();
-}
-
-bool CApp::IsMapAvailable(CSite *site) const {
-    ClientMapSettings map;
-    if (site != nullptr && site->IsConnected()) {
-        const site_config_values_t values = site->GetConfigValues();
-        map.valid = values.valid ? 1 : 0;
-        map.enabled = values.map_server_enabled ? 1 : 0;
-        map.address = values.map_server_address;
-        map.port = values.map_server_port;
-    } else {
-        map = GetClientConfig()->GetMapSettings();
-    }
-    return MapTilesAvailable(map, data_dir_);
 }
 
 // The process-wide objects: made at static initialisation, alive until the process ends.

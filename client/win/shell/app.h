@@ -152,9 +152,6 @@ class CApp : public QObject, public CMainFrameHost {
     void InitHelpFile();
     const QString &ProgramDirectory() const { return program_dir_; }
     const QString &DataDir() const { return data_dir_; }
-    // Whether map tiles can be shown for a site: by the map settings of the site's server
-    // configuration while it is connected, else by the client's own (MapTilesAvailable).
-    bool IsMapAvailable(CSite *site) const;
     bool SeparateData() const { return separate_data_; }
     const QString &ClientConfigPath() const { return client_config_path_; }
     const QString &ServerConfigPath() const { return server_config_path_; }
@@ -340,12 +337,6 @@ class CApp : public QObject, public CMainFrameHost {
     bool applying_profile_ = false;
     std::unique_ptr<CProfileView::ProfileWnd> apply_record_;
 };
-
-// Map settings that are not valid: no tiles. A map server enabled: tiles when its address is
-// longer than 2 characters. Otherwise tiles when the folder "map/local" of the data directory
-// holds an entry.
-struct ClientMapSettings;
-bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir);
 
 CApp *GetApp();
 CSiteList *GetSiteList();

@@ -66,18 +66,12 @@ bool app_has_web_page(CApp &app)
 
 bool app_has_wizard(CApp &)
 {
-    return static_cast<bool>(AppDialogs().config_wizard);
+    return app_config_wizard_dialog.available();
 }
 
 bool app_has_site_manager(CApp &)
 {
-    return static_cast<bool>(AppDialogs().site_manager);
-}
-
-app_dialogs_t &app_dialogs()
-{
-    static app_dialogs_t dialogs;
-    return dialogs;
+    return app_site_manager_dialog.available();
 }
 
 const app_command_row app_command_rows[] = {
@@ -135,15 +129,8 @@ app_desktop_t &AppDesktop()
     return desktop;
 }
 
-void AppSetDialogs(app_dialogs_t dialogs)
-{
-    app_dialogs() = std::move(dialogs);
-}
-
-const app_dialogs_t &AppDialogs()
-{
-    return app_dialogs();
-}
+vqxw::slot<int(QWidget *)> app_config_wizard_dialog{"app_config_wizard_dialog"};
+vqxw::slot<bool(QWidget *, cfg_node_t *)> app_site_manager_dialog{"app_site_manager_dialog"};
 
 namespace {
 
@@ -280,9 +267,9 @@ void CApp::OnAdminPassword()
 
 void CApp::OnConfigWizard()
 {
-    if (!AppDialogs().config_wizard || !CheckAdministrator())
+    if (!app_config_wizard_dialog.available() || !CheckAdministrator())
         return;
-    if (AppDialogs().config_wizard(main_frame_) != kAppWizardFinished)
+    if (app_config_wizard_dialog(main_frame_) != kAppWizardFinished)
         return;
     ShowStartupWarnings();
     RefreshAll();
@@ -290,11 +277,11 @@ void CApp::OnConfigWizard()
 
 void CApp::OnSites()
 {
-    if (!AppDialogs().site_manager || !CheckAdministrator())
+    if (!app_site_manager_dialog.available() || !CheckAdministrator())
         return;
     cfg_node_t copy;
     cfg_init(&copy);
-    if (cfg_copy(&copy, GetClientConfig()->Tree()) == 0 && AppDialogs().site_manager(main_frame_, &copy)) {
+    if (cfg_copy(&copy, GetClientConfig()->Tree()) == 0 && app_site_manager_dialog(main_frame_, &copy)) {
         // The configuration as it was goes into a new dated backup folder first; a failed
         // backup has shown its box and does not undo the user's edits.
         BackupConfig(QString(), true, false);

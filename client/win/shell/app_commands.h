@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "ui/slot.h"
+
 class QWidget;
 
 struct app_desktop_t {
@@ -28,17 +30,15 @@ struct app_desktop_t {
 // The services in use (the desktop's unless a test replaced them).
 app_desktop_t &AppDesktop();
 
-// Dialogs of the server configuration that the commands open, registered by the part that
-// builds them (tests register scripted ones); while one is missing its command is disabled.
+// Dialogs of the server configuration that the commands open: typed slots (ui/slot.h), set by
+// the registration of the folder that builds them (tests set scripted ones); while one is
+// empty its command is disabled.
 struct cfg_node_t;
-struct app_dialogs_t {
-    // The configuration wizard: its result, 12325 when it ended with its finish button.
-    std::function<int(QWidget *parent)> config_wizard;
-    // The server list on a copy of the client configuration; true: OK (the copy edited).
-    std::function<bool(QWidget *parent, cfg_node_t *copy)> site_manager;
-};
-void AppSetDialogs(app_dialogs_t dialogs);
-const app_dialogs_t &AppDialogs();
+// The configuration wizard: its result, kAppWizardFinished when it ended with its finish
+// button.
+extern vqxw::slot<int(QWidget *parent)> app_config_wizard_dialog;
+// The server list on a copy of the client configuration; true: OK (the copy edited).
+extern vqxw::slot<bool(QWidget *parent, cfg_node_t *copy)> app_site_manager_dialog;
 // The wizard's result when it ended with its finish button.
 constexpr int kAppWizardFinished = 12325;
 

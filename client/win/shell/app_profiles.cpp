@@ -17,7 +17,7 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "shell/app.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "shell/profile_dialogs.h"
 #include "site/site.h"
 #include "site/site_list.h"

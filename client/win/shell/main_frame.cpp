@@ -3,7 +3,7 @@
 #include "common/log.h"
 #include "controls/settings_file.h"
 #include "controls/status_bar.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"

@@ -14,6 +14,7 @@
 // messages.
 #pragma once
 
+#include "controls/child_frame.h"
 #include "ui/command.h"
 #include "ui/message.h"
 
@@ -146,7 +147,7 @@ bool main_frame_placement_visible(QSize client, int left, int top, int right, in
 int main_frame_show_command(const QWidget *frame);
 QRect main_frame_normal_rect(const QWidget *frame);
 
-class CMainFrame : public vqxw::window<QMainWindow> {
+class CMainFrame : public vqxw::window<QMainWindow>, public CChildFrameHost {
     Q_OBJECT
 public:
     // Timer ids and periods.
@@ -175,9 +176,9 @@ public:
     // Runs a menu or tool-bar command; false when nobody handles it. Its route: the active
     // child frame's commands, the frame's own (the rows of kCommandRows, the sites' dynamic
     // items, the view-profile items), the application's.
-    bool OnCommand(int id);
+    bool OnCommand(int id) override;
     // The action of a command of the menus or the tool bar, or null.
-    QAction *CommandAction(int id) const;
+    QAction *CommandAction(int id) const override;
     // A popup of command items owned by the frame (the navigation panel's): every item's state
     // set through the frame's route, the popup shown at global, the chosen command run.
     void TrackPopupMenu(QMenu &menu, const QPoint &global);
@@ -204,7 +205,7 @@ public:
     bool StatusIsError() const { return status_error_; }
 
     void TogglePreviewMode(bool notice);
-    bool IsInPreviewMode() const { return preview_; }
+    bool IsInPreviewMode() const override { return preview_; }
     void OnAlwaysOnTop();
     bool IsAlwaysOnTop() const { return always_on_top_; }
 
@@ -221,7 +222,7 @@ public:
     QMdiSubWindow *ChildFrameOf(QWidget *view) const;
     void RefreshStatusAndMenus();
     void UpdateTitle();
-    void RebuildSiteMenus();
+    void RebuildSiteMenus() override;
     static void GetWindowSize(const QWidget *window, int *width, int *height);
 
     // Saves "Frame" and "BarState" into the settings file.

@@ -34,8 +34,8 @@
 #include "device/device_common.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/device_host.h"
 #include "logdata/log_document.h"
-#include "shell/app.h"
 #include "controls/client_config.h"
 #include "records/device_settings.h"
 #include "records/device_types.h"
@@ -142,7 +142,7 @@ protected:
 void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::string> *contents,
                       const bool *accept, bool remove_images)
 {
-    DeviceSetLogDataOpener([=](CDeviceGeneric &, const device_log_open_t &open) {
+    device_log_data_opener.set([=](CDeviceGeneric &, const device_log_open_t &open) {
         opened->push_back(open);
         std::string bytes;
         if (!open.image_path.isEmpty()) {
@@ -237,10 +237,10 @@ TEST(DeviceGeneric, CommandsAndAlarmsBeforeThePoll)
                  {8, true},  {9, true},   {14, false}, {16, false}, {17, false}, {0, false}};
     for (const auto &c : cases)
         EXPECT_EQ(device.IsCommandEnabled(c.command, 0), c.enabled) << c.command;
-    DeviceSetCommandAction(DEVICE_CMD_ADD_COMMENT, [](CDeviceGeneric &, int) { return 1; });
+    device_add_comment_window.set([](CDeviceGeneric &, int) { return 1; });
     EXPECT_TRUE(device.IsCommandEnabled(DEVICE_CMD_ADD_COMMENT, 0));
     EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_ADD_COMMENT, 0, 0), 1);
-    DeviceSetCommandAction(DEVICE_CMD_ADD_COMMENT, nullptr);
+    device_add_comment_window.clear();
     EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_ADD_COMMENT, 0, 0), 0);
     EXPECT_EQ(device.ExecuteCommand(42, 0, 0), 0);
 
@@ -327,21 +327,19 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
 
     std::vector<device_comm_settings_form_t> comm_seen;
     std::vector<device_log_settings_form_t> log_seen;
-    device_dialogs_t dialogs;
-    dialogs.comm_settings = [&](QWidget *, device_comm_settings_form_t &form) {
+    device_comm_settings_dialog.set([&](QWidget *, device_comm_settings_form_t &form) {
         comm_seen.push_back(form);
         form.poll_period = 7000;
         form.auto_sync_clock = 3; // "as the server decides"
         form.auto_log_read = 1;
         return true;
-    };
-    dialogs.log_settings = [&](QWidget *, device_log_settings_form_t &form) {
+    });
+    device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &form) {
         log_seen.push_back(form);
         form.log_run = 1;
         form.log_period = 120;
         return true;
-    };
-    DeviceSetDialogs(dialogs);
+    });
     vqxw::message_box_script boxes;
     EXPECT_TRUE(device->EditCommSettings()) << device_boxes(boxes);
     EXPECT_TRUE(device->EditLoggingSettings()) << device_boxes(boxes);
@@ -374,18 +372,18 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
 
     // Cancel writes nothing.
-    dialogs.comm_settings = [](QWidget *, device_comm_settings_form_t &form) {
+    device_comm_settings_dialog.set([](QWidget *, device_comm_settings_form_t &form) {
         form.poll_period = 1;
         return false;
-    };
-    DeviceSetDialogs(dialogs);
+    });
     EXPECT_FALSE(device->EditCommSettings());
     comm = {};
     EXPECT_EQ(device->Request<vqxs_device_comm_read_function>(
                   false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask, comm),
               1);
     EXPECT_EQ(comm.poll_period, 7000u);
-    DeviceSetDialogs({});
+    device_comm_settings_dialog.clear();
+    device_log_settings_dialog.clear();
     EXPECT_FALSE(device->EditCommSettings());
 }
 
@@ -1026,7 +1024,7 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     accept = false;
     EXPECT_TRUE(device->OpenLogData(static_cast<int>(image.size()), image.data(), 0, nullptr, 0));
     EXPECT_FALSE(QFile::exists(opened.back().image_path));
-    DeviceSetLogDataOpener(nullptr);
+    device_log_data_opener.clear();
 }
 
 // A model with a logging memory: the direct read's raw reply is the image that opens; when the
@@ -1089,7 +1087,7 @@ TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
     EXPECT_TRUE(silent.ReadLogMemoryImage(memory, &size, &image));
     EXPECT_EQ(size, -1);
     EXPECT_TRUE(image.isEmpty());
-    DeviceSetLogDataOpener(nullptr);
+    device_log_data_opener.clear();
 }
 
 // Data counts as recent for 48 hours: at the bound still, one second later no longer.
@@ -1298,7 +1296,7 @@ TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
     ASSERT_TRUE(site->IsConnected());
     CDeviceGeneric *device = FindDevice(*site, 5, false);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(GetApp()->IsMapAvailable(site.get())); // the server's map server
+    ASSERT_TRUE(DeviceMapAvailable(site.get(), DeviceDataDir())); // the server's map server
 
     auto add = [&](const char *document_class, const char *view_class) {
         vqxw::doc_template t;

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "controls/child_frame.h"
 #include "controls/status_bar.h"
+#include "device/device_document.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/device_host.h"
 #include "device/view_device_data.h"
 #include "device/view_device_report.h"
-#include "shell/child_frame.h"
-#include "shell/site_documents.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "site/site_menu.h"
 #include "site/var_link.h"
 #include "ui/command.h"
@@ -342,6 +344,42 @@ TEST_F(DeviceViewEngine, PlainDeviceAndMissingDevice)
     // A path of no site opens nothing.
     vqxw::message_box_script boxes;
     EXPECT_EQ(open(QStringLiteral("8:5")), nullptr);
+}
+
+// A template without an area of its own opens its frames in the host's MDI area, and the view
+// is the host's current view until it goes; without a host nothing opens.
+TEST_F(DeviceViewEngine, ViewOpensInTheHostsArea)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    vqxw::doc_template tpl;
+    tpl.resource_id = 225;
+    tpl.document_class = QStringLiteral("CDocDevice");
+    tpl.view_class = QStringLiteral("CViewTestHost");
+    DeviceViewSetTemplate(
+        tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new view_test_view(doc); });
+    vqxw::doc_template *host_template = docs_.add(std::move(tpl));
+
+    QMdiArea host_area;
+    QWidget *current = nullptr;
+    device_host_t host;
+    host.mdi_area = [&] { return &host_area; };
+    host.current_view = [&] { return current; };
+    host.set_current_view = [&](QWidget *view) { current = view; };
+    DeviceSetHost(host);
+    vqxw::document *doc = docs_.open_document(host_template, QStringLiteral("7:5"));
+    ASSERT_NE(doc, nullptr);
+    auto *view = dynamic_cast<view_test_view *>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Frame(), nullptr);
+    EXPECT_EQ(view->Frame()->mdiArea(), &host_area);
+    EXPECT_EQ(current, view);
+    docs_.close_document(doc);
+    EXPECT_EQ(current, nullptr);
+
+    DeviceSetHost({});
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(docs_.open_document(host_template, QStringLiteral("7:5")), nullptr);
 }
 
 // The documents' pseudo-paths: a site by the "%d:" prefix of its id (1 is no prefix of

@@ -9,7 +9,6 @@
 #include "controls/client_config.h"
 #include "controls/report_model.h"
 #include "device/view_helpers.h"
-#include "shell/app.h"
 
 namespace {
 

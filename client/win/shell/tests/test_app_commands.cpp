@@ -630,12 +630,10 @@ TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
     EXPECT_FALSE(enabled(vqxw::ID_CONFIG_WIZARD));
     EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
     int runs = 0, result = kAppWizardFinished;
-    app_dialogs_t dialogs;
-    dialogs.config_wizard = [&](QWidget *) {
+    app_config_wizard_dialog.set([&](QWidget *) {
         ++runs;
         return result;
-    };
-    AppSetDialogs(dialogs);
+    });
     GetClientConfig()->m_adminDigest = salted(kAdminPassword);
     struct wizard_case {
         const char *name;
@@ -664,7 +662,7 @@ TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
             set = set || (e.site == nullptr && e.category == APP_WARNING_SETUP && e.subType == 1);
         EXPECT_EQ(set, c.warnings);
     }
-    AppSetDialogs({});
+    app_config_wizard_dialog.clear();
 }
 
 // The edge of a client whose last data-file folder is its program folder: the dialog starts in
@@ -708,8 +706,7 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
     bool accept = false;
     const char *add = nullptr; // the site the user adds to the copy, or none (removes all)
     int runs = 0;
-    app_dialogs_t dialogs;
-    dialogs.site_manager = [&](QWidget *, cfg_node_t *copy) {
+    app_site_manager_dialog.set([&](QWidget *, cfg_node_t *copy) {
         ++runs;
         cfg_delete_section(copy, "site");
         if (add != nullptr) {
@@ -718,8 +715,7 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
             cfg_set_string_at(copy, "site/1", "connect", "0");
         }
         return accept;
-    };
-    AppSetDialogs(dialogs);
+    });
     const auto named = [](const char *name) {
         return GetSiteList()->FindByName(QString::fromUtf8(name)) != nullptr;
     };
@@ -767,7 +763,7 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
         EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
         EXPECT_EQ(runs, 3);
     }
-    AppSetDialogs({});
+    app_site_manager_dialog.clear();
 }
 
 // The archive clean-up: without a local site only message 4738; with one (the local service,

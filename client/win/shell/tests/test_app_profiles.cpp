@@ -22,7 +22,7 @@
 #include "fake_service_runner.h"
 #include "controls/client_config.h"
 #include "shell/app.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "shell/password_dialogs.h"
 #include "shell/profile_dialogs.h"
 #include "site/site.h"

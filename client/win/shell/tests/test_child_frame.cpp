@@ -10,7 +10,7 @@
 
 #include "controls/status_bar.h"
 #include "main_frame_fakes.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "ui/message.h"
 #include "ui/resources.h"
 #include "vqx_test.h"

@@ -2,7 +2,7 @@
 // stepped by id, the problem count in the status bar, preview mode, closing and the saved
 // placement, the free place of a new child window.
 #include "controls/status_bar.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"

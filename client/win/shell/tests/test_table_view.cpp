@@ -26,7 +26,7 @@
 
 #include "controls/client_config.h"
 #include "controls/table_view.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "ui/command.h"
 #include "ui/draw_surface.h"
 #include "ui/message_box.h"

@@ -25,7 +25,7 @@
 
 #include "controls/table_view.h"
 #include "picture_support.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "ui/command.h"
 #include "ui/resources.h"
 

@@ -18,7 +18,7 @@
 
 #include "main_frame_fakes.h"
 #include "controls/text_progress.h"
-#include "shell/child_frame.h"
+#include "controls/child_frame.h"
 #include "site/progress_dialog.h"
 #include "vqx_test.h"
 #include "picture_support.h"

@@ -11,6 +11,8 @@
 // the frame open. Activation links the frame with the main frame's menus: outside preview
 // mode the frame's menu (the application's main menu unless it has its own) is the one in
 // use, then the main frame rebuilds its site menus; in preview mode no menu is installed.
+// The main frame is the window of the MDI area when it is a CChildFrameHost (the
+// application's main frame is one); commands the frame does not know go to it.
 //
 // User-interface thread only. The frame deletes itself when it closes (its view goes with
 // it, and a document with its last view).
@@ -27,13 +29,29 @@
 #include <functional>
 #include <optional>
 
-class CMainFrame;
+class QAction;
 class QLabel;
 class QMdiArea;
 class QStatusBar;
 class QToolBar;
 class QVBoxLayout;
 class XStatusBar;
+
+// What a child frame asks of the main window its MDI area belongs to.
+class CChildFrameHost {
+public:
+    // Runs a command; false when nobody handles it.
+    virtual bool OnCommand(int id) = 0;
+    // The action of a command of the main window's menus or tool bar, or null.
+    virtual QAction *CommandAction(int id) const = 0;
+    // In preview mode the main window shows no menu.
+    virtual bool IsInPreviewMode() const = 0;
+    // A frame was activated: the main window rebuilds its site menus.
+    virtual void RebuildSiteMenus() = 0;
+
+protected:
+    ~CChildFrameHost() = default;
+};
 
 class CChildFrame : public vqxw::window<QMdiSubWindow>, public CViewFrame {
     Q_OBJECT
@@ -103,7 +121,7 @@ public:
     // Activation (also called by the MDI area's activation change).
     void OnMDIActivate(bool active);
     // The main frame this frame belongs to, or null.
-    CMainFrame *MainFrame() const;
+    CChildFrameHost *MainFrame() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,5 @@
 // The flat tool bar: button painting, separators, gripper and hot tracking.
-#include "shell/tool_bar_ex.h"
+#include "controls/tool_bar_ex.h"
 
 #include <QActionEvent>
 #include <QCursor>

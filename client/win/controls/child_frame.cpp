@@ -1,8 +1,7 @@
-#include "shell/child_frame.h"
-#include "shell/tool_bar_ex.h"
+#include "controls/child_frame.h"
+#include "controls/tool_bar_ex.h"
 
 #include "controls/status_bar.h"
-#include "shell/main_frame.h"
 #include "ui/resources.h"
 
 #include <QAction>
@@ -50,11 +49,11 @@ CChildFrame::CChildFrame(QWidget *parent) : window(parent)
     main_frame_commands_.on_range(
         0, UINT_MAX,
         [this](unsigned id) {
-            CMainFrame *main = MainFrame();
+            CChildFrameHost *main = MainFrame();
             return main != nullptr && main->OnCommand(static_cast<int>(id));
         },
         [this](vqxw::command_ui &ui) {
-            CMainFrame *main = MainFrame();
+            CChildFrameHost *main = MainFrame();
             if (main == nullptr) return false;
             const QAction *a = main->CommandAction(static_cast<int>(ui.id()));
             if (a == nullptr) {
@@ -127,10 +126,10 @@ bool CChildFrame::event(QEvent *event)
     return vqxw::window<QMdiSubWindow>::event(event);
 }
 
-CMainFrame *CChildFrame::MainFrame() const
+CChildFrameHost *CChildFrame::MainFrame() const
 {
     QMdiArea *area = mdiArea();
-    return area != nullptr ? qobject_cast<CMainFrame *>(area->window()) : nullptr;
+    return area != nullptr ? dynamic_cast<CChildFrameHost *>(area->window()) : nullptr;
 }
 
 QStatusBar *CChildFrame::CreateStatusBar()
@@ -257,7 +256,7 @@ void CChildFrame::ApplyMinSize()
 
 void CChildFrame::OnMDIActivate(bool active)
 {
-    CMainFrame *main = MainFrame();
+    CChildFrameHost *main = MainFrame();
     if (shared_menu_ == 0) shared_menu_ = kMainMenu;
     // In preview mode the main frame shows no menu: the frame installs none either.
     if (main != nullptr && main->IsInPreviewMode()) shared_menu_ = 0;

@@ -1,14 +1,14 @@
 // The documents behind the site windows. These windows show no file: a site's active alarms,
-// one device, a note, the system report, one variable or the list of variables. Each is opened
+// a note, the system report, one variable or the list of variables. Each is opened
 // through its document template with a pseudo-path, which its document reads to find the
 // site (by its id or, for variables, its name, case-sensitive) and the device or variable in
 // the site list, and checks what the logged user may see. The documents hold no data of their
 // own and are never saved; the pointers they keep are borrowed (a site's documents are closed
 // before the site goes).
 //
-// Pseudo-paths:
+// Pseudo-paths (the device window's document, CDocDevice, is the device folder's:
+// device/device_document.h):
 //   CDocActiveAlarms  "<site id>:" and anything after it
-//   CDocDevice        "<site id>:<device number>" (the number the site's menus open it with)
 //   CDocNoteEditor    "<site id>:<device id>[:<number>[:<text>]]"
 //   CDocSystemReport  anything
 //   CDocVar           "<site name>/<variable name>"
@@ -26,10 +26,9 @@
 #include "ui/doc_template.h"
 
 class CSite;
-class CDeviceGeneric;
 
-// The sites the documents look in (the application's site list, in its order); tests give
-// their own.
+// The sites the documents look in (the application's site list, SiteListApp, in its order;
+// none before it is made); tests give their own.
 void SiteDocumentsSetSites(std::vector<CSite *> (*sites)());
 std::vector<CSite *> SiteDocumentsSites();
 
@@ -44,21 +43,6 @@ public:
 
 private:
     CSite *site_ = nullptr;
-};
-
-class CDocDevice : public vqxw::document {
-public:
-    ~CDocDevice() override;
-    // Opens when the site exists and the device is missing (no device) or the user may see
-    // it; refuses when no site matches or the device is not his to see.
-    bool on_open_document(const QString &path) override;
-    CSite *Site() const { return site_; }
-    // Null for a device number the site does not have.
-    CDeviceGeneric *Device() const { return device_; }
-
-private:
-    CSite *site_ = nullptr;
-    CDeviceGeneric *device_ = nullptr;
 };
 
 class CDocNoteEditor : public vqxw::document {
@@ -116,3 +100,9 @@ private:
 void SiteDocumentsSplitName(const QString &path, QString *site_name, QString *rest);
 // The first connected site of exactly that name, or null.
 CSite *SiteDocumentsFindByName(const QString &name);
+// The decimal digits at the start of a text as an unsigned number (atoi's way: none gives 0,
+// more than UINT32_MAX gives UINT32_MAX).
+uint32_t SiteDocumentsLeadingNumber(const QString &text);
+// Whether the logged user may see the site's device of that number (a site without menus:
+// yes).
+bool SiteDocumentsDeviceVisible(CSite &site, int device_number);

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QToolButton>
 
-#include "shell/tool_bar_ex.h"
+#include "controls/tool_bar_ex.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 // The documents of the site windows: their pseudo-paths and the sites, devices and rights
 // they resolve.
-#include "shell/site_documents.h"
+#include "site/site_documents.h"
 
-#include "device/device_factory.h"
-#include "device/device_generic.h"
-#include "shell/app.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"
@@ -13,14 +10,18 @@ namespace {
 
 std::vector<CSite *> app_sites()
 {
-    CSiteList *list = GetSiteList();
+    CSiteList *list = SiteListApp();
     return list != nullptr ? list->Sites() : std::vector<CSite *>();
 }
 
 std::vector<CSite *> (*g_sites)() = app_sites;
 
-// The decimal digits at the start of text as an unsigned number (atoi's way: none gives 0).
-uint32_t leading_unsigned(const QString &text)
+} // namespace
+
+void SiteDocumentsSetSites(std::vector<CSite *> (*sites)()) { g_sites = sites != nullptr ? sites : app_sites; }
+std::vector<CSite *> SiteDocumentsSites() { return g_sites(); }
+
+uint32_t SiteDocumentsLeadingNumber(const QString &text)
 {
     uint64_t value = 0;
     for (const QChar c : text) {
@@ -33,16 +34,11 @@ uint32_t leading_unsigned(const QString &text)
     return static_cast<uint32_t>(value);
 }
 
-bool device_visible(CSite &site, int device_number)
+bool SiteDocumentsDeviceVisible(CSite &site, int device_number)
 {
     CSiteMenu *menu = site.Menu();
     return menu == nullptr || menu->CanSeeDevice(device_number);
 }
-
-} // namespace
-
-void SiteDocumentsSetSites(std::vector<CSite *> (*sites)()) { g_sites = sites != nullptr ? sites : app_sites; }
-std::vector<CSite *> SiteDocumentsSites() { return g_sites(); }
 
 CSite *SiteDocumentsFindById(const QString &path, QString *rest)
 {
@@ -78,24 +74,6 @@ bool CDocActiveAlarms::on_open_document(const QString &path)
     return site_ != nullptr;
 }
 
-CDocDevice::~CDocDevice()
-{
-    // The menu record that opened this document forgets it.
-    for (CSite *site : SiteDocumentsSites())
-        if (site->Menu() != nullptr)
-            site->Menu()->ForgetDocument(this);
-}
-
-bool CDocDevice::on_open_document(const QString &path)
-{
-    QString rest;
-    site_ = SiteDocumentsFindById(path, &rest);
-    if (site_ == nullptr)
-        return false;
-    device_ = FindDevice(*site_, static_cast<int>(leading_unsigned(rest)), false);
-    return device_ == nullptr || device_visible(*site_, device_->GetId());
-}
-
 bool CDocNoteEditor::on_open_document(const QString &path)
 {
     const qsizetype colon = path.indexOf(QLatin1Char(':'));
@@ -103,9 +81,9 @@ bool CDocNoteEditor::on_open_document(const QString &path)
         return false;
     const QStringList parts = path.split(QLatin1Char(':'));
     // At most four fields: a text keeps its own colons.
-    const uint32_t site_id = leading_unsigned(parts.value(0));
-    device_id_ = static_cast<int>(leading_unsigned(parts.value(1)));
-    number_ = parts.size() > 2 ? leading_unsigned(parts.value(2)) : 0;
+    const uint32_t site_id = SiteDocumentsLeadingNumber(parts.value(0));
+    device_id_ = static_cast<int>(SiteDocumentsLeadingNumber(parts.value(1)));
+    number_ = parts.size() > 2 ? SiteDocumentsLeadingNumber(parts.value(2)) : 0;
     text_.clear();
     if (parts.size() > 3) {
         qsizetype third = -1;
@@ -124,7 +102,7 @@ bool CDocNoteEditor::on_open_document(const QString &path)
     }
     if (site_ == nullptr)
         return false;
-    return device_id_ == 0 || device_visible(*site_, device_id_);
+    return device_id_ == 0 || SiteDocumentsDeviceVisible(*site_, device_id_);
 }
 
 bool CDocVar::on_open_document(const QString &path)
