@@ -212,9 +212,8 @@ void devreq_request_loop(benchmark::State &state, CDeviceGeneric *device)
 {
     vqxs_device_log_settings_t settings{};
     for (auto _ : state) {
-        if (device->Request(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_LOG_READ, 0,
-                            nullptr, nullptr, sizeof(settings), &settings,
-                            vqxs_device_log_settings_serialize) != 1) {
+        if (device->Request<vqxs_device_log_read_function>(
+                false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, settings) != 1) {
             state.SkipWithError("request failed");
             return;
         }
