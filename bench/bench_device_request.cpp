@@ -53,7 +53,7 @@
 #include "site/site.h"
 #include "site/site_host.h"
 #include "site/site_menu.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 
 namespace {
 

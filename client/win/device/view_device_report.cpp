@@ -12,8 +12,8 @@
 #include <string>
 
 #include "controls/format.h"
+#include "device/device_string_ids.h"
 #include "shell/child_frame.h"
-#include "ui/string_ids.h"
 
 namespace {
 
