@@ -54,7 +54,7 @@
 #include "site/site_documents.h"
 #include "site/site_host.h"
 #include "site/site_menu.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 
 namespace {
 

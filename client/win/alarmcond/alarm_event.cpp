@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "alarmcond/alarmcond_string_ids.h"
+#include "controls/controls_string_ids.h"
 #include "device/device_factory.h"
 #include "site/site.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/string_ids.h"
+#include "controls/controls_string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "common/cfg.h"
 #include "ui/setting_key.h"
-#include "ui/string_ids.h" // plain constants, no Qt
+#include "controls/controls_string_ids.h" // plain constants, no Qt
 
 // A key or value text of this many characters or more is refused by the setters.
 constexpr size_t kConfigTextLimit = 512;

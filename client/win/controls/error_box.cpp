@@ -6,8 +6,8 @@
 #include "client/last_error.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "controls/controls_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 
 namespace {
 

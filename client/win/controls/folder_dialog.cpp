@@ -15,8 +15,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "controls/controls_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

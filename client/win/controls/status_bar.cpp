@@ -1,7 +1,7 @@
 #include "controls/status_bar.h"
 
+#include "controls/controls_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 #include <QApplication>

@@ -16,9 +16,9 @@
 #include <functional>
 #include <initializer_list>
 
+#include "controls/controls_command_ids.h"
 #include "controls/report_ctrl.h"
 #include "controls/report_view.h"
-#include "ui/command_ids.h"
 
 class CViewFrame;
 class QPagedPaintDevice;

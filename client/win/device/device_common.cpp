@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "device/device_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 #include "ui/strings.h"
 
 namespace {

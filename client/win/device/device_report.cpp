@@ -12,10 +12,10 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/file.h"
+#include "controls/controls_string_ids.h"
 #include "site/site.h"
 #include "site/site_files.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "controls/format.h"
 #include "controls/child_frame.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "controls/settings_file.h"
 #include "shell/app.h"
 #include "shell/app_commands.h"
+#include "shell/shell_string_ids.h"
 #include "ui/resources.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 #include "ui_about_dialog.h"

@@ -39,6 +39,7 @@
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "shell/shell_device_host.h"
+#include "shell/shell_string_ids.h"
 #include "shell/single_instance.h"
 #include "shell/site_app_host.h"
 #include "shell/splash_screen.h"
@@ -49,7 +50,6 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/registration.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 

@@ -24,16 +24,16 @@
 #include "shell/main_frame.h"
 #include "shell/many_files.h"
 #include "shell/password_dialogs.h"
+#include "shell/shell_command_ids.h"
+#include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/command.h"
-#include "ui/command_ids.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include "shell/app.h"
 #include "controls/child_frame.h"
 #include "shell/profile_dialogs.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -14,15 +14,16 @@
 
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "controls/controls_string_ids.h"
 #include "controls/error_box.h"
 #include "db/copy.h"
 #include "db/vqxdb.h"
 #include "shell/app.h"
+#include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

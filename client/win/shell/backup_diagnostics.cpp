@@ -21,12 +21,13 @@
 #include "common/zip.h"
 #include "controls/client_config.h"
 #include "controls/client_settings.h"
+#include "controls/controls_string_ids.h"
 #include "shell/app.h"
+#include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

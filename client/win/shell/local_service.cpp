@@ -17,7 +17,7 @@
 #include "common/sys/service.h"
 #include "common/sys/time.h"
 #include "controls/error_box.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 
 extern char **environ;
 

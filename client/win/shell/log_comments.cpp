@@ -17,6 +17,7 @@
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
 #include "db/vqxdb.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "site/site_operations.h"
@@ -24,7 +25,6 @@
 #include "siteparts/device_site_parts.h"
 #include "siteparts/site_rights.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "ui_log_comments.h"
 

@@ -1,16 +1,18 @@
 #include "shell/main_frame.h"
 
 #include "common/log.h"
+#include "controls/controls_command_ids.h"
 #include "controls/settings_file.h"
 #include "controls/status_bar.h"
 #include "controls/child_frame.h"
 #include "shell/panel.h"
+#include "shell/shell_command_ids.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "site/site_string_ids.h"
 #include "ui/command.h"
-#include "ui/command_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 #include <QApplication>

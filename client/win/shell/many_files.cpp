@@ -21,9 +21,9 @@
 #include "db/copy.h"
 #include "device/device_generic.h"
 #include "shell/backup.h"
+#include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "ui_many_files.h"
 

@@ -11,7 +11,7 @@
 #include "controls/color_controls.h"
 #include "controls/client_config.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 #include "ui/strings.h"
 #include "ui_options_formats.h"
 #include "ui_options_general.h"

@@ -36,13 +36,14 @@
 #include "records/ztdm9_record.h"
 #pragma pop_macro("slots")
 #include "controls/app_warning.h"
+#include "shell/shell_command_ids.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/site_string_ids.h"
 #include "siteparts/site_rights.h"
 #include "ui/command.h"
-#include "ui/command_ids.h"
 #include "ui/resources.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "controls/client_config.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/shell_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 #include "ui_password_prompt.h"

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "shell/shell_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "ui_profile_name_dialog.h"
 #include "ui_profile_replace_dialog.h"

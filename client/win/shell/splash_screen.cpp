@@ -9,8 +9,8 @@
 
 #include <cmath>
 
+#include "shell/shell_string_ids.h"
 #include "ui/resources.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "shell/app.h"
+#include "shell/shell_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "ui_tool_bar_customize.h"
 

@@ -16,8 +16,8 @@
 #include "controls/error_box.h"
 #include "controls/text_progress.h"
 #include "controls/worker.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 
 namespace {
 

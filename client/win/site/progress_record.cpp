@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "common/sys/time.h"
 #include "controls/app_warning.h"
 #include "db/tablelist.h"
+#include "site/site_string_ids.h"
 #include "site/site_texts.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/app_version.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

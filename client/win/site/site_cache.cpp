@@ -8,8 +8,8 @@
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_host.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -15,11 +15,12 @@
 #include "common/password.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "controls/controls_string_ids.h"
 #include "site/site.h"
+#include "site/site_string_ids.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "common/sys/file.h"
 #include "site/site_host.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 
 namespace fs = std::filesystem;

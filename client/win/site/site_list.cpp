@@ -12,10 +12,11 @@
 #include "common/log.h"
 #include "controls/client_config.h"
 #include "controls/client_settings.h"
+#include "controls/controls_string_ids.h"
 #include "controls/error_box.h"
 #include "site/site.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "logdata/log_document.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/site_string_ids.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

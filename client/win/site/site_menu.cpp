@@ -16,7 +16,7 @@
 #include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -17,12 +17,13 @@
 #include "common/sys/file.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
+#include "controls/controls_string_ids.h"
 #include "db/vqxdb.h"
 #include "site/site.h"
 #include "site/site_files.h"
 #include "site/site_menu.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

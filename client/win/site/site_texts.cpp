@@ -8,8 +8,9 @@
 #include "client/last_error.h"
 #include "client/site.h"
 #include "common/sys/error.h"
+#include "controls/controls_string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 using vqxw::format_string;

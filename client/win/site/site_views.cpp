@@ -13,9 +13,9 @@
 #include "records/device_types.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "site/site_string_ids.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/doc_template.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "controls/format.h"
 #include "site/site.h"
 #include "site/site_list.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "controls/format.h"
 #include "db/infostr.h"
 #include "site/site.h"
+#include "site/site_string_ids.h"
 #include "site/var_link.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

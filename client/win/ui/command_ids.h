@@ -1,71 +1,25 @@
-// Command ids: every menu item and tool-bar button of the client by its number, in one place.
-// A window's command rows (a command_map's handlers and enable rules), its menus and its tool
-// bars name these constants; a new command is its line here (and in the list of the check at
-// the end, which refuses a number given to two commands) and its row in its window's table.
-// The sites' and devices' items take ids from the dynamic range at run time, the view
-// profiles of the main menu from the profile range.
+// Command ids: every menu item and tool-bar button of the client has its number. Each folder
+// names its own commands in <folder>/<folder>_command_ids.h: the constants and the list of them,
+// <folder>_command_ids, that the folder's registration gives to add_command_ids (first thing,
+// after its texts). A window's command rows (a command_map's handlers and enable rules), its
+// menus and its tool bars name these constants; a new command is its line in its folder's
+// header and in the list there, and its row in its window's table.
+//
+// The check: each list gives each number once and keeps out of the run-time ranges below
+// (command_ids_apart, at compile time); across folders, add_command_ids refuses a list that
+// brings a number another folder's list has, with an error line in the log per id, and adds
+// none of it. The sites' and devices' items take ids from the dynamic range at run time, the
+// view profiles of the main menu from the profile range; those ranges are this file's.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace vqxw {
-
-// "Plik" and the documents' own files.
-constexpr unsigned ID_FILE_OPEN = 57601;
-constexpr unsigned ID_FILE_OPEN_MANY = 32983;
-constexpr unsigned ID_FILE_SAVE = 32869;
-constexpr unsigned ID_FILE_PRINT_SETUP = 57606;
-constexpr unsigned ID_FILE_PRINT = 57607;
-constexpr unsigned ID_FILE_PRINT_DIRECT = 57608;
-constexpr unsigned ID_FILE_PRINT_PREVIEW = 57609;
-constexpr unsigned ID_FILE_EXPORT = 32885;
-constexpr unsigned ID_ARCHIVE_REMOVE_DUPLICATES = 33083;
-constexpr unsigned ID_SYSTEM_REPORT = 33019;
-
-// Tables.
-constexpr unsigned ID_EDIT_COPY = 32862;
-constexpr unsigned ID_TABLE_FILTER = 33001;
-
-// "Widok". The status bar's command has the number of the bar's own window id.
-constexpr unsigned ID_VIEW_STATUS_BAR = 59393;
-constexpr unsigned ID_VIEW_PANEL = 32917;
-constexpr unsigned ID_VIEW_PREVIEW = 33080;
-constexpr unsigned ID_VIEW_ALWAYS_ON_TOP = 33081;
-
-// View profiles: "Schematy widoków" and the panel's menus 474 and 475.
-constexpr unsigned ID_PROFILE_ADD = 32971;
-constexpr unsigned ID_PROFILE_ADD_PANEL = 32973;
-constexpr unsigned ID_PROFILE_DELETE = 32972;
-constexpr unsigned ID_PROFILE_REPLACE_SELECTED = 32977;
-constexpr unsigned ID_PROFILE_REPLACE = 32979;
-constexpr unsigned ID_PROFILE_SET_DEFAULT = 32992;
-constexpr unsigned ID_PROFILE_CLEAR_DEFAULT = 32994;
-constexpr unsigned ID_PROFILE_RENAME = 32997;
-constexpr unsigned ID_PROFILE_ROTATION = 32942;
-constexpr unsigned ID_PROFILE_ROTATION_2 = 32947;
-constexpr unsigned ID_PROFILE_ROTATION_3 = 32952;
-constexpr unsigned ID_PROFILE_ROTATION_PANEL = 32981;
-
-// "Konfiguracja".
-constexpr unsigned ID_CONFIG_WIZARD = 32951;
-constexpr unsigned ID_CONFIG_SITES = 32908;
-constexpr unsigned ID_CONFIG_OPTIONS = 32934;
-constexpr unsigned ID_CONFIG_LANGUAGE = 32922;
-constexpr unsigned ID_CONFIG_ADMIN_PASSWORD = 32985;
-
-// "Pomoc" and the framework's help commands.
-constexpr unsigned ID_HELP_INDEX = 57666;
-constexpr unsigned ID_HELP_FINDER = 57667;
-constexpr unsigned ID_CONTEXT_HELP = 57669;
-constexpr unsigned ID_HELP = 57670;
-constexpr unsigned ID_DEFAULT_HELP = 57671;
-constexpr unsigned ID_HELP_WEB = 32938;
-constexpr unsigned ID_HELP_SEND_DIAGNOSTICS = 32989;
-constexpr unsigned ID_APP_ABOUT = 32937;
-// remote support: the two tools of the settings file
-constexpr unsigned ID_HELP_REMOTE_SUPPORT_A = 33010;
-constexpr unsigned ID_HELP_REMOTE_SUPPORT_B = 33064;
 
 // The ranges handed out at run time: the sites' and devices' menu items, and the view
 // profiles of the main menu (the first id marks their separator).
@@ -73,38 +27,29 @@ constexpr unsigned ID_DYNAMIC_FIRST = 40000;
 constexpr unsigned ID_DYNAMIC_LAST = 45999;
 constexpr unsigned ID_PROFILE_ITEMS_FIRST = 46000;
 constexpr unsigned ID_PROFILE_ITEMS_LAST = 46100;
+static_assert(ID_DYNAMIC_LAST < ID_PROFILE_ITEMS_FIRST, "the run-time ranges overlap");
 
-namespace command_ids_check {
-
-constexpr std::array kFixed = {
-    ID_FILE_OPEN, ID_FILE_OPEN_MANY, ID_FILE_SAVE, ID_FILE_PRINT_SETUP, ID_FILE_PRINT,
-    ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW, ID_FILE_EXPORT, ID_ARCHIVE_REMOVE_DUPLICATES,
-    ID_SYSTEM_REPORT, ID_EDIT_COPY, ID_TABLE_FILTER, ID_VIEW_STATUS_BAR, ID_VIEW_PANEL,
-    ID_VIEW_PREVIEW, ID_VIEW_ALWAYS_ON_TOP, ID_PROFILE_ADD, ID_PROFILE_ADD_PANEL,
-    ID_PROFILE_DELETE, ID_PROFILE_REPLACE_SELECTED, ID_PROFILE_REPLACE, ID_PROFILE_SET_DEFAULT,
-    ID_PROFILE_CLEAR_DEFAULT, ID_PROFILE_RENAME, ID_PROFILE_ROTATION, ID_PROFILE_ROTATION_2,
-    ID_PROFILE_ROTATION_3, ID_PROFILE_ROTATION_PANEL, ID_CONFIG_WIZARD, ID_CONFIG_SITES,
-    ID_CONFIG_OPTIONS, ID_CONFIG_LANGUAGE, ID_CONFIG_ADMIN_PASSWORD, ID_HELP_INDEX,
-    ID_HELP_FINDER, ID_CONTEXT_HELP, ID_HELP, ID_DEFAULT_HELP, ID_HELP_WEB,
-    ID_HELP_SEND_DIAGNOSTICS, ID_APP_ABOUT,
-    // remote support
-    ID_HELP_REMOTE_SUPPORT_A, ID_HELP_REMOTE_SUPPORT_B};
-
-// Every fixed id is given once and lies outside the run-time ranges.
-constexpr bool ids_are_apart()
+// Every id of a folder's list is given once and lies outside the run-time ranges.
+template <size_t N>
+constexpr bool command_ids_apart(const unsigned (&list)[N])
 {
-    auto ids = kFixed;
+    std::array<unsigned, N> ids{};
+    std::copy(list, list + N, ids.begin());
     std::sort(ids.begin(), ids.end());
-    for (size_t i = 0; i < ids.size(); ++i) {
+    for (size_t i = 0; i < N; ++i) {
         if (i > 0 && ids[i] == ids[i - 1])
             return false;
         if (ids[i] >= ID_DYNAMIC_FIRST && ids[i] <= ID_PROFILE_ITEMS_LAST)
             return false;
     }
-    return ID_DYNAMIC_LAST < ID_PROFILE_ITEMS_FIRST;
+    return true;
 }
-static_assert(ids_are_apart(), "a command id is given twice or lies in a run-time range");
 
-} // namespace command_ids_check
+// Adds a folder's command ids to the program's (its registration does); false, and nothing
+// added, when one of them is another folder's already or is given twice. User-interface
+// thread, at start-up.
+bool add_command_ids(const char *folder, std::span<const unsigned> ids);
+// The folders whose lists were refused.
+std::vector<std::string> refused_command_ids();
 
 } // namespace vqxw

@@ -11,9 +11,9 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "controls/client_config.h"
+#include "controls/controls_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

@@ -6,9 +6,9 @@
 #include "common/sys/error.h"
 
 #include "client/last_error.h"
+#include "controls/controls_string_ids.h"
 #include "controls/error_box.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
 #include "local_time.h"

@@ -30,7 +30,7 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
-#include "ui/string_ids.h"
+#include "device/device_string_ids.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"

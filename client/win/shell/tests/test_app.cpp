@@ -20,11 +20,12 @@
 
 #include "controls/app_warning.h"
 #include "controls/client_config.h"
+#include "controls/controls_string_ids.h"
 #include "shell/app.h"
+#include "shell/shell_string_ids.h"
 #include "shell/single_instance.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

@@ -25,6 +25,7 @@
 #include "controls/child_frame.h"
 #include "shell/password_dialogs.h"
 #include "shell/profile_dialogs.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/dialog.h"

@@ -12,11 +12,11 @@
 
 #include "local_time.h"
 #include "shell/backup_diagnostics.h"
+#include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "site_engine_fixture.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"

@@ -16,7 +16,7 @@
 #include "shell/proc_list.h"
 #include "common/sys/service.h"
 #include "fake_service_runner.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 #include "vqx_test.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "vqxc_server_child.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 #include "ui/strings.h"
 
 namespace {

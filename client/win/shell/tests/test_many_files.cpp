@@ -23,7 +23,7 @@
 #include "site/progress_dialog.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

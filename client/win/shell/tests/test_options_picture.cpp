@@ -21,7 +21,7 @@
 #include "controls/report_ctrl.h"
 #include "shell/options_dialog.h"
 #include "shell/tool_bar_customize.h"
-#include "ui/string_ids.h"
+#include "shell/shell_string_ids.h"
 #include "test_guards.h"
 #include "picture_support.h"
 

@@ -10,10 +10,10 @@
 
 #include "controls/client_config.h"
 #include "shell/password_dialogs.h"
+#include "shell/shell_string_ids.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

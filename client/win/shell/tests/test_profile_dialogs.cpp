@@ -6,9 +6,9 @@
 #include <QLineEdit>
 
 #include "shell/profile_dialogs.h"
+#include "shell/shell_string_ids.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 TEST(ProfileDialogs, NameDialogProposesRefusesAndAnswers)

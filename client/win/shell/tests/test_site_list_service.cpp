@@ -18,7 +18,7 @@
 #include "site/site_list.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 #include "fake_service_runner.h"
 #include "site_list_test_host.h"

@@ -16,9 +16,9 @@
 
 #include "controls/client_config.h"
 #include "controls/report_ctrl.h"
+#include "shell/shell_string_ids.h"
 #include "shell/tool_bar_customize.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

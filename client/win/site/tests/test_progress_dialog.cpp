@@ -21,8 +21,8 @@
 #include "controls/text_progress.h"
 #include "site/progress_dialog.h"
 #include "site/progress_wait.h"
+#include "site/site_string_ids.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "vqx_test.h"
 
 namespace {

@@ -37,7 +37,6 @@
 #include "site/site_list.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "picture_support.h"
 #include "site_list_test_host.h"

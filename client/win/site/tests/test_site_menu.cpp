@@ -22,7 +22,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 #include "site_test_host.h"
 #include "vqx_test.h"

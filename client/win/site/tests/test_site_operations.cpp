@@ -26,7 +26,7 @@
 #include "site/site_menu.h"
 #include "site/site_operations.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"

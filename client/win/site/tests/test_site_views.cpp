@@ -18,7 +18,7 @@
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
-#include "ui/string_ids.h"
+#include "site/site_string_ids.h"
 #include "site_engine_fixture.h"
 #include "site_test_host.h"
 #include "ui/strings.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "site/site_string_ids.h"
 #include "site/vars_grid.h"
-#include "ui/string_ids.h"
 #include "ui/strings.h"
 
 namespace {

@@ -6,12 +6,13 @@
 
 TEST(StringTable, TextsByPositionAndQuestionMarkOutside)
 {
-    const CStringTable list{vqxw::IDS_PROFILE_VIEW_PROPOSAL, 0, vqxw::IDS_PROFILE_VIEW_DELETE_ASK};
+    const CStringTable list{vqxw::IDS_DDX_NOT_NUMBER, 0, vqxw::IDS_DDX_NO_VALUE};
     EXPECT_EQ(list.GetCount(), 3);
     const struct {
         int index;
         const char *text;
-    } cases[] = {{0, "Widok"}, {1, ""}, {2, "Usunąć widok:"}, {3, "?"}, {-1, "?"}, {0, "Widok"}};
+    } cases[] = {{0, "Wprowadź liczbę."}, {1, ""}, {2, "Brak podanej wartości !"}, {3, "?"}, {-1, "?"},
+                   {0, "Wprowadź liczbę."}};
     for (const auto &c : cases)
         EXPECT_EQ(list.GetAt(c.index), QString::fromUtf8(c.text)) << c.index;
     EXPECT_EQ(CStringTable{}.GetAt(0), QStringLiteral("?"));

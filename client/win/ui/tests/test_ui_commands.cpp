@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
+#include <algorithm>
+#include <span>
 
 #include "ui/command.h"
+#include "ui/command_ids.h"
 #include "ui/doc_template.h"
 
 TEST(UiCommands, RouteOrderRangesAndDefaultStates)
@@ -180,4 +183,32 @@ TEST(UiDocTemplates, FailuresAndClosing)
     EXPECT_EQ(reg.document_count(), 1u);
     EXPECT_TRUE(reg.close_all_documents(false));
     EXPECT_EQ(reg.document_count(), 0u);
+}
+
+// A folder's command ids are refused whole when one of them is another folder's already or is
+// given twice; the ids of the list that came first stay.
+TEST(UiCommands, FolderListWithANumberAlreadyGivenIsRefusedWhole)
+{
+    static const unsigned first[] = {60001, 60002};
+    static const unsigned taken[] = {60003, 60002};
+    static const unsigned twice[] = {60004, 60004};
+    static const unsigned after[] = {60003, 60004};
+    const struct {
+        const char *folder;
+        std::span<const unsigned> ids;
+        bool added;
+    } cases[] = {{"first", first, true}, {"taken", taken, false}, {"twice", twice, false},
+                 {"after", after, true}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(vqxw::add_command_ids(c.folder, c.ids), c.added) << c.folder;
+        const auto refused = vqxw::refused_command_ids();
+        EXPECT_EQ(std::find(refused.begin(), refused.end(), c.folder) != refused.end(), !c.added)
+            << c.folder;
+    }
+    static constexpr unsigned apart[] = {32862, 33001};
+    static constexpr unsigned repeated[] = {32862, 33001, 32862};
+    static constexpr unsigned in_range[] = {32862, vqxw::ID_DYNAMIC_FIRST + 1};
+    static_assert(vqxw::command_ids_apart(apart));
+    static_assert(!vqxw::command_ids_apart(repeated));
+    static_assert(!vqxw::command_ids_apart(in_range));
 }

@@ -1,38 +1,35 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <span>
 
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
-TEST(UiStrings, IdsAreUniqueAndTextsPresent)
+// The lookup refuses a table that brings an id already registered, or one id twice, whole:
+// nothing of it is added and the texts already there stay.
+TEST(UiStrings, TableWithAnIdAlreadyGivenIsRefusedWhole)
 {
-    std::set<unsigned> seen;
-    for (const auto &row : vqxw::string_table()) {
-        EXPECT_TRUE(seen.insert(row.id).second) << "string id " << row.id << " twice";
-        ASSERT_NE(row.text, nullptr) << row.id;
-        EXPECT_FALSE(vqxw::load_string(row.id).isEmpty()) << row.id;
+    static const vqxw::string_row taken[] = {{4000000101u, u8"nowy"},
+                                             {vqxw::IDS_DDX_NO_VALUE, u8"inny tekst"}};
+    static const vqxw::string_row twice[] = {{4000000102u, u8"raz"}, {4000000102u, u8"dwa"}};
+    static const vqxw::string_row fresh[] = {{4000000103u, u8"świeży"}};
+    const struct {
+        const char *folder;
+        std::span<const vqxw::string_row> rows;
+        bool added;
+    } cases[] = {{"taken", taken, false}, {"twice", twice, false}, {"fresh", fresh, true},
+                 {"fresh again", fresh, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(vqxw::add_strings(c.folder, c.rows), c.added) << c.folder;
+        const auto refused = vqxw::refused_string_tables();
+        EXPECT_EQ(std::find(refused.begin(), refused.end(), c.folder) != refused.end(), !c.added)
+            << c.folder;
     }
-}
-
-TEST(UiStrings, LookUpKeepsPolishLettersAndUnknownIsEmpty)
-{
     EXPECT_EQ(vqxw::load_string(vqxw::IDS_DDX_NO_VALUE), QStringLiteral("Brak podanej wartości !"));
-    EXPECT_TRUE(vqxw::load_string(4000000000u).isEmpty());
-    // The server ("serwer", masculine) that runs as a service.
-    EXPECT_TRUE(vqxw::load_string(vqxw::IDS_SITE_HOST_RUNNING)
-                    .startsWith(QString::fromUtf8(
-                        u8"Wykryto uruchomiony serwer VQX działający jako usługa systemowa.\n")));
-}
-
-// The client runs on Linux: no text sends its user to Windows programs or settings.
-TEST(UiStrings, NoTextSpeaksOfWindowsProgramsOrSettings)
-{
-    const char *const foreign[] = {".exe", "Windows", "wyjątków zapory"};
-    for (const auto &row : vqxw::string_table())
-        for (const char *word : foreign)
-            EXPECT_FALSE(QString::fromUtf8(row.text).contains(QString::fromUtf8(word)))
-                << "string " << row.id << " names " << word;
+    EXPECT_TRUE(vqxw::load_string(4000000101u).isEmpty());
+    EXPECT_TRUE(vqxw::load_string(4000000102u).isEmpty());
+    EXPECT_EQ(vqxw::load_string(4000000103u), QStringLiteral("świeży"));
 }
 
 TEST(UiStrings, FormatTable)

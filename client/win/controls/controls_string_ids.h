@@ -1,0 +1,73 @@
+// The string ids of the controls folder's texts. The rows are in controls_strings.cpp, which the
+// folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+// The status bar.
+constexpr unsigned IDS_MAINFRM_STATUS_BAR_FAILED = 1633;
+// The error box.
+constexpr unsigned IDS_ERR_NO_MEMORY = 5138;
+constexpr unsigned IDS_ERR_NO_COMMUNICATION = 5068;
+constexpr unsigned IDS_ERR_NO_RESOURCES = 1011;
+constexpr unsigned IDS_ERR_SYSTEM = 1013;
+constexpr unsigned IDS_ERR_UNKNOWN = 1014;
+constexpr unsigned IDS_ERR_BAD_PASSWORD = 1317;
+constexpr unsigned IDS_ERR_NONE = 1316;
+constexpr unsigned IDS_ERR_CODE_LINE = 1015;
+constexpr unsigned IDS_SYSTEM_ERROR = 4858;
+constexpr unsigned IDS_COPY_FILE_FAILED = 357;
+// The client configuration file, and the warnings of the system report.
+constexpr unsigned IDS_CONFIG_KEY_TOO_LONG = 4725;
+constexpr unsigned IDS_CONFIG_VALUE_TOO_LONG = 4728;
+constexpr unsigned IDS_CONFIG_READ_ERROR = 5089;
+constexpr unsigned IDS_CONFIG_WRITE_ERROR = 5090;
+constexpr unsigned IDS_WARN_VERSION = 382;
+constexpr unsigned IDS_WARN_VERSION_DESC = 383;
+constexpr unsigned IDS_WARN_VERSION_ADVICE = 574;
+constexpr unsigned IDS_WARN_VERSION_FINE = 579;
+constexpr unsigned IDS_WARN_NEW_ALARM = 160;
+constexpr unsigned IDS_WARN_NEW_ALARM_DESC = 175;
+constexpr unsigned IDS_WARN_NEW_ALARM_ADVICE = 577;
+constexpr unsigned IDS_WARN_NEW_ALARM_FINE = 578;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS = 161;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS_ADVICE = 581;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS_FINE = 580;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM = 176;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM_ADVICE = 583;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM_FINE = 582;
+constexpr unsigned IDS_WARN_CHECK_ALARMS = 61204;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_DESC = 61206;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_ADVICE = 61216;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_FINE = 61215;
+constexpr unsigned IDS_WARN_DISCONNECT = 61205;
+constexpr unsigned IDS_WARN_DISCONNECT_DESC = 61207;
+constexpr unsigned IDS_WARN_DISCONNECT_ADVICE = 61218;
+constexpr unsigned IDS_WARN_DISCONNECT_FINE = 61217;
+constexpr unsigned IDS_WARN_NO_ADMIN_PASSWORD = 41;
+constexpr unsigned IDS_WARN_ADMIN_PASSWORD_ADVICE = 585;
+constexpr unsigned IDS_WARN_ADMIN_PASSWORD_FINE = 584;
+constexpr unsigned IDS_WARN_NO_SERVER = 611;
+constexpr unsigned IDS_WARN_NO_SERVER_ADVICE = 613;
+constexpr unsigned IDS_WARN_NO_SERVER_FINE = 612;
+constexpr unsigned IDS_WARN_NO_SERVICE = 614;
+constexpr unsigned IDS_WARN_NO_SERVICE_ADVICE = 616;
+constexpr unsigned IDS_WARN_NO_SERVICE_FINE = 615;
+// The report's file messages, which the device's, the site's and the application's routines
+// show too.
+constexpr unsigned IDS_DEVICE_FILE_OPEN_WRITE = 1190;
+constexpr unsigned IDS_DEVICE_FILE_CLOSE = 1192;
+constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
+// The folder dialog.
+constexpr unsigned IDS_PATH_CREATE_ASK = 1491;
+constexpr unsigned IDS_PATH_INVALID = 1492;
+constexpr unsigned IDS_PATH_CANNOT_CREATE = 1493;
+
+// The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
+// constants, without Qt).
+struct string_row;
+std::span<const string_row> controls_strings();
+
+} // namespace vqxw

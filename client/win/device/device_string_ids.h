@@ -1,0 +1,88 @@
+// The string ids of the device folder's texts. The rows are in device_strings.cpp, which the
+// folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+// The device base class, its state texts and its requests.
+constexpr unsigned IDS_DEVICE_STATE_BAD_PATH = 1949;
+constexpr unsigned IDS_DEVICE_STATE_NOT_CONNECTED = 1950;
+constexpr unsigned IDS_DEVICE_STATE_NO_PORT = 1951;
+constexpr unsigned IDS_DEVICE_STATE_PORT_BUSY = 1952;
+constexpr unsigned IDS_DEVICE_STATE_OPENING = 1953;
+constexpr unsigned IDS_DEVICE_STATE_RETRYING = 1954;
+constexpr unsigned IDS_DEVICE_STATE_STARTING = 1955;
+constexpr unsigned IDS_DEVICE_STATE_NO_LINK = 1552;
+constexpr unsigned IDS_DEVICE_STATE_TRANSMISSION = 1528;
+constexpr unsigned IDS_DEVICE_STATE_PORT_ACCESS = 1956;
+constexpr unsigned IDS_DEVICE_STATE_FAILURE = 1529;
+constexpr unsigned IDS_DEVICE_STATE_GATEWAY = 2147;
+constexpr unsigned IDS_DEVICE_STATE_BROKEN = 2236;
+constexpr unsigned IDS_DEVICE_STATE_WRONG_TYPE = 2297;
+constexpr unsigned IDS_DEVICE_STATE_EXCEPTION = 2353;
+constexpr unsigned IDS_DEVICE_STATE_OUT_OF_RANGE = 218;
+constexpr unsigned IDS_DEVICE_STATE_CLIENT_VERSION = 2722;
+constexpr unsigned IDS_DEVICE_STATE_UNAUTHORISED = 504;
+constexpr unsigned IDS_DEVICE_STATE_UNKNOWN = 1958;
+constexpr unsigned IDS_DEVICE_STATE_OTHER = 2371;
+constexpr unsigned IDS_DEVICE_STATE_CONFIG_ERROR = 4655;
+constexpr unsigned IDS_DEVICE_STATE_MALFUNCTION = 4656;
+constexpr unsigned IDS_DEVICE_STATE_OK = 1553;
+constexpr unsigned IDS_DEVICE_NO_COMMUNICATION = 5124;
+constexpr unsigned IDS_DEVICE_REQ_CLEAR_LOG = 1093;
+constexpr unsigned IDS_DEVICE_REQ_SET_CLOCK = 1096;
+constexpr unsigned IDS_DEVICE_REQ_END_TUNING = 1098;
+constexpr unsigned IDS_DEVICE_REQ_READ_LOG = 1099;
+constexpr unsigned IDS_DEVICE_REQ_READ_SETTINGS = 1110;
+constexpr unsigned IDS_DEVICE_REQ_WRITE_SETTINGS = 1111;
+constexpr unsigned IDS_DEVICE_REQ_FIRMWARE = 1121;
+constexpr unsigned IDS_DEVICE_REQ_DB_COPY = 1475;
+constexpr unsigned IDS_DEVICE_COMMON_NAME = 2269;
+constexpr unsigned IDS_DEVICE_COMMON_VERSIONS = 4951;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620A = 1069;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620B = 1451;
+constexpr unsigned IDS_DEVICE_COMMON_ZT620C = 1452;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622 = 2476;
+constexpr unsigned IDS_DEVICE_COMMON_ZT622S = 4588;
+constexpr unsigned IDS_DEVICE_COMMON_CO2 = 1162;
+constexpr unsigned IDS_DEVICE_COMMON_FLOOR = 4645;
+constexpr unsigned IDS_DEVICE_COMMON_WATERING = 4711;
+// Captions of the generic commands in the model tables, the views' waiting text.
+constexpr unsigned IDS_DEVICE_CMD_DATA = 1289;
+constexpr unsigned IDS_DEVICE_CMD_STATUS = 1058;
+constexpr unsigned IDS_DEVICE_CMD_INFO = 1290;
+constexpr unsigned IDS_DEVICE_CMD_DATABASE = 1470;
+constexpr unsigned IDS_DEVICE_CMD_LOG_MEMORY = 1094;
+constexpr unsigned IDS_DEVICE_CMD_GRAPH_24H = 1310;
+constexpr unsigned IDS_DEVICE_CMD_REPORT_24H = 1382;
+constexpr unsigned IDS_DEVICE_CMD_ADD_COMMENT = 1287;
+constexpr unsigned IDS_DEVICE_CMD_END_GROWING = 1477;
+constexpr unsigned IDS_DEVICE_CMD_END_CYCLE = 1478;
+constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
+constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
+constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
+constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
+// The report view of device values.
+constexpr unsigned IDS_DEVICE_REPORT_NAME = 490;
+constexpr unsigned IDS_DEVICE_REPORT_VALUE = 491;
+constexpr unsigned IDS_DEVICE_REPORT_FILTER = 798;
+// The shared routines' questions and file messages.
+constexpr unsigned IDS_DEVICE_CLOCK_AUTO_SYNC = 1377;
+constexpr unsigned IDS_DEVICE_CLOCK_ASK = 1483;
+constexpr unsigned IDS_DEVICE_FIRMWARE_CHOOSE = 1657;
+constexpr unsigned IDS_DEVICE_FILE_OPEN_READ = 1184;
+constexpr unsigned IDS_DEVICE_FILE_READ = 1181;
+constexpr unsigned IDS_DEVICE_LOG_EMPTY = 1354;
+constexpr unsigned IDS_DEVICE_LOG_IMAGE_TITLE = 1403;
+constexpr unsigned IDS_DEVICE_LOG_AUTO_READ_RUNNING = 2442;
+constexpr unsigned IDS_DEVICE_MAP_NOT_INSTALLED = 3891;
+constexpr unsigned IDS_DEVICE_ROUTE_MAP_FAILED = 3995;
+
+// The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
+// constants, without Qt).
+struct string_row;
+std::span<const string_row> device_strings();
+
+} // namespace vqxw
