@@ -63,8 +63,12 @@ class app_panel_host : public CPanelHost {
         GetApp()->ApplyProfile(name);
         return true;
     }
-    bool OpenLogData(CSite &site) override { return site.OpenLogData(nullptr, true) != nullptr; }
-    bool OpenActiveAlarms(CSite &site) override { return site.OpenActiveAlarms() != nullptr; }
+    bool OpenLogData(CSite &site) override {
+        return site.LogData().OpenLogData(nullptr, true) != nullptr;
+    }
+    bool OpenActiveAlarms(CSite &site) override {
+        return site.Alarms().OpenActiveAlarms() != nullptr;
+    }
     bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
     bool OpenVariableList(CSite &site, const QString &caption) override {
         return GetApp() != nullptr && GetApp()->OpenVariableList(&site, caption);

@@ -141,7 +141,7 @@ comment_sources_t CommentSourcesOf(CSite &site, uint32_t device, const std::stri
                 s.variables.emplace_back(c.name, !c.info.empty() && c.info[0] == 'T');
     }
     for (int type : {VQXDB_TYPE_DATA, VQXDB_TYPE_TEXT})
-        for (const std::string &name : site.GetTableNames(type, std::string()))
+        for (const std::string &name : site.LogData().GetTableNames(type, std::string()))
             if (rights == nullptr || rights->CheckTableRights(site, type, name.c_str()))
                 s.tables.push_back(name);
     return s;

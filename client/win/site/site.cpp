@@ -468,8 +468,8 @@ void CSite::set_alarm_warnings()
     seen_alarm_revision_ = revision;
     if (vqxc_alarms_any_on(alarms)) {
         set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 2, "", false);
-        if (HasNewAlarms()) {
-            AcknowledgeNewAlarms();
+        if (alarms_.HasNewAlarms()) {
+            alarms_.AcknowledgeNewAlarms();
             set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 1, "", false);
         }
     } else {
@@ -629,26 +629,6 @@ bool CSite::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
     return parts_ == nullptr || parts_->CheckDeviceRights(*this, device, input, kind);
 }
 
-bool CSite::ForEachCatalogueTable(int type, const std::string &prefix,
-                                  const std::function<void(const vqxdb_table_t &)> &each)
-{
-    auto *tables = dynamic_cast<vqxc::table_exchange *>(&exchange());
-    if (tables == nullptr)
-        return false;
-    vqxc_site_data_t &data = tables->data();
-    if (!vqxc_site_cache_is_open(&data) || vqxdb_lock(&data.cache, false) != 0)
-        return false;
-    vqxdb_iter_t it;
-    for (vqxdb_table_t *t = vqxdb_table_find_prefix(&data.cache, type, prefix.c_str(), &it);
-         t != nullptr; t = vqxdb_table_next(&data.cache, &it)) {
-        if (t->type == type && t->name != nullptr &&
-            std::strncmp(t->name, prefix.c_str(), prefix.size()) == 0)
-            each(*t);
-    }
-    vqxdb_unlock(&data.cache);
-    return true;
-}
-
 bool CSite::CheckVariableRights(const char *name, int kind, uint32_t owner)
 {
     return parts_ == nullptr || parts_->CheckVariableRights(*this, name, kind, owner);
@@ -657,35 +637,6 @@ bool CSite::CheckVariableRights(const char *name, int kind, uint32_t owner)
 bool CSite::CheckSheetRights(uint32_t sheet)
 {
     return parts_ == nullptr || parts_->CheckSheetRights(*this, sheet);
-}
-
-int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
-{
-    // The catalogue's own times: nothing is asked of the cache file here.
-    int32_t newest = 0;
-    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) {
-        if (t.rec_count > 0 && t.t_max > newest)
-            newest = t.t_max;
-    });
-    return newest;
-}
-
-bool CSite::HasCatalogueTable(int type, const char *name)
-{
-    if (name == nullptr)
-        return false;
-    bool found = false;
-    ForEachCatalogueTable(type, name, [&](const vqxdb_table_t &t) {
-        found = found || std::strcmp(t.name, name) == 0;
-    });
-    return found;
-}
-
-std::vector<std::string> CSite::GetTableNames(int type, const std::string &prefix)
-{
-    std::vector<std::string> names;
-    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) { names.emplace_back(t.name); });
-    return names;
 }
 
 bool CSite::LoadServerConfig(bool force, bool with_dialog)

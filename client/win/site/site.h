@@ -38,6 +38,8 @@
 #include "client/site_tables.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
+#include "site/site_alarms.h"
+#include "site/site_logdata.h"
 #include "site/site_host.h"
 #include "site/site_operations.h"
 #include "site/site_parts.h"
@@ -259,76 +261,6 @@ public:
     // The logged user may see the variable of the site's table (by its kind and owner; call it
     // with a copy, not under the variables' lock, which the formula check takes).
     bool CheckVariableRights(const char *name, int kind, uint32_t owner);
-    // The newest record time of the tables of a type whose names begin with prefix, by the
-    // site's cache catalogue (the server's table index): 0 when none is known, when no cache
-    // is open or its lock cannot be had.
-    int32_t GetNewestTableTime(int type, const std::string &prefix);
-    // The names of the catalogue's tables of a type that begin with prefix, in its order.
-    std::vector<std::string> GetTableNames(int type, const std::string &prefix);
-    // Whether the catalogue holds the table of that type and name.
-    bool HasCatalogueTable(int type, const char *name);
-
-    // Queries of the server's logged data for the windows, without a wait dialog (each the
-    // client library's command of the same number; its result code): records and values of one
-    // table for a time range (15), info-pack entities by identifier and key (47), info-pack
-    // records of a time range with filters (48), one note record and its entries (62), note
-    // records and short note records of a time range (64, 65), device serial-number records of
-    // a table-name prefix (67), the catalogue record (73).
-    int GetCacheTableData(int32_t type, const char *table, int32_t from, int32_t to,
-                          uint32_t record_size, vqxc_cache_result_t *out);
-    int GetCacheInfoEntity(const char *table, uint32_t id, const char *key,
-                           vqxc_cache_result_t *out);
-    int GetCacheInfoPack(const char *table, uint32_t id, int32_t from, int32_t to,
-                         const void *filters, uint32_t filter_count, bool *more,
-                         vqxc_cache_result_t *out);
-    int GetCacheNote(const char *table, uint32_t id, const char *key, bool *complete,
-                     vqxc_cache_result_t *out);
-    int GetCacheNotesByTime(const char *table, int32_t from, int32_t to, vqxc_cache_result_t *out);
-    int GetCacheNoteInfoByTime(const char *table, int32_t from, int32_t to,
-                               vqxc_cache_result_t *out);
-    int GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out);
-    int GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE]);
-    // The cached records of [from, to] copied into target, an open database (the client
-    // library's cache copy; its result code).
-    int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
-                  const vqxc_copy_progress_t *progress);
-
-    // Brings the cache up to date for the requested ranges before a window reads them: 1 when
-    // it now holds them or nothing had to be done (no requests, not connected, a site of the
-    // local kinds, nothing missing), 0 when refused (scheduled database work on the server:
-    // message 164 with show_busy unless the main frame rotates its views), failed (the error
-    // box) or cancelled. Interactive: the record counts first and the batched download, each
-    // in a wait dialog owned by parent; with check_size a sum above 200000 records is asked
-    // first (message 61194). Not interactive: one download at background priority, silent when
-    // a user's call took the channel over.
-    int UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
-                    bool check_size, QWidget *parent, bool show_busy);
-    // One request per name (in list order) of that type and range; no names answer 1.
-    int UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from, int32_t to,
-                             bool interactive, bool check_size, QWidget *parent, bool show_busy);
-    // The size question of an interactive update: true when the counts add up to at most
-    // 200000 records or the user answered OK to message 61194.
-    static bool ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent);
-
-    // The site-wide windows on the logged data (templates found by view class in the menus'
-    // document registry; null or nothing when the template is not registered): the site's
-    // logged-data document ("CViewLogData", the open one activated, else a new one of
-    // "<id>:"; *created, when given, tells which), and a new alarm-and-event log
-    // ("CViewLogDataAlarmEvent") or camera-picture window ("CViewLogDataCameraImage"). None
-    // while the server runs scheduled database work (message 164 unless the main frame rotates
-    // its views) or before the site's cache exists (message 1616 with report_missing).
-    vqxw::document *OpenLogData(int *created, bool report_missing);
-    vqxw::document *OpenAlarmEventLog(bool report_missing);
-    vqxw::document *OpenCameraImages(bool report_missing);
-    // The site's active-alarm window ("CDocActiveAlarms"): its new-alarm warning removed, the
-    // open one activated, else a new one of "<id>:" (null when the template is not registered).
-    vqxw::document *OpenActiveAlarms();
-    // The open logged-data document of this site with a view of class "CViewLogDataInfoPack",
-    // respectively "CViewLogDataMap", that shows the info pack of that table name (byte-wise,
-    // case-sensitive) and number; null when there is none.
-    CDocLogData *FindInfoPackDocument(const char *name, uint32_t number);
-    CDocLogData *FindMapDocument(const char *name, uint32_t number);
-
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
     QString GetCaption(bool with_address) const;
@@ -343,16 +275,6 @@ public:
     void OpenStartViews();
     // The disconnection notice, modal, while connected and its countdown runs.
     void ShowDisconnectNotice();
-    // A new site-wide view of the site's cache ("<id>:"), none during scheduled database work
-    // (message 164 unless the main frame rotates its views) or before the cache exists (message
-    // 1616 with report_missing); null also when the view's template is not registered.
-    vqxw::document *OpenLogDataGraph(bool report_missing);
-    vqxw::document *OpenLogDataHistogram(bool report_missing);
-    vqxw::document *OpenLogDataInfoPack(bool report_missing);
-    vqxw::document *OpenLogDataMap(bool report_missing);
-    vqxw::document *OpenLogDataNotes(bool report_missing);
-    vqxw::document *OpenLogDataEventReport(bool report_missing);
-    vqxw::document *OpenLogDataVarReport(bool report_missing);
     // The site dialogs (false while the dialog is not registered): the server information;
     // the server messages; the calibration certificates on a fresh copy of the server's
     // configuration, its "calibration"/"enable" written back when OK changed it; the report
@@ -399,18 +321,6 @@ public:
     virtual int WriteLogRecord(const char *table, bool append, bool remove,
                                const site_comment_record_t &record);
 
-    // Active alarms (commands 34, 31, 30): true on success, else the error box and false.
-    bool AlarmDisable(const site_alarm_request_t &request);
-    bool AlarmDefer(const site_alarm_request_t &request);
-    bool AlarmRemove(const site_alarm_request_t &request);
-    // The alarm output tests (commands 16, 24, 33, 39, 46, 63), without dialog or message:
-    // the client library's result code.
-    int TestAlarmDevice(const char *alarm);
-    int TestAlarmVariable(const char *alarm);
-    int TestAlarmDatabase(const char *alarm);
-    int TestAlarmList(const char *alarm, bool flag);
-    int TestAlarmPeriodicalReport(const char *alarm);
-    int TestAlarmLog(const char *alarm);
     // A list of the server (command 17) cut into lines (SiteSplitListAnswer); failure: the
     // error box, false.
     bool QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
@@ -421,28 +331,6 @@ public:
     // the client library's result code, without dialog or message.
     int TestOdbc(const char *const settings[6]);
     int GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources);
-
-    // The site's alarm tables, which the poll thread rewrites: the caller holds the table's
-    // lock around every walk and reads no entry after unlocking (lock and unlock: 0, or
-    // 0x30000006 when there is no table or the lock fails). A walk ends at null.
-    int LockActiveAlarms();
-    int UnlockActiveAlarms();
-    const vqx_alarm_active_rec_t *FirstActiveAlarm(site_active_alarm_iter_t &it);
-    const vqx_alarm_active_rec_t *NextActiveAlarm(site_active_alarm_iter_t &it);
-    uint32_t GetActiveAlarmsRevision();
-    bool AnyAlarmOn();
-    bool GeneralAlarmOn();
-    int LockAlarmActions();
-    int UnlockAlarmActions();
-    const vqx_alarm_action_rec_t *FirstAlarmAction(site_alarm_action_iter_t &it);
-    const vqx_alarm_action_rec_t *NextAlarmAction(site_alarm_action_iter_t &it);
-    uint32_t GetAlarmActionsRevision();
-    // The alarm action of that name copied into *out under the table's lock (false: none).
-    bool FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out);
-    // The server's count of new alarms differs from the one the site acknowledged; the
-    // acknowledgement takes the server's count.
-    bool HasNewAlarms();
-    void AcknowledgeNewAlarms();
 
     // The server's warnings: the text of a long-operation warning, whether a warning has an
     // action (run unless test_only), and its help topic on the main frame.
@@ -497,7 +385,11 @@ public:
     bool OnCommand(int id);
     bool OnUpdateCommand(int id, vqxw::command_ui &ui);
 
-private:
+    // The site's parts by subsystem.
+    CSiteAlarms &Alarms() { return alarms_; }
+    CSiteLogData &LogData() { return logdata_; }
+
+  private:
     // The logged-in user's section of the server configuration ("user/<n>"; empty: none) and
     // a value of it (null: none); the configuration lock held.
     std::string LoggedUserSection() const;
@@ -516,18 +408,6 @@ private:
     // The server reports scheduled database work: message 164 shown, true.
     bool ShowMaintenanceBusy(QWidget *parent);
     bool MaintenanceRunning();
-    // Steps before a logged-data window opens; the registry and template of view_class when
-    // it may open.
-    vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
-                                        vqxw::doc_template_registry **docs);
-    CDocLogData *FindLogDataDocument(const char *view_class, const char *name, uint32_t number);
-    // A new document of the cache ("<id>:") through the template of view_class, after the
-    // steps of LogDataTemplate.
-    vqxw::document *OpenCacheView(const char *view_class, bool report_missing);
-    // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
-    // lock; false when no cache is open or the lock cannot be had.
-    bool ForEachCatalogueTable(int type, const std::string &prefix,
-                               const std::function<void(const struct vqxdb_table_t &)> &each);
     // A sheet on a fresh copy: run answers OK and whether to write.
     bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
     // The basic or advanced sheet (a copy of the registered one) at page; always written on OK.
@@ -547,6 +427,9 @@ private:
     void post_to_main(unsigned msg, intptr_t lparam);
     QWidget *main_window() const;
 
+    friend class CSiteAlarms;
+    friend class CSiteLogData;
+
     CSiteHost *host_ = nullptr;
     CSiteParts *parts_ = nullptr;
     CSiteMenu *menu_ = nullptr;
@@ -555,7 +438,6 @@ private:
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
     uint32_t id_ = 0;
-    std::atomic<uint32_t> acknowledged_new_alarms_{0};
     QString fallback_name_;
     std::atomic<bool> link_up_{false};
     std::string alias_cfg_;
@@ -581,4 +463,8 @@ private:
     int inactivity_limit_ = 0;
     int ignore_inactivity_ = 0;
     int ignore_general_alarms_ = 0;
+
+    // The parts, made last and gone first (they hold the site).
+    CSiteAlarms alarms_{*this};
+    CSiteLogData logdata_{*this};
 };

@@ -204,9 +204,9 @@ bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
     case SITE_CMD_CONFIG_REPORT:
         return site.ConfigReport(), true;
     case SITE_CMD_DATABASE:
-        return site.OpenLogData(nullptr, true), true;
+        return site.LogData().OpenLogData(nullptr, true), true;
     case SITE_CMD_ACTIVE_ALARMS:
-        return site.OpenActiveAlarms(), true;
+        return site.Alarms().OpenActiveAlarms(), true;
     case SITE_CMD_MESSAGES:
         return site.ShowServerMessages();
     case SITE_CMD_CALIBRATIONS:

@@ -393,13 +393,13 @@ bool CSite::ModifyComment(const QString &table, const site_comment_record_t &rec
     const auto counter = [&](bool *found) {
         int32_t update = 0;
         *found = false;
-        ForEachCatalogueTable(SITE_COMMENT_TABLE_TYPE, name.toStdString(),
-                              [&](const vqxdb_table_t &t) {
-                                  if (std::strcmp(t.name, name.constData()) == 0) {
-                                      *found = true;
-                                      update = t.update_id;
-                                  }
-                              });
+        logdata_.ForEachCatalogueTable(SITE_COMMENT_TABLE_TYPE, name.toStdString(),
+                                       [&](const vqxdb_table_t &t) {
+                                           if (std::strcmp(t.name, name.constData()) == 0) {
+                                               *found = true;
+                                               update = t.update_id;
+                                           }
+                                       });
         return update;
     };
     bool known = false;
@@ -438,75 +438,6 @@ bool CSite::ModifyComment(const QString &table, const site_comment_record_t &rec
     return true;
 }
 
-// ---- alarms ----
-
-bool CSite::AlarmDisable(const site_alarm_request_t &request)
-{
-    int rc;
-    {
-        CSiteProgress progress(this, main_window());
-        rc = progress.AlarmDisable(request.comment.toUtf8().constData(), request.alarms);
-    }
-    if (rc != 0)
-        ShowError(QString());
-    return rc == 0;
-}
-
-bool CSite::AlarmDefer(const site_alarm_request_t &request)
-{
-    int rc;
-    {
-        CSiteProgress progress(this, main_window());
-        rc = progress.AlarmDefer(request.alarms.empty() ? 0 : request.alarms.front(),
-                                 request.seconds, request.comment.toUtf8().constData());
-    }
-    if (rc != 0)
-        ShowError(QString());
-    return rc == 0;
-}
-
-bool CSite::AlarmRemove(const site_alarm_request_t &request)
-{
-    int rc;
-    {
-        CSiteProgress progress(this, main_window());
-        rc = progress.AlarmRemove(request.comment.toUtf8().constData(), request.alarms);
-    }
-    if (rc != 0)
-        ShowError(QString());
-    return rc == 0;
-}
-
-int CSite::TestAlarmDevice(const char *alarm)
-{
-    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_DEVICE, alarm);
-}
-
-int CSite::TestAlarmVariable(const char *alarm)
-{
-    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_VAR, alarm);
-}
-
-int CSite::TestAlarmDatabase(const char *alarm)
-{
-    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_DB, alarm);
-}
-
-int CSite::TestAlarmList(const char *alarm, bool flag)
-{
-    return vqxc_cmd_test_alarm_list(channel(), nullptr, alarm, flag);
-}
-
-int CSite::TestAlarmPeriodicalReport(const char *alarm)
-{
-    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT, alarm);
-}
-
-int CSite::TestAlarmLog(const char *alarm)
-{
-    return vqxc_cmd_test_alarm(channel(), nullptr, VQXC_CMD_TEST_ALARM_LOG, alarm);
-}
-
 bool CSite::QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
                           QWidget *parent, bool show_cancel)
 {
@@ -534,159 +465,6 @@ int CSite::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sour
 {
     sources.clear();
     return vqxc_cmd_get_odbc_info(channel(), nullptr, &sources);
-}
-
-// ---- the alarm tables ----
-
-namespace {
-
-vqxc_site_tables_t *site_tables_of(vqxc::site &site)
-{
-    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site.exchange());
-    return exchange != nullptr ? &exchange->tables() : nullptr;
-}
-
-// The walks and the revision of one of the tables (null: the site has none).
-template <class Table, class Iter>
-const typename Table::mapped_type *site_table_first(Table *entries, Iter &it)
-{
-    if (entries == nullptr)
-        return nullptr;
-    it = entries->cbegin();
-    return it != entries->cend() ? &it->second : nullptr;
-}
-
-template <class Table, class Iter>
-const typename Table::mapped_type *site_table_next(Table *entries, Iter &it)
-{
-    if (entries == nullptr || it == entries->cend() || ++it == entries->cend())
-        return nullptr;
-    return &it->second;
-}
-
-template <class Table> uint32_t site_table_revision(Table *table)
-{
-    if (table == nullptr)
-        return 0;
-    sys::mutex_guard hold(&table->mutex);
-    return table->revision;
-}
-
-// Lock or unlock of a table; no table: 0x30000006 with the table's text.
-template <class Table>
-int site_table_lock(Table *table, int (*lock)(Table *), const char *failure)
-{
-    return table != nullptr ? lock(table) : vqxc_error(VQXC_E_SYSTEM, 0, "%s", failure);
-}
-
-vqxc_alarms_t *site_alarms(vqxc::site &site)
-{
-    vqxc_site_tables_t *t = site_tables_of(site);
-    return t != nullptr ? &t->alarms : nullptr;
-}
-
-vqxc_actions_t *site_actions(vqxc::site &site)
-{
-    vqxc_site_tables_t *t = site_tables_of(site);
-    return t != nullptr ? &t->actions : nullptr;
-}
-
-template <class Table> auto *site_entries(Table *table)
-{
-    return table != nullptr ? &table->entries : nullptr;
-}
-
-} // namespace
-
-int CSite::LockActiveAlarms()
-{
-    return site_table_lock(site_alarms(*this), vqxc_alarms_lock,
-                           "cannot lock alarm active table access");
-}
-
-int CSite::UnlockActiveAlarms()
-{
-    return site_table_lock(site_alarms(*this), vqxc_alarms_unlock,
-                           "cannot unlock alarm active table access");
-}
-
-const vqx_alarm_active_rec_t *CSite::FirstActiveAlarm(site_active_alarm_iter_t &it)
-{
-    return site_table_first(site_entries(site_alarms(*this)), it);
-}
-
-const vqx_alarm_active_rec_t *CSite::NextActiveAlarm(site_active_alarm_iter_t &it)
-{
-    return site_table_next(site_entries(site_alarms(*this)), it);
-}
-
-uint32_t CSite::GetActiveAlarmsRevision()
-{
-    return site_table_revision(site_alarms(*this));
-}
-
-bool CSite::AnyAlarmOn()
-{
-    vqxc_alarms_t *alarms = site_alarms(*this);
-    return alarms != nullptr && vqxc_alarms_any_on(alarms);
-}
-
-bool CSite::GeneralAlarmOn()
-{
-    vqxc_alarms_t *alarms = site_alarms(*this);
-    return alarms != nullptr && vqxc_alarms_general_on(alarms);
-}
-
-int CSite::LockAlarmActions()
-{
-    return site_table_lock(site_actions(*this), vqxc_actions_lock,
-                           "cannot lock alarm action table access");
-}
-
-int CSite::UnlockAlarmActions()
-{
-    return site_table_lock(site_actions(*this), vqxc_actions_unlock,
-                           "cannot unlock alarm action table access");
-}
-
-const vqx_alarm_action_rec_t *CSite::FirstAlarmAction(site_alarm_action_iter_t &it)
-{
-    return site_table_first(site_entries(site_actions(*this)), it);
-}
-
-const vqx_alarm_action_rec_t *CSite::NextAlarmAction(site_alarm_action_iter_t &it)
-{
-    return site_table_next(site_entries(site_actions(*this)), it);
-}
-
-uint32_t CSite::GetAlarmActionsRevision()
-{
-    return site_table_revision(site_actions(*this));
-}
-
-bool CSite::FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out)
-{
-    vqxc_actions_t *actions = site_actions(*this);
-    return actions != nullptr && name != nullptr && out != nullptr &&
-           vqxc_actions_find(actions, name, out);
-}
-
-bool CSite::HasNewAlarms()
-{
-    vqxc_alarms_t *alarms = site_alarms(*this);
-    if (alarms == nullptr)
-        return false;
-    sys::mutex_guard hold(&alarms->mutex);
-    return alarms->new_alarms != acknowledged_new_alarms_.load();
-}
-
-void CSite::AcknowledgeNewAlarms()
-{
-    vqxc_alarms_t *alarms = site_alarms(*this);
-    if (alarms == nullptr)
-        return;
-    sys::mutex_guard hold(&alarms->mutex);
-    acknowledged_new_alarms_.store(alarms->new_alarms);
 }
 
 // ---- the server's warnings ----

@@ -63,17 +63,3 @@ struct site_comment_record_t {
 site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text);
 uint32_t SiteCommentTime(const site_comment_record_t &record);
 QString SiteCommentText(const site_comment_record_t &record);
-
-// What the caller of an alarm operation asks: the active alarms' identifiers (deferral: the
-// first), the deferral in seconds and the comment.
-struct site_alarm_request_t {
-    std::vector<uint32_t> alarms;
-    uint32_t seconds = 0;
-    QString comment;
-};
-
-// Iterators of the site's alarm tables (FirstActiveAlarm, FirstAlarmAction).
-using site_active_alarm_iter_t =
-    std::map<std::pair<std::string, uint32_t>, vqx_alarm_active_rec_t>::const_iterator;
-using site_alarm_action_iter_t =
-    std::map<std::pair<std::string, uint32_t>, vqx_alarm_action_rec_t>::const_iterator;

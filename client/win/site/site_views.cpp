@@ -125,44 +125,6 @@ void CSite::ShowDisconnectNotice()
 
 void CSiteMenuParts::OfferDisconnect(CSite &site) { site.ShowDisconnectNotice(); }
 
-// --- the site-wide views of the cache --------------------------------------------------------
-
-vqxw::document *CSite::OpenCacheView(const char *view_class, bool report_missing)
-{
-    vqxw::doc_template_registry *docs = nullptr;
-    vqxw::doc_template *tpl = LogDataTemplate(view_class, report_missing, &docs);
-    return tpl != nullptr ? docs->open_document(tpl, QStringLiteral("%1:").arg(GetId())) : nullptr;
-}
-
-vqxw::document *CSite::OpenLogDataGraph(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataGraph", report_missing);
-}
-vqxw::document *CSite::OpenLogDataHistogram(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataHistogram", report_missing);
-}
-vqxw::document *CSite::OpenLogDataInfoPack(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataInfoPack", report_missing);
-}
-vqxw::document *CSite::OpenLogDataMap(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataMap", report_missing);
-}
-vqxw::document *CSite::OpenLogDataNotes(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataNote", report_missing);
-}
-vqxw::document *CSite::OpenLogDataEventReport(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataReportEvent", report_missing);
-}
-vqxw::document *CSite::OpenLogDataVarReport(bool report_missing)
-{
-    return OpenCacheView("CViewLogDataReportVar", report_missing);
-}
-
 // --- the site dialogs ------------------------------------------------------------------------
 
 site_info_form_t CSite::ServerInfoForm()

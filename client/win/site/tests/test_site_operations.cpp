@@ -450,8 +450,9 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     SiteSetOperationDialogs({{}, dialog, dialog});
     const auto stored = [&](const std::string &table) {
         vqxc_cache_result_t out;
-        EXPECT_EQ(site_->GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(), when - 10,
-                                           when + 10, SITE_COMMENT_RECORD_SIZE, &out),
+        EXPECT_EQ(site_->LogData().GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(),
+                                                     when - 10, when + 10, SITE_COMMENT_RECORD_SIZE,
+                                                     &out),
                   0);
         std::vector<std::pair<uint32_t, QString>> rows;
         for (uint32_t i = 0; i < out.count; ++i) {
@@ -566,12 +567,12 @@ protected:
     std::vector<vqx_alarm_active_rec_t> active()
     {
         std::vector<vqx_alarm_active_rec_t> out;
-        EXPECT_EQ(site_->LockActiveAlarms(), 0);
+        EXPECT_EQ(site_->Alarms().LockActiveAlarms(), 0);
         site_active_alarm_iter_t it;
-        for (const vqx_alarm_active_rec_t *a = site_->FirstActiveAlarm(it); a != nullptr;
-             a = site_->NextActiveAlarm(it))
+        for (const vqx_alarm_active_rec_t *a = site_->Alarms().FirstActiveAlarm(it); a != nullptr;
+             a = site_->Alarms().NextActiveAlarm(it))
             out.push_back(*a);
-        EXPECT_EQ(site_->UnlockActiveAlarms(), 0);
+        EXPECT_EQ(site_->Alarms().UnlockActiveAlarms(), 0);
         return out;
     }
 
@@ -604,22 +605,22 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
         if (std::string(a.name) == "Piec")
             id = a.id;
     ASSERT_NE(id, 0u);
-    EXPECT_TRUE(site_->AnyAlarmOn());
+    EXPECT_TRUE(site_->Alarms().AnyAlarmOn());
     // The poll took note of the new alarm (its warning): nothing new is left to acknowledge.
-    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->HasNewAlarms(); }));
-    EXPECT_NE(site_->GetActiveAlarmsRevision(), 0u);
+    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->Alarms().HasNewAlarms(); }));
+    EXPECT_NE(site_->Alarms().GetActiveAlarmsRevision(), 0u);
     vqx_alarm_action_rec_t action{};
-    ASSERT_TRUE(site_->FindAlarmAction("Piec", &action));
+    ASSERT_TRUE(site_->Alarms().FindAlarmAction("Piec", &action));
     EXPECT_EQ(action.id, 42u);
-    EXPECT_FALSE(site_->FindAlarmAction("Brak", &action));
-    EXPECT_NE(site_->GetAlarmActionsRevision(), 0u);
-    ASSERT_EQ(site_->LockAlarmActions(), 0);
+    EXPECT_FALSE(site_->Alarms().FindAlarmAction("Brak", &action));
+    EXPECT_NE(site_->Alarms().GetAlarmActionsRevision(), 0u);
+    ASSERT_EQ(site_->Alarms().LockAlarmActions(), 0);
     site_alarm_action_iter_t actions;
     size_t action_count = 0;
-    for (const vqx_alarm_action_rec_t *a = site_->FirstAlarmAction(actions); a != nullptr;
-         a = site_->NextAlarmAction(actions))
+    for (const vqx_alarm_action_rec_t *a = site_->Alarms().FirstAlarmAction(actions); a != nullptr;
+         a = site_->Alarms().NextAlarmAction(actions))
         ++action_count;
-    EXPECT_EQ(site_->UnlockAlarmActions(), 0);
+    EXPECT_EQ(site_->Alarms().UnlockAlarmActions(), 0);
     EXPECT_EQ(action_count, 1u);
 
     vqxw::message_box_script boxes;
@@ -627,27 +628,27 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     request.alarms = {id};
     request.seconds = 600;
     request.comment = QStringLiteral("Sprawdzone przez zmianę");
-    EXPECT_TRUE(site_->AlarmDefer(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmDefer(request)) << server_->output();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         for (const auto &a : active())
             if (a.id == id)
                 return a.postpone_end > 0 && std::string(a.comment) == "Sprawdzone przez zmianę";
         return false;
     })) << server_->output();
-    EXPECT_TRUE(site_->AlarmDisable(request)) << server_->output();
-    EXPECT_TRUE(site_->AlarmRemove(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmDisable(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmRemove(request)) << server_->output();
     EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 
     const struct {
         const char *name;
         std::function<int()> run;
     } tests[] = {
-        {"device", [&] { return site_->TestAlarmDevice("Piec"); }},
-        {"variable", [&] { return site_->TestAlarmVariable("Piec"); }},
-        {"database", [&] { return site_->TestAlarmDatabase("Piec"); }},
-        {"list", [&] { return site_->TestAlarmList("Piec", true); }},
-        {"periodical report", [&] { return site_->TestAlarmPeriodicalReport("Piec"); }},
-        {"log", [&] { return site_->TestAlarmLog("Piec"); }},
+        {"device", [&] { return site_->Alarms().TestAlarmDevice("Piec"); }},
+        {"variable", [&] { return site_->Alarms().TestAlarmVariable("Piec"); }},
+        {"database", [&] { return site_->Alarms().TestAlarmDatabase("Piec"); }},
+        {"list", [&] { return site_->Alarms().TestAlarmList("Piec", true); }},
+        {"periodical report", [&] { return site_->Alarms().TestAlarmPeriodicalReport("Piec"); }},
+        {"log", [&] { return site_->Alarms().TestAlarmLog("Piec"); }},
     };
     for (const auto &t : tests) {
         SCOPED_TRACE(t.name);
@@ -658,7 +659,7 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     // An alarm the engine does not have.
     vqxw::message_box_script refused({vqxw::IDOK});
     request.alarms = {id + 1000};
-    EXPECT_FALSE(site_->AlarmDefer(request));
+    EXPECT_FALSE(site_->Alarms().AlarmDefer(request));
     EXPECT_EQ(refused.boxes().size(), 1u);
 }
 

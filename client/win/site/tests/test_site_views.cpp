@@ -182,15 +182,15 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
 {
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
-    using open_fn = vqxw::document *(CSite::*)(bool);
+    using open_fn = vqxw::document *(CSiteLogData::*)(bool);
     const std::pair<const char *, open_fn> views[] = {
-        {"CViewLogDataGraph", &CSite::OpenLogDataGraph},
-        {"CViewLogDataHistogram", &CSite::OpenLogDataHistogram},
-        {"CViewLogDataInfoPack", &CSite::OpenLogDataInfoPack},
-        {"CViewLogDataMap", &CSite::OpenLogDataMap},
-        {"CViewLogDataNote", &CSite::OpenLogDataNotes},
-        {"CViewLogDataReportEvent", &CSite::OpenLogDataEventReport},
-        {"CViewLogDataReportVar", &CSite::OpenLogDataVarReport},
+        {"CViewLogDataGraph", &CSiteLogData::OpenLogDataGraph},
+        {"CViewLogDataHistogram", &CSiteLogData::OpenLogDataHistogram},
+        {"CViewLogDataInfoPack", &CSiteLogData::OpenLogDataInfoPack},
+        {"CViewLogDataMap", &CSiteLogData::OpenLogDataMap},
+        {"CViewLogDataNote", &CSiteLogData::OpenLogDataNotes},
+        {"CViewLogDataReportEvent", &CSiteLogData::OpenLogDataEventReport},
+        {"CViewLogDataReportVar", &CSiteLogData::OpenLogDataVarReport},
     };
     // Every view but the last has its template.
     std::vector<vqxw::doc_template *> templates;
@@ -208,15 +208,15 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
     const QString path = QStringLiteral("%1:").arg(site->GetId());
     for (size_t i = 0; i + 1 < std::size(views); ++i) {
         SCOPED_TRACE(views[i].first);
-        vqxw::document *first = (site->*views[i].second)(true);
+        vqxw::document *first = (site->LogData().*views[i].second)(true);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->path_name(), path);
-        EXPECT_NE((site->*views[i].second)(true), first);
+        EXPECT_NE((site->LogData().*views[i].second)(true), first);
         EXPECT_EQ(templates[i]->documents().size(), 2u);
     }
     {
         vqxw::message_box_script boxes;
-        EXPECT_EQ(site->OpenLogDataVarReport(true), nullptr);
+        EXPECT_EQ(site->LogData().OpenLogDataVarReport(true), nullptr);
         EXPECT_TRUE(boxes.boxes().empty());
     }
     docs.close_all_documents(false);
@@ -229,9 +229,9 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
     ASSERT_TRUE(offline.Init("Zaklad", "Hala", server_->local_path().c_str(), "", "",
                              SITE_CONNECT_MANUAL, false));
     vqxw::message_box_script boxes;
-    EXPECT_EQ(offline.OpenLogDataMap(false), nullptr);
+    EXPECT_EQ(offline.LogData().OpenLogDataMap(false), nullptr);
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(offline.OpenLogDataMap(true), nullptr);
+    EXPECT_EQ(offline.LogData().OpenLogDataMap(true), nullptr);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_NO_CACHE_YET));
 }
