@@ -69,7 +69,7 @@ class app_panel_host : public CPanelHost {
     bool OpenActiveAlarms(CSite &site) override {
         return site.Alarms().OpenActiveAlarms() != nullptr;
     }
-    bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
+    bool EditReportTemplates(CSite &site) override { return site.Reports().EditReportTemplates(); }
     bool OpenVariableList(CSite &site, const QString &caption) override {
         return GetApp() != nullptr && GetApp()->OpenVariableList(&site, caption);
     }
@@ -77,7 +77,7 @@ class app_panel_host : public CPanelHost {
         return GetApp() != nullptr && GetApp()->OpenScreen(&site, name);
     }
     bool MakeSheetReport(CSite &site, int number) override {
-        site.MakeSheetReport(static_cast<uint32_t>(number));
+        site.Reports().MakeSheetReport(static_cast<uint32_t>(number));
         return true;
     }
 };

@@ -19,7 +19,7 @@
 #include "db/vqxdb.h"
 #include "site/site.h"
 #include "site/site_menu.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "site/var_link.h"
 #include "siteparts/device_site_parts.h"
 #include "siteparts/site_rights.h"

@@ -41,8 +41,9 @@
 #include "site/site_alarms.h"
 #include "site/site_logdata.h"
 #include "site/site_host.h"
-#include "site/site_operations.h"
+#include "site/site_files.h"
 #include "site/site_parts.h"
+#include "site/site_reports.h"
 #include "site/site_texts.h"
 
 class QWidget;
@@ -158,8 +159,6 @@ struct site_dialogs_t {
     std::function<void(QWidget *parent, CSite &site)> messages;
     // OK (true) with *enable edited and *changed telling whether the user changed anything.
     std::function<bool(QWidget *parent, CSite &site, int *enable, bool *changed)> calibrations;
-    // True when the templates changed.
-    std::function<bool(QWidget *parent, CSite &site)> report_templates;
     // The site's disconnection notice: its state (1 a countdown runs) and its dialog.
     std::function<int(CSite &site)> disconnect_state;
     std::function<void(QWidget *parent, CSite &site)> disconnect_notice;
@@ -277,46 +276,12 @@ public:
     void ShowDisconnectNotice();
     // The site dialogs (false while the dialog is not registered): the server information;
     // the server messages; the calibration certificates on a fresh copy of the server's
-    // configuration, its "calibration"/"enable" written back when OK changed it; the report
-    // templates, the application's windows refreshed when they changed.
+    // configuration, its "calibration"/"enable" written back when OK changed it.
     bool ShowServerInfo();
     bool ShowServerMessages();
     bool EditCalibrationCertificates();
-    bool EditReportTemplates();
     // The information dialog's form of the site as it is now.
     site_info_form_t ServerInfoForm();
-    // The site's operations (site_operations.cpp). Each long one runs behind a wait dialog and
-    // shows its failure (the site's error box or its message) before it answers false.
-    // The archive files of the server copied into the client's data folder: the list, the
-    // dialog's choice, then CopyArchiveFiles. True also when there was nothing to copy or the
-    // dialog was cancelled; false when the dialog is not registered.
-    bool ArchiveFileTransfer();
-    // The entries with a non-zero marker, in order: a name that is not one plain file name is
-    // refused (nothing written), an existing file is replaced only after Yes, each copy goes
-    // into a new file beside the old one that replaces it only when complete; the first failure
-    // stops with false, the copies made before it stay.
-    bool CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files);
-    // One file of the server's camera folder (folder 1) into the site's camera folder, without
-    // dialogs and messages: only for a connected remote site; name may hold subfolders, each
-    // component a plain name inside that folder. The file is replaced only when complete.
-    bool DownloadServerFile(uint8_t folder, const char *name);
-    // The client's folder of this site's camera pictures (the camera folder, and below it the
-    // site's name as a folder name for a remote site).
-    std::string GetCameraFolder();
-    // The PDF of a report sheet saved where the user chooses (an existing file is replaced only
-    // by a complete report) and opened.
-    void MakeSheetReport(uint32_t sheet);
-    // The server's test of its additional save folder, its steps shown; false when it failed
-    // or answered more than 8 steps (nothing shown then).
-    bool TestSaveFolder();
-    // A comment of the logged data: the dialog, then the record written (command 44) into the
-    // table "<site>/<target>"; *target, when given, preselects the target and receives the
-    // full table name. False when cancelled, failed (message 3746) or not registered.
-    bool AddComment(uint32_t device, QString *target, int32_t time);
-    // Changes or deletes a stored comment of a table: the old record is deleted, the new one
-    // (the old time, the new text) written; when the new one cannot be written the old one is
-    // written back before message 3746, so no comment is lost.
-    bool ModifyComment(const QString &table, const site_comment_record_t &record);
     // The writes of the comment operations (command 44 behind a wait dialog; its result code).
     virtual int WriteLogRecord(const char *table, bool append, bool remove,
                                const site_comment_record_t &record);
@@ -388,6 +353,8 @@ public:
     // The site's parts by subsystem.
     CSiteAlarms &Alarms() { return alarms_; }
     CSiteLogData &LogData() { return logdata_; }
+    CSiteFiles &Files() { return files_; }
+    CSiteReports &Reports() { return reports_; }
 
   private:
     // The logged-in user's section of the server configuration ("user/<n>"; empty: none) and
@@ -429,6 +396,8 @@ public:
 
     friend class CSiteAlarms;
     friend class CSiteLogData;
+    friend class CSiteFiles;
+    friend class CSiteReports;
 
     CSiteHost *host_ = nullptr;
     CSiteParts *parts_ = nullptr;
@@ -467,4 +436,6 @@ public:
     // The parts, made last and gone first (they hold the site).
     CSiteAlarms alarms_{*this};
     CSiteLogData logdata_{*this};
+    CSiteFiles files_{*this};
+    CSiteReports reports_{*this};
 };

@@ -12,7 +12,8 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "site/site.h"
-#include "site/site_operations.h"
+#include "site/site_files.h"
+#include "site/site_reports.h"
 #include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
@@ -179,9 +180,9 @@ bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
     case SITE_CMD_CALIBRATIONS:
         return static_cast<bool>(dialogs.calibrations);
     case SITE_CMD_PDF_REPORTS:
-        return static_cast<bool>(dialogs.report_templates);
+        return site_report_templates_dialog.available();
     case SITE_CMD_ARCHIVE_TRANSFER:
-        return static_cast<bool>(SiteOperationDialogs().archive_copy);
+        return site_archive_copy_dialog.available();
     // The user-screen operations are not in the program yet.
     default:
         return false;
@@ -212,9 +213,9 @@ bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
     case SITE_CMD_CALIBRATIONS:
         return site.EditCalibrationCertificates(), true;
     case SITE_CMD_PDF_REPORTS:
-        return site.EditReportTemplates();
+        return site.Reports().EditReportTemplates();
     case SITE_CMD_ARCHIVE_TRANSFER:
-        return site.ArchiveFileTransfer(), true;
+        return site.Files().ArchiveFileTransfer(), true;
     default:
         return false;
     }

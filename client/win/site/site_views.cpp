@@ -201,13 +201,3 @@ bool CSite::EditCalibrationCertificates()
     cfg_destroy(&copy);
     return result;
 }
-
-bool CSite::EditReportTemplates()
-{
-    const site_dialogs_t &dialogs = SiteDialogs();
-    if (!dialogs.report_templates)
-        return false;
-    if (dialogs.report_templates(main_window(), *this) && host_ != nullptr)
-        host_->RefreshAll();
-    return true;
-}

@@ -24,7 +24,7 @@
 #include "site/site.h"
 #include "site/site_files.h"
 #include "site/site_menu.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -125,7 +125,9 @@ protected:
     SiteOperationsEngine() { engine_site_use_window(host_); }
     ~SiteOperationsEngine() override
     {
-        SiteSetOperationDialogs({});
+        site_archive_copy_dialog.clear();
+        site_add_comment_dialog.clear();
+        site_modify_comment_dialog.clear();
         SiteSetSaveFileChooser({});
         SiteSetFileOpener({});
         release();
@@ -167,20 +169,17 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
         fs::remove_all(e.path());
     connect();
     std::vector<std::string> listed;
-    SiteSetOperationDialogs({[&](QWidget *, CSite &, std::vector<vqxc_archive_file_t> &files) {
-                                 listed.clear();
-                                 for (auto &f : files) {
-                                     listed.emplace_back(f.name);
-                                     if (listed.back() == "b.fdb")
-                                         f.size = 0;
-                                 }
-                                 return true;
-                             },
-                             {},
-                             {}});
+    site_archive_copy_dialog.set([&](QWidget *, CSite &, std::vector<vqxc_archive_file_t> &files) {
+        listed.clear();
+        for (auto &f : files) {
+            listed.emplace_back(f.name);
+            if (listed.back() == "b.fdb") f.size = 0;
+        }
+        return true;
+    });
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->ArchiveFileTransfer());
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer());
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_ARCHIVE_EMPTY));
         EXPECT_TRUE(listed.empty());
@@ -192,7 +191,7 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
     const std::string local = (data_dir() / "a.fdb").string();
     {
         vqxw::message_box_script boxes({vqxw::IDNO});
-        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer()) << siteops_boxes(boxes);
         EXPECT_EQ(listed, (std::vector<std::string>{"a.fdb", "b.fdb"}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text,
@@ -202,7 +201,7 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
     }
     {
         vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer()) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
     }
     int status = -1;
@@ -229,9 +228,9 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
         EXPECT_EQ(listed.size(), 2u) << siteops_boxes(boxes);
     }
 
-    SiteSetOperationDialogs({});
+    site_archive_copy_dialog.clear();
     vqxw::message_box_script boxes;
-    EXPECT_FALSE(site_->ArchiveFileTransfer());
+    EXPECT_FALSE(site_->Files().ArchiveFileTransfer());
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -243,7 +242,7 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
     siteops_write(data_dir() / "brak.fdb", "stary");
     {
         vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDOK});
-        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry("brak.fdb")}));
+        EXPECT_FALSE(site_->Files().CopyArchiveFiles({siteops_entry("brak.fdb")}));
         // The question, then the site's error box.
         EXPECT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
         EXPECT_EQ(vqx_test::read_file(data_dir() / "brak.fdb"), "stary");
@@ -254,7 +253,8 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
         SCOPED_TRACE(name);
         vqxw::message_box_script boxes;
         // The entry after the refused one is not copied either: the copy stops there.
-        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
+        EXPECT_FALSE(
+            site_->Files().CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_TRUE(
             boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer podał niedozwoloną")));
@@ -264,7 +264,7 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
     EXPECT_EQ(siteops_entries(data_dir()), 1u);
     // An unticked entry is passed over.
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(site_->CopyArchiveFiles(
+    EXPECT_TRUE(site_->Files().CopyArchiveFiles(
         {siteops_entry("../ucieczka.fdb", 0), siteops_entry("dobry.fdb")}));
     EXPECT_EQ(vqx_test::read_file(data_dir() / "dobry.fdb"), "dobry");
 }
@@ -277,8 +277,8 @@ TEST_F(SiteOperationsEngine, CameraFileIntoTheSiteCameraFolder)
     const std::string picture = siteops_pattern(70000, 'j');
     siteops_write(siteops_camera() / "kamera1.jpg", picture);
     const fs::path folder = fs::path(host_.paths[VQXS_PATH_CAMERA]) / "Zaklad";
-    EXPECT_EQ(site_->GetCameraFolder(), folder.string());
-    ASSERT_TRUE(site_->DownloadServerFile(1, "kamera1.jpg")) << server_->output();
+    EXPECT_EQ(site_->Files().GetCameraFolder(), folder.string());
+    ASSERT_TRUE(site_->Files().DownloadServerFile(1, "kamera1.jpg")) << server_->output();
     int status = -1;
     vqx_test::command_output("cmp '" + (folder / "kamera1.jpg").string() + "' '" +
                                  (siteops_camera() / "kamera1.jpg").string() + "'",
@@ -287,18 +287,18 @@ TEST_F(SiteOperationsEngine, CameraFileIntoTheSiteCameraFolder)
 
     siteops_write(folder / "brak.jpg", "stary");
     vqxw::message_box_script boxes;
-    EXPECT_FALSE(site_->DownloadServerFile(1, "brak.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "brak.jpg"));
     EXPECT_EQ(vqx_test::read_file(folder / "brak.jpg"), "stary");
-    EXPECT_FALSE(site_->DownloadServerFile(0, "kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, "../kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, "a/../../kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, nullptr));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(0, "kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "../kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "a/../../kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, nullptr));
     EXPECT_FALSE(fs::exists(folder.parent_path() / "kamera1.jpg"));
     EXPECT_EQ(siteops_entries(folder), 2u);
     EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 
     site_->Disconnect(false);
-    EXPECT_FALSE(site_->DownloadServerFile(1, "kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "kamera1.jpg"));
 }
 
 // The report sheet's PDF replaces the chosen file and is opened; a sheet the server cannot
@@ -322,7 +322,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     });
     {
         vqxw::message_box_script boxes;
-        site_->MakeSheetReport(70000);
+        site_->Reports().MakeSheetReport(70000);
         EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes) << server_->output();
     }
     ASSERT_EQ(opened.size(), 1u);
@@ -334,7 +334,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     siteops_write(file, "stary raport");
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
-        site_->MakeSheetReport(70099);
+        site_->Reports().MakeSheetReport(70099);
         EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
     }
     EXPECT_EQ(offered.size(), 2u);
@@ -349,7 +349,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     });
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
-        site_->MakeSheetReport(70000);
+        site_->Reports().MakeSheetReport(70000);
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text,
                   QStringLiteral("Plik został zapisany:\n%1\n\nNie udało się go otworzyć: w systemie "
@@ -409,7 +409,7 @@ TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
     EXPECT_FALSE(expected.isEmpty());
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->TestSaveFolder());
+        EXPECT_TRUE(site_->Files().TestSaveFolder());
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, expected);
         EXPECT_EQ(boxes.boxes()[0].type & 0xF0, vqxw::MB_ICONINFORMATION);
@@ -447,7 +447,8 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
         form.remove = next_remove;
         return true;
     };
-    SiteSetOperationDialogs({{}, dialog, dialog});
+    site_add_comment_dialog.set(dialog);
+    site_modify_comment_dialog.set(dialog);
     const auto stored = [&](const std::string &table) {
         vqxc_cache_result_t out;
         EXPECT_EQ(site_->LogData().GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(),
@@ -469,7 +470,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca");
     {
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(site_->AddComment(5, &target, when))
+        ASSERT_TRUE(site_->Reports().AddComment(5, &target, when))
             << siteops_boxes(boxes) << server_->output();
     }
     ASSERT_EQ(seen.size(), 1u);
@@ -484,7 +485,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca i kotła");
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->ModifyComment(
+        EXPECT_TRUE(site_->Reports().ModifyComment(
             target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca"))))
             << siteops_boxes(boxes);
         EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
@@ -501,7 +502,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("nie zapisze się");
     {
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
-        EXPECT_FALSE(site_->ModifyComment(
+        EXPECT_FALSE(site_->Reports().ModifyComment(
             target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca i kotła"))));
         ASSERT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[1].text, vqxw::load_string(vqxw::IDS_SITE_COMMENT_WRITE_ERROR));

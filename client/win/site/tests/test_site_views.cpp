@@ -136,6 +136,7 @@ protected:
     {
         engine_site_release(site_, parts_);
         SiteSetDialogs({});
+        site_report_templates_dialog.clear();
     }
     CSite *connect()
     {
@@ -267,7 +268,7 @@ TEST_F(SiteViewsEngine, SiteCommandsOpenTheRegisteredDialogs)
         *changed = true;
         return true;
     };
-    dialogs.report_templates = [&](QWidget *, CSite &) { return ++templates == 1; };
+    site_report_templates_dialog.set([&](QWidget *, CSite &) { return ++templates == 1; });
     SiteSetDialogs(dialogs);
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
