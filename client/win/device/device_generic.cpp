@@ -396,8 +396,7 @@ bool CDeviceGeneric::HasRecentData()
 {
     if (device_ == nullptr || site_ == nullptr)
         return false;
-    if (!site_->CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0))
-        return false;
+    if (!site_->Config().CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0)) return false;
     return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
 }
 

@@ -1012,7 +1012,7 @@ bool MapTilesAvailable(const ClientMapSettings &map, const QString &data_dir) {
 bool CApp::IsMapAvailable(CSite *site) const {
     ClientMapSettings map;
     if (site != nullptr && site->IsConnected()) {
-        const site_config_values_t values = site->GetConfigValues();
+        const site_config_values_t values = site->Config().GetConfigValues();
         map.valid = values.valid ? 1 : 0;
         map.enabled = values.map_server_enabled ? 1 : 0;
         map.address = values.map_server_address;

@@ -44,7 +44,7 @@ class app_panel_host : public CPanelHost {
                 out.push_back(item->text);
         return out;
     }
-    uint32_t ScreenRevision(CSite &site) override { return site.CachedRevision(); }
+    uint32_t ScreenRevision(CSite &site) override { return site.Config().CachedRevision(); }
     bool RunCommand(int id) override {
         CSiteList *list = GetSiteList();
         return list != nullptr && list->OnCommand(id);

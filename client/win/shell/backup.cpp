@@ -144,7 +144,7 @@ bool app_backup_config(const app_backup_env_t &env, const QString &target, bool 
 
 QString app_local_archive_folder(CSite *site, const QString &data_dir) {
     if (site != nullptr && site->IsConnected()) {
-        const std::string dir = site->GetConfigValue("archive", "dir");
+        const std::string dir = site->Config().GetConfigValue("archive", "dir");
         if (!dir.empty()) return QString::fromStdString(dir);
     }
     return data_dir;

@@ -118,7 +118,7 @@ comment_sources_t CommentSourcesOf(CSite &site, uint32_t device, const std::stri
             CSiteMenuDevice *d = item ? item->device.get() : nullptr;
             if (d == nullptr || !d->HasLibraryDevice() || d->GetNumber() <= 0) continue;
             const auto number = static_cast<uint32_t>(d->GetNumber());
-            if (site.CheckDeviceRights(number, 0, 2))
+            if (site.Config().CheckDeviceRights(number, 0, 2))
                 s.devices.emplace_back(number, d->GetName().toStdString());
         }
     }
@@ -137,7 +137,7 @@ comment_sources_t CommentSourcesOf(CSite &site, uint32_t device, const std::stri
             UnlockSiteVariables(vars);
         }
         for (const copy &c : copies)
-            if (site.CheckVariableRights(c.name.c_str(), c.kind, c.owner))
+            if (site.Config().CheckVariableRights(c.name.c_str(), c.kind, c.owner))
                 s.variables.emplace_back(c.name, !c.info.empty() && c.info[0] == 'T');
     }
     for (int type : {VQXDB_TYPE_DATA, VQXDB_TYPE_TEXT})

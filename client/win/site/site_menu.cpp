@@ -152,13 +152,11 @@ bool sitemenu_can_open(const vqxw::doc_template *tpl)
 
 } // namespace
 
-bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
-{
-    const site_dialogs_t &dialogs = SiteDialogs();
+bool CSiteMenuHost::HasSiteCommand(CSite &, int command) {
     vqxw::doc_template_registry *docs = Documents();
     switch (command) {
     case SITE_CMD_INFO:
-        return static_cast<bool>(dialogs.info);
+        return site_info_dialog.available();
     case SITE_CMD_CONFIG_BASIC:
         return static_cast<bool>(SiteConfigSheets().basic);
     case SITE_CMD_CONFIG_ADVANCED:
@@ -176,9 +174,9 @@ bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
                     return true;
         return false;
     case SITE_CMD_MESSAGES:
-        return static_cast<bool>(dialogs.messages);
+        return site_messages_dialog.available();
     case SITE_CMD_CALIBRATIONS:
-        return static_cast<bool>(dialogs.calibrations);
+        return site_calibrations_dialog.available();
     case SITE_CMD_PDF_REPORTS:
         return site_report_templates_dialog.available();
     case SITE_CMD_ARCHIVE_TRANSFER:
@@ -195,23 +193,23 @@ bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
         return false;
     switch (command) {
     case SITE_CMD_INFO:
-        return site.ShowServerInfo();
+        return site.Config().ShowServerInfo();
     case SITE_CMD_CONFIG_BASIC:
-        return site.ConfigureBasic(0), true;
+        return site.Config().ConfigureBasic(0), true;
     case SITE_CMD_CONFIG_ADVANCED:
-        return site.ConfigureAdvanced(0), true;
+        return site.Config().ConfigureAdvanced(0), true;
     case SITE_CMD_ALARMS:
-        return site.ConfigureAlarms(0), true;
+        return site.Config().ConfigureAlarms(0), true;
     case SITE_CMD_CONFIG_REPORT:
-        return site.ConfigReport(), true;
+        return site.Config().ConfigReport(), true;
     case SITE_CMD_DATABASE:
         return site.LogData().OpenLogData(nullptr, true), true;
     case SITE_CMD_ACTIVE_ALARMS:
         return site.Alarms().OpenActiveAlarms(), true;
     case SITE_CMD_MESSAGES:
-        return site.ShowServerMessages();
+        return site.Config().ShowServerMessages();
     case SITE_CMD_CALIBRATIONS:
-        return site.EditCalibrationCertificates(), true;
+        return site.Config().EditCalibrationCertificates(), true;
     case SITE_CMD_PDF_REPORTS:
         return site.Reports().EditReportTemplates();
     case SITE_CMD_ARCHIVE_TRANSFER:
@@ -455,7 +453,7 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
         site_.Disconnect(true);
         return;
     case SITE_CMD_ACTIVE_USERS:
-        site_.ShowUserList(QApplication::activeWindow());
+        site_.Config().ShowUserList(QApplication::activeWindow());
         return;
     case SITE_CMD_ADD_NOTE:
         if (!OpenNote(0))

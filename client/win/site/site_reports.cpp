@@ -204,3 +204,11 @@ bool CSiteReports::EditReportTemplates() {
     if (dialog(site_.main_window(), site_) && site_.host_ != nullptr) site_.host_->RefreshAll();
     return true;
 }
+
+// The site's write of a log record (tests give their own).
+int CSite::WriteLogRecord(const char *table, bool append, bool remove,
+                          const site_comment_record_t &record) {
+    CSiteProgress progress(this, main_window());
+    return progress.AddRecord(SITE_COMMENT_TABLE_TYPE, table, append, remove,
+                              SITE_COMMENT_RECORD_SIZE, record.bytes);
+}

@@ -1,6 +1,4 @@
-// What a site opens of itself: the views after a connect, the site-wide views of its cache,
-// the disconnection notice and the site dialogs (server information, messages, calibration
-// certificates, report templates) through the dialogs the parts that build them register.
+// What a site opens of itself: the views after a connect and the disconnection notice.
 #include <QWidget>
 
 #include <ios>
@@ -22,12 +20,6 @@ namespace {
 
 const char kSiteViewsLog[] = "site";
 
-site_dialogs_t &site_dialogs()
-{
-    static site_dialogs_t dialogs;
-    return dialogs;
-}
-
 // The controllers whose site views the pseudo device opens, each with its command there.
 struct site_start_view_t {
     uint32_t type;
@@ -46,8 +38,8 @@ constexpr size_t kStartViewDevicesMax = 3;
 
 } // namespace
 
-void SiteSetDialogs(site_dialogs_t dialogs) { site_dialogs() = std::move(dialogs); }
-const site_dialogs_t &SiteDialogs() { return site_dialogs(); }
+vqxw::slot<int(CSite &)> site_disconnect_state{"site_disconnect_state"};
+vqxw::slot<void(QWidget *, CSite &)> site_disconnect_notice{"site_disconnect_notice"};
 
 unsigned SiteRightsTextId(uint8_t rights)
 {
@@ -115,89 +107,13 @@ void CSiteMenuParts::OpenStartViews(CSite &site) { site.OpenStartViews(); }
 
 void CSite::ShowDisconnectNotice()
 {
-    const site_dialogs_t &dialogs = SiteDialogs();
-    if (!IsConnected() || !dialogs.disconnect_state || !dialogs.disconnect_notice)
-        return;
-    if (dialogs.disconnect_state(*this) != 1)
-        return;
-    dialogs.disconnect_notice(main_window(), *this);
+    const auto state = site_disconnect_state.get();
+    const auto notice = site_disconnect_notice.get();
+    if (!IsConnected() || !state || !notice) return;
+    if (state(*this) != 1) return;
+    notice(main_window(), *this);
 }
 
 void CSiteMenuParts::OfferDisconnect(CSite &site) { site.ShowDisconnectNotice(); }
 
 // --- the site dialogs ------------------------------------------------------------------------
-
-site_info_form_t CSite::ServerInfoForm()
-{
-    site_info_form_t form;
-    form.address = GetAddressText();
-    form.name = GetCaption(false);
-    const vqxc_server_t *ch = channel();
-    form.hide_counters = ch != nullptr && ch->in_process != 0;
-    form.certificate_subject = QStringLiteral("-");
-    form.connected = IsConnected(true) && ch != nullptr;
-    if (!form.connected)
-        return form;
-    form.server = QString::fromStdString(ch->version_line);
-    form.system = QString::fromStdString(ch->server_system);
-    form.computer = QString::fromStdString(ch->server_hardware);
-    form.login = GetLoggedLogin();
-    form.rights = vqxw::load_string(SiteRightsTextId(GetRights()));
-    form.connection_time = connection_time();
-    form.sent = &ch->bytes_sent;
-    form.received = &ch->bytes_received;
-    vqxc::certificate cert(ch);
-    if (!cert.empty()) {
-        form.certificate_subject = QString::fromStdString(cert.subject());
-        try {
-            form.certificate = QString::fromStdString(cert.text());
-        } catch (const std::ios_base::failure &) {
-            sys_log_print(nullptr, SYS_LOG_WARNING, kSiteViewsLog,
-                          "the certificate of site %u cannot be printed", GetId());
-        }
-    }
-    return form;
-}
-
-bool CSite::ShowServerInfo()
-{
-    const site_dialogs_t &dialogs = SiteDialogs();
-    if (!dialogs.info)
-        return false;
-    dialogs.info(main_window(), ServerInfoForm());
-    return true;
-}
-
-bool CSite::ShowServerMessages()
-{
-    const site_dialogs_t &dialogs = SiteDialogs();
-    if (!dialogs.messages)
-        return false;
-    dialogs.messages(main_window(), *this);
-    return true;
-}
-
-bool CSite::EditCalibrationCertificates()
-{
-    const site_dialogs_t &dialogs = SiteDialogs();
-    if (!dialogs.calibrations)
-        return false;
-    QWidget *parent = main_window();
-    cfg_node_t copy;
-    cfg_init(&copy);
-    bool result = false;
-    if (ReadServerConfig(&copy, true, false, parent)) {
-        using server_cfg::kCalibrationEnable;
-        int enable = cfg_get_int_at(&copy, kCalibrationEnable.section, kCalibrationEnable.key,
-                                    kCalibrationEnable.def);
-        bool changed = false;
-        result = true;
-        if (dialogs.calibrations(parent, *this, &enable, &changed) && changed) {
-            result = cfg_set_int_at(&copy, kCalibrationEnable.section, kCalibrationEnable.key,
-                                    enable) == 0 &&
-                     WriteServerConfig(&copy, true, false, parent);
-        }
-    }
-    cfg_destroy(&copy);
-    return result;
-}

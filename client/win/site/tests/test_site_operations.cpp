@@ -417,17 +417,17 @@ TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
     QStringList lines{QStringLiteral("stare")};
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->QueryTextList(3, 0, "", lines, nullptr, false));
+        EXPECT_TRUE(site_->Config().QueryTextList(3, 0, "", lines, nullptr, false));
         EXPECT_EQ(lines, QStringList{QStringLiteral("smtp")});
         EXPECT_TRUE(boxes.boxes().empty());
     }
     vqxw::message_box_script boxes({vqxw::IDOK});
-    EXPECT_FALSE(site_->QueryTextList(99, 0, "", lines, nullptr, false));
+    EXPECT_FALSE(site_->Config().QueryTextList(99, 0, "", lines, nullptr, false));
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(boxes.boxes().size(), 1u);
     // The ODBC test answers the server's result, without a box.
     const char *settings[6] = {"brak-zrodla", "u", "p", "db", "ws", "pre_"};
-    EXPECT_EQ(site_->TestOdbc(settings), VQXC_E_SERVER);
+    EXPECT_EQ(site_->Config().TestOdbc(settings), VQXC_E_SERVER);
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
@@ -686,12 +686,11 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
     }
     {
-        const site_dialogs_t before = SiteDialogs();
-        site_dialogs_t dialogs = before;
+        const auto messages_before = site_messages_dialog.get();
+        const auto calibrations_before = site_calibrations_dialog.get();
         int shown = 0;
-        dialogs.messages = [&](QWidget *, CSite &) { ++shown; };
-        dialogs.calibrations = [](QWidget *, CSite &, int *, bool *) { return false; };
-        SiteSetDialogs(dialogs);
+        site_messages_dialog.set([&](QWidget *, CSite &) { ++shown; });
+        site_calibrations_dialog.set([](QWidget *, CSite &, int *, bool *) { return false; });
         vqxc::warning_entry messages;
         messages.category = 3;
         vqxc::warning_entry calibrations;
@@ -701,7 +700,8 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(site.RunWarningAction(&messages, false));
         EXPECT_EQ(shown, 1);
-        SiteSetDialogs(before);
+        site_messages_dialog.set(messages_before);
+        site_calibrations_dialog.set(calibrations_before);
     }
     EXPECT_FALSE(site.RunWarningAction(nullptr, true));
     vqxc::warning_entry w;

@@ -135,8 +135,12 @@ protected:
     ~SiteViewsEngine() override
     {
         engine_site_release(site_, parts_);
-        SiteSetDialogs({});
+        site_info_dialog.clear();
+        site_messages_dialog.clear();
+        site_calibrations_dialog.clear();
         site_report_templates_dialog.clear();
+        site_disconnect_state.clear();
+        site_disconnect_notice.clear();
     }
     CSite *connect()
     {
@@ -259,17 +263,15 @@ TEST_F(SiteViewsEngine, SiteCommandsOpenTheRegisteredDialogs)
     int messages = 0;
     std::vector<int> enables;
     int templates = 0;
-    site_dialogs_t dialogs;
-    dialogs.info = [&](QWidget *, const site_info_form_t &form) { infos.push_back(form); };
-    dialogs.messages = [&](QWidget *, CSite &s) { messages += &s == site ? 1 : 100; };
-    dialogs.calibrations = [&](QWidget *, CSite &, int *enable, bool *changed) {
+    site_info_dialog.set([&](QWidget *, const site_info_form_t &form) { infos.push_back(form); });
+    site_messages_dialog.set([&](QWidget *, CSite &s) { messages += &s == site ? 1 : 100; });
+    site_calibrations_dialog.set([&](QWidget *, CSite &, int *enable, bool *changed) {
         enables.push_back(*enable);
         *enable = 0;
         *changed = true;
         return true;
-    };
+    });
     site_report_templates_dialog.set([&](QWidget *, CSite &) { return ++templates == 1; });
-    SiteSetDialogs(dialogs);
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
     auto add = [&](const char *doc_class, const char *view_class) {
@@ -319,7 +321,7 @@ TEST_F(SiteViewsEngine, SiteCommandsOpenTheRegisteredDialogs)
     // The server took the changed value.
     cfg_node_t copy;
     cfg_init(&copy);
-    ASSERT_TRUE(site_->ReadServerConfig(&copy, false, true, nullptr));
+    ASSERT_TRUE(site_->Config().ReadServerConfig(&copy, false, true, nullptr));
     EXPECT_EQ(cfg_get_int_at(&copy, "calibration", "enable", 1), 0);
     cfg_destroy(&copy);
     docs.close_all_documents(false);
@@ -332,10 +334,8 @@ TEST_F(SiteViewsEngine, DisconnectionNoticeWhileItsCountdownRuns)
 {
     int state = 1;
     int shown = 0;
-    site_dialogs_t dialogs;
-    dialogs.disconnect_state = [&](CSite &) { return state; };
-    dialogs.disconnect_notice = [&](QWidget *, CSite &) { ++shown; };
-    SiteSetDialogs(dialogs);
+    site_disconnect_state.set([&](CSite &) { return state; });
+    site_disconnect_notice.set([&](QWidget *, CSite &) { ++shown; });
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
     site->OfferDisconnect();
