@@ -612,14 +612,6 @@ vqxc_vars_t *CSite::GetVariables()
     return &exchange->tables().vars;
 }
 
-int CSite::SetVariable(const char *name, const uint8_t value[5], bool flag)
-{
-    int rc = vqxc_cmd_set_variable(channel(), nullptr, name, value, flag);
-    if (rc == 0)
-        refresh_now();
-    return rc;
-}
-
 QString CSite::GetLoggedLogin() const { return QString::fromStdString(logged_login_); }
 
 // The path of the logged-in user's section of the server configuration ("user/<n>"); empty

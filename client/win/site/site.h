@@ -45,6 +45,7 @@
 #include "site/site_files.h"
 #include "site/site_parts.h"
 #include "site/site_reports.h"
+#include "site/site_screens.h"
 #include "site/site_texts.h"
 
 class QWidget;
@@ -138,11 +139,7 @@ public:
     virtual void ShowActiveAlarms();
     virtual void OfferDisconnect();
 
-    // What the site opens of itself (site_views.cpp). After a connect: the default view
-    // profile when the client configuration names one, else the controllers' site views of the
-    // pseudo device, else the default views of a site with fewer than three devices.
-    void OpenStartViews();
-    // The disconnection notice, modal, while connected and its countdown runs.
+    // The disconnection notice (site_views.cpp), modal, while connected and its countdown runs.
     void ShowDisconnectNotice();
     // The writes of the comment operations (command 44 behind a wait dialog; its result code).
     virtual int WriteLogRecord(const char *table, bool append, bool remove,
@@ -167,10 +164,6 @@ public:
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.
     vqxc_vars_t *GetVariables();
-    // Writes a variable of the server (command 21: its name, the 5-byte stored value and the
-    // flag) and asks the poll thread to read the variables at once: 0 or the client code of
-    // the failure or of the server's refusal.
-    int SetVariable(const char *name, const uint8_t value[5], bool flag);
     int GetConnectMode() const { return connect_mode_; }
     bool GetEmptyLogin() const { return empty_login_; }
     // The configured credentials as the site list stores them (password: its digest).
@@ -207,6 +200,7 @@ public:
     CSiteLogData &LogData() { return logdata_; }
     CSiteFiles &Files() { return files_; }
     CSiteReports &Reports() { return reports_; }
+    CSiteScreens &Screens() { return screens_; }
 
   private:
     // The logged-in user's section of the server configuration ("user/<n>"; empty: none) and
@@ -238,6 +232,7 @@ public:
     friend class CSiteLogData;
     friend class CSiteFiles;
     friend class CSiteReports;
+    friend class CSiteScreens;
 
     CSiteHost *host_ = nullptr;
     CSiteParts *parts_ = nullptr;
@@ -279,4 +274,5 @@ public:
     CSiteLogData logdata_{*this};
     CSiteFiles files_{*this};
     CSiteReports reports_{*this};
+    CSiteScreens screens_{*this};
 };

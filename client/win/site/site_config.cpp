@@ -208,19 +208,22 @@ int site_check_login(const cfg_node_t *config, const std::string &login,
     return 1;
 }
 
-bool CSiteConfig::UsesLocalFile(bool no_local_file) {
+bool CSiteConfig::UsesLocalFile(bool no_local_file)
+{
     if (no_local_file || site_.IsConnected() || site_.host_ == nullptr ||
         site_.host_->IsHostRunning())
         return false;
     return site_.kind() == VQXC_SITE_IN_PROCESS || site_.kind() == VQXC_SITE_LOCAL_SERVICE;
 }
 
-std::string CSiteConfig::LocalConfigFile() {
+std::string CSiteConfig::LocalConfigFile()
+{
     const std::vector<std::string> paths = site_.local_paths();
     return paths.empty() ? std::string() : paths[VQXS_PATH_CONFIG];
 }
 
-bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent) {
+bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
+{
     if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_LOCAL_FILE_ASK),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
         return false;
@@ -258,7 +261,8 @@ bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent) {
     return false;
 }
 
-site_config_values_t CSiteConfig::GetConfigValues() {
+site_config_values_t CSiteConfig::GetConfigValues()
+{
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     return site_.config_values_;
 }
@@ -282,7 +286,8 @@ bool CSite::ShowMaintenanceBusy(QWidget *parent)
 }
 
 bool CSiteConfig::ConfigureWith(
-    const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run) {
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run)
+{
     QWidget *parent = site_.main_window();
     if (site_.ShowMaintenanceBusy(parent)) return false;
     cfg_node_t copy;
@@ -300,7 +305,8 @@ bool CSiteConfig::ConfigureWith(
 }
 
 bool CSiteConfig::ConfigureSheet(
-    const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page) {
+    const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
+{
     if (!sheet)
         return false;
     return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
@@ -308,15 +314,18 @@ bool CSiteConfig::ConfigureSheet(
     });
 }
 
-bool CSiteConfig::ConfigureBasic(int page) {
+bool CSiteConfig::ConfigureBasic(int page)
+{
     return ConfigureSheet(SiteConfigSheets().basic, page);
 }
 
-bool CSiteConfig::ConfigureAdvanced(int page) {
+bool CSiteConfig::ConfigureAdvanced(int page)
+{
     return ConfigureSheet(SiteConfigSheets().advanced, page);
 }
 
-bool CSiteConfig::ConfigureAlarms(int page) {
+bool CSiteConfig::ConfigureAlarms(int page)
+{
     const auto sheet = SiteConfigSheets().alarms;
     if (!sheet)
         return false;
@@ -328,7 +337,8 @@ bool CSiteConfig::ConfigureAlarms(int page) {
     });
 }
 
-bool CSiteConfig::ConfigReport() {
+bool CSiteConfig::ConfigReport()
+{
     const site_config_report_builder_t builder = site_report_builder();
     if (!builder)
         return false;
@@ -358,7 +368,8 @@ bool CSiteConfig::ConfigReport() {
     return true;
 }
 
-bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision) {
+bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision)
+{
     if (!LoadServerConfig(false))
         return false;
     if (revision != nullptr)
@@ -366,13 +377,15 @@ bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision) {
     return true;
 }
 
-void CSiteConfig::ClearServerConfigRevision() {
+void CSiteConfig::ClearServerConfigRevision()
+{
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     site_.cached_revision_ = 0;
 }
 
 bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file,
-                                   QWidget *parent) {
+                                   QWidget *parent)
+{
     if (out == nullptr)
         return false;
     if (parent == nullptr) parent = site_.main_window();
@@ -394,7 +407,8 @@ bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_loca
 }
 
 bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
-                                    QWidget *parent) {
+                                    QWidget *parent)
+{
     if (config == nullptr)
         return false;
     if (parent == nullptr) parent = site_.main_window();
@@ -495,7 +509,8 @@ bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool
     return taken;
 }
 
-bool CSiteConfig::restart_poll(QWidget *parent) {
+bool CSiteConfig::restart_poll(QWidget *parent)
+{
     (void)parent;
     site_.Disconnect(false);
     for (int attempt = 0; attempt < kRestartAttempts; ++attempt) {
@@ -505,7 +520,8 @@ bool CSiteConfig::restart_poll(QWidget *parent) {
     return false;
 }
 
-bool CSiteConfig::ResendServerConfig() {
+bool CSiteConfig::ResendServerConfig()
+{
     if (!RequestExclusiveAccess(nullptr))
         return false;
     cfg_node_t tree;
@@ -516,7 +532,8 @@ bool CSiteConfig::ResendServerConfig() {
     return ok;
 }
 
-bool CSiteConfig::RequestExclusiveAccess(QWidget *parent) {
+bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
+{
     auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site_.exchange());
     if (exchange != nullptr) {
         uint8_t maintenance = 0;
@@ -572,7 +589,8 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent) {
     return false;
 }
 
-bool CSiteConfig::ShowUserList(QWidget *parent) {
+bool CSiteConfig::ShowUserList(QWidget *parent)
+{
     std::vector<vqxc_session_entry_t> sessions;
     CSiteProgress progress(&site_, parent);
     if (progress.GetSessions(&sessions) != 0) {
@@ -594,19 +612,23 @@ bool CSiteConfig::ShowUserList(QWidget *parent) {
     return true;
 }
 
-bool CSiteConfig::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind) {
+bool CSiteConfig::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
+{
     return site_.parts_ == nullptr || site_.parts_->CheckDeviceRights(site_, device, input, kind);
 }
 
-bool CSiteConfig::CheckVariableRights(const char *name, int kind, uint32_t owner) {
+bool CSiteConfig::CheckVariableRights(const char *name, int kind, uint32_t owner)
+{
     return site_.parts_ == nullptr || site_.parts_->CheckVariableRights(site_, name, kind, owner);
 }
 
-bool CSiteConfig::CheckSheetRights(uint32_t sheet) {
+bool CSiteConfig::CheckSheetRights(uint32_t sheet)
+{
     return site_.parts_ == nullptr || site_.parts_->CheckSheetRights(site_, sheet);
 }
 
-bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog) {
+bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog)
+{
     const uint32_t revision = site_.config_revision();
     {
         std::lock_guard<std::mutex> hold(site_.config_lock_);
@@ -663,19 +685,22 @@ bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog) {
     return true;
 }
 
-uint32_t CSiteConfig::CachedRevision() {
+uint32_t CSiteConfig::CachedRevision()
+{
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     return site_.config_ ? site_.cached_revision_ : 0;
 }
 
-std::string CSiteConfig::GetConfigValue(const char *section, const char *key) {
+std::string CSiteConfig::GetConfigValue(const char *section, const char *key)
+{
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     if (!site_.config_) return std::string();
     const char *value = cfg_get_value_at(site_.config_.get(), section, key);
     return value != nullptr ? value : std::string();
 }
 
-bool CSiteConfig::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk) {
+bool CSiteConfig::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
+{
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     if (!site_.config_) return false;
     walk(site_.config_.get());
@@ -689,7 +714,8 @@ vqxw::slot<void(QWidget *, CSite &)> site_messages_dialog{"site_messages_dialog"
 vqxw::slot<bool(QWidget *, CSite &, int *, bool *)> site_calibrations_dialog{
     "site_calibrations_dialog"};
 
-site_info_form_t CSiteConfig::ServerInfoForm() {
+site_info_form_t CSiteConfig::ServerInfoForm()
+{
     site_info_form_t form;
     form.address = site_.GetAddressText();
     form.name = site_.GetCaption(false);
@@ -719,21 +745,24 @@ site_info_form_t CSiteConfig::ServerInfoForm() {
     return form;
 }
 
-bool CSiteConfig::ShowServerInfo() {
+bool CSiteConfig::ShowServerInfo()
+{
     const auto dialog = site_info_dialog.get();
     if (!dialog) return false;
     dialog(site_.main_window(), ServerInfoForm());
     return true;
 }
 
-bool CSiteConfig::ShowServerMessages() {
+bool CSiteConfig::ShowServerMessages()
+{
     const auto dialog = site_messages_dialog.get();
     if (!dialog) return false;
     dialog(site_.main_window(), site_);
     return true;
 }
 
-bool CSiteConfig::EditCalibrationCertificates() {
+bool CSiteConfig::EditCalibrationCertificates()
+{
     const auto dialog = site_calibrations_dialog.get();
     if (!dialog) return false;
     QWidget *parent = site_.main_window();
@@ -757,7 +786,8 @@ bool CSiteConfig::EditCalibrationCertificates() {
 }
 
 bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *text,
-                                QStringList &lines, QWidget *parent, bool show_cancel) {
+                                QStringList &lines, QWidget *parent, bool show_cancel)
+{
     std::string answer;
     int rc;
     {
@@ -773,11 +803,13 @@ bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *te
     return true;
 }
 
-int CSiteConfig::TestOdbc(const char *const settings[6]) {
+int CSiteConfig::TestOdbc(const char *const settings[6])
+{
     return vqxc_cmd_test_odbc(site_.channel(), nullptr, settings);
 }
 
-int CSiteConfig::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources) {
+int CSiteConfig::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
+{
     sources.clear();
     return vqxc_cmd_get_odbc_info(site_.channel(), nullptr, &sources);
 }

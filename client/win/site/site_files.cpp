@@ -42,7 +42,8 @@ std::mutex g_opener_lock;
 site_file_opener_t g_opener;
 
 // A name from the server as the log and a message may show it: control characters as '?'.
-QString site_printable(const char *name) {
+QString site_printable(const char *name)
+{
     QString out = QString::fromUtf8(name);
     for (QChar &c : out)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('?');
@@ -342,12 +343,14 @@ unsigned SiteWarningHelpContext(const vqxc::warning_entry *warning)
 
 // ---- how a saved file is opened ----
 
-void SiteSetFileOpener(site_file_opener_t opener) {
+void SiteSetFileOpener(site_file_opener_t opener)
+{
     std::lock_guard<std::mutex> hold(g_opener_lock);
     g_opener = std::move(opener);
 }
 
-bool SiteOpenFile(const QString &path) {
+bool SiteOpenFile(const QString &path)
+{
     site_file_opener_t opener;
     {
         std::lock_guard<std::mutex> hold(g_opener_lock);
@@ -374,7 +377,8 @@ bool SiteOpenFile(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool SiteOpenSavedFile(QWidget *parent, const QString &path) {
+bool SiteOpenSavedFile(QWidget *parent, const QString &path)
+{
     if (SiteOpenFile(path)) return true;
     vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_SITE_FILE_NOT_OPENED, path), QString(),
                       vqxw::MB_OK | vqxw::MB_ICONWARNING);
@@ -386,7 +390,8 @@ bool SiteOpenSavedFile(QWidget *parent, const QString &path) {
 vqxw::slot<bool(QWidget *, CSite &, std::vector<vqxc_archive_file_t> &)> site_archive_copy_dialog{
     "site_archive_copy_dialog"};
 
-bool CSiteFiles::ArchiveFileTransfer() {
+bool CSiteFiles::ArchiveFileTransfer()
+{
     const auto dialog = site_archive_copy_dialog.get();
     if (!dialog) return false;
     QWidget *parent = site_.main_window();
@@ -409,7 +414,8 @@ bool CSiteFiles::ArchiveFileTransfer() {
     return CopyArchiveFiles(files);
 }
 
-bool CSiteFiles::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files) {
+bool CSiteFiles::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
+{
     QWidget *parent = site_.main_window();
     const std::vector<std::string> paths = site_.local_paths();
     const std::string folder = paths.empty() ? std::string() : paths[VQXS_PATH_DATA];
@@ -463,7 +469,8 @@ bool CSiteFiles::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
     return true;
 }
 
-std::string CSiteFiles::GetCameraFolder() {
+std::string CSiteFiles::GetCameraFolder()
+{
     const std::vector<std::string> paths = site_.local_paths();
     if (paths.empty()) return std::string();
     std::string folder = paths[VQXS_PATH_CAMERA];
@@ -472,7 +479,8 @@ std::string CSiteFiles::GetCameraFolder() {
     return folder;
 }
 
-bool CSiteFiles::DownloadServerFile(uint8_t folder, const char *name) {
+bool CSiteFiles::DownloadServerFile(uint8_t folder, const char *name)
+{
     if (!site_.IsConnected() || site_.kind() < VQXC_SITE_REMOTE || folder != kFolderCamera ||
         name == nullptr)
         return false;
@@ -498,7 +506,8 @@ bool CSiteFiles::DownloadServerFile(uint8_t folder, const char *name) {
                &code) == SITE_FILE_WRITTEN;
 }
 
-bool CSiteFiles::TestSaveFolder() {
+bool CSiteFiles::TestSaveFolder()
+{
     QWidget *parent = site_.main_window();
     uint8_t answer[VQXC_TEST_FOLDER_SIZE] = {};
     int rc;

@@ -34,48 +34,57 @@ const char kSiteWindowsLog[] = "site";
 } // namespace
 
 int CSiteLogData::GetCacheTableData(int32_t type, const char *table, int32_t from, int32_t to,
-                                    uint32_t record_size, vqxc_cache_result_t *out) {
+                                    uint32_t record_size, vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_data(site_.channel(), nullptr, type, table, from, to, record_size,
                                    out);
 }
 
 int CSiteLogData::GetCacheInfoEntity(const char *table, uint32_t id, const char *key,
-                                     vqxc_cache_result_t *out) {
+                                     vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_info_entity(site_.channel(), nullptr, table, id, key, out);
 }
 
 int CSiteLogData::GetCacheInfoPack(const char *table, uint32_t id, int32_t from, int32_t to,
                                    const void *filters, uint32_t filter_count, bool *more,
-                                   vqxc_cache_result_t *out) {
+                                   vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_info_pack(site_.channel(), nullptr, table, id, from, to, filters,
                                         filter_count, more, out);
 }
 
 int CSiteLogData::GetCacheNote(const char *table, uint32_t id, const char *key, bool *complete,
-                               vqxc_cache_result_t *out) {
+                               vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_note(site_.channel(), nullptr, table, id, key, complete, out);
 }
 
 int CSiteLogData::GetCacheNotesByTime(const char *table, int32_t from, int32_t to,
-                                      vqxc_cache_result_t *out) {
+                                      vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_note_by_time(site_.channel(), nullptr, table, from, to, out);
 }
 
 int CSiteLogData::GetCacheNoteInfoByTime(const char *table, int32_t from, int32_t to,
-                                         vqxc_cache_result_t *out) {
+                                         vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_cache_note_info_by_time(site_.channel(), nullptr, table, from, to, out);
 }
 
-int CSiteLogData::GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out) {
+int CSiteLogData::GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out)
+{
     return vqxc_cmd_get_device_sn_list(site_.channel(), nullptr, prefix, out);
 }
 
-int CSiteLogData::GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE]) {
+int CSiteLogData::GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE])
+{
     return vqxc_cmd_get_cache_table_info(site_.channel(), nullptr, info);
 }
 
 int CSiteLogData::CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
-                            const vqxc_copy_progress_t *progress) {
+                            const vqxc_copy_progress_t *progress)
+{
     auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_.exchange());
     if (tables == nullptr)
         return vqxc_error(VQXC_E_CACHE, SYS_ERROR_INVALID_PARAMETER,
@@ -83,7 +92,8 @@ int CSiteLogData::CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool chec
     return vqxc_site_copy_cache(&tables->data(), progress, target, from, to, check_range);
 }
 
-bool CSiteLogData::ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent) {
+bool CSiteLogData::ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent)
+{
     uint64_t records = 0;
     for (uint32_t n : counts)
         records += n;
@@ -93,7 +103,8 @@ bool CSiteLogData::ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWi
 }
 
 int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
-                              bool check_size, QWidget *parent, bool show_busy) {
+                              bool check_size, QWidget *parent, bool show_busy)
+{
     if (requests.empty()) return 1;
     if (site_.MaintenanceRunning()) {
         if (show_busy && (site_.host_ == nullptr || !site_.host_->IsRotating()))
@@ -141,7 +152,8 @@ int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, b
 
 int CSiteLogData::UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from,
                                        int32_t to, bool interactive, bool check_size,
-                                       QWidget *parent, bool show_busy) {
+                                       QWidget *parent, bool show_busy)
+{
     if (names.isEmpty()) return 1;
     std::vector<vqxc_cache_range_t> requests;
     requests.reserve(static_cast<size_t>(names.size()));
@@ -159,7 +171,8 @@ int CSiteLogData::UpdateCacheForTables(int32_t type, const QStringList &names, i
 // ---- the catalogue of the cache ----
 
 bool CSiteLogData::ForEachCatalogueTable(int type, const std::string &prefix,
-                                         const std::function<void(const vqxdb_table_t &)> &each) {
+                                         const std::function<void(const vqxdb_table_t &)> &each)
+{
     auto *tables = dynamic_cast<vqxc::table_exchange *>(&site_.exchange());
     if (tables == nullptr) return false;
     vqxc_site_data_t &data = tables->data();
@@ -175,7 +188,8 @@ bool CSiteLogData::ForEachCatalogueTable(int type, const std::string &prefix,
     return true;
 }
 
-int32_t CSiteLogData::GetNewestTableTime(int type, const std::string &prefix) {
+int32_t CSiteLogData::GetNewestTableTime(int type, const std::string &prefix)
+{
     // The catalogue's own times: nothing is asked of the cache file here.
     int32_t newest = 0;
     ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) {
@@ -184,7 +198,8 @@ int32_t CSiteLogData::GetNewestTableTime(int type, const std::string &prefix) {
     return newest;
 }
 
-bool CSiteLogData::HasCatalogueTable(int type, const char *name) {
+bool CSiteLogData::HasCatalogueTable(int type, const char *name)
+{
     if (name == nullptr) return false;
     bool found = false;
     ForEachCatalogueTable(type, name, [&](const vqxdb_table_t &t) {
@@ -193,7 +208,8 @@ bool CSiteLogData::HasCatalogueTable(int type, const char *name) {
     return found;
 }
 
-std::vector<std::string> CSiteLogData::GetTableNames(int type, const std::string &prefix) {
+std::vector<std::string> CSiteLogData::GetTableNames(int type, const std::string &prefix)
+{
     std::vector<std::string> names;
     ForEachCatalogueTable(type, prefix,
                           [&](const vqxdb_table_t &t) { names.emplace_back(t.name); });
@@ -203,7 +219,8 @@ std::vector<std::string> CSiteLogData::GetTableNames(int type, const std::string
 // ---- the site-wide windows ----
 
 vqxw::doc_template *CSiteLogData::LogDataTemplate(const char *view_class, bool report_missing,
-                                                  vqxw::doc_template_registry **docs) {
+                                                  vqxw::doc_template_registry **docs)
+{
     QWidget *parent = site_.main_window();
     if (site_.MaintenanceRunning()) {
         if (site_.host_ == nullptr || !site_.host_->IsRotating())
@@ -227,7 +244,8 @@ vqxw::doc_template *CSiteLogData::LogDataTemplate(const char *view_class, bool r
     return tpl;
 }
 
-vqxw::document *CSiteLogData::OpenLogData(int *created, bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogData(int *created, bool report_missing)
+{
     if (created != nullptr) *created = 0;
     vqxw::doc_template_registry *docs = nullptr;
     vqxw::doc_template *tpl = LogDataTemplate("CViewLogData", report_missing, &docs);
@@ -244,14 +262,16 @@ vqxw::document *CSiteLogData::OpenLogData(int *created, bool report_missing) {
     return doc;
 }
 
-vqxw::document *CSiteLogData::OpenAlarmEventLog(bool report_missing) {
+vqxw::document *CSiteLogData::OpenAlarmEventLog(bool report_missing)
+{
     vqxw::doc_template_registry *docs = nullptr;
     vqxw::doc_template *tpl = LogDataTemplate("CViewLogDataAlarmEvent", report_missing, &docs);
     return tpl != nullptr ? docs->open_document(tpl, QStringLiteral("%1:").arg(site_.GetId()))
                           : nullptr;
 }
 
-vqxw::document *CSiteLogData::OpenCameraImages(bool report_missing) {
+vqxw::document *CSiteLogData::OpenCameraImages(bool report_missing)
+{
     vqxw::doc_template_registry *docs = nullptr;
     vqxw::doc_template *tpl = LogDataTemplate("CViewLogDataCameraImage", report_missing, &docs);
     return tpl != nullptr ? docs->open_document(tpl, QStringLiteral("%1:").arg(site_.GetId()))
@@ -259,7 +279,8 @@ vqxw::document *CSiteLogData::OpenCameraImages(bool report_missing) {
 }
 
 CDocLogData *CSiteLogData::FindLogDataDocument(const char *view_class, const char *name,
-                                               uint32_t number) {
+                                               uint32_t number)
+{
     vqxw::doc_template_registry *docs = site_.menu_ != nullptr ? site_.menu_->Documents() : nullptr;
     if (docs == nullptr || name == nullptr) return nullptr;
     for (const auto &tpl : docs->templates()) {
@@ -278,39 +299,49 @@ CDocLogData *CSiteLogData::FindLogDataDocument(const char *view_class, const cha
     return nullptr;
 }
 
-CDocLogData *CSiteLogData::FindInfoPackDocument(const char *name, uint32_t number) {
+CDocLogData *CSiteLogData::FindInfoPackDocument(const char *name, uint32_t number)
+{
     return FindLogDataDocument("CViewLogDataInfoPack", name, number);
 }
 
-CDocLogData *CSiteLogData::FindMapDocument(const char *name, uint32_t number) {
+CDocLogData *CSiteLogData::FindMapDocument(const char *name, uint32_t number)
+{
     return FindLogDataDocument("CViewLogDataMap", name, number);
 }
 
-vqxw::document *CSiteLogData::OpenCacheView(const char *view_class, bool report_missing) {
+vqxw::document *CSiteLogData::OpenCacheView(const char *view_class, bool report_missing)
+{
     vqxw::doc_template_registry *docs = nullptr;
     vqxw::doc_template *tpl = LogDataTemplate(view_class, report_missing, &docs);
     return tpl != nullptr ? docs->open_document(tpl, QStringLiteral("%1:").arg(site_.GetId()))
                           : nullptr;
 }
 
-vqxw::document *CSiteLogData::OpenLogDataGraph(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataGraph(bool report_missing)
+{
     return OpenCacheView("CViewLogDataGraph", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataHistogram(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataHistogram(bool report_missing)
+{
     return OpenCacheView("CViewLogDataHistogram", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataInfoPack(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataInfoPack(bool report_missing)
+{
     return OpenCacheView("CViewLogDataInfoPack", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataMap(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataMap(bool report_missing)
+{
     return OpenCacheView("CViewLogDataMap", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataNotes(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataNotes(bool report_missing)
+{
     return OpenCacheView("CViewLogDataNote", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataEventReport(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataEventReport(bool report_missing)
+{
     return OpenCacheView("CViewLogDataReportEvent", report_missing);
 }
-vqxw::document *CSiteLogData::OpenLogDataVarReport(bool report_missing) {
+vqxw::document *CSiteLogData::OpenLogDataVarReport(bool report_missing)
+{
     return OpenCacheView("CViewLogDataReportVar", report_missing);
 }

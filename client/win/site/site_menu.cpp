@@ -152,7 +152,8 @@ bool sitemenu_can_open(const vqxw::doc_template *tpl)
 
 } // namespace
 
-bool CSiteMenuHost::HasSiteCommand(CSite &, int command) {
+bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
+{
     vqxw::doc_template_registry *docs = Documents();
     switch (command) {
     case SITE_CMD_INFO:

@@ -36,7 +36,8 @@ vqxw::slot<bool(QWidget *, CSite &, site_comment_form_t &)> site_modify_comment_
     "site_modify_comment_dialog"};
 vqxw::slot<bool(QWidget *, CSite &)> site_report_templates_dialog{"site_report_templates_dialog"};
 
-site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text) {
+site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text)
+{
     site_comment_record_t r;
     memcpy(r.bytes, &time, sizeof time);
     const QByteArray utf8 = text.toUtf8();
@@ -52,18 +53,21 @@ site_comment_record_t SiteCommentRecord(uint32_t time, const QString &text) {
     return r;
 }
 
-uint32_t SiteCommentTime(const site_comment_record_t &record) {
+uint32_t SiteCommentTime(const site_comment_record_t &record)
+{
     uint32_t time = 0;
     memcpy(&time, record.bytes, sizeof time);
     return time;
 }
 
-QString SiteCommentText(const site_comment_record_t &record) {
+QString SiteCommentText(const site_comment_record_t &record)
+{
     const char *text = reinterpret_cast<const char *>(record.bytes + 4);
     return QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, SITE_COMMENT_TEXT_SIZE)));
 }
 
-void CSiteReports::MakeSheetReport(uint32_t sheet) {
+void CSiteReports::MakeSheetReport(uint32_t sheet)
+{
     QWidget *parent = site_.main_window();
     cfg_node_t tree;
     cfg_init(&tree);
@@ -116,7 +120,8 @@ void CSiteReports::MakeSheetReport(uint32_t sheet) {
     }
 }
 
-bool CSiteReports::AddComment(uint32_t device, QString *target, int32_t time) {
+bool CSiteReports::AddComment(uint32_t device, QString *target, int32_t time)
+{
     const auto dialog = site_add_comment_dialog.get();
     if (!dialog) return false;
     QWidget *parent = site_.main_window();
@@ -140,7 +145,8 @@ bool CSiteReports::AddComment(uint32_t device, QString *target, int32_t time) {
     return true;
 }
 
-bool CSiteReports::ModifyComment(const QString &table, const site_comment_record_t &record) {
+bool CSiteReports::ModifyComment(const QString &table, const site_comment_record_t &record)
+{
     const auto dialog = site_modify_comment_dialog.get();
     if (!dialog) return false;
     QWidget *parent = site_.main_window();
@@ -198,7 +204,8 @@ bool CSiteReports::ModifyComment(const QString &table, const site_comment_record
     return true;
 }
 
-bool CSiteReports::EditReportTemplates() {
+bool CSiteReports::EditReportTemplates()
+{
     const auto dialog = site_report_templates_dialog.get();
     if (!dialog) return false;
     if (dialog(site_.main_window(), site_) && site_.host_ != nullptr) site_.host_->RefreshAll();
@@ -207,7 +214,8 @@ bool CSiteReports::EditReportTemplates() {
 
 // The site's write of a log record (tests give their own).
 int CSite::WriteLogRecord(const char *table, bool append, bool remove,
-                          const site_comment_record_t &record) {
+                          const site_comment_record_t &record)
+{
     CSiteProgress progress(this, main_window());
     return progress.AddRecord(SITE_COMMENT_TABLE_TYPE, table, append, remove,
                               SITE_COMMENT_RECORD_SIZE, record.bytes);

@@ -17,7 +17,8 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 
-void CSite::GetLongOperationText(const vqxc::warning_entry &warning, QString &text) {
+void CSite::GetLongOperationText(const vqxc::warning_entry &warning, QString &text)
+{
     site_warning_devices_t devices;
     devices.device_name = [this](uint32_t number, QString *name) {
         if (menu_ == nullptr) return false;
@@ -41,7 +42,8 @@ void CSite::GetLongOperationText(const vqxc::warning_entry &warning, QString &te
     text = SiteLongOperationText(warning, devices);
 }
 
-bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only) {
+bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only)
+{
     const site_warning_action_t action = SiteWarningAction(warning);
     switch (action.kind) {
     case SITE_WARNING_ACTION_ALARMS:
@@ -67,6 +69,7 @@ bool CSite::RunWarningAction(const vqxc::warning_entry *warning, bool test_only)
     return false;
 }
 
-void CSite::ShowWarningHelp(const vqxc::warning_entry *warning) {
+void CSite::ShowWarningHelp(const vqxc::warning_entry *warning)
+{
     if (host_ != nullptr) host_->ShowHelp(SiteWarningHelpContext(warning));
 }

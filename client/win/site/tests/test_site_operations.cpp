@@ -594,7 +594,7 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     ASSERT_TRUE(site_->IsConnected());
     // 30.0 in tenths of a degree.
     const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
-    ASSERT_EQ(site_->SetVariable("T", hot, true), 0) << server_->output();
+    ASSERT_EQ(site_->Screens().SetVariable("T", hot, true), 0) << server_->output();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         for (const auto &a : active())
             if (std::string(a.name) == "Piec")
