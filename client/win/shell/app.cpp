@@ -44,7 +44,7 @@
 #include "site/site.h"
 #include "site/site_list.h"
 #include "site/site_reports.h"
-#include "siteparts/device_site_parts.h"
+#include "alarmcond/device_site_parts.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"

@@ -38,7 +38,7 @@
 #include "controls/app_warning.h"
 #include "site/site.h"
 #include "site/site_menu.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/site_rights.h"
 #include "ui/command.h"
 #include "ui/command_ids.h"
 #include "ui/resources.h"

@@ -1,5 +1,5 @@
 // The rights table of the logged-in user and the checks over it.
-#include "siteparts/site_rights.h"
+#include "alarmcond/site_rights.h"
 
 #include <cstring>
 #include <new>

@@ -1,5 +1,5 @@
 // The per-site rights table and alarm-action index.
-#include "siteparts/device_site_parts.h"
+#include "alarmcond/device_site_parts.h"
 
 #include "site/site.h"
 
