@@ -25,7 +25,7 @@ bool CSiteAlarms::AlarmDisable(const site_alarm_request_t &request)
     int rc;
     {
         CSiteProgress progress(&site_, site_.main_window());
-        rc = progress.AlarmDisable(request.comment.toUtf8().constData(), request.alarms);
+        rc = progress.Alarms().AlarmDisable(request.comment.toUtf8().constData(), request.alarms);
     }
     if (rc != 0) site_.ShowError(QString());
     return rc == 0;
@@ -36,7 +36,7 @@ bool CSiteAlarms::AlarmDefer(const site_alarm_request_t &request)
     int rc;
     {
         CSiteProgress progress(&site_, site_.main_window());
-        rc = progress.AlarmDefer(request.alarms.empty() ? 0 : request.alarms.front(),
+        rc = progress.Alarms().AlarmDefer(request.alarms.empty() ? 0 : request.alarms.front(),
                                  request.seconds, request.comment.toUtf8().constData());
     }
     if (rc != 0) site_.ShowError(QString());
@@ -48,7 +48,7 @@ bool CSiteAlarms::AlarmRemove(const site_alarm_request_t &request)
     int rc;
     {
         CSiteProgress progress(&site_, site_.main_window());
-        rc = progress.AlarmRemove(request.comment.toUtf8().constData(), request.alarms);
+        rc = progress.Alarms().AlarmRemove(request.comment.toUtf8().constData(), request.alarms);
     }
     if (rc != 0) site_.ShowError(QString());
     return rc == 0;

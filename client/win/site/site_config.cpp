@@ -393,7 +393,7 @@ bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_loca
         return ReadLocalConfig(out, parent);
     {
         CSiteProgress progress(&site_, parent != nullptr ? parent : site_.main_window());
-        if (progress.GetConfig(out, by_caller) != 0) {
+        if (progress.Config().GetConfig(out, by_caller) != 0) {
             site_.ShowError(QString());
             return false;
         }
@@ -438,7 +438,7 @@ bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool
     int rc;
     {
         CSiteProgress progress(&site_, parent);
-        rc = progress.SetConfig(config, restart);
+        rc = progress.Config().SetConfig(config, restart);
     }
     bool taken = rc == 0;
     if (!taken && restart && rc == VQXC_E_SHUTDOWN && !site_.thread_running()) {
@@ -483,14 +483,14 @@ bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool
             int counted;
             {
                 CSiteProgress progress(&site_, parent);
-                counted = progress.GetSessionCount(&count);
+                counted = progress.Config().GetSessionCount(&count);
             }
             if (counted != 0 || count > 0) {
                 if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED),
                                       QString(),
                                       vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES) {
                     CSiteProgress progress(&site_, parent);
-                    if (progress.DisconnectUsers() != 0) site_.ShowError(QString());
+                    if (progress.Config().DisconnectUsers() != 0) site_.ShowError(QString());
                 }
             }
             site_.ResumeRefresh();
@@ -551,7 +551,7 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
     uint16_t count = 0;
     {
         CSiteProgress progress(&site_, parent);
-        if (progress.GetSessionCount(&count) != 0) {
+        if (progress.Config().GetSessionCount(&count) != 0) {
             site_.ShowError(QString());
             return false;
         }
@@ -561,7 +561,7 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
     {
         std::vector<vqxc_session_entry_t> sessions;
         CSiteProgress progress(&site_, parent);
-        if (progress.GetSessions(&sessions) == 0 && !sessions.empty()) {
+        if (progress.Config().GetSessions(&sessions) == 0 && !sessions.empty()) {
             list = QStringLiteral("\n\n") + vqxw::load_string(vqxw::IDS_SITE_USERS_LIST) +
                    QStringLiteral("\n");
             for (const vqxc_session_entry_t &s : sessions)
@@ -575,7 +575,7 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
                               QString(), vqxw::MB_YESNO | vqxw::MB_ICONERROR);
         if (answer == vqxw::IDYES) {
             CSiteProgress progress(&site_, parent);
-            if (progress.DisconnectUsersNow() != 0) site_.ShowError(QString());
+            if (progress.Config().DisconnectUsersNow() != 0) site_.ShowError(QString());
             return false;
         }
     }
@@ -584,7 +584,7 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION);
     if (answer == vqxw::IDYES) {
         CSiteProgress progress(&site_, parent);
-        if (progress.DisconnectUsers() != 0) site_.ShowError(QString());
+        if (progress.Config().DisconnectUsers() != 0) site_.ShowError(QString());
     }
     return false;
 }
@@ -593,7 +593,7 @@ bool CSiteConfig::ShowUserList(QWidget *parent)
 {
     std::vector<vqxc_session_entry_t> sessions;
     CSiteProgress progress(&site_, parent);
-    if (progress.GetSessions(&sessions) != 0) {
+    if (progress.Config().GetSessions(&sessions) != 0) {
         site_.ShowError(QString());
         return false;
     }
@@ -639,7 +639,7 @@ bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog)
     int rc;
     if (with_dialog) {
         CSiteProgress progress(&site_, site_.main_window());
-        rc = progress.GetConfig(tree.get(), false);
+        rc = progress.Config().GetConfig(tree.get(), false);
     } else {
         rc = vqxc_cmd_get_config(site_.channel(), nullptr, tree.get(), false);
     }
@@ -792,7 +792,7 @@ bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *te
     int rc;
     {
         CSiteProgress progress(&site_, parent);
-        rc = progress.GetList(kind, parameter, text, &answer, show_cancel);
+        rc = progress.Config().GetList(kind, parameter, text, &answer, show_cancel);
     }
     lines.clear();
     if (rc != 0) {

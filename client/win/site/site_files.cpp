@@ -399,7 +399,7 @@ bool CSiteFiles::ArchiveFileTransfer()
     int rc;
     {
         CSiteProgress progress(&site_, parent);
-        rc = progress.ListArchiveFiles(&files);
+        rc = progress.Files().ListArchiveFiles(&files);
     }
     if (rc != 0) {
         site_.ShowError(QString());
@@ -447,7 +447,7 @@ bool CSiteFiles::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
             path,
             [&](int fd) {
                 CSiteProgress progress(&site_, parent);
-                return progress.ReadFile(name.c_str(), kFolderArchive, fd);
+                return progress.Files().ReadFile(name.c_str(), kFolderArchive, fd);
             },
             &code);
         switch (written) {
@@ -513,7 +513,7 @@ bool CSiteFiles::TestSaveFolder()
     int rc;
     {
         CSiteProgress progress(&site_, parent);
-        rc = progress.TestFolder(answer);
+        rc = progress.Files().TestFolder(answer);
     }
     if (rc != 0) {
         site_.ShowError(QString());

@@ -134,7 +134,7 @@ int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, b
     std::vector<uint32_t> counts;
     {
         CSiteProgress progress(&site_, parent);
-        if (progress.GetCacheSize(vqxc_cache_table_requests(missing), &counts) != 0) {
+        if (progress.LogData().GetCacheSize(vqxc_cache_table_requests(missing), &counts) != 0) {
             site_.ShowError(QString());
             return 0;
         }
@@ -142,7 +142,7 @@ int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, b
     if (check_size && !ConfirmCacheDownload(counts, parent)) return 0;
     {
         CSiteProgress progress(&site_, parent);
-        if (progress.GetCacheData(missing, &counts) != 0) {
+        if (progress.LogData().GetCacheData(missing, &counts) != 0) {
             site_.ShowError(QString());
             return 0;
         }

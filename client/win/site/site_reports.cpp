@@ -74,7 +74,7 @@ void CSiteReports::MakeSheetReport(uint32_t sheet)
     int rc;
     {
         CSiteProgress progress(&site_, parent);
-        rc = progress.GetSheetReport(sheet, &tree);
+        rc = progress.Reports().GetSheetReport(sheet, &tree);
     }
     char *text = nullptr;
     if (rc == 0 && cfg_to_text(&tree, &text) != 0)
@@ -99,7 +99,7 @@ void CSiteReports::MakeSheetReport(uint32_t sheet)
         path.toStdString(),
         [&](int fd) {
             CSiteProgress progress(&site_, parent);
-            return progress.GetReport(definition.c_str(), fd);
+            return progress.Reports().GetReport(definition.c_str(), fd);
         },
         &code);
     switch (written) {
@@ -217,6 +217,6 @@ int CSite::WriteLogRecord(const char *table, bool append, bool remove,
                           const site_comment_record_t &record)
 {
     CSiteProgress progress(this, main_window());
-    return progress.AddRecord(SITE_COMMENT_TABLE_TYPE, table, append, remove,
+    return progress.LogData().AddRecord(SITE_COMMENT_TABLE_TYPE, table, append, remove,
                               SITE_COMMENT_RECORD_SIZE, record.bytes);
 }
