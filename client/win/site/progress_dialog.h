@@ -11,7 +11,9 @@
 // CSiteProgress adds the site: the title names the site (and device), the numeric progress
 // codes of the library and the server become Polish status lines, the server-certificate
 // question goes to the user, and one small wrapper per client-library operation runs that
-// operation this way.
+// operation this way: the life cycle's own (connect, disconnect, start) on the dialog, the
+// others on the handle of their subsystem (Alarms(), Config(), LogData(), Files(), Reports(),
+// Screens(), progress_<part>.h).
 //
 // Threads: the worker never touches a window. It stores the newest progress record under the
 // record lock and posts WM_PROGRESS_UPDATE (1026); at its end it posts WM_PROGRESS_DONE (1025).
