@@ -16,7 +16,7 @@
 #include "common/cfg.h"
 #include "fuzz.h"
 #include "site/site.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/site_rights.h"
 
 namespace {
 

@@ -382,15 +382,14 @@ int CDeviceGeneric::GetNewestDataTime()
     if (site_ == nullptr)
         return 0;
     const std::string prefix = site_->name() + "/" + GetDeviceName() + "/";
-    return site_->GetNewestTableTime(VQXDB_TYPE_DATA, prefix);
+    return site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, prefix);
 }
 
 bool CDeviceGeneric::HasRecentData()
 {
     if (device_ == nullptr || site_ == nullptr)
         return false;
-    if (!site_->CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0))
-        return false;
+    if (!site_->Config().CheckDeviceRights(static_cast<uint32_t>(GetId()), 0, 0)) return false;
     return DeviceDataIsRecent(GetNewestDataTime(), sys_time_now());
 }
 
@@ -520,8 +519,8 @@ bool CDeviceGeneric::FindLoggerAlarmParam(const char *name, int *param)
     const std::string path = DeviceLoggerPath(site_->name(), name);
     const auto now = static_cast<int32_t>(sys_time_now());
     vqxc_cache_result_t locks;
-    if (site_->GetCacheTableData(VQXDB_TYPE_SN_LOCK, path.c_str(), now - 31536000, now + 86400,
-                                 kSerialRecordSize, &locks) != 0 ||
+    if (site_->LogData().GetCacheTableData(VQXDB_TYPE_SN_LOCK, path.c_str(), now - 31536000,
+                                           now + 86400, kSerialRecordSize, &locks) != 0 ||
         !DeviceNewestSerialNumber(locks, param))
         return false;
     std::lock_guard<std::mutex> hold(param_lock_);
@@ -537,9 +536,10 @@ void CDeviceGeneric::RefreshAlarmParamCache()
     const std::string prefix_of_tables = site_->name() + "/" + device + "/";
     // The serial-number list of the device's tables (command 67); none when it cannot be read.
     vqxc_cache_result_t serials;
-    if (site_->GetDeviceSerialList(prefix_of_tables.c_str(), &serials) != 0)
+    if (site_->LogData().GetDeviceSerialList(prefix_of_tables.c_str(), &serials) != 0)
         serials = vqxc_cache_result_t{};
-    for (const std::string &table : site_->GetTableNames(VQXDB_TYPE_DATA, prefix_of_tables)) {
+    for (const std::string &table :
+         site_->LogData().GetTableNames(VQXDB_TYPE_DATA, prefix_of_tables)) {
         const size_t slash = table.find('/');
         if (slash != std::string::npos)
             CacheAlarmParamName(table.substr(slash + 1), serials);
@@ -819,8 +819,9 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
         file->SetSite(site_);
         doc = file;
     } else if (site_ != nullptr) {
-        doc = kind == DEVICE_INFO_PACK_MAP ? site_->FindMapDocument(name.c_str(), pack)
-                                           : site_->FindInfoPackDocument(name.c_str(), pack);
+        doc = kind == DEVICE_INFO_PACK_MAP
+                  ? site_->LogData().FindMapDocument(name.c_str(), pack)
+                  : site_->LogData().FindInfoPackDocument(name.c_str(), pack);
         if (doc == nullptr && docs != nullptr) {
             const QString view_class = QLatin1String(
                 kind == DEVICE_INFO_PACK_MAP ? "CViewLogDataMap" : "CViewLogDataInfoPack");

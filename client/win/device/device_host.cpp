@@ -70,7 +70,7 @@ bool DeviceMapAvailable(CSite *site, const QString &data_dir)
 {
     ClientMapSettings map;
     if (site != nullptr && site->IsConnected()) {
-        const site_config_values_t values = site->GetConfigValues();
+        const site_config_values_t values = site->Config().GetConfigValues();
         map.valid = values.valid ? 1 : 0;
         map.enabled = values.map_server_enabled ? 1 : 0;
         map.address = values.map_server_address;

@@ -98,7 +98,7 @@ bool CDeviceGeneric::PrintServerReport(const char *parameters, int sheet)
     bool built;
     {
         CSiteProgress progress(site_, parent);
-        built = progress.GetFile(static_cast<uint32_t>(sheet),
+        built = progress.Reports().GetFile(static_cast<uint32_t>(sheet),
                                  parameters != nullptr ? parameters : "", &tree) == 0;
     }
     if (!built) {
@@ -128,7 +128,7 @@ bool CDeviceGeneric::PrintServerReport(const char *parameters, int sheet)
     int code = 0;
     const device_report_write_t result = DeviceWriteReportFile(path, [&](int fd) {
         CSiteProgress progress(site_, parent);
-        return progress.GetReport(definition.c_str(), fd);
+        return progress.Reports().GetReport(definition.c_str(), fd);
     }, &code);
     switch (result) {
     case DEVICE_REPORT_WRITTEN:

@@ -45,8 +45,8 @@
 #include "shell/splash_screen.h"
 #include "site/site.h"
 #include "site/site_list.h"
-#include "site/site_operations.h"
-#include "siteparts/device_site_parts.h"
+#include "site/site_reports.h"
+#include "alarmcond/device_site_parts.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/registration.h"
@@ -335,9 +335,7 @@ CSiteList *app_site_list() {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };
         SiteListUseMenus(*l, menu_parts);
-        site_operation_dialogs_t dialogs = SiteOperationDialogs();
-        dialogs.add_comment = CommentAddDialogFor(&menu_parts);
-        SiteSetOperationDialogs(std::move(dialogs));
+        site_add_comment_dialog.set(CommentAddDialogFor(&menu_parts));
         return l;
     }();
     return list;

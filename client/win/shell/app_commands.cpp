@@ -198,8 +198,8 @@ QString app_local_archive_folder(CSite *local)
 {
     if (local == nullptr || !local->IsConnected())
         return {};
-    return QString::fromStdString(
-        local->GetConfigValue(server_cfg::kArchiveDir.section, server_cfg::kArchiveDir.key));
+    return QString::fromStdString(local->Config().GetConfigValue(server_cfg::kArchiveDir.section,
+                                                                 server_cfg::kArchiveDir.key));
 }
 
 QString app_dialog_filter(const QString &filter)
@@ -484,7 +484,7 @@ bool app_screen_accepted(CSite *site, const QString &screen)
 {
     if (site == nullptr || !site->IsConnected())
         return false;
-    site->LoadServerConfig(false);
+    site->Config().LoadServerConfig(false);
     CSiteMenu *menu = site->Menu();
     if (menu == nullptr)
         return false;

@@ -44,7 +44,7 @@ class app_panel_host : public CPanelHost {
                 out.push_back(item->text);
         return out;
     }
-    uint32_t ScreenRevision(CSite &site) override { return site.CachedRevision(); }
+    uint32_t ScreenRevision(CSite &site) override { return site.Config().CachedRevision(); }
     bool RunCommand(int id) override {
         CSiteList *list = GetSiteList();
         return list != nullptr && list->OnCommand(id);
@@ -63,9 +63,13 @@ class app_panel_host : public CPanelHost {
         GetApp()->ApplyProfile(name);
         return true;
     }
-    bool OpenLogData(CSite &site) override { return site.OpenLogData(nullptr, true) != nullptr; }
-    bool OpenActiveAlarms(CSite &site) override { return site.OpenActiveAlarms() != nullptr; }
-    bool EditReportTemplates(CSite &site) override { return site.EditReportTemplates(); }
+    bool OpenLogData(CSite &site) override {
+        return site.LogData().OpenLogData(nullptr, true) != nullptr;
+    }
+    bool OpenActiveAlarms(CSite &site) override {
+        return site.Alarms().OpenActiveAlarms() != nullptr;
+    }
+    bool EditReportTemplates(CSite &site) override { return site.Reports().EditReportTemplates(); }
     bool OpenVariableList(CSite &site, const QString &caption) override {
         return GetApp() != nullptr && GetApp()->OpenVariableList(&site, caption);
     }
@@ -73,7 +77,7 @@ class app_panel_host : public CPanelHost {
         return GetApp() != nullptr && GetApp()->OpenScreen(&site, name);
     }
     bool MakeSheetReport(CSite &site, int number) override {
-        site.MakeSheetReport(static_cast<uint32_t>(number));
+        site.Reports().MakeSheetReport(static_cast<uint32_t>(number));
         return true;
     }
 };

@@ -147,13 +147,16 @@ QWidget *CApp::OpenProfileWindow(const ProfileRec &record) {
         return view;
     }
     case CProfileView::kActiveAlarms:
-        return need_site() ? app_profile_last_view(site->OpenActiveAlarms()) : nullptr;
+        return need_site() ? app_profile_last_view(site->Alarms().OpenActiveAlarms()) : nullptr;
     case CProfileView::kLogData:
-        return need_site() ? app_profile_last_view(site->OpenLogData(nullptr, false)) : nullptr;
+        return need_site() ? app_profile_last_view(site->LogData().OpenLogData(nullptr, false))
+                           : nullptr;
     case CProfileView::kCameraImages:
-        return need_site() ? app_profile_last_view(site->OpenCameraImages(false)) : nullptr;
+        return need_site() ? app_profile_last_view(site->LogData().OpenCameraImages(false))
+                           : nullptr;
     case CProfileView::kAlarmEvents:
-        return need_site() ? app_profile_last_view(site->OpenAlarmEventLog(false)) : nullptr;
+        return need_site() ? app_profile_last_view(site->LogData().OpenAlarmEventLog(false))
+                           : nullptr;
     case CProfileView::kSystemReport: {
         OnSystemReport();
         if (current_view_ != nullptr)

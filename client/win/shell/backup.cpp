@@ -64,7 +64,7 @@ bool backup_database_by_server(const app_backup_env_t &env, const QString &targe
     snprintf(name, sizeof name, "cache_fdb.%u.%ld.%u.dat", static_cast<unsigned>(sys_time_now()),
              static_cast<long>(getpid()), counter++);
     CSiteProgress progress(env.local_site, env.parent);
-    int rc = progress.BackupDatabase(name);
+    int rc = progress.Files().BackupDatabase(name);
     if (rc == 0) {
         const QString made = env.server_archive_dir + QLatin1Char('/') + QString::fromUtf8(name);
         sys_file_delete(target.toUtf8().constData());
@@ -145,7 +145,7 @@ bool app_backup_config(const app_backup_env_t &env, const QString &target, bool 
 
 QString app_local_archive_folder(CSite *site, const QString &data_dir) {
     if (site != nullptr && site->IsConnected()) {
-        const std::string dir = site->GetConfigValue("archive", "dir");
+        const std::string dir = site->Config().GetConfigValue("archive", "dir");
         if (!dir.empty()) return QString::fromStdString(dir);
     }
     return data_dir;

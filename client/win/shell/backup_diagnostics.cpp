@@ -292,7 +292,7 @@ bool app_diagnostic_package(const diag_env_t &env) {
         void *data = nullptr;
         uint32_t length = 0;
         CSiteProgress progress(site, env.parent);
-        if (progress.GetDiagnosticFiles(&data, &length) != 0) {
+        if (progress.Files().GetDiagnosticFiles(&data, &length) != 0) {
             free(data);
             if (!diag_ask(env.parent, vqxw::IDS_DIAG_SERVER_FAILED, site->GetDisplayName()))
                 return false;

@@ -20,10 +20,10 @@
 #include "shell/shell_string_ids.h"
 #include "site/site.h"
 #include "site/site_menu.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "site/var_link.h"
-#include "siteparts/device_site_parts.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/device_site_parts.h"
+#include "alarmcond/site_rights.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_log_comments.h"
@@ -118,7 +118,7 @@ comment_sources_t CommentSourcesOf(CSite &site, uint32_t device, const std::stri
             CSiteMenuDevice *d = item ? item->device.get() : nullptr;
             if (d == nullptr || !d->HasLibraryDevice() || d->GetNumber() <= 0) continue;
             const auto number = static_cast<uint32_t>(d->GetNumber());
-            if (site.CheckDeviceRights(number, 0, 2))
+            if (site.Config().CheckDeviceRights(number, 0, 2))
                 s.devices.emplace_back(number, d->GetName().toStdString());
         }
     }
@@ -137,11 +137,11 @@ comment_sources_t CommentSourcesOf(CSite &site, uint32_t device, const std::stri
             UnlockSiteVariables(vars);
         }
         for (const copy &c : copies)
-            if (site.CheckVariableRights(c.name.c_str(), c.kind, c.owner))
+            if (site.Config().CheckVariableRights(c.name.c_str(), c.kind, c.owner))
                 s.variables.emplace_back(c.name, !c.info.empty() && c.info[0] == 'T');
     }
     for (int type : {VQXDB_TYPE_DATA, VQXDB_TYPE_TEXT})
-        for (const std::string &name : site.GetTableNames(type, std::string()))
+        for (const std::string &name : site.LogData().GetTableNames(type, std::string()))
             if (rights == nullptr || rights->CheckTableRights(site, type, name.c_str()))
                 s.tables.push_back(name);
     return s;

@@ -132,7 +132,7 @@ class CDialogDeviceLogComment : public vqxw::dialog {
     comment_targets_t targets_;
 };
 
-// The site operations' add-comment dialog (site/site_operations.h, CSite::AddComment): runs
+// The site's add-comment dialog (site/site_reports.h, CSiteReports::AddComment): runs
 // CDialogDeviceLogComment for the form's device, target and time, the targets those the
 // logged user may see by parts' rights table of the site (null: the catalogue's tables); on OK
 // the form holds the text, the chosen target and time.

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "alarmcond/site_rights.h"
 #include "common/cfg.h"
 #include "common/convert.h"
 #include "device/device_common.h"
@@ -41,7 +42,6 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "site/site_string_ids.h"
-#include "siteparts/site_rights.h"
 #include "ui/command.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -519,8 +519,8 @@ void CPanelTree::AddReports(CSite *site, QTreeWidgetItem *group)
     // The sheets of the server's configuration (brought up to its revision), read under the
     // configuration lock and checked against the user's rights after it.
     std::vector<std::pair<uint32_t, QString>> sheets;
-    if (site->GetServerConfig(nullptr))
-        site->WithServerConfig([&](const cfg_node_t *config) {
+    if (site->Config().GetServerConfig(nullptr))
+        site->Config().WithServerConfig([&](const cfg_node_t *config) {
             cfg_iter_t it;
             cfg_children_begin(config, "sheet", &it);
             while (void *entry = cfg_iter_next_item(&it)) {
@@ -533,8 +533,7 @@ void CPanelTree::AddReports(CSite *site, QTreeWidgetItem *group)
             }
         });
     for (const auto &[id, name] : sheets) {
-        if (!site->CheckSheetRights(id))
-            continue;
+        if (!site->Config().CheckSheetRights(id)) continue;
         QTreeWidgetItem *item = AddItem(group, PANEL_SHEET, name, PANEL_IMAGE_PDF, site, true);
         items_[item].number = static_cast<int>(id);
     }
@@ -565,8 +564,8 @@ void CPanelTree::AddDevices(CSite *site, QTreeWidgetItem *site_item)
         if (device == nullptr)
             continue;
         const bool pseudo = !device->HasLibraryDevice();
-        if (!pseudo && !site->CheckDeviceRights(static_cast<uint32_t>(device->GetNumber()), 0,
-                                                 RIGHTS_KIND_VISIBLE))
+        if (!pseudo && !site->Config().CheckDeviceRights(static_cast<uint32_t>(device->GetNumber()),
+                                                         0, RIGHTS_KIND_VISIBLE))
             continue;
         // The image from the device's state and data at once (none set before it).
         QTreeWidgetItem *item = AddItem(site_item, PANEL_DEVICE, device->GetName(), -1, site, !pseudo);

@@ -11,7 +11,9 @@
 // CSiteProgress adds the site: the title names the site (and device), the numeric progress
 // codes of the library and the server become Polish status lines, the server-certificate
 // question goes to the user, and one small wrapper per client-library operation runs that
-// operation this way.
+// operation this way: the life cycle's own (connect, disconnect, start) on the dialog, the
+// others on the handle of their subsystem (Alarms(), Config(), LogData(), Files(), Reports(),
+// Screens(), progress_<part>.h).
 //
 // Threads: the worker never touches a window. It stores the newest progress record under the
 // record lock and posts WM_PROGRESS_UPDATE (1026); at its end it posts WM_PROGRESS_DONE (1025).
@@ -47,6 +49,12 @@
 #include "common/log_reader.h"
 #include "common/sys/sync.h"
 #include "site/progress_record.h"
+#include "site/progress_alarms.h"
+#include "site/progress_config.h"
+#include "site/progress_logdata.h"
+#include "site/progress_files.h"
+#include "site/progress_reports.h"
+#include "site/progress_screens.h"
 #include "ui/message.h"
 
 class QLabel;
@@ -224,66 +232,32 @@ class CSiteProgress : public CDialogProgress {
     int OnProgress(intptr_t user_value, int kind, int value, uint32_t length,
                    const void *data) override;
 
-    // The wrappers: each runs one operation of the client library on the dialog's site.
-    int AlarmDisable(const char *comment, const std::vector<uint32_t> &alarms);
-    int AlarmDefer(uint32_t alarm, uint32_t seconds, const char *comment);
-    int AlarmRemove(const char *comment, const std::vector<uint32_t> &alarms);
-    int ListArchiveFiles(std::vector<vqxc_archive_file_t> *out);
-    int BackupDatabase(const char *target);
-    int ChangePassword(const char *login, const char *password, bool *reused);
-    int GetSessions(std::vector<vqxc_session_entry_t> *out);
-    int SetScreenName(const char *name);
-    int UploadFiles(const char *name, const QStringList &ids, cfg_node_t *tree);
+    // The life cycle's own operations on the dialog's site.
     int ConnectLocal(const vqxs_open_params_t *params);
     int ConnectRemote(const char *login, const char *password);
-    int GetReport(const char *sheet, int fd);
-    int AddRecords(uint32_t type, const char *table, bool append, bool remove, uint32_t record_size,
-                   const std::vector<const void *> &records);
-    int AddRecord(uint32_t type, const char *table, bool append, bool remove, uint32_t record_size,
-                  const void *record);
     int Disconnect();
     // Starts the site's poll again (after a configuration write with restart that failed).
     int Start();
-    int DisconnectUsers();
-    int DisconnectSession();
-    int DisconnectUsersNow();
-    int GetList(uint8_t kind, uint32_t parameter, const char *argument, std::string *text,
-                bool show_cancel);
-    int ReadFile(const char *name, uint8_t folder, int fd);
-    int ScreenCommand(const char *name, uint8_t folder);
-    int RunScreenCommand(const char *name, uint8_t folder, const char *local_path);
-    int GetCacheSize(const std::vector<vqx_cache_table_request_t> &tables,
-                     std::vector<uint32_t> *counts);
-    int GetCalibrationLists(std::vector<vqxc_calibration_cert_t> *certificates,
-                            std::vector<vqxc_calibration_in_use_t> *in_use);
-    int GetSessionCount(uint16_t *count);
-    int GetConfig(cfg_node_t *tree, bool by_caller);
-    int GetMessages(int32_t level, int32_t start, bool since_start, log_list_t *out);
-    int GetDiagnosticFiles(void **data, uint32_t *length);
-    int GetSheetReport(uint32_t id, cfg_node_t *tree);
-    int GetFile(uint32_t id, const char *table, cfg_node_t *tree);
-    int ListImages(std::vector<std::string> *out);
-    int DeleteData(int32_t from, int32_t to, const std::vector<vqxc_table_ref_t> &tables);
-    int ClearMessages();
-    int DeleteNote(uint32_t id);
-    int DeleteNoteRecordDef(const char *name);
-    int DeleteSheet(uint32_t id);
-    int SetNote(const char *text);
-    int SetNoteRecordDef(const char *text);
-    int SetSheet(const char *text);
-    int SetConfig(const cfg_node_t *config, bool restart);
-    int SetPassword(const char *login, const char *password);
-    int TestFolder(uint8_t result[VQXC_TEST_FOLDER_SIZE]);
-    int GetCacheData(int32_t type, const char *table, int32_t from, int32_t to,
-                     uint32_t record_size, vqxc_cache_result_t *out);
-    // The cache update in batches (counts: the ranges' record counts, null: one batch).
-    int GetCacheData(const std::vector<vqxc_cache_range_t> &ranges,
-                     const std::vector<uint32_t> *counts);
+
+    // The operations by subsystem, each a handle on this dialog.
+    CSiteProgressAlarms Alarms() { return CSiteProgressAlarms(*this); }
+    CSiteProgressConfig Config() { return CSiteProgressConfig(*this); }
+    CSiteProgressLogData LogData() { return CSiteProgressLogData(*this); }
+    CSiteProgressFiles Files() { return CSiteProgressFiles(*this); }
+    CSiteProgressReports Reports() { return CSiteProgressReports(*this); }
+    CSiteProgressScreens Screens() { return CSiteProgressScreens(*this); }
 
   protected:
     void OnProgressUpdate() override;
 
   private:
+    friend class CSiteProgressAlarms;
+    friend class CSiteProgressConfig;
+    friend class CSiteProgressLogData;
+    friend class CSiteProgressFiles;
+    friend class CSiteProgressReports;
+    friend class CSiteProgressScreens;
+
     void set_site_title();
     // Runs call(site, progress) on the worker through Run with user value 0.
     int run_call(bool show_cancel,

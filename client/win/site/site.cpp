@@ -355,7 +355,7 @@ bool CSite::after_connect()
 {
     if (!wait_for_database_update())
         return false;
-    bool ok = LoadServerConfig(true);
+    bool ok = configuration_.LoadServerConfig(true);
     if (ok && parts_ != nullptr) {
         ok = parts_->BuildAlarmActionIndex(*this) && parts_->BuildRightsTable(*this) &&
              parts_->CreateDevices(*this) && parts_->BuildScreenMenu(*this);
@@ -366,7 +366,8 @@ bool CSite::after_connect()
     }
     {
         using server_cfg::kUserActivityInterval;
-        const std::string minutes = GetConfigValue(kUserActivityInterval.section, kUserActivityInterval.key);
+        const std::string minutes =
+            configuration_.GetConfigValue(kUserActivityInterval.section, kUserActivityInterval.key);
         inactivity_limit_ = minutes.empty() ? kUserActivityInterval.def : std::atoi(minutes.c_str());
     }
     TouchActivity();
@@ -447,8 +448,7 @@ int CSite::OnSiteChanged(int flags)
         std::lock_guard<std::mutex> c(config_lock_);
         cached = config_ ? cached_revision_ : 0;
     }
-    if (cached != 0 && cached != config_revision())
-        LoadServerConfig(true, false);
+    if (cached != 0 && cached != config_revision()) configuration_.LoadServerConfig(true, false);
     return 0;
 }
 
@@ -468,8 +468,8 @@ void CSite::set_alarm_warnings()
     seen_alarm_revision_ = revision;
     if (vqxc_alarms_any_on(alarms)) {
         set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 2, "", false);
-        if (HasNewAlarms()) {
-            AcknowledgeNewAlarms();
+        if (alarms_.HasNewAlarms()) {
+            alarms_.AcknowledgeNewAlarms();
             set_warning(APP_WARNING_WARNING, APP_WARNING_ALARMS, 1, "", false);
         }
     } else {
@@ -539,235 +539,7 @@ bool CSite::VersionsDiffer()
 
 // ---- exclusive access ----
 
-bool CSite::RequestExclusiveAccess(QWidget *parent)
-{
-    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
-    if (exchange != nullptr) {
-        uint8_t maintenance = 0;
-        {
-            sys::mutex_guard hold(&exchange->data().mutex);
-            maintenance = exchange->data().maintenance;
-        }
-        if (maintenance != 0) {
-            if (host_ == nullptr || !host_->IsRotating())
-                vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE),
-                                  QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
-            return false;
-        }
-    }
-    uint16_t count = 0;
-    {
-        CSiteProgress progress(this, parent);
-        if (progress.GetSessionCount(&count) != 0) {
-            ShowError(QString());
-            return false;
-        }
-    }
-    if (count <= 1)
-        return true;
-    QString list;
-    {
-        std::vector<vqxc_session_entry_t> sessions;
-        CSiteProgress progress(this, parent);
-        if (progress.GetSessions(&sessions) == 0 && !sessions.empty()) {
-            list = QStringLiteral("\n\n") + vqxw::load_string(vqxw::IDS_SITE_USERS_LIST) +
-                   QStringLiteral("\n");
-            for (const vqxc_session_entry_t &s : sessions)
-                list += QString::fromStdString(s.user) + QStringLiteral("\t") +
-                        QString::fromStdString(s.host) + QStringLiteral("\n");
-        }
-    }
-    if ((rights_ & SITE_RIGHT_ADMIN) != 0) {
-        const int answer = vqxw::message_box(
-            parent, vqxw::load_string(vqxw::IDS_SITE_DISCONNECT_NOW) + list, QString(),
-            vqxw::MB_YESNO | vqxw::MB_ICONERROR);
-        if (answer == vqxw::IDYES) {
-            CSiteProgress progress(this, parent);
-            if (progress.DisconnectUsersNow() != 0)
-                ShowError(QString());
-            return false;
-        }
-    }
-    const int answer =
-        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED) + list,
-                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION);
-    if (answer == vqxw::IDYES) {
-        CSiteProgress progress(this, parent);
-        if (progress.DisconnectUsers() != 0)
-            ShowError(QString());
-    }
-    return false;
-}
-
-bool CSite::ShowUserList(QWidget *parent)
-{
-    std::vector<vqxc_session_entry_t> sessions;
-    CSiteProgress progress(this, parent);
-    if (progress.GetSessions(&sessions) != 0) {
-        ShowError(QString());
-        return false;
-    }
-    if (sessions.empty()) {
-        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_NO_REMOTE_USERS), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
-        return true;
-    }
-    // The logged-in users dialog belongs to the site dialogs; until it exists the list is
-    // shown as text.
-    QString text;
-    for (const vqxc_session_entry_t &s : sessions)
-        text += QString::fromStdString(s.user) + QStringLiteral("\t") +
-                QString::fromStdString(s.host) + QStringLiteral("\n");
-    vqxw::message_box(parent, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
-    return true;
-}
-
 // ---- cached configuration ----
-
-bool CSite::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
-{
-    return parts_ == nullptr || parts_->CheckDeviceRights(*this, device, input, kind);
-}
-
-bool CSite::ForEachCatalogueTable(int type, const std::string &prefix,
-                                  const std::function<void(const vqxdb_table_t &)> &each)
-{
-    auto *tables = dynamic_cast<vqxc::table_exchange *>(&exchange());
-    if (tables == nullptr)
-        return false;
-    vqxc_site_data_t &data = tables->data();
-    if (!vqxc_site_cache_is_open(&data) || vqxdb_lock(&data.cache, false) != 0)
-        return false;
-    vqxdb_iter_t it;
-    for (vqxdb_table_t *t = vqxdb_table_find_prefix(&data.cache, type, prefix.c_str(), &it);
-         t != nullptr; t = vqxdb_table_next(&data.cache, &it)) {
-        if (t->type == type && t->name != nullptr &&
-            std::strncmp(t->name, prefix.c_str(), prefix.size()) == 0)
-            each(*t);
-    }
-    vqxdb_unlock(&data.cache);
-    return true;
-}
-
-bool CSite::CheckVariableRights(const char *name, int kind, uint32_t owner)
-{
-    return parts_ == nullptr || parts_->CheckVariableRights(*this, name, kind, owner);
-}
-
-bool CSite::CheckSheetRights(uint32_t sheet)
-{
-    return parts_ == nullptr || parts_->CheckSheetRights(*this, sheet);
-}
-
-int32_t CSite::GetNewestTableTime(int type, const std::string &prefix)
-{
-    // The catalogue's own times: nothing is asked of the cache file here.
-    int32_t newest = 0;
-    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) {
-        if (t.rec_count > 0 && t.t_max > newest)
-            newest = t.t_max;
-    });
-    return newest;
-}
-
-bool CSite::HasCatalogueTable(int type, const char *name)
-{
-    if (name == nullptr)
-        return false;
-    bool found = false;
-    ForEachCatalogueTable(type, name, [&](const vqxdb_table_t &t) {
-        found = found || std::strcmp(t.name, name) == 0;
-    });
-    return found;
-}
-
-std::vector<std::string> CSite::GetTableNames(int type, const std::string &prefix)
-{
-    std::vector<std::string> names;
-    ForEachCatalogueTable(type, prefix, [&](const vqxdb_table_t &t) { names.emplace_back(t.name); });
-    return names;
-}
-
-bool CSite::LoadServerConfig(bool force, bool with_dialog)
-{
-    const uint32_t revision = config_revision();
-    {
-        std::lock_guard<std::mutex> hold(config_lock_);
-        if (!force && config_ && cached_revision_ == revision)
-            return true;
-    }
-    std::unique_ptr<cfg_node_t, void (*)(cfg_node_t *)> tree(new cfg_node_t, site_cfg_free);
-    cfg_init(tree.get());
-    int rc;
-    if (with_dialog) {
-        CSiteProgress progress(this, main_window());
-        rc = progress.GetConfig(tree.get(), false);
-    } else {
-        rc = vqxc_cmd_get_config(channel(), nullptr, tree.get(), false);
-    }
-    if (rc != 0) {
-        if (with_dialog)
-            ShowError(QString());
-        else
-            sys_log_print(nullptr, SYS_LOG_WARNING, kSiteLog,
-                          "configuration of %s not read again: 0x%08x", name().c_str(),
-                          static_cast<unsigned>(rc));
-        return false;
-    }
-    if (cfg_get_int_at(tree.get(), server_cfg::kVersionRevision.section,
-                       server_cfg::kVersionRevision.key,
-                       server_cfg::kVersionRevision.def) != server_cfg::kSupportedRevision) {
-        // A configuration of another format revision is never cached.
-        if (with_dialog)
-            vqxw::message_box(main_window(),
-                              vqxw::load_string(vqxw::IDS_SITE_CONFIG_WRONG_REVISION), QString(),
-                              vqxw::MB_OK | vqxw::MB_ICONERROR);
-        std::lock_guard<std::mutex> hold(config_lock_);
-        config_.reset();
-        return false;
-    }
-    std::lock_guard<std::mutex> hold(config_lock_);
-    config_ = std::move(tree);
-    cached_revision_ = revision;
-    config_values_ = site_config_values(config_.get());
-    // The logged user's own settings.
-    ignore_inactivity_ = 0;
-    ignore_general_alarms_ = 0;
-    const std::string user = LoggedUserSection();
-    if (!user.empty()) {
-        using server_cfg::kUserIgnoreActivityInterval;
-        using server_cfg::kUserIgnoreAlarmGeneral;
-        ignore_inactivity_ = cfg_get_int_at(config_.get(), user.c_str(), kUserIgnoreActivityInterval.key,
-                                            kUserIgnoreActivityInterval.def);
-        ignore_general_alarms_ = cfg_get_int_at(config_.get(), user.c_str(), kUserIgnoreAlarmGeneral.key,
-                                                kUserIgnoreAlarmGeneral.def);
-    }
-    return true;
-}
-
-uint32_t CSite::CachedRevision()
-{
-    std::lock_guard<std::mutex> hold(config_lock_);
-    return config_ ? cached_revision_ : 0;
-}
-
-std::string CSite::GetConfigValue(const char *section, const char *key)
-{
-    std::lock_guard<std::mutex> hold(config_lock_);
-    if (!config_)
-        return std::string();
-    const char *value = cfg_get_value_at(config_.get(), section, key);
-    return value != nullptr ? value : std::string();
-}
-
-bool CSite::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
-{
-    std::lock_guard<std::mutex> hold(config_lock_);
-    if (!config_)
-        return false;
-    walk(config_.get());
-    return true;
-}
 
 // ---- texts ----
 
@@ -838,14 +610,6 @@ vqxc_vars_t *CSite::GetVariables()
     if (exchange == nullptr || !IsConnected())
         return nullptr;
     return &exchange->tables().vars;
-}
-
-int CSite::SetVariable(const char *name, const uint8_t value[5], bool flag)
-{
-    int rc = vqxc_cmd_set_variable(channel(), nullptr, name, value, flag);
-    if (rc == 0)
-        refresh_now();
-    return rc;
 }
 
 QString CSite::GetLoggedLogin() const { return QString::fromStdString(logged_login_); }

@@ -38,9 +38,14 @@
 #include "client/site_tables.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
+#include "site/site_alarms.h"
+#include "site/site_config.h"
+#include "site/site_logdata.h"
 #include "site/site_host.h"
-#include "site/site_operations.h"
+#include "site/site_files.h"
 #include "site/site_parts.h"
+#include "site/site_reports.h"
+#include "site/site_screens.h"
 #include "site/site_texts.h"
 
 class QWidget;
@@ -73,97 +78,12 @@ enum : uint8_t {
 // Seconds since system start (the tick), replaceable by the fake clock.
 uint32_t site_now_sec();
 
-// The users of a server configuration that may log in (rights other than "e").
-int site_count_users(const cfg_node_t *config);
-// The login of a server configuration's file: 0 when the first user of that login has another
-// password (its salted form or an older plain digest) or no rights letter, else 1 with his
-// rights byte in *rights (0 when no user has that login; 255 when the file has no users and
-// login and digest are empty).
-int site_check_login(const cfg_node_t *config, const std::string &login,
-                     const std::string &digest, uint8_t *rights);
+// The site's disconnection notice, opened by the part that builds it (tests give scripted
+// ones): its state (1 a countdown runs) and its dialog. While either is missing the site offers
+// no notice.
+extern vqxw::slot<int(CSite &site)> site_disconnect_state;
+extern vqxw::slot<void(QWidget *parent, CSite &site)> site_disconnect_notice;
 
-// What the client keeps of a cached server configuration besides the tree: the mean kinetic
-// temperature constants and the map server. Before any configuration was read, valid is false
-// and the port 0.
-struct site_config_values_t {
-    double gas_constant = 8.3144621;
-    double activation_energy = 83.144621;
-    bool map_server_enabled = false;
-    std::string map_server_address;
-    uint16_t map_server_port = 0;
-    bool valid = false;
-};
-// The values of a configuration (missing keys give the defaults; a port out of range 80).
-site_config_values_t site_config_values(const cfg_node_t *config);
-
-// The server configuration sheets, opened by the parts that build them (tests give scripted
-// ones). Each edits the copy in place from the page given, and answers OK (true) or Cancel; the
-// alarm sheet also tells whether it or one of its pages changed the copy. While one is missing
-// its operation does nothing and answers false.
-struct site_config_sheets_t {
-    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> basic;
-    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> advanced;
-    std::function<bool(QWidget *parent, cfg_node_t *copy, int page, bool *changed)> alarms;
-};
-void SiteSetConfigSheets(site_config_sheets_t sheets);
-const site_config_sheets_t &SiteConfigSheets();
-// The readable report of a configuration, given by the configuration helpers that build it
-// (false: none); while missing the configuration report does nothing.
-using site_config_report_builder_t = std::function<bool(const cfg_node_t *config, std::string *text)>;
-void SiteSetConfigReportBuilder(site_config_report_builder_t builder);
-bool SiteConfigReportAvailable();
-// The file a save-file dialog gives (filter in the dialog's own form, the suffix a name without
-// one gets; the dialog asks before an existing file is replaced), empty when cancelled. Tests
-// give their own; null: the file dialog.
-using site_save_file_chooser_t =
-    std::function<QString(QWidget *parent, const QString &filter, const QString &suffix)>;
-void SiteSetSaveFileChooser(site_save_file_chooser_t chooser);
-// The save-file dialog of the site's operations (the chooser given, else the file dialog that
-// offers proposed first, in SiteSaveFileStart's folder, and asks before an existing file is
-// replaced).
-QString SiteChooseSaveFile(QWidget *parent, const QString &filter, const QString &suffix,
-                           const QString &proposed = QString());
-// Where that dialog starts: proposed in the folder of the last file it gave while that folder
-// exists, else in the user's documents folder, else in the home folder.
-QString SiteSaveFileStart(const QString &proposed);
-QString SiteSaveStartPath(const QString &last, const QString &documents, const QString &home,
-                          const QString &proposed);
-
-// The site dialogs (server information, server messages, calibration certificates, report
-// templates, the disconnection notice), opened by the parts that build them (tests give
-// scripted ones). While one is missing its operation does nothing and answers false, and the
-// site command that runs it is disabled.
-struct site_info_form_t {
-    QString address;
-    QString name;
-    bool hide_counters = false; // "-" for both byte counters
-    bool connected = false;
-    // While connected: what the server said of itself at connect, the logged user and his
-    // rights' text, the time of the connection (-1 when not connected), the channel's byte
-    // counters (the dialog reads them on its timer; null when not connected) and the server's
-    // certificate (its printed text and subject; "-" without one).
-    QString server, system, computer;
-    QString login;
-    QString rights;
-    int32_t connection_time = -1;
-    const std::atomic<uint32_t> *sent = nullptr;
-    const std::atomic<uint32_t> *received = nullptr;
-    QString certificate;
-    QString certificate_subject;
-};
-struct site_dialogs_t {
-    std::function<void(QWidget *parent, const site_info_form_t &form)> info;
-    std::function<void(QWidget *parent, CSite &site)> messages;
-    // OK (true) with *enable edited and *changed telling whether the user changed anything.
-    std::function<bool(QWidget *parent, CSite &site, int *enable, bool *changed)> calibrations;
-    // True when the templates changed.
-    std::function<bool(QWidget *parent, CSite &site)> report_templates;
-    // The site's disconnection notice: its state (1 a countdown runs) and its dialog.
-    std::function<int(CSite &site)> disconnect_state;
-    std::function<void(QWidget *parent, CSite &site)> disconnect_notice;
-};
-void SiteSetDialogs(site_dialogs_t dialogs);
-const site_dialogs_t &SiteDialogs();
 // The text id of the rights by their highest bit (8 administrator ... none blocked).
 unsigned SiteRightsTextId(uint8_t rights);
 
@@ -209,125 +129,7 @@ public:
     virtual void NoteUserActivity() { TouchActivity(); }
     void TouchActivity();
 
-    // Before a configuration change: true when this client may change it now.
-    bool RequestExclusiveAccess(QWidget *parent);
-    // The remotely logged-in users; false when they cannot be read.
-    bool ShowUserList(QWidget *parent);
     bool VersionsDiffer();
-
-    // The cached server configuration: read again (always with force, else when the server's
-    // revision differs). On the poll thread only without a dialog (with_dialog false).
-    bool LoadServerConfig(bool force, bool with_dialog = true);
-    uint32_t CachedRevision();
-    // A copy of a value of the cached configuration ("" when none).
-    std::string GetConfigValue(const char *section, const char *key);
-    // The server configuration held by the client (site_config.cpp). GetServerConfig: the
-    // cached copy brought up to the server's revision (false: none). ReadServerConfig: the
-    // server's configuration (command 11; by_caller: as the caller may see it) into out.
-    // WriteServerConfig: the configuration to the server (command 12; restart: the server
-    // reloads it and the site's devices are made again); false when the server did not take
-    // it. ResendServerConfig: the server's own configuration written back with restart.
-    bool GetServerConfig(QWidget *parent, uint32_t *revision = nullptr);
-    void ClearServerConfigRevision();
-    bool ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file, QWidget *parent);
-    bool WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
-                           QWidget *parent);
-    bool ResendServerConfig();
-    // The values kept of the cached configuration (a copy).
-    site_config_values_t GetConfigValues();
-    // The configuration sheets on a fresh copy of the server's configuration (the local file
-    // of a stopped local server allowed), opened at page: OK writes the copy with restart and
-    // answers the write; Cancel, and an alarm sheet that changed nothing, answer true without a
-    // write. False while the server runs scheduled database work, when the copy cannot be
-    // read, or when the sheet has not been registered.
-    bool ConfigureBasic(int page);
-    bool ConfigureAdvanced(int page);
-    bool ConfigureAlarms(int page);
-    // The readable report of the server's configuration (the local file of a stopped local
-    // server allowed) into a text file the user chooses, written whole as the report's bytes or
-    // not at all: true when written; false when cancelled, unreadable, not written (message
-    // 1191) or while no report builder is registered.
-    bool ConfigReport();
-    // Runs walk over the cached configuration under the configuration lock; false (walk not
-    // run) when none is cached. walk must not reload the configuration.
-    bool WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk);
-
-    // The logged user's device rights (site_parts.h; without parts everything is allowed).
-    bool CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind);
-    // The logged user may see the report sheet of that id (by the cached configuration).
-    bool CheckSheetRights(uint32_t sheet);
-    // The logged user may see the variable of the site's table (by its kind and owner; call it
-    // with a copy, not under the variables' lock, which the formula check takes).
-    bool CheckVariableRights(const char *name, int kind, uint32_t owner);
-    // The newest record time of the tables of a type whose names begin with prefix, by the
-    // site's cache catalogue (the server's table index): 0 when none is known, when no cache
-    // is open or its lock cannot be had.
-    int32_t GetNewestTableTime(int type, const std::string &prefix);
-    // The names of the catalogue's tables of a type that begin with prefix, in its order.
-    std::vector<std::string> GetTableNames(int type, const std::string &prefix);
-    // Whether the catalogue holds the table of that type and name.
-    bool HasCatalogueTable(int type, const char *name);
-
-    // Queries of the server's logged data for the windows, without a wait dialog (each the
-    // client library's command of the same number; its result code): records and values of one
-    // table for a time range (15), info-pack entities by identifier and key (47), info-pack
-    // records of a time range with filters (48), one note record and its entries (62), note
-    // records and short note records of a time range (64, 65), device serial-number records of
-    // a table-name prefix (67), the catalogue record (73).
-    int GetCacheTableData(int32_t type, const char *table, int32_t from, int32_t to,
-                          uint32_t record_size, vqxc_cache_result_t *out);
-    int GetCacheInfoEntity(const char *table, uint32_t id, const char *key,
-                           vqxc_cache_result_t *out);
-    int GetCacheInfoPack(const char *table, uint32_t id, int32_t from, int32_t to,
-                         const void *filters, uint32_t filter_count, bool *more,
-                         vqxc_cache_result_t *out);
-    int GetCacheNote(const char *table, uint32_t id, const char *key, bool *complete,
-                     vqxc_cache_result_t *out);
-    int GetCacheNotesByTime(const char *table, int32_t from, int32_t to, vqxc_cache_result_t *out);
-    int GetCacheNoteInfoByTime(const char *table, int32_t from, int32_t to,
-                               vqxc_cache_result_t *out);
-    int GetDeviceSerialList(const char *prefix, vqxc_cache_result_t *out);
-    int GetCacheTableInfo(uint8_t info[VQXC_TABLE_INFO_SIZE]);
-    // The cached records of [from, to] copied into target, an open database (the client
-    // library's cache copy; its result code).
-    int CopyCache(vqxdb_t *target, int32_t from, int32_t to, bool check_range,
-                  const vqxc_copy_progress_t *progress);
-
-    // Brings the cache up to date for the requested ranges before a window reads them: 1 when
-    // it now holds them or nothing had to be done (no requests, not connected, a site of the
-    // local kinds, nothing missing), 0 when refused (scheduled database work on the server:
-    // message 164 with show_busy unless the main frame rotates its views), failed (the error
-    // box) or cancelled. Interactive: the record counts first and the batched download, each
-    // in a wait dialog owned by parent; with check_size a sum above 200000 records is asked
-    // first (message 61194). Not interactive: one download at background priority, silent when
-    // a user's call took the channel over.
-    int UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
-                    bool check_size, QWidget *parent, bool show_busy);
-    // One request per name (in list order) of that type and range; no names answer 1.
-    int UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from, int32_t to,
-                             bool interactive, bool check_size, QWidget *parent, bool show_busy);
-    // The size question of an interactive update: true when the counts add up to at most
-    // 200000 records or the user answered OK to message 61194.
-    static bool ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWidget *parent);
-
-    // The site-wide windows on the logged data (templates found by view class in the menus'
-    // document registry; null or nothing when the template is not registered): the site's
-    // logged-data document ("CViewLogData", the open one activated, else a new one of
-    // "<id>:"; *created, when given, tells which), and a new alarm-and-event log
-    // ("CViewLogDataAlarmEvent") or camera-picture window ("CViewLogDataCameraImage"). None
-    // while the server runs scheduled database work (message 164 unless the main frame rotates
-    // its views) or before the site's cache exists (message 1616 with report_missing).
-    vqxw::document *OpenLogData(int *created, bool report_missing);
-    vqxw::document *OpenAlarmEventLog(bool report_missing);
-    vqxw::document *OpenCameraImages(bool report_missing);
-    // The site's active-alarm window ("CDocActiveAlarms"): its new-alarm warning removed, the
-    // open one activated, else a new one of "<id>:" (null when the template is not registered).
-    vqxw::document *OpenActiveAlarms();
-    // The open logged-data document of this site with a view of class "CViewLogDataInfoPack",
-    // respectively "CViewLogDataMap", that shows the info pack of that table name (byte-wise,
-    // case-sensitive) and number; null when there is none.
-    CDocLogData *FindInfoPackDocument(const char *name, uint32_t number);
-    CDocLogData *FindMapDocument(const char *name, uint32_t number);
 
     // The site's error box for the calling thread's last error, with an extra text first.
     virtual void ShowError(const QString &extra_text);
@@ -337,112 +139,11 @@ public:
     virtual void ShowActiveAlarms();
     virtual void OfferDisconnect();
 
-    // What the site opens of itself (site_views.cpp). After a connect: the default view
-    // profile when the client configuration names one, else the controllers' site views of the
-    // pseudo device, else the default views of a site with fewer than three devices.
-    void OpenStartViews();
-    // The disconnection notice, modal, while connected and its countdown runs.
+    // The disconnection notice (site_views.cpp), modal, while connected and its countdown runs.
     void ShowDisconnectNotice();
-    // A new site-wide view of the site's cache ("<id>:"), none during scheduled database work
-    // (message 164 unless the main frame rotates its views) or before the cache exists (message
-    // 1616 with report_missing); null also when the view's template is not registered.
-    vqxw::document *OpenLogDataGraph(bool report_missing);
-    vqxw::document *OpenLogDataHistogram(bool report_missing);
-    vqxw::document *OpenLogDataInfoPack(bool report_missing);
-    vqxw::document *OpenLogDataMap(bool report_missing);
-    vqxw::document *OpenLogDataNotes(bool report_missing);
-    vqxw::document *OpenLogDataEventReport(bool report_missing);
-    vqxw::document *OpenLogDataVarReport(bool report_missing);
-    // The site dialogs (false while the dialog is not registered): the server information;
-    // the server messages; the calibration certificates on a fresh copy of the server's
-    // configuration, its "calibration"/"enable" written back when OK changed it; the report
-    // templates, the application's windows refreshed when they changed.
-    bool ShowServerInfo();
-    bool ShowServerMessages();
-    bool EditCalibrationCertificates();
-    bool EditReportTemplates();
-    // The information dialog's form of the site as it is now.
-    site_info_form_t ServerInfoForm();
-    // The site's operations (site_operations.cpp). Each long one runs behind a wait dialog and
-    // shows its failure (the site's error box or its message) before it answers false.
-    // The archive files of the server copied into the client's data folder: the list, the
-    // dialog's choice, then CopyArchiveFiles. True also when there was nothing to copy or the
-    // dialog was cancelled; false when the dialog is not registered.
-    bool ArchiveFileTransfer();
-    // The entries with a non-zero marker, in order: a name that is not one plain file name is
-    // refused (nothing written), an existing file is replaced only after Yes, each copy goes
-    // into a new file beside the old one that replaces it only when complete; the first failure
-    // stops with false, the copies made before it stay.
-    bool CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files);
-    // One file of the server's camera folder (folder 1) into the site's camera folder, without
-    // dialogs and messages: only for a connected remote site; name may hold subfolders, each
-    // component a plain name inside that folder. The file is replaced only when complete.
-    bool DownloadServerFile(uint8_t folder, const char *name);
-    // The client's folder of this site's camera pictures (the camera folder, and below it the
-    // site's name as a folder name for a remote site).
-    std::string GetCameraFolder();
-    // The PDF of a report sheet saved where the user chooses (an existing file is replaced only
-    // by a complete report) and opened.
-    void MakeSheetReport(uint32_t sheet);
-    // The server's test of its additional save folder, its steps shown; false when it failed
-    // or answered more than 8 steps (nothing shown then).
-    bool TestSaveFolder();
-    // A comment of the logged data: the dialog, then the record written (command 44) into the
-    // table "<site>/<target>"; *target, when given, preselects the target and receives the
-    // full table name. False when cancelled, failed (message 3746) or not registered.
-    bool AddComment(uint32_t device, QString *target, int32_t time);
-    // Changes or deletes a stored comment of a table: the old record is deleted, the new one
-    // (the old time, the new text) written; when the new one cannot be written the old one is
-    // written back before message 3746, so no comment is lost.
-    bool ModifyComment(const QString &table, const site_comment_record_t &record);
     // The writes of the comment operations (command 44 behind a wait dialog; its result code).
     virtual int WriteLogRecord(const char *table, bool append, bool remove,
                                const site_comment_record_t &record);
-
-    // Active alarms (commands 34, 31, 30): true on success, else the error box and false.
-    bool AlarmDisable(const site_alarm_request_t &request);
-    bool AlarmDefer(const site_alarm_request_t &request);
-    bool AlarmRemove(const site_alarm_request_t &request);
-    // The alarm output tests (commands 16, 24, 33, 39, 46, 63), without dialog or message:
-    // the client library's result code.
-    int TestAlarmDevice(const char *alarm);
-    int TestAlarmVariable(const char *alarm);
-    int TestAlarmDatabase(const char *alarm);
-    int TestAlarmList(const char *alarm, bool flag);
-    int TestAlarmPeriodicalReport(const char *alarm);
-    int TestAlarmLog(const char *alarm);
-    // A list of the server (command 17) cut into lines (SiteSplitListAnswer); failure: the
-    // error box, false.
-    bool QueryTextList(uint8_t kind, uint32_t parameter, const char *text, QStringList &lines,
-                       QWidget *parent, bool show_cancel);
-
-    // The ODBC test of the server (command 28: data source, user, password, database,
-    // workstation id, table prefix) and its data sources {name, description} (command 29):
-    // the client library's result code, without dialog or message.
-    int TestOdbc(const char *const settings[6]);
-    int GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources);
-
-    // The site's alarm tables, which the poll thread rewrites: the caller holds the table's
-    // lock around every walk and reads no entry after unlocking (lock and unlock: 0, or
-    // 0x30000006 when there is no table or the lock fails). A walk ends at null.
-    int LockActiveAlarms();
-    int UnlockActiveAlarms();
-    const vqx_alarm_active_rec_t *FirstActiveAlarm(site_active_alarm_iter_t &it);
-    const vqx_alarm_active_rec_t *NextActiveAlarm(site_active_alarm_iter_t &it);
-    uint32_t GetActiveAlarmsRevision();
-    bool AnyAlarmOn();
-    bool GeneralAlarmOn();
-    int LockAlarmActions();
-    int UnlockAlarmActions();
-    const vqx_alarm_action_rec_t *FirstAlarmAction(site_alarm_action_iter_t &it);
-    const vqx_alarm_action_rec_t *NextAlarmAction(site_alarm_action_iter_t &it);
-    uint32_t GetAlarmActionsRevision();
-    // The alarm action of that name copied into *out under the table's lock (false: none).
-    bool FindAlarmAction(const char *name, vqx_alarm_action_rec_t *out);
-    // The server's count of new alarms differs from the one the site acknowledged; the
-    // acknowledgement takes the server's count.
-    bool HasNewAlarms();
-    void AcknowledgeNewAlarms();
 
     // The server's warnings: the text of a long-operation warning, whether a warning has an
     // action (run unless test_only), and its help topic on the main frame.
@@ -463,10 +164,6 @@ public:
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.
     vqxc_vars_t *GetVariables();
-    // Writes a variable of the server (command 21: its name, the 5-byte stored value and the
-    // flag) and asks the poll thread to read the variables at once: 0 or the client code of
-    // the failure or of the server's refusal.
-    int SetVariable(const char *name, const uint8_t value[5], bool flag);
     int GetConnectMode() const { return connect_mode_; }
     bool GetEmptyLogin() const { return empty_login_; }
     // The configured credentials as the site list stores them (password: its digest).
@@ -497,7 +194,15 @@ public:
     bool OnCommand(int id);
     bool OnUpdateCommand(int id, vqxw::command_ui &ui);
 
-private:
+    // The site's parts by subsystem.
+    CSiteAlarms &Alarms() { return alarms_; }
+    CSiteConfig &Config() { return configuration_; }
+    CSiteLogData &LogData() { return logdata_; }
+    CSiteFiles &Files() { return files_; }
+    CSiteReports &Reports() { return reports_; }
+    CSiteScreens &Screens() { return screens_; }
+
+  private:
     // The logged-in user's section of the server configuration ("user/<n>"; empty: none) and
     // a value of it (null: none); the configuration lock held.
     std::string LoggedUserSection() const;
@@ -507,36 +212,11 @@ private:
         std::string password; // digest
     };
 
-    // A disconnected local site whose server does not run reads and writes the server's own
-    // configuration file (unless the caller asked for the server): the file, and its read after
-    // the question and, when it holds accounts, an administrator's login.
-    bool UsesLocalFile(bool no_local_file);
-    std::string LocalConfigFile();
-    bool ReadLocalConfig(cfg_node_t *out, QWidget *parent);
     // The server reports scheduled database work: message 164 shown, true.
     bool ShowMaintenanceBusy(QWidget *parent);
     bool MaintenanceRunning();
-    // Steps before a logged-data window opens; the registry and template of view_class when
-    // it may open.
-    vqxw::doc_template *LogDataTemplate(const char *view_class, bool report_missing,
-                                        vqxw::doc_template_registry **docs);
-    CDocLogData *FindLogDataDocument(const char *view_class, const char *name, uint32_t number);
-    // A new document of the cache ("<id>:") through the template of view_class, after the
-    // steps of LogDataTemplate.
-    vqxw::document *OpenCacheView(const char *view_class, bool report_missing);
-    // Runs each over the catalogue's tables of a type beginning with prefix, under the cache's
-    // lock; false when no cache is open or the lock cannot be had.
-    bool ForEachCatalogueTable(int type, const std::string &prefix,
-                               const std::function<void(const struct vqxdb_table_t &)> &each);
-    // A sheet on a fresh copy: run answers OK and whether to write.
-    bool ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
-    // The basic or advanced sheet (a copy of the registered one) at page; always written on OK.
-    bool ConfigureSheet(const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet,
-                        int page);
     site_text_info_t text_info() const;
     std::vector<std::string> local_paths();
-    // The site connected again after the server restarted with a new configuration.
-    bool restart_poll(QWidget *parent);
     bool pick_credentials(bool interactive, bool first, credentials *out, bool *report,
                           bool *cancelled);
     bool after_connect();
@@ -547,6 +227,13 @@ private:
     void post_to_main(unsigned msg, intptr_t lparam);
     QWidget *main_window() const;
 
+    friend class CSiteAlarms;
+    friend class CSiteConfig;
+    friend class CSiteLogData;
+    friend class CSiteFiles;
+    friend class CSiteReports;
+    friend class CSiteScreens;
+
     CSiteHost *host_ = nullptr;
     CSiteParts *parts_ = nullptr;
     CSiteMenu *menu_ = nullptr;
@@ -555,7 +242,6 @@ private:
     bool refresh_enabled_ = false;
     uint32_t seen_alarm_revision_ = 0;
     uint32_t id_ = 0;
-    std::atomic<uint32_t> acknowledged_new_alarms_{0};
     QString fallback_name_;
     std::atomic<bool> link_up_{false};
     std::string alias_cfg_;
@@ -581,4 +267,12 @@ private:
     int inactivity_limit_ = 0;
     int ignore_inactivity_ = 0;
     int ignore_general_alarms_ = 0;
+
+    // The parts, made last and gone first (they hold the site).
+    CSiteAlarms alarms_{*this};
+    CSiteConfig configuration_{*this};
+    CSiteLogData logdata_{*this};
+    CSiteFiles files_{*this};
+    CSiteReports reports_{*this};
+    CSiteScreens screens_{*this};
 };

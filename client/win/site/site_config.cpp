@@ -1,5 +1,7 @@
-// The server configuration held by the client: the cached copy kept at the server's revision,
-// reads into a caller's tree, and writes back to the server.
+// The server configuration held by the client (site_config.h): the cached copy kept at the
+// server's revision, reads into a caller's tree, and writes back to the server; the sheets and
+// the report on it, the exclusive access, the rights checks, the server's lists and ODBC
+// tests, and the site's dialogs on the server.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,14 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/connect.h"
 #include "client/last_error.h"
+#include "client/server_channel.h"
 #include "client/site_exchange.h"
 #include "common/log.h"
 #include "common/password.h"
 #include "common/sys/file.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "controls/controls_string_ids.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
+#include "site/site_host.h"
 #include "site/site_string_ids.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/message_box.h"
@@ -202,20 +209,21 @@ int site_check_login(const cfg_node_t *config, const std::string &login,
     return 1;
 }
 
-bool CSite::UsesLocalFile(bool no_local_file)
+bool CSiteConfig::UsesLocalFile(bool no_local_file)
 {
-    if (no_local_file || IsConnected() || host_ == nullptr || host_->IsHostRunning())
+    if (no_local_file || site_.IsConnected() || site_.host_ == nullptr ||
+        site_.host_->IsHostRunning())
         return false;
-    return kind() == VQXC_SITE_IN_PROCESS || kind() == VQXC_SITE_LOCAL_SERVICE;
+    return site_.kind() == VQXC_SITE_IN_PROCESS || site_.kind() == VQXC_SITE_LOCAL_SERVICE;
 }
 
-std::string CSite::LocalConfigFile()
+std::string CSiteConfig::LocalConfigFile()
 {
-    const std::vector<std::string> paths = local_paths();
+    const std::vector<std::string> paths = site_.local_paths();
     return paths.empty() ? std::string() : paths[VQXS_PATH_CONFIG];
 }
 
-bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
+bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
 {
     if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_LOCAL_FILE_ASK),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
@@ -235,10 +243,10 @@ bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
         return true;
     // The file holds accounts: only an administrator of it may open it.
     site_login_t answer;
-    answer.login = QString::fromStdString(login_);
-    const QString text = QStringLiteral("%1\r\n%2").arg(GetDisplayName(), GetOwnAddressText());
-    if (!host_->AskLogin(text, &answer))
-        return false;
+    answer.login = QString::fromStdString(site_.login_);
+    const QString text =
+        QStringLiteral("%1\r\n%2").arg(site_.GetDisplayName(), site_.GetOwnAddressText());
+    if (!site_.host_->AskLogin(text, &answer)) return false;
     const std::string login = answer.login.toStdString();
     const std::string digest =
         answer.password.isEmpty() ? std::string() : MakePasswordHash(answer.password.toStdString());
@@ -247,16 +255,17 @@ bool CSite::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
     if (site_check_login(out, login, digest, &rights) == 1 && (rights & SITE_RIGHT_ADMIN) != 0)
         return true;
     sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
-                  "local configuration of %s refused to login '%s'", name().c_str(), login.c_str());
+                  "local configuration of %s refused to login '%s'", site_.name().c_str(),
+                  login.c_str());
     vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_ACCESS_DENIED), QString(),
                       vqxw::MB_OK | vqxw::MB_ICONERROR);
     return false;
 }
 
-site_config_values_t CSite::GetConfigValues()
+site_config_values_t CSiteConfig::GetConfigValues()
 {
-    std::lock_guard<std::mutex> hold(config_lock_);
-    return config_values_;
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    return site_.config_values_;
 }
 
 bool CSite::MaintenanceRunning()
@@ -277,12 +286,11 @@ bool CSite::ShowMaintenanceBusy(QWidget *parent)
     return true;
 }
 
-bool CSite::ConfigureWith(
+bool CSiteConfig::ConfigureWith(
     const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run)
 {
-    QWidget *parent = main_window();
-    if (ShowMaintenanceBusy(parent))
-        return false;
+    QWidget *parent = site_.main_window();
+    if (site_.ShowMaintenanceBusy(parent)) return false;
     cfg_node_t copy;
     cfg_init(&copy);
     bool result = false;
@@ -297,7 +305,7 @@ bool CSite::ConfigureWith(
     return result;
 }
 
-bool CSite::ConfigureSheet(
+bool CSiteConfig::ConfigureSheet(
     const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
 {
     if (!sheet)
@@ -307,17 +315,17 @@ bool CSite::ConfigureSheet(
     });
 }
 
-bool CSite::ConfigureBasic(int page)
+bool CSiteConfig::ConfigureBasic(int page)
 {
     return ConfigureSheet(SiteConfigSheets().basic, page);
 }
 
-bool CSite::ConfigureAdvanced(int page)
+bool CSiteConfig::ConfigureAdvanced(int page)
 {
     return ConfigureSheet(SiteConfigSheets().advanced, page);
 }
 
-bool CSite::ConfigureAlarms(int page)
+bool CSiteConfig::ConfigureAlarms(int page)
 {
     const auto sheet = SiteConfigSheets().alarms;
     if (!sheet)
@@ -330,12 +338,12 @@ bool CSite::ConfigureAlarms(int page)
     });
 }
 
-bool CSite::ConfigReport()
+bool CSiteConfig::ConfigReport()
 {
     const site_config_report_builder_t builder = site_report_builder();
     if (!builder)
         return false;
-    QWidget *parent = main_window();
+    QWidget *parent = site_.main_window();
     cfg_node_t copy;
     cfg_init(&copy);
     std::string text;
@@ -352,7 +360,7 @@ bool CSite::ConfigReport()
                                          SYS_FILE_MODE_KEEP);
     if (rc != 0) {
         sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
-                      "configuration report of %s not written: 0x%08x", name().c_str(),
+                      "configuration report of %s not written: 0x%08x", site_.name().c_str(),
                       static_cast<unsigned>(rc));
         vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_REPORT_WRITE_ERROR),
                           QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
@@ -361,7 +369,7 @@ bool CSite::ConfigReport()
     return true;
 }
 
-bool CSite::GetServerConfig(QWidget *, uint32_t *revision)
+bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision)
 {
     if (!LoadServerConfig(false))
         return false;
@@ -370,24 +378,24 @@ bool CSite::GetServerConfig(QWidget *, uint32_t *revision)
     return true;
 }
 
-void CSite::ClearServerConfigRevision()
+void CSiteConfig::ClearServerConfigRevision()
 {
-    std::lock_guard<std::mutex> hold(config_lock_);
-    cached_revision_ = 0;
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    site_.cached_revision_ = 0;
 }
 
-bool CSite::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file, QWidget *parent)
+bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file,
+                                   QWidget *parent)
 {
     if (out == nullptr)
         return false;
-    if (parent == nullptr)
-        parent = main_window();
+    if (parent == nullptr) parent = site_.main_window();
     if (UsesLocalFile(no_local_file))
         return ReadLocalConfig(out, parent);
     {
-        CSiteProgress progress(this, parent != nullptr ? parent : main_window());
-        if (progress.GetConfig(out, by_caller) != 0) {
-            ShowError(QString());
+        CSiteProgress progress(&site_, parent != nullptr ? parent : site_.main_window());
+        if (progress.Config().GetConfig(out, by_caller) != 0) {
+            site_.ShowError(QString());
             return false;
         }
     }
@@ -399,15 +407,13 @@ bool CSite::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file
     return true;
 }
 
-bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
-                              QWidget *parent)
+bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
+                                    QWidget *parent)
 {
     if (config == nullptr)
         return false;
-    if (parent == nullptr)
-        parent = main_window();
-    if (ShowMaintenanceBusy(parent))
-        return false;
+    if (parent == nullptr) parent = site_.main_window();
+    if (site_.ShowMaintenanceBusy(parent)) return false;
     if (UsesLocalFile(no_local_file)) {
         // A stopped local server: its file, replaced whole (mode and owner kept) or not at all.
         const std::string file = LocalConfigFile();
@@ -419,34 +425,32 @@ bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_lo
         if (!saved)
             vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_CONFIG_WRITE_ERROR, file),
                               QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
-        if (parts_ != nullptr && !parts_->BuildRightsTable(*this))
-            return false;
+        if (site_.parts_ != nullptr && !site_.parts_->BuildRightsTable(site_)) return false;
         return saved;
     }
 
     // The devices hold the client library's devices, which a restart makes anew.
-    SuspendRefresh();
-    if (restart && parts_ != nullptr) {
-        parts_->CloseSiteWindows(*this);
-        parts_->ClearMenus(*this);
+    site_.SuspendRefresh();
+    if (restart && site_.parts_ != nullptr) {
+        site_.parts_->CloseSiteWindows(site_);
+        site_.parts_->ClearMenus(site_);
     }
-    if (restart && host_ != nullptr)
-        host_->RefreshAll();
+    if (restart && site_.host_ != nullptr) site_.host_->RefreshAll();
     int rc;
     {
-        CSiteProgress progress(this, parent);
-        rc = progress.SetConfig(config, restart);
+        CSiteProgress progress(&site_, parent);
+        rc = progress.Config().SetConfig(config, restart);
     }
     bool taken = rc == 0;
-    if (!taken && restart && rc == VQXC_E_SHUTDOWN && !thread_running()) {
+    if (!taken && restart && rc == VQXC_E_SHUTDOWN && !site_.thread_running()) {
         // The server took the configuration and restarts with it: the site connects again
         // once the server answers, and so gets its devices, rights and alarms anew.
         if (!restart_poll(parent)) {
-            ShowError(QString());
-            ResumeRefresh();
+            site_.ShowError(QString());
+            site_.ResumeRefresh();
             return false;
         }
-        ResumeRefresh();
+        site_.ResumeRefresh();
         return true;
     }
     if (!taken) {
@@ -455,75 +459,69 @@ bool CSite::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_lo
         vqxc_error_get(&code, &detail, &text);
         const bool others = code == VQXC_E_OTHER_CLIENTS ||
                             (code == VQXC_E_SERVER && detail == kStatusOtherUsers);
-        const bool ask_others = others && (rights_ & SITE_RIGHT_ADMIN) != 0;
+        const bool ask_others = others && (site_.rights_ & SITE_RIGHT_ADMIN) != 0;
         if (!ask_others) {
             // The server did not take it: what it holds is read again below, and the caller
             // learns that the write failed.
-            ShowError(QString());
+            site_.ShowError(QString());
             sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
-                          "configuration of %s not taken by the server: 0x%08x", name().c_str(),
-                          static_cast<unsigned>(rc));
+                          "configuration of %s not taken by the server: 0x%08x",
+                          site_.name().c_str(), static_cast<unsigned>(rc));
         }
-        if (parts_ != nullptr)
-            parts_->BuildRightsTable(*this);
+        if (site_.parts_ != nullptr) site_.parts_->BuildRightsTable(site_);
         // A restart that failed after the poll stopped: the site polls again.
-        if (restart && !thread_running()) {
-            CSiteProgress progress(this, parent);
+        if (restart && !site_.thread_running()) {
+            CSiteProgress progress(&site_, parent);
             progress.Start();
         }
-        if (restart && parts_ != nullptr) {
-            parts_->BuildAlarmActionIndex(*this);
-            parts_->CreateDevices(*this);
+        if (restart && site_.parts_ != nullptr) {
+            site_.parts_->BuildAlarmActionIndex(site_);
+            site_.parts_->CreateDevices(site_);
         }
-        if (restart && host_ != nullptr)
-            host_->RefreshAll();
+        if (restart && site_.host_ != nullptr) site_.host_->RefreshAll();
         if (ask_others) {
             uint16_t count = 0;
             int counted;
             {
-                CSiteProgress progress(this, parent);
-                counted = progress.GetSessionCount(&count);
+                CSiteProgress progress(&site_, parent);
+                counted = progress.Config().GetSessionCount(&count);
             }
             if (counted != 0 || count > 0) {
                 if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED),
                                       QString(),
                                       vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES) {
-                    CSiteProgress progress(this, parent);
-                    if (progress.DisconnectUsers() != 0)
-                        ShowError(QString());
+                    CSiteProgress progress(&site_, parent);
+                    if (progress.Config().DisconnectUsers() != 0) site_.ShowError(QString());
                 }
             }
-            ResumeRefresh();
+            site_.ResumeRefresh();
             return false;
         }
     }
     LoadServerConfig(true);
-    ResumeRefresh();
-    if (parts_ != nullptr && !parts_->BuildRightsTable(*this))
-        return false;
+    site_.ResumeRefresh();
+    if (site_.parts_ != nullptr && !site_.parts_->BuildRightsTable(site_)) return false;
     if (taken && restart) {
-        if (parts_ != nullptr &&
-            !(parts_->BuildAlarmActionIndex(*this) && parts_->CreateDevices(*this)))
+        if (site_.parts_ != nullptr &&
+            !(site_.parts_->BuildAlarmActionIndex(site_) && site_.parts_->CreateDevices(site_)))
             return false;
-        if (host_ != nullptr)
-            host_->RefreshAll();
+        if (site_.host_ != nullptr) site_.host_->RefreshAll();
     }
     return taken;
 }
 
-bool CSite::restart_poll(QWidget *parent)
+bool CSiteConfig::restart_poll(QWidget *parent)
 {
     (void)parent;
-    Disconnect(false);
+    site_.Disconnect(false);
     for (int attempt = 0; attempt < kRestartAttempts; ++attempt) {
-        if (Connect(false))
-            return true;
+        if (site_.Connect(false)) return true;
         sys_sleep(kRestartPauseMs);
     }
     return false;
 }
 
-bool CSite::ResendServerConfig()
+bool CSiteConfig::ResendServerConfig()
 {
     if (!RequestExclusiveAccess(nullptr))
         return false;
@@ -533,4 +531,286 @@ bool CSite::ResendServerConfig()
               WriteServerConfig(&tree, true, true, nullptr);
     cfg_destroy(&tree);
     return ok;
+}
+
+bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site_.exchange());
+    if (exchange != nullptr) {
+        uint8_t maintenance = 0;
+        {
+            sys::mutex_guard hold(&exchange->data().mutex);
+            maintenance = exchange->data().maintenance;
+        }
+        if (maintenance != 0) {
+            if (site_.host_ == nullptr || !site_.host_->IsRotating())
+                vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DB_MAINTENANCE),
+                                  QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+            return false;
+        }
+    }
+    uint16_t count = 0;
+    {
+        CSiteProgress progress(&site_, parent);
+        if (progress.Config().GetSessionCount(&count) != 0) {
+            site_.ShowError(QString());
+            return false;
+        }
+    }
+    if (count <= 1) return true;
+    QString list;
+    {
+        std::vector<vqxc_session_entry_t> sessions;
+        CSiteProgress progress(&site_, parent);
+        if (progress.Config().GetSessions(&sessions) == 0 && !sessions.empty()) {
+            list = QStringLiteral("\n\n") + vqxw::load_string(vqxw::IDS_SITE_USERS_LIST) +
+                   QStringLiteral("\n");
+            for (const vqxc_session_entry_t &s : sessions)
+                list += QString::fromStdString(s.user) + QStringLiteral("\t") +
+                        QString::fromStdString(s.host) + QStringLiteral("\n");
+        }
+    }
+    if ((site_.rights_ & SITE_RIGHT_ADMIN) != 0) {
+        const int answer =
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_DISCONNECT_NOW) + list,
+                              QString(), vqxw::MB_YESNO | vqxw::MB_ICONERROR);
+        if (answer == vqxw::IDYES) {
+            CSiteProgress progress(&site_, parent);
+            if (progress.Config().DisconnectUsersNow() != 0) site_.ShowError(QString());
+            return false;
+        }
+    }
+    const int answer =
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED) + list,
+                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION);
+    if (answer == vqxw::IDYES) {
+        CSiteProgress progress(&site_, parent);
+        if (progress.Config().DisconnectUsers() != 0) site_.ShowError(QString());
+    }
+    return false;
+}
+
+bool CSiteConfig::ShowUserList(QWidget *parent)
+{
+    std::vector<vqxc_session_entry_t> sessions;
+    CSiteProgress progress(&site_, parent);
+    if (progress.Config().GetSessions(&sessions) != 0) {
+        site_.ShowError(QString());
+        return false;
+    }
+    if (sessions.empty()) {
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_NO_REMOTE_USERS), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    // The logged-in users dialog belongs to the site dialogs; until it exists the list is
+    // shown as text.
+    QString text;
+    for (const vqxc_session_entry_t &s : sessions)
+        text += QString::fromStdString(s.user) + QStringLiteral("\t") +
+                QString::fromStdString(s.host) + QStringLiteral("\n");
+    vqxw::message_box(parent, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
+}
+
+bool CSiteConfig::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
+{
+    return site_.parts_ == nullptr || site_.parts_->CheckDeviceRights(site_, device, input, kind);
+}
+
+bool CSiteConfig::CheckVariableRights(const char *name, int kind, uint32_t owner)
+{
+    return site_.parts_ == nullptr || site_.parts_->CheckVariableRights(site_, name, kind, owner);
+}
+
+bool CSiteConfig::CheckSheetRights(uint32_t sheet)
+{
+    return site_.parts_ == nullptr || site_.parts_->CheckSheetRights(site_, sheet);
+}
+
+bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog)
+{
+    const uint32_t revision = site_.config_revision();
+    {
+        std::lock_guard<std::mutex> hold(site_.config_lock_);
+        if (!force && site_.config_ && site_.cached_revision_ == revision) return true;
+    }
+    std::unique_ptr<cfg_node_t, void (*)(cfg_node_t *)> tree(new cfg_node_t, site_cfg_free);
+    cfg_init(tree.get());
+    int rc;
+    if (with_dialog) {
+        CSiteProgress progress(&site_, site_.main_window());
+        rc = progress.Config().GetConfig(tree.get(), false);
+    } else {
+        rc = vqxc_cmd_get_config(site_.channel(), nullptr, tree.get(), false);
+    }
+    if (rc != 0) {
+        if (with_dialog)
+            site_.ShowError(QString());
+        else
+            sys_log_print(nullptr, SYS_LOG_WARNING, kSiteLog,
+                          "configuration of %s not read again: 0x%08x", site_.name().c_str(),
+                          static_cast<unsigned>(rc));
+        return false;
+    }
+    if (cfg_get_int_at(tree.get(), server_cfg::kVersionRevision.section,
+                       server_cfg::kVersionRevision.key,
+                       server_cfg::kVersionRevision.def) != server_cfg::kSupportedRevision) {
+        // A configuration of another format revision is never cached.
+        if (with_dialog)
+            vqxw::message_box(site_.main_window(),
+                              vqxw::load_string(vqxw::IDS_SITE_CONFIG_WRONG_REVISION), QString(),
+                              vqxw::MB_OK | vqxw::MB_ICONERROR);
+        std::lock_guard<std::mutex> hold(site_.config_lock_);
+        site_.config_.reset();
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    site_.config_ = std::move(tree);
+    site_.cached_revision_ = revision;
+    site_.config_values_ = site_config_values(site_.config_.get());
+    // The logged user's own settings.
+    site_.ignore_inactivity_ = 0;
+    site_.ignore_general_alarms_ = 0;
+    const std::string user = site_.LoggedUserSection();
+    if (!user.empty()) {
+        using server_cfg::kUserIgnoreActivityInterval;
+        using server_cfg::kUserIgnoreAlarmGeneral;
+        site_.ignore_inactivity_ =
+            cfg_get_int_at(site_.config_.get(), user.c_str(), kUserIgnoreActivityInterval.key,
+                           kUserIgnoreActivityInterval.def);
+        site_.ignore_general_alarms_ =
+            cfg_get_int_at(site_.config_.get(), user.c_str(), kUserIgnoreAlarmGeneral.key,
+                           kUserIgnoreAlarmGeneral.def);
+    }
+    return true;
+}
+
+uint32_t CSiteConfig::CachedRevision()
+{
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    return site_.config_ ? site_.cached_revision_ : 0;
+}
+
+std::string CSiteConfig::GetConfigValue(const char *section, const char *key)
+{
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    if (!site_.config_) return std::string();
+    const char *value = cfg_get_value_at(site_.config_.get(), section, key);
+    return value != nullptr ? value : std::string();
+}
+
+bool CSiteConfig::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
+{
+    std::lock_guard<std::mutex> hold(site_.config_lock_);
+    if (!site_.config_) return false;
+    walk(site_.config_.get());
+    return true;
+}
+
+// ---- the site's dialogs on the server ----
+
+vqxw::slot<void(QWidget *, const site_info_form_t &)> site_info_dialog{"site_info_dialog"};
+vqxw::slot<void(QWidget *, CSite &)> site_messages_dialog{"site_messages_dialog"};
+vqxw::slot<bool(QWidget *, CSite &, int *, bool *)> site_calibrations_dialog{
+    "site_calibrations_dialog"};
+
+site_info_form_t CSiteConfig::ServerInfoForm()
+{
+    site_info_form_t form;
+    form.address = site_.GetAddressText();
+    form.name = site_.GetCaption(false);
+    const vqxc_server_t *ch = site_.channel();
+    form.hide_counters = ch != nullptr && ch->in_process != 0;
+    form.certificate_subject = QStringLiteral("-");
+    form.connected = site_.IsConnected(true) && ch != nullptr;
+    if (!form.connected) return form;
+    form.server = QString::fromStdString(ch->version_line);
+    form.system = QString::fromStdString(ch->server_system);
+    form.computer = QString::fromStdString(ch->server_hardware);
+    form.login = site_.GetLoggedLogin();
+    form.rights = vqxw::load_string(SiteRightsTextId(site_.GetRights()));
+    form.connection_time = site_.connection_time();
+    form.sent = &ch->bytes_sent;
+    form.received = &ch->bytes_received;
+    vqxc::certificate cert(ch);
+    if (!cert.empty()) {
+        form.certificate_subject = QString::fromStdString(cert.subject());
+        try {
+            form.certificate = QString::fromStdString(cert.text());
+        } catch (const std::ios_base::failure &) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, kSiteConfigLog,
+                          "the certificate of site %u cannot be printed", site_.GetId());
+        }
+    }
+    return form;
+}
+
+bool CSiteConfig::ShowServerInfo()
+{
+    const auto dialog = site_info_dialog.get();
+    if (!dialog) return false;
+    dialog(site_.main_window(), ServerInfoForm());
+    return true;
+}
+
+bool CSiteConfig::ShowServerMessages()
+{
+    const auto dialog = site_messages_dialog.get();
+    if (!dialog) return false;
+    dialog(site_.main_window(), site_);
+    return true;
+}
+
+bool CSiteConfig::EditCalibrationCertificates()
+{
+    const auto dialog = site_calibrations_dialog.get();
+    if (!dialog) return false;
+    QWidget *parent = site_.main_window();
+    cfg_node_t copy;
+    cfg_init(&copy);
+    bool result = false;
+    if (ReadServerConfig(&copy, true, false, parent)) {
+        using server_cfg::kCalibrationEnable;
+        int enable = cfg_get_int_at(&copy, kCalibrationEnable.section, kCalibrationEnable.key,
+                                    kCalibrationEnable.def);
+        bool changed = false;
+        result = true;
+        if (dialog(parent, site_, &enable, &changed) && changed) {
+            result = cfg_set_int_at(&copy, kCalibrationEnable.section, kCalibrationEnable.key,
+                                    enable) == 0 &&
+                     WriteServerConfig(&copy, true, false, parent);
+        }
+    }
+    cfg_destroy(&copy);
+    return result;
+}
+
+bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *text,
+                                QStringList &lines, QWidget *parent, bool show_cancel)
+{
+    std::string answer;
+    int rc;
+    {
+        CSiteProgress progress(&site_, parent);
+        rc = progress.Config().GetList(kind, parameter, text, &answer, show_cancel);
+    }
+    lines.clear();
+    if (rc != 0) {
+        site_.ShowError(QString());
+        return false;
+    }
+    lines = SiteSplitListAnswer(answer.data(), answer.size());
+    return true;
+}
+
+int CSiteConfig::TestOdbc(const char *const settings[6])
+{
+    return vqxc_cmd_test_odbc(site_.channel(), nullptr, settings);
+}
+
+int CSiteConfig::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
+{
+    sources.clear();
+    return vqxc_cmd_get_odbc_info(site_.channel(), nullptr, &sources);
 }

@@ -131,7 +131,7 @@ bool CDocVar::on_open_document(const QString &path)
         owner = v->owner();
     }
     UnlockSiteVariables(vars);
-    return !found || site_->CheckVariableRights(wanted.constData(), kind, owner);
+    return !found || site_->Config().CheckVariableRights(wanted.constData(), kind, owner);
 }
 
 bool CDocVars::on_open_document(const QString &path)

@@ -1,5 +1,11 @@
-// The site operations' shared pieces that need no site (site_files.h).
+// The site's files (site_files.h): the shared pieces that need no site, how a saved file is
+// opened, and CSiteFiles, the site's part for the files of the server it copies.
 #include "site/site_files.h"
+
+#include <QDesktopServices>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,16 +16,39 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
+#include "common/log.h"
 #include "common/sys/file.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
 #include "site/site_host.h"
 #include "site/site_string_ids.h"
+#include "ui/message_box.h"
 #include "ui/strings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const char kFilesLog[] = "site";
+
+// The folder kinds of command 20.
+constexpr uint8_t kFolderArchive = 0;
+constexpr uint8_t kFolderCamera = 1;
+
+std::mutex g_opener_lock;
+site_file_opener_t g_opener;
+
+// A name from the server as the log and a message may show it: control characters as '?'.
+QString site_printable(const char *name)
+{
+    QString out = QString::fromUtf8(name);
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('?');
+    return out;
+}
 
 // The save-folder test answer: eight detail texts, eight step codes, the step count.
 constexpr size_t kFolderSteps = 8;
@@ -310,4 +339,188 @@ unsigned SiteWarningHelpContext(const vqxc::warning_entry *warning)
         }
     }
     return static_cast<unsigned>(kSiteHelpBase) + id;
+}
+
+// ---- how a saved file is opened ----
+
+void SiteSetFileOpener(site_file_opener_t opener)
+{
+    std::lock_guard<std::mutex> hold(g_opener_lock);
+    g_opener = std::move(opener);
+}
+
+bool SiteOpenFile(const QString &path)
+{
+    site_file_opener_t opener;
+    {
+        std::lock_guard<std::mutex> hold(g_opener_lock);
+        opener = g_opener;
+    }
+    if (opener) return opener(path);
+    // The desktop's opener starts even when no program takes the file's kind, and then fails
+    // where nobody sees it: ask first which program it would start.
+    const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), mime});
+    if (query.waitForStarted(5000) && query.waitForFinished(5000) &&
+        query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+        query.readAllStandardOutput().trimmed().isEmpty()) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kFilesLog, "no program opens %s (%s)",
+                      path.toLocal8Bit().constData(), mime.toLatin1().constData());
+        return false;
+    }
+    if (query.state() != QProcess::NotRunning) {
+        query.kill();
+        query.waitForFinished(1000);
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool SiteOpenSavedFile(QWidget *parent, const QString &path)
+{
+    if (SiteOpenFile(path)) return true;
+    vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_SITE_FILE_NOT_OPENED, path), QString(),
+                      vqxw::MB_OK | vqxw::MB_ICONWARNING);
+    return false;
+}
+
+// ---- the site's files ----
+
+vqxw::slot<bool(QWidget *, CSite &, std::vector<vqxc_archive_file_t> &)> site_archive_copy_dialog{
+    "site_archive_copy_dialog"};
+
+bool CSiteFiles::ArchiveFileTransfer()
+{
+    const auto dialog = site_archive_copy_dialog.get();
+    if (!dialog) return false;
+    QWidget *parent = site_.main_window();
+    std::vector<vqxc_archive_file_t> files;
+    int rc;
+    {
+        CSiteProgress progress(&site_, parent);
+        rc = progress.Files().ListArchiveFiles(&files);
+    }
+    if (rc != 0) {
+        site_.ShowError(QString());
+        return false;
+    }
+    if (files.empty()) {
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_ARCHIVE_EMPTY), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+        return true;
+    }
+    if (!dialog(parent, site_, files)) return true;
+    return CopyArchiveFiles(files);
+}
+
+bool CSiteFiles::CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files)
+{
+    QWidget *parent = site_.main_window();
+    const std::vector<std::string> paths = site_.local_paths();
+    const std::string folder = paths.empty() ? std::string() : paths[VQXS_PATH_DATA];
+    for (const vqxc_archive_file_t &file : files) {
+        if (file.size == 0) continue;
+        const std::string name(file.name, strnlen(file.name, sizeof file.name));
+        if (folder.empty() || sys_mkdir_recursive(folder.c_str()) != 0) {
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+        std::string path;
+        if (!SiteJoinInside(folder, name, false, &path)) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, kFilesLog,
+                          "archive copy of %s: file name refused", site_.name().c_str());
+            vqxw::message_box(parent,
+                              vqxw::format_string(vqxw::IDS_SITE_ARCHIVE_NAME_REFUSED,
+                                                  site_printable(name.c_str())),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+        const QString shown = QString::fromStdString(path);
+        if (sys_file_exists(path.c_str(), 0) &&
+            vqxw::message_box(parent, vqxw::format_string(vqxw::IDS_SITE_FILE_EXISTS_ASK, shown),
+                              QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+            continue;
+        int code = 0;
+        const site_file_write_t written = SiteWriteFileWhole(
+            path,
+            [&](int fd) {
+                CSiteProgress progress(&site_, parent);
+                return progress.Files().ReadFile(name.c_str(), kFolderArchive, fd);
+            },
+            &code);
+        switch (written) {
+        case SITE_FILE_WRITTEN:
+            break;
+        case SITE_FILE_NO_TEMP:
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_OPEN_WRITE),
+                              QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        case SITE_FILE_WRITE_FAILED:
+            site_.ShowError(QString());
+            return false;
+        case SITE_FILE_NOT_REPLACED:
+            vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_DEVICE_FILE_CLOSE), QString(),
+                              vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CSiteFiles::GetCameraFolder()
+{
+    const std::vector<std::string> paths = site_.local_paths();
+    if (paths.empty()) return std::string();
+    std::string folder = paths[VQXS_PATH_CAMERA];
+    if (site_.kind() >= VQXC_SITE_REMOTE)
+        folder += "/" + SiteFolderName(site_.GetName().toStdString());
+    return folder;
+}
+
+bool CSiteFiles::DownloadServerFile(uint8_t folder, const char *name)
+{
+    if (!site_.IsConnected() || site_.kind() < VQXC_SITE_REMOTE || folder != kFolderCamera ||
+        name == nullptr)
+        return false;
+    const std::string camera = GetCameraFolder();
+    if (camera.empty() || sys_mkdir_recursive(camera.c_str()) != 0) return false;
+    std::string path;
+    if (!SiteJoinInside(camera, name, true, &path)) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, kFilesLog, "camera file of %s: file name refused",
+                      site_.name().c_str());
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    if (sys_mkdir_recursive(path.substr(0, slash).c_str()) != 0) return false;
+    // The subfolders just made must still lie inside the camera folder.
+    std::string checked;
+    if (!SiteJoinInside(camera, name, true, &checked)) return false;
+    int code = 0;
+    return SiteWriteFileWhole(
+               path,
+               [&](int fd) {
+                   return vqxc_cmd_read_file(site_.channel(), nullptr, name, folder, fd);
+               },
+               &code) == SITE_FILE_WRITTEN;
+}
+
+bool CSiteFiles::TestSaveFolder()
+{
+    QWidget *parent = site_.main_window();
+    uint8_t answer[VQXC_TEST_FOLDER_SIZE] = {};
+    int rc;
+    {
+        CSiteProgress progress(&site_, parent);
+        rc = progress.Files().TestFolder(answer);
+    }
+    if (rc != 0) {
+        site_.ShowError(QString());
+        return false;
+    }
+    QString text;
+    if (!SiteSaveFolderText(answer, &text)) return false;
+    vqxw::message_box(parent, text, QString(), vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
+    return true;
 }

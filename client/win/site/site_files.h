@@ -1,7 +1,9 @@
-// What the site's operations share without a site: the checks of the file names a server
-// gives, files put in place whole, and the readers of the answers the operations show (the
-// save-folder test, the list answers, the texts, actions and help topics of the server's
-// warnings).
+// The site's files: CSiteFiles, the site's part for the files of its server that the client
+// copies (archive files, camera pictures) and the server's save-folder test (CSite::Files());
+// and what the site's operations share without a site: the checks of the file names a server
+// gives, files put in place whole, how a saved file is opened, and the readers of the answers
+// the operations show (the save-folder test, the list answers, the texts, actions and help
+// topics of the server's warnings).
 //
 // Names from a server are never trusted: a name is one plain component (or, where the
 // operation allows subfolders, components each plain), and the joined path, links resolved,
@@ -15,9 +17,14 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/commands.h"
 #include "client/site_tables.h"
+#include "ui/slot.h"
+
+class CSite;
+class QWidget;
 
 // name joined to folder into *out: false when name is empty, when one of its components
 // (split at '/'; only one allowed without subfolders) is not a plain name
@@ -89,3 +96,49 @@ struct site_warning_action_t {
 site_warning_action_t SiteWarningAction(const vqxc::warning_entry *warning);
 // The help context of a warning (0x20000 plus the resource id of its topic).
 unsigned SiteWarningHelpContext(const vqxc::warning_entry *warning);
+
+// How a file the user saved is opened (the shell's viewer of its kind through
+// QDesktopServices). Tests give their own; null: the shell.
+using site_file_opener_t = std::function<bool(const QString &path)>;
+void SiteSetFileOpener(site_file_opener_t opener);
+// False when it could not be opened: no program of the system opens files of its kind.
+bool SiteOpenFile(const QString &path);
+// A file just saved, opened; when that fails a message box says it was saved and where, and
+// that nothing opens it. False then.
+bool SiteOpenSavedFile(QWidget *parent, const QString &path);
+
+// The dialog of the server's archive files: entries the user did not tick get marker 0; true: OK.
+extern vqxw::slot<bool(QWidget *parent, CSite &site, std::vector<vqxc_archive_file_t> &files)>
+    site_archive_copy_dialog;
+
+class CSiteFiles {
+  public:
+    explicit CSiteFiles(CSite &site) : site_(site) {}
+    CSiteFiles(const CSiteFiles &) = delete;
+    CSiteFiles &operator=(const CSiteFiles &) = delete;
+
+    // Each long operation runs behind a wait dialog and shows its failure (the site's error box
+    // or its message) before it answers false.
+    // The archive files of the server copied into the client's data folder: the list, the
+    // dialog's choice, then CopyArchiveFiles. True also when there was nothing to copy or the
+    // dialog was cancelled; false when the dialog is not registered.
+    bool ArchiveFileTransfer();
+    // The entries with a non-zero marker, in order: a name that is not one plain file name is
+    // refused (nothing written), an existing file is replaced only after Yes, each copy goes
+    // into a new file beside the old one that replaces it only when complete; the first failure
+    // stops with false, the copies made before it stay.
+    bool CopyArchiveFiles(const std::vector<vqxc_archive_file_t> &files);
+    // One file of the server's camera folder (folder 1) into the site's camera folder, without
+    // dialogs and messages: only for a connected remote site; name may hold subfolders, each
+    // component a plain name inside that folder. The file is replaced only when complete.
+    bool DownloadServerFile(uint8_t folder, const char *name);
+    // The client's folder of this site's camera pictures (the camera folder, and below it the
+    // site's name as a folder name for a remote site).
+    std::string GetCameraFolder();
+    // The server's test of its additional save folder, its steps shown; false when it failed
+    // or answered more than 8 steps (nothing shown then).
+    bool TestSaveFolder();
+
+  private:
+    CSite &site_;
+};

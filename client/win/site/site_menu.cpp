@@ -12,7 +12,8 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "site/site.h"
-#include "site/site_operations.h"
+#include "site/site_files.h"
+#include "site/site_reports.h"
 #include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
@@ -153,11 +154,10 @@ bool sitemenu_can_open(const vqxw::doc_template *tpl)
 
 bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
 {
-    const site_dialogs_t &dialogs = SiteDialogs();
     vqxw::doc_template_registry *docs = Documents();
     switch (command) {
     case SITE_CMD_INFO:
-        return static_cast<bool>(dialogs.info);
+        return site_info_dialog.available();
     case SITE_CMD_CONFIG_BASIC:
         return static_cast<bool>(SiteConfigSheets().basic);
     case SITE_CMD_CONFIG_ADVANCED:
@@ -175,13 +175,13 @@ bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
                     return true;
         return false;
     case SITE_CMD_MESSAGES:
-        return static_cast<bool>(dialogs.messages);
+        return site_messages_dialog.available();
     case SITE_CMD_CALIBRATIONS:
-        return static_cast<bool>(dialogs.calibrations);
+        return site_calibrations_dialog.available();
     case SITE_CMD_PDF_REPORTS:
-        return static_cast<bool>(dialogs.report_templates);
+        return site_report_templates_dialog.available();
     case SITE_CMD_ARCHIVE_TRANSFER:
-        return static_cast<bool>(SiteOperationDialogs().archive_copy);
+        return site_archive_copy_dialog.available();
     // The user-screen operations are not in the program yet.
     default:
         return false;
@@ -194,27 +194,27 @@ bool CSiteMenuHost::RunSiteCommand(CSite &site, int command, const QString &)
         return false;
     switch (command) {
     case SITE_CMD_INFO:
-        return site.ShowServerInfo();
+        return site.Config().ShowServerInfo();
     case SITE_CMD_CONFIG_BASIC:
-        return site.ConfigureBasic(0), true;
+        return site.Config().ConfigureBasic(0), true;
     case SITE_CMD_CONFIG_ADVANCED:
-        return site.ConfigureAdvanced(0), true;
+        return site.Config().ConfigureAdvanced(0), true;
     case SITE_CMD_ALARMS:
-        return site.ConfigureAlarms(0), true;
+        return site.Config().ConfigureAlarms(0), true;
     case SITE_CMD_CONFIG_REPORT:
-        return site.ConfigReport(), true;
+        return site.Config().ConfigReport(), true;
     case SITE_CMD_DATABASE:
-        return site.OpenLogData(nullptr, true), true;
+        return site.LogData().OpenLogData(nullptr, true), true;
     case SITE_CMD_ACTIVE_ALARMS:
-        return site.OpenActiveAlarms(), true;
+        return site.Alarms().OpenActiveAlarms(), true;
     case SITE_CMD_MESSAGES:
-        return site.ShowServerMessages();
+        return site.Config().ShowServerMessages();
     case SITE_CMD_CALIBRATIONS:
-        return site.EditCalibrationCertificates(), true;
+        return site.Config().EditCalibrationCertificates(), true;
     case SITE_CMD_PDF_REPORTS:
-        return site.EditReportTemplates();
+        return site.Reports().EditReportTemplates();
     case SITE_CMD_ARCHIVE_TRANSFER:
-        return site.ArchiveFileTransfer(), true;
+        return site.Files().ArchiveFileTransfer(), true;
     default:
         return false;
     }
@@ -454,7 +454,7 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
         site_.Disconnect(true);
         return;
     case SITE_CMD_ACTIVE_USERS:
-        site_.ShowUserList(QApplication::activeWindow());
+        site_.Config().ShowUserList(QApplication::activeWindow());
         return;
     case SITE_CMD_ADD_NOTE:
         if (!OpenNote(0))

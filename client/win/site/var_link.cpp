@@ -478,7 +478,7 @@ bool CVarLink::SetValue(const uint8_t *value, bool flag) {
     // The write goes out with the table unlocked: the poll thread decodes the variables
     // answer under this lock while it may hold the channel the write needs.
     UnlockVariables();
-    int rc = site_->SetVariable(name.c_str(), cell, flag);
+    int rc = site_->Screens().SetVariable(name.c_str(), cell, flag);
     if (rc == 0) expected_count_ = count + 1;
     return rc == 0;
 }

@@ -92,7 +92,7 @@ void CGridVarsCtrl::UpdateValues()
     }
     CSite *site = site_;
     const auto visible = [site](const vqxc::var_entry &v) {
-        return site->CheckVariableRights(v.name.c_str(), v.kind(), v.owner());
+        return site->Config().CheckVariableRights(v.name.c_str(), v.kind(), v.owner());
     };
     const auto device_name = [site](uint32_t id) {
         for (const auto &[number, entry] : site->devices())

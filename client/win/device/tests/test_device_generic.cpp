@@ -1143,9 +1143,9 @@ TEST_F(DeviceEngine, RecentDataAndAlarmParamsFromTheCacheCatalogue)
               3600);
     EXPECT_TRUE(sensor->HasRecentData());
     const std::string table = site->name() + "/Czujnik 10/T";
-    EXPECT_TRUE(site->HasCatalogueTable(VQXDB_TYPE_DATA, table.c_str()));
-    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA, (table + "X").c_str()));
-    EXPECT_FALSE(site->HasCatalogueTable(VQXDB_TYPE_DATA + 1, table.c_str()));
+    EXPECT_TRUE(site->LogData().HasCatalogueTable(VQXDB_TYPE_DATA, table.c_str()));
+    EXPECT_FALSE(site->LogData().HasCatalogueTable(VQXDB_TYPE_DATA, (table + "X").c_str()));
+    EXPECT_FALSE(site->LogData().HasCatalogueTable(VQXDB_TYPE_DATA + 1, table.c_str()));
     ASSERT_FALSE(parts.asked.empty());
     EXPECT_EQ(parts.asked.back(), (std::array<uint32_t, 3>{5, 0, 0}));
     parts.hidden = 5;
@@ -1376,7 +1376,7 @@ TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
         EXPECT_EQ(list_tpl->documents().size(), st.list_docs);
         EXPECT_EQ(map_tpl->documents().size(), st.map_docs);
     }
-    EXPECT_EQ(site->FindMapDocument("Trasy", 7), calls.back().doc);
+    EXPECT_EQ(site->LogData().FindMapDocument("Trasy", 7), calls.back().doc);
 
     // An image as a report: a temporary file of this site under the device's title, removed
     // when the document closes.

@@ -18,10 +18,10 @@
 #include "shell/log_comments.h"
 #include "site/site.h"
 #include "site/site_menu.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "site_engine_fixture.h"
-#include "siteparts/device_site_parts.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/device_site_parts.h"
+#include "alarmcond/site_rights.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 #include "ui/dialog.h"
@@ -313,14 +313,12 @@ TEST_F(LogCommentEngine, SiteOperationRunsTheDialog) {
     ASSERT_TRUE(vqx_test::wait_until([&] {
         return !CommentSourcesOf(*site_, piec, std::string(), &parts_.Rights(*site_)).variables.empty();
     })) << server_->output();
-    const site_operation_dialogs_t before = SiteOperationDialogs();
-    site_operation_dialogs_t dialogs = before;
-    dialogs.add_comment = CommentAddDialogFor(&parts_);
-    SiteSetOperationDialogs(dialogs);
+    const auto before = site_add_comment_dialog.get();
+    site_add_comment_dialog.set(CommentAddDialogFor(&parts_));
     {
         vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDCANCEL)};
         QString target;
-        EXPECT_FALSE(site_->AddComment(piec, &target, 0));
+        EXPECT_FALSE(site_->Reports().AddComment(piec, &target, 0));
         ASSERT_EQ(script.dialogs().size(), 1u);
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogDeviceLogComment::IDD);
     }
@@ -331,11 +329,11 @@ TEST_F(LogCommentEngine, SiteOperationRunsTheDialog) {
                                        .press(vqxw::IDOK)};
         vqxw::message_box_script boxes;
         QString target;
-        EXPECT_TRUE(site_->AddComment(piec, &target, 0));
+        EXPECT_TRUE(site_->Reports().AddComment(piec, &target, 0));
         EXPECT_TRUE(boxes.boxes().empty());
         EXPECT_EQ(target, site_->GetName() + QLatin1Char('/') + device_name +
                               QStringLiteral("/komentarz"));
     }
-    SiteSetOperationDialogs(before);
+    site_add_comment_dialog.set(before);
 }
 

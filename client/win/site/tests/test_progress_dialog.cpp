@@ -531,7 +531,7 @@ TEST_F(ClprogProgressFixture, WrapperRunsTheLibraryOnTheWorkerAndHandsBackItsFai
 
     // Without a site of the library nothing runs.
     CSiteProgress alone(nullptr);
-    EXPECT_EQ(alone.GetSessionCount(nullptr), VQXC_E_SYSTEM);
+    EXPECT_EQ(alone.Config().GetSessionCount(nullptr), VQXC_E_SYSTEM);
 }
 
 // The wait of a short operation: on a kept worker, its dialog made only when the operation does

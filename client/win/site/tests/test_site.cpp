@@ -169,8 +169,8 @@ TEST_F(CsiteEngine, LoginDialogGivesTheSessionItsUserRightsAndConfiguration)
     EXPECT_TRUE(site->GetPasswordDigest().empty());
     EXPECT_EQ(host_.saves, 1);
     // The server's configuration was read after the connect.
-    EXPECT_NE(site->CachedRevision(), 0u);
-    EXPECT_EQ(site->GetConfigValue("user/2", "login"), "adm");
+    EXPECT_NE(site->Config().CachedRevision(), 0u);
+    EXPECT_EQ(site->Config().GetConfigValue("user/2", "login"), "adm");
     EXPECT_EQ(site->GetLoggedUserName(), QStringLiteral("adm"));
     // The poll thread reaches the main window.
     EXPECT_TRUE(csite_wait([&] { return host_.window.data_changed > 0; }));
@@ -240,7 +240,7 @@ TEST_F(CsiteEngine, OthersLoggedInRefuseExclusiveAccessWithBothQuestions)
     ASSERT_TRUE(admin->Connect(false));
     ASSERT_TRUE(reader->Connect(false));
     // The reader counts only once both are in: the suite's own channels are logged in too.
-    EXPECT_FALSE(admin->RequestExclusiveAccess(&host_.window));
+    EXPECT_FALSE(admin->Config().RequestExclusiveAccess(&host_.window));
     const auto shown = boxes.boxes();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[0].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_DISCONNECT_NOW)));
@@ -248,7 +248,7 @@ TEST_F(CsiteEngine, OthersLoggedInRefuseExclusiveAccessWithBothQuestions)
     EXPECT_TRUE(shown[1].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED)));
     // A reader is never offered the immediate disconnect.
     vqxw::message_box_script second{vqxw::IDNO};
-    EXPECT_FALSE(reader->RequestExclusiveAccess(&host_.window));
+    EXPECT_FALSE(reader->Config().RequestExclusiveAccess(&host_.window));
     ASSERT_EQ(second.boxes().size(), 1u);
     EXPECT_TRUE(
         second.boxes()[0].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED)));
@@ -444,7 +444,7 @@ TEST_F(CsiteInProcess, LocalInternalAsksTheLoginAndTakesTheServersName)
     ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
     EXPECT_EQ(host_.login_texts.size(), 1u);
     EXPECT_EQ(site->GetName(), QStringLiteral("Szklarnia"));
-    EXPECT_EQ(site->GetConfigValue("site", "name"), "Szklarnia");
+    EXPECT_EQ(site->Config().GetConfigValue("site", "name"), "Szklarnia");
     // The in-process site is not written back to the client configuration.
     EXPECT_EQ(host_.saves, 0);
     site->Disconnect(true);
@@ -537,7 +537,7 @@ TEST_F(CsiteLocalFile, ReadAsksTheQuestionAndAnAdministratorsLogin)
                 boxes.push(a);
             cfg_node_t tree;
             cfg_init(&tree);
-            EXPECT_EQ(site->ReadServerConfig(&tree, true, false, nullptr), r.read);
+            EXPECT_EQ(site->Config().ReadServerConfig(&tree, true, false, nullptr), r.read);
             if (r.read) {
                 EXPECT_STREQ(cfg_get_value_at(&tree, "device/1", "name"), "Piec");
             }
@@ -565,7 +565,7 @@ TEST_F(CsiteLocalFile, ReadAsksTheQuestionAndAnAdministratorsLogin)
     vqxw::message_box_script boxes{vqxw::IDOK};
     cfg_node_t tree;
     cfg_init(&tree);
-    EXPECT_FALSE(site->ReadServerConfig(&tree, true, false, nullptr));
+    EXPECT_FALSE(site->Config().ReadServerConfig(&tree, true, false, nullptr));
     cfg_destroy(&tree);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.boxes()[0].text, ask);
@@ -584,12 +584,12 @@ TEST_F(CsiteLocalFile, WriteReplacesTheFileAndKeepsItsMode)
     cfg_init(&tree);
     {
         vqxw::message_box_script boxes{vqxw::IDYES};
-        ASSERT_TRUE(site->ReadServerConfig(&tree, true, false, nullptr));
+        ASSERT_TRUE(site->Config().ReadServerConfig(&tree, true, false, nullptr));
     }
     cfg_set_string_at(&tree, "device/1", "name", "Piec 2");
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site->WriteServerConfig(&tree, true, false, nullptr));
+        EXPECT_TRUE(site->Config().WriteServerConfig(&tree, true, false, nullptr));
         EXPECT_TRUE(boxes.boxes().empty());
     }
     cfg_node_t again;
@@ -608,7 +608,7 @@ TEST_F(CsiteLocalFile, WriteReplacesTheFileAndKeepsItsMode)
     cfg_set_string_at(&tree, "device/1", "name", "Piec 3");
     {
         vqxw::message_box_script boxes{vqxw::IDOK};
-        EXPECT_FALSE(site->WriteServerConfig(&tree, true, false, nullptr));
+        EXPECT_FALSE(site->Config().WriteServerConfig(&tree, true, false, nullptr));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::format_string(vqxw::IDS_CONFIG_WRITE_ERROR, file()));
     }
@@ -632,7 +632,7 @@ TEST_F(CsiteLocalFile, ConfigReportWritesTheChosenFileWhole)
     SiteSetConfigReportBuilder({});
     {
         vqxw::message_box_script boxes;
-        EXPECT_FALSE(site->ConfigReport()); // no builder yet: nothing asked
+        EXPECT_FALSE(site->Config().ConfigReport()); // no builder yet: nothing asked
         EXPECT_TRUE(boxes.boxes().empty());
     }
     SiteSetConfigReportBuilder([&](const cfg_node_t *config, std::string *text) {
@@ -656,7 +656,7 @@ TEST_F(CsiteLocalFile, ConfigReportWritesTheChosenFileWhole)
         SCOPED_TRACE(r.what);
         chosen = r.path;
         vqxw::message_box_script boxes{vqxw::IDYES, vqxw::IDOK};
-        EXPECT_EQ(site->ConfigReport(), r.written);
+        EXPECT_EQ(site->Config().ConfigReport(), r.written);
         ASSERT_EQ(boxes.boxes().size(), 1 + r.boxes);
         if (r.boxes > 0) {
             EXPECT_EQ(boxes.boxes()[1].text,

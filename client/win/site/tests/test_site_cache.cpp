@@ -65,28 +65,29 @@ TEST_F(SiteCacheEngine, QueriesOfTheLoggedData)
     const std::string table = site_->name() + "/Piec/T";
     vqxc_cache_result_t data;
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, now + 3600,
-                                        VQXDB_DATA_RECORD_SIZE, &data) == 0 &&
+        return site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
+                                                  now + 3600, VQXDB_DATA_RECORD_SIZE, &data) == 0 &&
                data.count > 0;
     })) << server_->output();
     EXPECT_EQ(data.records.size(), size_t{data.count} * data.record_size);
 
     vqxc_cache_result_t none;
-    EXPECT_EQ(site_->GetCacheTableData(VQXDB_TYPE_DATA, (table + "X").c_str(), now - 3600,
-                                       now + 3600, VQXDB_DATA_RECORD_SIZE, &none),
+    EXPECT_EQ(site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, (table + "X").c_str(), now - 3600,
+                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &none),
               0);
     EXPECT_EQ(none.count, 0u);
-    EXPECT_EQ(site_->GetCacheInfoEntity((site_->name() + "/p").c_str(), 1, "k", &none), 0);
+    EXPECT_EQ(site_->LogData().GetCacheInfoEntity((site_->name() + "/p").c_str(), 1, "k", &none),
+              0);
     EXPECT_EQ(none.count, 0u);
     uint8_t info[VQXC_TABLE_INFO_SIZE];
-    EXPECT_EQ(site_->GetCacheTableInfo(info), 0);
+    EXPECT_EQ(site_->LogData().GetCacheTableInfo(info), 0);
 
     // Nothing has been downloaded into the cache: the copy with the range check copies nothing.
     vqxdb_t target;
     vqxdb_init(&target);
     const std::string file = "fdb:" + (host_.dir.path() / "kopia.fdb").string();
     ASSERT_EQ(vqxdb_open(&target, file.c_str(), 0, nullptr, 0), 0);
-    EXPECT_EQ(site_->CopyCache(&target, now - 3600, now + 3600, true, nullptr), 0);
+    EXPECT_EQ(site_->LogData().CopyCache(&target, now - 3600, now + 3600, true, nullptr), 0);
     EXPECT_EQ(vqxdb_close(&target), 0);
 }
 
@@ -110,7 +111,8 @@ TEST(SiteCacheSize, AboveTwoHundredThousandRecordsIsAsked)
     };
     for (const row &r : rows) {
         vqxw::message_box_script boxes{r.answer};
-        EXPECT_EQ(CSite::ConfirmCacheDownload(r.counts, nullptr), r.go_on) << r.counts.size();
+        EXPECT_EQ(CSiteLogData::ConfirmCacheDownload(r.counts, nullptr), r.go_on)
+            << r.counts.size();
         ASSERT_EQ(boxes.boxes().size(), r.asked ? 1u : 0u);
         if (r.asked) {
             EXPECT_EQ(boxes.boxes()[0].text,
@@ -134,8 +136,8 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
     // time (the cache takes nothing beyond the newest time it knows).
     const auto some_record = [&](int32_t a, int32_t b) {
         vqxc_cache_result_t got;
-        return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), a, b,
-                                        VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+        return site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), a, b,
+                                                  VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
                got.count > 0;
     };
     const auto begun = static_cast<int32_t>(sys_time_now());
@@ -145,13 +147,13 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
     const int32_t from = start - 3600, to = start;
     ASSERT_TRUE(vqx_test::wait_until([&] {
         vqxc_cache_result_t later;
-        return site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), to + 1, to + 3600,
-                                        VQXDB_DATA_RECORD_SIZE, &later) == 0 &&
-               later.count > 0 && site_->GetNewestTableTime(VQXDB_TYPE_DATA, table) > to;
+        return site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), to + 1, to + 3600,
+                                                  VQXDB_DATA_RECORD_SIZE, &later) == 0 &&
+               later.count > 0 && site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, table) > to;
     })) << server_->output();
     vqxc_cache_result_t server_rows;
-    ASSERT_EQ(site_->GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), from - 7200, to,
-                                       VQXDB_DATA_RECORD_SIZE, &server_rows),
+    ASSERT_EQ(site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), from - 7200, to,
+                                                 VQXDB_DATA_RECORD_SIZE, &server_rows),
               0);
     ASSERT_GT(server_rows.count, 0u);
 
@@ -171,19 +173,20 @@ TEST_F(SiteCacheEngine, UpdateFillsTheCacheFile)
     ASSERT_FALSE(missing(from, to).empty());
 
     vqxw::message_box_script boxes;
-    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, {}, from, to, true, true, nullptr, true),
+    EXPECT_EQ(site_->LogData().UpdateCacheForTables(VQXDB_TYPE_DATA, {}, from, to, true, true,
+                                                    nullptr, true),
               1);
-    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true, nullptr,
-                                          true),
+    EXPECT_EQ(site_->LogData().UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true,
+                                                    nullptr, true),
               1);
     EXPECT_TRUE(missing(from, to).empty());
     // Held already: 1 again.
-    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true, nullptr,
-                                          true),
+    EXPECT_EQ(site_->LogData().UpdateCacheForTables(VQXDB_TYPE_DATA, names, from, to, true, true,
+                                                    nullptr, true),
               1);
     // The background form for the hour before.
-    EXPECT_EQ(site_->UpdateCacheForTables(VQXDB_TYPE_DATA, names, from - 3600, from - 1, false,
-                                          false, nullptr, false),
+    EXPECT_EQ(site_->LogData().UpdateCacheForTables(VQXDB_TYPE_DATA, names, from - 3600, from - 1,
+                                                    false, false, nullptr, false),
               1);
     EXPECT_TRUE(missing(from - 3600, to).empty());
     EXPECT_TRUE(boxes.boxes().empty());
@@ -255,33 +258,33 @@ TEST_F(SiteCacheEngine, LoggedDataWindows)
     ASSERT_TRUE(site->IsConnected());
     const QString path = QStringLiteral("%1:").arg(site->GetId());
     int created = -1;
-    vqxw::document *first = site->OpenLogData(&created, true);
+    vqxw::document *first = site->LogData().OpenLogData(&created, true);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(created, 1);
     EXPECT_EQ(first->path_name(), path);
-    EXPECT_EQ(site->OpenLogData(&created, true), first);
+    EXPECT_EQ(site->LogData().OpenLogData(&created, true), first);
     EXPECT_EQ(created, 0);
     EXPECT_EQ(log_tpl->documents().size(), 1u);
 
-    EXPECT_NE(site->OpenAlarmEventLog(true), nullptr);
-    EXPECT_NE(site->OpenAlarmEventLog(true), nullptr);
+    EXPECT_NE(site->LogData().OpenAlarmEventLog(true), nullptr);
+    EXPECT_NE(site->LogData().OpenAlarmEventLog(true), nullptr);
     EXPECT_EQ(events_tpl->documents().size(), 2u);
     {
         vqxw::message_box_script boxes;
-        EXPECT_EQ(site->OpenCameraImages(true), nullptr); // no camera template yet
+        EXPECT_EQ(site->LogData().OpenCameraImages(true), nullptr); // no camera template yet
         EXPECT_TRUE(boxes.boxes().empty());
     }
     // The active alarms: without their template nothing opens; with it one window, activated
     // when asked again, and the site's new-alarm warning goes.
-    EXPECT_EQ(site->OpenActiveAlarms(), nullptr);
+    EXPECT_EQ(site->Alarms().OpenActiveAlarms(), nullptr);
     vqxw::doc_template *alarms_tpl = tpl("CViewActiveAlarms");
     alarms_tpl->document_class = QStringLiteral("CDocActiveAlarms");
     host_.warnings.Set(site.get(), APP_WARNING_WARNING, APP_WARNING_ALARMS, 1, "", false);
     host_.warnings.Set(site.get(), APP_WARNING_WARNING, APP_WARNING_ALARMS, 2, "", false);
-    vqxw::document *alarms = site->OpenActiveAlarms();
+    vqxw::document *alarms = site->Alarms().OpenActiveAlarms();
     ASSERT_NE(alarms, nullptr);
     EXPECT_EQ(alarms->path_name(), path);
-    EXPECT_EQ(site->OpenActiveAlarms(), alarms);
+    EXPECT_EQ(site->Alarms().OpenActiveAlarms(), alarms);
     EXPECT_EQ(alarms_tpl->documents().size(), 1u);
     size_t alarm_warnings = 0, new_alarm_warnings = 0;
     for (const auto &w : host_.warnings.Snapshot()) {
@@ -306,7 +309,7 @@ TEST_F(SiteCacheEngine, LoggedDataWindows)
     };
     for (const row r : {row{true, 1}, row{false, 0}}) {
         vqxw::message_box_script boxes{vqxw::IDOK};
-        EXPECT_EQ(offline.OpenLogData(&created, r.report), nullptr);
+        EXPECT_EQ(offline.LogData().OpenLogData(&created, r.report), nullptr);
         EXPECT_EQ(created, 0);
         ASSERT_EQ(boxes.boxes().size(), r.boxes);
         if (r.boxes > 0) {
@@ -415,8 +418,8 @@ TEST(SiteLogDocuments, InfoPackAndMapDocumentsByClassNameAndNumber)
         if (auto *log = dynamic_cast<CDocLogData *>(doc))
             log->SetSite(&owner);
 
-        EXPECT_EQ(site.FindMapDocument("Trasy", 7), r.map_found ? doc : nullptr);
-        EXPECT_EQ(site.FindInfoPackDocument("Trasy", 7), r.pack_found ? doc : nullptr);
+        EXPECT_EQ(site.LogData().FindMapDocument("Trasy", 7), r.map_found ? doc : nullptr);
+        EXPECT_EQ(site.LogData().FindInfoPackDocument("Trasy", 7), r.pack_found ? doc : nullptr);
         docs.close_all_documents(false);
         menu_host.docs = nullptr;
     }

@@ -85,7 +85,7 @@ protected:
     const cfg_node_t *cached()
     {
         const cfg_node_t *seen = nullptr;
-        site_->WithServerConfig([&](const cfg_node_t *c) { seen = c; });
+        site_->Config().WithServerConfig([&](const cfg_node_t *c) { seen = c; });
         return seen;
     }
 
@@ -107,28 +107,28 @@ TEST_F(SiteConfigEngine, ReadEditWriteWithRestart)
     // Without a revision change the cached copy stays (no second read); a cleared revision
     // reads again.
     uint32_t revision = 0;
-    ASSERT_TRUE(site->GetServerConfig(nullptr, &revision));
+    ASSERT_TRUE(site->Config().GetServerConfig(nullptr, &revision));
     const cfg_node_t *first = cached();
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(site->GetServerConfig(nullptr));
-    ASSERT_TRUE(site->LoadServerConfig(false));
+    ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
+    ASSERT_TRUE(site->Config().LoadServerConfig(false));
     EXPECT_EQ(cached(), first);
-    site->ClearServerConfigRevision();
-    ASSERT_TRUE(site->GetServerConfig(nullptr));
+    site->Config().ClearServerConfigRevision();
+    ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
     EXPECT_NE(cached(), first);
 
     cfg_node_t tree;
     cfg_init(&tree);
     vqxw::message_box_script boxes;
-    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_TRUE(site->Config().ReadServerConfig(&tree, false, true, nullptr));
     EXPECT_STREQ(cfg_get_value_at(&tree, "device/2", "name"), "Hala");
     ASSERT_EQ(cfg_set_string_at(&tree, "device/2", "name", "Hala 2"), 0);
-    EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr));
+    EXPECT_TRUE(site->Config().WriteServerConfig(&tree, true, true, nullptr));
     cfg_destroy(&tree);
     for (const auto &b : boxes.boxes())
         ADD_FAILURE() << b.text.toStdString();
     EXPECT_TRUE(site->IsConnected());
-    EXPECT_EQ(site->GetConfigValue("device/2", "name"), "Hala 2");
+    EXPECT_EQ(site->Config().GetConfigValue("device/2", "name"), "Hala 2");
     EXPECT_EQ(device_names(), (std::vector<std::string>{"Hala 2", "Piec"}));
 }
 
@@ -143,11 +143,11 @@ TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
 
     cfg_node_t tree;
     cfg_init(&tree);
-    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_TRUE(site->Config().ReadServerConfig(&tree, false, true, nullptr));
     ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Piec 1"), 0);
     {
         vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        EXPECT_FALSE(site->Config().WriteServerConfig(&tree, true, true, nullptr));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
             QString::fromUtf8("Zmiana konfiguracji nie jest możliwa")))
@@ -161,11 +161,11 @@ TEST_F(SiteConfigEngine, OtherUsersRefuseTheWrite)
     ASSERT_TRUE(only_the_site());
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site->WriteServerConfig(&tree, true, true, nullptr))
+        EXPECT_TRUE(site->Config().WriteServerConfig(&tree, true, true, nullptr))
             << (boxes.boxes().empty() ? std::string() : boxes.boxes()[0].text.toStdString());
     }
     cfg_destroy(&tree);
-    EXPECT_EQ(site->GetConfigValue("device/1", "name"), "Piec 1");
+    EXPECT_EQ(site->Config().GetConfigValue("device/1", "name"), "Piec 1");
     ASSERT_EQ(device_names().size(), 2u);
     EXPECT_EQ(device_names()[1], "Piec 1");
 }
@@ -179,17 +179,17 @@ TEST_F(SiteConfigEngine, RefusedWriteAnswersFalse)
     ASSERT_TRUE(site->IsConnected());
     cfg_node_t tree;
     cfg_init(&tree);
-    ASSERT_TRUE(site->ReadServerConfig(&tree, false, true, nullptr));
+    ASSERT_TRUE(site->Config().ReadServerConfig(&tree, false, true, nullptr));
     ASSERT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Zmieniony"), 0);
     const cfg_node_t *before = cached();
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
-        EXPECT_FALSE(site->WriteServerConfig(&tree, true, true, nullptr));
+        EXPECT_FALSE(site->Config().WriteServerConfig(&tree, true, true, nullptr));
         EXPECT_EQ(boxes.boxes().size(), 1u);
     }
     cfg_destroy(&tree);
     EXPECT_NE(cached(), before); // read again
-    EXPECT_NE(site->GetConfigValue("device/1", "name"), "Zmieniony");
+    EXPECT_NE(site->Config().GetConfigValue("device/1", "name"), "Zmieniony");
     EXPECT_TRUE(site->IsConnected());
     EXPECT_EQ(device_names().size(), 2u);
 }
@@ -201,8 +201,8 @@ TEST_F(SiteConfigEngine, CachedValuesOfTheConfiguration)
     alone();
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
-    ASSERT_TRUE(site->GetServerConfig(nullptr));
-    const site_config_values_t v = site->GetConfigValues();
+    ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
+    const site_config_values_t v = site->Config().GetConfigValues();
     EXPECT_TRUE(v.valid);
     EXPECT_DOUBLE_EQ(v.gas_constant, 8.5);
     EXPECT_DOUBLE_EQ(v.activation_energy, 83.144621);
@@ -235,7 +235,7 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
         return answer;
     };
     SiteSetConfigSheets({});
-    EXPECT_FALSE(site->ConfigureBasic(0));
+    EXPECT_FALSE(site->Config().ConfigureBasic(0));
     EXPECT_EQ(seen.page, -1);
     SiteSetConfigSheets({[&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
                          [&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
@@ -245,33 +245,34 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
                          }});
     struct row {
         const char *what;
-        bool (CSite::*configure)(int);
+        bool (CSiteConfig::*configure)(int);
         bool ok, changed;
         const char *name;
         const char *held_after;
     };
     const row rows[] = {
-        {"basic OK", &CSite::ConfigureBasic, true, false, "Piec A", "Piec A"},
-        {"basic cancelled", &CSite::ConfigureBasic, false, false, "Piec B", "Piec A"},
-        {"advanced OK", &CSite::ConfigureAdvanced, true, false, "Piec C", "Piec C"},
-        {"alarms unchanged", &CSite::ConfigureAlarms, true, false, "Piec D", "Piec C"},
-        {"alarms changed", &CSite::ConfigureAlarms, true, true, "Piec E", "Piec E"},
-        {"alarms cancelled", &CSite::ConfigureAlarms, false, true, "Piec F", "Piec E"},
+        {"basic OK", &CSiteConfig::ConfigureBasic, true, false, "Piec A", "Piec A"},
+        {"basic cancelled", &CSiteConfig::ConfigureBasic, false, false, "Piec B", "Piec A"},
+        {"advanced OK", &CSiteConfig::ConfigureAdvanced, true, false, "Piec C", "Piec C"},
+        {"alarms unchanged", &CSiteConfig::ConfigureAlarms, true, false, "Piec D", "Piec C"},
+        {"alarms changed", &CSiteConfig::ConfigureAlarms, true, true, "Piec E", "Piec E"},
+        {"alarms cancelled", &CSiteConfig::ConfigureAlarms, false, true, "Piec F", "Piec E"},
     };
-    std::string held = site->GetConfigValue("device/1", "name"); // earlier tests may rename it
+    std::string held =
+        site->Config().GetConfigValue("device/1", "name"); // earlier tests may rename it
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         answer = r.ok;
         changed = r.changed;
         new_name = r.name;
         vqxw::message_box_script boxes;
-        EXPECT_TRUE((site->*r.configure)(3));
+        EXPECT_TRUE((site->Config().*r.configure)(3));
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
         EXPECT_EQ(seen.page, 3);
         EXPECT_EQ(seen.device_name, held); // the sheet saw what the server held
         EXPECT_TRUE(site->IsConnected());
-        EXPECT_EQ(site->GetConfigValue("device/1", "name"), r.held_after);
+        EXPECT_EQ(site->Config().GetConfigValue("device/1", "name"), r.held_after);
         held = r.held_after;
     }
     SiteSetConfigSheets({});

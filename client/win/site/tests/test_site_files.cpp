@@ -12,7 +12,7 @@
 #include <string>
 
 #include "site/site_files.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
 

@@ -24,7 +24,7 @@
 #include "site/site.h"
 #include "site/site_files.h"
 #include "site/site_menu.h"
-#include "site/site_operations.h"
+#include "site/site_reports.h"
 #include "ui/message_box.h"
 #include "site/site_string_ids.h"
 #include "ui/strings.h"
@@ -125,7 +125,9 @@ protected:
     SiteOperationsEngine() { engine_site_use_window(host_); }
     ~SiteOperationsEngine() override
     {
-        SiteSetOperationDialogs({});
+        site_archive_copy_dialog.clear();
+        site_add_comment_dialog.clear();
+        site_modify_comment_dialog.clear();
         SiteSetSaveFileChooser({});
         SiteSetFileOpener({});
         release();
@@ -167,20 +169,17 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
         fs::remove_all(e.path());
     connect();
     std::vector<std::string> listed;
-    SiteSetOperationDialogs({[&](QWidget *, CSite &, std::vector<vqxc_archive_file_t> &files) {
-                                 listed.clear();
-                                 for (auto &f : files) {
-                                     listed.emplace_back(f.name);
-                                     if (listed.back() == "b.fdb")
-                                         f.size = 0;
-                                 }
-                                 return true;
-                             },
-                             {},
-                             {}});
+    site_archive_copy_dialog.set([&](QWidget *, CSite &, std::vector<vqxc_archive_file_t> &files) {
+        listed.clear();
+        for (auto &f : files) {
+            listed.emplace_back(f.name);
+            if (listed.back() == "b.fdb") f.size = 0;
+        }
+        return true;
+    });
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->ArchiveFileTransfer());
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer());
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_ARCHIVE_EMPTY));
         EXPECT_TRUE(listed.empty());
@@ -192,7 +191,7 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
     const std::string local = (data_dir() / "a.fdb").string();
     {
         vqxw::message_box_script boxes({vqxw::IDNO});
-        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer()) << siteops_boxes(boxes);
         EXPECT_EQ(listed, (std::vector<std::string>{"a.fdb", "b.fdb"}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text,
@@ -202,7 +201,7 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
     }
     {
         vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(site_->ArchiveFileTransfer()) << siteops_boxes(boxes);
+        EXPECT_TRUE(site_->Files().ArchiveFileTransfer()) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
     }
     int status = -1;
@@ -229,9 +228,9 @@ TEST_F(SiteOperationsEngine, ArchiveCopyOfTheTickedFiles)
         EXPECT_EQ(listed.size(), 2u) << siteops_boxes(boxes);
     }
 
-    SiteSetOperationDialogs({});
+    site_archive_copy_dialog.clear();
     vqxw::message_box_script boxes;
-    EXPECT_FALSE(site_->ArchiveFileTransfer());
+    EXPECT_FALSE(site_->Files().ArchiveFileTransfer());
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -243,7 +242,7 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
     siteops_write(data_dir() / "brak.fdb", "stary");
     {
         vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDOK});
-        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry("brak.fdb")}));
+        EXPECT_FALSE(site_->Files().CopyArchiveFiles({siteops_entry("brak.fdb")}));
         // The question, then the site's error box.
         EXPECT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
         EXPECT_EQ(vqx_test::read_file(data_dir() / "brak.fdb"), "stary");
@@ -254,7 +253,8 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
         SCOPED_TRACE(name);
         vqxw::message_box_script boxes;
         // The entry after the refused one is not copied either: the copy stops there.
-        EXPECT_FALSE(site_->CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
+        EXPECT_FALSE(
+            site_->Files().CopyArchiveFiles({siteops_entry(name), siteops_entry("dobry.fdb")}));
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_TRUE(
             boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer podał niedozwoloną")));
@@ -264,7 +264,7 @@ TEST_F(SiteOperationsEngine, FailedCopiesAndRefusedNamesWriteNothing)
     EXPECT_EQ(siteops_entries(data_dir()), 1u);
     // An unticked entry is passed over.
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(site_->CopyArchiveFiles(
+    EXPECT_TRUE(site_->Files().CopyArchiveFiles(
         {siteops_entry("../ucieczka.fdb", 0), siteops_entry("dobry.fdb")}));
     EXPECT_EQ(vqx_test::read_file(data_dir() / "dobry.fdb"), "dobry");
 }
@@ -277,8 +277,8 @@ TEST_F(SiteOperationsEngine, CameraFileIntoTheSiteCameraFolder)
     const std::string picture = siteops_pattern(70000, 'j');
     siteops_write(siteops_camera() / "kamera1.jpg", picture);
     const fs::path folder = fs::path(host_.paths[VQXS_PATH_CAMERA]) / "Zaklad";
-    EXPECT_EQ(site_->GetCameraFolder(), folder.string());
-    ASSERT_TRUE(site_->DownloadServerFile(1, "kamera1.jpg")) << server_->output();
+    EXPECT_EQ(site_->Files().GetCameraFolder(), folder.string());
+    ASSERT_TRUE(site_->Files().DownloadServerFile(1, "kamera1.jpg")) << server_->output();
     int status = -1;
     vqx_test::command_output("cmp '" + (folder / "kamera1.jpg").string() + "' '" +
                                  (siteops_camera() / "kamera1.jpg").string() + "'",
@@ -287,18 +287,18 @@ TEST_F(SiteOperationsEngine, CameraFileIntoTheSiteCameraFolder)
 
     siteops_write(folder / "brak.jpg", "stary");
     vqxw::message_box_script boxes;
-    EXPECT_FALSE(site_->DownloadServerFile(1, "brak.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "brak.jpg"));
     EXPECT_EQ(vqx_test::read_file(folder / "brak.jpg"), "stary");
-    EXPECT_FALSE(site_->DownloadServerFile(0, "kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, "../kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, "a/../../kamera1.jpg"));
-    EXPECT_FALSE(site_->DownloadServerFile(1, nullptr));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(0, "kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "../kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "a/../../kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, nullptr));
     EXPECT_FALSE(fs::exists(folder.parent_path() / "kamera1.jpg"));
     EXPECT_EQ(siteops_entries(folder), 2u);
     EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 
     site_->Disconnect(false);
-    EXPECT_FALSE(site_->DownloadServerFile(1, "kamera1.jpg"));
+    EXPECT_FALSE(site_->Files().DownloadServerFile(1, "kamera1.jpg"));
 }
 
 // The report sheet's PDF replaces the chosen file and is opened; a sheet the server cannot
@@ -322,7 +322,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     });
     {
         vqxw::message_box_script boxes;
-        site_->MakeSheetReport(70000);
+        site_->Reports().MakeSheetReport(70000);
         EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes) << server_->output();
     }
     ASSERT_EQ(opened.size(), 1u);
@@ -334,7 +334,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     siteops_write(file, "stary raport");
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
-        site_->MakeSheetReport(70099);
+        site_->Reports().MakeSheetReport(70099);
         EXPECT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
     }
     EXPECT_EQ(offered.size(), 2u);
@@ -349,7 +349,7 @@ TEST_F(SiteOperationsEngine, ReportSheetPdfBesideAnOldFile)
     });
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
-        site_->MakeSheetReport(70000);
+        site_->Reports().MakeSheetReport(70000);
         ASSERT_EQ(boxes.boxes().size(), 1u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text,
                   QStringLiteral("Plik został zapisany:\n%1\n\nNie udało się go otworzyć: w systemie "
@@ -409,7 +409,7 @@ TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
     EXPECT_FALSE(expected.isEmpty());
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->TestSaveFolder());
+        EXPECT_TRUE(site_->Files().TestSaveFolder());
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].text, expected);
         EXPECT_EQ(boxes.boxes()[0].type & 0xF0, vqxw::MB_ICONINFORMATION);
@@ -417,17 +417,17 @@ TEST_F(SiteOperationsEngine, SaveFolderTestAndListQuery)
     QStringList lines{QStringLiteral("stare")};
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->QueryTextList(3, 0, "", lines, nullptr, false));
+        EXPECT_TRUE(site_->Config().QueryTextList(3, 0, "", lines, nullptr, false));
         EXPECT_EQ(lines, QStringList{QStringLiteral("smtp")});
         EXPECT_TRUE(boxes.boxes().empty());
     }
     vqxw::message_box_script boxes({vqxw::IDOK});
-    EXPECT_FALSE(site_->QueryTextList(99, 0, "", lines, nullptr, false));
+    EXPECT_FALSE(site_->Config().QueryTextList(99, 0, "", lines, nullptr, false));
     EXPECT_TRUE(lines.isEmpty());
     EXPECT_EQ(boxes.boxes().size(), 1u);
     // The ODBC test answers the server's result, without a box.
     const char *settings[6] = {"brak-zrodla", "u", "p", "db", "ws", "pre_"};
-    EXPECT_EQ(site_->TestOdbc(settings), VQXC_E_SERVER);
+    EXPECT_EQ(site_->Config().TestOdbc(settings), VQXC_E_SERVER);
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
@@ -447,11 +447,13 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
         form.remove = next_remove;
         return true;
     };
-    SiteSetOperationDialogs({{}, dialog, dialog});
+    site_add_comment_dialog.set(dialog);
+    site_modify_comment_dialog.set(dialog);
     const auto stored = [&](const std::string &table) {
         vqxc_cache_result_t out;
-        EXPECT_EQ(site_->GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(), when - 10,
-                                           when + 10, SITE_COMMENT_RECORD_SIZE, &out),
+        EXPECT_EQ(site_->LogData().GetCacheTableData(SITE_COMMENT_TABLE_TYPE, table.c_str(),
+                                                     when - 10, when + 10, SITE_COMMENT_RECORD_SIZE,
+                                                     &out),
                   0);
         std::vector<std::pair<uint32_t, QString>> rows;
         for (uint32_t i = 0; i < out.count; ++i) {
@@ -468,7 +470,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca");
     {
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(site_->AddComment(5, &target, when))
+        ASSERT_TRUE(site_->Reports().AddComment(5, &target, when))
             << siteops_boxes(boxes) << server_->output();
     }
     ASSERT_EQ(seen.size(), 1u);
@@ -483,7 +485,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("Przegląd pieca i kotła");
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(site_->ModifyComment(
+        EXPECT_TRUE(site_->Reports().ModifyComment(
             target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca"))))
             << siteops_boxes(boxes);
         EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
@@ -500,7 +502,7 @@ TEST_F(SiteOperationsEngine, CommentsAddedChangedAndKeptOnARefusedWrite)
     next_text = QStringLiteral("nie zapisze się");
     {
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
-        EXPECT_FALSE(site_->ModifyComment(
+        EXPECT_FALSE(site_->Reports().ModifyComment(
             target, SiteCommentRecord(when, QStringLiteral("Przegląd pieca i kotła"))));
         ASSERT_EQ(boxes.boxes().size(), 2u) << siteops_boxes(boxes);
         EXPECT_EQ(boxes.boxes()[1].text, vqxw::load_string(vqxw::IDS_SITE_COMMENT_WRITE_ERROR));
@@ -566,12 +568,12 @@ protected:
     std::vector<vqx_alarm_active_rec_t> active()
     {
         std::vector<vqx_alarm_active_rec_t> out;
-        EXPECT_EQ(site_->LockActiveAlarms(), 0);
+        EXPECT_EQ(site_->Alarms().LockActiveAlarms(), 0);
         site_active_alarm_iter_t it;
-        for (const vqx_alarm_active_rec_t *a = site_->FirstActiveAlarm(it); a != nullptr;
-             a = site_->NextActiveAlarm(it))
+        for (const vqx_alarm_active_rec_t *a = site_->Alarms().FirstActiveAlarm(it); a != nullptr;
+             a = site_->Alarms().NextActiveAlarm(it))
             out.push_back(*a);
-        EXPECT_EQ(site_->UnlockActiveAlarms(), 0);
+        EXPECT_EQ(site_->Alarms().UnlockActiveAlarms(), 0);
         return out;
     }
 
@@ -592,7 +594,7 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     ASSERT_TRUE(site_->IsConnected());
     // 30.0 in tenths of a degree.
     const uint8_t hot[VQXC_VARIABLE_VALUE_SIZE] = {300 & 0xff, 300 >> 8, 0, 0, 0};
-    ASSERT_EQ(site_->SetVariable("T", hot, true), 0) << server_->output();
+    ASSERT_EQ(site_->Screens().SetVariable("T", hot, true), 0) << server_->output();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         for (const auto &a : active())
             if (std::string(a.name) == "Piec")
@@ -604,22 +606,22 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
         if (std::string(a.name) == "Piec")
             id = a.id;
     ASSERT_NE(id, 0u);
-    EXPECT_TRUE(site_->AnyAlarmOn());
+    EXPECT_TRUE(site_->Alarms().AnyAlarmOn());
     // The poll took note of the new alarm (its warning): nothing new is left to acknowledge.
-    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->HasNewAlarms(); }));
-    EXPECT_NE(site_->GetActiveAlarmsRevision(), 0u);
+    EXPECT_TRUE(vqx_test::wait_until([&] { return !site_->Alarms().HasNewAlarms(); }));
+    EXPECT_NE(site_->Alarms().GetActiveAlarmsRevision(), 0u);
     vqx_alarm_action_rec_t action{};
-    ASSERT_TRUE(site_->FindAlarmAction("Piec", &action));
+    ASSERT_TRUE(site_->Alarms().FindAlarmAction("Piec", &action));
     EXPECT_EQ(action.id, 42u);
-    EXPECT_FALSE(site_->FindAlarmAction("Brak", &action));
-    EXPECT_NE(site_->GetAlarmActionsRevision(), 0u);
-    ASSERT_EQ(site_->LockAlarmActions(), 0);
+    EXPECT_FALSE(site_->Alarms().FindAlarmAction("Brak", &action));
+    EXPECT_NE(site_->Alarms().GetAlarmActionsRevision(), 0u);
+    ASSERT_EQ(site_->Alarms().LockAlarmActions(), 0);
     site_alarm_action_iter_t actions;
     size_t action_count = 0;
-    for (const vqx_alarm_action_rec_t *a = site_->FirstAlarmAction(actions); a != nullptr;
-         a = site_->NextAlarmAction(actions))
+    for (const vqx_alarm_action_rec_t *a = site_->Alarms().FirstAlarmAction(actions); a != nullptr;
+         a = site_->Alarms().NextAlarmAction(actions))
         ++action_count;
-    EXPECT_EQ(site_->UnlockAlarmActions(), 0);
+    EXPECT_EQ(site_->Alarms().UnlockAlarmActions(), 0);
     EXPECT_EQ(action_count, 1u);
 
     vqxw::message_box_script boxes;
@@ -627,27 +629,27 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     request.alarms = {id};
     request.seconds = 600;
     request.comment = QStringLiteral("Sprawdzone przez zmianę");
-    EXPECT_TRUE(site_->AlarmDefer(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmDefer(request)) << server_->output();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         for (const auto &a : active())
             if (a.id == id)
                 return a.postpone_end > 0 && std::string(a.comment) == "Sprawdzone przez zmianę";
         return false;
     })) << server_->output();
-    EXPECT_TRUE(site_->AlarmDisable(request)) << server_->output();
-    EXPECT_TRUE(site_->AlarmRemove(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmDisable(request)) << server_->output();
+    EXPECT_TRUE(site_->Alarms().AlarmRemove(request)) << server_->output();
     EXPECT_TRUE(boxes.boxes().empty()) << siteops_boxes(boxes);
 
     const struct {
         const char *name;
         std::function<int()> run;
     } tests[] = {
-        {"device", [&] { return site_->TestAlarmDevice("Piec"); }},
-        {"variable", [&] { return site_->TestAlarmVariable("Piec"); }},
-        {"database", [&] { return site_->TestAlarmDatabase("Piec"); }},
-        {"list", [&] { return site_->TestAlarmList("Piec", true); }},
-        {"periodical report", [&] { return site_->TestAlarmPeriodicalReport("Piec"); }},
-        {"log", [&] { return site_->TestAlarmLog("Piec"); }},
+        {"device", [&] { return site_->Alarms().TestAlarmDevice("Piec"); }},
+        {"variable", [&] { return site_->Alarms().TestAlarmVariable("Piec"); }},
+        {"database", [&] { return site_->Alarms().TestAlarmDatabase("Piec"); }},
+        {"list", [&] { return site_->Alarms().TestAlarmList("Piec", true); }},
+        {"periodical report", [&] { return site_->Alarms().TestAlarmPeriodicalReport("Piec"); }},
+        {"log", [&] { return site_->Alarms().TestAlarmLog("Piec"); }},
     };
     for (const auto &t : tests) {
         SCOPED_TRACE(t.name);
@@ -658,7 +660,7 @@ TEST_F(SiteAlarmsEngine, ActiveAlarmCommandsAndOutputTests)
     // An alarm the engine does not have.
     vqxw::message_box_script refused({vqxw::IDOK});
     request.alarms = {id + 1000};
-    EXPECT_FALSE(site_->AlarmDefer(request));
+    EXPECT_FALSE(site_->Alarms().AlarmDefer(request));
     EXPECT_EQ(refused.boxes().size(), 1u);
 }
 
@@ -684,12 +686,11 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         EXPECT_EQ(site.RunWarningAction(&w, true), c.action) << c.category << "/" << c.kind;
     }
     {
-        const site_dialogs_t before = SiteDialogs();
-        site_dialogs_t dialogs = before;
+        const auto messages_before = site_messages_dialog.get();
+        const auto calibrations_before = site_calibrations_dialog.get();
         int shown = 0;
-        dialogs.messages = [&](QWidget *, CSite &) { ++shown; };
-        dialogs.calibrations = [](QWidget *, CSite &, int *, bool *) { return false; };
-        SiteSetDialogs(dialogs);
+        site_messages_dialog.set([&](QWidget *, CSite &) { ++shown; });
+        site_calibrations_dialog.set([](QWidget *, CSite &, int *, bool *) { return false; });
         vqxc::warning_entry messages;
         messages.category = 3;
         vqxc::warning_entry calibrations;
@@ -699,7 +700,8 @@ TEST(SiteWarnings, ActionsASiteRunsAndTextsWithoutDevices)
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(site.RunWarningAction(&messages, false));
         EXPECT_EQ(shown, 1);
-        SiteSetDialogs(before);
+        site_messages_dialog.set(messages_before);
+        site_calibrations_dialog.set(calibrations_before);
     }
     EXPECT_FALSE(site.RunWarningAction(nullptr, true));
     vqxc::warning_entry w;

@@ -135,7 +135,12 @@ protected:
     ~SiteViewsEngine() override
     {
         engine_site_release(site_, parts_);
-        SiteSetDialogs({});
+        site_info_dialog.clear();
+        site_messages_dialog.clear();
+        site_calibrations_dialog.clear();
+        site_report_templates_dialog.clear();
+        site_disconnect_state.clear();
+        site_disconnect_notice.clear();
     }
     CSite *connect()
     {
@@ -182,15 +187,15 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
 {
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
-    using open_fn = vqxw::document *(CSite::*)(bool);
+    using open_fn = vqxw::document *(CSiteLogData::*)(bool);
     const std::pair<const char *, open_fn> views[] = {
-        {"CViewLogDataGraph", &CSite::OpenLogDataGraph},
-        {"CViewLogDataHistogram", &CSite::OpenLogDataHistogram},
-        {"CViewLogDataInfoPack", &CSite::OpenLogDataInfoPack},
-        {"CViewLogDataMap", &CSite::OpenLogDataMap},
-        {"CViewLogDataNote", &CSite::OpenLogDataNotes},
-        {"CViewLogDataReportEvent", &CSite::OpenLogDataEventReport},
-        {"CViewLogDataReportVar", &CSite::OpenLogDataVarReport},
+        {"CViewLogDataGraph", &CSiteLogData::OpenLogDataGraph},
+        {"CViewLogDataHistogram", &CSiteLogData::OpenLogDataHistogram},
+        {"CViewLogDataInfoPack", &CSiteLogData::OpenLogDataInfoPack},
+        {"CViewLogDataMap", &CSiteLogData::OpenLogDataMap},
+        {"CViewLogDataNote", &CSiteLogData::OpenLogDataNotes},
+        {"CViewLogDataReportEvent", &CSiteLogData::OpenLogDataEventReport},
+        {"CViewLogDataReportVar", &CSiteLogData::OpenLogDataVarReport},
     };
     // Every view but the last has its template.
     std::vector<vqxw::doc_template *> templates;
@@ -208,15 +213,15 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
     const QString path = QStringLiteral("%1:").arg(site->GetId());
     for (size_t i = 0; i + 1 < std::size(views); ++i) {
         SCOPED_TRACE(views[i].first);
-        vqxw::document *first = (site->*views[i].second)(true);
+        vqxw::document *first = (site->LogData().*views[i].second)(true);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->path_name(), path);
-        EXPECT_NE((site->*views[i].second)(true), first);
+        EXPECT_NE((site->LogData().*views[i].second)(true), first);
         EXPECT_EQ(templates[i]->documents().size(), 2u);
     }
     {
         vqxw::message_box_script boxes;
-        EXPECT_EQ(site->OpenLogDataVarReport(true), nullptr);
+        EXPECT_EQ(site->LogData().OpenLogDataVarReport(true), nullptr);
         EXPECT_TRUE(boxes.boxes().empty());
     }
     docs.close_all_documents(false);
@@ -229,9 +234,9 @@ TEST_F(SiteViewsEngine, SiteWideViewsOfTheCache)
     ASSERT_TRUE(offline.Init("Zaklad", "Hala", server_->local_path().c_str(), "", "",
                              SITE_CONNECT_MANUAL, false));
     vqxw::message_box_script boxes;
-    EXPECT_EQ(offline.OpenLogDataMap(false), nullptr);
+    EXPECT_EQ(offline.LogData().OpenLogDataMap(false), nullptr);
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(offline.OpenLogDataMap(true), nullptr);
+    EXPECT_EQ(offline.LogData().OpenLogDataMap(true), nullptr);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_NO_CACHE_YET));
 }
@@ -258,17 +263,15 @@ TEST_F(SiteViewsEngine, SiteCommandsOpenTheRegisteredDialogs)
     int messages = 0;
     std::vector<int> enables;
     int templates = 0;
-    site_dialogs_t dialogs;
-    dialogs.info = [&](QWidget *, const site_info_form_t &form) { infos.push_back(form); };
-    dialogs.messages = [&](QWidget *, CSite &s) { messages += &s == site ? 1 : 100; };
-    dialogs.calibrations = [&](QWidget *, CSite &, int *enable, bool *changed) {
+    site_info_dialog.set([&](QWidget *, const site_info_form_t &form) { infos.push_back(form); });
+    site_messages_dialog.set([&](QWidget *, CSite &s) { messages += &s == site ? 1 : 100; });
+    site_calibrations_dialog.set([&](QWidget *, CSite &, int *enable, bool *changed) {
         enables.push_back(*enable);
         *enable = 0;
         *changed = true;
         return true;
-    };
-    dialogs.report_templates = [&](QWidget *, CSite &) { return ++templates == 1; };
-    SiteSetDialogs(dialogs);
+    });
+    site_report_templates_dialog.set([&](QWidget *, CSite &) { return ++templates == 1; });
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
     auto add = [&](const char *doc_class, const char *view_class) {
@@ -318,7 +321,7 @@ TEST_F(SiteViewsEngine, SiteCommandsOpenTheRegisteredDialogs)
     // The server took the changed value.
     cfg_node_t copy;
     cfg_init(&copy);
-    ASSERT_TRUE(site_->ReadServerConfig(&copy, false, true, nullptr));
+    ASSERT_TRUE(site_->Config().ReadServerConfig(&copy, false, true, nullptr));
     EXPECT_EQ(cfg_get_int_at(&copy, "calibration", "enable", 1), 0);
     cfg_destroy(&copy);
     docs.close_all_documents(false);
@@ -331,10 +334,8 @@ TEST_F(SiteViewsEngine, DisconnectionNoticeWhileItsCountdownRuns)
 {
     int state = 1;
     int shown = 0;
-    site_dialogs_t dialogs;
-    dialogs.disconnect_state = [&](CSite &) { return state; };
-    dialogs.disconnect_notice = [&](QWidget *, CSite &) { ++shown; };
-    SiteSetDialogs(dialogs);
+    site_disconnect_state.set([&](CSite &) { return state; });
+    site_disconnect_notice.set([&](QWidget *, CSite &) { ++shown; });
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
     site->OfferDisconnect();

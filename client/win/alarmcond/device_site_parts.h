@@ -13,7 +13,7 @@
 
 #include "alarmcond/alarm_action_index.h"
 #include "site/site_menu.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/site_rights.h"
 
 class CDeviceSiteParts : public CSiteMenuParts {
 public:

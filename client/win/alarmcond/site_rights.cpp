@@ -1,5 +1,5 @@
 // The rights table of the logged-in user and the checks over it.
-#include "siteparts/site_rights.h"
+#include "alarmcond/site_rights.h"
 
 #include <cstring>
 #include <new>
@@ -366,7 +366,7 @@ bool CSiteRights::CheckSheetRights(CSite &site, const cfg_node_t *config, uint32
             return true;
         const int type = cfg_get_int(config, entry, type_key, RIGHTS_TABLE_MEASUREMENTS);
         const bool exists = table_exists ? table_exists(site, type, name)
-                                         : site.HasCatalogueTable(type, name);
+                                         : site.LogData().HasCatalogueTable(type, name);
         return exists && CheckTableRights(site, type, name, config);
     };
     // (A null node would walk the root: each list is looked up first.)

@@ -21,8 +21,8 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "site/vars_grid.h"
-#include "siteparts/device_site_parts.h"
-#include "siteparts/site_rights.h"
+#include "alarmcond/device_site_parts.h"
+#include "alarmcond/site_rights.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
@@ -555,9 +555,9 @@ TEST_F(SiteRightsEngine, DevicesMenuShowsWhatTheUserMaySee)
         EXPECT_EQ(parts_.Rights(*site).HasTable(), c.table) << c.login;
         // Report sheets: the device's own (7 "Hala" hidden from "ola"), and one naming a table
         // of the hidden device that the catalogue does not hold either.
-        EXPECT_EQ(site->CheckSheetRights(7), !c.table) << c.login;
-        EXPECT_EQ(site->CheckSheetRights(0x10005), !c.table) << c.login;
-        EXPECT_TRUE(site->CheckSheetRights(5)) << c.login;
+        EXPECT_EQ(site->Config().CheckSheetRights(7), !c.table) << c.login;
+        EXPECT_EQ(site->Config().CheckSheetRights(0x10005), !c.table) << c.login;
+        EXPECT_TRUE(site->Config().CheckSheetRights(5)) << c.login;
         QMenu menu;
         site->Menu()->FillDevicesMenu(&menu);
         EXPECT_EQ(menu_titles(menu), c.devices) << c.login;

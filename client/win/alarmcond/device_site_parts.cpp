@@ -1,5 +1,5 @@
 // The per-site rights table and alarm-action index.
-#include "siteparts/device_site_parts.h"
+#include "alarmcond/device_site_parts.h"
 
 #include "site/site.h"
 
@@ -23,7 +23,8 @@ bool CDeviceSiteParts::BuildRightsTable(CSite &site)
     if (login.empty())
         return true;
     bool ok = false;
-    if (!site.WithServerConfig([&](const cfg_node_t *config) { ok = rights.Build(config, login); }))
+    if (!site.Config().WithServerConfig(
+            [&](const cfg_node_t *config) { ok = rights.Build(config, login); }))
         return false;
     return ok;
 }
@@ -37,8 +38,9 @@ bool CDeviceSiteParts::CheckSheetRights(CSite &site, uint32_t sheet)
         return true;
     // The sheets are read under the configuration lock; none cached: only the device decides.
     bool allowed = false;
-    if (!site.WithServerConfig(
-            [&](const cfg_node_t *config) { allowed = rights.CheckSheetRights(site, config, sheet); }))
+    if (!site.Config().WithServerConfig([&](const cfg_node_t *config) {
+            allowed = rights.CheckSheetRights(site, config, sheet);
+        }))
         allowed = rights.CheckSheetRights(site, nullptr, sheet);
     return allowed;
 }
@@ -56,7 +58,7 @@ bool CDeviceSiteParts::CheckVariableRights(CSite &site, const char *name, int ki
     const CAlarmActionIndex *index = &AlarmActions(site);
     // A formula's definition is read under the configuration lock; none cached: none known.
     bool allowed = false;
-    if (!site.WithServerConfig([&](const cfg_node_t *config) {
+    if (!site.Config().WithServerConfig([&](const cfg_node_t *config) {
             allowed = rights.CheckVariableRights(site, config, index, variable);
         }))
         allowed = rights.CheckVariableRights(site, nullptr, index, variable);
@@ -74,7 +76,8 @@ bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
     CAlarmActionIndex &index = AlarmActions(site);
     index.Clear();
     bool ok = false;
-    if (!site.WithServerConfig([&](const cfg_node_t *config) { ok = index.Build(config); }))
+    if (!site.Config().WithServerConfig(
+            [&](const cfg_node_t *config) { ok = index.Build(config); }))
         return false;
     return ok;
 }
