@@ -229,7 +229,8 @@ TEST(DeviceGeneric, CommandsAndAlarmsBeforeThePoll)
     EXPECT_EQ(device.GetCommandCaption(1, 0), QStringLiteral("?"));
     EXPECT_EQ(device.GetCommandTable(), nullptr);
     // 1 and 4-16 enabled, 2 never, 3 only with a working device; the commands of windows no
-    // part registered yet are disabled.
+    // part registered are disabled (the comment's, which the program registers, taken back).
+    DeviceSetCommandAction(DEVICE_CMD_ADD_COMMENT, nullptr);
     const struct {
         int command;
         bool enabled;
