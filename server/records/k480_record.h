@@ -107,3 +107,16 @@ typedef struct zt652_settings_t {
 static_assert(sizeof(zt652_settings_t) == 12, "the ZT652 logging settings' 12 bytes");
 
 int zt652_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// Functions 1000-1003 as request kinds, with the codecs of their records.
+using k480_setup_read_function = dev_request<K480_FUNC_READ_SETUP, dev_none, k480_setup_t>;
+using k480_setup_write_function = dev_request<K480_FUNC_WRITE_SETUP, k480_setup_t>;
+using zt652_logging_read_function =
+    dev_request<K480_FUNC_ZT652_READ_LOGGING, dev_none, zt652_settings_t>;
+using zt652_logging_write_function = dev_request<K480_FUNC_ZT652_WRITE_LOGGING, zt652_settings_t>;
+template <> struct vqxs_device_record_codec<k480_setup_t> {
+    static constexpr auto codec = &k480_setup_serialize;
+};
+template <> struct vqxs_device_record_codec<zt652_settings_t> {
+    static constexpr auto codec = &zt652_settings_serialize;
+};

@@ -1,4 +1,27 @@
-// The start-up registration of the folder (ui/registration.h).
+// The start-up registration of the folder (ui/registration.h): the templates of the logged-data
+// windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
+// notes and the note editor). Their views and factories come with the logged-data viewer.
 #include "ui/registration.h"
+#include "ui/template_rows.h"
 
-VQXW_FOLDER_REGISTRATION(logdata) {}
+namespace {
+
+// {row, resource, document class, view class, subsystem, help context}
+const vqxw::template_row_t logdata_template_rows[] = {
+    {1, 668, "CDocLogDataFDB", "CViewLogData", 18, 212},
+    {2, 212, "CDocLogDataCache", "CViewLogData", 18, 212},
+    {3, 153, "CDocLogDataCache", "CViewLogDataGraph", 18, 153},
+    {4, 146, "CDocLogDataCache", "CViewLogDataReportVar", 18, 146},
+    {5, 146, "CDocLogDataCache", "CViewLogDataReportEvent", 18, 146},
+    {6, 146, "CDocLogDataCache", "CViewLogDataAlarmEvent", 18},
+    {7, 3513, "CDocLogDataCache", "CViewLogDataCameraImage", 18, 3513},
+    {8, 434, "CDocLogDataCache", "CViewLogDataHistogram", 18, 434},
+    {9, 3508, "CDocLogDataCache", "CViewLogDataMap", 18, 3508},
+    {10, 3506, "CDocLogDataCache", "CViewLogDataInfoPack", 18, 3506},
+    {11, 3515, "CDocLogDataCache", "CViewLogDataNote", 18},
+    {18, 225, "CDocNoteEditor", "CViewNoteEditor", 18},
+};
+
+} // namespace
+
+VQXW_FOLDER_REGISTRATION(logdata) { vqxw::add_template_rows(logdata_template_rows); }

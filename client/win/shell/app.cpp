@@ -51,6 +51,7 @@
 #include "ui/message_box.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
 
 
 namespace {
@@ -86,15 +87,6 @@ const char *const app_path_names[APP_PATH_COUNT] = {
     "etc",    "lib",   "log", "cache",  "data",   "keys",         "sounds",
     "backup", "spool", "www", "images", "camera", "user_screens", "locale"};
 
-// One row of the document templates: its resource, its document and view classes and the
-// subsystem whose window it opens.
-struct app_template_row_t {
-    unsigned resource_id;
-    const char *document_class;
-    const char *view_class;
-    int owner;
-};
-
 // The document strings of the resources (name parts; the two log-data templates carry the
 // file type of ".fdb" files).
 QString app_document_string(unsigned resource_id) {
@@ -117,188 +109,6 @@ QString app_document_string(unsigned resource_id) {
         return {};
     }
 }
-
-// Registration order is the row order; refreshes visit documents in it.
-const app_template_row_t app_template_rows[] = {
-    {668, "CDocLogDataFDB", "CViewLogData", 18},
-    {212, "CDocLogDataCache", "CViewLogData", 18},
-    {153, "CDocLogDataCache", "CViewLogDataGraph", 18},
-    {146, "CDocLogDataCache", "CViewLogDataReportVar", 18},
-    {146, "CDocLogDataCache", "CViewLogDataReportEvent", 18},
-    {146, "CDocLogDataCache", "CViewLogDataAlarmEvent", 18},
-    {3513, "CDocLogDataCache", "CViewLogDataCameraImage", 18},
-    {434, "CDocLogDataCache", "CViewLogDataHistogram", 18},
-    {3508, "CDocLogDataCache", "CViewLogDataMap", 18},
-    {3506, "CDocLogDataCache", "CViewLogDataInfoPack", 18},
-    {3515, "CDocLogDataCache", "CViewLogDataNote", 18},
-    {147, "CDocVar", "CViewVar", 19},
-    {147, "CDocVars", "CViewVars", 19},
-    {225, "CDocCollective", "CViewCollective", 20},
-    {225, "CDocCollectiveEditor", "CViewCollectiveEditor", 20},
-    {245, "CDocActiveAlarms", "CViewActiveAlarms", 19},
-    {813, "CDocSystemReport", "CViewSystemReport", 19},
-    {225, "CDocNoteEditor", "CViewNoteEditor", 18},
-    // The device windows.
-    {225, "CDocDevice", "CViewCO2Site", 27},
-    {225, "CDocDevice", "CViewColFloorHum", 27},
-    {225, "CDocDevice", "CViewColWatering", 27},
-    {225, "CDocDevice", "CViewColWateringSchedule", 27},
-    {132, "CDocDevice", "CViewUpdateReport", 19},
-    {132, "CDocDevice", "CViewDov2idiMoxaData", 29},
-    {225, "CDocDevice", "CViewGSMData", 29},
-    {225, "CDocDevice", "CViewK480Data", 29},
-    {225, "CDocDevice", "CViewVQAData", 25},
-    {132, "CDocDevice", "CViewVQAStatus", 25},
-    {225, "CDocDevice", "CViewVGBData", 25},
-    {132, "CDocDevice", "CViewVGBStatus", 25},
-    {225, "CDocDevice", "CViewVGBSingleData", 25},
-    {132, "CDocDevice", "CViewZT310Status", 29},
-    {225, "CDocDevice", "CViewZT140Data", 29},
-    {225, "CDocDevice", "CViewZT145Data", 29},
-    {132, "CDocDevice", "CViewZT230Status", 29},
-    {132, "CDocDevice", "CViewZT236Status", 29},
-    {225, "CDocDevice", "CViewZT412DData", 29},
-    {225, "CDocDevice", "CViewZT414K480Data", 29},
-    {225, "CDocDevice", "CViewZT418K480Data", 29},
-    {225, "CDocDevice", "CViewZT416Data", 29},
-    {225, "CDocDevice", "CViewZT418Data", 29},
-    {225, "CDocDevice", "CViewZT418Service", 29},
-    {225, "CDocDevice", "CViewZT420Data", 29},
-    {132, "CDocDevice", "CViewZT424Status", 29},
-    {225, "CDocDevice", "CViewZT424Data", 29},
-    {225, "CDocDevice", "CViewZT424Inputs", 29},
-    {225, "CDocDevice", "CViewZT426Data", 29},
-    {225, "CDocDevice", "CViewZT428Data", 29},
-    {225, "CDocDevice", "CViewZT432Data", 29},
-    {132, "CDocDevice", "CViewZT432Status", 29},
-    {225, "CDocDevice", "CViewZT434Data", 29},
-    {132, "CDocDevice", "CViewZT434Status", 29},
-    {225, "CDocDevice", "CViewZT436Data", 29},
-    {132, "CDocDevice", "CViewZT436Status", 29},
-    {132, "CDocDevice", "CViewZT438Status", 29},
-    {225, "CDocDevice", "CViewZT438Data", 29},
-    {225, "CDocDevice", "CViewZT643Data", 29},
-    {225, "CDocDevice", "CViewZT643v3Data", 29},
-    {225, "CDocDevice", "CViewK480ZT643Data", 29},
-    {225, "CDocDevice", "CViewZT512Data", 25},
-    {225, "CDocDevice", "CViewZT512Status", 25},
-    {225, "CDocDevice", "CViewZT512WifiDebug", 25},
-    {225, "CDocDevice", "CViewZT514Data", 25},
-    {225, "CDocDevice", "CViewZT514Status", 25},
-    {225, "CDocDevice", "CViewZT516Data", 25},
-    {225, "CDocDevice", "CViewZT516LRData", 25},
-    {225, "CDocDevice", "CViewZT516LRStatus", 25},
-    {225, "CDocDevice", "CViewZT522Data", 25},
-    {225, "CDocDevice", "CViewZT522Service", 25},
-    {225, "CDocDevice", "CViewZT527Data", 25},
-    {225, "CDocDevice", "CViewZT527Status", 25},
-    {225, "CDocDevice", "CViewZT527WifiDebug", 25},
-    {225, "CDocDevice", "CViewZT548SerData", 29},
-    {225, "CDocDevice", "CViewZT633Data", 29},
-    {225, "CDocDevice", "CViewZT645Data", 29},
-    {225, "CDocDevice", "CViewZT647Data", 29},
-    {225, "CDocDevice", "CViewZT647GPRSData", 29},
-    {225, "CDocDevice", "CViewZT674Data", 29},
-    {225, "CDocDevice", "CViewZT652Data", 29},
-    {225, "CDocDevice", "CViewZT652AData", 29},
-    {225, "CDocDevice", "CViewZT652ATData", 29},
-    {225, "CDocDevice", "CViewZT652TData", 29},
-    {225, "CDocDevice", "CViewZT652EData", 29},
-    {225, "CDocDevice", "CViewZT654Data", 29},
-    {225, "CDocDevice", "CViewZT656Data", 29},
-    {225, "CDocDevice", "CViewZT658Data", 29},
-    {225, "CDocDevice", "CViewZT658TData", 29},
-    {225, "CDocDevice", "CViewZT661Data", 29},
-    {225, "CDocDevice", "CViewZT663Data", 29},
-    {225, "CDocDevice", "CViewZT665Data", 29},
-    {225, "CDocDevice", "CViewZT667Data", 29},
-    {225, "CDocDevice", "CViewZT672Data", 29},
-    {132, "CDocDevice", "CViewZT672Status", 29},
-    {225, "CDocDevice", "CViewZT681Data", 29},
-    {132, "CDocDevice", "CViewZT684Status", 29},
-    {225, "CDocDevice", "CViewZT684Results", 29},
-    {225, "CDocDevice", "CViewZT686Data", 29},
-    {225, "CDocDevice", "CViewZT691Data", 29},
-    {225, "CDocDevice", "CViewZT620Debug", 27},
-    {225, "CDocDevice", "CViewZT620AData", 27},
-    {225, "CDocDevice", "CViewZT620ASite", 27},
-    {225, "CDocDevice", "CViewZT620ATuning", 27},
-    {225, "CDocDevice", "CViewZT620BData", 27},
-    {225, "CDocDevice", "CViewZT620CData", 27},
-    {225, "CDocDevice", "CViewZT620CSite", 27},
-    {225, "CDocDevice", "CViewZT620DData", 27},
-    {132, "CDocDevice", "CViewZT620EDataStatus", 27},
-    {225, "CDocDevice", "CViewZT620EDataResults", 27},
-    {558, "CDocDevice", "CViewZT620EScheduler", 27},
-    {225, "CDocDevice", "CViewZT622Status", 27},
-    {225, "CDocDevice", "CViewZT622IO", 27},
-    {225, "CDocDevice", "CViewZT622Data", 27},
-    {225, "CDocDevice", "CViewZT622Screen", 27},
-    {225, "CDocDevice", "CViewZT622Site", 27},
-    {225, "CDocDevice", "CViewZT622SData", 27},
-    {225, "CDocDevice", "CViewZT622SSite", 27},
-    {225, "CDocDevice", "CViewZT624Status", 27},
-    {225, "CDocDevice", "CViewZT624Data", 27},
-    {225, "CDocDevice", "CViewZT626Status", 27},
-    {225, "CDocDevice", "CViewZT626Data", 27},
-    {225, "CDocDevice", "CViewZT695Data", 29},
-    {225, "CDocDevice", "CViewZT698Data", 29},
-    {225, "CDocDevice", "CViewZT702Data", 29},
-    {225, "CDocDevice", "CViewZT702CompensationData", 29},
-    {225, "CDocDevice", "CViewZT702SerData", 29},
-    {225, "CDocDevice", "CViewZT704Data", 29},
-    {225, "CDocDevice", "CViewZT704CompensationData", 29},
-    {225, "CDocDevice", "CViewZT704SerData", 29},
-    {225, "CDocDevice", "CViewZT820Data", 29},
-    {225, "CDocDevice", "CViewZT820K480Data", 29},
-    {225, "CDocDevice", "CViewZT821Data", 29},
-    {225, "CDocDevice", "CViewZT824Data", 29},
-    {225, "CDocDevice", "CViewZT824K480Data", 29},
-    {132, "CDocDevice", "CViewZT826Status", 29},
-    {225, "CDocDevice", "CViewZT826Data", 29},
-    {225, "CDocDevice", "CViewZT827Data", 29},
-    {225, "CDocDevice", "CViewZT940Data", 29},
-    {225, "CDocDevice", "CViewZT941Data", 29},
-    {225, "CDocDevice", "CViewZT944Data", 29},
-    {225, "CDocDevice", "CViewZT946Data", 29},
-    {225, "CDocDevice", "CViewZT948Data", 29},
-    {225, "CDocDevice", "CViewZT949Data", 29},
-    {132, "CDocDevice", "CViewZT952Status", 29},
-    {225, "CDocDevice", "CViewZT952Data", 29},
-    {225, "CDocDevice", "CViewZT952K480Data", 29},
-    {225, "CDocDevice", "CViewZT318Data", 29},
-    {225, "CDocDevice", "CViewMemmertData", 29},
-    {225, "CDocDevice", "CViewModbusUniversalData", 29},
-    {132, "CDocDevice", "CViewPlanetICA102Status", 29},
-    {422, "CDocDevice", "CViewPlanetICA102Data", 29},
-    {225, "CDocDevice", "CViewMPP04Data", 29},
-    {225, "CDocDevice", "CViewADAM4017Data", 29},
-    {225, "CDocDevice", "CViewODE2Data", 29},
-    {225, "CDocDevice", "CViewPCC50Data", 29},
-    {225, "CDocDevice", "CViewGPSData", 29},
-    {225, "CDocDevice", "CViewASC105Data", 29},
-    {225, "CDocDevice", "CViewCalAero", 29},
-    {225, "CDocDevice", "CViewCumulativeData", 29},
-    {132, "CDocDevice", "CViewVIV2UDOData", 29},
-    {132, "CDocDevice", "CViewSR50AData", 29},
-    {225, "CDocDevice", "CViewDWKData", 29},
-    {132, "CDocDevice", "CViewCS450Data", 29},
-    {225, "CDocDevice", "CViewWXT520Data", 29},
-    {225, "CDocDevice", "CViewCO2AData", 29},
-    {225, "CDocDevice", "CViewMA500Data", 29},
-    {225, "CDocDevice", "CViewMML16RData", 29},
-    {225, "CDocDevice", "CViewDepotLoggerData", 25},
-    {132, "CDocDevice", "CViewDepotLoggerStatus", 25},
-    {225, "CDocDevice", "CViewCargoLoggerData", 25},
-    {225, "CDocDevice", "CViewCargoLoggerPL", 25},
-    {132, "CDocDevice", "CViewCameraStatus", 29},
-    {225, "CDocDevice", "CViewHC240Data", 29},
-    {132, "CDocDevice", "CViewWSHData", 29},
-    {132, "CDocDevice", "CViewFlowData", 29},
-    {132, "CDocDevice", "CViewZT505Data", 25},
-    {225, "CDocDevice", "CViewBacnetData", 29},
-    {225, "CDocDevice", "CViewCPower50Data", 29},
-};
 
 CSiteList *app_site_list();
 
@@ -896,15 +706,20 @@ bool CApp::StopLocalService(bool show_error, int *launch_error) {
 
 void CApp::RegisterTemplates() {
     if (!template_rows_.empty()) return;
-    for (const app_template_row_t &row : app_template_rows) {
+    // The rows the folders registered (ui/template_rows.h), made in row-number order, which is
+    // the order refreshes visit documents in; a number no folder of this program gave stays
+    // empty.
+    for (const vqxw::template_row_t &row : vqxw::template_rows()) {
         vqxw::doc_template tpl;
         tpl.resource_id = row.resource_id;
         tpl.document_class = QLatin1String(row.document_class);
         tpl.view_class = QLatin1String(row.view_class);
         tpl.document_string = app_document_string(row.resource_id);
-        // The factories come with the windows of each subsystem.
-        template_rows_.push_back(templates_.add(std::move(tpl)));
+        template_rows_.resize(static_cast<size_t>(row.row), nullptr);
+        template_rows_[static_cast<size_t>(row.row - 1)] = templates_.add(std::move(tpl));
     }
+    // The factories come with the windows of each folder.
+    vqxw::apply_template_factories(templates_);
 }
 
 vqxw::doc_template *CApp::Template(int row) const {

@@ -14,6 +14,7 @@
 #include "ui/command.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -137,23 +138,6 @@ bool mainfrm_is_frame_context(unsigned long data)
     const unsigned long base = CMainFrame::kHelpBase;
     return data == base + 128 || data == base + 132 || data == base + 225 || data == base + 258;
 }
-
-struct mainfrm_view_context {
-    const char *view_class;
-    unsigned context;
-};
-
-// Help context of a view by its class, first match wins.
-const mainfrm_view_context mainfrm_view_contexts[] = {
-    {"CViewActiveAlarms", 245},      {"CViewSystemReport", 813},    {"CViewLogData", 212},
-    {"CViewZT622Site", 587},         {"CViewZT622SSite", 3205},     {"CViewZT620ASite", 163},
-    {"CViewZT620CSite", 323},        {"CViewLogDataCameraImage", 3513},
-    {"CViewLogDataReportVar", 146},  {"CViewLogDataReportEvent", 146},
-    {"CViewLogDataHistogram", 434},  {"CViewLogDataMap", 3508},     {"CViewLogDataGraph", 153},
-    {"CViewLogDataInfoPack", 3506},  {"CViewVar", 147},             {"CViewCollective", 327},
-    {"CViewCollectiveEditor", 513},  {"CViewCO2Site", 225},         {"CViewColFloorHum", 4595},
-    {"CViewColWatering", 4607},
-};
 
 // Windows' point-in-rectangle: right and bottom exclusive.
 bool mainfrm_inside(QSize client, int x, int y)
@@ -980,9 +964,11 @@ void CMainFrame::HtmlHelp(unsigned long data, unsigned command)
                 // Device views keep the id of their form template in this property.
                 data = kHelpBase + view->property("formTemplateId").toUInt();
             } else {
-                for (const auto &row : mainfrm_view_contexts) {
-                    if (mainfrm_view_is(view, row.view_class)) {
-                        data = kHelpBase + row.context;
+                // The help context of the view's template row (ui/template_rows.h), the
+                // first row of its class or a class it derives from.
+                for (const vqxw::template_row_t &row : vqxw::template_rows()) {
+                    if (row.help_context != 0 && mainfrm_view_is(view, row.view_class)) {
+                        data = kHelpBase + row.help_context;
                         break;
                     }
                 }

@@ -1,11 +1,39 @@
-// The start-up registration of the folder (ui/registration.h).
+// The start-up registration of the folder (ui/registration.h): the templates of the user
+// screens and their editor (their folder, screens/, is still to come; the rows move there with
+// it), and the device command that adds a comment, which opens the comment dialog of
+// log_comments.cpp through the site (CSiteReports::AddComment).
+#include "device/device_generic.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
+#include "site/site.h"
+#include "site/site_reports.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "ui/template_rows.h"
+
+namespace {
+
+// {row, resource, document class, view class, subsystem, help context}
+const vqxw::template_row_t shell_template_rows[] = {
+    {14, 225, "CDocCollective", "CViewCollective", 20, 327},
+    {15, 225, "CDocCollectiveEditor", "CViewCollectiveEditor", 20, 513},
+};
+
+// A comment on the device: the comment dialog for its number, no target given, the time now.
+int shell_add_device_comment(CDeviceGeneric &device, int)
+{
+    CSite *site = device.Site();
+    return site != nullptr && site->Reports().AddComment(static_cast<uint32_t>(device.GetId()), nullptr, 0)
+               ? 1
+               : 0;
+}
+
+} // namespace
 
 VQXW_FOLDER_REGISTRATION(shell)
 {
     vqxw::add_strings("shell", vqxw::shell_strings());
     vqxw::add_command_ids("shell", vqxw::shell_command_ids);
+    vqxw::add_template_rows(shell_template_rows);
+    device_add_comment_window.set(shell_add_device_comment);
 }

@@ -1,0 +1,367 @@
+// The K480 transmitter family's device classes.
+#include "device/k480_device.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+#include "device/device_factory.h"
+#include "device/view_k480_data.h"
+#include "records/device_settings.h"
+#include "records/k480_record.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/doc_template.h"
+#include "device/device_string_ids.h"
+
+vqxw::slot<bool(QWidget *, k480_zt652_settings_form_t &)> k480_zt652_settings_dialog{
+    "k480_zt652_settings_dialog"};
+vqxw::slot<bool(QWidget *, k480_zt633_settings_form_t &)> k480_zt633_settings_dialog{
+    "k480_zt633_settings_dialog"};
+vqxw::slot<bool(QWidget *, k480_setup_form_t &)> k480_setup_dialog{"k480_setup_dialog"};
+
+namespace {
+
+const char *const kNamesD[] = {"D", "komentarz", nullptr};
+const char *const kNamesT[] = {"T", "komentarz", nullptr};
+const char *const kNamesT1T2[] = {"T1", "T2", "komentarz", nullptr};
+const char *const kNamesRHT[] = {"RH", "T", "komentarz", nullptr};
+const char *const kNamesT1to8[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "komentarz",
+                                   nullptr};
+const char *const kNamesZT658[] = {"T1", "T2", "RH", "T1_res1", "T2_res1", "komentarz", nullptr};
+const char *const kNamesRHTP[] = {"RH", "T", "P", "komentarz", nullptr};
+const char *const kNamesP0P1[] = {"P0", "P1", "komentarz", nullptr};
+const char *const kNamesVDir[] = {"V", "DIR", "komentarz", nullptr};
+const char *const kNamesZT695[] = {"T0", "T6", "WAT", "RES", "komentarz", nullptr};
+const char *const kNamesCO2T[] = {"CO2", "T", "komentarz", nullptr};
+const char *const kNamesS[] = {"S", "komentarz", nullptr};
+const char *const kNamesU[] = {"U", "komentarz", nullptr};
+const char *const kNamesPM[] = {"PM2.5", "PM10", "komentarz", nullptr};
+const char *const kNamesZT665[] = {"T", "RH", "P", "S", "PIR", "komentarz", nullptr};
+const char *const kNamesPDiff[] = {"P", "P diff", "komentarz", nullptr};
+const char *const kNamesRT[] = {"R", "T", "komentarz", nullptr};
+
+const k480_member_t kMembers[] = {
+    {3, "CViewK480Data", K480_LOGGING_GENERIC, nullptr},
+    {7, "CViewZT412DData", K480_LOGGING_GENERIC, kNamesD},
+    {8, "CViewZT414K480Data", K480_LOGGING_GENERIC, kNamesT},
+    {9, "CViewZT418K480Data", K480_LOGGING_GENERIC, kNamesT1T2},
+    {12, "CViewK480ZT643Data", K480_LOGGING_GENERIC, kNamesRHT},
+    {14, "CViewZT652Data", K480_LOGGING_ZT652, kNamesRHT},
+    {15, "CViewZT652AData", K480_LOGGING_ZT652, kNamesRHT},
+    {16, "CViewZT652ATData", K480_LOGGING_GENERIC, kNamesT},
+    {17, "CViewZT652TData", K480_LOGGING_GENERIC, kNamesT},
+    {18, "CViewZT652EData", K480_LOGGING_GENERIC, kNamesT},
+    {19, "CViewZT654Data", K480_LOGGING_GENERIC, kNamesT1to8},
+    {20, "CViewZT658Data", K480_LOGGING_GENERIC, kNamesZT658},
+    {21, "CViewZT658TData", K480_LOGGING_GENERIC, kNamesZT658},
+    {22, "CViewZT661Data", K480_LOGGING_GENERIC, kNamesRHTP},
+    {23, "CViewZT663Data", K480_LOGGING_GENERIC, kNamesP0P1},
+    {24, "CViewZT686Data", K480_LOGGING_GENERIC, kNamesVDir},
+    {26, "CViewZT695Data", K480_LOGGING_GENERIC, kNamesZT695},
+    {27, "CViewZT698Data", K480_LOGGING_GENERIC, kNamesRHTP},
+    {28, "CViewZT820K480Data", K480_LOGGING_GENERIC, kNamesCO2T},
+    {29, "CViewZT824K480Data", K480_LOGGING_GENERIC, kNamesCO2T},
+    {30, "CViewZT940Data", K480_LOGGING_GENERIC, kNamesS},
+    {31, "CViewZT941Data", K480_LOGGING_GENERIC, kNamesS},
+    {32, "CViewZT944Data", K480_LOGGING_GENERIC, kNamesS},
+    {33, "CViewZT946Data", K480_LOGGING_GENERIC, kNamesS},
+    {34, "CViewZT948Data", K480_LOGGING_GENERIC, kNamesS},
+    {35, "CViewZT949Data", K480_LOGGING_GENERIC, kNamesU},
+    {36, "CViewZT952K480Data", K480_LOGGING_GENERIC, kNamesPM},
+    {109, "CViewZT665Data", K480_LOGGING_GENERIC, kNamesZT665},
+    {116, "CViewZT656Data", K480_LOGGING_GENERIC, kNamesPDiff},
+    {118, "CViewZT318Data", K480_LOGGING_GENERIC, kNamesRT},
+    {119, "CViewZT633Data", K480_LOGGING_ZT633, kNamesT},
+    {0, nullptr, K480_LOGGING_GENERIC, nullptr},
+};
+
+site_command_row_t k480_row(int command, unsigned caption, int icon, int tool_bar, int panel,
+                            int is_default)
+{
+    site_command_row_t r;
+    r.command = command;
+    r.caption_id = static_cast<int>(caption);
+    r.icon = icon;
+    r.on_tool_bar = tool_bar;
+    r.in_panel = panel;
+    r.is_default = is_default;
+    return r;
+}
+
+site_command_row_t k480_separator()
+{
+    site_command_row_t r;
+    r.command = 0;
+    r.in_panel = 1;
+    return r;
+}
+
+const site_command_row_t kK480Rows[] = {
+    k480_row(DEVICE_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    k480_separator(),
+    k480_row(K480_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    k480_row(K480_CMD_SETUP, vqxw::IDS_K480_CMD_SETUP, 171, 0, 0, 0),
+    k480_separator(),
+    k480_row(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
+    k480_row(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    k480_row(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    k480_row(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    site_command_row_t{},
+};
+
+template <class T> CDeviceGeneric *k480_make(vqxc::device *device, CSite *site)
+{
+    return new T(device, site);
+}
+
+#define K480_PLAIN_MEMBER(name)                                                                    \
+    class name : public CDeviceK480 {                                                              \
+    public:                                                                                        \
+        using CDeviceK480::CDeviceK480;                                                            \
+    }
+K480_PLAIN_MEMBER(CDeviceZT412D);
+K480_PLAIN_MEMBER(CDeviceZT414K480);
+K480_PLAIN_MEMBER(CDeviceZT418K480);
+K480_PLAIN_MEMBER(CDeviceK480ZT643);
+K480_PLAIN_MEMBER(CDeviceZT652AT);
+K480_PLAIN_MEMBER(CDeviceZT652T);
+K480_PLAIN_MEMBER(CDeviceZT652E);
+K480_PLAIN_MEMBER(CDeviceZT658);
+K480_PLAIN_MEMBER(CDeviceZT658T);
+K480_PLAIN_MEMBER(CDeviceZT661);
+K480_PLAIN_MEMBER(CDeviceZT663);
+K480_PLAIN_MEMBER(CDeviceZT686);
+K480_PLAIN_MEMBER(CDeviceZT695);
+K480_PLAIN_MEMBER(CDeviceZT698);
+K480_PLAIN_MEMBER(CDeviceZT820K480);
+K480_PLAIN_MEMBER(CDeviceZT824K480);
+K480_PLAIN_MEMBER(CDeviceZT940);
+K480_PLAIN_MEMBER(CDeviceZT941);
+K480_PLAIN_MEMBER(CDeviceZT944);
+K480_PLAIN_MEMBER(CDeviceZT946);
+K480_PLAIN_MEMBER(CDeviceZT948);
+K480_PLAIN_MEMBER(CDeviceZT949);
+K480_PLAIN_MEMBER(CDeviceZT952K480);
+K480_PLAIN_MEMBER(CDeviceZT665);
+K480_PLAIN_MEMBER(CDeviceZT656);
+K480_PLAIN_MEMBER(CDeviceZT318);
+#undef K480_PLAIN_MEMBER
+
+struct k480_maker_row_t {
+    int type;
+    device_maker_t make;
+};
+const k480_maker_row_t kMakers[] = {
+    {3, k480_make<CDeviceK480>},       {7, k480_make<CDeviceZT412D>},
+    {8, k480_make<CDeviceZT414K480>},  {9, k480_make<CDeviceZT418K480>},
+    {12, k480_make<CDeviceK480ZT643>}, {14, k480_make<CDeviceZT652>},
+    {15, k480_make<CDeviceZT652A>},    {16, k480_make<CDeviceZT652AT>},
+    {17, k480_make<CDeviceZT652T>},    {18, k480_make<CDeviceZT652E>},
+    {19, k480_make<CDeviceZT654>},     {20, k480_make<CDeviceZT658>},
+    {21, k480_make<CDeviceZT658T>},    {22, k480_make<CDeviceZT661>},
+    {23, k480_make<CDeviceZT663>},     {24, k480_make<CDeviceZT686>},
+    {26, k480_make<CDeviceZT695>},     {27, k480_make<CDeviceZT698>},
+    {28, k480_make<CDeviceZT820K480>}, {29, k480_make<CDeviceZT824K480>},
+    {30, k480_make<CDeviceZT940>},     {31, k480_make<CDeviceZT941>},
+    {32, k480_make<CDeviceZT944>},     {33, k480_make<CDeviceZT946>},
+    {34, k480_make<CDeviceZT948>},     {35, k480_make<CDeviceZT949>},
+    {36, k480_make<CDeviceZT952K480>}, {109, k480_make<CDeviceZT665>},
+    {116, k480_make<CDeviceZT656>},    {118, k480_make<CDeviceZT318>},
+    {119, k480_make<CDeviceZT633>},
+};
+
+} // namespace
+
+const k480_member_t *K480Member(int type)
+{
+    for (const k480_member_t &m : kMembers)
+        if (m.type != 0 && m.type == type)
+            return &m;
+    return nullptr;
+}
+
+const k480_member_t *K480Members() { return kMembers; }
+
+CDeviceK480::CDeviceK480(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
+
+const k480_member_t &CDeviceK480::Member() const
+{
+    const k480_member_t *m = K480Member(GetType());
+    return m != nullptr ? *m : kMembers[0];
+}
+
+const site_command_row_t *CDeviceK480::GetCommandTable() const { return kK480Rows; }
+
+const char *const *CDeviceK480::GetVariableNames(int) const { return Member().variables; }
+
+vqxw::doc_template *CDeviceK480::DataTemplate() const
+{
+    vqxw::doc_template_registry *docs =
+        site_ != nullptr && site_->Menu() != nullptr ? site_->Menu()->Documents() : nullptr;
+    return docs != nullptr ? docs->find_template(QString::fromLatin1(Member().view_class))
+                           : nullptr;
+}
+
+bool CDeviceK480::IsCommandEnabled(int command, int argument) const
+{
+    switch (command) {
+    case DEVICE_CMD_DATA: {
+        const vqxw::doc_template *tpl = DataTemplate();
+        return tpl != nullptr && tpl->make_document && tpl->make_view && tpl->make_frame;
+    }
+    case K480_CMD_LOGGING: {
+        if (GetState().code != DEVICE_STATE_OK)
+            return false;
+        switch (Member().logging) {
+        case K480_LOGGING_ZT652: return k480_zt652_settings_dialog.available();
+        case K480_LOGGING_ZT633: return k480_zt633_settings_dialog.available();
+        default: return static_cast<bool>(DeviceDialogs().log_settings);
+        }
+    }
+    case K480_CMD_SETUP:
+        return GetState().code == DEVICE_STATE_OK && k480_setup_dialog.available();
+    default:
+        return CDeviceGeneric::IsCommandEnabled(command, argument);
+    }
+}
+
+int CDeviceK480::ExecuteCommand(int command, int variant, int argument)
+{
+    switch (command) {
+    case DEVICE_CMD_DATA:
+        if (vqxw::doc_template *tpl = DataTemplate())
+            return OpenView(DEVICE_CMD_DATA, tpl, 0);
+        return 0;
+    case K480_CMD_LOGGING:
+        switch (Member().logging) {
+        case K480_LOGGING_ZT652: return EditZT652LoggingSettings() ? 1 : 0;
+        case K480_LOGGING_ZT633: return EditZT633LoggingSettings() ? 1 : 0;
+        default: return EditLoggingSettings() ? 1 : 0;
+        }
+    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
+    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
+    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
+    case K480_CMD_SETUP: return EditSetup() ? 1 : 0;
+    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    }
+}
+
+int CDeviceK480::OpenData(int kind, int variant, int)
+{
+    const char *const *names = GetVariableNames(variant);
+    if (names == nullptr)
+        return OpenLogData(-1, nullptr, 0, nullptr, 7) ? 1 : 0;
+    const std::string site = site_ != nullptr ? site_->GetName().toStdString() : std::string();
+    const std::string device = GetDeviceName();
+    // At most 9 names: 18 paths and the null entry.
+    std::vector<std::string> paths;
+    for (size_t i = 0; names[i] != nullptr && i < 10; ++i)
+        paths.push_back(site + "/" + device + "/" + names[i]);
+    const size_t count = paths.size();
+    for (size_t i = 0; i < count; ++i)
+        paths.push_back(paths[i] + "/komentarz");
+    std::vector<const char *> list;
+    for (const std::string &p : paths)
+        list.push_back(p.c_str());
+    list.push_back(nullptr);
+    return OpenLogData(-1, nullptr, kind, list.data(), 7) ? 1 : 0;
+}
+
+bool CDeviceK480::EditSetup()
+{
+    k480_setup_t setup{};
+    if (!k480_setup_dialog.available() ||
+        Request<k480_setup_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, setup) != 1)
+        return false;
+    k480_setup_form_t form;
+    form.title = GetDisplayName();
+    form.char_timeout = setup.char_timeout;
+    form.packet_timeout = setup.packet_timeout;
+    if (!k480_setup_dialog(nullptr, form))
+        return false;
+    setup.char_timeout = form.char_timeout;
+    setup.packet_timeout = form.packet_timeout;
+    return Request<k480_setup_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, setup) ==
+           1;
+}
+
+bool CDeviceK480::EditZT652LoggingSettings()
+{
+    if (!k480_zt652_settings_dialog.available() || !CheckCommunication())
+        return false;
+    zt652_settings_t settings{};
+    if (Request<zt652_logging_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                             settings) != 1)
+        return false;
+    k480_zt652_settings_form_t form;
+    form.title = GetDisplayName();
+    form.log_run = settings.log.log_run ? 1 : 0;
+    form.log_period = settings.log.log_period;
+    form.dew_point = settings.dew_point;
+    form.mixing_ratio = settings.mixing_ratio;
+    form.enthalpy = settings.enthalpy;
+    if (!k480_zt652_settings_dialog(nullptr, form))
+        return false;
+    settings.log.log_run = form.log_run != 0;
+    settings.log.log_period = form.log_period;
+    settings.dew_point = form.dew_point != 0 ? 1 : 0;
+    settings.mixing_ratio = form.mixing_ratio != 0 ? 1 : 0;
+    settings.enthalpy = form.enthalpy != 0 ? 1 : 0;
+    return Request<zt652_logging_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                                                 settings) == 1;
+}
+
+bool CDeviceK480::EditZT633LoggingSettings()
+{
+    if (!k480_zt633_settings_dialog.available() || !CheckCommunication())
+        return false;
+    vqxs_device_log_settings_t settings{};
+    if (Request<vqxs_device_log_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                               settings) != 1)
+        return false;
+    k480_zt633_settings_form_t form;
+    form.title = GetDisplayName();
+    form.log_run = settings.log_run ? 1 : 0;
+    if (!k480_zt633_settings_dialog(nullptr, form))
+        return false;
+    settings.log_run = form.log_run != 0;
+    settings.log_period = 1;
+    return Request<vqxs_device_log_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                                                   settings) == 1;
+}
+
+CDeviceZT654::CDeviceZT654(vqxc::device *device, CSite *site) : CDeviceK480(device, site)
+{
+    if (site == nullptr)
+        return;
+    const std::string name = GetDeviceName();
+    site->WithServerConfig([&](const cfg_node_t *config) {
+        cfg_iter_t it;
+        cfg_children_begin(config, "device", &it);
+        while (void *entry = cfg_iter_next_item(&it)) {
+            const auto *node = static_cast<const cfg_node_t *>(entry);
+            const char *n = cfg_get_value(config, node, "name");
+            if (n != nullptr && name == n) {
+                enable_av_ = cfg_get_int(config, node, "enable_av", 1);
+                return;
+            }
+        }
+    });
+}
+
+void DeviceRegisterK480(vqxw::doc_template_registry &templates, std::function<QMdiArea *()> area)
+{
+    for (const k480_maker_row_t &row : kMakers)
+        DeviceFactoryRegister(row.type, row.make);
+    K480RegisterViews(templates, std::move(area));
+}
+
+
+void DeviceUnregisterK480()
+{
+    for (const k480_maker_row_t &row : kMakers)
+        DeviceFactoryRegister(row.type, nullptr);
+}

@@ -1,0 +1,387 @@
+// The K480 family's device classes and data views against a vqxdnt child with K480 devices on
+// "demo:" paths: the class of each type code, the command table and its enabling, the data
+// view showing the simulator's reading, the settings routines' round trips through the engine
+// and the logged-data openers' variable lists.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMdiArea>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/value_cell.h"
+#include "device/device_factory.h"
+#include "device/device_generic.h"
+#include "device/k480_device.h"
+#include "device/k480_texts.h"
+#include "device/view_k480_data.h"
+#include "k480/k480_frame.h"
+#include "records/k480_record.h"
+#include "device/device_document.h"
+#include "site/site_documents.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "device/device_string_ids.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+// The site list's side: the ids, the device factory and the test's templates.
+class k480_menu_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+    vqxw::doc_template_registry *Documents() override { return docs; }
+    vqxw::doc_template_registry *docs = nullptr;
+};
+
+std::string boxes_text(const vqxw::message_box_script &script)
+{
+    std::string out;
+    for (const auto &b : script.boxes())
+        out += b.text.toStdString() + "|";
+    return out;
+}
+
+class K480Engine : public vqxc_test::engine_suite<K480Engine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "ZT652"},   {"device/1", "name", "Czujnik"},
+                  {"device/1", "id", "1"},         {"device/1", "path", "demo:k480"},
+                  {"device/2", "type", "ZT633"},   {"device/2", "name", "Termometr"},
+                  {"device/2", "id", "2"},         {"device/2", "path", "demo:k481"},
+                  {"device/3", "type", "K480"},    {"device/3", "name", "Czujnik K480"},
+                  {"device/3", "id", "3"},
+                  {"device/3", "path", "serial:/dev/vqx-no-such-port-3"},
+                  {"device/4", "type", "ZT654"},   {"device/4", "name", "Termometry"},
+                  {"device/4", "id", "4"},         {"device/4", "path", "demo:k483"},
+                  {"device/4", "enable_av", "0"},
+                  {"device/5", "type", "ZT661"},   {"device/5", "name", "Barometr"},
+                  {"device/5", "id", "5"},         {"device/5", "path", "demo:k484"},
+                  {"device/6", "type", "ZT686"},   {"device/6", "name", "Wiatr"},
+                  {"device/6", "id", "6"},         {"device/6", "path", "demo:k485"},
+                  {"device/7", "type", "ZT652A"},  {"device/7", "name", "Czujnik A"},
+                  {"device/7", "id", "7"},         {"device/7", "path", "demo:k486"},
+                  // A device that never communicates: a serial port that does not exist.
+                  {"device/8", "type", "ZT652"},   {"device/8", "name", "Czujnik bez portu"},
+                  {"device/8", "id", "8"},
+                  {"device/8", "path", "serial:/dev/vqx-no-such-port"}};
+        return o;
+    }
+
+protected:
+    K480Engine()
+    {
+        engine_site_use_window(host_);
+        area_.resize(800, 600);
+        for (const char *view : {"CViewZT652Data", "CViewZT652AData", "CViewK480Data",
+                                 "CViewZT654Data", "CViewZT633Data"}) {
+            vqxw::doc_template tpl;
+            tpl.resource_id = 225;
+            tpl.document_class = QStringLiteral("CDocDevice");
+            tpl.view_class = QString::fromLatin1(view);
+            docs_.add(std::move(tpl));
+        }
+        DeviceRegisterK480(docs_, [this] { return &area_; });
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
+    }
+    ~K480Engine() override
+    {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
+        engine_site_release(site_, parts_);
+        DeviceUnregisterK480();
+        device_comm_settings_dialog.clear();
+        device_log_settings_dialog.clear();
+        device_log_data_opener.clear();
+        k480_zt652_settings_dialog.clear();
+        k480_zt633_settings_dialog.clear();
+        k480_setup_dialog.clear();
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        g_sites = {site_.get()};
+        return site_.get();
+    }
+    // The device of that number once the poll has read its state as working (null: none).
+    CDeviceK480 *working(int number)
+    {
+        auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, number, false));
+        if (device == nullptr ||
+            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return device;
+    }
+    // The device's reading once the simulator has given one.
+    static bool reading_of(CDeviceGeneric *device, k480_data_t *out)
+    {
+        return vqx_test::wait_until([&] {
+            device->Lock();
+            vqxc::device *d = device->LibraryDevice();
+            const bool ok = d->record() != nullptr && d->record_size() >= sizeof *out;
+            if (ok)
+                std::memcpy(out, d->record(), sizeof *out);
+            device->Unlock();
+            return ok && out->kind >= K480_KIND_FIRST;
+        });
+    }
+
+    static std::vector<CSite *> g_sites;
+    engine_site_host host_{"k480-home-"};
+    k480_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
+std::vector<CSite *> K480Engine::g_sites;
+
+} // namespace
+
+// Each type code gets its member's class; the table, its enabling by state, template and
+// dialog; command 1 opens the ZT652 data view that shows the simulator's reading.
+TEST_F(K480Engine, ClassesEnablingAndDataView)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    EXPECT_NE(dynamic_cast<CDeviceZT652 *>(FindDevice(*site, 1, false)), nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceZT633 *>(FindDevice(*site, 2, false)), nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceZT652A *>(FindDevice(*site, 7, false)), nullptr);
+    auto *zt654 = dynamic_cast<CDeviceZT654 *>(FindDevice(*site, 4, false));
+    ASSERT_NE(zt654, nullptr);
+    EXPECT_EQ(zt654->GetEnableAv(), 0);
+    auto *plain = dynamic_cast<CDeviceK480 *>(FindDevice(*site, 3, false));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Member().type, 3);
+
+    CDeviceK480 *zt652 = working(1);
+    ASSERT_NE(zt652, nullptr);
+    auto *lost = dynamic_cast<CDeviceK480 *>(FindDevice(*site, 8, false));
+    ASSERT_NE(lost, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        const int32_t code = lost->GetState().code;
+        return code != DEVICE_STATE_OK && code != VQXC_DEVICE_STATE_NONE;
+    }));
+
+    // The table: data, separator, settings, separator, logged data and the comment.
+    std::vector<int> commands;
+    for (const site_command_row_t *r = zt652->GetCommandTable(); r->command != SITE_COMMAND_TABLE_END;
+         ++r)
+        commands.push_back(r->command);
+    EXPECT_EQ(commands, (std::vector<int>{1, 0, 100, 101, 0, 4, 5, 6, 7}));
+
+    // Settings need a working device and their dialog; the data view its template's factory.
+    const struct {
+        CDeviceK480 *device;
+        bool dialogs;
+        bool data, logging, setup;
+    } cases[] = {
+        {zt652, false, true, false, false},
+        {zt652, true, true, true, true},
+        {lost, true, true, false, false},
+        {plain, false, false, false, false}, // CViewK480Data has no factory in this build
+    };
+    for (const auto &c : cases) {
+        if (c.dialogs) {
+            k480_zt652_settings_dialog.set([](QWidget *, k480_zt652_settings_form_t &) { return false; });
+            k480_setup_dialog.set([](QWidget *, k480_setup_form_t &) { return false; });
+        } else {
+            k480_zt652_settings_dialog.clear();
+            k480_setup_dialog.clear();
+        }
+        EXPECT_EQ(c.device->IsCommandEnabled(DEVICE_CMD_DATA, 0), c.data) << c.device->GetDeviceName();
+        EXPECT_EQ(c.device->IsCommandEnabled(K480_CMD_LOGGING, 0), c.logging)
+            << c.device->GetDeviceName() << c.dialogs;
+        EXPECT_EQ(c.device->IsCommandEnabled(K480_CMD_SETUP, 0), c.setup)
+            << c.device->GetDeviceName() << c.dialogs;
+        EXPECT_TRUE(c.device->IsCommandEnabled(DEVICE_CMD_DATABASE, 0));
+    }
+
+    // Command 1: the data view of the reading; a second time activates it.
+    k480_data_t reading{};
+    ASSERT_TRUE(reading_of(zt652, &reading));
+    EXPECT_EQ(reading.kind, 6u);
+    EXPECT_EQ(zt652->ExecuteCommand(DEVICE_CMD_DATA, 0, 0), 0);
+    EXPECT_EQ(zt652->ExecuteCommand(DEVICE_CMD_DATA, 0, 0), 0);
+    ASSERT_EQ(docs_.document_count(), 1u);
+    vqxw::document *doc = docs_.find_template(QStringLiteral("CViewZT652Data"))->documents().front();
+    ASSERT_FALSE(doc->views().empty());
+    auto *view = dynamic_cast<CViewZT652Data *>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    vqxw::send_message(view, vqxw::WM_DATA_CHANGED);
+    for (int id = 1640; id <= 1645; ++id) {
+        const std::string text = view->Cell(id)->State().Text();
+        EXPECT_FALSE(text.empty()) << id;
+        EXPECT_EQ(text.find('?'), std::string::npos) << id << ": " << text;
+        EXPECT_FALSE(view->Cell(id)->State().Disabled()) << id;
+    }
+    EXPECT_EQ(view->Cell(1640)->State().Text(), std::to_string(reading.serial) + " ");
+    EXPECT_EQ(view->UnitLabel(2306)->text(), QStringLiteral("°C"));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Czujnik"));
+}
+
+// The readings of every simulated model of the suite give texts without "?", with the
+// sensor's model and serial.
+TEST_F(K480Engine, SimulatedReadingsHaveTexts)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    for (int number : {1, 2, 4, 5, 6, 7}) {
+        CDeviceK480 *device = working(number);
+        ASSERT_NE(device, nullptr) << number;
+        k480_data_t reading{};
+        ASSERT_TRUE(reading_of(device, &reading)) << number;
+        QString text, model, serial;
+        int error = -1;
+        EXPECT_TRUE(FormatK480Reading(&reading, text, &error, site)) << number;
+        EXPECT_FALSE(text.isEmpty()) << number;
+        EXPECT_FALSE(text.contains(QLatin1Char('?'))) << number << ": " << text.toStdString();
+        GetK480IdentityText(&reading, model, serial);
+        EXPECT_TRUE(model.startsWith(QStringLiteral("ZT-"))) << model.toStdString();
+        EXPECT_EQ(serial, QString::number(reading.serial));
+    }
+}
+
+// Commands 100 and 101 through the engine: what the dialog was given, what it wrote, and a
+// second read showing it; Cancel writes nothing.
+TEST_F(K480Engine, SettingsRoundTrips)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceK480 *zt652 = working(1);
+    ASSERT_NE(zt652, nullptr);
+    vqxw::message_box_script boxes;
+
+    std::vector<k480_zt652_settings_form_t> seen;
+    k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
+        seen.push_back(form);
+        form.log_period = 30;
+        form.dew_point = 5; // any nonzero flag is written as 1
+        form.mixing_ratio = 0;
+        form.enthalpy = 1;
+        return true;
+    });
+    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Czujnik"));
+    zt652_settings_t logging{};
+    ASSERT_EQ(zt652->Request<zt652_logging_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                                          logging),
+              1)
+        << boxes_text(boxes);
+    EXPECT_EQ(logging.log.log_period, 30u);
+    EXPECT_EQ(logging.dew_point, 1);
+    EXPECT_EQ(logging.mixing_ratio, 0);
+    EXPECT_EQ(logging.enthalpy, 1);
+    // The second pass shows the first one's values; Cancel writes nothing.
+    k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
+        seen.push_back(form);
+        form.log_period = 50;
+        return false;
+    });
+    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].log_period, 30u);
+    EXPECT_EQ(seen[1].dew_point, 1);
+    logging = {};
+    ASSERT_EQ(zt652->Request<zt652_logging_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                                          logging),
+              1);
+    EXPECT_EQ(logging.log.log_period, 30u);
+
+    // Command 101: the set-up.
+    std::vector<k480_setup_form_t> setups;
+    k480_setup_dialog.set([&](QWidget *, k480_setup_form_t &form) {
+        setups.push_back(form);
+        form.char_timeout = form.char_timeout + 7;
+        return true;
+    });
+    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_SETUP, 0, 0), 1) << boxes_text(boxes);
+    ASSERT_EQ(setups.size(), 1u);
+    k480_setup_t setup{};
+    ASSERT_EQ(zt652->Request<k480_setup_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                                                       setup),
+              1);
+    EXPECT_EQ(setup.char_timeout, setups[0].char_timeout + 7);
+    EXPECT_EQ(setup.packet_timeout, setups[0].packet_timeout);
+
+    // The ZT633's logging settings: the generic record, its second field always 1.
+    CDeviceK480 *zt633 = working(2);
+    ASSERT_NE(zt633, nullptr);
+    std::vector<k480_zt633_settings_form_t> zt633_seen;
+    k480_zt633_settings_dialog.set([&](QWidget *, k480_zt633_settings_form_t &form) {
+        zt633_seen.push_back(form);
+        form.log_run = 1;
+        return true;
+    });
+    EXPECT_EQ(zt633->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+    ASSERT_EQ(zt633_seen.size(), 1u);
+    vqxs_device_log_settings_t generic{};
+    ASSERT_EQ(zt633->Request<vqxs_device_log_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, generic),
+              1);
+    EXPECT_TRUE(generic.log_run);
+    EXPECT_EQ(generic.log_period, 1u);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes_text(boxes);
+}
+
+// The graph, report and browser of a member's variables; the plain K480 opens the browser.
+TEST_F(K480Engine, LoggedDataOpeners)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    std::vector<device_log_open_t> opened;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        return true;
+    });
+    auto *zt652 = dynamic_cast<CDeviceK480 *>(FindDevice(*site, 1, false));
+    auto *plain = dynamic_cast<CDeviceK480 *>(FindDevice(*site, 3, false));
+    ASSERT_NE(zt652, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const std::vector<std::string> paths = {
+        "Zaklad/Czujnik/RH",           "Zaklad/Czujnik/T",
+        "Zaklad/Czujnik/komentarz",    "Zaklad/Czujnik/RH/komentarz",
+        "Zaklad/Czujnik/T/komentarz",  "Zaklad/Czujnik/komentarz/komentarz"};
+    const struct {
+        CDeviceK480 *device;
+        int command, kind;
+        bool with_paths;
+    } cases[] = {
+        {zt652, DEVICE_CMD_GRAPH_24H, 1, true},
+        {zt652, DEVICE_CMD_REPORT_24H, 2, true},
+        {zt652, DEVICE_CMD_DATABASE, 0, true},
+        {plain, DEVICE_CMD_GRAPH_24H, 0, false},
+        {plain, DEVICE_CMD_REPORT_24H, 0, false},
+    };
+    for (const auto &c : cases) {
+        opened.clear();
+        EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), 1) << c.command;
+        ASSERT_EQ(opened.size(), 1u) << c.command;
+        EXPECT_EQ(opened[0].kind, c.kind) << c.command;
+        EXPECT_EQ(opened[0].option, 7);
+        EXPECT_TRUE(opened[0].image_path.isEmpty());
+        if (c.with_paths)
+            EXPECT_EQ(opened[0].series, paths) << c.command;
+        else
+            EXPECT_EQ(opened[0].series, (std::vector<std::string>{"Zaklad/Czujnik K480/"}))
+                << c.command;
+    }
+}
