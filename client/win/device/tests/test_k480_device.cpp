@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/units.h"
+#include "controls/client_config.h"
 #include "controls/value_cell.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
@@ -381,5 +383,153 @@ TEST_F(K480Engine, LoggedDataOpeners)
         else
             EXPECT_EQ(opened[0].series, (std::vector<std::string>{"Zaklad/Czujnik K480/"}))
                 << c.command;
+    }
+}
+
+namespace {
+
+// A view of a document without a device, its reading handed to Show.
+template <class View> struct k480_view_bench {
+    CDocDevice doc;
+    View view{doc};
+};
+
+k480_data_t k480_reading(uint32_t kind, uint16_t serial)
+{
+    k480_data_t r;
+    std::memset(&r, 0, sizeof r);
+    r.kind = kind;
+    r.serial = serial;
+    return r;
+}
+
+class K480Views : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CClientConfig *cfg = GetClientConfig();
+        saved_temp_ = cfg->m_tempUnit;
+        saved_dist_ = cfg->m_distUnit;
+        saved_sep_ = cfg->m_decSeparatorOption;
+        cfg->SetDecimalSeparator('.');
+        cfg->m_tempUnit = unit_celsius;
+        cfg->m_distUnit = 0;
+    }
+    void TearDown() override
+    {
+        CClientConfig *cfg = GetClientConfig();
+        cfg->m_tempUnit = saved_temp_;
+        cfg->m_distUnit = saved_dist_;
+        cfg->SetDecimalSeparator(saved_sep_);
+    }
+    int32_t saved_temp_ = 0, saved_dist_ = 0;
+    char saved_sep_ = 0;
+};
+
+std::string cell_text(CViewK480Reading &view, int id) { return view.Cell(id)->State().Text(); }
+
+} // namespace
+
+// The ZT412D's distance in the reading's unit and decimals, or the user's distance unit.
+TEST_F(K480Views, ZT412DDistance)
+{
+    const struct {
+        uint8_t decimals, mm;
+        int preferred;
+        const char *value, *unit;
+    } cases[] = {
+        {0, 1, 0, " 2468 ", "mm"},
+        {1, 1, 0, " 246.8 ", "mm"},
+        {0, 0, 0, " 2468 ", "m"},
+        {0, 1, unit_cm, " 246.8 ", "cm"},
+    };
+    k480_view_bench<CViewZT412DData> bench;
+    for (const auto &c : cases) {
+        GetClientConfig()->m_distUnit = c.preferred;
+        k480_data_t r = k480_reading(2, 77);
+        r.k2.a = c.decimals, r.k2.d = c.mm, r.k2.value = 2468;
+        bench.view.Show(&r);
+        EXPECT_EQ(cell_text(bench.view, 2257), "77 ");
+        EXPECT_EQ(cell_text(bench.view, 2256), c.value) << int(c.decimals) << int(c.mm);
+        EXPECT_EQ(cell_text(bench.view, 2255), c.unit) << int(c.decimals) << int(c.mm);
+    }
+}
+
+// A calibration error colours only the serial cell, a measurement error only its value cell;
+// invalid data disable every cell and keep their texts.
+TEST_F(K480Views, AlarmsAndInvalidData)
+{
+    k480_view_bench<CViewZT414K480Data> zt414;
+    k480_view_bench<CViewZT418K480Data> zt418;
+    k480_data_t t = k480_reading(3, 5);
+    t.k3.temperature = 2153;
+    zt414.view.Show(&t);
+    EXPECT_EQ(cell_text(zt414.view, 3012), " 21.53 ");
+    EXPECT_EQ(cell_text(zt414.view, 3014), "°C");
+    GetClientConfig()->m_tempUnit = unit_fahrenheit;
+    zt414.view.Show(&t);
+    EXPECT_EQ(cell_text(zt414.view, 3012), " 70.75 ");
+    EXPECT_EQ(cell_text(zt414.view, 3014), "°F");
+    GetClientConfig()->m_tempUnit = unit_celsius;
+
+    const struct {
+        uint8_t cal, err1, err2;
+    } flags[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (const auto &f : flags) {
+        t.k3.b = f.cal, t.k3.a = f.err1;
+        zt414.view.Show(&t);
+        EXPECT_EQ(zt414.view.Cell(3013)->State().Alarm(), f.cal != 0);
+        EXPECT_EQ(zt414.view.Cell(3012)->State().Alarm(), f.err1 != 0);
+        EXPECT_FALSE(zt414.view.Cell(3014)->State().Alarm());
+
+        k480_data_t two = k480_reading(4, 6);
+        two.k4.temperature1 = 2000, two.k4.temperature2 = -125;
+        two.k4.c = f.cal, two.k4.a = f.err1, two.k4.b = f.err2;
+        zt418.view.Show(&two);
+        EXPECT_EQ(cell_text(zt418.view, 3017), " 20.00 ");
+        EXPECT_EQ(cell_text(zt418.view, 3015), " -1.25 ");
+        EXPECT_EQ(zt418.view.Cell(3019)->State().Alarm(), f.cal != 0);
+        EXPECT_EQ(zt418.view.Cell(3017)->State().Alarm(), f.err1 != 0);
+        EXPECT_EQ(zt418.view.Cell(3015)->State().Alarm(), f.err2 != 0);
+    }
+
+    zt418.view.Show(nullptr);
+    for (int id : {3015, 3016, 3017, 3018, 3019})
+        EXPECT_TRUE(zt418.view.Cell(id)->State().Disabled()) << id;
+    EXPECT_EQ(cell_text(zt418.view, 3017), " 20.00 ");
+    EXPECT_EQ(cell_text(zt418.view, 3016), "°C");
+}
+
+// The ZT652's derived values, "---- " while the humidity or the temperature fails.
+TEST_F(K480Views, ZT652DerivedValues)
+{
+    k480_view_bench<CViewZT652Data> zt652;
+    k480_view_bench<CViewZT652AData> zt652a;
+    k480_data_t r = k480_reading(6, 12);
+    r.k6.value1 = 500, r.k6.value2 = 200;
+    k480_data_t a = k480_reading(24, 13);
+    a.k24.value1 = 500, a.k24.value2 = 2004;
+    zt652.view.Show(&r);
+    zt652a.view.Show(&a);
+    EXPECT_EQ(cell_text(zt652.view, 1641), " 50.0 ");
+    EXPECT_EQ(cell_text(zt652.view, 1642), " 20.0 ");
+    EXPECT_EQ(cell_text(zt652a.view, 1642), " 20.04 ");
+    // The same tenths give the same derived values.
+    for (int id : {1643, 1644, 1645}) {
+        EXPECT_EQ(cell_text(zt652.view, id), cell_text(zt652a.view, id)) << id;
+        EXPECT_NE(cell_text(zt652.view, id).find('.'), std::string::npos) << id;
+    }
+    EXPECT_EQ(cell_text(zt652.view, 1643), " 9.3 ");
+    const struct {
+        uint8_t temperature_error, humidity_error;
+    } errors[] = {{1, 0}, {0, 1}};
+    for (const auto &e : errors) {
+        r.k6.b = e.temperature_error, r.k6.c = e.humidity_error;
+        zt652.view.Show(&r);
+        for (int id : {1643, 1644, 1645})
+            EXPECT_EQ(cell_text(zt652.view, id), "---- ") << id;
+        EXPECT_EQ(zt652.view.Cell(1642)->State().Alarm(), e.temperature_error != 0);
+        EXPECT_EQ(zt652.view.Cell(1641)->State().Alarm(), e.humidity_error != 0);
+        EXPECT_FALSE(zt652.view.Cell(1640)->State().Alarm());
     }
 }
