@@ -22,6 +22,7 @@
 #include "device/view_k480_data.h"
 #include "k480/k480_frame.h"
 #include "records/k480_record.h"
+#include "shell/app.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -532,4 +533,25 @@ TEST_F(K480Views, ZT652DerivedValues)
         EXPECT_EQ(zt652.view.Cell(1641)->State().Alarm(), e.humidity_error != 0);
         EXPECT_FALSE(zt652.view.Cell(1640)->State().Alarm());
     }
+}
+
+// The program's registration: the family's views get their factories on the application's
+// templates, the factory rows their constructors, and both are taken back.
+TEST(K480Registration, OnTheApplicationsTemplates)
+{
+    vqxw::doc_template tpl;
+    tpl.resource_id = 225;
+    tpl.document_class = QStringLiteral("CDocDevice");
+    tpl.view_class = QStringLiteral("CViewZT418K480Data");
+    vqxw::doc_template *added = GetApp()->Templates().add(std::move(tpl));
+    EXPECT_FALSE(added->make_view);
+    DeviceRegisterK480();
+    EXPECT_TRUE(added->make_document && added->make_view && added->make_frame);
+    for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
+        // The factory row of the code names the member whose view the table gives.
+        const std::string device_class = DeviceFactoryRow(m->type).class_name;
+        ASSERT_EQ(device_class.rfind("CDevice", 0), 0u);
+        EXPECT_EQ("CView" + device_class.substr(7) + "Data", m->view_class) << m->type;
+    }
+    DeviceUnregisterK480();
 }
