@@ -23,6 +23,7 @@
 #include "k480/k480_frame.h"
 #include "records/k480_record.h"
 #include "shell/app.h"
+#include "shell/child_frame.h"
 #include "shell/site_documents.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -33,6 +34,7 @@
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "picture_support.h"
 
 namespace {
 
@@ -554,4 +556,60 @@ TEST(K480Registration, OnTheApplicationsTemplates)
         EXPECT_EQ("CView" + device_class.substr(7) + "Data", m->view_class) << m->type;
     }
     DeviceUnregisterK480();
+}
+
+class K480Picture : public K480Engine {};
+
+// Under Xvfb: the ZT652 data view of the demo device with its readings, and the view of a
+// device that never communicates beside it; the value cells of the first are drawn yellow on
+// black (the serial number in the default colours), those of the second blank.
+TEST_F(K480Picture, ZT652ViewWithDemoReadings)
+{
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceK480 *zt652 = working(1);
+    ASSERT_NE(zt652, nullptr);
+    k480_data_t reading{};
+    ASSERT_TRUE(reading_of(zt652, &reading));
+    auto *lost = dynamic_cast<CDeviceK480 *>(FindDevice(*site, 8, false));
+    ASSERT_NE(lost, nullptr);
+
+    area_.setGeometry(0, 0, 900, 500);
+    area_.show();
+    zt652->ExecuteCommand(DEVICE_CMD_DATA, 0, 0);
+    lost->ExecuteCommand(DEVICE_CMD_DATA, 0, 0);
+    vqxw::doc_template *tpl = docs_.find_template(QStringLiteral("CViewZT652Data"));
+    ASSERT_EQ(tpl->documents().size(), 2u);
+    auto *ok_view = dynamic_cast<CViewZT652Data *>(tpl->documents()[0]->views().front());
+    auto *lost_view = dynamic_cast<CViewZT652Data *>(tpl->documents()[1]->views().front());
+    ASSERT_NE(ok_view, nullptr);
+    ASSERT_NE(lost_view, nullptr);
+    ok_view->Frame()->setGeometry(10, 10, 420, 300);
+    lost_view->Frame()->setGeometry(450, 10, 420, 300);
+    vqxw::send_message(ok_view, vqxw::WM_DATA_CHANGED);
+    vqxw::send_message(lost_view, vqxw::WM_DATA_CHANGED);
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return ok_view->isVisible() && lost_view->isVisible(); }));
+
+    const QImage shot = vqxc_test::picture_grab_screen("k480_zt652_view.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto cell_rect = [](CStaticTextDisplay *cell) {
+        return QRect(cell->mapToGlobal(QPoint(0, 0)), cell->size());
+    };
+    const auto yellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 80; };
+    const auto dark = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+    for (int id = 1640; id <= 1645; ++id) {
+        // The serial number in the default colours, the values yellow on black.
+        if (id == 1640)
+            EXPECT_GT(vqxc_test::picture_count(shot, cell_rect(ok_view->Cell(id)), dark), 10);
+        else
+            EXPECT_GT(vqxc_test::picture_count(shot, cell_rect(ok_view->Cell(id)), yellow), 10)
+                << id;
+        EXPECT_EQ(vqxc_test::picture_count(shot, cell_rect(lost_view->Cell(id)), yellow), 0) << id;
+        EXPECT_EQ(vqxc_test::picture_count(shot, cell_rect(lost_view->Cell(id)), dark), 0) << id;
+    }
+    EXPECT_EQ(ok_view->Frame()->StatusLineText(), QStringLiteral("Połączenie: OK"));
+    EXPECT_TRUE(lost_view->Frame()->StatusLineError());
 }
