@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "common/units.h"
@@ -612,4 +613,118 @@ TEST_F(K480Picture, ZT652ViewWithDemoReadings)
     }
     EXPECT_EQ(ok_view->Frame()->StatusLineText(), QStringLiteral("Połączenie: OK"));
     EXPECT_TRUE(lost_view->Frame()->StatusLineError());
+}
+
+namespace {
+
+// Every member the demo simulator has, one device each ("demo:" paths); the plain K480, the
+// ZT952 and the ZT318 have no simulator and stand on ports that do not exist.
+bool k480_simulated(int type) { return type != 3 && type != 36 && type != 118; }
+
+class K480EveryMember : public vqxc_test::engine_suite<K480EveryMember> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        int n = 0;
+        for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
+            const std::string node = "device/" + std::to_string(++n);
+            const std::string path = k480_simulated(m->type)
+                                         ? "demo:m" + std::to_string(n)
+                                         : "serial:/dev/vqx-no-such-port-m" + std::to_string(n);
+            o.rows.push_back({node, "type", DeviceFactoryRow(m->type).model});
+            o.rows.push_back({node, "name", std::string("Czujnik ") + std::to_string(m->type)});
+            o.rows.push_back({node, "id", std::to_string(n)});
+            o.rows.push_back({node, "path", path});
+        }
+        return o;
+    }
+
+protected:
+    K480EveryMember()
+    {
+        engine_site_use_window(host_);
+        area_.resize(800, 600);
+        // Every member's template, with a view of the tests as its factory.
+        for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
+            vqxw::doc_template tpl;
+            tpl.resource_id = 225;
+            tpl.document_class = QStringLiteral("CDocDevice");
+            tpl.view_class = QString::fromLatin1(m->view_class);
+            DeviceViewSetTemplate(
+                tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewDeviceData(doc, 225); },
+                [this] { return &area_; });
+            docs_.add(std::move(tpl));
+        }
+        for (const k480_member_t *m = K480Members(); m->type != 0; ++m)
+            DeviceFactoryRegister(m->type, nullptr);
+        vqxw::doc_template_registry none;
+        DeviceRegisterK480(none);
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
+    }
+    ~K480EveryMember() override
+    {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
+        engine_site_release(site_, parts_);
+        DeviceUnregisterK480();
+    }
+
+    static std::vector<CSite *> g_sites;
+    engine_site_host host_{"k480-members-"};
+    k480_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
+std::vector<CSite *> K480EveryMember::g_sites;
+
+} // namespace
+
+// Each member's type code gets the class of its factory row, and command 1 opens a document
+// of the member's own data-view template; the simulated members give readings whose texts
+// have no "?".
+TEST_F(K480EveryMember, ClassAndDataView)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    g_sites = {site_.get()};
+    ASSERT_TRUE(site_->IsConnected());
+    int n = 0;
+    for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
+        auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, ++n, false));
+        ASSERT_NE(device, nullptr) << m->type;
+        const std::string device_class = DeviceFactoryRow(m->type).class_name;
+        // The mangled name ends with the class's own (and an "E" after a namespace).
+        const std::string mangled = typeid(*device).name();
+        EXPECT_TRUE(mangled.ends_with(device_class) || mangled.ends_with(device_class + "E"))
+            << device_class << " " << mangled;
+        EXPECT_EQ(&device->Member(), m);
+        vqxw::doc_template *tpl = docs_.find_template(QString::fromLatin1(m->view_class));
+        ASSERT_NE(tpl, nullptr);
+        EXPECT_TRUE(device->IsCommandEnabled(DEVICE_CMD_DATA, 0)) << m->type;
+        device->ExecuteCommand(DEVICE_CMD_DATA, 0, 0);
+        ASSERT_EQ(tpl->documents().size(), 1u) << m->view_class;
+        EXPECT_EQ(tpl->documents().front()->path_name(), QStringLiteral("1:%1").arg(n));
+        if (!k480_simulated(m->type))
+            continue;
+        ASSERT_TRUE(vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            << m->type;
+        k480_data_t reading{};
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            device->Lock();
+            vqxc::device *d = device->LibraryDevice();
+            const bool ok = d->record() != nullptr && d->record_size() >= sizeof reading;
+            if (ok)
+                std::memcpy(&reading, d->record(), sizeof reading);
+            device->Unlock();
+            return ok && reading.kind >= K480_KIND_FIRST;
+        })) << m->type;
+        QString text;
+        EXPECT_TRUE(FormatK480Reading(&reading, text, nullptr, site_.get()));
+        EXPECT_FALSE(text.contains(QLatin1Char('?'))) << m->type << ": " << text.toStdString();
+    }
 }
