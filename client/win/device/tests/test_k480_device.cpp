@@ -273,42 +273,73 @@ TEST_F(K480Engine, SettingsRoundTrips)
     ASSERT_NE(zt652, nullptr);
     vqxw::message_box_script boxes;
 
-    std::vector<k480_zt652_settings_form_t> seen;
-    k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
-        seen.push_back(form);
-        form.log_period = 30;
-        form.dew_point = 5; // any nonzero flag is written as 1
-        form.mixing_ratio = 0;
-        form.enthalpy = 1;
+    // The ZT652 and the ZT652A: functions 1002/1003.
+    const struct {
+        int number;
+        const char *name;
+    } zt652s[] = {{1, "Czujnik"}, {7, "Czujnik A"}};
+    for (const auto &z : zt652s) {
+        CDeviceK480 *device = working(z.number);
+        ASSERT_NE(device, nullptr) << z.name;
+        std::vector<k480_zt652_settings_form_t> seen;
+        k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
+            seen.push_back(form);
+            form.log_period = 30;
+            form.dew_point = 5; // any nonzero flag is written as 1
+            form.mixing_ratio = 0;
+            form.enthalpy = 1;
+            return true;
+        });
+        EXPECT_EQ(device->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, QString::fromUtf8(z.name));
+        zt652_settings_t logging{};
+        ASSERT_EQ(device->Request<zt652_logging_read_function>(
+                      false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, logging),
+                  1)
+            << boxes_text(boxes);
+        EXPECT_EQ(logging.log.log_period, 30u);
+        EXPECT_EQ(logging.dew_point, 1);
+        EXPECT_EQ(logging.mixing_ratio, 0);
+        EXPECT_EQ(logging.enthalpy, 1);
+        // The second pass shows the first one's values; Cancel writes nothing.
+        k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
+            seen.push_back(form);
+            form.log_period = 50;
+            return false;
+        });
+        EXPECT_EQ(device->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 0);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].log_period, 30u);
+        EXPECT_EQ(seen[1].dew_point, 1);
+        logging = {};
+        ASSERT_EQ(device->Request<zt652_logging_read_function>(
+                      false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, logging),
+                  1);
+        EXPECT_EQ(logging.log.log_period, 30u);
+    }
+
+    // A member with the generic logging settings (functions 102/103).
+    CDeviceK480 *zt661 = working(5);
+    ASSERT_NE(zt661, nullptr);
+    std::vector<device_log_settings_form_t> generic_seen;
+    device_dialogs_t dialogs;
+    dialogs.log_settings = [&](QWidget *, device_log_settings_form_t &form) {
+        generic_seen.push_back(form);
+        form.log_run = 1;
+        form.log_period = 45;
         return true;
-    });
-    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].title, QStringLiteral("Czujnik"));
-    zt652_settings_t logging{};
-    ASSERT_EQ(zt652->Request<zt652_logging_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                          logging),
-              1)
-        << boxes_text(boxes);
-    EXPECT_EQ(logging.log.log_period, 30u);
-    EXPECT_EQ(logging.dew_point, 1);
-    EXPECT_EQ(logging.mixing_ratio, 0);
-    EXPECT_EQ(logging.enthalpy, 1);
-    // The second pass shows the first one's values; Cancel writes nothing.
-    k480_zt652_settings_dialog.set([&](QWidget *, k480_zt652_settings_form_t &form) {
-        seen.push_back(form);
-        form.log_period = 50;
-        return false;
-    });
-    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 0);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].log_period, 30u);
-    EXPECT_EQ(seen[1].dew_point, 1);
-    logging = {};
-    ASSERT_EQ(zt652->Request<zt652_logging_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                          logging),
+    };
+    DeviceSetDialogs(dialogs);
+    EXPECT_TRUE(zt661->IsCommandEnabled(K480_CMD_LOGGING, 0));
+    EXPECT_EQ(zt661->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+    ASSERT_EQ(generic_seen.size(), 1u);
+    vqxs_device_log_settings_t zt661_log{};
+    ASSERT_EQ(zt661->Request<vqxs_device_log_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, zt661_log),
               1);
-    EXPECT_EQ(logging.log.log_period, 30u);
+    EXPECT_TRUE(zt661_log.log_run);
+    EXPECT_EQ(zt661_log.log_period, 45u);
 
     // Command 101: the set-up.
     std::vector<k480_setup_form_t> setups;
