@@ -23,9 +23,9 @@
 namespace {
 
 // Quantity classes of the value cells.
-constexpr int kQuantityTemperature = 0;
-constexpr int kQuantityHumidity = 2;
-constexpr int kQuantityDistance = 3;
+constexpr int kK480QuantityTemperature = 0;
+constexpr int kK480QuantityHumidity = 2;
+constexpr int kK480QuantityDistance = 3;
 
 // A derived value as "%#4.3g " with the client's decimal separator.
 QString k480_derived_text(double value)
@@ -145,8 +145,8 @@ void CViewZT652Data::Show(const k480_data_t *reading)
     // Flags: a calibration, b temperature, c humidity.
     const k480_kind5_t &r = reading->k5;
     form_->id1640->FormatText("%u ", static_cast<unsigned>(r.serial));
-    form_->id1641->SetValue(r.value1, 1, kQuantityHumidity, unit_percent, false);
-    form_->id1642->SetValue(r.value2, static_cast<uint8_t>(decimals_), kQuantityTemperature,
+    form_->id1641->SetValue(r.value1, 1, kK480QuantityHumidity, unit_percent, false);
+    form_->id1642->SetValue(r.value2, static_cast<uint8_t>(decimals_), kK480QuantityTemperature,
                             unit_celsius, false);
     if (r.b || r.c) {
         for (CStaticTextDisplay *cell : {form_->id1643, form_->id1644, form_->id1645})
@@ -156,7 +156,7 @@ void CViewZT652Data::Show(const k480_data_t *reading)
         int dew_point = 0;
         double mixing_ratio = 0, enthalpy = 0;
         humidity_derived_values(t_tenths, r.value1, &dew_point, &mixing_ratio, &enthalpy);
-        form_->id1643->SetValue(dew_point, 1, kQuantityTemperature, unit_celsius, false);
+        form_->id1643->SetValue(dew_point, 1, kK480QuantityTemperature, unit_celsius, false);
         form_->id1644->SetText(k480_derived_text(mixing_ratio));
         form_->id1645->SetText(k480_derived_text(enthalpy));
     }
@@ -206,7 +206,7 @@ void CViewZT412DData::Show(const k480_data_t *reading)
     form_->id2257->FormatText("%u ", static_cast<unsigned>(r.serial));
     form_->id2257->SetAlarm(r.b != 0);
     form_->id2255->SetText(QString::fromUtf8(GetDistUnitName(unit)));
-    form_->id2256->SetValue(static_cast<uint16_t>(r.value), r.a ? 1 : 0, kQuantityDistance,
+    form_->id2256->SetValue(static_cast<uint16_t>(r.value), r.a ? 1 : 0, kK480QuantityDistance,
                             static_cast<int>(unit), false);
     form_->id2256->SetAlarm(r.c != 0);
 }
@@ -251,7 +251,7 @@ void CViewZT414K480Data::Show(const k480_data_t *reading)
     form_->id3013->FormatText("%u ", static_cast<unsigned>(r.serial));
     form_->id3013->SetAlarm(r.b != 0);
     form_->id3014->SetText(k480_temperature_unit());
-    form_->id3012->SetValue(r.temperature, 2, kQuantityTemperature, unit_celsius, false);
+    form_->id3012->SetValue(r.temperature, 2, kK480QuantityTemperature, unit_celsius, false);
     form_->id3012->SetAlarm(r.a != 0);
 }
 
@@ -300,9 +300,9 @@ void CViewZT418K480Data::Show(const k480_data_t *reading)
     form_->id3019->SetAlarm(r.c != 0);
     form_->id3018->SetText(k480_temperature_unit());
     form_->id3016->SetText(k480_temperature_unit());
-    form_->id3017->SetValue(r.temperature1, 2, kQuantityTemperature, unit_celsius, false);
+    form_->id3017->SetValue(r.temperature1, 2, kK480QuantityTemperature, unit_celsius, false);
     form_->id3017->SetAlarm(r.a != 0);
-    form_->id3015->SetValue(r.temperature2, 2, kQuantityTemperature, unit_celsius, false);
+    form_->id3015->SetValue(r.temperature2, 2, kK480QuantityTemperature, unit_celsius, false);
     form_->id3015->SetAlarm(r.b != 0);
 }
 
