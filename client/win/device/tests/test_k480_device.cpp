@@ -58,7 +58,81 @@ std::string boxes_text(const vqxw::message_box_script &script)
     return out;
 }
 
-class K480Engine : public vqxc_test::engine_suite<K480Engine> {
+// What the engine suites of the family share: the site of the suite's child with the
+// factory's classes, the test's templates in docs_, the views' frames in area_; the family's
+// registration, dialogs and openers taken back after each test.
+template <class Suite> class k480_engine_base : public vqxc_test::engine_suite<Suite> {
+protected:
+    explicit k480_engine_base(const char *home) : host_(home)
+    {
+        engine_site_use_window(host_);
+        area_.resize(800, 600);
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
+    }
+    ~k480_engine_base() override
+    {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
+        engine_site_release(site_, parts_);
+        DeviceUnregisterK480();
+        DeviceSetDialogs({});
+        DeviceSetLogDataOpener(nullptr);
+        k480_zt652_settings_dialog.clear();
+        k480_zt633_settings_dialog.clear();
+        k480_setup_dialog.clear();
+    }
+    // A template of the test's registry for the view class (no factory).
+    void add_template(const char *view_class, device_view_maker_t make = {})
+    {
+        vqxw::doc_template tpl;
+        tpl.resource_id = 225;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QString::fromLatin1(view_class);
+        if (make)
+            DeviceViewSetTemplate(tpl, std::move(make), [this] { return &area_; });
+        docs_.add(std::move(tpl));
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*this->server_, host_, parts_, "adm");
+        g_sites = {site_.get()};
+        return site_.get();
+    }
+    // The device of that number once the poll has read its state as working (null: none).
+    CDeviceK480 *working(int number)
+    {
+        auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, number, false));
+        if (device == nullptr ||
+            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return device;
+    }
+    // The device's reading once the simulator has given one.
+    static bool reading_of(CDeviceGeneric *device, k480_data_t *out)
+    {
+        return vqx_test::wait_until([&] {
+            device->Lock();
+            vqxc::device *d = device->LibraryDevice();
+            const bool ok = d->record() != nullptr && d->record_size() >= sizeof *out;
+            if (ok)
+                std::memcpy(out, d->record(), sizeof *out);
+            device->Unlock();
+            return ok && out->kind >= K480_KIND_FIRST;
+        });
+    }
+
+    static inline std::vector<CSite *> g_sites;
+    engine_site_host host_;
+    k480_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
+class K480Engine : public k480_engine_base<K480Engine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -88,74 +162,14 @@ public:
     }
 
 protected:
-    K480Engine()
+    K480Engine() : k480_engine_base("k480-home-")
     {
-        engine_site_use_window(host_);
-        area_.resize(800, 600);
         for (const char *view : {"CViewZT652Data", "CViewZT652AData", "CViewK480Data",
-                                 "CViewZT654Data", "CViewZT633Data"}) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(view);
-            docs_.add(std::move(tpl));
-        }
+                                 "CViewZT654Data", "CViewZT633Data"})
+            add_template(view);
         DeviceRegisterK480(docs_, [this] { return &area_; });
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
-    ~K480Engine() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
-        DeviceUnregisterK480();
-        DeviceSetDialogs({});
-        DeviceSetLogDataOpener(nullptr);
-        k480_zt652_settings_dialog.clear();
-        k480_zt633_settings_dialog.clear();
-        k480_setup_dialog.clear();
-    }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
-        return site_.get();
-    }
-    // The device of that number once the poll has read its state as working (null: none).
-    CDeviceK480 *working(int number)
-    {
-        auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
-    }
-    // The device's reading once the simulator has given one.
-    static bool reading_of(CDeviceGeneric *device, k480_data_t *out)
-    {
-        return vqx_test::wait_until([&] {
-            device->Lock();
-            vqxc::device *d = device->LibraryDevice();
-            const bool ok = d->record() != nullptr && d->record_size() >= sizeof *out;
-            if (ok)
-                std::memcpy(out, d->record(), sizeof *out);
-            device->Unlock();
-            return ok && out->kind >= K480_KIND_FIRST;
-        });
-    }
-
-    static std::vector<CSite *> g_sites;
-    engine_site_host host_{"k480-home-"};
-    k480_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
-
-std::vector<CSite *> K480Engine::g_sites;
 
 } // namespace
 
@@ -652,7 +666,7 @@ namespace {
 // ZT952 and the ZT318 have no simulator and stand on ports that do not exist.
 bool k480_simulated(int type) { return type != 3 && type != 36 && type != 118; }
 
-class K480EveryMember : public vqxc_test::engine_suite<K480EveryMember> {
+class K480EveryMember : public k480_engine_base<K480EveryMember> {
 public:
     static vqxc_test::server_options options()
     {
@@ -672,47 +686,17 @@ public:
     }
 
 protected:
-    K480EveryMember()
+    K480EveryMember() : k480_engine_base("k480-members-")
     {
-        engine_site_use_window(host_);
-        area_.resize(800, 600);
         // Every member's template, with a view of the tests as its factory.
-        for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
-            vqxw::doc_template tpl;
-            tpl.resource_id = 225;
-            tpl.document_class = QStringLiteral("CDocDevice");
-            tpl.view_class = QString::fromLatin1(m->view_class);
-            DeviceViewSetTemplate(
-                tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new CViewDeviceData(doc, 225); },
-                [this] { return &area_; });
-            docs_.add(std::move(tpl));
-        }
         for (const k480_member_t *m = K480Members(); m->type != 0; ++m)
-            DeviceFactoryRegister(m->type, nullptr);
+            add_template(m->view_class, [](CDocDevice &doc) -> CViewDeviceData * {
+                return new CViewDeviceData(doc, 225);
+            });
         vqxw::doc_template_registry none;
         DeviceRegisterK480(none);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
-    ~K480EveryMember() override
-    {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
-        DeviceUnregisterK480();
-    }
-
-    static std::vector<CSite *> g_sites;
-    engine_site_host host_{"k480-members-"};
-    k480_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
 };
-
-std::vector<CSite *> K480EveryMember::g_sites;
 
 } // namespace
 
@@ -721,9 +705,7 @@ std::vector<CSite *> K480EveryMember::g_sites;
 // have no "?".
 TEST_F(K480EveryMember, ClassAndDataView)
 {
-    site_ = engine_site_connect(*server_, host_, parts_, "adm");
-    g_sites = {site_.get()};
-    ASSERT_TRUE(site_->IsConnected());
+    ASSERT_TRUE(connect()->IsConnected());
     int n = 0;
     for (const k480_member_t *m = K480Members(); m->type != 0; ++m) {
         auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, ++n, false));
