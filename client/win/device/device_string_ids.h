@@ -149,6 +149,16 @@ constexpr unsigned IDS_K480_ZT652_RH_ALARM = 1726;
 constexpr unsigned IDS_K480_ZT652_DEW_POINT_TIP = 1727;
 constexpr unsigned IDS_K480_ZT652_MIXING_TIP = 1728;
 constexpr unsigned IDS_K480_ZT652_ENTHALPY_TIP = 1729;
+constexpr unsigned IDS_K480_ZT412D_SERIAL_TIP = 2141;
+constexpr unsigned IDS_K480_ZT412D_SERIAL_ALARM = 2142;
+constexpr unsigned IDS_K480_ZT412D_DISTANCE_TIP = 2143;
+constexpr unsigned IDS_K480_ZT412D_DISTANCE_ALARM = 2144;
+constexpr unsigned IDS_K480_ZT414_SERIAL_TIP = 2772;
+constexpr unsigned IDS_K480_ZT414_SERIAL_ALARM = 2773;
+constexpr unsigned IDS_K480_ZT414_T_TIP = 2774;
+constexpr unsigned IDS_K480_ZT414_T_ALARM = 2775;
+constexpr unsigned IDS_K480_ZT418_T_TIP = 2776;
+constexpr unsigned IDS_K480_ZT418_T_ALARM = 2777;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

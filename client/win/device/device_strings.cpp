@@ -153,6 +153,16 @@ const string_row device_rows[] = {
     {IDS_K480_ZT652_DEW_POINT_TIP, u8"Temperatura punktu rosy"},
     {IDS_K480_ZT652_MIXING_TIP, u8"Masa wody w powietrzu"},
     {IDS_K480_ZT652_ENTHALPY_TIP, u8"Entalpia powietrza"},
+    {IDS_K480_ZT412D_SERIAL_TIP, u8"Numer seryjny"},
+    {IDS_K480_ZT412D_SERIAL_ALARM, u8"BŁĄD KALIBRACJI!"},
+    {IDS_K480_ZT412D_DISTANCE_TIP, u8"Odczyt odlegości"},
+    {IDS_K480_ZT412D_DISTANCE_ALARM, u8"BŁĄD POMIARU ODLEGŁOŚCI!"},
+    {IDS_K480_ZT414_SERIAL_TIP, u8"Numer seryjny"},
+    {IDS_K480_ZT414_SERIAL_ALARM, u8"BŁĄD KALIBRACJI!"},
+    {IDS_K480_ZT414_T_TIP, u8"Odczyt temperatury"},
+    {IDS_K480_ZT414_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
+    {IDS_K480_ZT418_T_TIP, u8"Odczyt temperatury"},
+    {IDS_K480_ZT418_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
 };
 
 } // namespace

@@ -8,13 +8,14 @@
 
 #include "common/cfg.h"
 #include "device/device_factory.h"
+#include "device/device_string_ids.h"
 #include "device/view_k480_data.h"
 #include "records/device_settings.h"
 #include "records/k480_record.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
-#include "device/device_string_ids.h"
 
 vqxw::slot<bool(QWidget *, k480_zt652_settings_form_t &)> k480_zt652_settings_dialog{
     "k480_zt652_settings_dialog"};
@@ -24,57 +25,57 @@ vqxw::slot<bool(QWidget *, k480_setup_form_t &)> k480_setup_dialog{"k480_setup_d
 
 namespace {
 
-const char *const kNamesD[] = {"D", "komentarz", nullptr};
-const char *const kNamesT[] = {"T", "komentarz", nullptr};
-const char *const kNamesT1T2[] = {"T1", "T2", "komentarz", nullptr};
-const char *const kNamesRHT[] = {"RH", "T", "komentarz", nullptr};
-const char *const kNamesT1to8[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "komentarz",
+const char *const kK480NamesD[] = {"D", "komentarz", nullptr};
+const char *const kK480NamesT[] = {"T", "komentarz", nullptr};
+const char *const kK480NamesT1T2[] = {"T1", "T2", "komentarz", nullptr};
+const char *const kK480NamesRHT[] = {"RH", "T", "komentarz", nullptr};
+const char *const kK480NamesT1to8[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "komentarz",
                                    nullptr};
-const char *const kNamesZT658[] = {"T1", "T2", "RH", "T1_res1", "T2_res1", "komentarz", nullptr};
-const char *const kNamesRHTP[] = {"RH", "T", "P", "komentarz", nullptr};
-const char *const kNamesP0P1[] = {"P0", "P1", "komentarz", nullptr};
-const char *const kNamesVDir[] = {"V", "DIR", "komentarz", nullptr};
-const char *const kNamesZT695[] = {"T0", "T6", "WAT", "RES", "komentarz", nullptr};
-const char *const kNamesCO2T[] = {"CO2", "T", "komentarz", nullptr};
-const char *const kNamesS[] = {"S", "komentarz", nullptr};
-const char *const kNamesU[] = {"U", "komentarz", nullptr};
-const char *const kNamesPM[] = {"PM2.5", "PM10", "komentarz", nullptr};
-const char *const kNamesZT665[] = {"T", "RH", "P", "S", "PIR", "komentarz", nullptr};
-const char *const kNamesPDiff[] = {"P", "P diff", "komentarz", nullptr};
-const char *const kNamesRT[] = {"R", "T", "komentarz", nullptr};
+const char *const kK480NamesZT658[] = {"T1", "T2", "RH", "T1_res1", "T2_res1", "komentarz", nullptr};
+const char *const kK480NamesRHTP[] = {"RH", "T", "P", "komentarz", nullptr};
+const char *const kK480NamesP0P1[] = {"P0", "P1", "komentarz", nullptr};
+const char *const kK480NamesVDir[] = {"V", "DIR", "komentarz", nullptr};
+const char *const kK480NamesZT695[] = {"T0", "T6", "WAT", "RES", "komentarz", nullptr};
+const char *const kK480NamesCO2T[] = {"CO2", "T", "komentarz", nullptr};
+const char *const kK480NamesS[] = {"S", "komentarz", nullptr};
+const char *const kK480NamesU[] = {"U", "komentarz", nullptr};
+const char *const kK480NamesPM[] = {"PM2.5", "PM10", "komentarz", nullptr};
+const char *const kK480NamesZT665[] = {"T", "RH", "P", "S", "PIR", "komentarz", nullptr};
+const char *const kK480NamesPDiff[] = {"P", "P diff", "komentarz", nullptr};
+const char *const kK480NamesRT[] = {"R", "T", "komentarz", nullptr};
 
-const k480_member_t kMembers[] = {
+const k480_member_t kK480Members[] = {
     {3, "CViewK480Data", K480_LOGGING_GENERIC, nullptr},
-    {7, "CViewZT412DData", K480_LOGGING_GENERIC, kNamesD},
-    {8, "CViewZT414K480Data", K480_LOGGING_GENERIC, kNamesT},
-    {9, "CViewZT418K480Data", K480_LOGGING_GENERIC, kNamesT1T2},
-    {12, "CViewK480ZT643Data", K480_LOGGING_GENERIC, kNamesRHT},
-    {14, "CViewZT652Data", K480_LOGGING_ZT652, kNamesRHT},
-    {15, "CViewZT652AData", K480_LOGGING_ZT652, kNamesRHT},
-    {16, "CViewZT652ATData", K480_LOGGING_GENERIC, kNamesT},
-    {17, "CViewZT652TData", K480_LOGGING_GENERIC, kNamesT},
-    {18, "CViewZT652EData", K480_LOGGING_GENERIC, kNamesT},
-    {19, "CViewZT654Data", K480_LOGGING_GENERIC, kNamesT1to8},
-    {20, "CViewZT658Data", K480_LOGGING_GENERIC, kNamesZT658},
-    {21, "CViewZT658TData", K480_LOGGING_GENERIC, kNamesZT658},
-    {22, "CViewZT661Data", K480_LOGGING_GENERIC, kNamesRHTP},
-    {23, "CViewZT663Data", K480_LOGGING_GENERIC, kNamesP0P1},
-    {24, "CViewZT686Data", K480_LOGGING_GENERIC, kNamesVDir},
-    {26, "CViewZT695Data", K480_LOGGING_GENERIC, kNamesZT695},
-    {27, "CViewZT698Data", K480_LOGGING_GENERIC, kNamesRHTP},
-    {28, "CViewZT820K480Data", K480_LOGGING_GENERIC, kNamesCO2T},
-    {29, "CViewZT824K480Data", K480_LOGGING_GENERIC, kNamesCO2T},
-    {30, "CViewZT940Data", K480_LOGGING_GENERIC, kNamesS},
-    {31, "CViewZT941Data", K480_LOGGING_GENERIC, kNamesS},
-    {32, "CViewZT944Data", K480_LOGGING_GENERIC, kNamesS},
-    {33, "CViewZT946Data", K480_LOGGING_GENERIC, kNamesS},
-    {34, "CViewZT948Data", K480_LOGGING_GENERIC, kNamesS},
-    {35, "CViewZT949Data", K480_LOGGING_GENERIC, kNamesU},
-    {36, "CViewZT952K480Data", K480_LOGGING_GENERIC, kNamesPM},
-    {109, "CViewZT665Data", K480_LOGGING_GENERIC, kNamesZT665},
-    {116, "CViewZT656Data", K480_LOGGING_GENERIC, kNamesPDiff},
-    {118, "CViewZT318Data", K480_LOGGING_GENERIC, kNamesRT},
-    {119, "CViewZT633Data", K480_LOGGING_ZT633, kNamesT},
+    {7, "CViewZT412DData", K480_LOGGING_GENERIC, kK480NamesD},
+    {8, "CViewZT414K480Data", K480_LOGGING_GENERIC, kK480NamesT},
+    {9, "CViewZT418K480Data", K480_LOGGING_GENERIC, kK480NamesT1T2},
+    {12, "CViewK480ZT643Data", K480_LOGGING_GENERIC, kK480NamesRHT},
+    {14, "CViewZT652Data", K480_LOGGING_ZT652, kK480NamesRHT},
+    {15, "CViewZT652AData", K480_LOGGING_ZT652, kK480NamesRHT},
+    {16, "CViewZT652ATData", K480_LOGGING_GENERIC, kK480NamesT},
+    {17, "CViewZT652TData", K480_LOGGING_GENERIC, kK480NamesT},
+    {18, "CViewZT652EData", K480_LOGGING_GENERIC, kK480NamesT},
+    {19, "CViewZT654Data", K480_LOGGING_GENERIC, kK480NamesT1to8},
+    {20, "CViewZT658Data", K480_LOGGING_GENERIC, kK480NamesZT658},
+    {21, "CViewZT658TData", K480_LOGGING_GENERIC, kK480NamesZT658},
+    {22, "CViewZT661Data", K480_LOGGING_GENERIC, kK480NamesRHTP},
+    {23, "CViewZT663Data", K480_LOGGING_GENERIC, kK480NamesP0P1},
+    {24, "CViewZT686Data", K480_LOGGING_GENERIC, kK480NamesVDir},
+    {26, "CViewZT695Data", K480_LOGGING_GENERIC, kK480NamesZT695},
+    {27, "CViewZT698Data", K480_LOGGING_GENERIC, kK480NamesRHTP},
+    {28, "CViewZT820K480Data", K480_LOGGING_GENERIC, kK480NamesCO2T},
+    {29, "CViewZT824K480Data", K480_LOGGING_GENERIC, kK480NamesCO2T},
+    {30, "CViewZT940Data", K480_LOGGING_GENERIC, kK480NamesS},
+    {31, "CViewZT941Data", K480_LOGGING_GENERIC, kK480NamesS},
+    {32, "CViewZT944Data", K480_LOGGING_GENERIC, kK480NamesS},
+    {33, "CViewZT946Data", K480_LOGGING_GENERIC, kK480NamesS},
+    {34, "CViewZT948Data", K480_LOGGING_GENERIC, kK480NamesS},
+    {35, "CViewZT949Data", K480_LOGGING_GENERIC, kK480NamesU},
+    {36, "CViewZT952K480Data", K480_LOGGING_GENERIC, kK480NamesPM},
+    {109, "CViewZT665Data", K480_LOGGING_GENERIC, kK480NamesZT665},
+    {116, "CViewZT656Data", K480_LOGGING_GENERIC, kK480NamesPDiff},
+    {118, "CViewZT318Data", K480_LOGGING_GENERIC, kK480NamesRT},
+    {119, "CViewZT633Data", K480_LOGGING_ZT633, kK480NamesT},
     {0, nullptr, K480_LOGGING_GENERIC, nullptr},
 };
 
@@ -154,7 +155,7 @@ struct k480_maker_row_t {
     int type;
     device_maker_t make;
 };
-const k480_maker_row_t kMakers[] = {
+const k480_maker_row_t kK480Makers[] = {
     {3, k480_make<CDeviceK480>},       {7, k480_make<CDeviceZT412D>},
     {8, k480_make<CDeviceZT414K480>},  {9, k480_make<CDeviceZT418K480>},
     {12, k480_make<CDeviceK480ZT643>}, {14, k480_make<CDeviceZT652>},
@@ -177,20 +178,20 @@ const k480_maker_row_t kMakers[] = {
 
 const k480_member_t *K480Member(int type)
 {
-    for (const k480_member_t &m : kMembers)
+    for (const k480_member_t &m : kK480Members)
         if (m.type != 0 && m.type == type)
             return &m;
     return nullptr;
 }
 
-const k480_member_t *K480Members() { return kMembers; }
+const k480_member_t *K480Members() { return kK480Members; }
 
 CDeviceK480::CDeviceK480(vqxc::device *device, CSite *site) : CDeviceGeneric(device, site) {}
 
 const k480_member_t &CDeviceK480::Member() const
 {
     const k480_member_t *m = K480Member(GetType());
-    return m != nullptr ? *m : kMembers[0];
+    return m != nullptr ? *m : kK480Members[0];
 }
 
 const site_command_row_t *CDeviceK480::GetCommandTable() const { return kK480Rows; }
@@ -218,7 +219,7 @@ bool CDeviceK480::IsCommandEnabled(int command, int argument) const
         switch (Member().logging) {
         case K480_LOGGING_ZT652: return k480_zt652_settings_dialog.available();
         case K480_LOGGING_ZT633: return k480_zt633_settings_dialog.available();
-        default: return static_cast<bool>(DeviceDialogs().log_settings);
+        default: return device_log_settings_dialog.available();
         }
     }
     case K480_CMD_SETUP:
@@ -338,7 +339,7 @@ CDeviceZT654::CDeviceZT654(vqxc::device *device, CSite *site) : CDeviceK480(devi
     if (site == nullptr)
         return;
     const std::string name = GetDeviceName();
-    site->WithServerConfig([&](const cfg_node_t *config) {
+    site->Config().WithServerConfig([&](const cfg_node_t *config) {
         cfg_iter_t it;
         cfg_children_begin(config, "device", &it);
         while (void *entry = cfg_iter_next_item(&it)) {
@@ -354,7 +355,7 @@ CDeviceZT654::CDeviceZT654(vqxc::device *device, CSite *site) : CDeviceK480(devi
 
 void DeviceRegisterK480(vqxw::doc_template_registry &templates, std::function<QMdiArea *()> area)
 {
-    for (const k480_maker_row_t &row : kMakers)
+    for (const k480_maker_row_t &row : kK480Makers)
         DeviceFactoryRegister(row.type, row.make);
     K480RegisterViews(templates, std::move(area));
 }
@@ -362,6 +363,6 @@ void DeviceRegisterK480(vqxw::doc_template_registry &templates, std::function<QM
 
 void DeviceUnregisterK480()
 {
-    for (const k480_maker_row_t &row : kMakers)
+    for (const k480_maker_row_t &row : kK480Makers)
         DeviceFactoryRegister(row.type, nullptr);
 }

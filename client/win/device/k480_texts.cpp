@@ -18,21 +18,21 @@ namespace {
 
 // Quantity classes of the value formatter.
 enum : int {
-    Q_TEMPERATURE = 0,
-    Q_PRESSURE = 1,
-    Q_HUMIDITY = 2,
-    Q_DISTANCE = 3,
-    Q_RADIATION = 4,
-    Q_SPEED = 5,
-    Q_NONE = 6,
+    K480_CLASS_TEMPERATURE = 0,
+    K480_CLASS_PRESSURE = 1,
+    K480_CLASS_HUMIDITY = 2,
+    K480_CLASS_DISTANCE = 3,
+    K480_CLASS_RADIATION = 4,
+    K480_CLASS_SPEED = 5,
+    K480_CLASS_NONE = 6,
 };
 
 // A scaled value in the user's unit of its class, without blanks around it; a value of class
-// Q_NONE as it is.
-QString value_text(int32_t value, int decimals, int quantity, uint32_t unit)
+// K480_CLASS_NONE as it is.
+QString k480_value_text(int32_t value, int decimals, int quantity, uint32_t unit)
 {
     std::string out;
-    if (quantity == Q_NONE) {
+    if (quantity == K480_CLASS_NONE) {
         char buffer[FORMAT_BUFFER_SIZE];
         FormatFixedValue(buffer, value, decimals, "", 0);
         out = buffer;
@@ -43,34 +43,34 @@ QString value_text(int32_t value, int decimals, int quantity, uint32_t unit)
     return QString::fromUtf8(out.c_str()).trimmed();
 }
 
-QString utf8(const char *text) { return QString::fromUtf8(text != nullptr ? text : ""); }
+QString k480_utf8(const char *text) { return QString::fromUtf8(text != nullptr ? text : ""); }
 
 // "x unit" of a temperature in °C.
-QString temperature(int32_t value, int decimals)
+QString k480_temperature(int32_t value, int decimals)
 {
-    return value_text(value, decimals, Q_TEMPERATURE, unit_celsius) + QLatin1Char(' ') +
-           utf8(GetTempUnitName(unit_celsius));
+    return k480_value_text(value, decimals, K480_CLASS_TEMPERATURE, unit_celsius) + QLatin1Char(' ') +
+           k480_utf8(GetTempUnitName(unit_celsius));
 }
-QString pressure(int32_t value, int decimals, uint32_t unit)
+QString k480_pressure(int32_t value, int decimals, uint32_t unit)
 {
-    return value_text(value, decimals, Q_PRESSURE, unit) + QLatin1Char(' ') +
-           utf8(GetPressUnitName(unit));
+    return k480_value_text(value, decimals, K480_CLASS_PRESSURE, unit) + QLatin1Char(' ') +
+           k480_utf8(GetPressUnitName(unit));
 }
-QString speed(int32_t value, int decimals)
+QString k480_speed(int32_t value, int decimals)
 {
-    return value_text(value, decimals, Q_SPEED, unit_m_s) + QLatin1Char(' ') +
-           utf8(GetSpeedUnitName(unit_m_s));
+    return k480_value_text(value, decimals, K480_CLASS_SPEED, unit_m_s) + QLatin1Char(' ') +
+           k480_utf8(GetSpeedUnitName(unit_m_s));
 }
-QString radiation(int32_t value, int decimals, uint32_t unit)
+QString k480_radiation(int32_t value, int decimals, uint32_t unit)
 {
-    return value_text(value, decimals, Q_RADIATION, unit) + QLatin1Char(' ') +
-           utf8(GetRadiationUnitName(unit));
+    return k480_value_text(value, decimals, K480_CLASS_RADIATION, unit) + QLatin1Char(' ') +
+           k480_utf8(GetRadiationUnitName(unit));
 }
-QString humidity(int32_t value, int decimals)
+QString k480_humidity(int32_t value, int decimals)
 {
-    return value_text(value, decimals, Q_HUMIDITY, unit_percent);
+    return k480_value_text(value, decimals, K480_CLASS_HUMIDITY, unit_percent);
 }
-QString plain(int32_t value, int decimals) { return value_text(value, decimals, Q_NONE, 0); }
+QString k480_plain(int32_t value, int decimals) { return k480_value_text(value, decimals, K480_CLASS_NONE, 0); }
 
 // The error texts of one reading.
 struct k480_errors {
@@ -86,7 +86,7 @@ struct k480_errors {
     }
 };
 
-uint32_t radiation_unit(uint8_t code)
+uint32_t k480_radiation_unit(uint8_t code)
 {
     switch (code) {
     case 0: return unit_w_m2;
@@ -98,15 +98,15 @@ uint32_t radiation_unit(uint8_t code)
 }
 
 // Kind 9's channel: its temperature, "ERR" or "---".
-QString channel_text(uint8_t state, int16_t value, int decimals)
+QString k480_channel_text(uint8_t state, int16_t value, int decimals)
 {
     if (state == K480_CH_VALID)
-        return value_text(value, decimals, Q_TEMPERATURE, unit_celsius).left(7);
+        return k480_value_text(value, decimals, K480_CLASS_TEMPERATURE, unit_celsius).left(7);
     return QLatin1String(state == K480_CH_ERROR ? "ERR" : "---");
 }
 
 // Kind 13's moisture state after the water text.
-QString moisture_state(const k480_kind13_t &r)
+QString k480_moisture_state(const k480_kind13_t &r)
 {
     const uint16_t water = r.value1;
     const uint16_t resistance = static_cast<uint16_t>(r.value2);
@@ -157,23 +157,23 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         const auto &r = reading->k2;
         const uint32_t unit = r.d ? unit_mm : unit_m;
         text = QStringLiteral("D = ") +
-               value_text(static_cast<uint16_t>(r.value), r.a ? 1 : 0, Q_DISTANCE, unit) +
-               QLatin1Char(' ') + utf8(GetDistUnitName(unit));
+               k480_value_text(static_cast<uint16_t>(r.value), r.a ? 1 : 0, K480_CLASS_DISTANCE, unit) +
+               QLatin1Char(' ') + k480_utf8(GetDistUnitName(unit));
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_DISTANCE);
         break;
     }
     case 3: {
         const auto &r = reading->k3;
-        text = QStringLiteral("T = ") + temperature(r.temperature, 2);
+        text = QStringLiteral("T = ") + k480_temperature(r.temperature, 2);
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.a, IDS_K480_ERR_TEMPERATURE);
         break;
     }
     case 4: {
         const auto &r = reading->k4;
-        text = QStringLiteral("T1 = ") + temperature(r.temperature1, 2) + QStringLiteral(", T2 = ") +
-               temperature(r.temperature2, 2);
+        text = QStringLiteral("T1 = ") + k480_temperature(r.temperature1, 2) + QStringLiteral(", T2 = ") +
+               k480_temperature(r.temperature2, 2);
         e.add(r.c, IDS_K480_ERR_CALIBRATION);
         e.add(r.a, IDS_K480_ERR_TEMPERATURE_1);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE_2);
@@ -184,8 +184,8 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 24: {
         const auto &r = reading->k5;
         // Kind 24 has the temperature in hundredths.
-        text = QStringLiteral("RH = ") + humidity(r.value1, 1) + QStringLiteral(" %, T = ") +
-               temperature(r.value2, reading->kind == 24 ? 2 : 1);
+        text = QStringLiteral("RH = ") + k480_humidity(r.value1, 1) + QStringLiteral(" %, T = ") +
+               k480_temperature(r.value2, reading->kind == 24 ? 2 : 1);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_HUMIDITY);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE);
@@ -193,7 +193,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 7: {
         const auto &r = reading->k7;
-        text = QStringLiteral("T = ") + temperature(r.temperature, 1);
+        text = QStringLiteral("T = ") + k480_temperature(r.temperature, 1);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE);
         break;
@@ -201,7 +201,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 8: {
         const auto &r = reading->k8;
         text = QStringLiteral("T = ") +
-               (r.c ? temperature(r.temperature, 2) : temperature(r.temperature / 10, 1));
+               (r.c ? k480_temperature(r.temperature, 2) : k480_temperature(r.temperature / 10, 1));
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE);
         break;
@@ -209,20 +209,20 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 9: {
         const auto &r = reading->k9;
         const int decimals = r.six_char ? 2 : 1;
-        const QString unit = utf8(GetTempUnitName(unit_celsius));
+        const QString unit = k480_utf8(GetTempUnitName(unit_celsius));
         text = QStringLiteral("T1..8 =");
         for (int i = 0; i < 8; ++i)
-            text += QLatin1Char(' ') + channel_text(r.state[i], r.value[i], decimals);
+            text += QLatin1Char(' ') + k480_channel_text(r.state[i], r.value[i], decimals);
         text += QLatin1Char(' ') + unit + QStringLiteral("\n~T = ") +
-                channel_text(r.avg_state, r.avg_value, decimals) + QLatin1Char(' ') + unit;
+                k480_channel_text(r.avg_state, r.avg_value, decimals) + QLatin1Char(' ') + unit;
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         break;
     }
     case 10: {
         const auto &r = reading->k10;
-        text = QStringLiteral("RH = ") + humidity(r.humidity, 1) + QStringLiteral(" %, T = ") +
-               temperature(r.temperature, 1) + QStringLiteral(", P = ") +
-               pressure(r.pressure, 1, unit_hpa);
+        text = QStringLiteral("RH = ") + k480_humidity(r.humidity, 1) + QStringLiteral(" %, T = ") +
+               k480_temperature(r.temperature, 1) + QStringLiteral(", P = ") +
+               k480_pressure(r.pressure, 1, unit_hpa);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.d, IDS_K480_ERR_HUMIDITY);
         e.add(r.c, IDS_K480_ERR_TEMPERATURE);
@@ -231,15 +231,15 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 11: {
         const auto &r = reading->k11;
-        text = QStringLiteral("P = ") + pressure(r.value, r.a ? 1 : 0, r.c ? unit_hpa : unit_pa);
+        text = QStringLiteral("P = ") + k480_pressure(r.value, r.a ? 1 : 0, r.c ? unit_hpa : unit_pa);
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.d, IDS_K480_ERR_PRESSURE);
         break;
     }
     case 12: {
         const auto &r = reading->k12;
-        text = QStringLiteral("V = ") + speed(r.speed, 1) + QStringLiteral(", DIR = ") +
-               plain(r.direction, 0) + QStringLiteral("°");
+        text = QStringLiteral("V = ") + k480_speed(r.speed, 1) + QStringLiteral(", DIR = ") +
+               k480_plain(r.direction, 0) + QStringLiteral("°");
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_SPEED);
         e.add(r.b, IDS_K480_ERR_DIRECTION);
@@ -247,11 +247,11 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 13: {
         const auto &r = reading->k13;
-        text = QStringLiteral("T0 = ") + temperature(r.value4, 1) + QStringLiteral(", T6 = ") +
-               temperature(r.value5, 1) + QStringLiteral(", RES = ") +
-               plain(static_cast<uint16_t>(r.value2), 0) + QStringLiteral(" Ohm,\nWATER = ") +
-               plain((static_cast<int32_t>(r.value1) + 5) / 10, 1) + QStringLiteral(" mm, ") +
-               moisture_state(r);
+        text = QStringLiteral("T0 = ") + k480_temperature(r.value4, 1) + QStringLiteral(", T6 = ") +
+               k480_temperature(r.value5, 1) + QStringLiteral(", RES = ") +
+               k480_plain(static_cast<uint16_t>(r.value2), 0) + QStringLiteral(" Ohm,\nWATER = ") +
+               k480_plain((static_cast<int32_t>(r.value1) + 5) / 10, 1) + QStringLiteral(" mm, ") +
+               k480_moisture_state(r);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_T0);
         e.add(r.c, IDS_K480_ERR_T6);
@@ -263,9 +263,9 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 14: {
         const auto &r = reading->k14;
-        text = QStringLiteral("RH = ") + humidity(r.value3, 1) + QStringLiteral(" %, T = ") +
-               temperature(r.value4, 2) + QStringLiteral(", PERM = ") + plain(r.value1, 1) +
-               QStringLiteral(", COND = ") + plain(r.value2, 1) + QStringLiteral(" mS/m");
+        text = QStringLiteral("RH = ") + k480_humidity(r.value3, 1) + QStringLiteral(" %, T = ") +
+               k480_temperature(r.value4, 2) + QStringLiteral(", PERM = ") + k480_plain(r.value1, 1) +
+               QStringLiteral(", COND = ") + k480_plain(r.value2, 1) + QStringLiteral(" mS/m");
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_HUMIDITY);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE);
@@ -279,8 +279,8 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 28: {
         // Kinds 15 and 28 share their first fields.
         const auto &r = reading->k15;
-        text = QStringLiteral("T = ") + temperature(r.value1, 1) + QStringLiteral(", V = ") +
-               speed(r.value2, r.e ? 2 : 1);
+        text = QStringLiteral("T = ") + k480_temperature(r.value1, 1) + QStringLiteral(", V = ") +
+               k480_speed(r.value2, r.e ? 2 : 1);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_SUPPLY);
         e.add(r.c, IDS_K480_ERR_TEMPERATURE);
@@ -291,9 +291,9 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 17: {
         const auto &r = reading->k16;
         const bool ppm = (r.flags & 0x10) != 0;
-        text = QStringLiteral("CO2 = ") + plain(static_cast<uint16_t>(r.value1), ppm ? 0 : 2) +
+        text = QStringLiteral("CO2 = ") + k480_plain(static_cast<uint16_t>(r.value1), ppm ? 0 : 2) +
                QLatin1String(ppm ? " ppm" : " %") + QStringLiteral(", T = ") +
-               temperature(r.value2, 1);
+               k480_temperature(r.value2, 1);
         e.add((r.flags & 0x04) != 0, IDS_K480_ERR_CALIBRATION);
         e.add((r.flags & 0x01) != 0, IDS_K480_ERR_CO2);
         e.add((r.flags & 0x02) != 0, IDS_K480_ERR_TEMPERATURE);
@@ -302,18 +302,18 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 18: {
         const auto &r = reading->k18;
         text = QStringLiteral("S = ") +
-               radiation(static_cast<int16_t>(r.value), r.a ? 1 : 0, r.d ? unit_klx : unit_w_m2);
+               k480_radiation(static_cast<int16_t>(r.value), r.a ? 1 : 0, r.d ? unit_klx : unit_w_m2);
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_RADIATION);
         break;
     }
     case 19: {
         const auto &r = reading->k19;
-        text = QStringLiteral("S1 = ") + radiation(static_cast<uint16_t>(r.value1), r.present1 ? 1 : 0,
-                                                   radiation_unit(r.range1));
+        text = QStringLiteral("S1 = ") + k480_radiation(static_cast<uint16_t>(r.value1), r.present1 ? 1 : 0,
+                                                   k480_radiation_unit(r.range1));
         if (r.a)
-            text += QLatin1Char(' ') + radiation(static_cast<uint16_t>(r.value2),
-                                                 r.present2 ? 1 : 0, radiation_unit(r.range2));
+            text += QLatin1Char(' ') + k480_radiation(static_cast<uint16_t>(r.value2),
+                                                 r.present2 ? 1 : 0, k480_radiation_unit(r.range2));
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         if (r.a) {
             e.add(r.c, IDS_K480_ERR_RADIATION_1);
@@ -326,7 +326,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 20: {
         const auto &r = reading->k20;
         text = QLatin1String(r.range ? "?" : "O2") + QStringLiteral(" = ") +
-               plain(static_cast<uint16_t>(r.value), r.a ? 1 : 0) +
+               k480_plain(static_cast<uint16_t>(r.value), r.a ? 1 : 0) +
                QLatin1String(r.d == 0 ? " %" : r.d == 1 ? " ppm" : " ?");
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_MEASUREMENT);
@@ -334,7 +334,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 21: {
         const auto &r = reading->k21;
-        text = QStringLiteral("R = ") + plain(r.value, 0) + QStringLiteral(" ohm");
+        text = QStringLiteral("R = ") + k480_plain(r.value, 0) + QStringLiteral(" ohm");
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_FLOOD);
         e.add(r.c, IDS_K480_ERR_RESISTANCE);
@@ -342,7 +342,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 22: {
         const auto &r = reading->k22;
-        text = pressure(static_cast<uint16_t>(r.value), 1, unit_kpa);
+        text = k480_pressure(static_cast<uint16_t>(r.value), 1, unit_kpa);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_MEASUREMENT);
         break;
@@ -352,7 +352,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         text = load_string(IDS_K480_TYPE) + QLatin1Char(' ') +
                QLatin1String(r.range == 1 ? "ML2x" : "???") + sep +
                load_string(IDS_K480_RESULT) + QLatin1Char(' ') +
-               plain(static_cast<uint16_t>(r.value), 3) + QLatin1Char(' ') +
+               k480_plain(static_cast<uint16_t>(r.value), 3) + QLatin1Char(' ') +
                QLatin1String(r.a == 0 ? "V" : r.a == 1 ? "mA" : "???");
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_MEASUREMENT);
@@ -360,16 +360,16 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     }
     case 25: {
         const auto &r = reading->k25;
-        text = QStringLiteral("T = ") + temperature(r.temperature, r.a ? 2 : 1);
+        text = QStringLiteral("T = ") + k480_temperature(r.temperature, r.a ? 2 : 1);
         e.add(r.b, IDS_K480_ERR_CALIBRATION);
         e.add(r.c, IDS_K480_ERR_TEMPERATURE);
         break;
     }
     case 26: {
         const auto &r = reading->k26;
-        text = QStringLiteral("T1 = ") + temperature(r.value1, 2) + QStringLiteral("  T2 = ") +
-               temperature(r.value2, 2) + QStringLiteral("  RH = ") +
-               humidity(static_cast<int16_t>(r.value3), 1) + QStringLiteral(" %");
+        text = QStringLiteral("T1 = ") + k480_temperature(r.value1, 2) + QStringLiteral("  T2 = ") +
+               k480_temperature(r.value2, 2) + QStringLiteral("  RH = ") +
+               k480_humidity(static_cast<int16_t>(r.value3), 1) + QStringLiteral(" %");
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE_1);
         e.add(r.c, IDS_K480_ERR_TEMPERATURE_2);
@@ -378,8 +378,8 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
     case 27: {
         const auto &r = reading->k27;
         const int decimals = r.d ? 2 : 1;
-        text = QStringLiteral("T1 = ") + temperature(r.value1, decimals) +
-               QStringLiteral("  T2 = ") + temperature(r.value2, decimals);
+        text = QStringLiteral("T1 = ") + k480_temperature(r.value1, decimals) +
+               QStringLiteral("  T2 = ") + k480_temperature(r.value2, decimals);
         e.add(r.a, IDS_K480_ERR_CALIBRATION);
         e.add(r.b, IDS_K480_ERR_TEMPERATURE_1);
         e.add(r.c, IDS_K480_ERR_TEMPERATURE_2);
@@ -400,14 +400,14 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         const auto &r = reading->k30;
         QStringList parts;
         if (r.b)
-            parts << QStringLiteral("RH = ") + humidity(r.value2, 1) + QStringLiteral(" %");
+            parts << QStringLiteral("RH = ") + k480_humidity(r.value2, 1) + QStringLiteral(" %");
         if (r.a)
-            parts << QStringLiteral("T = ") + temperature(static_cast<int16_t>(r.value1), 2);
+            parts << QStringLiteral("T = ") + k480_temperature(static_cast<int16_t>(r.value1), 2);
         if (r.c)
-            parts << QStringLiteral("P = ") + pressure(r.value3, 1, r.o ? unit_pa : unit_hpa);
+            parts << QStringLiteral("P = ") + k480_pressure(r.value3, 1, r.o ? unit_pa : unit_hpa);
         if (r.d)
             parts << QStringLiteral("S = ") +
-                         radiation(static_cast<int32_t>(r.value4), 3, unit_lx);
+                         k480_radiation(static_cast<int32_t>(r.value4), 3, unit_lx);
         if (r.e)
             parts << QStringLiteral("PIR = %1").arg(r.k) << QStringLiteral("PIR_1M = %1").arg(r.l)
                   << QStringLiteral("PIR_30M = %1").arg(r.m)
@@ -424,8 +424,8 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         // a calibration, b absolute only, c differential only, d and e the errors, f the
         // differential pressure in whole pascals.
         const auto &r = reading->k31;
-        const QString p = pressure(r.value1, 1, unit_hpa);
-        const QString dp = pressure(static_cast<int16_t>(r.value2), r.f ? 0 : 1, unit_pa);
+        const QString p = k480_pressure(r.value1, 1, unit_hpa);
+        const QString dp = k480_pressure(static_cast<int16_t>(r.value2), r.f ? 0 : 1, unit_pa);
         if (r.b)
             text = QStringLiteral("P = ") + p;
         else if (r.c)
@@ -442,8 +442,8 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         if (r.status & 0x08)
             text = load_string(IDS_K480_NOT_READY);
         else
-            text = QStringLiteral("R = ") + plain(r.value1, 2) + QStringLiteral(" uSv/h, T = ") +
-                   temperature(r.value2, 1);
+            text = QStringLiteral("R = ") + k480_plain(r.value1, 2) + QStringLiteral(" uSv/h, T = ") +
+                   k480_temperature(r.value2, 1);
         e.add((r.status & 0x01) != 0, IDS_K480_ERR_CALIBRATION);
         break;
     }
@@ -452,7 +452,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
         // with its flags and time.
         const auto &r = reading->k33;
         if (r.a) {
-            text = QStringLiteral("T = ") + temperature(static_cast<int16_t>(r.value), 1);
+            text = QStringLiteral("T = ") + k480_temperature(static_cast<int16_t>(r.value), 1);
             e.add(r.b, IDS_K480_ERR_TEMPERATURE);
             if (r.g)
                 e.add(true, IDS_K480_FEVER);
@@ -462,7 +462,7 @@ bool FormatK480ReadingAt(const k480_data_t *reading, QString &text, int *error,
                    *server_time >= static_cast<int32_t>(r.latch_time) &&
                    static_cast<int64_t>(*server_time) <
                        static_cast<int64_t>(static_cast<int32_t>(r.latch_time)) + 30) {
-            text = QStringLiteral("T = ") + temperature(static_cast<int16_t>(r.latched_value), 1);
+            text = QStringLiteral("T = ") + k480_temperature(static_cast<int16_t>(r.latched_value), 1);
             e.add(r.b, IDS_K480_ERR_TEMPERATURE);
             if (r.latched_g)
                 e.add(true, IDS_K480_FEVER);
@@ -543,6 +543,6 @@ void GetK480IdentityText(const k480_data_t *reading, QString &model, QString &se
         return;
     k480_description_t desc{};
     k480_describe(&desc, reading, false);
-    model = utf8(desc.model);
+    model = k480_utf8(desc.model);
     serial = QString::number(desc.serial);
 }
