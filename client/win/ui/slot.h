@@ -2,14 +2,17 @@
 // in the lower folder's header, beside the routine that opens the window (extern there, defined
 // in its .cpp with the slot's name), and the folder that builds the window sets it in its
 // start-up registration; tests set scripted ones. While a slot is empty, the commands that need
-// it are disabled and a call answers the result type's empty value (false, 0, null).
+// it are disabled (the menu's, the tool bar's and the warnings' enabling read available(), so
+// no user reaches an empty one) and a call answers the result type's empty value (false, 0,
+// null). A view whose template has no factory yet is the document templates' case: opening it
+// says that the window is not in this build.
 //
-//     // site/site_info.h
-//     extern vqxw::slot<bool(QWidget *parent, site_info_form_t &form)> site_info_dialog;
-//     // site/site_info.cpp
-//     vqxw::slot<bool(QWidget *, site_info_form_t &)> site_info_dialog{"site_info_dialog"};
-//     // sitedlg/sitedlg_register.cpp
-//     site_info_dialog.set([](QWidget *parent, site_info_form_t &form) { ... });
+//     // site/site_config.h (beside CSiteConfig::ShowServerInfo, which opens it)
+//     extern vqxw::slot<void(QWidget *parent, const site_info_form_t &form)> site_info_dialog;
+//     // site/site_config.cpp
+//     vqxw::slot<void(QWidget *, const site_info_form_t &)> site_info_dialog{"site_info_dialog"};
+//     // the registration of the folder that builds the dialog, <folder>/<folder>_register.cpp
+//     site_info_dialog.set([](QWidget *parent, const site_info_form_t &form) { ... });
 //
 // Threads: set, clear, available and the call from any thread; the call runs the function on
 // the caller's thread, outside the slot's lock (a copy of it is taken first).
@@ -19,13 +22,7 @@
 #include <mutex>
 #include <utility>
 
-class QWidget;
-
 namespace vqxw {
-
-// Tells the user that the window he asked for is not in this build (the message box of
-// IDS_DOC_NO_VIEW with the window's name) and logs which slot was empty.
-void slot_missing_notice(QWidget *parent, const char *slot_name);
 
 template <class Signature> class slot;
 
@@ -37,7 +34,7 @@ public:
     slot(const slot &) = delete;
     slot &operator=(const slot &) = delete;
 
-    // Its name in logs and in the "not in this build" notice.
+    // Its name, for logs.
     const char *name() const { return name_; }
 
     void set(function_type function)

@@ -27,6 +27,7 @@
 #include "k480/k480_frame.h"
 #include "records/k480_record.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
