@@ -27,27 +27,12 @@
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "no_service_runner.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A service manager that knows no running service "vqxd" (whatever "vqxdnt" processes run,
-// such as other tests' engine children), and no launch. The site list asks the application
-// object of GetApp, which has the test program's stand-in runner (test_guards.h).
-class clapp_no_service : public CServiceRunner {
-  public:
-    int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
-    int Query(const std::vector<std::string> &, std::string *out, int *exit_code) override {
-        *out = "inactive\n";
-        *exit_code = 3;
-        return 0;
-    }
-    bool UsesSystemd() override { return true; }
-    std::string FallbackStateDir() override { return {}; }
-    void Sleep(unsigned) override {}
-};
 
 // A program folder in a scratch directory, and an application whose hooks stay inside it.
 class clapp_app : public ::testing::Test {
@@ -98,7 +83,7 @@ class clapp_app : public ::testing::Test {
     }
 
     vqx_test::temp_dir dir;
-    clapp_no_service no_service;
+    clientwin_test::no_service_runner no_service;
     fs::path prog, marks;
     std::vector<std::string> steps;
     std::string working_dir;

@@ -28,26 +28,13 @@
 #include "site/site_menu.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "no_service_runner.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// No local service: the site list's questions about it end at once.
-class startup_no_service : public CServiceRunner {
-  public:
-    int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
-    int Query(const std::vector<std::string> &, std::string *out, int *exit_code) override {
-        *out = "inactive\n";
-        *exit_code = 3;
-        return 0;
-    }
-    bool UsesSystemd() override { return true; }
-    std::string FallbackStateDir() override { return {}; }
-    void Sleep(unsigned) override {}
-};
 
 // Waits (bounded) while the application's events run.
 template <class Cond> bool startup_wait(Cond cond) {
@@ -113,7 +100,7 @@ TEST(AppStartup, TheDemoDeviceViewAndTheCommentDialogOpenThroughTheProgramsComma
 
     // The program's one application object, as main.cpp starts it (this suite runs alone in its
     // process).
-    startup_no_service no_service;
+    clientwin_test::no_service_runner no_service;
     CApp *app = GetApp();
     CAppHooks &h = app->Hooks();
     h.service_runner = &no_service;
