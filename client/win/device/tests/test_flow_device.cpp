@@ -482,6 +482,12 @@ TEST_F(FlowEngine, CompensationRoundTrip)
     ASSERT_NE(zt702, nullptr);
     ASSERT_NE(zt704, nullptr);
 
+    // Before the settings: the pressure from the variable (the node's default), as the flag says.
+    k480_trailer_t t{};
+    EXPECT_TRUE(vqx_test::wait_until([&] { return trailer_of(zt702, &t) && t.state == 1; }));
+    EXPECT_EQ(t.byte2, 1);
+    EXPECT_EQ(zt702->GetPressureFlag(), 1);
+
     std::vector<flow_compensation_form_t> seen;
     bool answer = true;
     const auto edit = [&](int32_t use, int32_t calibration, int32_t pressure) {
@@ -527,7 +533,6 @@ TEST_F(FlowEngine, CompensationRoundTrip)
     EXPECT_EQ(seen[1].use_variable, 0);
 
     // The reading carries the settings: the pressure not from the variable, the fixed one.
-    k480_trailer_t t{};
     EXPECT_TRUE(vqx_test::wait_until(
         [&] { return trailer_of(zt702, &t) && t.state == 1 && t.word2 == 9900; }));
     EXPECT_EQ(zt702->GetPressureFlag(), 0);
