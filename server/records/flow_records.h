@@ -111,3 +111,29 @@ int vqxs_zt704ser_service_serialize(pbuf_t *pb, int mode, void *record, int32_t 
                                     uint32_t *size);
 int vqxs_flow_service_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                          uint32_t *size);
+
+// ---- ZT702SER and ZT704SER service functions as request kinds (the desktop client's) ----
+#include "records/device_settings.h"
+
+using zt702ser_service_read_function = dev_request<2, dev_none, zt702ser_service_t>;
+using zt702ser_service_write_function = dev_request<3, zt702ser_service_t>;
+using zt704ser_service_read_function = dev_request<2, dev_none, zt704ser_service_t>;
+using zt704ser_service_write_function = dev_request<3, zt704ser_service_t>;
+using flow_service_settings_function = dev_request<4, zt702ser_status_t>;
+using zt702ser_calibration_read_function = dev_request<5, dev_none, zt702ser_memory_t>;
+using zt704ser_calibration_read_function = dev_request<5, dev_none, zt704ser_memory_t>;
+template <> struct vqxs_device_record_codec<zt702ser_service_t> {
+    static constexpr auto codec = &vqxs_zt702ser_service_serialize;
+};
+template <> struct vqxs_device_record_codec<zt704ser_service_t> {
+    static constexpr auto codec = &vqxs_zt704ser_service_serialize;
+};
+template <> struct vqxs_device_record_codec<zt702ser_status_t> {
+    static constexpr auto codec = &vqxs_flow_service_settings_serialize;
+};
+template <> struct vqxs_device_record_codec<zt702ser_memory_t> {
+    static constexpr auto codec = &vqxs_zt702ser_calibration_serialize;
+};
+template <> struct vqxs_device_record_codec<zt704ser_memory_t> {
+    static constexpr auto codec = &vqxs_zt704ser_calibration_serialize;
+};

@@ -120,3 +120,25 @@ template <> struct vqxs_device_record_codec<k480_setup_t> {
 template <> struct vqxs_device_record_codec<zt652_settings_t> {
     static constexpr auto codec = &zt652_settings_serialize;
 };
+
+// ---- ZT702 and ZT704 air-flow transmitters: functions 1004-1007 as request kinds ----
+// The one 32-bit pressure of 1004/1006 (tenths of hPa), as its own type so that it has a codec.
+typedef struct k480_pressure_t {
+    int32_t tenths;
+} k480_pressure_t;
+static_assert(sizeof(k480_pressure_t) == 4, "the pressure record's 4 bytes");
+using zt702_pressure_write_function = dev_request<K480_FUNC_ZT702_PRESSURE, k480_pressure_t>;
+using zt702_compensation_write_function =
+    dev_request<K480_FUNC_ZT702_COMPENSATION, zt702_compensation_t>;
+using zt704_pressure_write_function = dev_request<K480_FUNC_ZT704_PRESSURE, k480_pressure_t>;
+using zt704_compensation_write_function =
+    dev_request<K480_FUNC_ZT704_COMPENSATION, zt704_compensation_t>;
+template <> struct vqxs_device_record_codec<k480_pressure_t> {
+    static constexpr auto codec = &k480_pressure_serialize;
+};
+template <> struct vqxs_device_record_codec<zt702_compensation_t> {
+    static constexpr auto codec = &zt702_compensation_serialize;
+};
+template <> struct vqxs_device_record_codec<zt704_compensation_t> {
+    static constexpr auto codec = &zt704_compensation_serialize;
+};

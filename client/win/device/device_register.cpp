@@ -6,6 +6,7 @@
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
 #include "device/k480_device.h"
+#include "device/flow_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -184,4 +185,6 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
     });
+    // The air-flow transmitters.
+    DeviceRegisterFlow();
 }

@@ -160,6 +160,22 @@ constexpr unsigned IDS_K480_ZT414_T_ALARM = 2775;
 constexpr unsigned IDS_K480_ZT418_T_TIP = 2776;
 constexpr unsigned IDS_K480_ZT418_T_ALARM = 2777;
 
+// The air-flow transmitters and the calibration tab control.
+constexpr unsigned IDS_FLOW_CMD_COMPENSATION = 3135;
+constexpr unsigned IDS_FLOW_CMD_SERVICE = 5413;
+constexpr unsigned IDS_FLOW_CMD_SERVICE_ZT704 = 5431;
+constexpr unsigned IDS_FLOW_CMD_CALIBRATION = 465;
+constexpr unsigned IDS_FLOW_CMD_CALIBRATION_ZT704 = 3734;
+constexpr unsigned IDS_FLOW_CMD_AIR_FLOW = 466;
+constexpr unsigned IDS_CAL_TAB_WIZARD = 61832;
+constexpr unsigned IDS_CAL_TAB_ONE_POINT = 61833;
+constexpr unsigned IDS_CAL_TAB_MATRIX = 61834;
+constexpr unsigned IDS_CAL_TAB_TABLE = 61835;
+constexpr unsigned IDS_CAL_TAB_NO_COMMUNICATION = 61836;
+constexpr unsigned IDS_CAL_TAB_NEEDS_MULTIPOINT = 61837;
+constexpr unsigned IDS_CAL_TAB_NEEDS_OLD_TYPE = 61838;
+constexpr unsigned IDS_CAL_TAB_NO_TABLE = 61839;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -163,6 +163,21 @@ const string_row device_rows[] = {
     {IDS_K480_ZT414_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
     {IDS_K480_ZT418_T_TIP, u8"Odczyt temperatury"},
     {IDS_K480_ZT418_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
+    // The air-flow transmitters and the calibration tab control.
+    {IDS_FLOW_CMD_COMPENSATION, u8"Ustawienia kompensacji ciśnienia"},
+    {IDS_FLOW_CMD_SERVICE, u8"Ustawienia serwisowe"},
+    {IDS_FLOW_CMD_SERVICE_ZT704, u8"Ustawienia serwisowe"},
+    {IDS_FLOW_CMD_CALIBRATION, u8"Dane kalibracyjne"},
+    {IDS_FLOW_CMD_CALIBRATION_ZT704, u8"Dane kalibracyjne"},
+    {IDS_FLOW_CMD_AIR_FLOW, u8"Włącz/Wyłącz przepływ powietrza"},
+    {IDS_CAL_TAB_WIZARD, u8"Kreator"},
+    {IDS_CAL_TAB_ONE_POINT, u8"Kalibracja"},
+    {IDS_CAL_TAB_MATRIX, u8"Kalibracja wielopunktowa"},
+    {IDS_CAL_TAB_TABLE, u8"Kalibracja tabelą"},
+    {IDS_CAL_TAB_NO_COMMUNICATION, u8"Brak komunikacji z urządzeniem"},
+    {IDS_CAL_TAB_NEEDS_MULTIPOINT, u8"Dla tego urządzenia należy wybrać kalibrację wielpunktową"},
+    {IDS_CAL_TAB_NEEDS_OLD_TYPE, u8"Dla tego urządzenia należy wybrać kalibrację starego typu"},
+    {IDS_CAL_TAB_NO_TABLE, u8"Dla tego urządzenia kalibracja tabelą nie jest obsługiwana"},
 };
 
 } // namespace
