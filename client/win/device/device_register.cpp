@@ -6,6 +6,9 @@
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
 #include "device/k480_device.h"
+#include "device/zt416_device.h"
+#include "device/zt420_device.h"
+#include "device/zt428_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -183,5 +186,12 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_rows(device_template_rows);
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
+    });
+    // The panel controllers ZT416 and ZT418, the ZT420 logger and the ZT428 converter: their
+    // factory rows' constructors (their views' factories come with the views).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &) {
+        DeviceRegisterZT416();
+        DeviceRegisterZT420();
+        DeviceRegisterZT428();
     });
 }

@@ -160,6 +160,54 @@ constexpr unsigned IDS_K480_ZT414_T_ALARM = 2775;
 constexpr unsigned IDS_K480_ZT418_T_TIP = 2776;
 constexpr unsigned IDS_K480_ZT418_T_ALARM = 2777;
 
+// The panel controllers ZT416 and ZT418, the ZT420 logger and the ZT428 converter.
+constexpr unsigned IDS_ZTP_FN_READ_DATA = 348;
+constexpr unsigned IDS_ZTP_FN_READ_TIME = 349;
+constexpr unsigned IDS_ZTP_FN_READ_MEMORY = 350;
+constexpr unsigned IDS_ZTP_FN_WRITE_TIME = 351;
+constexpr unsigned IDS_ZTP_FN_WRITE_DATA = 352;
+constexpr unsigned IDS_ZTP_FN_CLEAR_MEMORY = 353;
+constexpr unsigned IDS_ZTP_FN_CLEAN_DATA = 354;
+constexpr unsigned IDS_ZTP_CMD_ALARMS = 1092;
+constexpr unsigned IDS_ZTP_CMD_SETTINGS = 1073;
+constexpr unsigned IDS_ZTP_CMD_CLOCK = 1074;
+constexpr unsigned IDS_ZTP_CMD_RESET_RAIN = 1076;
+constexpr unsigned IDS_ZTP_CMD_SERIAL = 1077;
+constexpr unsigned IDS_ZTP_CMD_LOG_MEMORY_SETTINGS = 1083;
+constexpr unsigned IDS_ZTP_CMD_DEFAULT_PRESSURE = 1085;
+constexpr unsigned IDS_ZTP_CMD_DISPLAY = 198;
+constexpr unsigned IDS_ZTP_CMD_ADDRESS = 1330;
+constexpr unsigned IDS_ZTP_CMD_INPUT_TYPES = 2325;
+constexpr unsigned IDS_ZTP_CMD_STATE_FILE = 2350;
+constexpr unsigned IDS_ZTP_CMD_PID = 5400;
+constexpr unsigned IDS_ZTP_CMD_CV = 5401;
+constexpr unsigned IDS_ZTP_CMD_SP = 5402;
+constexpr unsigned IDS_ZTP_CMD_CONTROL = 5403;
+constexpr unsigned IDS_ZTP_CMD_SERVICE = 5404;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_0 = 2183;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_1 = 2167;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_2 = 2168;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_3 = 2169;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_4 = 2170;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_5 = 2171;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_6 = 2172;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_7 = 2173;
+constexpr unsigned IDS_ZTP_ALARM_NO_SENSOR_8 = 2174;
+constexpr unsigned IDS_ZTP_REQ_ERASE = 1127;
+constexpr unsigned IDS_ZTP_REQ_SERIAL_READ = 1112;
+constexpr unsigned IDS_ZTP_REQ_SERIAL_WRITE = 1113;
+constexpr unsigned IDS_ZTP_REQ_PERIOD_READ = 1115;
+constexpr unsigned IDS_ZTP_REQ_PERIOD_WRITE = 1116;
+constexpr unsigned IDS_ZTP_REQ_RESET_RAIN = 1117;
+constexpr unsigned IDS_ZTP_REQ_RAIN_CAL_READ = 1118;
+constexpr unsigned IDS_ZTP_REQ_RAIN_CAL_WRITE = 1119;
+constexpr unsigned IDS_ZTP_NO_ADDRESS = 1328;
+constexpr unsigned IDS_ZTP_NOT_SUPPORTED = 1329;
+constexpr unsigned IDS_ZTP_Q_ERASE_ZT428 = 2314;
+constexpr unsigned IDS_ZTP_Q_ERASE_ZT420 = 2328;
+constexpr unsigned IDS_ZTP_FILE_CREATE_ERROR = 2351;
+constexpr unsigned IDS_ZTP_Q_RESET_RAIN = 5121;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
