@@ -5,8 +5,11 @@
 // until their folders come; the site-wide pseudo device's views (the software-versions
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
-#include "device/k480_device.h"
 #include "device/flow_device.h"
+#include "device/k480_device.h"
+#include "device/zt416_device.h"
+#include "device/zt420_device.h"
+#include "device/zt428_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -187,4 +190,9 @@ VQXW_FOLDER_REGISTRATION(device)
     });
     // The air-flow transmitters.
     DeviceRegisterFlow();
+    // The panel controllers ZT416 and ZT418, the ZT420 logger and the ZT428 converter (their
+    // views' factories come with the views).
+    DeviceRegisterZT416();
+    DeviceRegisterZT420();
+    DeviceRegisterZT428();
 }
