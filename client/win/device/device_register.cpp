@@ -6,6 +6,9 @@
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
 #include "device/k480_device.h"
+// device: GSM modem, gateway and serial server; single-view devices
+#include "device/gsm_device.h"
+#include "device/single_view_devices.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -184,4 +187,7 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
     });
+    // device: GSM modem, gateway and serial server; single-view devices
+    DeviceRegisterGsm();
+    DeviceRegisterSingleView();
 }

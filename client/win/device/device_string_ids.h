@@ -160,6 +160,24 @@ constexpr unsigned IDS_K480_ZT414_T_ALARM = 2775;
 constexpr unsigned IDS_K480_ZT418_T_TIP = 2776;
 constexpr unsigned IDS_K480_ZT418_T_ALARM = 2777;
 
+// device: GSM modem, gateway and serial server; single-view devices
+constexpr unsigned IDS_DEVICE_FN_READ_DATA = 348;
+constexpr unsigned IDS_DEVICE_FN_WRITE_DATA = 352;
+constexpr unsigned IDS_DEVICE_CMD_INFORMATION = 1070;
+constexpr unsigned IDS_DEVICE_CMD_SETTINGS = 1073;
+constexpr unsigned IDS_DEVICE_REQ_READ_INFO = 1619;
+constexpr unsigned IDS_GSM_CMD_SEND_SMS = 1518;
+constexpr unsigned IDS_GSM_REQ_SEND_SMS = 1519;
+constexpr unsigned IDS_GSM_NO_PUK_NEEDED = 1525;
+constexpr unsigned IDS_GSM_REQ_UNLOCK_PUK = 1526;
+constexpr unsigned IDS_GSM_CMD_UNLOCK_PUK = 1527;
+// The modem status texts, one id per row of the status table in its order.
+constexpr unsigned IDS_GSM_STATUS_FIRST = 1828;
+constexpr unsigned IDS_GSM_STATUS_LAST = 1946;
+constexpr unsigned IDS_GSM_STATUS_OTHER = 61198;
+constexpr unsigned IDS_VIV2UDO_NO_COLLISIONS = 186;
+constexpr unsigned IDS_VIV2UDO_CMD_CLEAR = 61214;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
