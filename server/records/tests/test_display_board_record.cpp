@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> wire_string(const std::string &s)
+std::vector<uint8_t> board_wire_string(const std::string &s)
 {
     std::vector<uint8_t> out = {uint8_t(s.size() + 1), 0, 0, 0};
     out.insert(out.end(), s.begin(), s.end());
@@ -29,7 +29,7 @@ TEST(DisplayBoardRecord, WireFormAndRoundTrip)
     zt145.items = {"Hala/T", "Hala/RH"};
     std::vector<uint8_t> expected = {12, 0, 40, 2, 0};
     for (const std::string &s : zt145.items) {
-        const std::vector<uint8_t> w = wire_string(s);
+        const std::vector<uint8_t> w = board_wire_string(s);
         expected.insert(expected.end(), w.begin(), w.end());
     }
     const std::vector<uint8_t> bytes = record_test::encode(vqxs_zt145_settings_serialize, &zt145);
@@ -56,7 +56,7 @@ TEST(DisplayBoardRecord, WireFormAndRoundTrip)
 TEST(DisplayBoardRecord, DecoderRefusesWhatTheRecordCannotHold)
 {
     std::vector<uint8_t> long_text = {1, 0};
-    const std::vector<uint8_t> w = wire_string(std::string(256, 'y'));
+    const std::vector<uint8_t> w = board_wire_string(std::string(256, 'y'));
     long_text.insert(long_text.end(), w.begin(), w.end());
     const struct {
         const char *what;
