@@ -17,6 +17,7 @@
 
 #include "common/log.h"
 #include "common/pbuf.h"
+#include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/gsm_device.h"
 #include "device/single_view_devices.h"
@@ -24,7 +25,11 @@
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "peers.h"
+#include "pty_pair.h"
+#include "site_engine_fixture.h"
 #include "vqx_test.h"
+#include "vqxc_server_child.h"
 
 namespace {
 
@@ -882,4 +887,204 @@ TEST_F(ScriptedDevice, DisplayBoardSettings)
     EXPECT_EQ(zt145.ExecuteCommand(ZT145_CMD_SETTINGS, 0, 0), 1);
     ASSERT_EQ(zt145.calls.size(), 2u);
     EXPECT_EQ(zt145.calls[1].wire, (std::vector<uint8_t>{7, 0, 30, 0, 0}));
+}
+
+namespace {
+
+// The site list's side of the engine suite: the ids and the device factory.
+class gsm_menu_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+};
+
+// One answer of the AT responder's script, up to the line end (or "(no answer)" after 10 s).
+std::string modem_script(vqx_test::child_process &modem, const std::string &command,
+                         const char *last = "\n")
+{
+    const size_t before = modem.output().size();
+    EXPECT_TRUE(modem.write(command + "\n"));
+    for (int i = 0; i < 200; ++i) {
+        const std::string &out = modem.output();
+        const size_t end = out.find(last, before);
+        if (end != std::string::npos)
+            return out.substr(before, end - before);
+        modem.wait_for_output(std::string(1, '\x01'), 50);
+    }
+    return "(no answer)";
+}
+
+// An engine child with a GSM device on one end of a pty pair and the scripted AT responder
+// (tests/peers/at_modem) on the other, its SIM waiting for the PIN the device's section gives
+// (or in the SIM state Suite::sim_state() names, set before the engine starts).
+template <class Suite> class gsm_engine_base : public vqxc_test::engine_suite<Suite> {
+public:
+    static void SetUpTestSuite()
+    {
+        pty_ = new vqx_test::pty_pair();
+        if (pty_->ok()) {
+            modem_ = new vqx_test::child_process(
+                std::vector<std::string>{vqx_test::peer_program("at_modem"), pty_->first()});
+            if (modem_->ok() && modem_->wait_for_output("ready\n", 10000) &&
+                modem_script(*modem_, "pin 4321") == "ok" &&
+                (Suite::sim_state() == nullptr ||
+                 modem_script(*modem_, std::string("cpin ") + Suite::sim_state()) == "ok"))
+                path_ = "serial:" + vqx_test::pty_pair::target(pty_->second());
+        }
+        vqxc_test::engine_suite<Suite>::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        vqxc_test::engine_suite<Suite>::TearDownTestSuite();
+        if (modem_ != nullptr) {
+            modem_->write("quit\n");
+            if (modem_->wait_exit(5000) < 0)
+                modem_->kill();
+        }
+        delete modem_;
+        modem_ = nullptr;
+        delete pty_;
+        pty_ = nullptr;
+    }
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},       {"device/1", "type", "GSM"},
+                  {"device/1", "name", "Modem"},     {"device/1", "id", "1"},
+                  {"device/1", "path", path_},       {"device/1", "pin", "4321"},
+                  {"device/1", "smsc", "+48601000310"}};
+        return o;
+    }
+
+protected:
+    gsm_engine_base() : host_("gsm-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterGsm();
+    }
+    ~gsm_engine_base() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterGsm();
+        gsm_send_sms_sheet.clear();
+        gsm_puk_dialog.clear();
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
+        vqxc_test::engine_suite<Suite>::SetUp();
+    }
+    // The site's modem object, once the engine's state says it works.
+    CDeviceGSM *connect_modem()
+    {
+        site_ = engine_site_connect(*this->server_, host_, parts_, "adm");
+        if (!site_->IsConnected())
+            return nullptr;
+        auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site_, 1, false));
+        if (gsm == nullptr ||
+            !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return gsm;
+    }
+
+    static inline vqx_test::pty_pair *pty_ = nullptr;
+    static inline vqx_test::child_process *modem_ = nullptr;
+    static inline std::string path_;
+    engine_site_host host_;
+    gsm_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+class GsmEngine : public gsm_engine_base<GsmEngine> {
+public:
+    static const char *sim_state() { return nullptr; }
+};
+
+class GsmPukEngine : public gsm_engine_base<GsmPukEngine> {
+public:
+    static const char *sim_state() { return "SIM PUK"; }
+};
+
+} // namespace
+
+// The modem's class on the real engine: once the modem is registered its status is 0, the SMS
+// command enabled and the PUK command not (asked anyway it says so and sends nothing); the SMS
+// sheet offers the modem's SMS centre and the SMS the user wrote reaches the modem.
+TEST_F(GsmEngine, SmsReachesTheModem)
+{
+    CDeviceGSM *gsm = connect_modem();
+    ASSERT_NE(gsm, nullptr);
+    gsm_send_sms_sheet.set([](QWidget *, gsm_sms_form_t &form) {
+        EXPECT_EQ(form.current_centre.toStdString(), "+48601000310");
+        form.recipient = QStringLiteral("+48500100200");
+        form.text = QStringLiteral("Alarm: Hala T 31.5");
+        return true;
+    });
+    gsm_puk_dialog.set([](QWidget *, gsm_puk_form_t &) {
+        ADD_FAILURE() << "no PUK needed";
+        return false;
+    });
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return gsm->GetState().code == DEVICE_STATE_OK && gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0);
+    })) << "state " << gsm->GetState().code << " status " << gsm->GetFirstDataWord();
+    EXPECT_EQ(gsm->GetFirstDataWord(), 0);
+    EXPECT_FALSE(gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0));
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_UNLOCK_PUK, 0, 0), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                  "W chwili obecnej nie ma potrzeby odblokowania karty SIM przy pomocy kodu PUK.");
+    }
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), 1) << gsm_boxes_text(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+    const std::string texts = modem_script(*modem_, "texts", "end\n");
+    EXPECT_NE(texts.find("Alarm: Hala T 31.5"), std::string::npos) << texts;
+}
+
+// A SIM waiting for its PUK: the modem's status 0x600c enables the PUK command and not the SMS;
+// the PUK and the new PIN reach the modem ("AT+CPIN") and never the client log, whatever the
+// modem answers (a modem refusal shows its status text).
+TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
+{
+    vqx_test::temp_dir dir("gsm-engine-log-");
+    const std::string log_path = (dir.path() / "client.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, log_path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    sys_log_set_default_first(&log);
+
+    CDeviceGSM *gsm = connect_modem();
+    ASSERT_NE(gsm, nullptr);
+    gsm_send_sms_sheet.set([](QWidget *, gsm_sms_form_t &) { return false; });
+    gsm_puk_dialog.set([](QWidget *, gsm_puk_form_t &form) {
+        std::strcpy(form.codes.puk, "87654321");
+        std::strcpy(form.codes.pin, "2468");
+        return true;
+    });
+    ASSERT_TRUE(vqx_test::wait_until([&] { return gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0); }))
+        << "status " << std::hex << gsm->GetFirstDataWord();
+    EXPECT_EQ(static_cast<uint32_t>(gsm->GetFirstDataWord()), GSM_STATUS_PUK_REQUIRED);
+    EXPECT_FALSE(gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0));
+    {
+        vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
+        gsm->ExecuteCommand(GSM_CMD_UNLOCK_PUK, 0, 0);
+        for (const auto &b : boxes.boxes())
+            EXPECT_EQ(b.text.indexOf(QStringLiteral("87654321")), -1);
+    }
+    const std::string commands = modem_script(*modem_, "commands", "end\n");
+    EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
+
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    std::ifstream in(log_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("2468"), std::string::npos) << text.str();
 }
