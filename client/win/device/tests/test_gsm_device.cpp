@@ -1088,3 +1088,87 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("2468"), std::string::npos) << text.str();
 }
+
+namespace {
+
+// An engine child with a ZT140 display board on one end of a pty pair (the board answers
+// nothing; the engine only writes to it), its list given by the section's "var" keys.
+class DisplayBoardEngine : public vqxc_test::engine_suite<DisplayBoardEngine> {
+public:
+    static void SetUpTestSuite()
+    {
+        pty_ = new vqx_test::pty_pair();
+        if (pty_->ok())
+            path_ = "serial:" + vqx_test::pty_pair::target(pty_->first());
+        engine_suite<DisplayBoardEngine>::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        engine_suite<DisplayBoardEngine>::TearDownTestSuite();
+        delete pty_;
+        pty_ = nullptr;
+    }
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},         {"device/1", "type", "ZT140"},
+                  {"device/1", "name", "Tablica"},     {"device/1", "id", "1"},
+                  {"device/1", "path", path_},         {"device/1", "var1", "Hala/T"}};
+        return o;
+    }
+
+protected:
+    DisplayBoardEngine() : host_("board-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterSingleView();
+    }
+    ~DisplayBoardEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterSingleView();
+        zt140_settings_dialog.clear();
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(path_.empty()) << (pty_ != nullptr ? pty_->error() : std::string());
+        engine_suite<DisplayBoardEngine>::SetUp();
+    }
+
+    static inline vqx_test::pty_pair *pty_ = nullptr;
+    static inline std::string path_;
+    engine_site_host host_;
+    gsm_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// The ZT140's settings on the real engine: the list read from the configuration, the edited
+// list written (function 1001), and a second read showing it.
+TEST_F(DisplayBoardEngine, SettingsRoundTrip)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    auto *board = dynamic_cast<CDeviceZT140 *>(FindDevice(*site_, 1, false));
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return board->GetState().code == DEVICE_STATE_OK; }))
+        << "state " << board->GetState().code;
+
+    std::vector<std::vector<QString>> given;
+    zt140_settings_dialog.set([&](QWidget *, CSite *, display_board_form_t &form) {
+        given.push_back(form.items);
+        form.items = {QStringLiteral("Hala/RH"), QStringLiteral("Magazyn/T1")};
+        return true;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(board->ExecuteCommand(ZT140_CMD_SETTINGS, 0, 0), 1) << gsm_boxes_text(boxes);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0], std::vector<QString>{QStringLiteral("Hala/T")});
+    display_board_form_t again;
+    ASSERT_TRUE(board->ReadSettings(&again)) << gsm_boxes_text(boxes);
+    EXPECT_EQ(again.items,
+              (std::vector<QString>{QStringLiteral("Hala/RH"), QStringLiteral("Magazyn/T1")}));
+    EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+}
