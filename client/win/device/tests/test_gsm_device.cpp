@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -900,6 +901,30 @@ public:
     }
 };
 
+// The application's side of the site with the per-site client log on (in ProgramDir).
+class gsm_site_host : public engine_site_host {
+public:
+    using engine_site_host::engine_site_host;
+    bool ClientLogEnabled() override { return true; }
+};
+
+// Every file below dir, read whole (name, then contents), for a search.
+std::string files_text(const std::filesystem::path &dir, size_t *count)
+{
+    std::string out;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++*count;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        out += entry.path().string() + "\n" + text.str() + "\n";
+    }
+    return out;
+}
+
 // One answer of the AT responder's script, up to the line end (or "(no answer)" after 10 s).
 std::string modem_script(vqx_test::child_process &modem, const std::string &command,
                          const char *last = "\n")
@@ -992,7 +1017,7 @@ protected:
     static inline vqx_test::pty_pair *pty_ = nullptr;
     static inline vqx_test::child_process *modem_ = nullptr;
     static inline std::string path_;
-    engine_site_host host_;
+    gsm_site_host host_;
     gsm_menu_host ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
@@ -1080,6 +1105,7 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     const std::string commands = modem_script(*modem_, "commands", "end\n");
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
 
+    engine_site_release(site_, parts_);
     sys_log_set_default_first(nullptr);
     sys_log_close(&log);
     std::ifstream in(log_path);
@@ -1087,6 +1113,12 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
     EXPECT_EQ(text.str().find("2468"), std::string::npos) << text.str();
+    // The site's own client log, on for this site, neither.
+    size_t files = 0;
+    const std::string site_logs = files_text(host_.ProgramDir(), &files);
+    EXPECT_GT(files, 0u);
+    EXPECT_EQ(site_logs.find("87654321"), std::string::npos) << site_logs;
+    EXPECT_EQ(site_logs.find("2468"), std::string::npos) << site_logs;
 }
 
 namespace {
