@@ -2,6 +2,7 @@
 // server.
 #include "device/gsm_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string.h>
 
@@ -278,10 +279,10 @@ int CDeviceGSM::UnlockPuk()
     vqxc_gsm_puk_t request{};
     if (ok) {
         // At most 8 and 4 characters, whatever the dialog left in the fields.
-        std::memcpy(request.puk, form.codes.puk, std::min<size_t>(GSM_PUK_MAX,
-                                                                  strnlen(form.codes.puk, sizeof form.codes.puk)));
-        std::memcpy(request.pin, form.codes.pin, std::min<size_t>(GSM_PIN_MAX,
-                                                                  strnlen(form.codes.pin, sizeof form.codes.pin)));
+        const size_t puk = strnlen(form.codes.puk, sizeof form.codes.puk);
+        const size_t pin = strnlen(form.codes.pin, sizeof form.codes.pin);
+        std::memcpy(request.puk, form.codes.puk, std::min<size_t>(GSM_PUK_MAX, puk));
+        std::memcpy(request.pin, form.codes.pin, std::min<size_t>(GSM_PIN_MAX, pin));
     }
     gsm_wipe_codes(form.codes);
     if (!ok)

@@ -2,6 +2,7 @@
 // ZT236 program loaders, the ZT310, ZT426 and ZT505.
 #include "device/single_view_devices.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "device/device_factory.h"

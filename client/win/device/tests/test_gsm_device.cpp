@@ -656,7 +656,8 @@ TEST_F(ScriptedDevice, I7188eInfo)
     server.answer = [&](CDeviceRequest &r) {
         if (r.function == fail_function)
             return false;
-        return r.function == VQXS_I7188E_FUNC_INFO ? gsm_reply_with(r, &info) : gsm_reply_with(r, &net);
+        return r.function == VQXS_I7188E_FUNC_INFO ? gsm_reply_with(r, &info)
+                                                   : gsm_reply_with(r, &net);
     };
     const struct {
         int fail;
@@ -804,7 +805,8 @@ TEST_F(ScriptedDevice, ProgramLoaderFirmware)
     EXPECT_EQ(zt236.calls[0].function, DEVICE_FN_FIRMWARE);
     EXPECT_EQ(std::string(zt236.calls[0].wire.begin(), zt236.calls[0].wire.end()), "FIRMWARE");
     EXPECT_EQ(asked, (std::vector<std::string>{
-                         "Ładowanie programu: wybierz plik|Plik firmware (*.fw);;Wszystkie pliki (*.*)"}));
+                         "Ładowanie programu: wybierz plik|"
+                         "Plik firmware (*.fw);;Wszystkie pliki (*.*)"}));
 }
 
 // The display boards' settings: out of communication message 5124 and nothing read; read
@@ -844,9 +846,13 @@ TEST_F(ScriptedDevice, DisplayBoardSettings)
     gsm_set_data(library, "ZT145", &zero, 0);
 
     vqxs_zt140_settings_t board140{{"Hala/RH"}};
-    zt140.answer = [&](CDeviceRequest &r) { return r.reply == nullptr || gsm_reply_with(r, &board140); };
+    zt140.answer = [&](CDeviceRequest &r) {
+        return r.reply == nullptr || gsm_reply_with(r, &board140);
+    };
     vqxs_zt145_settings_t board145{7, 30, {}};
-    zt145.answer = [&](CDeviceRequest &r) { return r.reply == nullptr || gsm_reply_with(r, &board145); };
+    zt145.answer = [&](CDeviceRequest &r) {
+        return r.reply == nullptr || gsm_reply_with(r, &board145);
+    };
 
     for (bool answer : {false, true}) {
         SCOPED_TRACE(answer);
@@ -1053,7 +1059,8 @@ TEST_F(GsmEngine, SmsReachesTheModem)
         return false;
     });
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        return gsm->GetState().code == DEVICE_STATE_OK && gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0);
+        return gsm->GetState().code == DEVICE_STATE_OK &&
+               gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0);
     })) << "state " << gsm->GetState().code << " status " << gsm->GetFirstDataWord();
     EXPECT_EQ(gsm->GetFirstDataWord(), 0);
     EXPECT_FALSE(gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0));
@@ -1203,4 +1210,54 @@ TEST_F(DisplayBoardEngine, SettingsRoundTrip)
     EXPECT_EQ(again.items,
               (std::vector<QString>{QStringLiteral("Hala/RH"), QStringLiteral("Magazyn/T1")}));
     EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+}
+
+// The start-up registration's constructors: each type code of the two families makes its class.
+TEST(GsmFactory, EachTypeCodeMakesItsClass)
+{
+    DeviceRegisterGsm();
+    DeviceRegisterSingleView();
+    const struct {
+        const char *model;
+        const char *class_name;
+        bool (*is)(CDeviceGeneric *);
+    } cases[] = {
+        {"GSM", "CDeviceGSM",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceGSM *>(d) != nullptr; }},
+        {"VIV2UDO", "CDeviceVIV2UDO",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceVIV2UDO *>(d) != nullptr; }},
+        {"I7188E", "CDeviceI7188E",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceI7188E *>(d) != nullptr; }},
+        {"GPS", "CDeviceGPS",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceGPS *>(d) != nullptr; }},
+        {"HERACELL240", "CDeviceHC240",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceHC240 *>(d) != nullptr; }},
+        {"ZT140", "CDeviceZT140",
+         [](CDeviceGeneric *d) {
+             return dynamic_cast<CDeviceZT140 *>(d) != nullptr &&
+                    dynamic_cast<CDeviceZT145 *>(d) == nullptr;
+         }},
+        {"ZT145", "CDeviceZT145",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT145 *>(d) != nullptr; }},
+        {"ZT230", "CDeviceZT230",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT230 *>(d) != nullptr; }},
+        {"ZT236", "CDeviceZT236",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT236 *>(d) != nullptr; }},
+        {"ZT310", "CDeviceZT310",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT310 *>(d) != nullptr; }},
+        {"ZT426", "CDeviceZT426",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT426 *>(d) != nullptr; }},
+        {"ZT505", "CDeviceZT505",
+         [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT505 *>(d) != nullptr; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "D", c.model);
+        std::unique_ptr<CDeviceGeneric> device = DeviceFactoryCreate(&library, nullptr);
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(c.is(device.get()));
+        EXPECT_STREQ(DeviceFactoryRow(device->GetType()).class_name, c.class_name);
+    }
+    DeviceUnregisterGsm();
+    DeviceUnregisterSingleView();
 }
