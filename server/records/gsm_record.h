@@ -118,3 +118,25 @@ void vqxc_gsm_sent_decode(const uint8_t in[VQXC_GSM_SENT_SIZE], vqxc_gsm_sent_t 
 int32_t vqxc_gsm_status_result(uint32_t word);
 // "generic", "CME" or "CMS" by the status word's class; "?" for none.
 const char *vqxc_gsm_class_name(uint32_t word);
+
+// --- GSM modem family: the desktop client's request kinds ---
+// The PUK unlock (function 12: the PUK and the new PIN, no answer) and the SMS (function 13: the
+// SMS record, the status word answered), with the codecs of their records.
+#include "records/device_settings.h"
+
+// Function 13's answer as a record of its own type (the status word).
+typedef struct vqxc_gsm_status_t {
+    uint32_t word;
+} vqxc_gsm_status_t;
+
+using vqxc_gsm_puk_function = dev_request<VQXC_GSM_FUNC_PUK, vqxc_gsm_puk_t>;
+using vqxc_gsm_sms_function = dev_request<VQXC_GSM_FUNC_SMS, vqxc_gsm_sms_t, vqxc_gsm_status_t>;
+template <> struct vqxs_device_record_codec<vqxc_gsm_puk_t> {
+    static constexpr auto codec = &vqxc_gsm_puk_serialize;
+};
+template <> struct vqxs_device_record_codec<vqxc_gsm_sms_t> {
+    static constexpr auto codec = &vqxc_gsm_sms_serialize;
+};
+template <> struct vqxs_device_record_codec<vqxc_gsm_status_t> {
+    static constexpr auto codec = &vqxc_gsm_status_serialize;
+};

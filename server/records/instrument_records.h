@@ -130,3 +130,19 @@ int vqxs_mpp04_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 // The FLOW reading (the driver's flow_values_t), 9 bytes: the driver's zero word as one byte,
 // the flow (0.001 l/min) and the total (0.001 l) as 32-bit numbers.
 int vqxs_flow_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// --- GSM modem family: the desktop client's request kinds ---
+// The I7188E's identification (function 2) and network settings (function 8) as the client
+// reads them, with the codecs of their records.
+#include "records/device_settings.h"
+
+#define VQXS_I7188E_FUNC_INFO 2
+#define VQXS_I7188E_FUNC_NET 8
+using vqxs_i7188e_info_function = dev_request<VQXS_I7188E_FUNC_INFO, dev_none, vqxs_i7188e_info_t>;
+using vqxs_i7188e_net_function = dev_request<VQXS_I7188E_FUNC_NET, dev_none, vqxs_i7188e_net_t>;
+template <> struct vqxs_device_record_codec<vqxs_i7188e_info_t> {
+    static constexpr auto codec = &vqxs_i7188e_data_serialize;
+};
+template <> struct vqxs_device_record_codec<vqxs_i7188e_net_t> {
+    static constexpr auto codec = &vqxs_i7188e_net_serialize;
+};

@@ -113,3 +113,69 @@ int vqxs_camera_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 int vqxs_display_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return codec<int16_t>(pb, mode, record, size, [](fields &io, int16_t &v) { io.i16(v); });
 }
+
+// --- Single-view devices: the ZT140 and ZT145 display boards' settings ---
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The item list of a display board's settings (after the ZT145's period and brightness).
+int display_board_items(pbuf_t *pb, int mode, std::vector<std::string> &items, uint32_t *size) {
+    if (mode != PBUF_MODE_DECODE) {
+        if (items.size() > 0xFFFF) return SYS_ERROR_INVALID_PARAMETER;
+        uint16_t count = uint16_t(items.size());
+        int rc = pbuf_field_u16(pb, mode, &count, size);
+        for (const std::string &item : items) {
+            if (rc != 0) break;
+            char text[VQXS_DISPLAY_BOARD_TEXT_MAX + 1];
+            uint32_t cap = sizeof text;
+            const size_t n = std::min(item.size(), size_t(VQXS_DISPLAY_BOARD_TEXT_MAX));
+            std::memcpy(text, item.data(), n);
+            text[n] = '\0';
+            rc = pbuf_field_string(pb, mode, text, &cap, size);
+        }
+        return rc;
+    }
+    items.clear();
+    uint16_t count = 0;
+    int rc = pbuf_field_u16(pb, mode, &count, size);
+    if (rc != 0) return rc;
+    // Every text takes at least its 4-byte length and its NUL.
+    if (pb == nullptr || uint64_t(count) * 5 > uint64_t(pb->length - pb->cursor))
+        return SYS_ERROR_INVALID_DATA;
+    try {
+        items.reserve(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            char text[VQXS_DISPLAY_BOARD_TEXT_MAX + 1];
+            uint32_t cap = sizeof text;
+            rc = pbuf_field_string(pb, mode, text, &cap, size);
+            if (rc != 0) {
+                items.clear();
+                return SYS_ERROR_INVALID_DATA;
+            }
+            items.emplace_back(text, strnlen(text, sizeof text - 1));
+        }
+    } catch (const std::bad_alloc &) {
+        items.clear();
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
+
+} // namespace
+
+int vqxs_zt140_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *s = static_cast<vqxs_zt140_settings_t *>(record);
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return display_board_items(pb, mode, s->items, size);
+}
+
+int vqxs_zt145_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *s = static_cast<vqxs_zt145_settings_t *>(record);
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    int rc = pbuf_field_u16(pb, mode, &s->period, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &s->brightness, size);
+    if (rc == 0) rc = display_board_items(pb, mode, s->items, size);
+    return rc;
+}

@@ -64,3 +64,50 @@ int vqxs_display_data_serialize(pbuf_t *pb, int mode, void *record, int32_t vers
                                 uint32_t *size);
 // 104 raw bytes.
 int vqxs_camera_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// --- Single-view devices: the ZT140 and ZT145 display boards' settings as the desktop client
+// reads (function 1002) and writes (function 1001) them ---
+// The displayed items' texts (at most 255 characters each); the ZT145's also its variable change
+// period (s) and display brightness. Wire form: ZT145 only: the period (u16) and the brightness
+// (byte); then the item count (u16) and each text as a packet-buffer string. Encoding cuts a text
+// to 255 characters; decoding replaces the list, refuses a count that the bytes left cannot
+// carry or a text longer than 255 characters (13, the list then empty) and answers 8 when the
+// list cannot be allocated.
+#include <string>
+#include <vector>
+
+#include "records/device_settings.h"
+
+#define VQXS_DISPLAY_BOARD_TEXT_MAX 255
+#define VQXS_DISPLAY_BOARD_FUNC_WRITE 1001
+#define VQXS_DISPLAY_BOARD_FUNC_READ 1002
+
+typedef struct vqxs_zt140_settings_t {
+    std::vector<std::string> items;
+} vqxs_zt140_settings_t;
+
+typedef struct vqxs_zt145_settings_t {
+    uint16_t period;
+    uint8_t brightness;
+    std::vector<std::string> items;
+} vqxs_zt145_settings_t;
+
+int vqxs_zt140_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
+int vqxs_zt145_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
+
+using vqxs_zt140_settings_read_function =
+    dev_request<VQXS_DISPLAY_BOARD_FUNC_READ, dev_none, vqxs_zt140_settings_t>;
+using vqxs_zt140_settings_write_function =
+    dev_request<VQXS_DISPLAY_BOARD_FUNC_WRITE, vqxs_zt140_settings_t>;
+using vqxs_zt145_settings_read_function =
+    dev_request<VQXS_DISPLAY_BOARD_FUNC_READ, dev_none, vqxs_zt145_settings_t>;
+using vqxs_zt145_settings_write_function =
+    dev_request<VQXS_DISPLAY_BOARD_FUNC_WRITE, vqxs_zt145_settings_t>;
+template <> struct vqxs_device_record_codec<vqxs_zt140_settings_t> {
+    static constexpr auto codec = &vqxs_zt140_settings_serialize;
+};
+template <> struct vqxs_device_record_codec<vqxs_zt145_settings_t> {
+    static constexpr auto codec = &vqxs_zt145_settings_serialize;
+};

@@ -40,3 +40,17 @@ int vqxc_viv2udo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t vers
                                 uint32_t *size);
 int vqxc_viv2udo_collisions_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                       uint32_t *size);
+
+// --- GSM modem family: the desktop client's request kinds ---
+// The collision record (function 5) and the clearing of the collisions (function 6, no records).
+#include "records/device_settings.h"
+
+// The two collision counters of the current data (i32 at 208 and 212).
+#define VQXC_VIV2UDO_COLLISIONS_AT 208
+
+using vqxc_viv2udo_collisions_function =
+    dev_request<VQXC_VIV2UDO_FUNC_COLLISIONS, dev_none, vqxc_viv2udo_collisions_t>;
+using vqxc_viv2udo_clear_function = dev_request<VQXC_VIV2UDO_FUNC_CLEAR>;
+template <> struct vqxs_device_record_codec<vqxc_viv2udo_collisions_t> {
+    static constexpr auto codec = &vqxc_viv2udo_collisions_serialize;
+};

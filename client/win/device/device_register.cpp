@@ -1,12 +1,14 @@
 // The start-up registration of the folder (ui/registration.h): the templates of every device
-// view (document CDocDevice), and the factories of the views built so far with their models'
-// constructors (the K480 family), given once the application has made its templates. The rows
-// of the logger, climate-controller and module views (subsystems 25, 27 and 29) stay here
+// view (document CDocDevice), the model families' constructors (each family's
+// DeviceRegister<family>), and the factories of the views built so far, given once the
+// application has made its templates. The rows of the logger, climate-controller and module views (subsystems 25, 27 and 29) stay here
 // until their folders come; the site-wide pseudo device's views (the software-versions
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
 #include "device/flow_device.h"
+#include "device/gsm_device.h"
 #include "device/k480_device.h"
+#include "device/single_view_devices.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
@@ -195,4 +197,7 @@ VQXW_FOLDER_REGISTRATION(device)
     DeviceRegisterZT416();
     DeviceRegisterZT420();
     DeviceRegisterZT428();
+    // The GSM modem, its gateway and the serial server; the single-view devices.
+    DeviceRegisterGsm();
+    DeviceRegisterSingleView();
 }

@@ -176,15 +176,12 @@ constexpr unsigned IDS_CAL_TAB_NEEDS_MULTIPOINT = 61837;
 constexpr unsigned IDS_CAL_TAB_NEEDS_OLD_TYPE = 61838;
 constexpr unsigned IDS_CAL_TAB_NO_TABLE = 61839;
 // The panel controllers ZT416 and ZT418, the ZT420 logger and the ZT428 converter.
-constexpr unsigned IDS_ZTP_FN_READ_DATA = 348;
 constexpr unsigned IDS_ZTP_FN_READ_TIME = 349;
 constexpr unsigned IDS_ZTP_FN_READ_MEMORY = 350;
 constexpr unsigned IDS_ZTP_FN_WRITE_TIME = 351;
-constexpr unsigned IDS_ZTP_FN_WRITE_DATA = 352;
 constexpr unsigned IDS_ZTP_FN_CLEAR_MEMORY = 353;
 constexpr unsigned IDS_ZTP_FN_CLEAN_DATA = 354;
 constexpr unsigned IDS_ZTP_CMD_ALARMS = 1092;
-constexpr unsigned IDS_ZTP_CMD_SETTINGS = 1073;
 constexpr unsigned IDS_ZTP_CMD_CLOCK = 1074;
 constexpr unsigned IDS_ZTP_CMD_RESET_RAIN = 1076;
 constexpr unsigned IDS_ZTP_CMD_SERIAL = 1077;
@@ -222,6 +219,23 @@ constexpr unsigned IDS_ZTP_Q_ERASE_ZT428 = 2314;
 constexpr unsigned IDS_ZTP_Q_ERASE_ZT420 = 2328;
 constexpr unsigned IDS_ZTP_FILE_CREATE_ERROR = 2351;
 constexpr unsigned IDS_ZTP_Q_RESET_RAIN = 5121;
+// device: GSM modem, gateway and serial server; single-view devices
+constexpr unsigned IDS_DEVICE_FN_READ_DATA = 348;
+constexpr unsigned IDS_DEVICE_FN_WRITE_DATA = 352;
+constexpr unsigned IDS_DEVICE_CMD_INFORMATION = 1070;
+constexpr unsigned IDS_DEVICE_CMD_SETTINGS = 1073;
+constexpr unsigned IDS_DEVICE_REQ_READ_INFO = 1619;
+constexpr unsigned IDS_GSM_CMD_SEND_SMS = 1518;
+constexpr unsigned IDS_GSM_REQ_SEND_SMS = 1519;
+constexpr unsigned IDS_GSM_NO_PUK_NEEDED = 1525;
+constexpr unsigned IDS_GSM_REQ_UNLOCK_PUK = 1526;
+constexpr unsigned IDS_GSM_CMD_UNLOCK_PUK = 1527;
+// The modem status texts, one id per row of the status table in its order.
+constexpr unsigned IDS_GSM_STATUS_FIRST = 1828;
+constexpr unsigned IDS_GSM_STATUS_LAST = 1946;
+constexpr unsigned IDS_GSM_STATUS_OTHER = 61198;
+constexpr unsigned IDS_VIV2UDO_NO_COLLISIONS = 186;
+constexpr unsigned IDS_VIV2UDO_CMD_CLEAR = 61214;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -188,9 +188,9 @@ int CDeviceZT416::ExecuteCommand(int command, int variant, int argument)
 void CDeviceZT416::GetFunctionText(int function, QString &text) const
 {
     if (function >= 1 && function <= 3)
-        text = vqxw::load_string(vqxw::IDS_ZTP_FN_READ_DATA);
+        text = vqxw::load_string(vqxw::IDS_DEVICE_FN_READ_DATA);
     else if (function == 4)
-        text = vqxw::load_string(vqxw::IDS_ZTP_FN_WRITE_DATA);
+        text = vqxw::load_string(vqxw::IDS_DEVICE_FN_WRITE_DATA);
 }
 
 int CDeviceZT416::ShowInfo()
@@ -339,11 +339,11 @@ void CDeviceZT418::GetFunctionText(int function, QString &text) const
 {
     switch (function) {
     case 5: case 7: case 8: case 9: case 10: case 12: case 15: case 17:
-        text = vqxw::load_string(vqxw::IDS_ZTP_FN_WRITE_DATA);
+        text = vqxw::load_string(vqxw::IDS_DEVICE_FN_WRITE_DATA);
         return;
     default:
         if (function >= 1 && function <= 17)
-            text = vqxw::load_string(vqxw::IDS_ZTP_FN_READ_DATA);
+            text = vqxw::load_string(vqxw::IDS_DEVICE_FN_READ_DATA);
     }
 }
 

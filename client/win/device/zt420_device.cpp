@@ -191,7 +191,7 @@ void CDeviceZT420::GetFunctionText(int function, QString &text) const
 {
     unsigned id = 0;
     switch (function) {
-    case 5: case 7: case 14: case 16: case 17: case 21: id = vqxw::IDS_ZTP_FN_WRITE_DATA; break;
+    case 5: case 7: case 14: case 16: case 17: case 21: id = vqxw::IDS_DEVICE_FN_WRITE_DATA; break;
     case 8: id = vqxw::IDS_ZTP_FN_READ_TIME; break;
     case 9: id = vqxw::IDS_ZTP_FN_WRITE_TIME; break;
     case 10: id = vqxw::IDS_ZTP_FN_READ_MEMORY; break;
@@ -199,7 +199,7 @@ void CDeviceZT420::GetFunctionText(int function, QString &text) const
     case 19: id = vqxw::IDS_ZTP_FN_CLEAN_DATA; break;
     default:
         if (function >= 1 && function <= 21)
-            id = vqxw::IDS_ZTP_FN_READ_DATA;
+            id = vqxw::IDS_DEVICE_FN_READ_DATA;
     }
     if (id != 0)
         text = vqxw::load_string(id);

@@ -19,7 +19,7 @@ const site_command_row_t kZT428Rows[] = {
     ZtPanelRow(ZT428_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     ZtPanelRow(ZT428_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
     ZtPanelSeparator(1, 1),
-    ZtPanelRow(ZT428_CMD_SETTINGS, vqxw::IDS_ZTP_CMD_SETTINGS, 267, 1, 1),
+    ZtPanelRow(ZT428_CMD_SETTINGS, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1),
     ZtPanelRow(ZT428_CMD_RESET_RAIN, vqxw::IDS_ZTP_CMD_RESET_RAIN, 156, 1, 1),
     ZtPanelSeparator(1, 1),
     ZtPanelRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
@@ -138,7 +138,7 @@ void CDeviceZT428::GetFunctionText(int function, QString &text) const
 {
     unsigned id = 0;
     switch (function) {
-    case 2: case 4: case 6: case 10: case 13: case 15: id = vqxw::IDS_ZTP_FN_WRITE_DATA; break;
+    case 2: case 4: case 6: case 10: case 13: case 15: id = vqxw::IDS_DEVICE_FN_WRITE_DATA; break;
     case 7: id = vqxw::IDS_ZTP_FN_READ_TIME; break;
     case 8: id = vqxw::IDS_ZTP_FN_WRITE_TIME; break;
     case 12: id = vqxw::IDS_ZTP_FN_READ_MEMORY; break;
@@ -146,7 +146,7 @@ void CDeviceZT428::GetFunctionText(int function, QString &text) const
     case 17: id = vqxw::IDS_ZTP_FN_CLEAN_DATA; break;
     default:
         if (function >= 1 && function <= 17)
-            id = vqxw::IDS_ZTP_FN_READ_DATA;
+            id = vqxw::IDS_DEVICE_FN_READ_DATA;
     }
     if (id != 0)
         text = vqxw::load_string(id);
