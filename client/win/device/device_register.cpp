@@ -5,6 +5,7 @@
 // until their folders come; the site-wide pseudo device's views (the software-versions
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
+#include "device/io_module_device.h"
 #include "device/k480_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -184,4 +185,7 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
     });
+    // I/O modules, displays, BACnet and the air-flow calibration station: their classes'
+    // constructors (their views have no factories yet).
+    vqxw::add_template_factories([](vqxw::doc_template_registry &) { DeviceRegisterModules(); });
 }

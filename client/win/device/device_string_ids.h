@@ -160,6 +160,14 @@ constexpr unsigned IDS_K480_ZT414_T_ALARM = 2775;
 constexpr unsigned IDS_K480_ZT418_T_TIP = 2776;
 constexpr unsigned IDS_K480_ZT418_T_ALARM = 2777;
 
+// I/O modules, displays, BACnet and the air-flow calibration station.
+constexpr unsigned IDS_MODULES_CMD_SETTINGS = 1073;
+constexpr unsigned IDS_MODULES_FN_READ_DATA = 348;
+constexpr unsigned IDS_MODULES_FN_WRITE_DATA = 352;
+constexpr unsigned IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED = 477;
+constexpr unsigned IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED = 478;
+constexpr unsigned IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED = 649;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -163,6 +163,13 @@ const string_row device_rows[] = {
     {IDS_K480_ZT414_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
     {IDS_K480_ZT418_T_TIP, u8"Odczyt temperatury"},
     {IDS_K480_ZT418_T_ALARM, u8"BŁĄD POMIARU TEMPERATURY!"},
+    // I/O modules, displays, BACnet and the air-flow calibration station.
+    {IDS_MODULES_CMD_SETTINGS, u8"Ustawienia"},
+    {IDS_MODULES_FN_READ_DATA, u8"odczyt danych"},
+    {IDS_MODULES_FN_WRITE_DATA, u8"zapis danych"},
+    {IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED, u8"Ciśnienie w rurce Pitota nie zostało wyzerowane"},
+    {IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED, u8"Ciśnienie w przepustnicy nie zostało wyzerowane"},
+    {IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED, u8"Ciśnienie dyszy nie zostało wyzerowane"},
 };
 
 } // namespace
