@@ -200,8 +200,8 @@ bool CDeviceBacnet::RefreshNames()
         return true;
     vqxc_bacnet_objects_t reply{};
     list_init(&reply.objects, true);
-    const int rc = RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kObjectsRow, nullptr,
-                                  0, &reply, sizeof reply);
+    const int rc = SendRecords(vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kObjectsRow, nullptr, 0,
+                               &reply, sizeof reply);
     if (rc != 1) {
         vqxc_bacnet_objects_free(&reply);
         return false;
@@ -227,8 +227,8 @@ bool CDeviceBacnet::RefreshNames()
 
 bool CDeviceBacnet::WriteValue(const vqxc_bacnet_value_t &value)
 {
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kWriteRow, &value,
-                          sizeof value, nullptr, 0) == 1;
+    return SendRecords(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kWriteRow, &value, sizeof value,
+                       nullptr, 0) == 1;
 }
 
 bool CDeviceBacnet::EditLogSettings()
@@ -241,8 +241,8 @@ bool CDeviceBacnet::EditLogSettings()
         vqxc_bacnet_logging_free(&list);
         return false;
     }
-    const bool written = RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kLoggingRow,
-                                        &list, sizeof list, nullptr, 0) == 1;
+    const bool written = SendRecords(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kLoggingRow, &list,
+                                     sizeof list, nullptr, 0) == 1;
     vqxc_bacnet_logging_free(&list);
     if (site_ != nullptr)
         site_->Config().LoadServerConfig(true);

@@ -114,7 +114,7 @@ bool CDeviceCalAero::Begin(bool need_zeroed)
 
 bool CDeviceCalAero::Send(int function, const QByteArray &request, QByteArray *reply)
 {
-    return RequestBytes(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, function, request, reply) == 1;
+    return SendBytes(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, function, request, reply) == 1;
 }
 
 bool CDeviceCalAero::Plain(int function) { return Begin(false) && Send(function, QByteArray()); }

@@ -49,19 +49,19 @@ const device_model_row_t kDisplayRows[] = {
 };
 
 // The boards' routine: the list read (1002), the dialog, the list written (1001).
-bool edit_display_list(CDeviceGeneric &device,
+bool edit_display_list(CDeviceModelBase &device,
                        vqxw::slot<bool(QWidget *, CSite *, QByteArray &)> &dialog)
 {
     if (!dialog.available() || !device.CheckCommunication())
         return false;
     QByteArray list;
-    if (device.RequestBytes(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DISPLAY_LIST_READ_FUNCTION,
-                            QByteArray(), &list) != 1)
+    if (device.SendBytes(vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DISPLAY_LIST_READ_FUNCTION,
+                         QByteArray(), &list) != 1)
         return false;
     if (!dialog(nullptr, device.Site(), list))
         return false;
-    return device.RequestBytes(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                               DISPLAY_LIST_WRITE_FUNCTION, list, nullptr) == 1;
+    return device.SendBytes(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DISPLAY_LIST_WRITE_FUNCTION,
+                            list, nullptr) == 1;
 }
 
 } // namespace
@@ -142,12 +142,14 @@ bool CDeviceCPower50::EditSettings()
     if (!cpower50_settings_dialog.available() || !CheckCommunication())
         return false;
     vqxc_cpower50_settings_t settings{};
-    if (Request<cpower50_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, settings) != 1)
+    if (SendRecords(vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DeviceRequestRow<cpower50_read_function>(),
+                    nullptr, 0, &settings, sizeof settings) != 1)
         return false;
     if (!cpower50_settings_dialog(nullptr, site_, settings))
         return false;
-    return Request<cpower50_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                                            settings) == 1;
+    return SendRecords(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                       DeviceRequestRow<cpower50_write_function>(), &settings, sizeof settings,
+                       nullptr, 0) == 1;
 }
 
 bool CDeviceCPower50::RunOwnCommand(int command, int, int, int *result)

@@ -158,6 +158,19 @@ vqxw::doc_template *CDeviceModelBase::ViewTemplate() const
                            : nullptr;
 }
 
+int CDeviceModelBase::SendRecords(unsigned title_id, const device_request_row_t &row,
+                                  const void *request, uint32_t request_size, void *reply,
+                                  uint32_t reply_size)
+{
+    return RequestRecords(true, title_id, row, request, request_size, reply, reply_size);
+}
+
+int CDeviceModelBase::SendBytes(unsigned title_id, int function, const QByteArray &request,
+                                QByteArray *reply)
+{
+    return RequestBytes(true, title_id, function, request, reply);
+}
+
 bool CDeviceModelBase::RunOwnCommand(int, int, int, int *) { return false; }
 
 bool CDeviceModelBase::OwnCommandEnabled(int, bool *) const { return false; }

@@ -14,6 +14,9 @@
 // Threads: user-interface thread (as CDeviceGeneric).
 #pragma once
 
+#include <QByteArray>
+
+#include <cstdint>
 #include <functional>
 
 #include "device/device_generic.h"
@@ -46,6 +49,15 @@ public:
     int ExecuteCommand(int command, int variant, int argument) override;
     void OpenDefaultView() override;
     virtual int OpenData(int kind, int variant, int argument);
+
+    // The requests of the classes on this base, with the cancel button and the main window as
+    // parent (results as CDeviceGeneric::Request's): records of a request row, and bytes as they
+    // are. A test's scripted device port takes their place.
+    virtual int SendRecords(unsigned title_id, const device_request_row_t &row,
+                            const void *request, uint32_t request_size, void *reply,
+                            uint32_t reply_size);
+    virtual int SendBytes(unsigned title_id, int function, const QByteArray &request,
+                          QByteArray *reply);
 
     const device_model_row_t &Row() const { return row_; }
     // The view's template in the site's registry (null: none).
