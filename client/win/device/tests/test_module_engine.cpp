@@ -1,0 +1,124 @@
+// The module and virtual device classes against a vqxdnt child: the logging settings of the
+// switched-measurement (CUMULATIVE) device read, written and read again through its class's
+// command, and nothing written on Cancel.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device_factory.h"
+#include "device/device_generic.h"
+#include "device/io_module_device.h"
+#include "records/device_settings.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "ui/message_box.h"
+#include "device/device_string_ids.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace module_engine_test {
+
+class module_menu_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+};
+
+class ModuleEngine : public vqxc_test::engine_suite<ModuleEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "CUMULATIVE"},
+                  {"device/1", "name", "Licznik"},
+                  {"device/1", "id", "1"},
+                  {"device/1", "path", "demo:cumulative"},
+                  {"device/1", "log_run", "0"},
+                  {"device/1", "log_period", "60"},
+                  // Any device found by its name serves as the switch here.
+                  {"device/1", "cumulative_switch_name", "Przelacznik"},
+                  {"device/1", "cumulative_var_name", "Zaklad/Miernik/T"},
+                  {"device/1", "cumulative_input_count", "2"},
+                  {"device/2", "type", "ZT652"},
+                  {"device/2", "name", "Przelacznik"},
+                  {"device/2", "id", "2"},
+                  {"device/2", "path", "demo:k480"}};
+        return o;
+    }
+
+protected:
+    ModuleEngine() : host_("modules-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterModules();
+    }
+    ~ModuleEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterModules();
+        device_log_settings_dialog.clear();
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        return site_.get();
+    }
+    // The device of that number once the poll has read its state as working (null: none).
+    CDeviceGeneric *working(int number)
+    {
+        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
+        if (device == nullptr ||
+            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return device;
+    }
+
+    engine_site_host host_;
+    module_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CDeviceGeneric *device = working(1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(dynamic_cast<CDeviceCumulative *>(device), nullptr);
+    vqxw::message_box_script boxes;
+    std::vector<device_log_settings_form_t> seen;
+    bool ok = true;
+    device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &form) {
+        seen.push_back(form);
+        form.log_run = 1;
+        form.log_period = ok ? 120 : 300;
+        return ok;
+    });
+    EXPECT_TRUE(device->IsCommandEnabled(4203, 0));
+    EXPECT_EQ(device->ExecuteCommand(4203, 0, 0), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].log_run, 0);
+    EXPECT_EQ(seen[0].log_period, 60u);
+    // The second read shows what was written; Cancel writes nothing.
+    ok = false;
+    EXPECT_EQ(device->ExecuteCommand(4203, 0, 0), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].log_run, 1);
+    EXPECT_EQ(seen[1].log_period, 120u);
+    vqxs_device_log_settings_t settings{};
+    ASSERT_EQ(device->Request<vqxs_device_log_read_function>(
+                  false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, settings),
+              1);
+    EXPECT_TRUE(settings.log_run);
+    EXPECT_EQ(settings.log_period, 120u);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+} // namespace module_engine_test
