@@ -114,7 +114,13 @@ bool CDeviceCalAero::Begin(bool need_zeroed)
 
 bool CDeviceCalAero::Send(int function, const QByteArray &request, QByteArray *reply)
 {
-    return SendBytes(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, function, request, reply) == 1;
+    QByteArray frame;
+    if (SendBytes(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, function, DeviceRecordBytes(request),
+                  reply != nullptr ? &frame : nullptr) != 1)
+        return false;
+    if (reply != nullptr && !DeviceRecordOf(frame, reply))
+        reply->clear();
+    return true;
 }
 
 bool CDeviceCalAero::Plain(int function) { return Begin(false) && Send(function, QByteArray()); }

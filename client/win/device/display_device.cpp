@@ -54,14 +54,17 @@ bool edit_display_list(CDeviceModelBase &device,
 {
     if (!dialog.available() || !device.CheckCommunication())
         return false;
-    QByteArray list;
+    QByteArray frame, list;
     if (device.SendBytes(vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DISPLAY_LIST_READ_FUNCTION,
-                         QByteArray(), &list) != 1)
+                         QByteArray(), &frame) != 1)
+        return false;
+    // A reply that is no whole list: nothing to edit.
+    if (!DeviceRecordOf(frame, &list))
         return false;
     if (!dialog(nullptr, device.Site(), list))
         return false;
     return device.SendBytes(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, DISPLAY_LIST_WRITE_FUNCTION,
-                            list, nullptr) == 1;
+                            DeviceRecordBytes(list), nullptr) == 1;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The I/O modules', meters' and virtual devices' classes and their shared base.
 #include "device/io_module_device.h"
 
+#include <QtEndian>
+
 #include "device/bacnet_device.h"
 #include "device/cal_aero_device.h"
 #include "device/device_factory.h"
@@ -31,6 +33,25 @@ site_command_row_t DeviceModelSeparator(int tool_bar, int panel)
     r.on_tool_bar = tool_bar;
     r.in_panel = panel;
     return r;
+}
+
+QByteArray DeviceRecordBytes(const QByteArray &record)
+{
+    if (record.isEmpty())
+        return {};
+    char head[4];
+    qToLittleEndian(static_cast<uint32_t>(record.size() + 4), head);
+    return QByteArray(head, 4) + record;
+}
+
+bool DeviceRecordOf(const QByteArray &frame, QByteArray *record)
+{
+    if (frame.size() < 4 ||
+        qFromLittleEndian<uint32_t>(reinterpret_cast<const uchar *>(frame.constData())) !=
+            static_cast<uint32_t>(frame.size()))
+        return false;
+    *record = frame.mid(4);
+    return true;
 }
 
 namespace {

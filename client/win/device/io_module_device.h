@@ -73,6 +73,13 @@ private:
     const device_model_row_t &row_;
 };
 
+// A record sent or received as bytes travels as the client library codes records: its total
+// length (4 bytes, least significant first, counting itself), then the record. DeviceRecordBytes
+// frames a record (nothing stays nothing); DeviceRecordOf takes the record out of a frame, false
+// when the frame's length is not the reply's.
+QByteArray DeviceRecordBytes(const QByteArray &record);
+bool DeviceRecordOf(const QByteArray &frame, QByteArray *record);
+
 // The rows of the classes of this file, by type code (null: none of them).
 const device_model_row_t *DeviceModuleRow(int type);
 

@@ -87,13 +87,17 @@ public:
             fill(row.function, reply);
         return 1;
     }
+    // Raw requests and replies are framed records (DeviceRecordBytes): the port keeps the
+    // records and frames its replies.
     int SendBytes(unsigned, int function, const QByteArray &request, QByteArray *reply) override
     {
-        sent.push_back({function, request});
+        QByteArray record;
+        EXPECT_TRUE(request.isEmpty() || DeviceRecordOf(request, &record)) << function;
+        sent.push_back({function, record});
         if (failing == function)
             return 0;
         if (reply != nullptr)
-            *reply = replies[function];
+            *reply = DeviceRecordBytes(replies[function]);
         return 1;
     }
     std::vector<int> functions() const

@@ -1,7 +1,11 @@
 // The module and virtual device classes against a vqxdnt child: the logging settings of the
 // switched-measurement (CUMULATIVE) device read, written and read again through its class's
-// command, and nothing written on Cancel.
+// command, and nothing written on Cancel; the calibration station's flow mode, ambient pressure
+// and manual flow written through its routines and read back from its current-data record, the
+// watch after the manual flow ending when the station reports the new value.
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/cal_aero_device.h"
 #include "device/io_module_device.h"
 #include "records/device_settings.h"
 #include "site/site.h"
@@ -48,7 +53,17 @@ public:
                   {"device/2", "type", "ZT652"},
                   {"device/2", "name", "Przelacznik"},
                   {"device/2", "id", "2"},
-                  {"device/2", "path", "demo:k480"}};
+                  {"device/2", "path", "demo:k480"},
+                  // The station with a transmitter that is configured but never answers.
+                  {"device/3", "type", "CAL_AERO"},
+                  {"device/3", "name", "Stanowisko"},
+                  {"device/3", "id", "3"},
+                  {"device/3", "path", "demo:cal_aero"},
+                  {"device/3", "cal_aero_cal_dev", "Przetwornik"},
+                  {"device/4", "type", "ZT702SER"},
+                  {"device/4", "name", "Przetwornik"},
+                  {"device/4", "id", "4"},
+                  {"device/4", "path", "serial:/dev/vqx-no-such-port-4"}};
         return o;
     }
 
@@ -63,6 +78,7 @@ protected:
         engine_site_release(site_, parts_);
         DeviceUnregisterModules();
         device_log_settings_dialog.clear();
+        cal_aero_value_dialog.clear();
     }
     CSite *connect()
     {
@@ -118,6 +134,49 @@ TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
               1);
     EXPECT_TRUE(settings.log_run);
     EXPECT_EQ(settings.log_period, 120u);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ModuleEngine, CalAeroRoutinesRoundTrip)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *station = dynamic_cast<CDeviceCalAero *>(working(3));
+    ASSERT_NE(station, nullptr);
+    vqxw::message_box_script boxes;
+
+    ASSERT_TRUE(station->SetFlowMode(4))
+        << (boxes.boxes().empty() ? std::string() : boxes.boxes()[0].text.toStdString());
+    EXPECT_EQ(station->FlowSequence(), 1u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        const cal_aero_station_t s = station->Station();
+        return s.mode == 4 && s.flow_sequence == 1;
+    }));
+
+    std::vector<cal_aero_value_form_t> seen;
+    int32_t answer = 100500;
+    cal_aero_value_dialog.set([&](QWidget *, cal_aero_value_form_t &form) {
+        seen.push_back(form);
+        form.value = answer;
+        return true;
+    });
+    ASSERT_TRUE(station->ChangePressure());
+    ASSERT_TRUE(vqx_test::wait_until([&] { return station->Station().set_value[0] == 100500; }));
+    answer = 99000;
+    ASSERT_TRUE(station->ChangePressure());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].value, 100500); // the second dialog starts from the written value
+
+    answer = 1234;
+    bool cancelled = true, done = false;
+    ASSERT_TRUE(station->ChangeManualFlow(&cancelled, [&] { done = true; }));
+    EXPECT_FALSE(cancelled);
+    // The watch runs on the event loop's timer and ends once the station reports 12.34 m/s.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return done;
+    }));
+    EXPECT_EQ(station->Station().set_value[2], 1234);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
