@@ -2,7 +2,8 @@
 // switched-measurement (CUMULATIVE) device read, written and read again through its class's
 // command, and nothing written on Cancel; the calibration station's flow mode, ambient pressure
 // and manual flow written through its routines and read back from its current-data record, the
-// watch after the manual flow ending when the station reports the new value.
+// watch after the manual flow ending when the station reports the new value; the DWK board's
+// list (on the board emulator on a pty) read, edited, written and read again.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/cal_aero_device.h"
+#include "device/display_device.h"
 #include "device/io_module_device.h"
 #include "records/device_settings.h"
 #include "site/site.h"
@@ -23,6 +25,8 @@
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
+#include "pty_pair.h"
+#include "serial_emu.h"
 
 namespace module_engine_test {
 
@@ -177,6 +181,100 @@ TEST_F(ModuleEngine, CalAeroRoutinesRoundTrip)
         return done;
     }));
     EXPECT_EQ(station->Station().set_value[2], 1234);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The board emulator of the suite's engine: made once, with the engine's options.
+struct display_board {
+    vqx_test::pty_pair pty;
+    std::unique_ptr<serial_emu::emulator> emu;
+    std::string path;
+    display_board()
+    {
+        if (!pty.ok())
+            return;
+        emu = std::make_unique<serial_emu::emulator>(vqx_test::pty_pair::target(pty.second()),
+                                                     serial_emu::dwk);
+        path = "serial:" + vqx_test::pty_pair::target(pty.first());
+    }
+};
+display_board &board()
+{
+    static display_board b;
+    return b;
+}
+
+class DisplayEngine : public vqxc_test::engine_suite<DisplayEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        static const std::string path = board().path;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"user_var/1", "name", "T"},
+                  {"user_var/1", "info", "f6.1|C|888888.8|6|4|C9742400|49742400|49742410|49742410|7"},
+                  {"user_var/1", "type", "2"},
+                  {"user_var/1", "function", "(21.5)"},
+                  {"device/1", "type", "DWK"},
+                  {"device/1", "name", "Tablica"},
+                  {"device/1", "id", "1"},
+                  {"device/1", "path", path.c_str()},
+                  {"device/1", "var1", "T"},
+                  {"device/1", "font1", "3"},
+                  {"device/1", "effect1", "1"}};
+        return o;
+    }
+
+protected:
+    DisplayEngine() : host_("display-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterModules();
+    }
+    ~DisplayEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterModules();
+        dwk_settings_dialog.clear();
+    }
+    engine_site_host host_;
+    module_menu_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+TEST_F(DisplayEngine, DwkListRoundTrip)
+{
+    ASSERT_NE(board().emu, nullptr);
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    auto *device = dynamic_cast<CDeviceDWK *>(FindDevice(*site_, 1, false));
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(
+        vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }));
+    vqxw::message_box_script boxes;
+    std::vector<QByteArray> seen;
+    bool ok = true;
+    dwk_settings_dialog.set([&](QWidget *, CSite *, QByteArray &list) {
+        seen.push_back(list);
+        // The one entry's options are its last two bytes: the effect becomes 2.
+        if (ok && !list.isEmpty())
+            list[list.size() - 1] = 2;
+        return ok;
+    });
+    EXPECT_TRUE(device->IsCommandEnabled(4902, 0));
+    EXPECT_EQ(device->ExecuteCommand(4902, 0, 0), 1) << boxes.boxes().size();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_GE(seen[0].size(), 4);
+    EXPECT_EQ(seen[0].left(2), QByteArray("\x01\x00", 2)); // one variable
+    EXPECT_EQ(static_cast<uint8_t>(seen[0].at(seen[0].size() - 2)), 3);
+    EXPECT_EQ(static_cast<uint8_t>(seen[0].at(seen[0].size() - 1)), 1);
+    // The second read shows the written effect; Cancel writes nothing.
+    ok = false;
+    EXPECT_EQ(device->ExecuteCommand(4902, 0, 0), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].size(), seen[0].size());
+    EXPECT_EQ(static_cast<uint8_t>(seen[1].at(seen[1].size() - 1)), 2);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
