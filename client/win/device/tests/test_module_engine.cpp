@@ -2,12 +2,14 @@
 // switched-measurement (CUMULATIVE) device read, written and read again through its class's
 // command, and nothing written on Cancel; the calibration station's flow mode, ambient pressure
 // and manual flow written through its routines and read back from its current-data record, the
-// watch after the manual flow ending when the station reports the new value; the DWK board's
-// list (on the board emulator on a pty) read, edited, written and read again.
+// watch after the manual flow ending when the station reports the new value; the DWK and
+// ASC105 boards' lists and the CS450 meter's logging settings (each on its emulator on a pty)
+// read, edited, written and read again.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,24 +186,36 @@ TEST_F(ModuleEngine, CalAeroRoutinesRoundTrip)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The board emulator of the suite's engine: made once, with the engine's options.
-struct display_board {
-    vqx_test::pty_pair pty;
-    std::unique_ptr<serial_emu::emulator> emu;
-    std::string path;
-    display_board()
+// The emulators of the suite's engine, each on its pty: made once, with the engine's options.
+struct serial_device {
+    serial_device(const serial_emu::row_t &row, const std::string &reading)
     {
         if (!pty.ok())
             return;
         emu = std::make_unique<serial_emu::emulator>(vqx_test::pty_pair::target(pty.second()),
-                                                     serial_emu::dwk);
+                                                     row);
+        emu->set_reading(reading);
         path = "serial:" + vqx_test::pty_pair::target(pty.first());
     }
+    vqx_test::pty_pair pty;
+    std::unique_ptr<serial_emu::emulator> emu;
+    std::string path;
 };
-display_board &board()
+serial_device &dwk_board()
 {
-    static display_board b;
-    return b;
+    static serial_device d(serial_emu::dwk, "");
+    return d;
+}
+serial_device &asc105_board()
+{
+    static serial_device d(serial_emu::asc105, "");
+    return d;
+}
+serial_device &cs450_meter()
+{
+    static serial_device d(serial_emu::cs450, "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n "
+                                              "Therm = -2.34 C\r\nSIG 1");
+    return d;
 }
 
 class DisplayEngine : public vqxc_test::engine_suite<DisplayEngine> {
@@ -209,7 +223,8 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        static const std::string path = board().path;
+        static const std::string dwk = dwk_board().path, asc105 = asc105_board().path,
+                                 cs450 = cs450_meter().path;
         o.rows = {{"site", "name", "Zaklad"},
                   {"user_var/1", "name", "T"},
                   {"user_var/1", "info", "f6.1|C|888888.8|6|4|C9742400|49742400|49742410|49742410|7"},
@@ -218,10 +233,22 @@ public:
                   {"device/1", "type", "DWK"},
                   {"device/1", "name", "Tablica"},
                   {"device/1", "id", "1"},
-                  {"device/1", "path", path.c_str()},
+                  {"device/1", "path", dwk.c_str()},
                   {"device/1", "var1", "T"},
                   {"device/1", "font1", "3"},
-                  {"device/1", "effect1", "1"}};
+                  {"device/1", "effect1", "1"},
+                  {"device/2", "type", "ASC105"},
+                  {"device/2", "name", "Tablica 2"},
+                  {"device/2", "id", "2"},
+                  {"device/2", "path", asc105.c_str()},
+                  {"device/2", "var1", "T"},
+                  {"device/3", "type", "CS450"},
+                  {"device/3", "name", "Studnia"},
+                  {"device/3", "id", "3"},
+                  {"device/3", "path", cs450.c_str()},
+                  {"device/3", "zero", "100"},
+                  {"device/3", "log_run", "0"},
+                  {"device/3", "log_period", "60"}};
         return o;
     }
 
@@ -236,6 +263,16 @@ protected:
         engine_site_release(site_, parts_);
         DeviceUnregisterModules();
         dwk_settings_dialog.clear();
+        asc105_settings_dialog.clear();
+        device_log_settings_dialog.clear();
+    }
+    CDeviceGeneric *working(int number)
+    {
+        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
+        if (device == nullptr ||
+            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return device;
     }
     engine_site_host host_;
     module_menu_host ids_;
@@ -243,38 +280,83 @@ protected:
     std::unique_ptr<CSite> site_;
 };
 
-TEST_F(DisplayEngine, DwkListRoundTrip)
+// The boards' lists: read, the last option of the one variable changed, written; the second
+// read shows it; Cancel writes nothing.
+TEST_F(DisplayEngine, BoardListsRoundTrip)
 {
-    ASSERT_NE(board().emu, nullptr);
+    ASSERT_NE(dwk_board().emu, nullptr);
+    ASSERT_NE(asc105_board().emu, nullptr);
     site_ = engine_site_connect(*server_, host_, parts_, "adm");
     ASSERT_TRUE(site_->IsConnected());
-    auto *device = dynamic_cast<CDeviceDWK *>(FindDevice(*site_, 1, false));
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(
-        vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }));
     vqxw::message_box_script boxes;
-    std::vector<QByteArray> seen;
+    struct row_t {
+        int number, command;
+        vqxw::slot<bool(QWidget *, CSite *, QByteArray &)> &dialog;
+        int option_size;      // bytes of each option
+        uint32_t first, then; // the last option as configured, and as edited
+    };
+    const row_t rows[] = {{1, 4902, dwk_settings_dialog, 1, 1, 2},
+                          {2, 3802, asc105_settings_dialog, 4, 162, 170}};
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(r.command);
+        CDeviceGeneric *device = working(r.number);
+        ASSERT_NE(device, nullptr);
+        std::vector<QByteArray> seen;
+        bool ok = true;
+        auto last = [&](const QByteArray &list) {
+            uint32_t v = 0;
+            std::memcpy(&v, list.constData() + list.size() - r.option_size,
+                        static_cast<size_t>(r.option_size));
+            return v;
+        };
+        r.dialog.set([&](QWidget *, CSite *, QByteArray &list) {
+            seen.push_back(list);
+            if (ok && list.size() >= r.option_size)
+                std::memcpy(list.data() + list.size() - r.option_size, &r.then,
+                            static_cast<size_t>(r.option_size));
+            return ok;
+        });
+        EXPECT_TRUE(device->IsCommandEnabled(r.command, 0));
+        EXPECT_EQ(device->ExecuteCommand(r.command, 0, 0), 1) << boxes.boxes().size();
+        ASSERT_EQ(seen.size(), 1u);
+        ASSERT_GE(seen[0].size(), 2 + r.option_size);
+        EXPECT_EQ(seen[0].left(2), QByteArray("\x01\x00", 2)); // one variable
+        EXPECT_EQ(last(seen[0]), r.first);
+        ok = false;
+        EXPECT_EQ(device->ExecuteCommand(r.command, 0, 0), 0);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].size(), seen[0].size());
+        EXPECT_EQ(last(seen[1]), r.then);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The meter's logging settings through its "Ustawienia rejestracji" (5003).
+TEST_F(DisplayEngine, MeterLoggingSettingsRoundTrip)
+{
+    ASSERT_NE(cs450_meter().emu, nullptr);
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    CDeviceGeneric *device = working(3);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(dynamic_cast<CDeviceCS450 *>(device), nullptr);
+    vqxw::message_box_script boxes;
+    std::vector<device_log_settings_form_t> seen;
     bool ok = true;
-    dwk_settings_dialog.set([&](QWidget *, CSite *, QByteArray &list) {
-        seen.push_back(list);
-        // The one entry's options are its last two bytes: the effect becomes 2.
-        if (ok && !list.isEmpty())
-            list[list.size() - 1] = 2;
+    device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &form) {
+        seen.push_back(form);
+        form.log_run = 1;
+        form.log_period = 90;
         return ok;
     });
-    EXPECT_TRUE(device->IsCommandEnabled(4902, 0));
-    EXPECT_EQ(device->ExecuteCommand(4902, 0, 0), 1) << boxes.boxes().size();
-    ASSERT_EQ(seen.size(), 1u);
-    ASSERT_GE(seen[0].size(), 4);
-    EXPECT_EQ(seen[0].left(2), QByteArray("\x01\x00", 2)); // one variable
-    EXPECT_EQ(static_cast<uint8_t>(seen[0].at(seen[0].size() - 2)), 3);
-    EXPECT_EQ(static_cast<uint8_t>(seen[0].at(seen[0].size() - 1)), 1);
-    // The second read shows the written effect; Cancel writes nothing.
+    EXPECT_EQ(device->ExecuteCommand(5003, 0, 0), 1);
     ok = false;
-    EXPECT_EQ(device->ExecuteCommand(4902, 0, 0), 0);
+    EXPECT_EQ(device->ExecuteCommand(5003, 0, 0), 0);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].size(), seen[0].size());
-    EXPECT_EQ(static_cast<uint8_t>(seen[1].at(seen[1].size() - 1)), 2);
+    EXPECT_EQ(seen[0].log_run, 0);
+    EXPECT_EQ(seen[0].log_period, 60u);
+    EXPECT_EQ(seen[1].log_run, 1);
+    EXPECT_EQ(seen[1].log_period, 90u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
