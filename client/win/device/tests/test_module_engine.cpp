@@ -3,7 +3,8 @@
 // command, and nothing written on Cancel; the calibration station's flow mode, ambient pressure
 // and manual flow written through its routines and read back from its current-data record, the
 // watch after the manual flow ending when the station reports the new value; the DWK and
-// ASC105 boards' lists and the CS450 meter's logging settings (each on its emulator on a pty)
+// ASC105 boards' lists and the CS450, CO2A and FLOW meters' logging settings (each on its
+// emulator on a pty)
 // read, edited, written and read again.
 #include <gtest/gtest.h>
 
@@ -188,13 +189,18 @@ TEST_F(ModuleEngine, CalAeroRoutinesRoundTrip)
 
 // The emulators of the suite's engine, each on its pty: made once, with the engine's options.
 struct serial_device {
-    serial_device(const serial_emu::row_t &row, const std::string &reading)
+    // speak: what a meter that talks unasked has on the line before the engine starts, once
+    // for each poll a test may wait for.
+    serial_device(const serial_emu::row_t &row, const std::string &reading,
+                  const char *speak = nullptr)
     {
         if (!pty.ok())
             return;
         emu = std::make_unique<serial_emu::emulator>(vqx_test::pty_pair::target(pty.second()),
                                                      row);
         emu->set_reading(reading);
+        for (int i = 0; speak != nullptr && i < 100; ++i)
+            emu->speak(speak);
         path = "serial:" + vqx_test::pty_pair::target(pty.first());
     }
     vqx_test::pty_pair pty;
@@ -211,6 +217,16 @@ serial_device &asc105_board()
     static serial_device d(serial_emu::asc105, "");
     return d;
 }
+serial_device &co2a_meter()
+{
+    static serial_device d(serial_emu::co2a, "", "1000");
+    return d;
+}
+serial_device &flow_meter()
+{
+    static serial_device d(serial_emu::flow, "", "12345 678901");
+    return d;
+}
 serial_device &cs450_meter()
 {
     static serial_device d(serial_emu::cs450, "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n "
@@ -224,7 +240,8 @@ public:
     {
         vqxc_test::server_options o;
         static const std::string dwk = dwk_board().path, asc105 = asc105_board().path,
-                                 cs450 = cs450_meter().path;
+                                 cs450 = cs450_meter().path, co2a = co2a_meter().path,
+                                 flow = flow_meter().path;
         o.rows = {{"site", "name", "Zaklad"},
                   {"user_var/1", "name", "T"},
                   {"user_var/1", "info", "f6.1|C|888888.8|6|4|C9742400|49742400|49742410|49742410|7"},
@@ -248,7 +265,19 @@ public:
                   {"device/3", "path", cs450.c_str()},
                   {"device/3", "zero", "100"},
                   {"device/3", "log_run", "0"},
-                  {"device/3", "log_period", "60"}};
+                  {"device/3", "log_period", "60"},
+                  {"device/4", "type", "CO2A"},
+                  {"device/4", "name", "Gaz"},
+                  {"device/4", "id", "4"},
+                  {"device/4", "path", co2a.c_str()},
+                  {"device/4", "log_run", "0"},
+                  {"device/4", "log_period", "60"},
+                  {"device/5", "type", "FLOW"},
+                  {"device/5", "name", "Woda"},
+                  {"device/5", "id", "5"},
+                  {"device/5", "path", flow.c_str()},
+                  {"device/5", "log_run", "0"},
+                  {"device/5", "log_period", "60"}};
         return o;
     }
 
@@ -331,32 +360,45 @@ TEST_F(DisplayEngine, BoardListsRoundTrip)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The meter's logging settings through its "Ustawienia rejestracji" (5003).
+// The meters' logging settings through their "Ustawienia rejestracji": read, written, read
+// again; Cancel writes nothing.
 TEST_F(DisplayEngine, MeterLoggingSettingsRoundTrip)
 {
-    ASSERT_NE(cs450_meter().emu, nullptr);
     site_ = engine_site_connect(*server_, host_, parts_, "adm");
     ASSERT_TRUE(site_->IsConnected());
-    CDeviceGeneric *device = working(3);
-    ASSERT_NE(device, nullptr);
-    ASSERT_NE(dynamic_cast<CDeviceCS450 *>(device), nullptr);
     vqxw::message_box_script boxes;
-    std::vector<device_log_settings_form_t> seen;
-    bool ok = true;
-    device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &form) {
-        seen.push_back(form);
-        form.log_run = 1;
-        form.log_period = 90;
-        return ok;
-    });
-    EXPECT_EQ(device->ExecuteCommand(5003, 0, 0), 1);
-    ok = false;
-    EXPECT_EQ(device->ExecuteCommand(5003, 0, 0), 0);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].log_run, 0);
-    EXPECT_EQ(seen[0].log_period, 60u);
-    EXPECT_EQ(seen[1].log_run, 1);
-    EXPECT_EQ(seen[1].log_period, 90u);
+    struct row_t {
+        const char *name;
+        int number, command;
+        std::function<bool(CDeviceGeneric *)> is_class;
+    };
+    const row_t rows[] = {
+        {"CS450", 3, 5003, [](CDeviceGeneric *d) { return dynamic_cast<CDeviceCS450 *>(d); }},
+        {"CO2A", 4, 6002, [](CDeviceGeneric *d) { return dynamic_cast<CDeviceCO2A *>(d); }},
+        {"FLOW", 5, 8302, [](CDeviceGeneric *d) { return dynamic_cast<CDeviceFlow *>(d); }},
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(r.name);
+        CDeviceGeneric *device = working(r.number);
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(r.is_class(device));
+        std::vector<device_log_settings_form_t> seen;
+        bool ok = true;
+        device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &form) {
+            seen.push_back(form);
+            form.log_run = 1;
+            form.log_period = 90;
+            return ok;
+        });
+        EXPECT_EQ(device->ExecuteCommand(r.command, 0, 0), 1);
+        ok = false;
+        EXPECT_EQ(device->ExecuteCommand(r.command, 0, 0), 0);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].log_run, 0);
+        EXPECT_EQ(seen[0].log_period, 60u);
+        EXPECT_EQ(seen[1].log_run, 1);
+        EXPECT_EQ(seen[1].log_period, 90u);
+    }
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
