@@ -78,8 +78,6 @@ QString CalAeroTabRefusal(bool device_ok, const cal_aero_station_t &station, int
 CDeviceCalAero::CDeviceCalAero(vqxc::device *device, CSite *site)
     : CDeviceModelBase(device, site, kCalAeroRow)
 {
-    watch_.setInterval(CAL_AERO_WAIT_STEP_MS);
-    QObject::connect(&watch_, &QTimer::timeout, [this] { WatchStep(); });
 }
 
 cal_aero_station_t CDeviceCalAero::Station() const
@@ -280,13 +278,18 @@ bool CDeviceCalAero::ChangeManualFlow(bool *cancelled, std::function<void()> don
     watch_value_ = value;
     watch_elapsed_ = 0;
     watch_done_ = std::move(done);
-    watch_.start();
+    if (watch_ == nullptr) {
+        watch_ = std::make_unique<QTimer>();
+        watch_->setInterval(CAL_AERO_WAIT_STEP_MS);
+        QObject::connect(watch_.get(), &QTimer::timeout, [this] { WatchStep(); });
+    }
+    watch_->start();
     return true;
 }
 
 void CDeviceCalAero::WatchStep()
 {
-    if (!watch_.isActive())
+    if (!Watching())
         return;
     watch_elapsed_ += CAL_AERO_WAIT_STEP_MS;
     if (Station().set_value[2] == watch_value_ || watch_elapsed_ >= CAL_AERO_WAIT_LIMIT_MS)
@@ -295,9 +298,9 @@ void CDeviceCalAero::WatchStep()
 
 void CDeviceCalAero::EndWatch()
 {
-    if (!watch_.isActive())
+    if (!Watching())
         return;
-    watch_.stop();
+    watch_->stop();
     std::function<void()> done = std::move(watch_done_);
     watch_done_ = nullptr;
     if (done)

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "device/io_module_device.h"
 #include "records/cal_aero_record.h"
@@ -120,7 +121,7 @@ public:
     // The watch after a manual flow: running, and one step of it (the timer's; tests step it
     // by hand as a fake clock). A step compares the reported value and ends the watch when it
     // matches or the limit has passed.
-    bool Watching() const { return watch_.isActive(); }
+    bool Watching() const { return watch_ != nullptr && watch_->isActive(); }
     void WatchStep();
 
 private:
@@ -134,7 +135,9 @@ private:
 
     uint32_t flow_sequence_ = 0;
     uint32_t calibration_sequence_ = 0;
-    QTimer watch_;
+    // Made by the first watch, on the user-interface thread (the object itself may be made on
+    // the site's poll thread).
+    std::unique_ptr<QTimer> watch_;
     int watch_elapsed_ = 0;
     int32_t watch_value_ = 0;
     std::function<void()> watch_done_;
