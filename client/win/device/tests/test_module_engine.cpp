@@ -1,6 +1,7 @@
 // The module and virtual device classes against a vqxdnt child: the logging settings of the
 // switched-measurement (CUMULATIVE) device read, written and read again through its class's
-// command, and nothing written on Cancel; the calibration station's flow mode, ambient pressure
+// command, and nothing written on Cancel; the default views once their templates have
+// factories; the calibration station's flow mode, ambient pressure
 // and manual flow written through its routines and read back from its current-data record, the
 // watch after the manual flow ending when the station reports the new value; the DWK and
 // ASC105 boards' lists and the CS450, CO2A and FLOW meters' logging settings (each on its
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMdiArea>
 
 #include <cstring>
 #include <memory>
@@ -20,6 +22,10 @@
 #include "device/cal_aero_device.h"
 #include "device/display_device.h"
 #include "device/io_module_device.h"
+#include "device/device_document.h"
+#include "device/view_device_data.h"
+#include "site/site_documents.h"
+#include "ui/doc_template.h"
 #include "records/device_settings.h"
 #include "site/site.h"
 #include "site/site_menu.h"
@@ -39,6 +45,14 @@ public:
     {
         return DeviceFactoryMakeDevices(site);
     }
+    vqxw::doc_template_registry *Documents() override { return docs; }
+    vqxw::doc_template_registry *docs = nullptr;
+};
+
+// A data view of the tests: shows nothing of its own.
+class plain_view : public CViewDeviceData {
+public:
+    explicit plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
 };
 
 class ModuleEngine : public vqxc_test::engine_suite<ModuleEngine> {
@@ -79,9 +93,15 @@ protected:
     {
         engine_site_use_window(host_);
         DeviceRegisterModules();
+        area_.resize(800, 600);
+        ids_.docs = &docs_;
+        SiteDocumentsSetSites([] { return g_sites; });
     }
     ~ModuleEngine() override
     {
+        docs_.close_all_documents(false);
+        g_sites.clear();
+        SiteDocumentsSetSites(nullptr);
         engine_site_release(site_, parts_);
         DeviceUnregisterModules();
         device_log_settings_dialog.clear();
@@ -90,8 +110,24 @@ protected:
     CSite *connect()
     {
         site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        g_sites = {site_.get()};
         return site_.get();
     }
+    // A template of the view class with the factories of a plain view.
+    vqxw::doc_template *add_view(const char *view_class)
+    {
+        vqxw::doc_template tpl;
+        tpl.resource_id = 225;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QString::fromLatin1(view_class);
+        DeviceViewSetTemplate(
+            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new plain_view(doc); },
+            [this] { return &area_; });
+        return docs_.add(std::move(tpl));
+    }
+    static inline std::vector<CSite *> g_sites;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
     // The device of that number once the poll has read its state as working (null: none).
     CDeviceGeneric *working(int number)
     {
@@ -142,6 +178,28 @@ TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
     EXPECT_TRUE(settings.log_run);
     EXPECT_EQ(settings.log_period, 120u);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// With their views' templates made, the data commands are enabled and the default view of
+// each class opens its data view once (a second time activates it).
+TEST_F(ModuleEngine, DefaultViews)
+{
+    vqxw::doc_template *cumulative = add_view("CViewCumulativeData");
+    vqxw::doc_template *station = add_view("CViewCalAero");
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    const struct {
+        int number, command;
+        vqxw::doc_template *tpl;
+    } rows[] = {{1, 4201, cumulative}, {3, 5601, station}};
+    for (const auto &r : rows) {
+        CDeviceGeneric *device = working(r.number);
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(device->IsCommandEnabled(r.command, 0));
+        device->OpenDefaultView();
+        device->OpenDefaultView();
+        EXPECT_EQ(r.tpl->documents().size(), 1u) << r.command;
+    }
 }
 
 TEST_F(ModuleEngine, CalAeroRoutinesRoundTrip)
