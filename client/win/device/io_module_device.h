@@ -1,6 +1,6 @@
-// The device classes of the I/O modules, meters and virtual devices that only show their data
-// and edit their logging settings: ADAM4017, ASC105's and DWK's neighbours CO2A, CS450,
-// CUMULATIVE, DOV2IDI, FLOW and the camera. They share one base, CDeviceModelBase, that the
+// The device classes of the I/O modules, meters, virtual devices and the camera that only show
+// their data and edit their logging settings: ADAM4017, CO2A, CS450, CUMULATIVE, DOV2IDI, FLOW
+// and CAMERA. They share one base, CDeviceModelBase, that the
 // displays (display_device.h), the BACnet device (bacnet_device.h) and the calibration station
 // (cal_aero_device.h) build on too: a class is its row (type code, command table, the command
 // that opens its view with the view's class, the logging-settings command, whether the generic

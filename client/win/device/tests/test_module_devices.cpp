@@ -297,8 +297,6 @@ TEST_F(ModuleDevices, SettingsRoutines)
             model_device d(r.model);
             set_state(*d.library, pass == 2 ? 5 : 0);
             std::unique_ptr<CDeviceModelBase> device(r.make(d.library.get()));
-            auto *port = dynamic_cast<scripted<CDeviceModelBase> *>(device.get());
-            (void)port;
             // Each scripted class keeps its own port.
             std::vector<sent_t> *sent = nullptr;
             if (auto *a = dynamic_cast<scripted<CDeviceASC105> *>(device.get())) {
