@@ -7,6 +7,7 @@
 #include "device/device_string_ids.h"
 #include "device/flow_device.h"
 #include "device/gsm_device.h"
+#include "device/io_module_device.h"
 #include "device/k480_device.h"
 #include "device/single_view_devices.h"
 #include "device/zt416_device.h"
@@ -200,4 +201,7 @@ VQXW_FOLDER_REGISTRATION(device)
     // The GSM modem, its gateway and the serial server; the single-view devices.
     DeviceRegisterGsm();
     DeviceRegisterSingleView();
+    // The I/O modules, displays, BACnet devices and the air-flow calibration station (their
+    // views have no factories yet).
+    DeviceRegisterModules();
 }

@@ -236,6 +236,10 @@ constexpr unsigned IDS_GSM_STATUS_LAST = 1946;
 constexpr unsigned IDS_GSM_STATUS_OTHER = 61198;
 constexpr unsigned IDS_VIV2UDO_NO_COLLISIONS = 186;
 constexpr unsigned IDS_VIV2UDO_CMD_CLEAR = 61214;
+// I/O modules, displays, BACnet and the air-flow calibration station.
+constexpr unsigned IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED = 477;
+constexpr unsigned IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED = 478;
+constexpr unsigned IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED = 649;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

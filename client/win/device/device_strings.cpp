@@ -356,6 +356,10 @@ const string_row device_rows[] = {
     {IDS_GSM_STATUS_OTHER, u8"status: %u"},
     {IDS_VIV2UDO_NO_COLLISIONS, u8"Aktualnie brak kolizji"},
     {IDS_VIV2UDO_CMD_CLEAR, u8"Kasowanie informacji o kolizjach"},
+    // I/O modules, displays, BACnet and the air-flow calibration station.
+    {IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED, u8"Ciśnienie w rurce Pitota nie zostało wyzerowane"},
+    {IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED, u8"Ciśnienie w przepustnicy nie zostało wyzerowane"},
+    {IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED, u8"Ciśnienie dyszy nie zostało wyzerowane"},
 };
 
 } // namespace
