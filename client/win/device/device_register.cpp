@@ -6,6 +6,8 @@
 // report, the controllers' site views) are opened by device_common.cpp through these rows.
 #include "device/device_string_ids.h"
 #include "device/k480_device.h"
+// MODBUS universal device
+#include "device/modbus_universal_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -183,5 +185,8 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_rows(device_template_rows);
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
+        // MODBUS universal device: the factory row's constructor (its data view's template is
+        // found by class name).
+        DeviceRegisterModbusUniversal();
     });
 }
