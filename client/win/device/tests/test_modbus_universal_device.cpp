@@ -5,6 +5,7 @@
 // function 1001, and the logging settings of function 1002 followed by a reload.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,12 +15,15 @@
 #include "common/cfg.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "device/k480_device.h"
 #include "device/modbus_universal_device.h"
 #include "modbus_slave.h"
 #include "records/modbus_universal_record.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
+#include "ui/template_rows.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -260,7 +264,10 @@ public:
         EXPECT_EQ(slave_->start_tcp(), 0) << slave_->error();
         const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave_->port());
         vqxc_test::server_options o;
-        o.rows = {{"site", "name", "Zaklad"},
+        // The register numbers as this build writes them, as the demo site's: no older
+        // numbering converted at the start.
+        o.rows = {{"version", "revision", "8"},
+                  {"site", "name", "Zaklad"},
                   {"device/1", "type", "MODBUS_UNIVERSAL"},
                   {"device/1", "name", "Rejestry"},
                   {"device/1", "id", "1"},
@@ -302,6 +309,33 @@ public:
                 o.rows.push_back({b.section, "modbus_reg" + n, std::to_string(i % 2000)});
             }
         }
+        // The demo site's device: the engine's own Modbus/TCP slave serving a formula variable
+        // at holding register 100, read back as a float.
+        const std::string mbs_port = std::to_string(vqxc_test::free_port());
+        const std::vector<std::array<std::string, 3>> demo = {
+            {"mbs", "enable", "1"},
+            {"mbs", "address", "127.0.0.1"},
+            {"mbs", "port", mbs_port},
+            {"mbs", "100:f", "Formula"},
+            {"user_var/1", "name", "Formula"},
+            {"user_var/1", "info", "f||||4|0|0|0|0|0"},
+            {"user_var/1", "type", "2"},
+            {"user_var/1", "function", "(21.5)*2+MAX((3.1);(4))"},
+            {"device/4", "type", "MODBUS_UNIVERSAL"},
+            {"device/4", "name", "Modbus"},
+            {"device/4", "id", "4"},
+            {"device/4", "path", "inet:tcp/127.0.0.1/" + mbs_port},
+            {"device/4", "modbus_address", "1"},
+            {"device/4", "modbus_float_bytes_order", "2"},
+            {"device/4", "log_run", "1"},
+            {"device/4", "log_period", "10"},
+            {"device/4", "modbus_record_count", "1"},
+            {"device/4", "modbus_name0", "Formula"},
+            {"device/4", "modbus_reg0", "100"},
+            {"device/4", "modbus_read_code0", "0"},
+            {"device/4", "modbus_type0", "7"},
+            {"device/4", "log_enable0", "1"}};
+        o.rows.insert(o.rows.end(), demo.begin(), demo.end());
         return o;
     }
     static void TearDownTestSuite()
@@ -315,12 +349,16 @@ protected:
     MbuEngine() : host_("mbu-home-")
     {
         engine_site_use_window(host_);
-        DeviceRegisterModbusUniversal();
+        // The constructors as the program gives them: the device folder's registration run on
+        // the application's templates.
+        vqxw::doc_template_registry templates;
+        vqxw::apply_template_factories(templates);
     }
     ~MbuEngine() override
     {
         engine_site_release(site_, parts_);
         DeviceUnregisterModbusUniversal();
+        DeviceUnregisterK480();
         modbus_universal_log_dialog.clear();
     }
     CSite *connect()
@@ -416,6 +454,22 @@ TEST_F(MbuEngine, ListsFromTheConfigurationAndCommands)
         });
     EXPECT_TRUE(d->IsCommandEnabled(MBU_CMD_LOG_SETTINGS, 0));
     EXPECT_TRUE(lost->IsCommandEnabled(MBU_CMD_LOG_SETTINGS, 0));
+}
+
+// The demo site's device on the engine's own Modbus/TCP slave gets the class through the
+// program's registration, works, and lists its one register.
+TEST_F(MbuEngine, DemoSiteDeviceOnTheEnginesSlave)
+{
+    connect();
+    CDeviceModbusUniversal *d = working(4);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(names(*d), "Formula ");
+    EXPECT_EQ(d->m_log_period, 10u);
+    const mbu_entry_t *e = entry(*d, "Formula");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->reg, 100);
+    EXPECT_EQ(e->type, 7);
+    EXPECT_EQ(e->log_enable, 1);
 }
 
 // Function 1001 writes the slave's register; a read-only entry's write is refused with its
