@@ -1,7 +1,8 @@
 // The desktop client's MODBUS universal entry loader fed with a configuration text: every
 // "device" section's groups, entries and logging period loaded as the device object loads its
 // own. The counts stay within their bounds, every text field is terminated, no entry sorts
-// before the one in front of it, and an entry of a single bit carries no scaling or filter.
+// before the one in front of it, each entry is what looking up its keys one by one gives, and
+// an entry of a single bit carries no scaling or filter.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             check_terminated(entry->unit, sizeof entry->unit);
             check_terminated(entry->unit_type, sizeof entry->unit_type);
             FUZZ_CHECK(entry->index < list_count(&entries));
+            // The loader's walk over the values agrees with looking every key up.
+            mbu_entry_t looked_up;
+            MbuReadEntry(&tree, node, entry->index, &looked_up);
+            FUZZ_CHECK(std::memcmp(&looked_up, entry, sizeof looked_up) == 0);
             if (entry->bit_number != 0)
                 FUZZ_CHECK(entry->scale_enable == 0 && entry->scale_a == 0.0 &&
                            entry->scale_b == 0.0 && entry->filter_enable == 0 &&

@@ -1,11 +1,15 @@
 // The MODBUS universal device class and its configuration loaders.
 #include "device/modbus_universal_device.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/convert.h"
@@ -78,44 +82,94 @@ int int_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, u
     return cfg_get_int(config, node, indexed_key(base, index).text, def);
 }
 
-double double_at(const cfg_node_t *config, const cfg_node_t *node, const char *base,
-                 unsigned index)
-{
-    return cfg_get_double(config, node, indexed_key(base, index).text, 0.0);
-}
-
 void text_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
              char *out, size_t size)
 {
     copy_text(out, size, cfg_get_value(config, node, indexed_key(base, index).text));
 }
 
-void fill_entry(const cfg_node_t *config, const cfg_node_t *node, unsigned i, mbu_entry_t *e)
+// The entry's values as the lookups of the keys would give them: an integer when the text
+// starts as one ('-' or a digit, then strtol), a double when it starts as one ('.' too), the
+// texts bounded by their fields.
+int text_int(const char *text, int def)
+{
+    if (text == nullptr || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')))
+        return def;
+    return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
+// The fields of an entry by key base: each sets its field from the value's text.
+struct entry_key_t {
+    const char *base;
+    void (*set)(mbu_entry_t *e, const char *text);
+};
+
+#define MBU_INT_FIELD(key, field, type, def)                                                       \
+    {key, [](mbu_entry_t *e, const char *t) { e->field = static_cast<type>(text_int(t, def)); }}
+#define MBU_DOUBLE_FIELD(key, field, type)                                                         \
+    {key, [](mbu_entry_t *e, const char *t) {                                                      \
+         double v = 0.0;                                                                           \
+         if (cfg_text_double(t, &v))                                                               \
+             e->field = static_cast<type>(v);                                                      \
+     }}
+#define MBU_TEXT_FIELD(key, field)                                                                 \
+    {key, [](mbu_entry_t *e, const char *t) { copy_text(e->field, sizeof e->field, t); }}
+
+bool cfg_text_double(const char *text, double *out);
+
+const entry_key_t kEntryKeys[] = {
+    MBU_INT_FIELD("modbus_data_number", data_number, uint8_t, 1),
+    MBU_INT_FIELD("modbus_reg", reg, uint16_t, 0),
+    MBU_INT_FIELD("modbus_type", type, uint8_t, 0),
+    MBU_TEXT_FIELD("modbus_name", name),
+    MBU_TEXT_FIELD("modbus_description", description),
+    MBU_TEXT_FIELD("modbus_unit", unit),
+    MBU_TEXT_FIELD("modbus_unit_type", unit_type),
+    MBU_INT_FIELD("decimal_pos", decimal_pos, uint8_t, 3),
+    MBU_INT_FIELD("scale_enable", scale_enable, uint8_t, 0),
+    MBU_DOUBLE_FIELD("scale_a", scale_a, double),
+    MBU_DOUBLE_FIELD("scale_b", scale_b, double),
+    MBU_INT_FIELD("modbus_read_only", read_only, uint8_t, 1),
+    MBU_INT_FIELD("range", range, uint8_t, 0),
+    MBU_DOUBLE_FIELD("range_from", range_from, float),
+    MBU_DOUBLE_FIELD("range_to", range_to, float),
+    MBU_INT_FIELD("log_enable", log_enable, uint8_t, 0),
+    MBU_INT_FIELD("id_group", id_group, uint16_t, 0),
+    MBU_INT_FIELD("bit_number", bit_number, uint8_t, 0),
+    MBU_INT_FIELD("modbus_read_code", read_code, uint8_t, 0),
+    MBU_INT_FIELD("separate_reading", separate_reading, uint8_t, 0),
+    MBU_INT_FIELD("filter_enable", filter_enable, uint8_t, 0),
+    MBU_DOUBLE_FIELD("filter_value", filter_value, double),
+};
+#undef MBU_INT_FIELD
+#undef MBU_DOUBLE_FIELD
+#undef MBU_TEXT_FIELD
+
+// The double of a text as cfg_get_double reads it ('.' the separator whatever the locale):
+// false (the default kept) when it does not start as a number.
+bool cfg_text_double(const char *text, double *out)
+{
+    if (text == nullptr ||
+        !(text[0] == '-' || text[0] == '.' || (text[0] >= '0' && text[0] <= '9')))
+        return false;
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    *out = c != static_cast<locale_t>(nullptr) ? strtod_l(text, nullptr, c)
+                                               : std::strtod(text, nullptr);
+    return true;
+}
+
+// The defaults of an entry whose keys are all missing.
+void default_entry(unsigned i, mbu_entry_t *e)
 {
     e->index = i;
-    e->data_number = static_cast<uint8_t>(int_at(config, node, "modbus_data_number", i, 1));
-    e->reg = static_cast<uint16_t>(int_at(config, node, "modbus_reg", i, 0));
-    e->type = static_cast<uint8_t>(int_at(config, node, "modbus_type", i, 0));
-    text_at(config, node, "modbus_name", i, e->name, sizeof e->name);
-    text_at(config, node, "modbus_description", i, e->description, sizeof e->description);
-    text_at(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
-    text_at(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
-    e->decimal_pos = static_cast<uint8_t>(int_at(config, node, "decimal_pos", i, 3));
-    e->scale_enable = static_cast<uint8_t>(int_at(config, node, "scale_enable", i, 0));
-    e->scale_a = double_at(config, node, "scale_a", i);
-    e->scale_b = double_at(config, node, "scale_b", i);
-    e->read_only = static_cast<uint8_t>(int_at(config, node, "modbus_read_only", i, 1));
-    e->range = static_cast<uint8_t>(int_at(config, node, "range", i, 0));
-    e->range_from = static_cast<float>(double_at(config, node, "range_from", i));
-    e->range_to = static_cast<float>(double_at(config, node, "range_to", i));
-    e->log_enable = static_cast<uint8_t>(int_at(config, node, "log_enable", i, 0));
-    e->id_group = static_cast<uint16_t>(int_at(config, node, "id_group", i, 0));
-    e->bit_number = static_cast<uint8_t>(int_at(config, node, "bit_number", i, 0));
-    e->read_code = static_cast<uint8_t>(int_at(config, node, "modbus_read_code", i, 0));
-    e->separate_reading = static_cast<uint8_t>(int_at(config, node, "separate_reading", i, 0));
-    e->filter_enable = static_cast<uint8_t>(int_at(config, node, "filter_enable", i, 0));
-    e->filter_value = double_at(config, node, "filter_value", i);
-    // A single bit is shown as it is: no scaling, no smoothing.
+    e->data_number = 1;
+    e->decimal_pos = 3;
+    e->read_only = 1;
+}
+
+// A single bit is shown as it is: no scaling, no smoothing.
+void single_bit_rule(mbu_entry_t *e)
+{
     if (e->bit_number != 0) {
         e->scale_enable = 0;
         e->scale_a = 0.0;
@@ -123,6 +177,27 @@ void fill_entry(const cfg_node_t *config, const cfg_node_t *node, unsigned i, mb
         e->filter_enable = 0;
         e->filter_value = 0.0;
     }
+}
+
+// Splits "<base><index>" as "%s%u" writes it (the index without leading zeros); false when the
+// key does not end in such an index.
+bool split_indexed_key(const char *key, std::string_view *base, unsigned *index)
+{
+    const size_t length = std::strlen(key);
+    size_t digits = 0;
+    while (digits < length && key[length - 1 - digits] >= '0' && key[length - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 10 || digits == length)
+        return false;
+    const char *first = key + length - digits;
+    if (first[0] == '0' && digits > 1)
+        return false;
+    const unsigned long long value = std::strtoull(first, nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    *base = std::string_view(key, length - digits);
+    *index = static_cast<unsigned>(value);
+    return true;
 }
 
 // The display-order rule over entries whose groups have been looked up (null: none).
@@ -213,9 +288,38 @@ void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list
         auto *e = static_cast<mbu_entry_t *>(std::calloc(1, sizeof(mbu_entry_t)));
         if (e == nullptr)
             break;
-        fill_entry(config, node, i, e);
+        default_entry(i, e);
         loaded.push_back(e);
     }
+    // One walk over the node's values instead of a look-up of every key of every entry: each
+    // value whose key is an entry key with the index of a loaded entry sets its field.
+    char path[512];
+    cfg_iter_t it;
+    // The node's path without its leading '/' (the form the path look-ups take), used only
+    // when it names this node again.
+    const bool have_path =
+        cfg_node_path(config, node, path, sizeof path) == 0 && std::strlen(path) + 1 < sizeof path;
+    const char *relative = have_path && path[0] == '/' ? path + 1 : path;
+    if (have_path && relative[0] != 0 && cfg_find_node(config, nullptr, relative) == node &&
+        cfg_values_begin(config, relative, &it)) {
+        while (void *item = cfg_iter_next_item(&it)) {
+            const auto *value = static_cast<const cfg_value_t *>(item);
+            std::string_view base;
+            unsigned index = 0;
+            if (!split_indexed_key(value->key, &base, &index) || index >= loaded.size())
+                continue;
+            for (const entry_key_t &k : kEntryKeys)
+                if (base == k.base) {
+                    k.set(loaded[index], value->value);
+                    break;
+                }
+        }
+    } else {
+        for (mbu_entry_t *e : loaded)
+            MbuReadEntry(config, node, e->index, e);
+    }
+    for (mbu_entry_t *e : loaded)
+        single_bit_rule(e);
     // Each entry goes in front of the first that it sorts before, else at the tail: the order
     // of a stable sort by the same rule. The group of each entry is looked up once.
     struct keyed {
@@ -241,6 +345,17 @@ void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list
             break;
     for (; i < keys.size(); ++i)
         std::free(keys[i].entry);
+}
+
+void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned index,
+                  mbu_entry_t *entry)
+{
+    std::memset(entry, 0, sizeof *entry);
+    default_entry(index, entry);
+    for (const entry_key_t &k : kEntryKeys)
+        if (const char *text = cfg_get_value(config, node, indexed_key(k.base, index).text))
+            k.set(entry, text);
+    single_bit_rule(entry);
 }
 
 uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node)

@@ -157,9 +157,18 @@ TEST(MbuLoader, FieldsAndDefaults)
                   "modbus_unit_type2 t\ndecimal_pos2 1\nscale_enable2 1\nscale_a2 0.1\n"
                   "scale_b2 -2.5\nmodbus_read_only2 0\nrange2 1\nrange_from2 -10.5\n"
                   "range_to2 99\nlog_enable2 1\nid_group2 9\nmodbus_read_code2 2\n"
-                  "separate_reading2 1\nfilter_enable2 1\nfilter_value2 0.25\n");
+                  "separate_reading2 1\nfilter_enable2 1\nfilter_value2 0.25\n"
+                  // Not the keys of these entries: an index with a leading zero, one past
+                  // the count, a base that is no entry key.
+                  "modbus_name00 zz\nmodbus_reg01 5\nmodbus_name3 q\nmodbus_names1 q\n");
     const auto e = n.list();
     ASSERT_EQ(e.size(), 3u);
+    // The one walk over the node's values gives what looking up every key gives.
+    for (const mbu_entry_t *x : e) {
+        mbu_entry_t looked_up;
+        MbuReadEntry(&n.tree, n.node, x->index, &looked_up);
+        EXPECT_EQ(std::memcmp(&looked_up, x, sizeof looked_up), 0) << x->index;
+    }
     // Natural order: "bit", "nnn...", "plain".
     const mbu_entry_t &bit = *e[0], &full = *e[1], &plain = *e[2];
     EXPECT_EQ(plain.index, 0u);
