@@ -83,8 +83,9 @@ const mbu_group_t *MbuFindGroup(const list_t *groups, uint16_t id);
 // an allocation failure ends the loading with the entries loaded so far.
 void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list_t *groups,
                     list_t *entries);
-// One entry as its keys of node give it (index 0 first), every key looked up; MbuLoadEntries
-// gives each entry the same fields from one walk over the node's values.
+// One entry as its keys of node give it (index 0 first), every key looked up through the
+// configuration's typed getters; MbuLoadEntries gives each entry the same fields from one walk
+// over the node's values.
 void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned index,
                   mbu_entry_t *entry);
 // "log_period" (default 600) when "log_run" > 0, else 0.
