@@ -65,3 +65,16 @@ int vqxc_modbus_universal_value_serialize(pbuf_t *pb, int mode, void *record, in
 int vqxc_modbus_universal_logging_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                             uint32_t *size);
 void vqxc_modbus_universal_logging_free(vqxc_mbu_logging_t *record);
+
+// Functions 1001 and 1002 as request kinds (common/driver_request.h) with the codecs of their
+// records, for the desktop client's typed requests.
+#include "records/device_settings.h"
+
+using mbu_write_register_function = dev_request<VQXC_MBU_FUNC_WRITE, vqxc_mbu_value_t>;
+using mbu_logging_write_function = dev_request<VQXC_MBU_FUNC_LOGGING, vqxc_mbu_logging_t>;
+template <> struct vqxs_device_record_codec<vqxc_mbu_value_t> {
+    static constexpr auto codec = &vqxc_modbus_universal_value_serialize;
+};
+template <> struct vqxs_device_record_codec<vqxc_mbu_logging_t> {
+    static constexpr auto codec = &vqxc_modbus_universal_logging_serialize;
+};

@@ -9,6 +9,7 @@
 #include "device/gsm_device.h"
 #include "device/io_module_device.h"
 #include "device/k480_device.h"
+#include "device/modbus_universal_device.h"
 #include "device/single_view_devices.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
@@ -204,4 +205,6 @@ VQXW_FOLDER_REGISTRATION(device)
     // The I/O modules, displays, BACnet devices and the air-flow calibration station (their
     // views have no factories yet).
     DeviceRegisterModules();
+    // The MODBUS universal device (its data view's template is found by its class name).
+    DeviceRegisterModbusUniversal();
 }

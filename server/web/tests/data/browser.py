@@ -7,8 +7,8 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 WIDTH, HEIGHT = 1280, 1024
@@ -16,6 +16,23 @@ WIDTH, HEIGHT = 1280, 1024
 # the wait looks (the driver's default, half a second, made each click cost up to that).
 PAGE_WAIT_S = 60
 PAGE_POLL_S = 0.02
+
+
+def _replaced(old):
+    """A wait condition: the element's page has been replaced. Asked while the new page takes
+    over, the driver may answer that the node no longer belongs to the document instead of
+    calling it stale; both mean the same here."""
+    def check(_driver):
+        try:
+            old.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as e:
+            if 'does not belong to the document' in str(e) or 'No node with given id' in str(e):
+                return True
+            raise
+    return check
 
 
 class Browser:
@@ -48,7 +65,7 @@ class Browser:
         old = self.driver.find_element(By.TAG_NAME, 'html')
         element.click()
         wait = WebDriverWait(self.driver, PAGE_WAIT_S, poll_frequency=PAGE_POLL_S)
-        wait.until(expected_conditions.staleness_of(old))
+        wait.until(_replaced(old))
         wait.until(lambda d: d.execute_script('return document.readyState') == 'complete')
 
     def login(self, user, password):

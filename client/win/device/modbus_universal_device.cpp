@@ -1,0 +1,495 @@
+// The MODBUS universal device class and its configuration loaders.
+#include "device/modbus_universal_device.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/convert.h"
+#include "device/device_factory.h"
+#include "device/device_string_ids.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "site/site_menu.h"
+#include "ui/doc_template.h"
+
+vqxw::slot<bool(QWidget *, const QString &, CDeviceModbusUniversal &, vqxc_mbu_logging_t &)>
+    modbus_universal_log_dialog{"modbus_universal_log_dialog"};
+
+namespace {
+
+constexpr int kTypeCode = 60;
+constexpr const char *kViewClass = "CViewModbusUniversalData";
+
+site_command_row_t mbu_row(int command, unsigned caption, int icon, int tool_bar, int panel,
+                           int is_default)
+{
+    site_command_row_t r;
+    r.command = command;
+    r.caption_id = static_cast<int>(caption);
+    r.icon = icon;
+    r.on_tool_bar = tool_bar;
+    r.in_panel = panel;
+    r.is_default = is_default;
+    return r;
+}
+
+site_command_row_t mbu_separator()
+{
+    site_command_row_t r;
+    r.command = 0;
+    return r;
+}
+
+const site_command_row_t kRows[] = {
+    mbu_row(MBU_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    mbu_row(MBU_CMD_LOG_SETTINGS, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    mbu_separator(),
+    mbu_row(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    mbu_row(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    mbu_row(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    mbu_separator(),
+    mbu_row(MBU_CMD_COMM_SETTINGS, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
+    site_command_row_t{},
+};
+
+// The key of an entry's or group's value: the base followed by the index.
+struct indexed_key {
+    char text[48];
+    indexed_key(const char *base, unsigned index)
+    {
+        std::snprintf(text, sizeof text, "%s%u", base, index);
+    }
+};
+
+void copy_text(char *out, size_t size, const char *text)
+{
+    if (text == nullptr)
+        text = "";
+    std::snprintf(out, size, "%s", text);
+}
+
+int int_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
+           int def)
+{
+    return cfg_get_int(config, node, indexed_key(base, index).text, def);
+}
+
+double double_at(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                 unsigned index)
+{
+    return cfg_get_double(config, node, indexed_key(base, index).text, 0.0);
+}
+
+void text_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
+             char *out, size_t size)
+{
+    copy_text(out, size, cfg_get_value(config, node, indexed_key(base, index).text));
+}
+
+// The entry's values as the lookups of the keys would give them: an integer when the text
+// starts as one ('-' or a digit, then strtol), a double when it starts as one ('.' too), the
+// texts bounded by their fields.
+int text_int(const char *text, int def)
+{
+    if (text == nullptr || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')))
+        return def;
+    return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
+// The fields of an entry by key base: each sets its field from the value's text.
+struct entry_key_t {
+    const char *base;
+    void (*set)(mbu_entry_t *e, const char *text);
+};
+
+#define MBU_INT_FIELD(key, field, type, def)                                                       \
+    {key, [](mbu_entry_t *e, const char *t) { e->field = static_cast<type>(text_int(t, def)); }}
+#define MBU_DOUBLE_FIELD(key, field, type)                                                         \
+    {key, [](mbu_entry_t *e, const char *t) {                                                      \
+         double v = 0.0;                                                                           \
+         if (cfg_text_double(t, &v))                                                               \
+             e->field = static_cast<type>(v);                                                      \
+     }}
+#define MBU_TEXT_FIELD(key, field)                                                                 \
+    {key, [](mbu_entry_t *e, const char *t) { copy_text(e->field, sizeof e->field, t); }}
+
+bool cfg_text_double(const char *text, double *out);
+
+const entry_key_t kEntryKeys[] = {
+    MBU_INT_FIELD("modbus_data_number", data_number, uint8_t, 1),
+    MBU_INT_FIELD("modbus_reg", reg, uint16_t, 0),
+    MBU_INT_FIELD("modbus_type", type, uint8_t, 0),
+    MBU_TEXT_FIELD("modbus_name", name),
+    MBU_TEXT_FIELD("modbus_description", description),
+    MBU_TEXT_FIELD("modbus_unit", unit),
+    MBU_TEXT_FIELD("modbus_unit_type", unit_type),
+    MBU_INT_FIELD("decimal_pos", decimal_pos, uint8_t, 3),
+    MBU_INT_FIELD("scale_enable", scale_enable, uint8_t, 0),
+    MBU_DOUBLE_FIELD("scale_a", scale_a, double),
+    MBU_DOUBLE_FIELD("scale_b", scale_b, double),
+    MBU_INT_FIELD("modbus_read_only", read_only, uint8_t, 1),
+    MBU_INT_FIELD("range", range, uint8_t, 0),
+    MBU_DOUBLE_FIELD("range_from", range_from, float),
+    MBU_DOUBLE_FIELD("range_to", range_to, float),
+    MBU_INT_FIELD("log_enable", log_enable, uint8_t, 0),
+    MBU_INT_FIELD("id_group", id_group, uint16_t, 0),
+    MBU_INT_FIELD("bit_number", bit_number, uint8_t, 0),
+    MBU_INT_FIELD("modbus_read_code", read_code, uint8_t, 0),
+    MBU_INT_FIELD("separate_reading", separate_reading, uint8_t, 0),
+    MBU_INT_FIELD("filter_enable", filter_enable, uint8_t, 0),
+    MBU_DOUBLE_FIELD("filter_value", filter_value, double),
+};
+#undef MBU_INT_FIELD
+#undef MBU_DOUBLE_FIELD
+#undef MBU_TEXT_FIELD
+
+// The double of a text as cfg_get_double reads it ('.' the separator whatever the locale):
+// false (the default kept) when it does not start as a number.
+bool cfg_text_double(const char *text, double *out)
+{
+    if (text == nullptr ||
+        !(text[0] == '-' || text[0] == '.' || (text[0] >= '0' && text[0] <= '9')))
+        return false;
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    *out = c != static_cast<locale_t>(nullptr) ? strtod_l(text, nullptr, c)
+                                               : std::strtod(text, nullptr);
+    return true;
+}
+
+// The defaults of an entry whose keys are all missing.
+void default_entry(unsigned i, mbu_entry_t *e)
+{
+    e->index = i;
+    e->data_number = 1;
+    e->decimal_pos = 3;
+    e->read_only = 1;
+}
+
+// A single bit is shown as it is: no scaling, no smoothing.
+void single_bit_rule(mbu_entry_t *e)
+{
+    if (e->bit_number != 0) {
+        e->scale_enable = 0;
+        e->scale_a = 0.0;
+        e->scale_b = 0.0;
+        e->filter_enable = 0;
+        e->filter_value = 0.0;
+    }
+}
+
+// Splits "<base><index>" as "%s%u" writes it (the index without leading zeros); false when the
+// key does not end in such an index.
+bool split_indexed_key(const char *key, std::string_view *base, unsigned *index)
+{
+    const size_t length = std::strlen(key);
+    size_t digits = 0;
+    while (digits < length && key[length - 1 - digits] >= '0' && key[length - 1 - digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 10 || digits == length)
+        return false;
+    const char *first = key + length - digits;
+    if (first[0] == '0' && digits > 1)
+        return false;
+    const unsigned long long value = std::strtoull(first, nullptr, 10);
+    if (value > 0xFFFFFFFFull)
+        return false;
+    *base = std::string_view(key, length - digits);
+    *index = static_cast<unsigned>(value);
+    return true;
+}
+
+// The display-order rule over entries whose groups have been looked up (null: none).
+bool sorts_before(const mbu_entry_t &n, const mbu_group_t *gn, const mbu_entry_t &e,
+                  const mbu_group_t *ge)
+{
+    if ((gn != nullptr) != (ge != nullptr))
+        return gn != nullptr;
+    if (gn != nullptr) {
+        const int c = std::strcmp(gn->name, ge->name);
+        if (c != 0)
+            return c < 0;
+    }
+    return string_compare_natural(n.name, e.name, nullptr) < 0;
+}
+
+CDeviceGeneric *make_modbus_universal(vqxc::device *device, CSite *site)
+{
+    return new CDeviceModbusUniversal(device, site);
+}
+
+} // namespace
+
+const cfg_node_t *MbuFindDeviceNode(const cfg_node_t *config, const char *name)
+{
+    if (config == nullptr || name == nullptr)
+        return nullptr;
+    cfg_iter_t it;
+    cfg_children_begin(config, "device", &it);
+    while (void *entry = cfg_iter_next_item(&it)) {
+        const auto *node = static_cast<const cfg_node_t *>(entry);
+        const char *n = cfg_get_value(config, node, "name");
+        if (n != nullptr && std::strcmp(n, name) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+void MbuLoadGroups(const cfg_node_t *config, const cfg_node_t *node, list_t *groups)
+{
+    list_clear(groups);
+    const int count = cfg_get_int(config, node, "group_count", 0);
+    if (count < 1 || count > MBU_MAX_GROUPS)
+        return;
+    for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
+        auto *g = static_cast<mbu_group_t *>(std::calloc(1, sizeof(mbu_group_t)));
+        if (g == nullptr)
+            return;
+        text_at(config, node, "group_name", i, g->name, sizeof g->name);
+        g->id = static_cast<uint16_t>(int_at(config, node, "group_id", i, 0));
+        if (list_append(groups, g) == nullptr) {
+            std::free(g);
+            return;
+        }
+    }
+}
+
+const mbu_group_t *MbuFindGroup(const list_t *groups, uint16_t id)
+{
+    list_node_t *it = list_first(groups);
+    while (it != nullptr) {
+        const auto *g = static_cast<const mbu_group_t *>(list_next(groups, &it));
+        if (g->id == id)
+            return g;
+    }
+    return nullptr;
+}
+
+bool MbuEntrySortsBefore(const mbu_entry_t &n, const mbu_entry_t &e, const list_t *groups)
+{
+    return sorts_before(n, MbuFindGroup(groups, n.id_group), e, MbuFindGroup(groups, e.id_group));
+}
+
+void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list_t *groups,
+                    list_t *entries)
+{
+    list_clear(entries);
+    const int count = cfg_get_int(config, node, "modbus_record_count", 0);
+    if (count < 1 || count > MBU_MAX_ENTRIES)
+        return;
+    std::vector<mbu_entry_t *> loaded;
+    try {
+        loaded.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
+        auto *e = static_cast<mbu_entry_t *>(std::calloc(1, sizeof(mbu_entry_t)));
+        if (e == nullptr)
+            break;
+        default_entry(i, e);
+        loaded.push_back(e);
+    }
+    // One walk over the node's values instead of a look-up of every key of every entry: each
+    // value whose key is an entry key with the index of a loaded entry sets its field.
+    char path[512];
+    cfg_iter_t it;
+    // The node's path without its leading '/' (the form the path look-ups take), used only
+    // when it names this node again.
+    const bool have_path =
+        cfg_node_path(config, node, path, sizeof path) == 0 && std::strlen(path) + 1 < sizeof path;
+    const char *relative = have_path && path[0] == '/' ? path + 1 : path;
+    if (have_path && relative[0] != 0 && cfg_find_node(config, nullptr, relative) == node &&
+        cfg_values_begin(config, relative, &it)) {
+        while (void *item = cfg_iter_next_item(&it)) {
+            const auto *value = static_cast<const cfg_value_t *>(item);
+            std::string_view base;
+            unsigned index = 0;
+            if (!split_indexed_key(value->key, &base, &index) || index >= loaded.size())
+                continue;
+            for (const entry_key_t &k : kEntryKeys)
+                if (base == k.base) {
+                    k.set(loaded[index], value->value);
+                    break;
+                }
+        }
+    } else {
+        for (mbu_entry_t *e : loaded)
+            MbuReadEntry(config, node, e->index, e);
+    }
+    for (mbu_entry_t *e : loaded)
+        single_bit_rule(e);
+    // Each entry goes in front of the first that it sorts before, else at the tail: the order
+    // of a stable sort by the same rule. The group of each entry is looked up once.
+    struct keyed {
+        mbu_entry_t *entry;
+        const mbu_group_t *group;
+    };
+    std::vector<keyed> keys;
+    try {
+        keys.reserve(loaded.size());
+    } catch (const std::bad_alloc &) {
+        for (mbu_entry_t *e : loaded)
+            std::free(e);
+        return;
+    }
+    for (mbu_entry_t *e : loaded)
+        keys.push_back({e, MbuFindGroup(groups, e->id_group)});
+    std::stable_sort(keys.begin(), keys.end(), [](const keyed &n, const keyed &e) {
+        return sorts_before(*n.entry, n.group, *e.entry, e.group);
+    });
+    size_t i = 0;
+    for (; i < keys.size(); ++i)
+        if (list_append(entries, keys[i].entry) == nullptr)
+            break;
+    for (; i < keys.size(); ++i)
+        std::free(keys[i].entry);
+}
+
+void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned index,
+                  mbu_entry_t *entry)
+{
+    const unsigned i = index;
+    mbu_entry_t *e = entry;
+    std::memset(e, 0, sizeof *e);
+    e->index = i;
+    e->data_number = static_cast<uint8_t>(int_at(config, node, "modbus_data_number", i, 1));
+    e->reg = static_cast<uint16_t>(int_at(config, node, "modbus_reg", i, 0));
+    e->type = static_cast<uint8_t>(int_at(config, node, "modbus_type", i, 0));
+    text_at(config, node, "modbus_name", i, e->name, sizeof e->name);
+    text_at(config, node, "modbus_description", i, e->description, sizeof e->description);
+    text_at(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
+    text_at(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
+    e->decimal_pos = static_cast<uint8_t>(int_at(config, node, "decimal_pos", i, 3));
+    e->scale_enable = static_cast<uint8_t>(int_at(config, node, "scale_enable", i, 0));
+    e->scale_a = double_at(config, node, "scale_a", i);
+    e->scale_b = double_at(config, node, "scale_b", i);
+    e->read_only = static_cast<uint8_t>(int_at(config, node, "modbus_read_only", i, 1));
+    e->range = static_cast<uint8_t>(int_at(config, node, "range", i, 0));
+    e->range_from = static_cast<float>(double_at(config, node, "range_from", i));
+    e->range_to = static_cast<float>(double_at(config, node, "range_to", i));
+    e->log_enable = static_cast<uint8_t>(int_at(config, node, "log_enable", i, 0));
+    e->id_group = static_cast<uint16_t>(int_at(config, node, "id_group", i, 0));
+    e->bit_number = static_cast<uint8_t>(int_at(config, node, "bit_number", i, 0));
+    e->read_code = static_cast<uint8_t>(int_at(config, node, "modbus_read_code", i, 0));
+    e->separate_reading = static_cast<uint8_t>(int_at(config, node, "separate_reading", i, 0));
+    e->filter_enable = static_cast<uint8_t>(int_at(config, node, "filter_enable", i, 0));
+    e->filter_value = double_at(config, node, "filter_value", i);
+    single_bit_rule(e);
+}
+
+uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node)
+{
+    if (cfg_get_int(config, node, "log_run", 0) <= 0)
+        return 0;
+    return static_cast<uint32_t>(cfg_get_int(config, node, "log_period", 600));
+}
+
+CDeviceModbusUniversal::CDeviceModbusUniversal(vqxc::device *device, CSite *site)
+    : CDeviceGeneric(device, site)
+{
+    list_init(&m_entries, true);
+    list_init(&m_groups, true);
+    Reload();
+}
+
+CDeviceModbusUniversal::~CDeviceModbusUniversal()
+{
+    list_clear(&m_entries);
+    list_clear(&m_groups);
+}
+
+const site_command_row_t *CDeviceModbusUniversal::GetCommandTable() const { return kRows; }
+
+vqxw::doc_template *CDeviceModbusUniversal::DataTemplate() const
+{
+    vqxw::doc_template_registry *docs =
+        site_ != nullptr && site_->Menu() != nullptr ? site_->Menu()->Documents() : nullptr;
+    return docs != nullptr ? docs->find_template(QString::fromLatin1(kViewClass)) : nullptr;
+}
+
+bool CDeviceModbusUniversal::IsCommandEnabled(int command, int argument) const
+{
+    switch (command) {
+    case MBU_CMD_DATA: {
+        const vqxw::doc_template *tpl = DataTemplate();
+        return tpl != nullptr && tpl->make_document && tpl->make_view && tpl->make_frame;
+    }
+    case MBU_CMD_LOG_SETTINGS: return modbus_universal_log_dialog.available();
+    case MBU_CMD_COMM_SETTINGS: return device_comm_settings_dialog.available();
+    case DEVICE_CMD_GRAPH_24H:
+    case DEVICE_CMD_REPORT_24H: return true;
+    default: return CDeviceGeneric::IsCommandEnabled(command, argument);
+    }
+}
+
+int CDeviceModbusUniversal::ExecuteCommand(int command, int variant, int argument)
+{
+    switch (command) {
+    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, argument);
+    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, argument);
+    case MBU_CMD_COMM_SETTINGS: return EditCommSettings() ? 1 : 0;
+    case MBU_CMD_DATA:
+        if (vqxw::doc_template *tpl = DataTemplate())
+            return OpenView(MBU_CMD_DATA, tpl, 0);
+        return 0;
+    case MBU_CMD_LOG_SETTINGS: return EditLogSettings() ? 1 : 0;
+    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    }
+}
+
+void CDeviceModbusUniversal::Reload()
+{
+    if (site_ == nullptr)
+        return;
+    const std::string name = GetDeviceName();
+    bool found = false;
+    site_->Config().WithServerConfig([&](const cfg_node_t *config) {
+        const cfg_node_t *node = MbuFindDeviceNode(config, name.c_str());
+        if (node == nullptr)
+            return;
+        found = true;
+        MbuLoadGroups(config, node, &m_groups);
+        MbuLoadEntries(config, node, &m_groups, &m_entries);
+        m_log_period = MbuLoggingPeriod(config, node);
+    });
+    if (found)
+        ++m_reload_count;
+}
+
+bool CDeviceModbusUniversal::WriteRegister(const vqxc_mbu_value_t &value)
+{
+    return Request<mbu_write_register_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                                                value) == 1;
+}
+
+bool CDeviceModbusUniversal::EditLogSettings()
+{
+    if (!modbus_universal_log_dialog.available())
+        return false;
+    vqxc_mbu_logging_t request{};
+    list_init(&request.items, true);
+    if (!modbus_universal_log_dialog(nullptr, GetDisplayName(), *this, request)) {
+        vqxc_modbus_universal_logging_free(&request);
+        return false;
+    }
+    const bool ok = Request<mbu_logging_write_function>(
+                        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, request) == 1;
+    vqxc_modbus_universal_logging_free(&request);
+    // What the server holds now, whatever the write did.
+    if (site_ != nullptr)
+        site_->Config().LoadServerConfig(true);
+    Reload();
+    return ok;
+}
+
+void DeviceRegisterModbusUniversal() { DeviceFactoryRegister(kTypeCode, make_modbus_universal); }
+
+void DeviceUnregisterModbusUniversal() { DeviceFactoryRegister(kTypeCode, nullptr); }
