@@ -25,14 +25,14 @@ constexpr int kCmdComm = 8501, kCmdData = 8502, kCmdLog = 8504;
 constexpr uint32_t kCountMax = 5000;
 
 const site_command_row_t kBacnetRows[] = {
-    DeviceModelRow(kCmdData, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelRow(kCmdLog, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0, 1),
-    DeviceModelRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0, 2),
-    DeviceModelRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(kCmdComm, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
+    DeviceCommandRow(kCmdData, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(kCmdLog, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0, 1),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0, 2),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(kCmdComm, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
     site_command_row_t{},
 };
 const int kBacnetAlways[] = {DEVICE_CMD_GRAPH_24H, DEVICE_CMD_REPORT_24H, 0};

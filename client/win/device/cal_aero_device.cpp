@@ -18,7 +18,7 @@ namespace {
 constexpr int kCmdView = 5601;
 
 const site_command_row_t kCalAeroRows[] = {
-    DeviceModelRow(kCmdView, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(kCmdView, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     site_command_row_t{},
 };
 const device_model_row_t kCalAeroRow = {

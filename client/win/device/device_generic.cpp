@@ -620,6 +620,29 @@ bool CDeviceGeneric::EditLoggingSettings()
                                                    settings) == 1;
 }
 
+site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int tool_bar,
+                                    int panel, int is_default, int variant)
+{
+    site_command_row_t r;
+    r.command = command;
+    r.caption_id = static_cast<int>(caption);
+    r.icon = icon;
+    r.on_tool_bar = tool_bar;
+    r.in_panel = panel;
+    r.is_default = is_default;
+    r.variant = variant;
+    return r;
+}
+
+site_command_row_t DeviceSeparatorRow(int tool_bar, int panel)
+{
+    site_command_row_t r;
+    r.command = 0;
+    r.on_tool_bar = tool_bar;
+    r.in_panel = panel;
+    return r;
+}
+
 // --- windows, firmware, clock ------------------------------------------------------------
 
 int CDeviceGeneric::OpenView(int command, vqxw::doc_template *tpl, int force_new)

@@ -80,6 +80,13 @@ struct device_alarm_param_t {
     char name[81] = {};
 };
 
+// A row of a model's command table (site_command_row_t, site/site_menu.h: command, caption,
+// icon, tool bar, panel, default, variant) and a separator row (command 0) with its tool-bar and
+// panel words.
+site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int tool_bar,
+                                    int panel, int is_default = 0, int variant = 0);
+site_command_row_t DeviceSeparatorRow(int tool_bar = 0, int panel = 0);
+
 // Generic command numbers of the tables.
 enum : int {
     DEVICE_CMD_DATA = 1,

@@ -24,21 +24,21 @@ using cpower50_write_function = dev_request<VQXC_CPOWER50_FUNC_WRITE, vqxc_cpowe
 using vqxw::IDS_DEVICE_CMD_DATA;
 
 const site_command_row_t kASC105Rows[] = {
-    DeviceModelRow(3801, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(1, 1),
-    DeviceModelRow(3802, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1, 0),
+    DeviceCommandRow(3801, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(3802, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1, 0),
     site_command_row_t{},
 };
 const site_command_row_t kDWKRows[] = {
-    DeviceModelRow(4901, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(1, 1),
-    DeviceModelRow(4902, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1, 0),
+    DeviceCommandRow(4901, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(4902, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1, 0),
     site_command_row_t{},
 };
 const site_command_row_t kCPower50Rows[] = {
-    DeviceModelRow(8701, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(0, 1),
-    DeviceModelRow(8702, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 0, 0),
+    DeviceCommandRow(8701, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 1),
+    DeviceCommandRow(8702, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 0, 0),
     site_command_row_t{},
 };
 

@@ -33,43 +33,21 @@ namespace {
 
 const char *const kFlowNames[] = {"T", "V", "komentarz", nullptr};
 
-site_command_row_t flow_row(int command, unsigned caption, int icon, int tool_bar, int panel,
-                            int is_default = 0)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    return r;
-}
-
-site_command_row_t flow_separator(int tool_bar, int panel)
-{
-    site_command_row_t r;
-    r.command = 0;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    return r;
-}
-
 const site_command_row_t kZT702SerRows[] = {
-    flow_row(ZT702SER_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    flow_separator(1, 1),
-    flow_row(ZT702SER_CMD_SERVICE, vqxw::IDS_FLOW_CMD_SERVICE, 267, 0, 1),
-    flow_row(ZT702SER_CMD_CALIBRATION, vqxw::IDS_FLOW_CMD_CALIBRATION, 315, 0, 1),
-    flow_row(ZT702SER_CMD_AIR_FLOW, vqxw::IDS_FLOW_CMD_AIR_FLOW, 314, 0, 1),
+    DeviceCommandRow(ZT702SER_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(ZT702SER_CMD_SERVICE, vqxw::IDS_FLOW_CMD_SERVICE, 267, 0, 1),
+    DeviceCommandRow(ZT702SER_CMD_CALIBRATION, vqxw::IDS_FLOW_CMD_CALIBRATION, 315, 0, 1),
+    DeviceCommandRow(ZT702SER_CMD_AIR_FLOW, vqxw::IDS_FLOW_CMD_AIR_FLOW, 314, 0, 1),
     site_command_row_t{},
 };
 
 const site_command_row_t kZT704SerRows[] = {
-    flow_row(ZT704SER_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    flow_separator(1, 1),
-    flow_row(ZT704SER_CMD_SERVICE, vqxw::IDS_FLOW_CMD_SERVICE_ZT704, 267, 0, 1),
-    flow_row(ZT704SER_CMD_CALIBRATION, vqxw::IDS_FLOW_CMD_CALIBRATION_ZT704, 315, 0, 1),
-    flow_row(ZT704SER_CMD_AIR_FLOW, vqxw::IDS_FLOW_CMD_AIR_FLOW, 314, 0, 1),
+    DeviceCommandRow(ZT704SER_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(ZT704SER_CMD_SERVICE, vqxw::IDS_FLOW_CMD_SERVICE_ZT704, 267, 0, 1),
+    DeviceCommandRow(ZT704SER_CMD_CALIBRATION, vqxw::IDS_FLOW_CMD_CALIBRATION_ZT704, 315, 0, 1),
+    DeviceCommandRow(ZT704SER_CMD_AIR_FLOW, vqxw::IDS_FLOW_CMD_AIR_FLOW, 314, 0, 1),
     site_command_row_t{},
 };
 
@@ -174,8 +152,8 @@ void CDeviceZT702::BuildTable() const
     rows.reserve(count + 3);
     rows.assign(k480, k480 + count);
     if (compensation_ != 0) {
-        rows.push_back(flow_separator(0, 1));
-        rows.push_back(flow_row(CompensationCommand(), vqxw::IDS_FLOW_CMD_COMPENSATION, 314, 1, 1));
+        rows.push_back(DeviceSeparatorRow(0, 1));
+        rows.push_back(DeviceCommandRow(CompensationCommand(), vqxw::IDS_FLOW_CMD_COMPENSATION, 314, 1, 1));
     }
     rows.push_back(site_command_row_t{});
     table_ = std::move(rows);

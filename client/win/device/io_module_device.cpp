@@ -12,29 +12,6 @@
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 
-site_command_row_t DeviceModelRow(int command, unsigned caption, int icon, int tool_bar,
-                                  int panel, int is_default, int variant)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    r.variant = variant;
-    return r;
-}
-
-site_command_row_t DeviceModelSeparator(int tool_bar, int panel)
-{
-    site_command_row_t r;
-    r.command = 0;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    return r;
-}
-
 QByteArray DeviceRecordBytes(const QByteArray &record)
 {
     if (record.isEmpty())
@@ -67,53 +44,53 @@ using vqxw::IDS_K480_CMD_LOGGING;
 using vqxw::IDS_K480_CMD_SETUP;
 
 const site_command_row_t kAdam4017Rows[] = {
-    DeviceModelRow(2701, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(2702, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
-    DeviceModelRow(2703, IDS_K480_CMD_SETUP, 267, 0, 0, 0),
+    DeviceCommandRow(2701, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(2702, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceCommandRow(2703, IDS_K480_CMD_SETUP, 267, 0, 0, 0),
     site_command_row_t{},
 };
 const site_command_row_t kCameraRows[] = {
-    DeviceModelRow(7901, IDS_DEVICE_CMD_STATUS, 268, 0, 1, 0),
-    DeviceModelRow(DEVICE_CMD_CAMERA, IDS_DEVICE_CMD_CAMERA, 3514, 0, 1, 0),
+    DeviceCommandRow(7901, IDS_DEVICE_CMD_STATUS, 268, 0, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_CAMERA, IDS_DEVICE_CMD_CAMERA, 3514, 0, 1, 0),
     site_command_row_t{},
 };
 const site_command_row_t kCO2ARows[] = {
-    DeviceModelRow(6001, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(6002, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceCommandRow(6001, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(6002, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     site_command_row_t{},
 };
 const site_command_row_t kCS450Rows[] = {
-    DeviceModelRow(5001, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(5003, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DeviceCommandRow(5001, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(5003, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
     site_command_row_t{},
 };
 const site_command_row_t kCumulativeRows[] = {
-    DeviceModelRow(4201, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(1, 1),
-    DeviceModelRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceModelRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
-    DeviceModelSeparator(1, 1),
-    DeviceModelRow(4203, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceCommandRow(4201, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(4203, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     site_command_row_t{},
 };
 const site_command_row_t kDov2idiRows[] = {
-    DeviceModelRow(2001, IDS_DEVICE_CMD_STATUS, 268, 0, 1, 1),
+    DeviceCommandRow(2001, IDS_DEVICE_CMD_STATUS, 268, 0, 1, 1),
     site_command_row_t{},
 };
 const site_command_row_t kFlowRows[] = {
-    DeviceModelRow(8301, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    DeviceModelSeparator(0, 0),
-    DeviceModelRow(8302, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceCommandRow(8301, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(8302, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     site_command_row_t{},
 };
 

@@ -118,11 +118,6 @@ public:
     CDeviceCamera(vqxc::device *device, CSite *site);
 };
 
-// A separator row (on the tool bar and in the panel as given) and a command row.
-site_command_row_t DeviceModelRow(int command, unsigned caption, int icon, int tool_bar,
-                                  int panel, int is_default, int variant = 0);
-site_command_row_t DeviceModelSeparator(int tool_bar, int panel);
-
 // The factory rows' constructors of the I/O modules, displays, BACnet and calibration station
 // classes; and taken back.
 void DeviceRegisterModules();

@@ -79,37 +79,16 @@ const k480_member_t kK480Members[] = {
     {0, nullptr, K480_LOGGING_GENERIC, nullptr},
 };
 
-site_command_row_t k480_row(int command, unsigned caption, int icon, int tool_bar, int panel,
-                            int is_default)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    return r;
-}
-
-site_command_row_t k480_separator()
-{
-    site_command_row_t r;
-    r.command = 0;
-    r.in_panel = 1;
-    return r;
-}
-
 const site_command_row_t kK480Rows[] = {
-    k480_row(DEVICE_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    k480_separator(),
-    k480_row(K480_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
-    k480_row(K480_CMD_SETUP, vqxw::IDS_K480_CMD_SETUP, 171, 0, 0, 0),
-    k480_separator(),
-    k480_row(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    k480_row(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    k480_row(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    k480_row(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DeviceCommandRow(DEVICE_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceSeparatorRow(0, 1),
+    DeviceCommandRow(K480_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceCommandRow(K480_CMD_SETUP, vqxw::IDS_K480_CMD_SETUP, 171, 0, 0, 0),
+    DeviceSeparatorRow(0, 1),
+    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
     site_command_row_t{},
 };
 

@@ -28,35 +28,15 @@ namespace {
 constexpr int kTypeCode = 60;
 constexpr const char *kViewClass = "CViewModbusUniversalData";
 
-site_command_row_t mbu_row(int command, unsigned caption, int icon, int tool_bar, int panel,
-                           int is_default)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    return r;
-}
-
-site_command_row_t mbu_separator()
-{
-    site_command_row_t r;
-    r.command = 0;
-    return r;
-}
-
 const site_command_row_t kRows[] = {
-    mbu_row(MBU_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    mbu_row(MBU_CMD_LOG_SETTINGS, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
-    mbu_separator(),
-    mbu_row(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    mbu_row(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    mbu_row(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
-    mbu_separator(),
-    mbu_row(MBU_CMD_COMM_SETTINGS, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
+    DeviceCommandRow(MBU_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(MBU_CMD_LOG_SETTINGS, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
+    DeviceSeparatorRow(),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DeviceSeparatorRow(),
+    DeviceCommandRow(MBU_CMD_COMM_SETTINGS, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
     site_command_row_t{},
 };
 

@@ -17,28 +17,6 @@ vqxw::slot<bool(QWidget *, CSite *, display_board_form_t &)> zt140_settings_dial
 vqxw::slot<bool(QWidget *, CSite *, display_board_form_t &)> zt145_settings_dialog{
     "zt145_settings_dialog"};
 
-site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int tool_bar,
-                                    int panel, int is_default)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    return r;
-}
-
-site_command_row_t DeviceSeparatorRow(int tool_bar, int panel)
-{
-    site_command_row_t r;
-    r.command = 0;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    return r;
-}
-
 vqxw::doc_template *DeviceViewTemplate(const CDeviceGeneric &device, const char *view_class)
 {
     CSite *site = device.Site();

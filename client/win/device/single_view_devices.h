@@ -35,11 +35,6 @@ vqxw::doc_template *DeviceViewTemplate(const CDeviceGeneric &device, const char 
 bool DeviceViewReady(const CDeviceGeneric &device, const char *view_class);
 int DeviceOpenViewOf(CDeviceGeneric &device, int command, const char *view_class);
 
-// One row of a model's command table; a separator (command 0) with its tool-bar and panel
-// words.
-site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int tool_bar,
-                                    int panel, int is_default);
-site_command_row_t DeviceSeparatorRow(int tool_bar, int panel);
 
 // Command numbers.
 enum : int {

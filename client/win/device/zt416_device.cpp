@@ -27,38 +27,38 @@ namespace {
 
 
 const site_command_row_t kZT416Rows[] = {
-    ZtPanelRow(ZT416_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    ZtPanelRow(ZT416_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
-    ZtPanelRow(ZT416_CMD_ALARMS, vqxw::IDS_ZTP_CMD_ALARMS, 222, 1, 1),
-    ZtPanelSeparator(1, 1),
-    ZtPanelRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    ZtPanelRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    ZtPanelRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    ZtPanelRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
-    ZtPanelSeparator(1, 1),
-    ZtPanelRow(ZT416_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
-    ZtPanelRow(ZT416_CMD_COMM, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0),
+    DeviceCommandRow(ZT416_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(ZT416_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
+    DeviceCommandRow(ZT416_CMD_ALARMS, vqxw::IDS_ZTP_CMD_ALARMS, 222, 1, 1),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(ZT416_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
+    DeviceCommandRow(ZT416_CMD_COMM, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0),
     site_command_row_t{},
 };
 
 const site_command_row_t kZT418Rows[] = {
-    ZtPanelRow(ZT418_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
-    ZtPanelRow(ZT418_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
-    ZtPanelSeparator(0, 1),
-    ZtPanelRow(ZT418_CMD_PID, vqxw::IDS_ZTP_CMD_PID, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_CV, vqxw::IDS_ZTP_CMD_CV, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_SP, vqxw::IDS_ZTP_CMD_SP, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_PARAMS, vqxw::IDS_ZTP_CMD_CONTROL, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_PRESSURE, vqxw::IDS_ZTP_CMD_DEFAULT_PRESSURE, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_DISPLAY, vqxw::IDS_ZTP_CMD_DISPLAY, 267, 0, 0),
-    ZtPanelRow(ZT418_CMD_SERVICE, vqxw::IDS_ZTP_CMD_SERVICE, 267, 0, 0),
-    ZtPanelSeparator(1, 1),
-    ZtPanelRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    ZtPanelRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    ZtPanelRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    ZtPanelRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
-    ZtPanelSeparator(0, 0),
-    ZtPanelRow(ZT418_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
+    DeviceCommandRow(ZT418_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
+    DeviceCommandRow(ZT418_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
+    DeviceSeparatorRow(0, 1),
+    DeviceCommandRow(ZT418_CMD_PID, vqxw::IDS_ZTP_CMD_PID, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_CV, vqxw::IDS_ZTP_CMD_CV, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_SP, vqxw::IDS_ZTP_CMD_SP, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_PARAMS, vqxw::IDS_ZTP_CMD_CONTROL, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_PRESSURE, vqxw::IDS_ZTP_CMD_DEFAULT_PRESSURE, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_DISPLAY, vqxw::IDS_ZTP_CMD_DISPLAY, 267, 0, 0),
+    DeviceCommandRow(ZT418_CMD_SERVICE, vqxw::IDS_ZTP_CMD_SERVICE, 267, 0, 0),
+    DeviceSeparatorRow(1, 1),
+    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
+    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DeviceSeparatorRow(0, 0),
+    DeviceCommandRow(ZT418_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
 };
 
@@ -84,28 +84,6 @@ device_request_row_t zt418_row(int function, uint32_t in_size, CDeviceCodec in_c
 }
 
 } // namespace
-
-site_command_row_t ZtPanelRow(int command, unsigned caption, int icon, int tool_bar, int panel,
-                          int is_default)
-{
-    site_command_row_t r;
-    r.command = command;
-    r.caption_id = static_cast<int>(caption);
-    r.icon = icon;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    r.is_default = is_default;
-    return r;
-}
-
-site_command_row_t ZtPanelSeparator(int tool_bar, int panel)
-{
-    site_command_row_t r;
-    r.command = 0;
-    r.on_tool_bar = tool_bar;
-    r.in_panel = panel;
-    return r;
-}
 
 device_alarm_entry_t ZtPanelAlarm(uint16_t id, unsigned caption)
 {

@@ -131,11 +131,8 @@ enum : int {
     ZT418_FN_DISPLAY_WRITE = 17,
 };
 
-// The rows of the families' tables: a command, a separator (command 0), an alarm entry
-// (parameter 0, format argument 0).
-site_command_row_t ZtPanelRow(int command, unsigned caption, int icon, int tool_bar, int panel,
-                              int is_default = 0);
-site_command_row_t ZtPanelSeparator(int tool_bar, int panel);
+// An alarm entry of the families' tables (parameter 0, format argument 0); their command rows
+// are DeviceCommandRow and DeviceSeparatorRow (device_generic.h).
 device_alarm_entry_t ZtPanelAlarm(uint16_t id, unsigned caption);
 
 // A copy of the current-data record of type T under the device lock; false (out untouched)

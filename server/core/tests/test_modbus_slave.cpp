@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -592,25 +593,35 @@ namespace {
 // restart, stopped by the close.
 TEST(SideServerMembers, OpenEngineServesModbusAndRemoteLog) {
     engine_test::engine_home home;
-    uint16_t mbs_port = vqx_test::free_loopback_port(SOCK_STREAM);
-    uint16_t rlog_port = vqx_test::free_loopback_port(SOCK_DGRAM);
-    ASSERT_NE(mbs_port, 0);
-    ASSERT_NE(rlog_port, 0);
-    std::string mbs = std::to_string(mbs_port), rlog = std::to_string(rlog_port);
-    // A user variable that starts with its initial value (215 tenths) marked valid.
-    const char *const rows[][3] = {
-        {"user_var/1", "name", "Plain"},
-        {"user_var/1", "info", "x3.1||||4|0|0|7fff|d7|8"},
-        {"user_var/1", "type", "1"},
-        {"mbs", "enable", "1"},
-        {"mbs", "port", mbs.c_str()},
-        {"mbs", "10:1", "Plain"},
-        {"mbs", "11:f", "Plain"},
-        {"rlog", "port", rlog.c_str()},
-    };
-    engine_test::write_config(home, rows);
-    vqxs::main srv;
-    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    uint16_t mbs_port = 0, rlog_port = 0;
+    // Ports free when chosen may be taken by another process before the open binds them: the
+    // open is tried again on other ports then.
+    std::unique_ptr<vqxs::main> engine;
+    int rc = -1;
+    for (int attempt = 0; attempt < 20 && rc != 0; ++attempt) {
+        mbs_port = vqx_test::free_loopback_port(SOCK_STREAM);
+        rlog_port = vqx_test::free_loopback_port(SOCK_DGRAM);
+        ASSERT_NE(mbs_port, 0);
+        ASSERT_NE(rlog_port, 0);
+        std::string mbs = std::to_string(mbs_port), rlog = std::to_string(rlog_port);
+        // A user variable that starts with its initial value (215 tenths) marked valid.
+        const char *const rows[][3] = {
+            {"user_var/1", "name", "Plain"},
+            {"user_var/1", "info", "x3.1||||4|0|0|7fff|d7|8"},
+            {"user_var/1", "type", "1"},
+            {"mbs", "enable", "1"},
+            {"mbs", "port", mbs.c_str()},
+            {"mbs", "10:1", "Plain"},
+            {"mbs", "11:f", "Plain"},
+            {"rlog", "port", rlog.c_str()},
+        };
+        engine_test::write_config(home, rows);
+        engine.reset();
+        engine = std::make_unique<vqxs::main>();
+        rc = engine_test::status_of_open(*engine, nullptr, home.params(), nullptr);
+    }
+    ASSERT_EQ(rc, 0);
+    vqxs::main &srv = *engine;
     ASSERT_TRUE(vqxs_mbs_running());
     ASSERT_TRUE(vqxs_rlog_running());
 
