@@ -339,7 +339,6 @@ void DeviceRegisterK480(vqxw::doc_template_registry &templates, std::function<QM
     K480RegisterViews(templates, std::move(area));
 }
 
-
 void DeviceUnregisterK480()
 {
     for (const k480_maker_row_t &row : kK480Makers)

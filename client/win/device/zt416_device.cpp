@@ -25,7 +25,6 @@ vqxw::slot<bool(QWidget *, zt418_word_form_t &)> zt418_display_dialog{"zt418_dis
 
 namespace {
 
-
 const site_command_row_t kZT416Rows[] = {
     DeviceCommandRow(ZT416_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceCommandRow(ZT416_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
@@ -61,7 +60,6 @@ const site_command_row_t kZT418Rows[] = {
     DeviceCommandRow(ZT418_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
 };
-
 
 const device_alarm_entry_t kZT416Alarms[] = {
     ZtPanelAlarm(0, vqxw::IDS_ZTP_ALARM_NO_SENSOR_1), ZtPanelAlarm(1, vqxw::IDS_ZTP_ALARM_NO_SENSOR_2),

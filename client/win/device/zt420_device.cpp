@@ -25,7 +25,6 @@ vqxw::slot<bool(QWidget *, zt420_log_settings_form_t &)> zt420_log_settings_dial
 
 namespace {
 
-
 const site_command_row_t kZT420Rows[] = {
     DeviceCommandRow(ZT420_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceCommandRow(ZT420_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
@@ -45,7 +44,6 @@ const site_command_row_t kZT420Rows[] = {
     DeviceCommandRow(ZT420_CMD_COMM, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0),
     site_command_row_t{},
 };
-
 
 const device_alarm_entry_t kZT420Alarms[] = {
     ZtPanelAlarm(0, vqxw::IDS_ZTP_ALARM_NO_SENSOR_1), ZtPanelAlarm(1, vqxw::IDS_ZTP_ALARM_NO_SENSOR_2),

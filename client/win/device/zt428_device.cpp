@@ -14,7 +14,6 @@ vqxw::slot<bool(QWidget *, zt428_address_form_t &)> zt428_address_dialog{"zt428_
 
 namespace {
 
-
 const site_command_row_t kZT428Rows[] = {
     DeviceCommandRow(ZT428_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceCommandRow(ZT428_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
@@ -36,7 +35,6 @@ const site_command_row_t kZT428Rows[] = {
     DeviceCommandRow(ZT428_CMD_SERIAL, vqxw::IDS_ZTP_CMD_SERIAL, 267, 0, 0),
     site_command_row_t{},
 };
-
 
 const device_alarm_entry_t kZT428Alarms[] = {
     ZtPanelAlarm(0, vqxw::IDS_ZTP_ALARM_NO_SENSOR_0), ZtPanelAlarm(1, vqxw::IDS_ZTP_ALARM_NO_SENSOR_1),
