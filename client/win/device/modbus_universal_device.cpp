@@ -369,7 +369,9 @@ uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node)
 {
     if (cfg_get_int(config, node, "log_run", 0) <= 0)
         return 0;
-    return static_cast<uint32_t>(cfg_get_int(config, node, "log_period", 600));
+    // A period that is not positive turns logging off, as it does for the BACnet device.
+    const int period = cfg_get_int(config, node, "log_period", 600);
+    return period > 0 ? static_cast<uint32_t>(period) : 0;
 }
 
 CDeviceModbusUniversal::CDeviceModbusUniversal(vqxc::device *device, CSite *site)

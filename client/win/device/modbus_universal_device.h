@@ -88,7 +88,7 @@ void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list
 // over the node's values.
 void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned index,
                   mbu_entry_t *entry);
-// "log_period" (default 600) when "log_run" > 0, else 0.
+// "log_period" (default 600) when "log_run" > 0 and the period is positive, else 0.
 uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node);
 // N goes before E in display order.
 bool MbuEntrySortsBefore(const mbu_entry_t &n, const mbu_entry_t &e, const list_t *groups);

@@ -233,7 +233,10 @@ TEST(MbuLoader, CountsAndLoggingPeriod)
     } periods[] = {{"", 0},
                    {"log_run 0\nlog_period 30\n", 0},
                    {"log_run 1\n", 600},
-                   {"log_run 2\nlog_period 30\n", 30}};
+                   {"log_run 2\nlog_period 30\n", 30},
+                   // A period that is no period: logging off, as the BACnet device reads it.
+                   {"log_run 1\nlog_period -5\n", 0},
+                   {"log_run 1\nlog_period 0\n", 0}};
     for (const auto &p : periods) {
         mbu_loaded_node n(p.config);
         EXPECT_EQ(MbuLoggingPeriod(&n.tree, n.node), p.period) << p.config;
