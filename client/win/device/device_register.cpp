@@ -1,9 +1,10 @@
 // The start-up registration of the folder (ui/registration.h): the templates of every device
 // view (document CDocDevice), the model families' constructors (each family's
 // DeviceRegister<family>), and the factories of the views built so far, given once the
-// application has made its templates. The rows of the logger, climate-controller and module views (subsystems 25, 27 and 29) stay here
-// until their folders come; the site-wide pseudo device's views (the software-versions
-// report, the controllers' site views) are opened by device_common.cpp through these rows.
+// application has made its templates. The rows of the logger, climate-controller and module
+// views stay here until their folders come; the site-wide pseudo device's views (the
+// software-versions report, the controllers' site views) are opened by device_common.cpp
+// through these rows.
 #include "device/device_string_ids.h"
 #include "device/flow_device.h"
 #include "device/gsm_device.h"
