@@ -178,6 +178,18 @@ void DeviceFactoryRegister(int code, device_maker_t make)
         g_makers.erase(code);
 }
 
+void DeviceFactoryRegisterRows(std::span<const device_maker_row_t> rows)
+{
+    for (const device_maker_row_t &row : rows)
+        DeviceFactoryRegister(row.type, row.make);
+}
+
+void DeviceFactoryUnregisterRows(std::span<const device_maker_row_t> rows)
+{
+    for (const device_maker_row_t &row : rows)
+        DeviceFactoryRegister(row.type, nullptr);
+}
+
 void DeviceFactorySetCommonMaker(device_common_maker_t make)
 {
     std::lock_guard<std::mutex> hold(g_factory_lock);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "device/device_generic.h"
@@ -36,6 +37,19 @@ struct device_factory_row_t {
 const device_factory_row_t &DeviceFactoryRow(int code);
 // Gives (or, with null, takes back) the constructor of a code's class.
 void DeviceFactoryRegister(int code, device_maker_t make);
+// The constructor of a model class T (T(vqxc::device *, CSite *)), for a family's rows.
+template <class T> CDeviceGeneric *DeviceMake(vqxc::device *device, CSite *site)
+{
+    return new T(device, site);
+}
+// A family's rows, its type codes with their classes' constructors, given together (or taken
+// back together).
+struct device_maker_row_t {
+    int type;
+    device_maker_t make;
+};
+void DeviceFactoryRegisterRows(std::span<const device_maker_row_t> rows);
+void DeviceFactoryUnregisterRows(std::span<const device_maker_row_t> rows);
 // The constructor of the site-wide pseudo device (null: none).
 using device_common_maker_t = CDeviceGeneric *(*)(CSite *site);
 void DeviceFactorySetCommonMaker(device_common_maker_t make);

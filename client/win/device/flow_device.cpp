@@ -97,20 +97,11 @@ bool flow_copy_name(const QString &name, char (&field)[256])
     return true;
 }
 
-template <class T> CDeviceGeneric *flow_make(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
-struct flow_maker_row_t {
-    int type;
-    device_maker_t make;
-};
-const flow_maker_row_t kFlowMakers[] = {
-    {70, flow_make<CDeviceZT702Ser>},
-    {83, flow_make<CDeviceZT702>},
-    {100, flow_make<CDeviceZT704Ser>},
-    {101, flow_make<CDeviceZT704>},
+const device_maker_row_t kFlowMakers[] = {
+    {70, DeviceMake<CDeviceZT702Ser>},
+    {83, DeviceMake<CDeviceZT702>},
+    {100, DeviceMake<CDeviceZT704Ser>},
+    {101, DeviceMake<CDeviceZT704>},
 };
 
 } // namespace
@@ -453,12 +444,10 @@ bool CDeviceZT702Ser::SetAirFlow()
 
 void DeviceRegisterFlow()
 {
-    for (const flow_maker_row_t &row : kFlowMakers)
-        DeviceFactoryRegister(row.type, row.make);
+    DeviceFactoryRegisterRows(kFlowMakers);
 }
 
 void DeviceUnregisterFlow()
 {
-    for (const flow_maker_row_t &row : kFlowMakers)
-        DeviceFactoryRegister(row.type, nullptr);
+    DeviceFactoryUnregisterRows(kFlowMakers);
 }

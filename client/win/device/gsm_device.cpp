@@ -188,19 +188,10 @@ void gsm_copy_field(char *field, size_t size, const QString &text)
 // The codes are wiped where they were held, whatever the request answered.
 void gsm_wipe_codes(vqxc_gsm_puk_t &codes) { explicit_bzero(&codes, sizeof codes); }
 
-template <class T> CDeviceGeneric *gsm_make_device(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
-struct gsm_maker_row_t {
-    int type;
-    device_maker_t make;
-};
-const gsm_maker_row_t kGsmMakers[] = {
-    {2, gsm_make_device<CDeviceGSM>},
-    {78, gsm_make_device<CDeviceVIV2UDO>},
-    {59, gsm_make_device<CDeviceI7188E>},
+const device_maker_row_t kGsmMakers[] = {
+    {2, DeviceMake<CDeviceGSM>},
+    {78, DeviceMake<CDeviceVIV2UDO>},
+    {59, DeviceMake<CDeviceI7188E>},
 };
 
 } // namespace
@@ -453,12 +444,10 @@ int CDeviceI7188E::ShowInfo()
 
 void DeviceRegisterGsm()
 {
-    for (const gsm_maker_row_t &row : kGsmMakers)
-        DeviceFactoryRegister(row.type, row.make);
+    DeviceFactoryRegisterRows(kGsmMakers);
 }
 
 void DeviceUnregisterGsm()
 {
-    for (const gsm_maker_row_t &row : kGsmMakers)
-        DeviceFactoryRegister(row.type, nullptr);
+    DeviceFactoryUnregisterRows(kGsmMakers);
 }

@@ -112,22 +112,13 @@ const device_model_row_t &module_row(int type)
     return *DeviceModuleRow(type);
 }
 
-template <class T> CDeviceGeneric *module_make(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
-struct module_maker_t {
-    int type;
-    device_maker_t make;
-};
-const module_maker_t kModuleMakers[] = {
-    {66, module_make<CDeviceADAM4017>},    {76, module_make<CDeviceASC105>},
-    {120, module_make<CDeviceBacnet>},     {86, module_make<CDeviceCalAero>},
-    {113, module_make<CDeviceCamera>},     {89, module_make<CDeviceCO2A>},
-    {122, module_make<CDeviceCPower50>},   {82, module_make<CDeviceCS450>},
-    {77, module_make<CDeviceCumulative>},  {81, module_make<CDeviceDWK>},
-    {1, module_make<CDeviceDov2idi>},      {117, module_make<CDeviceFlow>},
+const device_maker_row_t kModuleMakers[] = {
+    {66, DeviceMake<CDeviceADAM4017>},    {76, DeviceMake<CDeviceASC105>},
+    {120, DeviceMake<CDeviceBacnet>},     {86, DeviceMake<CDeviceCalAero>},
+    {113, DeviceMake<CDeviceCamera>},     {89, DeviceMake<CDeviceCO2A>},
+    {122, DeviceMake<CDeviceCPower50>},   {82, DeviceMake<CDeviceCS450>},
+    {77, DeviceMake<CDeviceCumulative>},  {81, DeviceMake<CDeviceDWK>},
+    {1, DeviceMake<CDeviceDov2idi>},      {117, DeviceMake<CDeviceFlow>},
 };
 
 } // namespace
@@ -276,12 +267,10 @@ CDeviceCamera::CDeviceCamera(vqxc::device *device, CSite *site)
 
 void DeviceRegisterModules()
 {
-    for (const module_maker_t &row : kModuleMakers)
-        DeviceFactoryRegister(row.type, row.make);
+    DeviceFactoryRegisterRows(kModuleMakers);
 }
 
 void DeviceUnregisterModules()
 {
-    for (const module_maker_t &row : kModuleMakers)
-        DeviceFactoryRegister(row.type, nullptr);
+    DeviceFactoryUnregisterRows(kModuleMakers);
 }

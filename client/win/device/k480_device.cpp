@@ -92,11 +92,6 @@ const site_command_row_t kK480Rows[] = {
     site_command_row_t{},
 };
 
-template <class T> CDeviceGeneric *k480_make(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
 #define K480_PLAIN_MEMBER(name)                                                                    \
     class name : public CDeviceK480 {                                                              \
     public:                                                                                        \
@@ -130,27 +125,23 @@ K480_PLAIN_MEMBER(CDeviceZT656);
 K480_PLAIN_MEMBER(CDeviceZT318);
 #undef K480_PLAIN_MEMBER
 
-struct k480_maker_row_t {
-    int type;
-    device_maker_t make;
-};
-const k480_maker_row_t kK480Makers[] = {
-    {3, k480_make<CDeviceK480>},       {7, k480_make<CDeviceZT412D>},
-    {8, k480_make<CDeviceZT414K480>},  {9, k480_make<CDeviceZT418K480>},
-    {12, k480_make<CDeviceK480ZT643>}, {14, k480_make<CDeviceZT652>},
-    {15, k480_make<CDeviceZT652A>},    {16, k480_make<CDeviceZT652AT>},
-    {17, k480_make<CDeviceZT652T>},    {18, k480_make<CDeviceZT652E>},
-    {19, k480_make<CDeviceZT654>},     {20, k480_make<CDeviceZT658>},
-    {21, k480_make<CDeviceZT658T>},    {22, k480_make<CDeviceZT661>},
-    {23, k480_make<CDeviceZT663>},     {24, k480_make<CDeviceZT686>},
-    {26, k480_make<CDeviceZT695>},     {27, k480_make<CDeviceZT698>},
-    {28, k480_make<CDeviceZT820K480>}, {29, k480_make<CDeviceZT824K480>},
-    {30, k480_make<CDeviceZT940>},     {31, k480_make<CDeviceZT941>},
-    {32, k480_make<CDeviceZT944>},     {33, k480_make<CDeviceZT946>},
-    {34, k480_make<CDeviceZT948>},     {35, k480_make<CDeviceZT949>},
-    {36, k480_make<CDeviceZT952K480>}, {109, k480_make<CDeviceZT665>},
-    {116, k480_make<CDeviceZT656>},    {118, k480_make<CDeviceZT318>},
-    {119, k480_make<CDeviceZT633>},
+const device_maker_row_t kK480Makers[] = {
+    {3, DeviceMake<CDeviceK480>},       {7, DeviceMake<CDeviceZT412D>},
+    {8, DeviceMake<CDeviceZT414K480>},  {9, DeviceMake<CDeviceZT418K480>},
+    {12, DeviceMake<CDeviceK480ZT643>}, {14, DeviceMake<CDeviceZT652>},
+    {15, DeviceMake<CDeviceZT652A>},    {16, DeviceMake<CDeviceZT652AT>},
+    {17, DeviceMake<CDeviceZT652T>},    {18, DeviceMake<CDeviceZT652E>},
+    {19, DeviceMake<CDeviceZT654>},     {20, DeviceMake<CDeviceZT658>},
+    {21, DeviceMake<CDeviceZT658T>},    {22, DeviceMake<CDeviceZT661>},
+    {23, DeviceMake<CDeviceZT663>},     {24, DeviceMake<CDeviceZT686>},
+    {26, DeviceMake<CDeviceZT695>},     {27, DeviceMake<CDeviceZT698>},
+    {28, DeviceMake<CDeviceZT820K480>}, {29, DeviceMake<CDeviceZT824K480>},
+    {30, DeviceMake<CDeviceZT940>},     {31, DeviceMake<CDeviceZT941>},
+    {32, DeviceMake<CDeviceZT944>},     {33, DeviceMake<CDeviceZT946>},
+    {34, DeviceMake<CDeviceZT948>},     {35, DeviceMake<CDeviceZT949>},
+    {36, DeviceMake<CDeviceZT952K480>}, {109, DeviceMake<CDeviceZT665>},
+    {116, DeviceMake<CDeviceZT656>},    {118, DeviceMake<CDeviceZT318>},
+    {119, DeviceMake<CDeviceZT633>},
 };
 
 } // namespace
@@ -334,13 +325,11 @@ CDeviceZT654::CDeviceZT654(vqxc::device *device, CSite *site) : CDeviceK480(devi
 
 void DeviceRegisterK480(vqxw::doc_template_registry &templates, std::function<QMdiArea *()> area)
 {
-    for (const k480_maker_row_t &row : kK480Makers)
-        DeviceFactoryRegister(row.type, row.make);
+    DeviceFactoryRegisterRows(kK480Makers);
     K480RegisterViews(templates, std::move(area));
 }
 
 void DeviceUnregisterK480()
 {
-    for (const k480_maker_row_t &row : kK480Makers)
-        DeviceFactoryRegister(row.type, nullptr);
+    DeviceFactoryUnregisterRows(kK480Makers);
 }

@@ -130,21 +130,12 @@ const site_command_row_t kZt505Rows[] = {
     site_command_row_t{},
 };
 
-template <class T> CDeviceGeneric *sv_make_device(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
-struct sv_maker_row_t {
-    int type;
-    device_maker_t make;
-};
-const sv_maker_row_t kSingleViewMakers[] = {
-    {75, sv_make_device<CDeviceGPS>},    {114, sv_make_device<CDeviceHC240>},
-    {94, sv_make_device<CDeviceZT140>},  {95, sv_make_device<CDeviceZT145>},
-    {4, sv_make_device<CDeviceZT230>},   {5, sv_make_device<CDeviceZT236>},
-    {6, sv_make_device<CDeviceZT310>},   {41, sv_make_device<CDeviceZT426>},
-    {110, sv_make_device<CDeviceZT505>},
+const device_maker_row_t kSingleViewMakers[] = {
+    {75, DeviceMake<CDeviceGPS>},    {114, DeviceMake<CDeviceHC240>},
+    {94, DeviceMake<CDeviceZT140>},  {95, DeviceMake<CDeviceZT145>},
+    {4, DeviceMake<CDeviceZT230>},   {5, DeviceMake<CDeviceZT236>},
+    {6, DeviceMake<CDeviceZT310>},   {41, DeviceMake<CDeviceZT426>},
+    {110, DeviceMake<CDeviceZT505>},
 };
 
 // The board's texts as the form's items and back (at most 255 characters each).
@@ -354,12 +345,10 @@ bool CDeviceZT140::EditSettings()
 
 void DeviceRegisterSingleView()
 {
-    for (const sv_maker_row_t &row : kSingleViewMakers)
-        DeviceFactoryRegister(row.type, row.make);
+    DeviceFactoryRegisterRows(kSingleViewMakers);
 }
 
 void DeviceUnregisterSingleView()
 {
-    for (const sv_maker_row_t &row : kSingleViewMakers)
-        DeviceFactoryRegister(row.type, nullptr);
+    DeviceFactoryUnregisterRows(kSingleViewMakers);
 }

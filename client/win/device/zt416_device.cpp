@@ -69,11 +69,6 @@ const device_alarm_entry_t kZT416Alarms[] = {
     device_alarm_entry_t{DEVICE_ALARM_END, 0, 0, -1, {}},
 };
 
-template <class T> CDeviceGeneric *zt_make(vqxc::device *device, CSite *site)
-{
-    return new T(device, site);
-}
-
 // The records of the ZT418's functions with their codecs (the wire forms of zt418_record.h).
 device_request_row_t zt418_row(int function, uint32_t in_size, CDeviceCodec in_codec,
                                uint32_t out_size = 0, CDeviceCodec out_codec = nullptr)
@@ -489,8 +484,8 @@ bool CDeviceZT418::EditDisplay()
 
 void DeviceRegisterZT416()
 {
-    DeviceFactoryRegister(37, zt_make<CDeviceZT416>);
-    DeviceFactoryRegister(38, zt_make<CDeviceZT418>);
+    DeviceFactoryRegister(37, DeviceMake<CDeviceZT416>);
+    DeviceFactoryRegister(38, DeviceMake<CDeviceZT418>);
 }
 
 void DeviceUnregisterZT416()

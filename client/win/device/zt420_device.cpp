@@ -56,11 +56,6 @@ const device_alarm_entry_t kZT420Alarms[] = {
 constexpr int kZT420FnReadLog = 10;
 constexpr uint32_t kZT420Block = 4096;
 
-CDeviceGeneric *zt420_make(vqxc::device *device, CSite *site)
-{
-    return new CDeviceZT420(device, site);
-}
-
 // A record of a function with its codec as the request (in) or the reply (out).
 template <class T> device_request_row_t zt420_in(int function, CDeviceCodec codec)
 {
@@ -409,6 +404,6 @@ bool CDeviceZT420::ClearAlarm(int alarm)
                           &ack, sizeof ack, nullptr, 0) == 1;
 }
 
-void DeviceRegisterZT420() { DeviceFactoryRegister(39, zt420_make); }
+void DeviceRegisterZT420() { DeviceFactoryRegister(39, DeviceMake<CDeviceZT420>); }
 
 void DeviceUnregisterZT420() { DeviceFactoryRegister(39, nullptr); }

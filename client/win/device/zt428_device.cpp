@@ -73,11 +73,6 @@ template <class T> device_request_row_t zt428_out(int function, CDeviceCodec cod
     return {function, 0, nullptr, sizeof(T), codec};
 }
 
-CDeviceGeneric *zt428_make(vqxc::device *device, CSite *site)
-{
-    return new CDeviceZT428(device, site);
-}
-
 } // namespace
 
 const site_command_row_t *CDeviceZT428::GetCommandTable() const { return kZT428Rows; }
@@ -310,6 +305,6 @@ int CDeviceZT428::OpenData(int kind, int variant, int)
     return OpenDataFromMemory(kind, variant, LogMemory());
 }
 
-void DeviceRegisterZT428() { DeviceFactoryRegister(42, zt428_make); }
+void DeviceRegisterZT428() { DeviceFactoryRegister(42, DeviceMake<CDeviceZT428>); }
 
 void DeviceUnregisterZT428() { DeviceFactoryRegister(42, nullptr); }
