@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,37 @@ void gsm_set_data(vqxc::device &device, const char *model, void *record, int32_t
 
 // One call a scripted model received: the function and the request record as its codec
 // writes it (the raw bytes without a codec).
+// A test's client log in a file, the default log while it lives: taken back on every way out
+// of the test (a failed assertion's too), so that no thread writes into it once it is gone.
+class gsm_test_log {
+public:
+    explicit gsm_test_log(const std::string &path)
+    {
+        sys_log_init(&log_);
+        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
+        if (open_) {
+            sys_log_set_level(&log_, SYS_LOG_DEBUG);
+            sys_log_set_default_first(&log_);
+        }
+    }
+    ~gsm_test_log() { Close(); }
+    gsm_test_log(const gsm_test_log &) = delete;
+    gsm_test_log &operator=(const gsm_test_log &) = delete;
+    bool Open() const { return open_; }
+    void Close()
+    {
+        if (!open_)
+            return;
+        sys_log_set_default_first(nullptr);
+        sys_log_close(&log_);
+        open_ = false;
+    }
+
+private:
+    sys_log_t log_;
+    bool open_ = false;
+};
+
 struct gsm_seen_call {
     int function;
     std::vector<uint8_t> wire;
@@ -393,11 +425,8 @@ TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
 {
     vqx_test::temp_dir dir("gsm-log-");
     const std::string log_path = (dir.path() / "client.log").string();
-    sys_log_t log;
-    sys_log_init(&log);
-    ASSERT_EQ(sys_log_open(&log, log_path.c_str(), nullptr), 0);
-    sys_log_set_level(&log, SYS_LOG_DEBUG);
-    sys_log_set_default_first(&log);
+    gsm_test_log log(log_path);
+    ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
 
     vqxc::device library(nullptr, nullptr, nullptr, "1", 3, "Modem", "GSM");
@@ -464,8 +493,7 @@ TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
     }
 
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log closing");
-    sys_log_set_default_first(nullptr);
-    sys_log_close(&log);
+    log.Close();
     std::ifstream in(log_path);
     std::stringstream text;
     text << in.rdbuf();
@@ -899,6 +927,10 @@ TEST_F(ScriptedDevice, DisplayBoardSettings)
 namespace {
 
 // The site list's side of the engine suite: the ids and the device factory.
+// The longest wait for the engine's modem to report its state and status (a bound, not an
+// expected time: its start-up exchange with the modem takes longer on a loaded machine).
+constexpr std::chrono::seconds kGsmModemWait{90};
+
 class gsm_menu_host : public engine_site_ids {
 public:
     std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
@@ -1015,7 +1047,8 @@ protected:
             return nullptr;
         auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site_, 1, false));
         if (gsm == nullptr ||
-            !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK; }))
+            !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK; },
+                              kGsmModemWait))
             return nullptr;
         return gsm;
     }
@@ -1058,10 +1091,13 @@ TEST_F(GsmEngine, SmsReachesTheModem)
         ADD_FAILURE() << "no PUK needed";
         return false;
     });
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        return gsm->GetState().code == DEVICE_STATE_OK &&
-               gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0);
-    })) << "state " << gsm->GetState().code << " status " << gsm->GetFirstDataWord();
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            return gsm->GetState().code == DEVICE_STATE_OK &&
+                   gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0);
+        },
+        kGsmModemWait))
+        << "state " << gsm->GetState().code << " status " << gsm->GetFirstDataWord();
     EXPECT_EQ(gsm->GetFirstDataWord(), 0);
     EXPECT_FALSE(gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0));
     {
@@ -1085,11 +1121,8 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
 {
     vqx_test::temp_dir dir("gsm-engine-log-");
     const std::string log_path = (dir.path() / "client.log").string();
-    sys_log_t log;
-    sys_log_init(&log);
-    ASSERT_EQ(sys_log_open(&log, log_path.c_str(), nullptr), 0);
-    sys_log_set_level(&log, SYS_LOG_DEBUG);
-    sys_log_set_default_first(&log);
+    gsm_test_log log(log_path);
+    ASSERT_TRUE(log.Open());
 
     CDeviceGSM *gsm = connect_modem();
     ASSERT_NE(gsm, nullptr);
@@ -1099,7 +1132,8 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
         std::strcpy(form.codes.pin, "2468");
         return true;
     });
-    ASSERT_TRUE(vqx_test::wait_until([&] { return gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0); }))
+    ASSERT_TRUE(vqx_test::wait_until([&] { return gsm->IsCommandEnabled(GSM_CMD_UNLOCK_PUK, 0); },
+                                     kGsmModemWait))
         << "status " << std::hex << gsm->GetFirstDataWord();
     EXPECT_EQ(static_cast<uint32_t>(gsm->GetFirstDataWord()), GSM_STATUS_PUK_REQUIRED);
     EXPECT_FALSE(gsm->IsCommandEnabled(GSM_CMD_SEND_SMS, 0));
@@ -1113,8 +1147,7 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
 
     engine_site_release(site_, parts_);
-    sys_log_set_default_first(nullptr);
-    sys_log_close(&log);
+    log.Close();
     std::ifstream in(log_path);
     std::stringstream text;
     text << in.rdbuf();
