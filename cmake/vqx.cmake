@@ -3,7 +3,8 @@
 set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>] [PCH <headers...>]
-#               [PCH_FROM <target>] [SUPPORT <object libraries...>] [LABEL <label>])
+#               [PCH_FROM <target>] [SUPPORT <object libraries...>] [LABEL <label>]
+#               [SERIAL <suites...>])
 # Builds the tests of the calling folder: every tests/test_*.cpp goes into one
 # program, <prefix>_tests, except those named after OWN_PROGRAM, which get a
 # program of their own, <prefix>_<name> (a test file that replaces a function of
@@ -18,7 +19,7 @@ set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # made elsewhere (folders that share one header, such as the client's windows).
 # SUPPORT names object libraries of test support shared between folders; each
 # program links them.  LABEL is the CTest label of the suites (the prefix when
-# not given).
+# not given).  SERIAL names suites that CTest runs with no other test beside them.
 #
 # CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
 # are read from the built program when ctest starts.  Tests that open an
@@ -28,7 +29,7 @@ function(vqx_add_tests prefix)
   if(NOT VQX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PCH_FROM;LABEL" "OWN_PROGRAM;PCH;SUPPORT")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PCH_FROM;LABEL" "OWN_PROGRAM;PCH;SUPPORT;SERIAL")
   set(libraries ${ARG_UNPARSED_ARGUMENTS})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support_*.cpp)
@@ -103,7 +104,7 @@ function(vqx_add_tests prefix)
     if(ARG_LABEL)
       set(label ${ARG_LABEL})
     endif()
-    _vqx_add_gtest_suites(${target} LABEL ${label})
+    _vqx_add_gtest_suites(${target} LABEL ${label} SERIAL ${ARG_SERIAL})
   endforeach()
   set(${prefix}_TEST_TARGETS ${programs} PARENT_SCOPE)
 endfunction()
@@ -125,7 +126,8 @@ endfunction()
 # list of suites is taken from the program (--gtest_list_tests) when ctest
 # starts and again whenever the program is newer than the list.
 function(_vqx_add_gtest_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "SERIAL")
+  string(REPLACE ";" "," serial "${ARG_SERIAL}")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   string(CONCAT content
@@ -135,7 +137,7 @@ function(_vqx_add_gtest_suites target)
     "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\")\n"
     "    include([==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==])\n"
     "    vqx_gtest_suites(\"\${program}\" \"\${suites_file}\"\n"
-    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==])\n"
+    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${serial}]==])\n"
     "  endif()\n"
     "  include(\"\${suites_file}\")\n"
     "else()\n"

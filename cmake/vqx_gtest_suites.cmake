@@ -3,8 +3,13 @@
 
 cmake_policy(VERSION 3.25)
 
-# vqx_gtest_suites(<program> <output file> <working directory> <label>)
+# vqx_gtest_suites(<program> <output file> <working directory> <label> [<serial suites>])
+# The serial suites (a comma-separated list) run with no other test beside them.
 function(vqx_gtest_suites program output workdir label)
+  set(serial_suites "")
+  if(ARGC GREATER 4)
+    string(REPLACE "," ";" serial_suites "${ARGV4}")
+  endif()
   set(json_file "${output}.json")
   file(REMOVE "${json_file}")
   execute_process(
@@ -48,6 +53,9 @@ function(vqx_gtest_suites program output workdir label)
         " SKIP_RETURN_CODE 77 TIMEOUT ${timeout} COST ${enabled}")
       if(enabled EQUAL 0)
         string(APPEND properties " DISABLED TRUE")
+      endif()
+      if(suite IN_LIST serial_suites)
+        string(APPEND properties " RUN_SERIAL TRUE")
       endif()
       string(CONCAT properties ${properties})
       string(APPEND script
