@@ -263,16 +263,26 @@ TEST_F(CalAeroTabPicture, SelectedTabAndPage)
     ASSERT_EQ(ctrl.Selected(), 2);
     ASSERT_TRUE(vqxc_test::picture_serve([&] { return ctrl.isVisible() && ctrl.Page(2)->isVisible(); }));
 
-    const QImage shot = vqxc_test::picture_grab_screen("cal_aero_tab_picture.png");
-    ASSERT_FALSE(shot.isNull());
     QTabBar *bar = ctrl.TabBar();
     const auto global = [&](QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
     const auto green = [](QColor c) { return c.green() > 120 && c.red() < 60 && c.blue() < 60; };
     const auto dark = [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
-    // The selected page fills the area below the tabs.
+    // The selected page fills the area below the tabs (the screen grabbed again until the
+    // display server has drawn it: on a loaded machine the first grab may come before).
     const QRect page = global(ctrl.Page(2), ctrl.Page(2)->rect());
     EXPECT_GT(ctrl.Page(2)->width(), 600);
-    EXPECT_GT(vqxc_test::picture_count(shot, page, green), page.width() * page.height() * 9 / 10);
+    QImage shot;
+    const auto page_drawn = [&] {
+        return !shot.isNull() &&
+               vqxc_test::picture_count(shot, page, green) > page.width() * page.height() * 9 / 10;
+    };
+    vqxc_test::picture_serve([&] {
+        shot = vqxc_test::picture_grab_screen("cal_aero_tab_picture.png");
+        return page_drawn();
+    });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(page_drawn()) << vqxc_test::picture_count(shot, page, green) << " green of "
+                              << page.width() * page.height();
     // Every tab shows its caption; the selected one is drawn apart from the others (Fusion
     // draws the selected tab in the window colour, the others darker).
     for (int i = 0; i < CCalAeroTabCtrl::kTabs; ++i)
