@@ -122,6 +122,8 @@ vqxw::doc_template *ZtPanelViewTemplate(CSite *site, const char *view_class)
 
 const site_command_row_t *CDeviceZT416::GetCommandTable() const { return kZT416Rows; }
 
+const device_alarm_entry_t *ZtPanelSensorAlarms() { return kZT416Alarms; }
+
 const device_alarm_entry_t *CDeviceZT416::GetAlarmTable() const { return kZT416Alarms; }
 
 bool CDeviceZT416::IsCommandEnabled(int command, int argument) const

@@ -151,6 +151,9 @@ template <class T> bool ZtPanelRecordCopy(const CDeviceGeneric &self, T *out)
     return ok;
 }
 
+// The eight sensor alarms of the ZT416 and the ZT420 (one table for both).
+const device_alarm_entry_t *ZtPanelSensorAlarms();
+
 // The template of a view class in the site's registry that has its factories (null: none).
 vqxw::doc_template *ZtPanelViewTemplate(CSite *site, const char *view_class);
 

@@ -45,14 +45,6 @@ const site_command_row_t kZT420Rows[] = {
     site_command_row_t{},
 };
 
-const device_alarm_entry_t kZT420Alarms[] = {
-    ZtPanelAlarm(0, vqxw::IDS_ZTP_ALARM_NO_SENSOR_1), ZtPanelAlarm(1, vqxw::IDS_ZTP_ALARM_NO_SENSOR_2),
-    ZtPanelAlarm(2, vqxw::IDS_ZTP_ALARM_NO_SENSOR_3), ZtPanelAlarm(3, vqxw::IDS_ZTP_ALARM_NO_SENSOR_4),
-    ZtPanelAlarm(4, vqxw::IDS_ZTP_ALARM_NO_SENSOR_5), ZtPanelAlarm(5, vqxw::IDS_ZTP_ALARM_NO_SENSOR_6),
-    ZtPanelAlarm(6, vqxw::IDS_ZTP_ALARM_NO_SENSOR_7), ZtPanelAlarm(7, vqxw::IDS_ZTP_ALARM_NO_SENSOR_8),
-    device_alarm_entry_t{DEVICE_ALARM_END, 0, 0, -1, {}},
-};
-
 constexpr int kZT420FnReadLog = 10;
 constexpr uint32_t kZT420Block = 4096;
 
@@ -139,7 +131,7 @@ std::string Zt420StateFileText(const zt420_diagnostic_t &diagnostic, unsigned ma
 
 const site_command_row_t *CDeviceZT420::GetCommandTable() const { return kZT420Rows; }
 
-const device_alarm_entry_t *CDeviceZT420::GetAlarmTable() const { return kZT420Alarms; }
+const device_alarm_entry_t *CDeviceZT420::GetAlarmTable() const { return ZtPanelSensorAlarms(); }
 
 bool CDeviceZT420::IsCommandEnabled(int command, int argument) const
 {
