@@ -145,8 +145,15 @@ bool server_child::start() {
     for (char **e = environ; *e != nullptr; ++e) {
         std::string v = *e;
         if (v.rfind("VQXDNT_", 0) == 0 || v.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
-        env_s.push_back(v);
+        bool replaced = false;
+        for (const std::string &extra : options_.environment) {
+            const size_t name = extra.find('=');
+            replaced = replaced || (name != std::string::npos && v.size() > name &&
+                                    v.compare(0, name + 1, extra, 0, name + 1) == 0);
+        }
+        if (!replaced) env_s.push_back(v);
     }
+    for (const std::string &extra : options_.environment) env_s.push_back(extra);
     env_s.push_back("VQXDNT_MANAGER=fallback");
     env_s.push_back("VQXDNT_STATE_DIR=" + (dir() / "state").string());
     std::vector<char *> envp;

@@ -38,6 +38,10 @@ struct server_options {
     std::vector<std::array<std::string, 3>> rows;
     // Extra endpoints ("pipe:<name>", "shm:<name>").
     std::vector<std::string> endpoints;
+    // Extra entries of the child's environment ("NAME=value"), in place of the test's own of
+    // that name: what the engine reads from its environment only (the Bluetooth LE back end,
+    // the library search path).
+    std::vector<std::string> environment;
 };
 
 class server_child {

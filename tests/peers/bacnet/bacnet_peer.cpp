@@ -37,6 +37,18 @@ double bacnet_peer::value(uint8_t type, uint32_t instance) const {
     return -1;
 }
 
+bool bacnet_peer::announce(uint16_t port) const {
+    if (fd_ < 0 || port == 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    const std::vector<uint8_t> frame =
+        bacnet_frame(false, false, bacnet_apdu_i_am(instance_, BACNET_MAX_APDU, 999));
+    return sendto(fd_, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                  sizeof to) == ssize_t(frame.size());
+}
+
 void bacnet_peer::run() {
     // Bounded: the thread ends when the stop pipe is written.
     for (int round = 0; round < 1000000; ++round) {

@@ -6,7 +6,9 @@
 // WriteProperty of present-value (a simple ACK; an unknown object an Error-PDU). It can be
 // told to answer ReadPropertyMultiple with an Error-PDU, with an ACK whose present values
 // cannot be decoded (a REAL of three bytes), or to stay silent. It counts the requests it
-// received. The destructor stops and joins the thread.
+// received. It can announce itself unasked: an I-Am from its socket to a loopback port (a
+// device's announcement, for an engine whose Who-Is goes to a broadcast address that does not
+// reach the peer). The destructor stops and joins the thread.
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,8 @@ class bacnet_peer {
     // The present-value of an object as written last.
     double value(uint8_t type, uint32_t instance) const;
     uint8_t last_priority() const { return last_priority_.load(); }
+    // Sends an I-Am to 127.0.0.1:port; true when it was sent.
+    bool announce(uint16_t port) const;
 
   private:
     void run();
