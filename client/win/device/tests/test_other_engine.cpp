@@ -672,6 +672,7 @@ TEST_F(OtherEngine, Zt145SettingsRoundTrip)
     EXPECT_EQ(seen[0].period, 5u);
     EXPECT_EQ(seen[0].brightness, 20u);
     ASSERT_EQ(seen[0].items.size(), 1u);
+    EXPECT_EQ(seen[0].items[0].toStdString(), "T");
     EXPECT_EQ(seen[1].items, seen[0].items);
     EXPECT_EQ(seen[1].period, 12u);
     EXPECT_EQ(seen[1].brightness, 30u);
