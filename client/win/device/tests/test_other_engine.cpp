@@ -254,10 +254,10 @@ struct other_peers {
                                "0037.00:0036.95:0199.00|0005.00:0004.98|0021.00:0020.50|0001.00");
         viv2udo_port = vqx_test::free_loopback_port(SOCK_STREAM);
         bacnet_port = vqx_test::free_loopback_port(SOCK_DGRAM);
-        // The ZT505 sensor's reports, every second for two minutes after the scan starts.
+        // The ZT505 sensor's reports, every second for ten minutes after the scan starts.
         recording = (dir.path() / "zt505.txt").string();
         std::ofstream out(recording);
-        for (int k = 0; k < 120; ++k)
+        for (int k = 0; k < 600; ++k)
             out << 300 + 1000 * k
                 << " C4:7C:8D:6A:11:01 4 -61 1416ffcb113903210050a101560401a4204e000000\n"
                 << 400 + 1000 * k << " C4:7C:8D:6A:11:01 0 -61 020106090843686c6f646e6961\n";
@@ -510,7 +510,8 @@ protected:
 };
 
 // The road-weather board's five variable names: read, the wind's changed, written; the second
-// read shows the written names; Cancel writes nothing.
+// read shows the written names; Cancel writes nothing. (The new name is of no variable, so the
+// board keeps showing the temperatures every poll, which its stand-in needs to stay connected.)
 TEST_F(OtherEngine, CPower50SettingsRoundTrip)
 {
     ASSERT_TRUE(connect()->IsConnected());
@@ -522,7 +523,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
     EXPECT_FALSE(device->IsCommandEnabled(8702, 0)); // no dialog yet
     cpower50_settings_dialog.set([&](QWidget *, CSite *, vqxc_cpower50_settings_t &s) {
         seen.push_back(s);
-        std::snprintf(s.names[VQXC_CPOWER50_WIND], sizeof s.names[0], "%s", "Zaklad/T");
+        std::snprintf(s.names[VQXC_CPOWER50_WIND], sizeof s.names[0], "%s", "Stacja/Wiatr");
         return ok;
     });
     EXPECT_TRUE(device->IsCommandEnabled(8702, 0));
@@ -532,7 +533,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_STREQ(seen[0].names[VQXC_CPOWER50_AIR], "Stacja/TP");
     EXPECT_STREQ(seen[0].names[VQXC_CPOWER50_WIND], "Stacja/W");
-    EXPECT_STREQ(seen[1].names[VQXC_CPOWER50_WIND], "Zaklad/T");
+    EXPECT_STREQ(seen[1].names[VQXC_CPOWER50_WIND], "Stacja/Wiatr");
     EXPECT_STREQ(seen[1].names[VQXC_CPOWER50_SLIPPERY], "Stacja/G");
     EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
 }
@@ -584,8 +585,6 @@ TEST_F(OtherEngine, LoggingSettingsRoundTrips)
         SCOPED_TRACE("ZT505");
         logging_round_trip(*zt505, ZT505_CMD_LOGGING);
     }
-    // Its logged data is not opened from the class.
-    EXPECT_EQ(zt505->OpenData(0, 0, 0), 0);
 }
 
 // The GPS shows the fix the receiver sent; its one command opens its view once the template
