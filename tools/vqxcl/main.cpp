@@ -274,3 +274,9 @@ int main(int argc, char **argv) {
 extern "C" const char *__lsan_default_suppressions() {
     return VQX_LSAN_ENGINE_SUPPRESSIONS;
 }
+
+// Thread-local storage is not walked (common/sys/leak_check.h says why: the walk faults in
+// the table the database engine leaves behind when the program ends).
+extern "C" const char *__lsan_default_options() {
+    return "use_tls=0";
+}
