@@ -244,7 +244,6 @@ struct prec_dialogs {
             title = f.title;
             pin_given = f.record.pin;
             f.record.pin = 4711;
-            pin_form = &f.record;
             return ok;
         });
         zt647_pin_dialog.set(zt645_pin_dialog.get());
@@ -255,7 +254,6 @@ struct prec_dialogs {
             std::strcpy(f.record.user, "serwis");
             std::strcpy(f.record.password, "Sekret-9");
             f.record.flag = 1;
-            pap_form = &f.record;
             return ok;
         });
         zt647_pap_dialog.set(zt645_pap_dialog.get());
@@ -277,8 +275,6 @@ struct prec_dialogs {
     int runs = 0;
     int32_t first_word = -1, info_word = -1;
     uint32_t pin_given = 1;
-    const zt645_pin_t *pin_form = nullptr;
-    const zt645_pap_t *pap_form = nullptr;
     QString title;
     std::vector<std::function<void()>> cleared;
 };
@@ -719,7 +715,7 @@ TEST(PanelRecorders, SettingsRoutinesReadEditWrite)
 // show "Brak włączonej obsługi modemu" and send nothing else while the printer options go on;
 // with 0 (modem) the printer options show "Brak włączonej obsługi drukarki"; a failed read of
 // the option ends the command without a message of its own. The PIN is never read and a
-// cancelled PIN writes nothing; the PIN and the PAP texts are wiped once written.
+// cancelled PIN writes nothing; the PIN and the PAP texts go as their records.
 TEST(PanelRecorders, ModemAndPrinterChecks)
 {
     prec_dialogs dialogs;
