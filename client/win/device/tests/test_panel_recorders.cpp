@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <functional>
 #include <map>
 #include <memory>
@@ -840,4 +842,39 @@ TEST(PanelRecorders, FactoryRows)
     EXPECT_NE(dynamic_cast<CDeviceZT674 *>(FindDevice(s.site, 3, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT645 *>(FindDevice(s.site, 4, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT647 *>(FindDevice(s.site, 5, false)), nullptr);
+}
+
+// No dialog runs with the device lock held: while the information and the settings dialogs
+// given values of the record are shown, another thread takes and gives back the lock.
+TEST(PanelRecorders, NoDialogRunsUnderTheDeviceLock)
+{
+    prec_models m;
+    m.records(0, 0);
+    auto lock_free = [](CDeviceGeneric &device) {
+        auto other = std::async(std::launch::async, [&device] {
+            device.Lock();
+            device.Unlock();
+        });
+        return other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    };
+    std::vector<bool> free;
+    zt674_info_dialog.set([&](QWidget *, const zt643_info_form_t &) {
+        free.push_back(lock_free(m.zt674));
+        return true;
+    });
+    zt674_control_dialog.set([&](QWidget *, panel_settings_form_t<zt674_control_t> &) {
+        free.push_back(lock_free(m.zt674));
+        return false;
+    });
+    zt647_log_settings_dialog.set([&](QWidget *, panel_settings_form_t<zt645_log_settings_t> &) {
+        free.push_back(lock_free(m.zt647));
+        return false;
+    });
+    EXPECT_EQ(m.zt674.ShowInfo(), 1);
+    EXPECT_FALSE(m.zt674.EditControl());
+    EXPECT_FALSE(m.zt647.EditSettings(2307));
+    EXPECT_EQ(free, (std::vector<bool>{true, true, true}));
+    zt674_info_dialog.clear();
+    zt674_control_dialog.clear();
+    zt647_log_settings_dialog.clear();
 }
