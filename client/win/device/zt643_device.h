@@ -290,6 +290,7 @@ public:
     int ExecuteCommand(int command, int variant, int argument) override;
     // Asks the server to read the memory from the record's position into its database.
     bool ReadLoggingMemoryNow();
+    void ReadLoggingMemory() override { ReadLoggingMemoryNow(); }
     int OpenData(int kind, int variant, int argument);
     void OpenDefaultView() override { ExecuteCommand(ZT643_CMD_BASE + PANEL_CMD_DATA, 0, 0); }
     device_log_memory_t LogMemory();
@@ -309,6 +310,7 @@ public:
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     bool ReadLoggingMemoryNow();
+    void ReadLoggingMemory() override { ReadLoggingMemoryNow(); }
     int OpenData(int kind, int variant, int argument);
     void OpenDefaultView() override { ExecuteCommand(ZT643V3_CMD_BASE + PANEL_CMD_DATA, 0, 0); }
     device_log_memory_t LogMemory();
@@ -327,6 +329,7 @@ public:
     bool IsCommandEnabled(int command, int argument) const override;
     int ExecuteCommand(int command, int variant, int argument) override;
     bool ReadLoggingMemoryNow();
+    void ReadLoggingMemory() override { ReadLoggingMemoryNow(); }
     int OpenData(int kind, int variant, int argument);
     void OpenDefaultView() override { ExecuteCommand(ZT674_CMD_BASE + PANEL_CMD_DATA, 0, 0); }
     device_log_memory_t LogMemory();

@@ -150,6 +150,7 @@ public:
     int ExecuteCommand(int command, int variant, int argument) override;
     void OpenDefaultView() override { ExecuteCommand(Base() + PANEL_CMD_DATA, 0, 0); }
     bool ReadLoggingMemoryNow();
+    void ReadLoggingMemory() override { ReadLoggingMemoryNow(); }
     int OpenData(int kind, int variant, int argument);
     device_log_memory_t LogMemory();
 
