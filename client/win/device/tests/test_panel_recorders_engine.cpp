@@ -156,7 +156,7 @@ struct prec_peers {
     bool ok = false;
 };
 
-class PanelRecorderEngine : public vqxc_test::engine_suite<PanelRecorderEngine> {
+class PanelRecordersEngine : public vqxc_test::engine_suite<PanelRecordersEngine> {
 public:
     static void SetUpTestSuite()
     {
@@ -198,13 +198,13 @@ public:
     }
 
 protected:
-    PanelRecorderEngine() : host_("panelrec-home-")
+    PanelRecordersEngine() : host_("panelrec-home-")
     {
         engine_site_use_window(host_);
         DeviceRegisterZT643();
         DeviceRegisterZT645();
     }
-    ~PanelRecorderEngine() override
+    ~PanelRecordersEngine() override
     {
         engine_site_release(site_, parts_);
         device_log_data_opener.clear();
@@ -274,7 +274,7 @@ template <class R> std::string prec_bytes(const R &r)
 // The logging settings of every model and the ZT674's control thresholds, the ZT645's display
 // and default pressure, the ZT647's battery and power-failure signalling: read, written, and
 // read again with the written values.
-TEST_F(PanelRecorderEngine, SettingsRoundTrip)
+TEST_F(PanelRecordersEngine, SettingsRoundTrip)
 {
     ASSERT_TRUE(connect(host_)->IsConnected());
     auto *zt643 = working<CDeviceZT643>(1);
@@ -357,7 +357,7 @@ TEST_F(PanelRecorderEngine, SettingsRoundTrip)
 // arrive as a database file written to the client's private folder as "vqx.<n>.fdb" and handed
 // to the logged-data window with the direct read's title; an empty memory (the ZT647's) shows
 // "Pamieć rejestracji jest pusta" and opens nothing.
-TEST_F(PanelRecorderEngine, DirectMemoryRead)
+TEST_F(PanelRecordersEngine, DirectMemoryRead)
 {
     ASSERT_TRUE(connect(host_)->IsConnected());
     auto *zt643 = working<CDeviceZT643>(1);
@@ -409,7 +409,7 @@ TEST_F(PanelRecorderEngine, DirectMemoryRead)
 // printer options (27) end with the server's answer in the site's error box, their dialogs
 // never shown; the external-device option written by its own command decides which check
 // lets them go on.
-TEST_F(PanelRecorderEngine, UnservedFunctionsShowTheServersAnswer)
+TEST_F(PanelRecordersEngine, UnservedFunctionsShowTheServersAnswer)
 {
     ASSERT_TRUE(connect(host_)->IsConnected());
     auto *zt645 = working<CDeviceZT645>(4);
@@ -455,7 +455,7 @@ TEST_F(PanelRecorderEngine, UnservedFunctionsShowTheServersAnswer)
 
 // The modem PIN and the PAP texts of both models reach the panel, and neither the client log
 // written meanwhile nor the site's own client log holds them.
-TEST_F(PanelRecorderEngine, ModemSecretsReachThePanelAndNotTheLog)
+TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
 {
     vqx_test::temp_dir dir("panelrec-log-");
     const std::string log_path = (dir.path() / "client.log").string();
