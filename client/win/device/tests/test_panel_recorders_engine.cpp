@@ -514,3 +514,60 @@ TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
     EXPECT_EQ(site_logs.find("8642"), std::string::npos) << site_logs;
     EXPECT_EQ(site_logs.find("Qx7-TajnePAP"), std::string::npos) << site_logs;
 }
+
+// The clock, erase and panel initialisation through the engine: the ZT645's clock set to the
+// computer's time, its memory and the ZT643's erased, the ZT643 and ZT674 panels initialised;
+// the ZT643v3's and the ZT674's empty memories say so.
+TEST_F(PanelRecordersEngine, ClockEraseAndInitialisation)
+{
+    ASSERT_TRUE(connect(host_)->IsConnected());
+    auto *zt643 = working<CDeviceZT643>(1);
+    auto *zt643v3 = working<CDeviceZT643v3>(2);
+    auto *zt674 = working<CDeviceZT674>(3);
+    auto *zt645 = working<CDeviceZT645>(4);
+    ASSERT_NE(zt643, nullptr);
+    ASSERT_NE(zt643v3, nullptr);
+    ASSERT_NE(zt674, nullptr);
+    ASSERT_NE(zt645, nullptr);
+    peers_->zt645.with_panel([](ahex_emu::emu_panel &p) {
+        p.clock -= 7200;
+        p.cleared = 0;
+    });
+    {
+        vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES, vqxw::IDYES, vqxw::IDYES,
+                                        vqxw::IDYES});
+        const uint32_t before = static_cast<uint32_t>(time(nullptr)) - 946684800u;
+        EXPECT_TRUE(zt645->SetClock());
+        EXPECT_TRUE(zt645->EraseMemory());
+        EXPECT_TRUE(zt643->EraseMemory());
+        EXPECT_TRUE(zt643->InitialisePanel());
+        EXPECT_TRUE(zt674->InitialisePanel());
+        EXPECT_EQ(boxes.boxes().size(), 5u) << prec_engine_boxes(boxes);
+        uint32_t clock = 0;
+        int cleared = 0;
+        peers_->zt645.with_panel([&](ahex_emu::emu_panel &p) {
+            clock = p.clock;
+            cleared = p.cleared;
+        });
+        EXPECT_GE(clock + 2, before);
+        EXPECT_LE(clock, before + 60);
+        EXPECT_EQ(cleared, 1);
+        int erased = 0;
+        peers_->zt643.with_panel([&](letter_emu::emu_zt643 &p) { erased = p.count["GC"]; });
+        EXPECT_EQ(erased, 1);
+    }
+    int opened = 0;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &) {
+        ++opened;
+        return false;
+    });
+    for (CDeviceGeneric *device : {static_cast<CDeviceGeneric *>(zt643v3),
+                                   static_cast<CDeviceGeneric *>(zt674)}) {
+        SCOPED_TRACE(device->GetModel());
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << prec_engine_boxes(boxes);
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
+    }
+    EXPECT_EQ(opened, 0);
+}
