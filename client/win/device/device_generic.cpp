@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "client/last_error.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
@@ -891,6 +892,26 @@ bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *
     if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function, memory.request,
                      &raw) != 1)
         return false;
+    if (memory.framed) {
+        uint32_t total = 0;
+        const auto *head = reinterpret_cast<const uint8_t *>(raw.constData());
+        if (raw.size() >= 4)
+            total = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
+                    uint32_t(head[3]) << 24;
+        if (raw.size() < 4 || total != static_cast<uint32_t>(raw.size())) {
+            sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
+                          "device function %d: an image of %u bytes framed as %u",
+                          memory.function, static_cast<unsigned>(raw.size()),
+                          static_cast<unsigned>(total));
+            vqxc_error_buffer_size(VQXC_E_INVALID_DATA);
+            ShowRequestError(VQXC_E_INVALID_DATA, 0, [this] {
+                if (site_ != nullptr)
+                    site_->ShowError(QString());
+            });
+            return false;
+        }
+        raw.remove(0, 4);
+    }
     if (raw.isEmpty() && memory.empty_ends) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONINFORMATION);

@@ -221,7 +221,9 @@ bool DeviceDataIsRecent(int64_t newest, int64_t now);
 // automatic read (message 2442; No ends the read). The direct read is the device function with
 // the request bytes and a raw reply; empty_ends: an empty image shows message 1354 there and
 // ends the read. when_server_reads runs before the cached data opens (null: nothing; false
-// ends the read).
+// ends the read). framed: the reply is the function's image record as the engine frames a
+// coded record, its total length (u32, these four bytes included) before the image's bytes;
+// the image is the bytes after it (a reply whose total is not its length fails the read).
 enum device_log_reader_t {
     DEVICE_LOG_READ_DIRECT,
     DEVICE_LOG_READ_BY_SERVER,
@@ -232,6 +234,7 @@ struct device_log_memory_t {
     int function = 0;
     QByteArray request;
     bool empty_ends = false;
+    bool framed = false;
     std::function<bool(class CDeviceGeneric &device)> when_server_reads;
 };
 

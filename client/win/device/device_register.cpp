@@ -12,6 +12,8 @@
 #include "device/k480_device.h"
 #include "device/modbus_universal_device.h"
 #include "device/single_view_devices.h"
+#include "device/zt643_device.h"
+#include "device/zt645_device.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
@@ -200,6 +202,10 @@ VQXW_FOLDER_REGISTRATION(device)
     DeviceRegisterZT416();
     DeviceRegisterZT420();
     DeviceRegisterZT428();
+    // The panel recorders ZT643, ZT643v3, ZT674, ZT645 and ZT647 (their views' factories and
+    // dialogs come with the views and dialogs).
+    DeviceRegisterZT643();
+    DeviceRegisterZT645();
     // The GSM modem, its gateway and the serial server; the single-view devices.
     DeviceRegisterGsm();
     DeviceRegisterSingleView();

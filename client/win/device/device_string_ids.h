@@ -241,6 +241,33 @@ constexpr unsigned IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED = 477;
 constexpr unsigned IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED = 478;
 constexpr unsigned IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED = 649;
 
+// The panel recorders ZT643, ZT643v3, ZT674, ZT645 and ZT647.
+constexpr unsigned IDS_PANEL_CMD_DISPLAY = 1084;
+constexpr unsigned IDS_PANEL_CMD_SWITCH_OFF = 1086;
+constexpr unsigned IDS_PANEL_CMD_MODEM = 1087;
+constexpr unsigned IDS_PANEL_CMD_MODEM_ALARM = 1088;
+constexpr unsigned IDS_PANEL_CMD_OUTPUT_DEVICES = 1101;
+constexpr unsigned IDS_PANEL_CMD_HISTORY = 1102;
+constexpr unsigned IDS_PANEL_CMD_ALARM = 1103;
+constexpr unsigned IDS_PANEL_CMD_BATTERY = 1164;
+constexpr unsigned IDS_PANEL_CMD_POWER = 1165;
+constexpr unsigned IDS_PANEL_CMD_CONTROL = 1167;
+constexpr unsigned IDS_PANEL_CMD_INIT = 1172;
+constexpr unsigned IDS_PANEL_CMD_PIN = 5392;
+constexpr unsigned IDS_PANEL_CMD_PAP = 5393;
+constexpr unsigned IDS_PANEL_CMD_PRINTER = 5394;
+constexpr unsigned IDS_PANEL_REQ_INIT = 1174;
+constexpr unsigned IDS_PANEL_Q_INIT_ZT674 = 1173;
+constexpr unsigned IDS_PANEL_Q_INIT_ZT643 = 2118;
+constexpr unsigned IDS_PANEL_Q_ERASE_ZT645 = 1621;
+constexpr unsigned IDS_PANEL_Q_ERASE_ZT647 = 1622;
+constexpr unsigned IDS_PANEL_Q_ERASE_ZT674 = 1623;
+constexpr unsigned IDS_PANEL_Q_ERASE_ZT643 = 2115;
+constexpr unsigned IDS_PANEL_Q_ERASE_ZT643V3 = 3864;
+constexpr unsigned IDS_PANEL_NO_PRINTER = 59428;
+constexpr unsigned IDS_PANEL_NO_MODEM_ZT645 = 59429;
+constexpr unsigned IDS_PANEL_NO_MODEM_ZT647 = 59430;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
