@@ -169,7 +169,8 @@ bool CViewCalAero::InitView()
 {
     for (CStaticTextDisplay *cell : {form_->id2019, form_->id1817, form_->id3034})
         cell->SetDefaultColors();
-    // The tab captions are the control's own; it makes its four pages for the station.
+    // The tab captions ("Wzorcowanie", "Kalibracja - stary typ", "Kalibracja Etap 1",
+    // "Kalibracja Etap 2") are the control's own; it makes its four pages for the station.
     form_->id1423->Attach(Station());
     return false;
 }
@@ -211,12 +212,16 @@ bool CViewCalAero::UpdateView(bool device_ok)
         std::memcpy(record_.get(), d->record(), sizeof(cal_aero_data_t));
     else
         *record_ = cal_aero_data_t{};
-    const bool valid = device_ok && have;
+    Refresh(device_ok && have, *record_);
+    return false;
+}
+
+void CViewCalAero::Refresh(bool valid, const cal_aero_data_t &record)
+{
     CDeviceCalAero *station = Station();
     const bool pending =
-        valid && station != nullptr && record_->mode_counter < station->FlowSequence();
-    Show(valid, *record_, pending);
-    return false;
+        valid && station != nullptr && record.mode_counter < station->FlowSequence();
+    Show(valid, record, pending);
 }
 
 void CViewCalAero::Show(bool valid, const cal_aero_data_t &r, bool pending)
@@ -281,7 +286,7 @@ void CViewCalAero::Show(bool valid, const cal_aero_data_t &r, bool pending)
         form_->id3032->SetAlarm(false);
     }
     if (r.fan_error == 0) {
-        form_->id3033->SetFixedValue(r.fan.frequency, 1, "Hz", 0);
+        form_->id3033->SetValue(r.fan.frequency, 1, kCalAeroQuantityNone, unit_hz, true);
         switch (r.fan.mode) {
         case 1: form_->id3034->SetText(QStringLiteral(" Start")); break;
         case 2: form_->id3034->SetText(QStringLiteral(" Stop")); break;

@@ -58,15 +58,19 @@ public:
     QAbstractButton *Button(int id) const;
     CCalAeroTabCtrl *TabCtrl() const;
 
-    // A button's or radio's click (as BN_CLICKED).
+    // A button's or radio's click (as BN_CLICKED); nothing without a station.
     void OnClicked(int id);
+    // The controls from a copy of the station's record (valid: the device works and the
+    // record is there), the tab control given the record last.
+    void Refresh(bool valid, const cal_aero_data_t &record);
 
 protected:
     bool InitView() override;
     bool UpdateView(bool device_ok) override;
+    // The station's device object (the document's device; null: none).
+    virtual CDeviceCalAero *Station() const;
 
 private:
-    CDeviceCalAero *Station() const;
     void Show(bool valid, const cal_aero_data_t &record, bool pending);
 
     std::unique_ptr<Ui::CViewCalAeroForm> form_;
