@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -42,7 +43,8 @@ bool cal_aero_input_value(const cal_aero_var_t &var, vqxdb_info_t *info, double 
     uint8_t cell[VQXDB_VALUE_SIZE] = {};
     std::memcpy(cell, var.value, sizeof var.value);
     double v = 0.0;
-    if (!vqxdb_value_to_double(cell, &parsed, &v, false))
+    // A value that is no finite number (a float variable's NaN or infinity) is no reading.
+    if (!vqxdb_value_to_double(cell, &parsed, &v, false) || !std::isfinite(v))
         return false;
     *info = parsed;
     *value = v;

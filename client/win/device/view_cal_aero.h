@@ -40,7 +40,8 @@ class doc_template_registry;
 
 // The text of a pressure cell: the variable minus its reference (the reference left out when it
 // is not valid or cannot be read) in the unit of the info string parsed last, " %.01f %s" with
-// the client's decimal separator; empty when the variable is not valid or cannot be read.
+// the client's decimal separator; empty when the variable is not valid or cannot be read (its
+// info string refused, its value no finite number).
 // *alarm: the unit is not "Pa" or the value is negative.
 QString CalAeroPressureText(const cal_aero_var_t &input, const cal_aero_var_t *reference,
                             bool *alarm);

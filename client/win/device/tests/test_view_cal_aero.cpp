@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -241,6 +242,14 @@ TEST_F(CalAeroView, CellsFromTheRecord)
         {"a pressure whose info does not parse",
          [](cal_aero_data_t &r) { r.nozzle = cal_view_var(700, "s4.1|Pa"); }, {{2412, ""}}, {},
          {}},
+        {"a float pressure that is no number",
+         [](cal_aero_data_t &r) {
+             float nan = std::numeric_limits<float>::quiet_NaN();
+             int32_t raw = 0;
+             std::memcpy(&raw, &nan, sizeof raw);
+             r.nozzle = cal_view_var(raw, "f|Pa|8888.8|1|4|0|0|0");
+         },
+         {{2412, ""}}, {{2412, false}}, {}},
         {"no transmitter: identity cells off, pressures and flows still shown",
          [](cal_aero_data_t &r) { r.tx_error = 1; }, {{2407, " 10.0 Pa"}, {2408, " 12.34 m/s "}},
          {}, {{2019, false}, {1817, false}, {3032, false}, {2407, true}, {2406, true}}},
