@@ -62,11 +62,9 @@ void bacnet_read_object(const cfg_node_t *config, const cfg_node_t *node, unsign
                         bacnet_object_t *o)
 {
     auto get_int = [&](const char *base, int def) {
-        return cfg_get_int(config, node, device_config_key_t(base, i).text, def);
+        return DeviceConfigIntAt(config, node, base, i, def);
     };
-    auto get_double = [&](const char *base) {
-        return cfg_get_double(config, node, device_config_key_t(base, i).text, 0.0);
-    };
+    auto get_double = [&](const char *base) { return DeviceConfigDoubleAt(config, node, base, i); };
     *o = bacnet_object_t{};
     o->id = static_cast<uint32_t>(get_int("id", 0));
     o->type = static_cast<uint8_t>(get_int("type", 0));

@@ -39,6 +39,25 @@ void DeviceConfigCopyText(char *out, size_t size, const char *text)
     out[size - 1] = '\0';
 }
 
+int DeviceConfigIntAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                      unsigned index, int def)
+{
+    return cfg_get_int(config, node, device_config_key_t(base, index).text, def);
+}
+
+double DeviceConfigDoubleAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                            unsigned index)
+{
+    return cfg_get_double(config, node, device_config_key_t(base, index).text, 0.0);
+}
+
+void DeviceConfigTextAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                        unsigned index, char *out, size_t size)
+{
+    DeviceConfigCopyText(out, size,
+                         cfg_get_value(config, node, device_config_key_t(base, index).text));
+}
+
 void DeviceConfigLoadGroups(const cfg_node_t *config, const cfg_node_t *node, list_t *groups)
 {
     list_clear(groups);
@@ -47,11 +66,8 @@ void DeviceConfigLoadGroups(const cfg_node_t *config, const cfg_node_t *node, li
         auto *g = static_cast<device_group_t *>(std::calloc(1, sizeof(device_group_t)));
         if (g == nullptr)
             return;
-        DeviceConfigCopyText(
-            g->name, sizeof g->name,
-            cfg_get_value(config, node, device_config_key_t("group_name", i).text));
-        g->id = static_cast<uint16_t>(
-            cfg_get_int(config, node, device_config_key_t("group_id", i).text, 0));
+        DeviceConfigTextAt(config, node, "group_name", i, g->name, sizeof g->name);
+        g->id = static_cast<uint16_t>(DeviceConfigIntAt(config, node, "group_id", i, 0));
         if (list_append(groups, g) == nullptr) {
             std::free(g);
             return;

@@ -40,6 +40,15 @@ struct device_config_key_t {
     }
 };
 
+// The values of an entry's or group's keys ("%s%u" of the base and the index) through the
+// configuration's typed getters: an integer with its default, a double (default 0.0), a text
+// copied bounded into its field (missing: empty).
+int DeviceConfigIntAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                      unsigned index, int def);
+double DeviceConfigDoubleAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                            unsigned index);
+void DeviceConfigTextAt(const cfg_node_t *config, const cfg_node_t *node, const char *base,
+                        unsigned index, char *out, size_t size);
 // The "device" section of config whose "name" is name (null: none).
 const cfg_node_t *DeviceConfigFindNode(const cfg_node_t *config, const char *name);
 // The count under key when 1..DEVICE_CONFIG_MAX_COUNT, else 0.

@@ -43,24 +43,6 @@ const int kMbuAlways[] = {DEVICE_CMD_GRAPH_24H, DEVICE_CMD_REPORT_24H, 0};
 const device_model_row_t kMbuRow = {
     kTypeCode, kRows, MBU_CMD_DATA, kViewClass, 0, true, true, kMbuAlways};
 
-int int_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
-           int def)
-{
-    return cfg_get_int(config, node, device_config_key_t(base, index).text, def);
-}
-
-double double_at(const cfg_node_t *config, const cfg_node_t *node, const char *base,
-                 unsigned index)
-{
-    return cfg_get_double(config, node, device_config_key_t(base, index).text, 0.0);
-}
-
-void text_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
-             char *out, size_t size)
-{
-    DeviceConfigCopyText(out, size,
-                         cfg_get_value(config, node, device_config_key_t(base, index).text));
-}
 
 // The entry's values as the lookups of the keys would give them: an integer when the text
 // starts as one ('-' or a digit, then strtol), a double when it starts as one ('.' too), the
@@ -279,28 +261,28 @@ void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned ind
     mbu_entry_t *e = entry;
     std::memset(e, 0, sizeof *e);
     e->index = i;
-    e->data_number = static_cast<uint8_t>(int_at(config, node, "modbus_data_number", i, 1));
-    e->reg = static_cast<uint16_t>(int_at(config, node, "modbus_reg", i, 0));
-    e->type = static_cast<uint8_t>(int_at(config, node, "modbus_type", i, 0));
-    text_at(config, node, "modbus_name", i, e->name, sizeof e->name);
-    text_at(config, node, "modbus_description", i, e->description, sizeof e->description);
-    text_at(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
-    text_at(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
-    e->decimal_pos = static_cast<uint8_t>(int_at(config, node, "decimal_pos", i, 3));
-    e->scale_enable = static_cast<uint8_t>(int_at(config, node, "scale_enable", i, 0));
-    e->scale_a = double_at(config, node, "scale_a", i);
-    e->scale_b = double_at(config, node, "scale_b", i);
-    e->read_only = static_cast<uint8_t>(int_at(config, node, "modbus_read_only", i, 1));
-    e->range = static_cast<uint8_t>(int_at(config, node, "range", i, 0));
-    e->range_from = static_cast<float>(double_at(config, node, "range_from", i));
-    e->range_to = static_cast<float>(double_at(config, node, "range_to", i));
-    e->log_enable = static_cast<uint8_t>(int_at(config, node, "log_enable", i, 0));
-    e->id_group = static_cast<uint16_t>(int_at(config, node, "id_group", i, 0));
-    e->bit_number = static_cast<uint8_t>(int_at(config, node, "bit_number", i, 0));
-    e->read_code = static_cast<uint8_t>(int_at(config, node, "modbus_read_code", i, 0));
-    e->separate_reading = static_cast<uint8_t>(int_at(config, node, "separate_reading", i, 0));
-    e->filter_enable = static_cast<uint8_t>(int_at(config, node, "filter_enable", i, 0));
-    e->filter_value = double_at(config, node, "filter_value", i);
+    e->data_number = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_data_number", i, 1));
+    e->reg = static_cast<uint16_t>(DeviceConfigIntAt(config, node, "modbus_reg", i, 0));
+    e->type = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_type", i, 0));
+    DeviceConfigTextAt(config, node, "modbus_name", i, e->name, sizeof e->name);
+    DeviceConfigTextAt(config, node, "modbus_description", i, e->description, sizeof e->description);
+    DeviceConfigTextAt(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
+    DeviceConfigTextAt(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
+    e->decimal_pos = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "decimal_pos", i, 3));
+    e->scale_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "scale_enable", i, 0));
+    e->scale_a = DeviceConfigDoubleAt(config, node, "scale_a", i);
+    e->scale_b = DeviceConfigDoubleAt(config, node, "scale_b", i);
+    e->read_only = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_read_only", i, 1));
+    e->range = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "range", i, 0));
+    e->range_from = static_cast<float>(DeviceConfigDoubleAt(config, node, "range_from", i));
+    e->range_to = static_cast<float>(DeviceConfigDoubleAt(config, node, "range_to", i));
+    e->log_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "log_enable", i, 0));
+    e->id_group = static_cast<uint16_t>(DeviceConfigIntAt(config, node, "id_group", i, 0));
+    e->bit_number = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "bit_number", i, 0));
+    e->read_code = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_read_code", i, 0));
+    e->separate_reading = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "separate_reading", i, 0));
+    e->filter_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "filter_enable", i, 0));
+    e->filter_value = DeviceConfigDoubleAt(config, node, "filter_value", i);
     single_bit_rule(e);
 }
 
