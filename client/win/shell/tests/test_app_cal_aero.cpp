@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QAbstractButton>
 #include <QMdiSubWindow>
 #include <QTabBar>
 
@@ -174,6 +175,24 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
     EXPECT_EQ(view->Cell(2406)->State().Text(), " 1013.25 hPa ");
     EXPECT_NE(view->Cell(2407)->State().Text().find(" Pa"), std::string::npos);
     EXPECT_TRUE(view->Cell(2019)->State().Disabled());
+    // The Pitot tube's "Zeruj ciśnienie" (the selected element's) reaches the station: its zero
+    // reference is taken from the live variable, which the record then reports.
+    ASSERT_TRUE(view->Button(2786)->isEnabled());
+    const auto zeroed = [&] {
+        vqxc::device *d = device->LibraryDevice();
+        d->lock();
+        const bool valid = d->record() != nullptr &&
+                           static_cast<const cal_aero_data_t *>(d->record())->pitot_zero.valid != 0;
+        d->unlock();
+        return valid;
+    };
+    EXPECT_FALSE(zeroed());
+    {
+        vqxw::message_box_script boxes;
+        view->Button(2786)->click();
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    EXPECT_TRUE(cal_app_wait(zeroed));
 
     // The tab control in the view's lower half with its four tabs, the first selected.
     CCalAeroTabCtrl *tabs = view->TabCtrl();
