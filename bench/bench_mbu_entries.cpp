@@ -42,7 +42,7 @@ struct mbu_bench_config {
         cfg_init(&tree);
         if (cfg_parse_text(&tree, text.c_str()) != 0)
             std::abort();
-        node = MbuFindDeviceNode(&tree, "M");
+        node = DeviceConfigFindNode(&tree, "M");
         if (node == nullptr)
             std::abort();
     }
@@ -58,7 +58,7 @@ void BM_mbu_load_entries(benchmark::State &state)
     list_init(&groups, true);
     list_init(&entries, true);
     for (auto _ : state) {
-        MbuLoadGroups(&config.tree, config.node, &groups);
+        DeviceConfigLoadGroups(&config.tree, config.node, &groups);
         MbuLoadEntries(&config.tree, config.node, &groups, &entries);
         benchmark::DoNotOptimize(list_first(&entries));
     }
@@ -78,7 +78,7 @@ void BM_mbu_insertion_walk(benchmark::State &state)
     list_t groups, loaded;
     list_init(&groups, true);
     list_init(&loaded, true);
-    MbuLoadGroups(&config.tree, config.node, &groups);
+    DeviceConfigLoadGroups(&config.tree, config.node, &groups);
     MbuLoadEntries(&config.tree, config.node, &groups, &loaded);
     std::vector<const mbu_entry_t *> by_index(kMbuBenchEntries);
     list_node_t *it = list_first(&loaded);

@@ -31,17 +31,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cfg_node_t tree;
     cfg_init(&tree);
     if (cfg_parse_text(&tree, text.c_str()) == 0) {
-        bacnet_config_t config;
-        if (BacnetReadConfig(&tree, "B1", &config)) {
-            FUZZ_CHECK(config.objects.size() <= 5000 && config.groups.size() <= 5000);
+        if (const cfg_node_t *node = DeviceConfigFindNode(&tree, "B1")) {
+            list_t groups, objects;
+            list_init(&groups, true);
+            list_init(&objects, true);
+            DeviceConfigLoadGroups(&tree, node, &groups);
+            BacnetLoadObjects(&tree, node, &groups, &objects);
+            (void)DeviceConfigLoggingPeriod(&tree, node);
+            FUZZ_CHECK(list_count(&objects) <= 5000 && list_count(&groups) <= 5000);
             std::set<std::pair<uint32_t, uint8_t>> seen;
-            for (const bacnet_object_t &o : config.objects) {
+            list_node_t *at = list_first(&objects);
+            while (at != nullptr) {
+                const auto &o = *static_cast<const bacnet_object_t *>(list_next(&objects, &at));
                 FUZZ_CHECK(seen.insert({o.id, o.type}).second);
                 FUZZ_CHECK(o.read_only || o.type == 2 || o.type == 5);
                 FUZZ_CHECK(o.name[sizeof o.name - 1] == '\0');
             }
-            for (const bacnet_group_t &g : config.groups)
+            at = list_first(&groups);
+            while (at != nullptr) {
+                const auto &g = *static_cast<const bacnet_group_t *>(list_next(&groups, &at));
                 FUZZ_CHECK(std::memchr(g.name, '\0', sizeof g.name) != nullptr);
+            }
+            list_clear(&objects);
+            list_clear(&groups);
         }
     }
     cfg_destroy(&tree);

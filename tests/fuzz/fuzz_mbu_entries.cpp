@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cfg_children_begin(&tree, "device", &it);
     while (void *item = cfg_iter_next_item(&it)) {
         const auto *node = static_cast<const cfg_node_t *>(item);
-        MbuLoadGroups(&tree, node, &groups);
+        DeviceConfigLoadGroups(&tree, node, &groups);
         MbuLoadEntries(&tree, node, &groups, &entries);
-        (void)MbuLoggingPeriod(&tree, node);
-        FUZZ_CHECK(list_count(&groups) <= uint32_t(MBU_MAX_GROUPS));
+        (void)DeviceConfigLoggingPeriod(&tree, node);
+        FUZZ_CHECK(list_count(&groups) <= uint32_t(DEVICE_CONFIG_MAX_COUNT));
         FUZZ_CHECK(list_count(&entries) <= uint32_t(MBU_MAX_ENTRIES));
         list_node_t *g = list_first(&groups);
         while (g != nullptr) {

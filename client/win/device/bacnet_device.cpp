@@ -2,14 +2,16 @@
 #include "device/bacnet_device.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "common/cfg.h"
+#include "common/convert.h"
 #include "device/device_string_ids.h"
-#include "site/site.h"
-#include "site/site_config.h"
 
 vqxw::slot<bool(QWidget *, const QString &, vqxc_bacnet_logging_t &)> bacnet_log_dialog{
     "bacnet_log_dialog"};
@@ -22,7 +24,6 @@ using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
 using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 
 constexpr int kCmdComm = 8501, kCmdData = 8502, kCmdLog = 8504;
-constexpr uint32_t kCountMax = 5000;
 
 const site_command_row_t kBacnetRows[] = {
     DeviceCommandRow(kCmdData, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
@@ -47,145 +48,94 @@ const device_request_row_t kObjectsRow{VQXC_BACNET_FUNC_OBJECTS, 0, nullptr,
                                        sizeof(vqxc_bacnet_objects_t),
                                        vqxc_bacnet_objects_serialize};
 
-std::string key(const char *base, uint32_t n)
-{
-    char k[64];
-    std::snprintf(k, sizeof k, "%s%u", base, n);
-    return k;
-}
-
-void copy_bounded(char *to, size_t size, const char *from)
-{
-    if (from == nullptr)
-        from = "";
-    std::strncpy(to, from, size - 1);
-    to[size - 1] = '\0';
-}
-
-// A count key used only when 1 to 5000 (else 0).
-uint32_t count_of(const cfg_node_t *config, const cfg_node_t *node, const char *name)
-{
-    const int n = cfg_get_int(config, node, name, 0);
-    return n >= 1 && static_cast<uint32_t>(n) <= kCountMax ? static_cast<uint32_t>(n) : 0;
-}
-
-const bacnet_group_t *find_group(const std::vector<bacnet_group_t> &groups, uint16_t id)
-{
-    for (const bacnet_group_t &g : groups)
-        if (g.id == id)
-            return &g;
-    return nullptr;
-}
-
 // Objects with a group first, by group name, then by name.
-bool goes_before(const std::vector<bacnet_group_t> &groups, const bacnet_object_t &a,
-                 const bacnet_object_t &b)
+bool bacnet_goes_before(const bacnet_object_t &a, const device_group_t *ga,
+                        const bacnet_object_t &b, const device_group_t *gb)
 {
-    const bacnet_group_t *ga = find_group(groups, a.group);
-    const bacnet_group_t *gb = find_group(groups, b.group);
-    if ((ga != nullptr) != (gb != nullptr))
-        return ga != nullptr;
-    if (ga != nullptr) {
-        const int c = std::strcmp(ga->name, gb->name);
-        if (c != 0)
-            return c < 0;
-    }
-    return std::strcmp(a.name, b.name) < 0;
+    const int group = DeviceConfigGroupOrder(ga, gb);
+    if (group != 0)
+        return group < 0;
+    return string_compare_natural(a.name, b.name, nullptr) < 0;
+}
+
+void bacnet_read_object(const cfg_node_t *config, const cfg_node_t *node, unsigned i,
+                        bacnet_object_t *o)
+{
+    auto get_int = [&](const char *base, int def) {
+        return DeviceConfigIntAt(config, node, base, i, def);
+    };
+    auto get_double = [&](const char *base) { return DeviceConfigDoubleAt(config, node, base, i); };
+    *o = bacnet_object_t{};
+    o->id = static_cast<uint32_t>(get_int("id", 0));
+    o->type = static_cast<uint8_t>(get_int("type", 0));
+    o->scale = get_int("scale_enable", 0) != 0;
+    o->scale_a = get_double("scale_a");
+    o->scale_b = get_double("scale_b");
+    o->read_only = (o->type == 2 || o->type == 5) ? get_int("bacnet_read_only", 1) != 0 : true;
+    o->range = get_int("range", 0) != 0;
+    o->range_from = static_cast<float>(get_double("range_from"));
+    o->range_to = static_cast<float>(get_double("range_to"));
+    o->log = get_int("log_enable", 0) != 0;
+    o->decimals = get_int("double_dec_pos", 3);
+    o->group = static_cast<uint16_t>(get_int("id_group", 0));
+    o->filter = get_int("filter_enable", 0) != 0;
+    o->filter_value = get_double("filter_value");
 }
 
 } // namespace
 
-bool BacnetReadConfig(const cfg_node_t *config, const char *device_name, bacnet_config_t *out)
+void BacnetLoadObjects(const cfg_node_t *config, const cfg_node_t *node, const list_t *groups,
+                       list_t *objects)
 {
-    out->groups.clear();
-    out->objects.clear();
-    out->log_period = 0;
-    const cfg_node_t *node = nullptr;
-    cfg_iter_t it;
-    cfg_children_begin(config, "device", &it);
-    while (void *entry = cfg_iter_next_item(&it)) {
-        const auto *n = static_cast<const cfg_node_t *>(entry);
-        const char *name = cfg_get_value(config, n, "name");
-        if (name != nullptr && device_name != nullptr && std::strcmp(name, device_name) == 0) {
-            node = n;
+    list_clear(objects);
+    const unsigned count = DeviceConfigCount(config, node, "bacnet_record_count");
+    // The walk of the insertion: each object in front of the first that it sorts before, else
+    // at the tail; the groups looked up once per object.
+    struct keyed {
+        bacnet_object_t *object;
+        const device_group_t *group;
+    };
+    std::vector<keyed> order;
+    std::set<std::pair<uint32_t, uint8_t>> seen;
+    for (unsigned i = 0; i < count; ++i) {
+        bacnet_object_t o;
+        bacnet_read_object(config, node, i, &o);
+        auto *copy = static_cast<bacnet_object_t *>(std::calloc(1, sizeof(bacnet_object_t)));
+        if (copy == nullptr)
+            break;
+        *copy = o;
+        const keyed k{copy, DeviceConfigFindGroup(groups, o.group)};
+        try {
+            if (!seen.insert({o.id, o.type}).second) {
+                std::free(copy);
+                continue;
+            }
+            auto at = std::find_if(order.begin(), order.end(), [&](const keyed &e) {
+                return bacnet_goes_before(*k.object, k.group, *e.object, e.group);
+            });
+            order.insert(at, k);
+        } catch (const std::bad_alloc &) {
+            std::free(copy);
             break;
         }
     }
-    if (node == nullptr)
-        return false;
-    const uint32_t groups = count_of(config, node, "group_count");
-    for (uint32_t i = 0; i < groups; ++i) {
-        bacnet_group_t g;
-        copy_bounded(g.name, sizeof g.name,
-                     cfg_get_value(config, node, key("group_name", i).c_str()));
-        g.id = static_cast<uint16_t>(cfg_get_int(config, node, key("group_id", i).c_str(), 0));
-        out->groups.push_back(g);
-    }
-    const uint32_t objects = count_of(config, node, "bacnet_record_count");
-    for (uint32_t i = 0; i < objects; ++i) {
-        auto get_int = [&](const char *base, int def) {
-            return cfg_get_int(config, node, key(base, i).c_str(), def);
-        };
-        auto get_double = [&](const char *base) {
-            return cfg_get_double(config, node, key(base, i).c_str(), 0.0);
-        };
-        bacnet_object_t o;
-        o.id = static_cast<uint32_t>(get_int("id", 0));
-        o.type = static_cast<uint8_t>(get_int("type", 0));
-        o.scale = get_int("scale_enable", 0) != 0;
-        o.scale_a = get_double("scale_a");
-        o.scale_b = get_double("scale_b");
-        o.read_only = (o.type == 2 || o.type == 5) ? get_int("bacnet_read_only", 1) != 0 : true;
-        o.range = get_int("range", 0) != 0;
-        o.range_from = static_cast<float>(get_double("range_from"));
-        o.range_to = static_cast<float>(get_double("range_to"));
-        o.log = get_int("log_enable", 0) != 0;
-        o.decimals = get_int("double_dec_pos", 3);
-        o.group = static_cast<uint16_t>(get_int("id_group", 0));
-        o.filter = get_int("filter_enable", 0) != 0;
-        o.filter_value = get_double("filter_value");
-        const bool repeated = std::any_of(
-            out->objects.begin(), out->objects.end(),
-            [&](const bacnet_object_t &h) { return h.id == o.id && h.type == o.type; });
-        if (repeated)
-            continue;
-        auto at = std::find_if(out->objects.begin(), out->objects.end(),
-                               [&](const bacnet_object_t &h) {
-                                   return goes_before(out->groups, o, h);
-                               });
-        out->objects.insert(at, o);
-    }
-    const int run = cfg_get_int(config, node, "log_run", 0);
-    const int period = cfg_get_int(config, node, "log_period", 600);
-    out->log_period = run > 0 && period > 0 ? static_cast<uint32_t>(period) : 0;
-    return true;
+    size_t i = 0;
+    for (; i < order.size(); ++i)
+        if (list_append(objects, order[i].object) == nullptr)
+            break;
+    for (; i < order.size(); ++i)
+        std::free(order[i].object);
 }
 
 CDeviceBacnet::CDeviceBacnet(vqxc::device *device, CSite *site)
-    : CDeviceModelBase(device, site, kBacnetRow)
+    : CDeviceConfigEntries(device, site, kBacnetRow)
 {
-    LoadConfig();
+    Reload();
 }
 
-void CDeviceBacnet::LoadConfig()
+void CDeviceBacnet::LoadEntries(const cfg_node_t *config, const cfg_node_t *node)
 {
-    if (site_ == nullptr)
-        return;
-    const std::string name = GetDeviceName();
-    bacnet_config_t loaded;
-    bool found = false;
-    site_->Config().WithServerConfig([&](const cfg_node_t *config) {
-        found = BacnetReadConfig(config, name.c_str(), &loaded);
-    });
-    if (!found)
-        return;
-    config_ = std::move(loaded);
-    ++reloads_;
-}
-
-const bacnet_group_t *CDeviceBacnet::FindGroup(uint16_t id) const
-{
-    return find_group(config_.groups, id);
+    BacnetLoadObjects(config, node, &m_groups, &m_entries);
 }
 
 bool CDeviceBacnet::RefreshNames()
@@ -206,16 +156,18 @@ bool CDeviceBacnet::RefreshNames()
         vqxc_bacnet_objects_free(&reply);
         return false;
     }
-    for (bacnet_object_t &o : config_.objects) {
+    list_node_t *at = list_first(&m_entries);
+    while (at != nullptr) {
+        bacnet_object_t &o = *static_cast<bacnet_object_t *>(list_next(&m_entries, &at));
         list_node_t *node = list_first(&reply.objects);
         while (node != nullptr) {
             const auto *info =
                 static_cast<const vqxc_bacnet_object_info_t *>(list_next(&reply.objects, &node));
             if (info == nullptr || info->instance != o.id || info->type != o.type)
                 continue;
-            copy_bounded(o.name, sizeof o.name, info->name);
-            copy_bounded(o.description, sizeof o.description, info->description);
-            copy_bounded(o.unit, sizeof o.unit, info->unit);
+            DeviceConfigCopyText(o.name, sizeof o.name, info->name);
+            DeviceConfigCopyText(o.description, sizeof o.description, info->description);
+            DeviceConfigCopyText(o.unit, sizeof o.unit, info->unit);
             o.flags = info->unit_type;
             break;
         }
@@ -244,9 +196,7 @@ bool CDeviceBacnet::EditLogSettings()
     const bool written = SendRecords(vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kLoggingRow, &list,
                                      sizeof list, nullptr, 0) == 1;
     vqxc_bacnet_logging_free(&list);
-    if (site_ != nullptr)
-        site_->Config().LoadServerConfig(true);
-    LoadConfig();
+    ReloadFromServer();
     return written;
 }
 

@@ -5,7 +5,9 @@
 // the device reports (device function 1003), read again only when the current-data record's
 // change counter moved. The views write an object's value through WriteValue (1001); the
 // logging settings (1002) are edited in the BACnet logging dialog and the configuration read
-// again after the write.
+// again after the write. The groups, the group look-up, the logging period and the reload are
+// those of the base it shares with the MODBUS universal device (config_entries_device.h); the
+// object loader is its own.
 //
 // Threads: user-interface thread (as CDeviceGeneric).
 #pragma once
@@ -14,13 +16,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "device/io_module_device.h"
+#include "device/config_entries_device.h"
 #include "records/bacnet_record.h"
 #include "ui/slot.h"
-
-struct cfg_node_t;
 
 // The logging dialog: fills list (empty when given) and answers true on OK.
 extern vqxw::slot<bool(QWidget *parent, const QString &title, vqxc_bacnet_logging_t &list)>
@@ -45,41 +44,32 @@ struct bacnet_object_t {
     double filter_value = 0.0;
 };
 
-struct bacnet_group_t {
-    char name[VQXC_BACNET_NAME] = {};
-    uint16_t id = 0;
-};
+using bacnet_group_t = device_group_t;
+static_assert(sizeof(bacnet_group_t::name) == VQXC_BACNET_NAME);
 
-// The device's object and group lists and its logging period from its section of a server
-// configuration (the lists are emptied first); false when the section is missing.
-struct bacnet_config_t {
-    std::vector<bacnet_group_t> groups;
-    std::vector<bacnet_object_t> objects;
-    uint32_t log_period = 0;
-};
-bool BacnetReadConfig(const cfg_node_t *config, const char *device_name, bacnet_config_t *out);
+// Empties objects (freeing them) and loads the node's "bacnet_record_count" objects (bacnet_object_t,
+// calloc'ed) in display order, their groups looked up in groups: objects with a group first, by
+// group name, then those without one, by name (natural order); an object with the id and type of
+// one loaded before is dropped. A count outside 1..DEVICE_CONFIG_MAX_COUNT loads none, an
+// allocation failure ends the loading quietly with the objects loaded so far.
+void BacnetLoadObjects(const cfg_node_t *config, const cfg_node_t *node, const list_t *groups,
+                       list_t *objects);
 
-class CDeviceBacnet : public CDeviceModelBase {
+class CDeviceBacnet : public CDeviceConfigEntries {
 public:
     CDeviceBacnet(vqxc::device *device, CSite *site);
 
-    void LoadConfig();
-    const bacnet_group_t *FindGroup(uint16_t id) const;
+    // The objects (m_entries, bacnet_object_t), groups and logging period loaded again.
+    void LoadConfig() { Reload(); }
     bool RefreshNames();
     bool WriteValue(const vqxc_bacnet_value_t &value);
     bool EditLogSettings();
 
-    const std::vector<bacnet_object_t> &Objects() const { return config_.objects; }
-    const std::vector<bacnet_group_t> &Groups() const { return config_.groups; }
-    uint32_t ReloadCount() const { return reloads_; }
-    uint32_t LogPeriod() const { return config_.log_period; }
-
 protected:
+    void LoadEntries(const cfg_node_t *config, const cfg_node_t *node) override;
     bool RunOwnCommand(int command, int variant, int argument, int *result) override;
     bool OwnCommandEnabled(int command, bool *enabled) const override;
 
 private:
-    bacnet_config_t config_;
-    uint32_t reloads_ = 0;
     std::optional<uint32_t> revision_;
 };

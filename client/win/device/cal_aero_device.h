@@ -112,6 +112,8 @@ public:
     bool WriteTable(const QByteArray &table, QByteArray *reply = nullptr);
 
     uint32_t FlowSequence() const { return flow_sequence_; }
+    // The view's: the station has taken over the selection it reports.
+    void SetFlowSequence(uint32_t sequence) { flow_sequence_ = sequence; }
     uint32_t CalibrationSequence() const { return calibration_sequence_; }
 
     // The watch after a manual flow: running, and one step of it (the timer's; tests step it

@@ -12,11 +12,12 @@
 #include "device/k480_device.h"
 #include "device/modbus_universal_device.h"
 #include "device/single_view_devices.h"
-#include "device/zt643_device.h"
-#include "device/zt645_device.h"
+#include "device/view_cal_aero.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
+#include "device/zt643_device.h"
+#include "device/zt645_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -194,6 +195,8 @@ VQXW_FOLDER_REGISTRATION(device)
     vqxw::add_template_rows(device_template_rows);
     vqxw::add_template_factories([](vqxw::doc_template_registry &templates) {
         DeviceRegisterK480(templates);
+        // The air-flow calibration station's view.
+        CalAeroRegisterView(templates);
     });
     // The air-flow transmitters.
     DeviceRegisterFlow();
@@ -210,7 +213,7 @@ VQXW_FOLDER_REGISTRATION(device)
     DeviceRegisterGsm();
     DeviceRegisterSingleView();
     // The I/O modules, displays, BACnet devices and the air-flow calibration station (their
-    // views have no factories yet).
+    // views have no factories yet, but the station's).
     DeviceRegisterModules();
     // The MODBUS universal device (its data view's template is found by its class name).
     DeviceRegisterModbusUniversal();

@@ -39,40 +39,10 @@ const site_command_row_t kRows[] = {
     DeviceCommandRow(MBU_CMD_COMM_SETTINGS, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0, 0),
     site_command_row_t{},
 };
+const int kMbuAlways[] = {DEVICE_CMD_GRAPH_24H, DEVICE_CMD_REPORT_24H, 0};
+const device_model_row_t kMbuRow = {
+    kTypeCode, kRows, MBU_CMD_DATA, kViewClass, 0, true, true, kMbuAlways};
 
-// The key of an entry's or group's value: the base followed by the index.
-struct indexed_key {
-    char text[48];
-    indexed_key(const char *base, unsigned index)
-    {
-        std::snprintf(text, sizeof text, "%s%u", base, index);
-    }
-};
-
-void copy_text(char *out, size_t size, const char *text)
-{
-    if (text == nullptr)
-        text = "";
-    std::snprintf(out, size, "%s", text);
-}
-
-int int_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
-           int def)
-{
-    return cfg_get_int(config, node, indexed_key(base, index).text, def);
-}
-
-double double_at(const cfg_node_t *config, const cfg_node_t *node, const char *base,
-                 unsigned index)
-{
-    return cfg_get_double(config, node, indexed_key(base, index).text, 0.0);
-}
-
-void text_at(const cfg_node_t *config, const cfg_node_t *node, const char *base, unsigned index,
-             char *out, size_t size)
-{
-    copy_text(out, size, cfg_get_value(config, node, indexed_key(base, index).text));
-}
 
 // The entry's values as the lookups of the keys would give them: an integer when the text
 // starts as one ('-' or a digit, then strtol), a double when it starts as one ('.' too), the
@@ -99,7 +69,7 @@ struct entry_key_t {
              e->field = static_cast<type>(v);                                                      \
      }}
 #define MBU_TEXT_FIELD(key, field)                                                                 \
-    {key, [](mbu_entry_t *e, const char *t) { copy_text(e->field, sizeof e->field, t); }}
+    {key, [](mbu_entry_t *e, const char *t) { DeviceConfigCopyText(e->field, sizeof e->field, t); }}
 
 bool cfg_text_double(const char *text, double *out);
 
@@ -190,13 +160,9 @@ bool split_indexed_key(const char *key, std::string_view *base, unsigned *index)
 bool sorts_before(const mbu_entry_t &n, const mbu_group_t *gn, const mbu_entry_t &e,
                   const mbu_group_t *ge)
 {
-    if ((gn != nullptr) != (ge != nullptr))
-        return gn != nullptr;
-    if (gn != nullptr) {
-        const int c = std::strcmp(gn->name, ge->name);
-        if (c != 0)
-            return c < 0;
-    }
+    const int group = DeviceConfigGroupOrder(gn, ge);
+    if (group != 0)
+        return group < 0;
     return string_compare_natural(n.name, e.name, nullptr) < 0;
 }
 
@@ -207,54 +173,9 @@ CDeviceGeneric *make_modbus_universal(vqxc::device *device, CSite *site)
 
 } // namespace
 
-const cfg_node_t *MbuFindDeviceNode(const cfg_node_t *config, const char *name)
-{
-    if (config == nullptr || name == nullptr)
-        return nullptr;
-    cfg_iter_t it;
-    cfg_children_begin(config, "device", &it);
-    while (void *entry = cfg_iter_next_item(&it)) {
-        const auto *node = static_cast<const cfg_node_t *>(entry);
-        const char *n = cfg_get_value(config, node, "name");
-        if (n != nullptr && std::strcmp(n, name) == 0)
-            return node;
-    }
-    return nullptr;
-}
-
-void MbuLoadGroups(const cfg_node_t *config, const cfg_node_t *node, list_t *groups)
-{
-    list_clear(groups);
-    const int count = cfg_get_int(config, node, "group_count", 0);
-    if (count < 1 || count > MBU_MAX_GROUPS)
-        return;
-    for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
-        auto *g = static_cast<mbu_group_t *>(std::calloc(1, sizeof(mbu_group_t)));
-        if (g == nullptr)
-            return;
-        text_at(config, node, "group_name", i, g->name, sizeof g->name);
-        g->id = static_cast<uint16_t>(int_at(config, node, "group_id", i, 0));
-        if (list_append(groups, g) == nullptr) {
-            std::free(g);
-            return;
-        }
-    }
-}
-
-const mbu_group_t *MbuFindGroup(const list_t *groups, uint16_t id)
-{
-    list_node_t *it = list_first(groups);
-    while (it != nullptr) {
-        const auto *g = static_cast<const mbu_group_t *>(list_next(groups, &it));
-        if (g->id == id)
-            return g;
-    }
-    return nullptr;
-}
-
 bool MbuEntrySortsBefore(const mbu_entry_t &n, const mbu_entry_t &e, const list_t *groups)
 {
-    return sorts_before(n, MbuFindGroup(groups, n.id_group), e, MbuFindGroup(groups, e.id_group));
+    return sorts_before(n, DeviceConfigFindGroup(groups, n.id_group), e, DeviceConfigFindGroup(groups, e.id_group));
 }
 
 void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list_t *groups,
@@ -321,7 +242,7 @@ void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list
         return;
     }
     for (mbu_entry_t *e : loaded)
-        keys.push_back({e, MbuFindGroup(groups, e->id_group)});
+        keys.push_back({e, DeviceConfigFindGroup(groups, e->id_group)});
     std::stable_sort(keys.begin(), keys.end(), [](const keyed &n, const keyed &e) {
         return sorts_before(*n.entry, n.group, *e.entry, e.group);
     });
@@ -340,110 +261,58 @@ void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned ind
     mbu_entry_t *e = entry;
     std::memset(e, 0, sizeof *e);
     e->index = i;
-    e->data_number = static_cast<uint8_t>(int_at(config, node, "modbus_data_number", i, 1));
-    e->reg = static_cast<uint16_t>(int_at(config, node, "modbus_reg", i, 0));
-    e->type = static_cast<uint8_t>(int_at(config, node, "modbus_type", i, 0));
-    text_at(config, node, "modbus_name", i, e->name, sizeof e->name);
-    text_at(config, node, "modbus_description", i, e->description, sizeof e->description);
-    text_at(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
-    text_at(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
-    e->decimal_pos = static_cast<uint8_t>(int_at(config, node, "decimal_pos", i, 3));
-    e->scale_enable = static_cast<uint8_t>(int_at(config, node, "scale_enable", i, 0));
-    e->scale_a = double_at(config, node, "scale_a", i);
-    e->scale_b = double_at(config, node, "scale_b", i);
-    e->read_only = static_cast<uint8_t>(int_at(config, node, "modbus_read_only", i, 1));
-    e->range = static_cast<uint8_t>(int_at(config, node, "range", i, 0));
-    e->range_from = static_cast<float>(double_at(config, node, "range_from", i));
-    e->range_to = static_cast<float>(double_at(config, node, "range_to", i));
-    e->log_enable = static_cast<uint8_t>(int_at(config, node, "log_enable", i, 0));
-    e->id_group = static_cast<uint16_t>(int_at(config, node, "id_group", i, 0));
-    e->bit_number = static_cast<uint8_t>(int_at(config, node, "bit_number", i, 0));
-    e->read_code = static_cast<uint8_t>(int_at(config, node, "modbus_read_code", i, 0));
-    e->separate_reading = static_cast<uint8_t>(int_at(config, node, "separate_reading", i, 0));
-    e->filter_enable = static_cast<uint8_t>(int_at(config, node, "filter_enable", i, 0));
-    e->filter_value = double_at(config, node, "filter_value", i);
+    e->data_number = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_data_number", i, 1));
+    e->reg = static_cast<uint16_t>(DeviceConfigIntAt(config, node, "modbus_reg", i, 0));
+    e->type = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_type", i, 0));
+    DeviceConfigTextAt(config, node, "modbus_name", i, e->name, sizeof e->name);
+    DeviceConfigTextAt(config, node, "modbus_description", i, e->description, sizeof e->description);
+    DeviceConfigTextAt(config, node, "modbus_unit", i, e->unit, sizeof e->unit);
+    DeviceConfigTextAt(config, node, "modbus_unit_type", i, e->unit_type, sizeof e->unit_type);
+    e->decimal_pos = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "decimal_pos", i, 3));
+    e->scale_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "scale_enable", i, 0));
+    e->scale_a = DeviceConfigDoubleAt(config, node, "scale_a", i);
+    e->scale_b = DeviceConfigDoubleAt(config, node, "scale_b", i);
+    e->read_only = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_read_only", i, 1));
+    e->range = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "range", i, 0));
+    e->range_from = static_cast<float>(DeviceConfigDoubleAt(config, node, "range_from", i));
+    e->range_to = static_cast<float>(DeviceConfigDoubleAt(config, node, "range_to", i));
+    e->log_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "log_enable", i, 0));
+    e->id_group = static_cast<uint16_t>(DeviceConfigIntAt(config, node, "id_group", i, 0));
+    e->bit_number = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "bit_number", i, 0));
+    e->read_code = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "modbus_read_code", i, 0));
+    e->separate_reading = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "separate_reading", i, 0));
+    e->filter_enable = static_cast<uint8_t>(DeviceConfigIntAt(config, node, "filter_enable", i, 0));
+    e->filter_value = DeviceConfigDoubleAt(config, node, "filter_value", i);
     single_bit_rule(e);
 }
 
-uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node)
-{
-    if (cfg_get_int(config, node, "log_run", 0) <= 0)
-        return 0;
-    // A period that is not positive turns logging off, as it does for the BACnet device.
-    const int period = cfg_get_int(config, node, "log_period", 600);
-    return period > 0 ? static_cast<uint32_t>(period) : 0;
-}
-
 CDeviceModbusUniversal::CDeviceModbusUniversal(vqxc::device *device, CSite *site)
-    : CDeviceGeneric(device, site)
+    : CDeviceConfigEntries(device, site, kMbuRow)
 {
-    list_init(&m_entries, true);
-    list_init(&m_groups, true);
     Reload();
 }
 
-CDeviceModbusUniversal::~CDeviceModbusUniversal()
-{
-    list_clear(&m_entries);
-    list_clear(&m_groups);
-}
-
-const site_command_row_t *CDeviceModbusUniversal::GetCommandTable() const { return kRows; }
-
-vqxw::doc_template *CDeviceModbusUniversal::DataTemplate() const
-{
-    vqxw::doc_template_registry *docs =
-        site_ != nullptr && site_->Menu() != nullptr ? site_->Menu()->Documents() : nullptr;
-    return docs != nullptr ? docs->find_template(QString::fromLatin1(kViewClass)) : nullptr;
-}
-
-bool CDeviceModbusUniversal::IsCommandEnabled(int command, int argument) const
+bool CDeviceModbusUniversal::OwnCommandEnabled(int command, bool *enabled) const
 {
     switch (command) {
-    case MBU_CMD_DATA: {
-        const vqxw::doc_template *tpl = DataTemplate();
-        return tpl != nullptr && tpl->make_document && tpl->make_view && tpl->make_frame;
-    }
-    case MBU_CMD_LOG_SETTINGS: return modbus_universal_log_dialog.available();
-    case MBU_CMD_COMM_SETTINGS: return device_comm_settings_dialog.available();
-    case DEVICE_CMD_GRAPH_24H:
-    case DEVICE_CMD_REPORT_24H: return true;
-    default: return CDeviceGeneric::IsCommandEnabled(command, argument);
+    case MBU_CMD_LOG_SETTINGS: *enabled = modbus_universal_log_dialog.available(); return true;
+    case MBU_CMD_COMM_SETTINGS: *enabled = device_comm_settings_dialog.available(); return true;
+    default: return false;
     }
 }
 
-int CDeviceModbusUniversal::ExecuteCommand(int command, int variant, int argument)
+bool CDeviceModbusUniversal::RunOwnCommand(int command, int, int, int *result)
 {
     switch (command) {
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, argument);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, argument);
-    case MBU_CMD_COMM_SETTINGS: return EditCommSettings() ? 1 : 0;
-    case MBU_CMD_DATA:
-        if (vqxw::doc_template *tpl = DataTemplate())
-            return OpenView(MBU_CMD_DATA, tpl, 0);
-        return 0;
-    case MBU_CMD_LOG_SETTINGS: return EditLogSettings() ? 1 : 0;
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    case MBU_CMD_COMM_SETTINGS: *result = EditCommSettings() ? 1 : 0; return true;
+    case MBU_CMD_LOG_SETTINGS: *result = EditLogSettings() ? 1 : 0; return true;
+    default: return false;
     }
 }
 
-void CDeviceModbusUniversal::Reload()
+void CDeviceModbusUniversal::LoadEntries(const cfg_node_t *config, const cfg_node_t *node)
 {
-    if (site_ == nullptr)
-        return;
-    const std::string name = GetDeviceName();
-    bool found = false;
-    site_->Config().WithServerConfig([&](const cfg_node_t *config) {
-        const cfg_node_t *node = MbuFindDeviceNode(config, name.c_str());
-        if (node == nullptr)
-            return;
-        found = true;
-        MbuLoadGroups(config, node, &m_groups);
-        MbuLoadEntries(config, node, &m_groups, &m_entries);
-        m_log_period = MbuLoggingPeriod(config, node);
-    });
-    if (found)
-        ++m_reload_count;
+    MbuLoadEntries(config, node, &m_groups, &m_entries);
 }
 
 bool CDeviceModbusUniversal::WriteRegister(const vqxc_mbu_value_t &value)
@@ -466,9 +335,7 @@ bool CDeviceModbusUniversal::EditLogSettings()
                         true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, request) == 1;
     vqxc_modbus_universal_logging_free(&request);
     // What the server holds now, whatever the write did.
-    if (site_ != nullptr)
-        site_->Config().LoadServerConfig(true);
-    Reload();
+    ReloadFromServer();
     return ok;
 }
 

@@ -6,17 +6,16 @@
 // reload counter that its data view compares with the value it saw last, and the logging
 // period (0: logging off).
 //
-// The loaders are free functions over a configuration tree and the device's node, so they can
-// be run on any configuration text (a test, the fuzz target, the benchmark). The group list,
-// the group look-up and the logging period read the same keys as the BACnet device's.
+// The group list, the group look-up, the logging period and the reload are those of the base
+// it shares with the BACnet device (config_entries_device.h); the entry loader is its own, a
+// free function over a configuration tree and the device's node, so it can be run on any
+// configuration text (a test, the fuzz target, the benchmark).
 //
 // The data view and the logging dialog are other folders' windows: the view is found by its
 // template (command 1902 is disabled while the template has no factories), the dialog through
 // the slot below (command 1904 is disabled while it is empty).
 //
-// Ownership: both lists own their entries (calloc'ed), freed by the destructor.
-// Threads: user-interface thread only; the lists are not shared with the poll thread and are
-// not locked.
+// Threads: user-interface thread only.
 #pragma once
 
 #include <QString>
@@ -26,14 +25,10 @@
 
 #include "common/cfg.h"
 #include "common/list.h"
-#include "device/device_generic.h"
+#include "device/config_entries_device.h"
 #include "records/modbus_universal_record.h"
 #include "ui/slot.h"
 
-class QMdiArea;
-namespace vqxw {
-class doc_template_registry;
-}
 
 // One configured register; every field 0 before loading.
 struct mbu_entry_t {
@@ -62,22 +57,11 @@ struct mbu_entry_t {
     double filter_value;
 };
 
-struct mbu_group_t {
-    char name[64];
-    uint16_t id;
-};
+using mbu_group_t = device_group_t;
 
-// The largest "modbus_record_count" and "group_count" that load.
-constexpr int MBU_MAX_ENTRIES = 5000;
-constexpr int MBU_MAX_GROUPS = 5000;
+// The largest "modbus_record_count" that loads.
+constexpr int MBU_MAX_ENTRIES = DEVICE_CONFIG_MAX_COUNT;
 
-// The "device" section of config whose "name" is name (null: none).
-const cfg_node_t *MbuFindDeviceNode(const cfg_node_t *config, const char *name);
-// Empties groups (freeing its entries) and loads "group_count" groups of node in configuration
-// order; a count outside 1..MBU_MAX_GROUPS loads none.
-void MbuLoadGroups(const cfg_node_t *config, const cfg_node_t *node, list_t *groups);
-// The first group of that id (null: none).
-const mbu_group_t *MbuFindGroup(const list_t *groups, uint16_t id);
 // Empties entries (freeing them) and loads "modbus_record_count" entries of node in display
 // order, their group names looked up in groups; a count outside 1..MBU_MAX_ENTRIES loads none,
 // an allocation failure ends the loading with the entries loaded so far.
@@ -88,8 +72,6 @@ void MbuLoadEntries(const cfg_node_t *config, const cfg_node_t *node, const list
 // over the node's values.
 void MbuReadEntry(const cfg_node_t *config, const cfg_node_t *node, unsigned index,
                   mbu_entry_t *entry);
-// "log_period" (default 600) when "log_run" > 0 and the period is positive, else 0.
-uint32_t MbuLoggingPeriod(const cfg_node_t *config, const cfg_node_t *node);
 // N goes before E in display order.
 bool MbuEntrySortsBefore(const mbu_entry_t &n, const mbu_entry_t &e, const list_t *groups);
 
@@ -108,35 +90,20 @@ enum : int {
     MBU_CMD_LOG_SETTINGS = 1904,
 };
 
-class CDeviceModbusUniversal : public CDeviceGeneric {
+class CDeviceModbusUniversal : public CDeviceConfigEntries {
 public:
     CDeviceModbusUniversal(vqxc::device *device, CSite *site);
-    ~CDeviceModbusUniversal() override;
 
-    const site_command_row_t *GetCommandTable() const override;
-    bool IsCommandEnabled(int command, int argument) const override;
-    int ExecuteCommand(int command, int variant, int argument) override;
-    void OpenDefaultView() override { ExecuteCommand(MBU_CMD_DATA, 0, 0); }
-
-    // Rebuilds groups, entries and logging period from the site's cached server configuration
-    // and counts the reload; without a configuration or a node for the device nothing changes.
-    void Reload();
     // Command 1904: the dialog, then function 1002; the configuration is read again from the
     // server and reloaded after OK whether the write succeeded or not. True when it did.
     bool EditLogSettings();
     // Function 1001 with the register-write record; true when the request succeeded.
     bool WriteRegister(const vqxc_mbu_value_t &value);
 
-    // The template of the data view in the site's registry (null: none).
-    vqxw::doc_template *DataTemplate() const;
-
-    // Read directly by the data view and the logging dialog.
-    list_t m_entries;
-    list_t m_groups;
-    uint32_t m_reload_count = 0;
-    uint32_t m_log_period = 0;
-
-    const mbu_group_t *FindGroup(uint16_t id) const { return MbuFindGroup(&m_groups, id); }
+protected:
+    void LoadEntries(const cfg_node_t *config, const cfg_node_t *node) override;
+    bool RunOwnCommand(int command, int variant, int argument, int *result) override;
+    bool OwnCommandEnabled(int command, bool *enabled) const override;
 };
 
 // The factory row's constructor of type 60; the data view's template is found in the site's

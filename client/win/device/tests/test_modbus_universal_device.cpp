@@ -36,9 +36,9 @@ struct mbu_loaded_node {
         list_init(&entries, true);
         const std::string text = "/device/1\nname M\n" + body;
         EXPECT_EQ(cfg_parse_text(&tree, text.c_str()), 0) << text;
-        node = MbuFindDeviceNode(&tree, "M");
+        node = DeviceConfigFindNode(&tree, "M");
         EXPECT_NE(node, nullptr);
-        MbuLoadGroups(&tree, node, &groups);
+        DeviceConfigLoadGroups(&tree, node, &groups);
         MbuLoadEntries(&tree, node, &groups, &entries);
     }
     ~mbu_loaded_node()
@@ -223,9 +223,9 @@ TEST(MbuLoader, CountsAndLoggingPeriod)
         EXPECT_EQ(list_count(&n.groups), 0u);
         mbu_loaded_node m("group_count 2\ngroup_name0 A\ngroup_id0 1\n");
         ASSERT_EQ(list_count(&m.groups), 2u);
-        EXPECT_STREQ(MbuFindGroup(&m.groups, 1)->name, "A");
-        EXPECT_STREQ(MbuFindGroup(&m.groups, 0)->name, "");
-        EXPECT_EQ(MbuFindGroup(&m.groups, 5), nullptr);
+        EXPECT_STREQ(DeviceConfigFindGroup(&m.groups, 1)->name, "A");
+        EXPECT_STREQ(DeviceConfigFindGroup(&m.groups, 0)->name, "");
+        EXPECT_EQ(DeviceConfigFindGroup(&m.groups, 5), nullptr);
     }
     const struct {
         const char *config;
@@ -239,7 +239,7 @@ TEST(MbuLoader, CountsAndLoggingPeriod)
                    {"log_run 1\nlog_period 0\n", 0}};
     for (const auto &p : periods) {
         mbu_loaded_node n(p.config);
-        EXPECT_EQ(MbuLoggingPeriod(&n.tree, n.node), p.period) << p.config;
+        EXPECT_EQ(DeviceConfigLoggingPeriod(&n.tree, n.node), p.period) << p.config;
     }
 }
 

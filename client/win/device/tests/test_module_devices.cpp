@@ -375,19 +375,28 @@ TEST_F(ModuleDevices, BacnetConfiguredObjects)
         cfg_node_t tree;
         cfg_init(&tree);
         ASSERT_EQ(cfg_parse_text(&tree, r.section.c_str()), 0);
-        bacnet_config_t config;
-        ASSERT_TRUE(BacnetReadConfig(&tree, "B1", &config));
+        const cfg_node_t *node = DeviceConfigFindNode(&tree, "B1");
+        ASSERT_NE(node, nullptr);
+        list_t groups, config;
+        list_init(&groups, true);
+        list_init(&config, true);
+        DeviceConfigLoadGroups(&tree, node, &groups);
+        BacnetLoadObjects(&tree, node, &groups, &config);
         std::vector<std::pair<uint32_t, uint8_t>> objects;
         std::vector<bool> read_only;
-        for (const bacnet_object_t &o : config.objects) {
+        list_node_t *at = list_first(&config);
+        while (at != nullptr) {
+            const auto &o = *static_cast<const bacnet_object_t *>(list_next(&config, &at));
             objects.emplace_back(o.id, o.type);
             read_only.push_back(o.read_only);
         }
         EXPECT_EQ(objects, r.objects);
         EXPECT_EQ(read_only, r.read_only);
-        EXPECT_EQ(config.log_period, r.log_period);
-        EXPECT_EQ(config.groups.size(), r.groups);
-        EXPECT_FALSE(BacnetReadConfig(&tree, "B2", &config));
+        EXPECT_EQ(DeviceConfigLoggingPeriod(&tree, node), r.log_period);
+        EXPECT_EQ(list_count(&groups), r.groups);
+        EXPECT_EQ(DeviceConfigFindNode(&tree, "B2"), nullptr);
+        list_clear(&config);
+        list_clear(&groups);
         cfg_destroy(&tree);
     }
 }
