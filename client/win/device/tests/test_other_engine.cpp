@@ -725,6 +725,15 @@ TEST_F(OtherEngine, Viv2udoGatewayCommands)
     }
 }
 
+// The BACnet device's objects, in its list's order.
+std::vector<const bacnet_object_t *> bacnet_objects(const CDeviceBacnet &device)
+{
+    std::vector<const bacnet_object_t *> out;
+    for (list_node_t *n = list_first(&device.m_entries); n != nullptr;)
+        out.push_back(static_cast<const bacnet_object_t *>(list_next(&device.m_entries, &n)));
+    return out;
+}
+
 // The BACnet device, once the peer has announced itself: the objects from the configuration
 // with the names the device reports (1003), a value written to the analog-value object (1001)
 // reaching the device, the logging settings (1002) written and the configuration read again
@@ -736,12 +745,12 @@ TEST_F(OtherEngine, BacnetRoundTrips)
     ASSERT_NE(device, nullptr);
     vqxw::message_box_script boxes;
     device->LoadConfig();
-    ASSERT_EQ(device->Objects().size(), 2u);
+    ASSERT_EQ(bacnet_objects(*device).size(), 2u);
     EXPECT_EQ(device->LogPeriod(), 60u);
     ASSERT_TRUE(device->RefreshNames()) << other_boxes(boxes);
     const bacnet_object_t *input = nullptr, *value = nullptr;
-    for (const bacnet_object_t &o : device->Objects())
-        (o.type == 0 ? input : value) = &o;
+    for (const bacnet_object_t *o : bacnet_objects(*device))
+        (o->type == 0 ? input : value) = o;
     ASSERT_NE(input, nullptr);
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(input->name, "Hall temperature");
@@ -794,8 +803,8 @@ TEST_F(OtherEngine, BacnetRoundTrips)
     EXPECT_EQ(device->ExecuteCommand(8504, 0, 0), 1) << other_boxes(boxes);
     EXPECT_GT(device->ReloadCount(), reloads);
     EXPECT_EQ(device->LogPeriod(), 120u);
-    for (const bacnet_object_t &o : device->Objects())
-        EXPECT_EQ(o.log, o.type == 2) << o.id;
+    for (const bacnet_object_t *o : bacnet_objects(*device))
+        EXPECT_EQ(o->log, o->type == 2) << o->id;
 
     std::vector<device_comm_settings_form_t> comm;
     bool ok = true;
