@@ -1,10 +1,11 @@
 // The carbon-dioxide meters, the relay module, the maker's small models and the other makers'
 // instruments against a vqxdnt child, each device on its emulator: the Modbus instruments
 // (ZT820, ZT824, ZT827, ZT821, ZT667, ZT672, ZT691) on the instrument emulators over loopback
-// TCP, the serial instruments (MA500, MML16R, PCC50, SR50A, WSH, WXT520) on the board and meter
-// emulator on a pty. Through each class's own commands: the settings read, written and read
-// again (nothing written on Cancel), the relays switched and seen in the next poll, the ZT672
-// configuration written with its password, which the client log never holds.
+// TCP, the ODE2 inverter on a Modbus slave of its two registers, the serial instruments
+// (MA500, MML16R, PCC50, SR50A, WSH, WXT520) on the board and meter emulator on a pty. Through
+// each class's own commands: the settings read, written and read again (nothing written on
+// Cancel), the relays switched and seen in the next poll, the inverter's speed limit and mode,
+// the ZT672 configuration written with its password, which the client log never holds.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -54,20 +55,28 @@ struct co2_modbus_device {
     std::string path;
     std::string unit;
 };
+// The ODE2 inverter's two holding registers (control word, speed) on unit 2.
+constexpr uint8_t kCO2InverterUnit = 2;
 co2_modbus_device &co2_modbus(const char *model)
 {
     static std::map<std::string, co2_modbus_device> all;
     co2_modbus_device &d = all[model];
     if (d.slave)
         return d;
-    const instrument_emu::instrument *emu = instrument_emu::find(model);
-    if (emu == nullptr)
+    if (std::strcmp(model, "ODE2") == 0) {
+        d.slave = std::make_unique<vqx_test::modbus_slave>(kCO2InverterUnit);
+        d.slave->set_holding(0, 0);
+        d.slave->set_holding(1, 120);
+        d.unit = std::to_string(kCO2InverterUnit);
+    } else if (const instrument_emu::instrument *emu = instrument_emu::find(model)) {
+        d.slave = std::make_unique<vqx_test::modbus_slave>(emu->unit);
+        emu->load(*d.slave);
+        d.unit = std::to_string(emu->unit);
+    } else {
         return d;
-    d.slave = std::make_unique<vqx_test::modbus_slave>(emu->unit);
-    emu->load(*d.slave);
+    }
     if (d.slave->start_tcp() == 0)
         d.path = "inet:tcp/127.0.0.1/" + std::to_string(d.slave->port());
-    d.unit = std::to_string(emu->unit);
     return d;
 }
 
@@ -124,9 +133,15 @@ const std::vector<co2_row> &co2_rows()
     static const std::vector<co2_row> rows = [] {
         std::vector<co2_row> r;
         int n = 1;
-        for (const char *model : {"ZT820", "ZT824", "ZT827", "ZT821", "ZT667", "ZT672", "ZT691"}) {
+        for (const char *model :
+             {"ZT820", "ZT824", "ZT827", "ZT821", "ZT667", "ZT672", "ZT691", "ODE2"}) {
             const co2_modbus_device &d = co2_modbus(model);
             r.push_back({n++, model, model, d.path, d.unit});
+            // The inverter's own limit above the speeds the test writes.
+            if (std::strcmp(model, "ODE2") == 0) {
+                r.back().key = "ode2_speed_limit";
+                r.back().value = "600";
+            }
         }
         const struct {
             const char *type;
@@ -358,7 +373,7 @@ TEST_F(CO2Engine, LoggingSettingsRoundTrip)
                 {"ZT667", ZT667_CMD_LOGGING}, {"ZT672", ZT672_CMD_LOGGING},
                 {"ZT691", ZT691_CMD_LOGGING}, {"PCC50", PCC50_CMD_LOGGING},
                 {"SR50A", SR50A_CMD_LOGGING}, {"WSH", WSH_CMD_LOGGING},
-                {"WXT520", WXT520_CMD_LOGGING}};
+                {"WXT520", WXT520_CMD_LOGGING}, {"ODE2", ODE2_CMD_LOGGING}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.type);
         CDeviceGeneric *device = working(r.type);
@@ -404,6 +419,40 @@ TEST_F(CO2Engine, LoggingSettingsRoundTrip)
     CDeviceGeneric *ma500 = working("MA500");
     ASSERT_NE(ma500, nullptr) << server_->output();
     EXPECT_NE(dynamic_cast<CDeviceMA500 *>(ma500), nullptr);
+}
+
+// The ODE2's routines of its data view: the speed limit from the present one, written and seen
+// in the inverter's register and the next poll; the mode written as its control word.
+TEST_F(CO2Engine, InverterSpeedLimitAndMode)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    vqxw::message_box_script boxes;
+    auto *ode2 = dynamic_cast<CDeviceODE2 *>(working("ODE2"));
+    ASSERT_NE(ode2, nullptr) << server_->output();
+    vqx_test::modbus_slave &slave = *co2_modbus("ODE2").slave;
+    std::vector<int> seen;
+    int value = 250;
+    ode2_speed_limit_dialog.set([&](QWidget *, ode2_speed_limit_form_t &f) {
+        seen.push_back(f.value);
+        f.value = value;
+        return true;
+    });
+    ASSERT_TRUE(ode2->EditSpeedLimit()) << server_->output();
+    EXPECT_EQ(slave.holding(1), 250);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        ode2_data_t d{};
+        return ZtPanelRecordCopy(*ode2, &d) && d.frequency == 250;
+    }));
+    value = 330;
+    ASSERT_TRUE(ode2->EditSpeedLimit());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], 250);
+    EXPECT_EQ(slave.holding(1), 330);
+    ASSERT_TRUE(ode2->SetMode(1)) << server_->output();
+    EXPECT_EQ(slave.holding(0), 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ode2_speed_limit_dialog.clear();
 }
 
 // The ZT672's configuration: read, the device name and a limit edited, written with the
