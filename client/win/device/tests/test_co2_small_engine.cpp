@@ -142,6 +142,11 @@ const std::vector<co2_row> &co2_rows()
                 r.back().key = "ode2_speed_limit";
                 r.back().value = "600";
             }
+            // The ZT824's memory is not read by the server: the client reads it directly.
+            if (std::strcmp(model, "ZT824") == 0) {
+                r.back().key = "auto_log_read";
+                r.back().value = "0";
+            }
         }
         const struct {
             const char *type;
@@ -310,6 +315,45 @@ TEST_F(CO2Engine, MeterSettingsRoundTrip)
             EXPECT_EQ(seen[i].thresholds[0], seen[0].thresholds[0]);
         }
     }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The ZT824's logging memory, which the server does not read itself: read directly (function
+// 9), its image written to the private folder as "vqx.<n>.fdb" and handed to the logged-data
+// window with the direct read's title.
+TEST_F(CO2Engine, DirectMemoryReadLandsInThePrivateFolder)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    vqxw::message_box_script boxes;
+    auto *zt824 = dynamic_cast<CDeviceZT824 *>(working("ZT824"));
+    ASSERT_NE(zt824, nullptr) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        zt820_data_t d{};
+        return ZtPanelRecordCopy(*zt824, &d) && d.log_count > 0;
+    }));
+    zt820_data_t d{};
+    ASSERT_TRUE(ZtPanelRecordCopy(*zt824, &d));
+    EXPECT_EQ(d.auto_read, 0);
+    std::vector<device_log_open_t> opened;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        return true;
+    });
+    EXPECT_EQ(zt824->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << server_->output();
+    device_log_data_opener.clear();
+    ASSERT_EQ(opened.size(), 1u) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text.toStdString());
+    const std::filesystem::path image = opened[0].image_path.toStdString();
+    EXPECT_EQ(image.parent_path().string(), DeviceLogImageDir().toStdString());
+    EXPECT_EQ(image.filename().string().rfind("vqx.", 0), 0u);
+    EXPECT_EQ(image.extension().string(), ".fdb");
+    EXPECT_GT(std::filesystem::file_size(image), 0u);
+    EXPECT_EQ(opened[0].title.toStdString(),
+              zt824->GetName().toStdString() + ": bezpośredni odczyt z pamięci rejestracji");
+    EXPECT_EQ((std::filesystem::status(image.parent_path()).permissions() &
+               std::filesystem::perms::all),
+              std::filesystem::perms::owner_all);
+    std::filesystem::remove(image);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
