@@ -1,11 +1,12 @@
 // The carbon-dioxide meters, the relay module, the maker's small models and the other makers'
 // instruments against a vqxdnt child, each device on its emulator: the Modbus instruments
 // (ZT820, ZT824, ZT827, ZT821, ZT667, ZT672, ZT691) on the instrument emulators over loopback
-// TCP, the ODE2 inverter on a Modbus slave of its two registers, the serial instruments
-// (MA500, MML16R, PCC50, SR50A, WSH, WXT520) on the board and meter emulator on a pty. Through
-// each class's own commands: the settings read, written and read again (nothing written on
-// Cancel), the relays switched and seen in the next poll, the inverter's speed limit and mode,
-// the ZT672 configuration written with its password, which the client log never holds.
+// TCP, the ODE2 inverter and the MPP04 flow meter on Modbus slaves of their registers, the
+// serial instruments (MA500, MML16R, PCC50, SR50A, WSH, WXT520) on the board and meter emulator
+// on a pty. Through each class's own commands: the settings read, written and read again
+// (nothing written on Cancel), the relays switched and seen in the next poll, the inverter's
+// speed limit and mode, the ZT824's memory read directly into the private folder, the ZT672
+// configuration written with its password, which the client log never holds.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -55,8 +56,10 @@ struct co2_modbus_device {
     std::string path;
     std::string unit;
 };
-// The ODE2 inverter's two holding registers (control word, speed) on unit 2.
+// The ODE2 inverter's two holding registers (control word, speed) on unit 2; the MPP04 flow
+// meter's registers on unit 5 (its key "address").
 constexpr uint8_t kCO2InverterUnit = 2;
+constexpr uint8_t kCO2FlowMeterUnit = 5;
 co2_modbus_device &co2_modbus(const char *model)
 {
     static std::map<std::string, co2_modbus_device> all;
@@ -68,6 +71,10 @@ co2_modbus_device &co2_modbus(const char *model)
         d.slave->set_holding(0, 0);
         d.slave->set_holding(1, 120);
         d.unit = std::to_string(kCO2InverterUnit);
+    } else if (std::strcmp(model, "MPP04") == 0) {
+        d.slave = std::make_unique<vqx_test::modbus_slave>(kCO2FlowMeterUnit);
+        instrument_emu::set_single(*d.slave, 0, 12.5f);
+        d.slave->set_input(1000, 7);
     } else if (const instrument_emu::instrument *emu = instrument_emu::find(model)) {
         d.slave = std::make_unique<vqx_test::modbus_slave>(emu->unit);
         emu->load(*d.slave);
@@ -134,13 +141,17 @@ const std::vector<co2_row> &co2_rows()
         std::vector<co2_row> r;
         int n = 1;
         for (const char *model :
-             {"ZT820", "ZT824", "ZT827", "ZT821", "ZT667", "ZT672", "ZT691", "ODE2"}) {
+             {"ZT820", "ZT824", "ZT827", "ZT821", "ZT667", "ZT672", "ZT691", "ODE2", "MPP04"}) {
             const co2_modbus_device &d = co2_modbus(model);
             r.push_back({n++, model, model, d.path, d.unit});
             // The inverter's own limit above the speeds the test writes.
             if (std::strcmp(model, "ODE2") == 0) {
                 r.back().key = "ode2_speed_limit";
                 r.back().value = "600";
+            }
+            if (std::strcmp(model, "MPP04") == 0) {
+                r.back().key = "address";
+                r.back().value = "5";
             }
             // The ZT824's memory is not read by the server: the client reads it directly.
             if (std::strcmp(model, "ZT824") == 0) {
@@ -417,7 +428,8 @@ TEST_F(CO2Engine, LoggingSettingsRoundTrip)
                 {"ZT667", ZT667_CMD_LOGGING}, {"ZT672", ZT672_CMD_LOGGING},
                 {"ZT691", ZT691_CMD_LOGGING}, {"PCC50", PCC50_CMD_LOGGING},
                 {"SR50A", SR50A_CMD_LOGGING}, {"WSH", WSH_CMD_LOGGING},
-                {"WXT520", WXT520_CMD_LOGGING}, {"ODE2", ODE2_CMD_LOGGING}};
+                {"WXT520", WXT520_CMD_LOGGING}, {"ODE2", ODE2_CMD_LOGGING},
+                {"MPP04", MPP04_CMD_LOGGING}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.type);
         CDeviceGeneric *device = working(r.type);
