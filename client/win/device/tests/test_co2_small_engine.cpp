@@ -3,10 +3,11 @@
 // (ZT820, ZT824, ZT827, ZT821, ZT667, ZT672, ZT691) on the instrument emulators over loopback
 // TCP, the ODE2 inverter and the MPP04 flow meter on Modbus slaves of their registers, the
 // serial instruments (MA500, MML16R, PCC50, SR50A, WSH, WXT520) on the board and meter emulator
-// on a pty. Through each class's own commands: the settings read, written and read again
-// (nothing written on Cancel), the relays switched and seen in the next poll, the inverter's
-// speed limit and mode, the ZT824's memory read directly into the private folder, the ZT672
-// configuration written with its password, which the client log never holds.
+// on a pty, the ZT548SER on the air-flow emulator. Through each class's own commands: the
+// settings read, written and read again (nothing written on Cancel), the relays switched and
+// seen in the next poll, the inverter's speed limit and mode, the ZT824's memory read directly
+// into the private folder, the ZT672 configuration written with its password, which the client
+// log never holds.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include "device/instrument_devices.h"
 #include "device/small_model_devices.h"
 #include "device/zt416_device.h"
+#include "flow_emu.h"
 #include "instrument_emu.h"
 #include "modbus_instruments/zt672.h"
 #include "modbus_slave.h"
@@ -111,6 +113,25 @@ co2_serial_device &co2_serial(const serial_emu::row_t &row, const char *reading)
     return *d;
 }
 
+// The ZT548SER's probe on the air-flow emulator, on its pty.
+struct co2_flow_line {
+    co2_flow_line()
+    {
+        emu.with_device([](flow_emu::emu_flow &d) { d.kind = flow_emu::model::zt548; });
+        if (pty.ok() && emu.start_tty(pty.first()))
+            path = "serial:" + pty.second();
+    }
+    ~co2_flow_line() { emu.stop(); }
+    vqx_test::pty_pair pty;
+    flow_emu::emu_server emu;
+    std::string path;
+};
+const std::string &co2_flow_path()
+{
+    static co2_flow_line line;
+    return line.path;
+}
+
 // The engine's keys folder with the vendor constant the ZT672's writes are authorised with.
 const std::string &co2_keys_dir()
 {
@@ -177,6 +198,7 @@ const std::vector<co2_row> &co2_rows()
         for (const auto &s : serial)
             r.push_back({n++, s.type, s.type, co2_serial(s.row, s.reading).path, "", s.key,
                          s.value});
+        r.push_back({n++, "ZT548SER", "ZT548SER", co2_flow_path(), ""});
         return r;
     }();
     return rows;
@@ -471,10 +493,14 @@ TEST_F(CO2Engine, LoggingSettingsRoundTrip)
     EXPECT_EQ(lists[1], lists[0]);
     ASSERT_GE(lists[0].size(), 2);
     EXPECT_TRUE(boxes.boxes().empty());
-    // The MA500 has no settings of its own: its commands are the data view's.
+    // The MA500 and the ZT548SER have no settings of their own: their commands are the data
+    // view's; they work on their emulators.
     CDeviceGeneric *ma500 = working("MA500");
     ASSERT_NE(ma500, nullptr) << server_->output();
     EXPECT_NE(dynamic_cast<CDeviceMA500 *>(ma500), nullptr);
+    CDeviceGeneric *zt548 = working("ZT548SER");
+    ASSERT_NE(zt548, nullptr) << server_->output();
+    EXPECT_NE(dynamic_cast<CDeviceZT548Ser *>(zt548), nullptr);
 }
 
 // The ODE2's routines of its data view: the speed limit from the present one, written and seen
