@@ -199,6 +199,11 @@ const std::vector<co2_row> &co2_rows()
             r.push_back({n++, s.type, s.type, co2_serial(s.row, s.reading).path, "", s.key,
                          s.value});
         r.push_back({n++, "ZT548SER", "ZT548SER", co2_flow_path(), ""});
+        // The camera without a camera: configured, never answering. (The MEMMERT's appliance
+        // library stand-in answers only in the process that loads it, and an engine without the
+        // library does not start with the chamber configured; the ZT647GPRS needs the GPRS
+        // server's listening path and the recorder's frames.)
+        r.push_back({n++, "PLANET_ICA102", "PLANET_ICA102", "serial:/dev/vqx-no-such-port-61", ""});
         return r;
     }();
     return rows;
@@ -501,6 +506,19 @@ TEST_F(CO2Engine, LoggingSettingsRoundTrip)
     CDeviceGeneric *zt548 = working("ZT548SER");
     ASSERT_NE(zt548, nullptr) << server_->output();
     EXPECT_NE(dynamic_cast<CDeviceZT548Ser *>(zt548), nullptr);
+}
+
+// The camera, which has no emulator here, is made by the factory for the engine's device; its
+// default view opens nothing.
+TEST_F(CO2Engine, CameraWithoutEmulator)
+{
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    auto *camera =
+        dynamic_cast<CDevicePlanetICA102 *>(FindDevice(*site_, co2_number("PLANET_ICA102"), false));
+    ASSERT_NE(camera, nullptr);
+    camera->OpenDefaultView();
+    EXPECT_EQ(camera->ExecuteCommand(DEVICE_CMD_DATA, 0, 0), 0);
 }
 
 // The ODE2's routines of its data view: the speed limit from the present one, written and seen
