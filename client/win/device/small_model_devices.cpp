@@ -214,7 +214,9 @@ CDeviceZT672::CDeviceZT672(vqxc::device *device, CSite *site)
 bool CDeviceZT672::RunOwnCommand(int command, int, int, int *result)
 {
     switch (command) {
-    case ZT672_CMD_STATUS: *result = DeviceOpenViewOf(*this, command, "CViewZT672Status"); return true;
+    case ZT672_CMD_STATUS:
+        *result = DeviceOpenViewOf(*this, command, "CViewZT672Status");
+        return true;
     case ZT672_CMD_CONFIG: *result = EditConfiguration() ? 1 : 0; return true;
     default: return false;
     }

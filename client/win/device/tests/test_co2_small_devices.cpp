@@ -158,6 +158,11 @@ template <class Base> struct scripted : Base {
     std::map<int, reply_t> replies;
 };
 
+template <class T> bool co2_is(CDeviceGeneric *device)
+{
+    return dynamic_cast<T *>(device) != nullptr;
+}
+
 std::string co2_boxes(const vqxw::message_box_script &script)
 {
     std::string out;
@@ -269,9 +274,9 @@ TEST(CO2Meters, SettingsWords)
                 c.edit(f);
                 return ok;
             });
-            EXPECT_TRUE(device->IsCommandEnabled(zt824 ? ZT824_CMD_SETTINGS : ZT820_CMD_SETTINGS, 0));
-            EXPECT_EQ(device->ExecuteCommand(zt824 ? ZT824_CMD_SETTINGS : ZT820_CMD_SETTINGS, 0, 0),
-                      1);
+            const int command = zt824 ? ZT824_CMD_SETTINGS : ZT820_CMD_SETTINGS;
+            EXPECT_TRUE(device->IsCommandEnabled(command, 0));
+            EXPECT_EQ(device->ExecuteCommand(command, 0, 0), 1);
             EXPECT_EQ(seen.period, c.period);
             EXPECT_EQ(seen.logging_on, c.running);
             EXPECT_EQ(seen.zt824, zt824);
@@ -290,8 +295,7 @@ TEST(CO2Meters, SettingsWords)
             // Cancel: the read only.
             ok = false;
             sent.clear();
-            EXPECT_EQ(device->ExecuteCommand(zt824 ? ZT824_CMD_SETTINGS : ZT820_CMD_SETTINGS, 0, 0),
-                      0);
+            EXPECT_EQ(device->ExecuteCommand(command, 0, 0), 0);
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0].function, 3);
             dialog.clear();
@@ -387,7 +391,8 @@ TEST(CO2Meters, ClockEraseAndFactoryCalibration)
                   vqxw::format_string(vqxw::IDS_DEVICE_CLOCK_ASK, zt824.GetName()));
         for (auto *device : {static_cast<scripted<CDeviceZT820> *>(&zt820)}) {
             ASSERT_EQ(device->functions(), std::vector<int>{5});
-            const zt820_clock_t c = co2_wire<zt820_clock_t>(device->sent[0], vqxc_zt820_clock_serialize);
+            const zt820_clock_t c =
+                co2_wire<zt820_clock_t>(device->sent[0], vqxc_zt820_clock_serialize);
             EXPECT_GE(c.time, before);
             EXPECT_LE(c.time, after);
             EXPECT_EQ(c.value, 0);
@@ -406,7 +411,8 @@ TEST(CO2Meters, ClockEraseAndFactoryCalibration)
         ASSERT_EQ(boxes.boxes().size(), 3u);
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
                   "Czy na pewno przywrócić kalibrację fabryczną ?");
-        EXPECT_EQ(boxes.boxes()[1].text.toStdString(), "Czy na pewno skasować pamięć rejestracji ?");
+        EXPECT_EQ(boxes.boxes()[1].text.toStdString(),
+                  "Czy na pewno skasować pamięć rejestracji ?");
         EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_YESNO | vqxw::MB_ICONWARNING);
     }
     {
@@ -494,7 +500,8 @@ TEST(CO2Meters, LoggingMemoryReader)
                       vqxw::format_string(vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING,
                                           generic->GetName()));
         }
-        EXPECT_EQ(opened.size() == 1 && opened[0].image_path.isEmpty(), c.cached) << co2_boxes(boxes);
+        EXPECT_EQ(opened.size() == 1 && opened[0].image_path.isEmpty(), c.cached)
+            << co2_boxes(boxes);
     }
     // A group header does nothing and reports success.
     zt820.sent.clear();
@@ -699,7 +706,8 @@ TEST(SmallModels, ZT672Configuration)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         device.sent.clear();
-        device.replies[4] = c.read_ok ? co2_reply(config) : reply_t([](CDeviceRequest *) { return false; });
+        device.replies[4] =
+            c.read_ok ? co2_reply(config) : reply_t([](CDeviceRequest *) { return false; });
         device.replies[2] = [&c](CDeviceRequest *) { return c.write_ok; };
         answer = c.answer;
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK, vqxw::IDOK});
@@ -713,7 +721,8 @@ TEST(SmallModels, ZT672Configuration)
             EXPECT_TRUE(shown.empty()) << co2_boxes(boxes);
         }
         if (c.sent.size() == 2) {
-            const auto w = co2_wire<zt672_config_record_t>(device.sent[1], vqxc_zt672_config_serialize);
+            const auto w =
+                co2_wire<zt672_config_record_t>(device.sent[1], vqxc_zt672_config_serialize);
             EXPECT_EQ(w.rh_max, 85);
             EXPECT_STREQ(w.name, "Klimat");
         }
@@ -751,7 +760,8 @@ TEST(SmallModels, InstrumentCommands)
         opened.push_back(open);
         return true;
     });
-    for (CDeviceModelBase *d : {static_cast<CDeviceModelBase *>(&mpp04), static_cast<CDeviceModelBase *>(&pcc50)}) {
+    for (CDeviceModelBase *d :
+         {static_cast<CDeviceModelBase *>(&mpp04), static_cast<CDeviceModelBase *>(&pcc50)}) {
         EXPECT_EQ(d->ExecuteCommand(DEVICE_CMD_GRAPH_24H, 0, 0), 0);
         EXPECT_EQ(d->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
     }
@@ -776,7 +786,8 @@ TEST(SmallModels, InstrumentCommands)
         EXPECT_EQ(wxt520.functions(), std::vector<int>{2});
         EXPECT_TRUE(wxt520.sent[0].request.empty());
         ASSERT_EQ(boxes.boxes().size(), 2u);
-        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Na pewno zresetować pomiary w urządzeniu?");
+        EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
+                  "Na pewno zresetować pomiary w urządzeniu?");
         EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_YESNO);
     }
     // "Podgląd" is the camera's default row, but its default view opens nothing.
@@ -869,25 +880,27 @@ TEST(SmallModels, FactoryRows)
         std::function<bool(CDeviceGeneric *)> is;
         int data_command;
     } rows[] = {
-        {"ZT820", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT820 *>(d) && !dynamic_cast<CDeviceZT824 *>(d); }, 3301},
-        {"ZT824", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT824 *>(d) != nullptr; }, 4701},
-        {"ZT827", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT827 *>(d) != nullptr; }, 5901},
-        {"ZT821", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT821 *>(d) != nullptr; }, 3501},
-        {"ZT548SER", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT548Ser *>(d) != nullptr; }, 5802},
-        {"ZT647GPRS", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT647GPRS *>(d) != nullptr; }, 4001},
-        {"ZT667", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT667 *>(d) != nullptr; }, 4801},
-        {"ZT672", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT672 *>(d) != nullptr; }, 8601},
-        {"ZT691", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceZT691 *>(d) != nullptr; }, 3001},
-        {"MA500", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceMA500 *>(d) != nullptr; }, 6301},
-        {"MEMMERT", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceMemmert *>(d) != nullptr; }, 7601},
-        {"MML16R", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceMML16R *>(d) != nullptr; }, 6601},
-        {"MPP04", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceMPP04 *>(d) != nullptr; }, 2601},
-        {"ODE2", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceODE2 *>(d) != nullptr; }, 5501},
-        {"PCC50", [](CDeviceGeneric *d) { return dynamic_cast<CDevicePCC50 *>(d) != nullptr; }, 2901},
-        {"PLANET_ICA102", [](CDeviceGeneric *d) { return dynamic_cast<CDevicePlanetICA102 *>(d) != nullptr; }, 2101},
-        {"SR50A", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceSR50A *>(d) != nullptr; }, 4601},
-        {"WSH", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceWSH *>(d) != nullptr; }, 8201},
-        {"WXT520", [](CDeviceGeneric *d) { return dynamic_cast<CDeviceWXT520 *>(d) != nullptr; }, 5402},
+        {"ZT820",
+         [](CDeviceGeneric *d) { return co2_is<CDeviceZT820>(d) && !co2_is<CDeviceZT824>(d); },
+         3301},
+        {"ZT824", co2_is<CDeviceZT824>, 4701},
+        {"ZT827", co2_is<CDeviceZT827>, 5901},
+        {"ZT821", co2_is<CDeviceZT821>, 3501},
+        {"ZT548SER", co2_is<CDeviceZT548Ser>, 5802},
+        {"ZT647GPRS", co2_is<CDeviceZT647GPRS>, 4001},
+        {"ZT667", co2_is<CDeviceZT667>, 4801},
+        {"ZT672", co2_is<CDeviceZT672>, 8601},
+        {"ZT691", co2_is<CDeviceZT691>, 3001},
+        {"MA500", co2_is<CDeviceMA500>, 6301},
+        {"MEMMERT", co2_is<CDeviceMemmert>, 7601},
+        {"MML16R", co2_is<CDeviceMML16R>, 6601},
+        {"MPP04", co2_is<CDeviceMPP04>, 2601},
+        {"ODE2", co2_is<CDeviceODE2>, 5501},
+        {"PCC50", co2_is<CDevicePCC50>, 2901},
+        {"PLANET_ICA102", co2_is<CDevicePlanetICA102>, 2101},
+        {"SR50A", co2_is<CDeviceSR50A>, 4601},
+        {"WSH", co2_is<CDeviceWSH>, 8201},
+        {"WXT520", co2_is<CDeviceWXT520>, 5402},
     };
     co2_site s({});
     auto &map = dynamic_cast<vqxc::table_exchange &>(s.site.exchange()).device_map();
@@ -912,7 +925,8 @@ TEST(SmallModels, FactoryRows)
     ASSERT_NE(alarms, nullptr);
     EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&alarms[4]).toStdString(),
               "Wilgnotność względna - próg dolny");
-    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&alarms[7]).toStdString(), "Ciśnienie - próg górny");
+    EXPECT_EQ(CDeviceGeneric::GetAlarmEntryText(&alarms[7]).toStdString(),
+              "Ciśnienie - próg górny");
     EXPECT_EQ(alarms[15].id, 16);
     EXPECT_EQ(alarms[16].id, DEVICE_ALARM_END);
     DeviceUnregisterCO2Meters();

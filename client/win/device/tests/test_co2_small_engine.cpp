@@ -380,7 +380,8 @@ TEST_F(CO2Engine, DirectMemoryReadLandsInThePrivateFolder)
     });
     EXPECT_EQ(zt824->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << server_->output();
     device_log_data_opener.clear();
-    ASSERT_EQ(opened.size(), 1u) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text.toStdString());
+    ASSERT_EQ(opened.size(), 1u)
+        << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text.toStdString());
     const std::filesystem::path image = opened[0].image_path.toStdString();
     EXPECT_EQ(image.parent_path().string(), DeviceLogImageDir().toStdString());
     EXPECT_EQ(image.filename().string().rfind("vqx.", 0), 0u);
