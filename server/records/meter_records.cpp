@@ -83,6 +83,18 @@ int ode2_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *s
     });
 }
 
+int vqxs_ode2_speed_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return codec<ode2_setting_t>(pb, mode, record, size, [](fields &io, ode2_setting_t &d) {
+        io.u16(d.speed);
+        io.u8(d.mode);
+    });
+}
+
+int vqxs_ode2_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return codec<ode2_setting_t>(pb, mode, record, size,
+                                 [](fields &io, ode2_setting_t &d) { io.u8(d.mode); });
+}
+
 int vqxs_pcc50_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return codec<pcc50_data_t>(pb, mode, record, size,
                                [](fields &io, pcc50_data_t &d) { io.u16(d.pressure); });

@@ -48,12 +48,28 @@ static_assert(sizeof(pcc50_data_t) == 2, "the PCC50 record keeps its size");
 
 static_assert(sizeof(camera_info_t) == 104, "the camera's information record is sent whole");
 
+// ODE2 settings as the desktop client sends them: the speed limit (function 1000: the value in
+// tenths, 16-bit, then the mode byte, 0 to leave the mode) and the mode (function 2: the mode
+// byte alone).
+#define VQXS_ODE2_FUNC_MODE 2
+#define VQXS_ODE2_FUNC_SPEED_LIMIT 1000
+typedef struct ode2_setting_t {
+    uint16_t speed;
+    uint8_t mode;
+    uint8_t pad;
+} ode2_setting_t;
+static_assert(sizeof(ode2_setting_t) == 4, "the ODE2 setting keeps its size");
+
 // 2 bytes: type, CO2.
 int vqxs_co2a_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 // 12 bytes.
 int vqxs_ma500_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 // 3 bytes: frequency, mode.
 int ode2_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+// 3 bytes: speed limit, mode.
+int vqxs_ode2_speed_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+// 1 byte: the mode.
+int vqxs_ode2_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 // 2 bytes.
 int vqxs_pcc50_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 // 68 bytes: the status record's fields without the bytes that only align them.

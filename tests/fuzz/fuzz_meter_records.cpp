@@ -1,7 +1,8 @@
 // The small instruments' current-data records (CO2A, MA500, ODE2, PCC50, PLANET_ICA102,
-// CAMERA) and the text displays' 16-bit value as a client receives them in the site data.
+// CAMERA) and the text displays' 16-bit value as a client receives them in the site data, and
+// the ODE2 speed-limit and mode records the desktop client sends.
 //
-// Input: byte 0 picks the record (modulo 7), the rest is the record. A refused record leaves
+// Input: byte 0 picks the record (modulo 9), the rest is the record. A refused record leaves
 // the destination as it was; a record that decodes is encoded again: the encoding must be the
 // bytes the decoder consumed, and its size pass must agree.
 #include <cstdint>
@@ -29,6 +30,8 @@ const row rows[] = {
     {vqxs_planet_ica102_data_serialize, sizeof(planet_ica102_status_t)},
     {vqxs_camera_data_serialize, sizeof(camera_info_t)},
     {vqxs_display_data_serialize, sizeof(int16_t)},
+    {vqxs_ode2_speed_serialize, sizeof(ode2_setting_t)},
+    {vqxs_ode2_mode_serialize, sizeof(ode2_setting_t)},
 };
 
 } // namespace

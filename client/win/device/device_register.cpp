@@ -5,13 +5,16 @@
 // views stay here until their folders come; the site-wide pseudo device's views (the
 // software-versions report, the controllers' site views) are opened by device_common.cpp
 // through these rows.
+#include "device/co2_meter_device.h"
 #include "device/device_string_ids.h"
 #include "device/flow_device.h"
 #include "device/gsm_device.h"
+#include "device/instrument_devices.h"
 #include "device/io_module_device.h"
 #include "device/k480_device.h"
 #include "device/modbus_universal_device.h"
 #include "device/single_view_devices.h"
+#include "device/small_model_devices.h"
 #include "device/view_cal_aero.h"
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
@@ -217,4 +220,9 @@ VQXW_FOLDER_REGISTRATION(device)
     DeviceRegisterModules();
     // The MODBUS universal device (its data view's template is found by its class name).
     DeviceRegisterModbusUniversal();
+    // The carbon-dioxide meters and the relay module (their views and dialogs come later).
+    DeviceRegisterCO2Meters();
+    // The maker's small models and the other makers' instruments.
+    DeviceRegisterSmallModels();
+    DeviceRegisterInstruments();
 }

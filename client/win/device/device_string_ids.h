@@ -268,6 +268,41 @@ constexpr unsigned IDS_PANEL_NO_PRINTER = 59428;
 constexpr unsigned IDS_PANEL_NO_MODEM_ZT645 = 59429;
 constexpr unsigned IDS_PANEL_NO_MODEM_ZT647 = 59430;
 
+// device: carbon-dioxide meters ZT820, ZT824, ZT827 and the ZT821 relay module
+constexpr unsigned IDS_CO2_CMD_FACTORY_CAL = 2392;
+constexpr unsigned IDS_CO2_CMD_CONFIGURATION = 2239;
+constexpr unsigned IDS_CO2_CMD_CALIBRATION = 2443;
+constexpr unsigned IDS_CO2_Q_FACTORY_CAL = 2440;
+constexpr unsigned IDS_CO2_Q_ERASE = 2441;
+constexpr unsigned IDS_CO2_REQ_RELAY = 2486;
+// device: small models (ZT548SER, ZT647GPRS, ZT667, ZT672, ZT691)
+constexpr unsigned IDS_SMALL_CONFIG_READ_ERROR = 4968;
+constexpr unsigned IDS_SMALL_CONFIG_WRITE_ERROR = 4960;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T1_LOW = 2656;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T2_LOW = 2657;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T1_HIGH = 2658;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T2_HIGH = 2659;
+constexpr unsigned IDS_SMALL_ZT647GPRS_RH_LOW = 2660;
+constexpr unsigned IDS_SMALL_ZT647GPRS_RH_HIGH = 2661;
+constexpr unsigned IDS_SMALL_ZT647GPRS_P_HIGH = 2662;
+constexpr unsigned IDS_SMALL_ZT647GPRS_P_LOW = 2663;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T1_ERROR = 2664;
+constexpr unsigned IDS_SMALL_ZT647GPRS_T2_ERROR = 2665;
+constexpr unsigned IDS_SMALL_ZT647GPRS_RH_ERROR = 2666;
+constexpr unsigned IDS_SMALL_ZT647GPRS_P_ERROR = 2667;
+constexpr unsigned IDS_SMALL_ZT647GPRS_LOW_BATTERY = 2668;
+constexpr unsigned IDS_SMALL_ZT647GPRS_FLAT_BATTERY = 2669;
+constexpr unsigned IDS_SMALL_ZT647GPRS_NO_POWER = 2697;
+constexpr unsigned IDS_SMALL_ZT647GPRS_HARDWARE = 2698;
+// device: other makers' instruments
+constexpr unsigned IDS_INSTR_CMD_PREVIEW = 1061;
+constexpr unsigned IDS_INSTR_CMD_RESET = 469;
+constexpr unsigned IDS_INSTR_Q_RESET = 470;
+constexpr unsigned IDS_INSTR_WSH_HIGH_VOLTAGE = 2807;
+constexpr unsigned IDS_INSTR_WSH_LOW_VOLTAGE = 2808;
+constexpr unsigned IDS_INSTR_WSH_SHORT = 2809;
+constexpr unsigned IDS_INSTR_WSH_OVERSPEED = 4665;
+constexpr unsigned IDS_INSTR_WSH_MANUAL_LIMIT = 4666;
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -69,6 +69,12 @@ bool edit_display_list(CDeviceModelBase &device,
 
 } // namespace
 
+bool DeviceEditDisplayList(CDeviceModelBase &device,
+                           vqxw::slot<bool(QWidget *, CSite *, QByteArray &)> &dialog)
+{
+    return edit_display_list(device, dialog);
+}
+
 const device_model_row_t *DeviceDisplayRow(int type)
 {
     for (const device_model_row_t &row : kDisplayRows)

@@ -29,6 +29,11 @@ enum : int {
     DISPLAY_LIST_READ_FUNCTION = 1002,
 };
 
+// A board's list edited: read (1002), given to the dialog, written (1001); true once written.
+// The MML16R (instrument_devices.h) edits its list through it too.
+bool DeviceEditDisplayList(CDeviceModelBase &device,
+                           vqxw::slot<bool(QWidget *parent, CSite *site, QByteArray &list)> &dialog);
+
 class CDeviceASC105 : public CDeviceModelBase {
 public:
     CDeviceASC105(vqxc::device *device, CSite *site);

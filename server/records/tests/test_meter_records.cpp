@@ -68,6 +68,10 @@ std::vector<record_case> cases() {
          bytes({0x6A, 0xFF, 0xFF, 0xFF, 23, 0, 0, 0, 101, 0, 0, 0})},
         // 45.0 Hz, mode 2
         {"ODE2", ode2_data_serialize, 4, bytes({0xC2, 0x01, 2, 0}), bytes({0xC2, 0x01, 2})},
+        // the client's speed limit 60.0 (tenths) leaving the mode, and the mode 3 alone
+        {"ODE2 speed limit", vqxs_ode2_speed_serialize, 4, bytes({0x58, 0x02, 0, 0}),
+         bytes({0x58, 0x02, 0})},
+        {"ODE2 mode", vqxs_ode2_mode_serialize, 4, bytes({0, 0, 3, 0}), bytes({3})},
         // 101.33 kPa
         {"PCC50", vqxs_pcc50_data_serialize, 2, bytes({0x95, 0x27}), bytes({0x95, 0x27})},
         {"PLANET_ICA102", vqxs_planet_ica102_data_serialize, 76, planet, planet_wire},
