@@ -248,6 +248,9 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
     EXPECT_TRUE(seen[0].scaling_page);
     EXPECT_EQ(seen[0].name.toStdString(), "EMULATED-ZT432");
     EXPECT_EQ(seen[0].input_type[0], 1);
+    // The module has no input names: the site's stand in ("?" without one).
+    EXPECT_EQ(seen[0].input_name[1].toStdString(), "Wilgotnosc");
+    EXPECT_EQ(seen[0].input_name[0].toStdString(), "?");
     EXPECT_EQ(seen[1].scaling.entry[0].coef_a, seen[0].scaling.entry[0].coef_a + 5);
     // The module got one configuration, with the name written.
     EXPECT_EQ(peers_->zt432.count(0x68), settings_before + 1);
@@ -257,6 +260,7 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
         settings.assign(peers_->zt432.settings.begin(), peers_->zt432.settings.end());
     }
     EXPECT_NE(settings.find("HALA-B"), std::string::npos);
+    EXPECT_NE(settings.find("Wilgotno"), std::string::npos); // written back, cut to 8
     log.Close();
     expect_no_secret(log_path);
 }
