@@ -5,6 +5,7 @@
 // server's answer in the site's error box, and no password in the client log written meanwhile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -431,4 +432,122 @@ TEST_F(ZtNetEngine, LogMemoryReadsShowTheServersAnswer)
             << net_engine_boxes(boxes);
     }
     EXPECT_EQ(opened, 0);
+}
+
+namespace zt_net_engine_test {
+
+// A ZT952 served by an engine child that loads the libusb stand-in of tests/peers/zt952_usb
+// (the meter behind it lives in the child).
+class ZtNetUsbEngine : public vqxc_test::engine_suite<ZtNetUsbEngine> {
+public:
+    static void SetUpTestSuite()
+    {
+        const char *old = std::getenv("LD_LIBRARY_PATH");
+        const std::string saved = old != nullptr ? old : "";
+        std::string path = vqx_test::peer_program("zt952_usb");
+        if (!saved.empty())
+            path += ":" + saved;
+        setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+        server_ = new vqxc_test::server_child(options());
+        if (old != nullptr)
+            setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+        else
+            unsetenv("LD_LIBRARY_PATH");
+    }
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "ZT952"},
+                  {"device/1", "name", "Pylomierz"},
+                  {"device/1", "id", "1"},
+                  {"device/1", "path", "usb:00952001"},
+                  {"device/1", "log_run", "0"},
+                  {"device/1", "log_period", "60"}};
+        return o;
+    }
+
+protected:
+    ZtNetUsbEngine() : host_("ztnet-usb-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterZT436();
+    }
+    ~ZtNetUsbEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterZT436();
+        zt952_settings_dialog.clear();
+        zt952_test_dialog.clear();
+        device_log_settings_dialog.clear();
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        return site_.get();
+    }
+    CDeviceZT952 *working()
+    {
+        auto *device = dynamic_cast<CDeviceZT952 *>(FindDevice(*site_, 1, false));
+        if (device == nullptr ||
+            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
+            return nullptr;
+        return device;
+    }
+    engine_site_host host_;
+    net_engine_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace zt_net_engine_test
+
+// The ZT952's settings read, written and read again with the written correction; the current
+// output's correction cleared through the settings; the logging settings; the test dialog
+// given the meter's test record (the meter's level in use at 56 is 3).
+TEST_F(ZtNetUsbEngine, ZT952SettingsRoundTrip)
+{
+    ASSERT_TRUE(connect()->IsConnected()) << server_->output();
+    CDeviceZT952 *device = working();
+    ASSERT_NE(device, nullptr) << server_->output();
+    std::vector<zt952_settings_form_t> seen;
+    bool write = true;
+    zt952_settings_dialog.set([&](QWidget *, zt952_settings_form_t &f) {
+        seen.push_back(f);
+        f.settings.voltage_correction = 1234;
+        return write;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(device->EditSettings()) << net_engine_boxes(boxes);
+    write = false;
+    EXPECT_FALSE(device->EditSettings()) << net_engine_boxes(boxes);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].value56, 3u);
+    EXPECT_EQ(seen[1].settings.voltage_correction, 1234);
+    int16_t correction = 1;
+    EXPECT_TRUE(device->CalibrateCurrentOutput(0xFFFF, &correction)) << net_engine_boxes(boxes);
+    EXPECT_EQ(correction, 0);
+
+    std::vector<device_log_settings_form_t> logs;
+    device_log_settings_dialog.set([&](QWidget *, device_log_settings_form_t &f) {
+        logs.push_back(f);
+        f.log_period = 120;
+        return logs.size() == 1;
+    });
+    EXPECT_TRUE(device->ExecuteCommand(ZT952_CMD_LOGGING, 0, 0)) << net_engine_boxes(boxes);
+    EXPECT_FALSE(device->ExecuteCommand(ZT952_CMD_LOGGING, 0, 0));
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].log_period, 60u);
+    EXPECT_EQ(logs[1].log_period, 120u);
+
+    std::vector<zt952_test_form_t> tests;
+    zt952_test_dialog.set([&](QWidget *, CDeviceZT952 &, zt952_test_form_t &f) {
+        tests.push_back(f);
+        return true;
+    });
+    EXPECT_TRUE(device->IsCommandEnabled(ZT952_CMD_TEST, 0));
+    EXPECT_EQ(device->ExecuteCommand(ZT952_CMD_TEST, 0, 0), 1) << net_engine_boxes(boxes);
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].outputs[0], 1); // the meter's first test output is on
+    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
 }
