@@ -503,6 +503,10 @@ int CDeviceZT434::ExecuteCommand(int command, int variant, int argument)
     case ZT434_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
     case ZT434_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
     case ZT434_CMD_CALIBRATE: return Calibrate() ? 1 : 0;
+    // The logged data: the site's cached data (no logging memory to read).
+    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
+    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
+    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
 }

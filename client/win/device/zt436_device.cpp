@@ -356,6 +356,10 @@ int CDeviceZT952::ExecuteCommand(int command, int variant, int argument)
     case ZT952_CMD_FIRMWARE: return UploadFirmwareSized(DEVICE_FN_FIRMWARE) ? 1 : 0;
     case ZT952_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
     case ZT952_CMD_TEST: return RunTest();
+    // The logged data: the site's cached data (no logging memory to read).
+    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
+    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
+    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
     }
 }

@@ -1107,6 +1107,32 @@ TEST(ZtNetDevices, LogMemoryDecisions)
             EXPECT_EQ(sent(), c.functions);
         }
     }
+    // The ZT434 and ZT952 have no logging memory: their logged data is the site's cached data,
+    // nothing asked of the device; a group header does nothing.
+    {
+        net_site s2({{1, "ZT434"}, {2, "ZT952"}});
+        net_scripted<CDeviceZT434> zt434(s2.library[1], &s2.site);
+        net_scripted<CDeviceZT952> zt952(s2.library[2], &s2.site);
+        net_record(s2.library[1], zt434_data_t{}, 2);
+        net_record(s2.library[2], vqxs_zt952_fields_t{}, 3);
+        const struct {
+            int command, kind;
+        } kinds[] = {{DEVICE_CMD_DATABASE, 0}, {DEVICE_CMD_GRAPH_24H, 1}, {DEVICE_CMD_REPORT_24H, 2}};
+        for (CDeviceGeneric *device : std::initializer_list<CDeviceGeneric *>{&zt434, &zt952})
+            for (const auto &k : kinds) {
+                opened.clear();
+                EXPECT_EQ(device->ExecuteCommand(k.command, 0, 0), 1);
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_TRUE(opened[0].image_path.isEmpty());
+                EXPECT_EQ(opened[0].kind, k.kind);
+                if (k.command != DEVICE_CMD_DATABASE) { // the database has no groups
+                    EXPECT_EQ(device->ExecuteCommand(k.command, -1, 0), 1);
+                    EXPECT_EQ(opened.size(), 1u);
+                }
+            }
+        EXPECT_TRUE(zt434.sent.empty());
+        EXPECT_TRUE(zt952.sent.empty());
+    }
     // The server's read failing ends with nothing opened.
     record(cases[1]);
     zt436.replies[1000] = [](CDeviceRequest *) { return false; };
