@@ -315,6 +315,12 @@ bool CDeviceZT432::EditConfig()
     config.modbus_address = form.modbus_address;
     config.port1_mode = zt432_port_code(form.port[0]);
     config.port2_mode = zt432_port_code(form.port[1]);
+    // What the sheet does not show goes back as the record has it: the six bytes after the
+    // passwords are the module's MAC address, the byte after each port code its option; zeros
+    // there would change them.
+    std::memcpy(config.mac, data.mac, sizeof config.mac);
+    config.port1_option = data.port1_option;
+    config.port2_option = data.port2_option;
     std::memcpy(config.input_type, form.input_type, sizeof config.input_type);
     config.log_period = form.log_period;
     ZtNetPutText(config.name, sizeof config.name, form.name, 16);
@@ -553,6 +559,10 @@ bool CDeviceZT434::EditConfig()
     config.modbus_address = form.modbus_address;
     config.port1_mode = Zt434PortCode(form.port[0]);
     config.port2_mode = Zt434PortCode(form.port[1]);
+    // The MAC address and the ports' options as the record has them (as for the ZT432).
+    std::memcpy(config.mac, data.mac, sizeof config.mac);
+    config.port1_option = data.port1_option;
+    config.port2_option = data.port2_option;
     ZtNetPutText(config.name, sizeof config.name, form.name, 16);
     uint8_t reply = 0;
     const int rc = RequestRecords(

@@ -197,6 +197,10 @@ zt432_data_t zt432_record()
     d.modbus_address = 12;
     d.port1_mode = 0x83; // MODBUS with bit 7 set
     d.port2_mode = 18;
+    d.port1_option = 0x21;
+    d.port2_option = 0x42;
+    const uint8_t mac[6] = {0x00, 0x50, 0xC2, 0x12, 0x34, 0x56};
+    std::memcpy(d.mac, mac, 6);
     d.log_period = 60;
     std::strcpy(d.name, "HALA-A");
     d.reserved16 = 0xBEEF;
@@ -449,6 +453,12 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
         EXPECT_EQ(w.modbus_address, 12);
         EXPECT_EQ(w.port1_mode, 3);
         EXPECT_EQ(w.port2_mode, 18);
+        // The MAC address and the ports' options go back as the record has them.
+        EXPECT_EQ(w.mac[0], 0x00);
+        EXPECT_EQ(w.mac[2], 0xC2);
+        EXPECT_EQ(w.mac[5], 0x56);
+        EXPECT_EQ(w.port1_option, 0x21);
+        EXPECT_EQ(w.port2_option, 0x42);
         EXPECT_EQ(w.input_type[2], 1);
         EXPECT_EQ(w.log_period, 60);
         EXPECT_EQ(net_text(w.name, 17), "HALA-A");
@@ -630,6 +640,8 @@ TEST(ZtNetDevices, ZT434Configuration)
     d.port1_mode = 5;
     d.port2_mode = 4;
     d.modbus_address = 3;
+    d.port2_option = 7;
+    d.mac[5] = 0x99;
     const uint8_t peer[4] = {10, 0, 0, 9};
     std::memcpy(d.peer, peer, 4);
     std::strcpy(d.name, "PRZETWORNIK");
@@ -669,6 +681,8 @@ TEST(ZtNetDevices, ZT434Configuration)
     EXPECT_EQ(w.port1_mode, 0);
     EXPECT_EQ(w.port2_mode, 3);
     EXPECT_EQ(w.modbus_address, 3);
+    EXPECT_EQ(w.port2_option, 7);
+    EXPECT_EQ(w.mac[5], 0x99);
     EXPECT_EQ(w.peer[0], 10);
     EXPECT_EQ(w.peer[3], 9);
     EXPECT_EQ(net_text(w.name, 17), "NOWA-NAZWA-DLUGA");
