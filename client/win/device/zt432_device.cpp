@@ -80,9 +80,13 @@ uint8_t zt432_port_code(int index)
     return index >= 1 && index <= 16 ? static_cast<uint8_t>(index + 2) : 0;
 }
 
+// The texts as texts: bytes after a text's zero do not count.
 bool zt432_same_names(const zt432_names_t &a, const zt432_names_t &b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    for (unsigned i = 0; i < ZT432_INPUTS; ++i)
+        if (std::strncmp(a.text[i], b.text[i], sizeof a.text[i]) != 0)
+            return false;
+    return true;
 }
 
 } // namespace

@@ -389,6 +389,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
         if (c.empty_name)
             names.text[1][0] = 0; // the device's input name stands in
         std::strcpy(units.text[3], "%RH");
+        units.text[3][7] = 'x'; // after the text's zero: not part of it
         zt432_scaling_record_t scaling{};
         scaling.entry[0] = {10, -20, 1, 0};
         device.replies[VQXC_ZT432_FUNC_NAMES] = net_reply(names);
