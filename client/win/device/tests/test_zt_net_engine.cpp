@@ -74,6 +74,17 @@ private:
     bool open_ = false;
 };
 
+std::string vqx_net_hex(const std::string &bytes)
+{
+    std::string out;
+    char two[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(two, sizeof two, "%02x ", c);
+        out += two;
+    }
+    return out;
+}
+
 // The passwords the tests type; none may reach the client log.
 const char *const kNetSecrets[] = {"stare436", "nowe436x", "zt432pwd", "zt434pwd", "zt826new"};
 
@@ -166,6 +177,8 @@ protected:
         DeviceUnregisterZT432();
         DeviceUnregisterZT436();
         zt432_config_dialog.clear();
+        zt432_alarms_dialog.clear();
+        zt432_cal_dialog.clear();
         zt434_config_dialog.clear();
         zt436_config_dialog.clear();
         zt826_config_dialog.clear();
@@ -264,6 +277,72 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
     EXPECT_NE(settings.find("Wilgotno"), std::string::npos); // written back, cut to 8
     log.Close();
     expect_no_secret(log_path);
+}
+
+// The ZT432's alarm rules through the engine: read, written, read again with the written
+// values; the calibration read and written to the module; the input readings; the clock set
+// after its question and the memory erased after its.
+TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT432>(1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device->GetVersion() == 6; }));
+    std::vector<zt432_alarms_form_t> alarms;
+    bool write = true;
+    zt432_alarms_dialog.set([&](QWidget *, zt432_alarms_form_t &f) {
+        alarms.push_back(f);
+        f.alarms.entry[4] = {1, 2, 0, 1, -15, 250, 30};
+        return write;
+    });
+    std::vector<zt432_cal_form_t> cals;
+    zt432_cal_dialog.set([&](QWidget *, CDeviceZT432 &, zt432_cal_form_t &f) {
+        cals.push_back(f);
+        f.cal.entry[1] = {3, 1001, 1002, 1003};
+        return write;
+    });
+    vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES});
+    EXPECT_TRUE(device->EditAlarms()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->Calibrate()) << net_engine_boxes(boxes);
+    write = false;
+    EXPECT_FALSE(device->EditAlarms()) << net_engine_boxes(boxes);
+    EXPECT_FALSE(device->Calibrate()) << net_engine_boxes(boxes);
+    ASSERT_EQ(alarms.size(), 2u);
+    EXPECT_EQ(alarms[1].alarms.entry[4].enabled, 1);
+    EXPECT_EQ(alarms[1].alarms.entry[4].input, 2);
+    EXPECT_EQ(alarms[1].alarms.entry[4].low, -15);
+    EXPECT_EQ(alarms[1].alarms.entry[4].high, 250);
+    EXPECT_EQ(alarms[0].inputs[0].kind, 1);
+    // The calibration reaches the module (its registers, not what the emulator reads back).
+    ASSERT_EQ(cals.size(), 2u);
+    EXPECT_TRUE(cals[0].voltage_input[0]);
+    std::string written;
+    {
+        std::lock_guard<std::mutex> g(peers_->zt432.m);
+        written.assign(peers_->zt432.calibration.begin(), peers_->zt432.calibration.end());
+    }
+    // The module's layout: each quantity for the eight inputs, most significant byte first.
+    ASSERT_EQ(written.size(), 64u) << vqx_net_hex(written);
+    EXPECT_EQ(written.substr(2, 2), std::string("\x00\x03", 2)) << vqx_net_hex(written);
+    EXPECT_EQ(written.substr(16 + 2, 2), std::string("\x03\xE9", 2));
+    EXPECT_EQ(written.substr(32 + 2, 2), std::string("\x03\xEA", 2));
+    EXPECT_EQ(written.substr(48 + 2, 2), std::string("\x03\xEB", 2));
+    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+    zt432_readings_t readings{};
+    EXPECT_TRUE(device->ReadInputLevels(&readings)) << net_engine_boxes(boxes);
+
+    const int erases = peers_->zt432.count(0x67);
+    EXPECT_TRUE(device->SetClock()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->EraseMemory()) << net_engine_boxes(boxes);
+    ASSERT_EQ(boxes.boxes().size(), 2u) << net_engine_boxes(boxes);
+    EXPECT_EQ(boxes.left(), 0u);
+    uint32_t clock = 0;
+    {
+        std::lock_guard<std::mutex> g(peers_->zt432.m);
+        clock = peers_->zt432.clock;
+    }
+    EXPECT_NEAR(double(clock), double(time(nullptr)), 120.0);
+    EXPECT_EQ(peers_->zt432.count(0x67), erases + 1);
 }
 
 // The ZT434's 64-byte configuration reaches the module with its port codes and name.
