@@ -180,6 +180,7 @@ protected:
         zt432_alarms_dialog.clear();
         zt432_cal_dialog.clear();
         zt434_config_dialog.clear();
+        zt434_cal_dialog.clear();
         zt436_config_dialog.clear();
         zt826_config_dialog.clear();
         device_log_data_opener.clear();
@@ -345,7 +346,8 @@ TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
     EXPECT_EQ(peers_->zt432.count(0x67), erases + 1);
 }
 
-// The ZT434's 64-byte configuration reaches the module with its port codes and name.
+// The ZT434's 64-byte configuration reaches the module with its port codes and name; its
+// calibration is read and written.
 TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
 {
     vqx_test::temp_dir dir("ztnet-log-");
@@ -380,6 +382,29 @@ TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
         settings.assign(peers_->zt434.settings.begin(), peers_->zt434.settings.end());
     }
     EXPECT_NE(settings.find("PRZETWORNIK-2"), std::string::npos);
+
+    // The calibration read and written to the module; the input readings.
+    std::vector<zt434_cal_form_t> cals;
+    zt434_cal_dialog.set([&](QWidget *, CDeviceZT434 &, zt434_cal_form_t &f) {
+        cals.push_back(f);
+        f.cal.entry[2] = {7, 1234};
+        return cals.size() == 1;
+    });
+    const int writes = peers_->zt434.count(0x66);
+    EXPECT_TRUE(device->Calibrate()) << net_engine_boxes(boxes);
+    EXPECT_FALSE(device->Calibrate()) << net_engine_boxes(boxes);
+    EXPECT_EQ(cals.size(), 2u);
+    EXPECT_EQ(peers_->zt434.count(0x66), writes + 1);
+    std::string calibration;
+    {
+        std::lock_guard<std::mutex> g(peers_->zt434.m);
+        calibration.assign(peers_->zt434.calibration.begin(), peers_->zt434.calibration.end());
+    }
+    EXPECT_NE(calibration.find(std::string("\x04\xD2", 2)), std::string::npos)
+        << vqx_net_hex(calibration);
+    zt434_readings_t readings{};
+    EXPECT_TRUE(device->ReadInputLevels(&readings)) << net_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
     log.Close();
     expect_no_secret(log_path);
 }
