@@ -627,6 +627,47 @@ TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
     EXPECT_EQ(device.sent[0].request, std::string("FW\0\x01", 4));
 }
 
+// Firmware from the chosen file: as it is through function 2 for the ZT434, ZT436 and ZT826,
+// behind its 4-byte length (most significant first) for the ZT952.
+TEST(ZtNetDevices, FirmwareOfEachModel)
+{
+    net_slots restore;
+    vqx_test::temp_dir dir("ztnet-firmware-");
+    const std::string path = (dir.path() / "image.fw").string();
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite("\x01\x02\x03", 1, 3, f);
+        fclose(f);
+    }
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
+        return QString::fromStdString(path);
+    });
+    net_site s({{1, "ZT434"}, {2, "ZT436"}, {3, "ZT826"}, {4, "ZT952"}});
+    net_scripted<CDeviceZT434> zt434(s.library[1], &s.site);
+    net_scripted<CDeviceZT436> zt436(s.library[2], &s.site);
+    net_scripted<CDeviceZT826> zt826(s.library[3], &s.site);
+    net_scripted<CDeviceZT952> zt952(s.library[4], &s.site);
+    net_record(s.library[1], zt434_data_t{}, 2);
+    net_record(s.library[2], zt436_data_t{}, 2);
+    net_record(s.library[3], zt826_data_t{}, 1);
+    net_record(s.library[4], vqxs_zt952_fields_t{}, 3);
+    const std::string plain("\x01\x02\x03", 3), sized("\0\0\0\x03\x01\x02\x03", 7);
+    EXPECT_EQ(zt434.ExecuteCommand(ZT434_CMD_FIRMWARE, 0, 0), 1);
+    EXPECT_EQ(zt436.ExecuteCommand(ZT436_CMD_FIRMWARE, 0, 0), 1);
+    EXPECT_EQ(zt826.ExecuteCommand(ZT826_CMD_FIRMWARE, 0, 0), 1);
+    EXPECT_EQ(zt952.ExecuteCommand(ZT952_CMD_FIRMWARE, 0, 0), 1);
+    DeviceSetFileChooser(nullptr);
+    for (const auto *sent : {&zt434.sent, &zt436.sent, &zt826.sent}) {
+        ASSERT_EQ(sent->size(), 1u);
+        EXPECT_EQ((*sent)[0].function, 2);
+        EXPECT_EQ((*sent)[0].request, plain);
+    }
+    ASSERT_EQ(zt952.sent.size(), 1u);
+    EXPECT_EQ(zt952.sent[0].function, 2);
+    EXPECT_EQ(zt952.sent[0].request, sized);
+}
+
 // The ZT434's 64-byte record: the port codes by index (5 shown as off and written as 0), the
 // Ethernet bytes, the new password only with its box, the refused password.
 TEST(ZtNetDevices, ZT434Configuration)
