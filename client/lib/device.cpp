@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
 #include <system_error>
 
 #include "client/last_error.h"
@@ -118,8 +119,10 @@ int device::call(vqxc_device_request_t *req) {
     rc = vqxc_server_device_call(channel_, req->progress, &request_buffer_, &reply_buffer_,
                                  static_cast<uint32_t>(id_) & 0xFFFFu,
                                  static_cast<uint32_t>(req->function));
-    // A request may carry a PIN or a password: its bytes do not stay behind the call.
-    if (request_buffer_.data != nullptr) explicit_bzero(request_buffer_.data, request_buffer_.capacity);
+    // A request may carry a PIN or a device password: its bytes are not kept past the call.
+    if (request_buffer_.data != nullptr && request_buffer_.capacity != 0)
+        explicit_bzero(request_buffer_.data, request_buffer_.capacity);
+    pbuf_reset(&request_buffer_, 0);
     if (rc != 0) return rc;
     pbuf_rewind(&reply_buffer_);
 

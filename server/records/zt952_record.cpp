@@ -10,3 +10,13 @@ int vqxs_zt952_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint3
     if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return record_raw_block(pb, mode, record, VQXS_ZT952_RECORD_SIZE, size);
 }
+
+int vqxs_zt952_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return record_raw_block(pb, mode, record, VQXS_ZT952_CFG_SIZE, size);
+}
+
+int vqxs_zt952_test_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return record_raw_block(pb, mode, record, VQXS_ZT952_TEST_SIZE, size);
+}

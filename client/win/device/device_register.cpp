@@ -19,6 +19,8 @@
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
+#include "device/zt432_device.h"
+#include "device/zt436_device.h"
 #include "device/zt643_device.h"
 #include "device/zt645_device.h"
 #include "ui/registration.h"
@@ -212,6 +214,10 @@ VQXW_FOLDER_REGISTRATION(device)
     // dialogs come with the views and dialogs).
     DeviceRegisterZT643();
     DeviceRegisterZT645();
+    // The ZT432 concentrator and the network devices ZT434, ZT436, ZT826 and ZT952 (their
+    // views' factories and dialogs come with the views and dialogs).
+    DeviceRegisterZT432();
+    DeviceRegisterZT436();
     // The GSM modem, its gateway and the serial server; the single-view devices.
     DeviceRegisterGsm();
     DeviceRegisterSingleView();

@@ -219,6 +219,12 @@ constexpr unsigned IDS_ZTP_Q_ERASE_ZT428 = 2314;
 constexpr unsigned IDS_ZTP_Q_ERASE_ZT420 = 2328;
 constexpr unsigned IDS_ZTP_FILE_CREATE_ERROR = 2351;
 constexpr unsigned IDS_ZTP_Q_RESET_RAIN = 5121;
+// device: network concentrator ZT432 and network devices ZT434, ZT436, ZT826, ZT952
+constexpr unsigned IDS_ZTNET_CMD_CONFIG = 2239;
+constexpr unsigned IDS_ZTNET_CMD_CALIBRATE = 2443;
+constexpr unsigned IDS_ZTNET_CMD_TEST = 1550;
+constexpr unsigned IDS_ZTNET_Q_ERASE_ZT432 = 1601;
+constexpr unsigned IDS_ZTNET_Q_PRODUCTION_TIME = 4146;
 // device: GSM modem, gateway and serial server; single-view devices
 constexpr unsigned IDS_DEVICE_FN_READ_DATA = 348;
 constexpr unsigned IDS_DEVICE_FN_WRITE_DATA = 352;

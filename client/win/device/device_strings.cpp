@@ -222,6 +222,12 @@ const string_row device_rows[] = {
     {IDS_ZTP_Q_ERASE_ZT420, u8"Czy na pewno skasować pamięć rejestracji?"},
     {IDS_ZTP_FILE_CREATE_ERROR, u8"Błąd przy próbie utworzenia pliku:"},
     {IDS_ZTP_Q_RESET_RAIN, u8"Wyzerowanie deszczomierza spowoduje że aktualnie\nzmierzona suma opadów zostanie skasowana,\ni pomiar opadów rozpocznie się od wartości zero.\n\nCzy na pewno chcesz wyzerować licznik deszczomierza ?"},
+    // device: network concentrator ZT432 and network devices ZT434, ZT436, ZT826, ZT952
+    {IDS_ZTNET_CMD_CONFIG, u8"Konfiguracja"},
+    {IDS_ZTNET_CMD_CALIBRATE, u8"Kalibracja"},
+    {IDS_ZTNET_CMD_TEST, u8"Test"},
+    {IDS_ZTNET_Q_ERASE_ZT432, u8"%s: skasowanie pamięci rejestracji spowoduje nieodwracalną utratę danych z pamięci koncentratora.\n\nCzy skasować pamięć rejestracji ?"},
+    {IDS_ZTNET_Q_PRODUCTION_TIME, u8"Czy ustawić czas produkcji urządzenia na czas bieżący?"},
     // device: GSM modem, gateway and serial server; single-view devices
     {IDS_DEVICE_FN_READ_DATA, u8"odczyt danych"},
     {IDS_DEVICE_FN_WRITE_DATA, u8"zapis danych"},
