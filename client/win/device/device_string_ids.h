@@ -63,6 +63,8 @@ constexpr unsigned IDS_DEVICE_CMD_END_CYCLE = 1478;
 constexpr unsigned IDS_DEVICE_CMD_CAMERA = 4499;
 constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
 constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
+constexpr unsigned IDS_DEVICE_CMD_CONFIGURATION = 2239;
+constexpr unsigned IDS_DEVICE_CMD_CALIBRATION = 2443;
 constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
 // The report view of device values.
 constexpr unsigned IDS_DEVICE_REPORT_NAME = 490;
@@ -220,8 +222,6 @@ constexpr unsigned IDS_ZTP_Q_ERASE_ZT420 = 2328;
 constexpr unsigned IDS_ZTP_FILE_CREATE_ERROR = 2351;
 constexpr unsigned IDS_ZTP_Q_RESET_RAIN = 5121;
 // device: network concentrator ZT432 and network devices ZT434, ZT436, ZT826, ZT952
-constexpr unsigned IDS_ZTNET_CMD_CONFIG = 2239;
-constexpr unsigned IDS_ZTNET_CMD_CALIBRATE = 2443;
 constexpr unsigned IDS_ZTNET_CMD_TEST = 1550;
 constexpr unsigned IDS_ZTNET_Q_ERASE_ZT432 = 1601;
 constexpr unsigned IDS_ZTNET_Q_PRODUCTION_TIME = 4146;
@@ -276,8 +276,6 @@ constexpr unsigned IDS_PANEL_NO_MODEM_ZT647 = 59430;
 
 // device: carbon-dioxide meters ZT820, ZT824, ZT827 and the ZT821 relay module
 constexpr unsigned IDS_CO2_CMD_FACTORY_CAL = 2392;
-constexpr unsigned IDS_CO2_CMD_CONFIGURATION = 2239;
-constexpr unsigned IDS_CO2_CMD_CALIBRATION = 2443;
 constexpr unsigned IDS_CO2_Q_FACTORY_CAL = 2440;
 constexpr unsigned IDS_CO2_Q_ERASE = 2441;
 constexpr unsigned IDS_CO2_REQ_RELAY = 2486;

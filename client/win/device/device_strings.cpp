@@ -64,6 +64,8 @@ const string_row device_rows[] = {
     {IDS_DEVICE_CMD_CAMERA, u8"Zdjęcia z kamery"},
     {IDS_DEVICE_CMD_ADD_NOTE, u8"Dodaj notatkę"},
     {IDS_DEVICE_CMD_WATERING, u8"Zakończone podlewanie"},
+    {IDS_DEVICE_CMD_CONFIGURATION, u8"Konfiguracja"},
+    {IDS_DEVICE_CMD_CALIBRATION, u8"Kalibracja"},
     {IDS_DEVICE_VIEW_WAITING, u8"Oczekiwanie na dane ..."},
     // The report view of device values, the shared routines' questions and file messages.
     {IDS_DEVICE_REPORT_NAME, u8"Parametr"},
@@ -223,8 +225,6 @@ const string_row device_rows[] = {
     {IDS_ZTP_FILE_CREATE_ERROR, u8"Błąd przy próbie utworzenia pliku:"},
     {IDS_ZTP_Q_RESET_RAIN, u8"Wyzerowanie deszczomierza spowoduje że aktualnie\nzmierzona suma opadów zostanie skasowana,\ni pomiar opadów rozpocznie się od wartości zero.\n\nCzy na pewno chcesz wyzerować licznik deszczomierza ?"},
     // device: network concentrator ZT432 and network devices ZT434, ZT436, ZT826, ZT952
-    {IDS_ZTNET_CMD_CONFIG, u8"Konfiguracja"},
-    {IDS_ZTNET_CMD_CALIBRATE, u8"Kalibracja"},
     {IDS_ZTNET_CMD_TEST, u8"Test"},
     {IDS_ZTNET_Q_ERASE_ZT432, u8"%s: skasowanie pamięci rejestracji spowoduje nieodwracalną utratę danych z pamięci koncentratora.\n\nCzy skasować pamięć rejestracji ?"},
     {IDS_ZTNET_Q_PRODUCTION_TIME, u8"Czy ustawić czas produkcji urządzenia na czas bieżący?"},
@@ -394,8 +394,6 @@ const string_row device_rows[] = {
     {IDS_PANEL_NO_MODEM_ZT647, u8"Brak włączonej obsługi modemu"},
     // device: carbon-dioxide meters ZT820, ZT824, ZT827 and the ZT821 relay module
     {IDS_CO2_CMD_FACTORY_CAL, u8"Przywróć kalibrację fabryczną"},
-    {IDS_CO2_CMD_CONFIGURATION, u8"Konfiguracja"},
-    {IDS_CO2_CMD_CALIBRATION, u8"Kalibracja"},
     {IDS_CO2_Q_FACTORY_CAL, u8"Czy na pewno przywrócić kalibrację fabryczną ?"},
     {IDS_CO2_Q_ERASE, u8"Czy na pewno skasować pamięć rejestracji ?"},
     {IDS_CO2_REQ_RELAY, u8"Ustawianie stanu przekaźnika ..."},

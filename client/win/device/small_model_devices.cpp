@@ -54,7 +54,7 @@ const site_command_row_t kZT672Rows[] = {
     DeviceCommandRow(ZT672_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceCommandRow(ZT672_CMD_STATUS, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(ZT672_CMD_CONFIG, vqxw::IDS_CO2_CMD_CONFIGURATION, 314, 1, 1),
+    DeviceCommandRow(ZT672_CMD_CONFIG, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),
     DeviceCommandRow(ZT672_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(1, 1),
     SMALL_LOGGED_DATA_ROWS,

@@ -26,7 +26,7 @@ namespace {
     DeviceCommandRow((base) + 2, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1),                      \
         DeviceCommandRow((base) + 1, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),                 \
         DeviceSeparatorRow(0, 0),                                                              \
-        DeviceCommandRow((base) + 3, vqxw::IDS_ZTNET_CMD_CONFIG, 314, 1, 1),                   \
+        DeviceCommandRow((base) + 3, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),                   \
         DeviceCommandRow((base) + 6, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),                   \
         DeviceSeparatorRow(0, 0),                                                              \
         DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),       \
