@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QtEndian>
 
 #include <cerrno>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "client/last_error.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
@@ -864,6 +866,22 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
     return true;
 }
 
+bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image)
+{
+    image->clear();
+    if (reply.isEmpty())
+        return true;
+    uint32_t total = 0;
+    if (reply.size() < 4)
+        return false;
+    std::memcpy(&total, reply.constData(), sizeof total);
+    total = qFromLittleEndian(total);
+    if (total != static_cast<uint64_t>(reply.size()))
+        return false;
+    *image = reply.mid(4);
+    return true;
+}
+
 bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *size,
                                         QByteArray *image)
 {
@@ -882,15 +900,27 @@ bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *
             return false;
         return true;
     }
+    const unsigned question =
+        memory.question != 0 ? memory.question : vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING;
     if (reader == DEVICE_LOG_READ_ASK &&
-        vqxw::message_box(nullptr,
-                          vqxw::format_string(vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING, GetName()),
-                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        vqxw::message_box(nullptr, vqxw::format_string(question, GetName()), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
         return false;
     QByteArray raw;
-    if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function, memory.request,
-                     &raw) != 1)
+    if (RequestBytes(memory.show_cancel, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function,
+                     memory.request, &raw) != 1)
         return false;
+    QByteArray framed;
+    framed.swap(raw);
+    if (!DeviceLogImageFromReply(framed, &raw)) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
+                      "device function %d: a reply of %lld bytes that its length does not match",
+                      memory.function, static_cast<long long>(framed.size()));
+        vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "logging memory reply");
+        if (site_ != nullptr)
+            site_->ShowError(QString());
+        return false;
+    }
     if (raw.isEmpty() && memory.empty_ends) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONINFORMATION);

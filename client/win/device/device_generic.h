@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -227,13 +228,23 @@ enum device_log_reader_t {
     DEVICE_LOG_READ_BY_SERVER,
     DEVICE_LOG_READ_ASK,
 };
+// question: the string id of the model's own wording of the question (0: 2442); show_cancel:
+// the direct read's wait dialog has its cancel button.
 struct device_log_memory_t {
     std::function<device_log_reader_t(const uint8_t *record, uint32_t size)> mode;
     int function = 0;
     QByteArray request;
     bool empty_ends = false;
     std::function<bool(class CDeviceGeneric &device)> when_server_reads;
+    unsigned question = 0;
+    bool show_cancel = false;
 };
+
+// The image of the logging memory in a direct read's reply: the engine answers a record as its
+// total length (u32, its own four bytes included) and the record's bytes, so the image is what
+// follows the length; an empty reply is an empty image. False for a reply whose length does not
+// match it (nothing is taken).
+bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image);
 
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
@@ -428,14 +439,21 @@ public:
     void SetIndex(int index) { index_ = index; }
 
 protected:
+    // The firmware file the user chooses, read whole; false (the message shown) when there is
+    // none or it cannot be read.
+    bool ReadFirmwareFile(QByteArray *bytes);
+    // RequestBytes whose wait dialog, when one is needed, is made by make (a model's own
+    // progress dialog that words the device's progress codes itself).
+    using request_dialog_maker_t = std::unique_ptr<CSiteProgress> (*)(QWidget *parent);
+    int RequestBytesShownBy(request_dialog_maker_t make, bool show_cancel, unsigned title_id,
+                            int function, const QByteArray &request, QByteArray *reply,
+                            QWidget *parent = nullptr);
+
     vqxc::device *device_;
     CSite *site_;
     int index_;
 
 private:
-    // The firmware file the user chooses, read whole; false (the message shown) when there is
-    // none or it cannot be read.
-    bool ReadFirmwareFile(QByteArray *bytes);
 
     // The number kept for a name; false when none is.
     bool CachedAlarmParam(const char *name, int *param);
@@ -449,6 +467,8 @@ private:
 
     // The raw reply of the request running now, copied on the worker when set.
     QByteArray *raw_reply_ = nullptr;
+    // The maker of the wait dialog of the request running now (null: CSiteProgress).
+    request_dialog_maker_t dialog_maker_ = nullptr;
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

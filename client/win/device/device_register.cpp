@@ -15,6 +15,8 @@
 #include "device/zt416_device.h"
 #include "device/zt420_device.h"
 #include "device/zt428_device.h"
+#include "device/zt681_device.h"
+#include "device/zt684_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -208,4 +210,8 @@ VQXW_FOLDER_REGISTRATION(device)
     DeviceRegisterModules();
     // The MODBUS universal device (its data view's template is found by its class name).
     DeviceRegisterModbusUniversal();
+    // The ZT-681 data concentrator and the ZT-684 weather station (their views' factories come
+    // with the views).
+    DeviceRegisterZT681();
+    DeviceRegisterZT684();
 }

@@ -241,6 +241,37 @@ constexpr unsigned IDS_MODULES_CAL_AERO_PITOT_NOT_ZEROED = 477;
 constexpr unsigned IDS_MODULES_CAL_AERO_THROTTLE_NOT_ZEROED = 478;
 constexpr unsigned IDS_MODULES_CAL_AERO_NOZZLE_NOT_ZEROED = 649;
 
+// The ZT-681 data concentrator and the ZT-684 weather station.
+constexpr unsigned IDS_ZT681_CMD_LOG_MODE = 1091;
+constexpr unsigned IDS_ZT681_CMD_DIRECT_READ = 1602;
+constexpr unsigned IDS_ZT681_CMD_ACK_OUTPUT = 2457;
+constexpr unsigned IDS_ZT681_Q_DIRECT_READ = 1023;
+constexpr unsigned IDS_ZT681_Q_ERASE = 1601;
+constexpr unsigned IDS_ZT681_ACK_NOT_SUPPORTED = 2458;
+constexpr unsigned IDS_ZT681_Q_ACK_OUTPUT = 2456;
+// "Brak czujnika na wejściu 9" ... "16" (inputs 1-8: IDS_ZTP_ALARM_NO_SENSOR_1 ...).
+constexpr unsigned IDS_ZT681_ALARM_NO_SENSOR_9 = 2175;
+constexpr unsigned IDS_ZT681_ALARM_NO_SENSOR_16 = 2182;
+// "Próg alarmowy na wejściu 1" ... "16".
+constexpr unsigned IDS_ZT681_ALARM_THRESHOLD_1 = 1573;
+constexpr unsigned IDS_ZT681_ALARM_THRESHOLD_16 = 1588;
+constexpr unsigned IDS_ZT684_CMD_FIRMWARE = 1161;
+constexpr unsigned IDS_ZT684_CMD_RESTART = 1605;
+constexpr unsigned IDS_ZT684_CMD_ST62_STATUS = 1606;
+constexpr unsigned IDS_ZT684_CMD_ST62_CALIBRATION = 1607;
+constexpr unsigned IDS_ZT684_ALARM_DOOR = 2315;
+constexpr unsigned IDS_ZT684_NO_STATION = 5082;
+constexpr unsigned IDS_ZT684_Q_RESTART = 1179;
+constexpr unsigned IDS_ZT684_REQ_RESTART = 1120;
+constexpr unsigned IDS_ZT684_Q_ERASE = 1182;
+constexpr unsigned IDS_ZT684_Q_RESET_RAIN = 1183;
+constexpr unsigned IDS_ZT684_REQ_RESET_RAIN = 1123;
+constexpr unsigned IDS_ZT684_REQ_READ_DATA = 1124;
+// The firmware steps: "Odczyt pliku z danymi do programowania ..." ... "Błąd weryfikacji
+// pamięci FLASH", one id per step in the order of the progress codes (7418 has none).
+constexpr unsigned IDS_ZT684_FW_STEP_FIRST = 1962;
+constexpr unsigned IDS_ZT684_FW_STEP_LAST = 1973;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
