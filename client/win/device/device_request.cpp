@@ -136,20 +136,21 @@ bool CDeviceGeneric::RunRequest(void *request, const vqxs_host_sink_t *progress)
 {
     auto *record = static_cast<CDeviceRequest *>(request);
     record->progress = progress;
-    return RunRequest(record);
+    if (!RunRequest(record))
+        return false;
+    // A raw reply points into the device's reply buffer: kept before the next call.
+    if (raw_reply_ != nullptr && record->reply_codec == nullptr && record->reply != nullptr)
+        *raw_reply_ = QByteArray(static_cast<const char *>(record->reply),
+                                 static_cast<qsizetype>(record->reply_length));
+    return true;
 }
 
 bool CDeviceGeneric::RunRequest(CDeviceRequest *request)
 {
     if (device_ == nullptr)
         return false;
-    if (device_->call(request) == 0) {
-        // A raw reply points into the device's reply buffer: kept before the next call.
-        if (raw_reply_ != nullptr && request->reply_codec == nullptr && request->reply != nullptr)
-            *raw_reply_ = QByteArray(static_cast<const char *>(request->reply),
-                                     static_cast<qsizetype>(request->reply_length));
+    if (device_->call(request) == 0)
         return true;
-    }
     int code = 0, detail = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &detail, &text);
