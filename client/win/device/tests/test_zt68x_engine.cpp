@@ -117,6 +117,13 @@ struct zt68x_engine_peers {
         station.current = zt7e_emu::zt684_statistics(
             1700000000, 600,
             zt7e_emu::zt684_nine({std::string(1, '\x01') + zt7e_emu::be32(1234)}));
+        // Two records in its logging memory.
+        for (uint32_t n = 1; n <= 2; ++n)
+            station.log.emplace_back(
+                n, zt7e_emu::zt684_statistics(
+                       1699999400 + 600 * n, 600,
+                       zt7e_emu::zt684_nine({std::string(1, '\x01') + zt7e_emu::be32(1000 * n)})));
+        station.newest_record = 2;
         zt684_ok = zt684_pair.ok() && station_server.start_tty(zt684_pair.first());
     }
     ~zt68x_engine_peers()
@@ -372,15 +379,13 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
     });
     vqxw::message_box_script boxes({vqxw::IDOK});
     const int result = device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0);
-    // The station's memory is empty: the engine answers an empty image, shown as 1354; with
-    // records, their image opens.
-    if (opened.empty()) {
-        EXPECT_EQ(result, 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << zt68x_engine_boxes(boxes);
-        EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
-    } else {
-        EXPECT_EQ(result, 1);
-        EXPECT_FALSE(images[0].empty());
-        EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
-    }
+    // The station's two records: the engine's database image opens as the device's temporary
+    // document.
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].title.toStdString(), "Meteo: bezpośredni odczyt z pamięci rejestracji");
+    ASSERT_EQ(opened[0].series.size(), 1u);
+    EXPECT_EQ(opened[0].series[0], "Zaklad/Meteo/Opad/RAIN");
+    EXPECT_GT(images[0].size(), 0u);
 }

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "controls/client_config.h"
+#include "controls/text_progress.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "device/zt684_device.h"
@@ -250,6 +251,17 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
                 shot = screen->grabWindow(0).toImage();
         }
         ASSERT_FALSE(shot.isNull());
+        // The bar at 67%: blue over its first two thirds, not at its end.
+        QWidget *bar = steps.ProgressBar();
+        ASSERT_NE(bar, nullptr);
+        const QRect r(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        auto blue = [](QColor c) { return c.blue() > 180 && c.red() < 80 && c.green() < 80; };
+        const QRect filled(r.left() + 2, r.top() + 2, r.width() * 55 / 100, r.height() - 4);
+        const QRect rest(r.left() + r.width() * 80 / 100, r.top() + 2, r.width() * 18 / 100,
+                         r.height() - 4);
+        EXPECT_GT(vqxc_test::picture_count(shot, filled, blue), filled.width() * filled.height() / 2)
+            << "bar at " << r.x() << "," << r.y();
+        EXPECT_LT(vqxc_test::picture_count(shot, rest, blue), rest.width() * rest.height() / 10);
         const QString dir_path = QCoreApplication::applicationDirPath() + QLatin1Char('/');
         const char *shots = std::getenv("VQX_SHOTS_DIR");
         for (const auto &[image, name] :
