@@ -882,6 +882,19 @@ bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image)
     return true;
 }
 
+bool CDeviceGeneric::TakeLogImage(int function, const QByteArray &reply, QByteArray *image)
+{
+    if (DeviceLogImageFromReply(reply, image))
+        return true;
+    sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
+                  "device function %d: a reply of %lld bytes that its length does not match",
+                  function, static_cast<long long>(reply.size()));
+    vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "logging memory reply");
+    if (site_ != nullptr)
+        site_->ShowError(QString());
+    return false;
+}
+
 bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *size,
                                         QByteArray *image)
 {
@@ -912,15 +925,8 @@ bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *
         return false;
     QByteArray framed;
     framed.swap(raw);
-    if (!DeviceLogImageFromReply(framed, &raw)) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
-                      "device function %d: a reply of %lld bytes that its length does not match",
-                      memory.function, static_cast<long long>(framed.size()));
-        vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "logging memory reply");
-        if (site_ != nullptr)
-            site_->ShowError(QString());
+    if (!TakeLogImage(memory.function, framed, &raw))
         return false;
-    }
     if (raw.isEmpty() && memory.empty_ends) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONINFORMATION);

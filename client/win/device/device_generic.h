@@ -442,6 +442,9 @@ protected:
     // The firmware file the user chooses, read whole; false (the message shown) when there is
     // none or it cannot be read.
     bool ReadFirmwareFile(QByteArray *bytes);
+    // The image of a direct read's reply (DeviceLogImageFromReply); a reply its length does
+    // not match is logged and shown in the site's error box: false.
+    bool TakeLogImage(int function, const QByteArray &reply, QByteArray *image);
     // RequestBytes whose wait dialog, when one is needed, is made by make (a model's own
     // progress dialog that words the device's progress codes itself).
     using request_dialog_maker_t = std::unique_ptr<CSiteProgress> (*)(QWidget *parent);

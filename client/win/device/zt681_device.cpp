@@ -5,12 +5,9 @@
 #include <array>
 #include <cstring>
 
-#include "client/last_error.h"
-#include "common/sys/error.h"
 #include "device/device_factory.h"
 #include "device/device_string_ids.h"
 #include "device/zt416_device.h"
-#include "site/site.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -282,12 +279,8 @@ bool CDeviceZT681::ReadMemoryDirect()
     if (RequestBytes(true, vqxw::IDS_DEVICE_REQ_READ_LOG, ZT681_FN_MEMORY_DIRECT, QByteArray(),
                      &reply) != 1)
         return false;
-    if (!DeviceLogImageFromReply(reply, &image)) {
-        vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "logging memory reply");
-        if (site_ != nullptr)
-            site_->ShowError(QString());
+    if (!TakeLogImage(ZT681_FN_MEMORY_DIRECT, reply, &image))
         return false;
-    }
     return OpenLogData(static_cast<int>(image.size()), image.constData(), 0, nullptr, -1);
 }
 
