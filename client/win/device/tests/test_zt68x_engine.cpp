@@ -6,6 +6,8 @@
 // box. The station's PIN and passwords never reach the client log.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -108,6 +110,11 @@ struct zt68x_engine_peers {
             r.input_count = 2;
             for (unsigned i = 2; i < 16; ++i)
                 r.inputs[i].status = 0x00;
+            // Three records in its memory, the write position after them.
+            r.bracket = "1;0";
+            for (unsigned i = 0; i < 3; ++i)
+                r.memory[i] = zt681_emu::rh_t_block(2026, 12, 18, 9, i, 455, 200 + int(i));
+            r.position = 4;
         });
         zt681_ok = zt681_pair.ok() && recorder.start_tty(zt681_pair.first());
         // The settings as the station holds them at its level: the identifier, then zeros;
@@ -256,6 +263,37 @@ TEST_F(Zt68xEngine, ZT681LogModeRoundTrips)
     });
     EXPECT_EQ(period, 15u);
     EXPECT_EQ(mode, 'A'); // AVG
+}
+
+// The ZT681's memory read directly (its own command, and "Baza danych" with the automatic
+// reading off): the engine's database image of the three records opens as the device's
+// temporary document.
+TEST_F(Zt68xEngine, ZT681MemoryReadDirectly)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT681>(1);
+    ASSERT_NE(device, nullptr);
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> images;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        QFile::remove(open.image_path);
+        return true;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(device->ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1) << zt68x_engine_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].option, -1);
+    EXPECT_EQ(opened[1].option, 7);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(opened[i].title.toStdString(),
+                  "Koncentrator: bezpośredni odczyt z pamięci rejestracji");
+        EXPECT_GT(images[i].size(), 0u);
+    }
 }
 
 // What the engine does not serve: the ZT681's alarm settings (1000/1001), which its alarm
