@@ -19,7 +19,8 @@
 namespace {
 
 // The fields' widths in the sheet's order (the name first).
-const int zt684_fuzz_widths[1 + ZT684_SETTINGS_TEXTS] = {9, 9, 21, 21, 21, 9, 9, 9, 16, 16, 16, 16, 6};
+const int zt684_fuzz_widths[1 + ZT684_SETTINGS_TEXTS] = {9, 9,  21, 21, 21, 9, 9,
+                                                         9, 16, 16, 16, 16, 6};
 
 } // namespace
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray rest(reinterpret_cast<const char *>(data) + sizeof record + 1,
                           qsizetype(size - sizeof record - 1));
     const QList<QByteArray> lines = rest.split('\n');
-    for (qsizetype i = 0; i < lines.size() && i < 1 + ZT684_SETTINGS_TEXTS && !rest.isEmpty(); ++i) {
+    for (qsizetype i = 0; i < lines.size() && i < 1 + ZT684_SETTINGS_TEXTS && !rest.isEmpty();
+         ++i) {
         const QString text = QString::fromLatin1(lines[i]);
         if (i == 0)
             form.name = text;
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(again.text[0] == again.text[6]);
 
     Zt684SettingsFormWipe(form);
-    for (const QString &t : form.text) FUZZ_CHECK(t.isEmpty());
+    for (const QString &t : form.text)
+        FUZZ_CHECK(t.isEmpty());
     return 0;
 }

@@ -377,8 +377,8 @@ TEST(Zt68xDevices, ZT681LoggedDataDecision)
         {"default reading idle", 0, -1, VQXS_ZT681_NO_READ, {}, "", 1, {100}, {}, 1},
         {"reading running, read directly", 0, 1, 12, {vqxw::IDYES}, zt68x_framed(image), 1,
          {100, 1005}, {vqxw::IDS_ZT681_Q_DIRECT_READ}, 2},
-        {"reading running, wait", 0, 1, 12, {vqxw::IDNO}, "", 0, {100}, {vqxw::IDS_ZT681_Q_DIRECT_READ},
-         0},
+        {"reading running, wait", 0, 1, 12, {vqxw::IDNO}, "", 0, {100},
+         {vqxw::IDS_ZT681_Q_DIRECT_READ}, 0},
         {"empty memory", 0, 0, VQXS_ZT681_NO_READ, {}, zt68x_framed(""), 1, {100, 1005},
          {vqxw::IDS_DEVICE_LOG_EMPTY}, 0},
         {"a reply its length does not match", 0, 0, VQXS_ZT681_NO_READ, {vqxw::IDOK},
@@ -418,7 +418,8 @@ TEST(Zt68xDevices, ZT681LoggedDataDecision)
             const device_log_open_t &w = opened.windows[0];
             EXPECT_TRUE(QFileInfo(w.image_path).fileName().startsWith(QStringLiteral("vqx.")));
             EXPECT_TRUE(w.image_path.endsWith(QStringLiteral(".fdb")));
-            EXPECT_EQ(QFileInfo(w.image_path).absolutePath(), QDir(DeviceLogImageDir()).absolutePath());
+            EXPECT_EQ(QFileInfo(w.image_path).absolutePath(),
+                      QDir(DeviceLogImageDir()).absolutePath());
             EXPECT_EQ(w.title.toStdString(),
                       "MZT681: bezpośredni odczyt z pamięci rejestracji");
             EXPECT_EQ(opened.images[0], image);
@@ -679,7 +680,8 @@ TEST(Zt68xDevices, ZT684SettingsTextsAndModeBytes)
 
     struct mode_case {
         uint8_t mode, byte12, byte116, byte122;
-    } modes[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {3, 0, 0, 1}, {4, 0, 0, 1}, {5, 0, 0, 0}};
+    } modes[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0},
+                 {3, 0, 0, 1}, {4, 0, 0, 1}, {5, 0, 0, 0}};
     for (const auto &m : modes) {
         SCOPED_TRACE(int(m.mode));
         zt684_settings_t w{};

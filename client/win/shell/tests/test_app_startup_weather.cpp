@@ -47,10 +47,12 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class Cond> bool weather_wait(Cond cond) {
-    return vqx_test::wait_until([&] {
-        QCoreApplication::processEvents();
-        return cond();
-    }, std::chrono::seconds(60));
+    return vqx_test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            return cond();
+        },
+        std::chrono::seconds(60));
 }
 
 // The id of the site menu's entry of a device command (variant 0), 0 when none.
@@ -71,11 +73,13 @@ int weather_command_id(CSite &site, int device_number, int command) {
 std::string weather_srec(char type, uint32_t address, const std::string &data) {
     const int address_size = type == '1' || type == '9' ? 2 : 3;
     std::string bytes;
-    for (int i = address_size - 1; i >= 0; i--) bytes += char(address >> (8 * i));
+    for (int i = address_size - 1; i >= 0; i--)
+        bytes += char(address >> (8 * i));
     bytes += data;
     const uint8_t n = uint8_t(bytes.size() + 1);
     uint8_t sum = n;
-    for (unsigned char c : bytes) sum = uint8_t(sum + c);
+    for (unsigned char c : bytes)
+        sum = uint8_t(sum + c);
     char hex[3];
     std::string line = std::string("S") + type;
     std::snprintf(hex, sizeof hex, "%02X", n);
@@ -259,7 +263,8 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
         const QRect filled(r.left() + 2, r.top() + 2, r.width() * 55 / 100, r.height() - 4);
         const QRect rest(r.left() + r.width() * 80 / 100, r.top() + 2, r.width() * 18 / 100,
                          r.height() - 4);
-        EXPECT_GT(vqxc_test::picture_count(shot, filled, blue), filled.width() * filled.height() / 2)
+        EXPECT_GT(vqxc_test::picture_count(shot, filled, blue),
+                  filled.width() * filled.height() / 2)
             << "bar at " << r.x() << "," << r.y();
         EXPECT_LT(vqxc_test::picture_count(shot, rest, blue), rest.width() * rest.height() / 10);
         const QString dir_path = QCoreApplication::applicationDirPath() + QLatin1Char('/');
