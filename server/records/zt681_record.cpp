@@ -81,3 +81,28 @@ int vqxs_zt681_log_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
     if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->full_mode, size);
     return rc;
 }
+
+int vqxs_zt681_alarm_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    auto *r = static_cast<zt681_alarm_settings_t *>(record);
+    int rc = 0;
+    for (zt681_alarm_entry_t &e : r->entry) {
+        uint8_t *const bytes[] = {&e.input, &e.output[0], &e.output[1], &e.reserved3};
+        for (uint8_t *b : bytes)
+            if (rc == 0) rc = pbuf_field_u8b(pb, mode, b, size);
+        for (int16_t &t : e.threshold)
+            if (rc == 0) rc = pbuf_field_i16(pb, mode, &t, size);
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &e.value, size);
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &e.reserved9, size);
+    }
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->setting, size);
+    if (rc == 0) rc = pbuf_field_u8b(pb, mode, &r->reserved161, size);
+    for (uint16_t &f : r->field)
+        if (rc == 0) rc = pbuf_field_u16(pb, mode, &f, size);
+    uint8_t *const tail[] = {&r->extension, &r->extension_count, &r->output_mode,
+                             &r->ack_supported};
+    for (uint8_t *b : tail)
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, b, size);
+    return rc;
+}

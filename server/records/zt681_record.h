@@ -12,7 +12,8 @@
 // 3 on the sixteen configured flags (older versions carry none and decode as all set).
 //
 // Function records: the clock (function 3) as u32 server time; the alarm output's
-// acknowledgement (function 25) one byte, 2 or 0.
+// acknowledgement (function 25) one byte, 2 or 0; the alarm settings (1000 / 1001), which the
+// engine does not serve.
 //
 // Pure: no locks, no ownership.
 #pragma once
@@ -68,3 +69,31 @@ typedef struct zt681_log_mode_t {
 } zt681_log_mode_t;
 int vqxs_zt681_log_mode_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
+
+// Functions 1000 (read) and 1001 (write): the alarm settings, 178 bytes on the wire. Sixteen
+// input entries of 10 bytes (input number, the first and second output selection, a byte the
+// client leaves as read, the first and second threshold i16, a further input value, a byte
+// left as read), then a setting byte and a byte left as read (160, 161), six u16 fields
+// (162-172), the extension flag, the number of extension inputs, the alarm-output mode and
+// whether the hardware can acknowledge the alarm output (174-177).
+#define VQXS_ZT681_ALARM_SETTINGS_SIZE 178
+typedef struct zt681_alarm_entry_t {
+    uint8_t input;
+    uint8_t output[2];
+    uint8_t reserved3;
+    int16_t threshold[2];
+    uint8_t value;
+    uint8_t reserved9;
+} zt681_alarm_entry_t;
+typedef struct zt681_alarm_settings_t {
+    zt681_alarm_entry_t entry[VQXS_ZT681_CHANNELS];
+    uint8_t setting;
+    uint8_t reserved161;
+    uint16_t field[6];
+    uint8_t extension;
+    uint8_t extension_count;
+    uint8_t output_mode;
+    uint8_t ack_supported;
+} zt681_alarm_settings_t;
+int vqxs_zt681_alarm_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);

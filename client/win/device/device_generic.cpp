@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QtEndian>
 
 #include <cerrno>
 #include <climits>
@@ -865,6 +866,35 @@ bool CDeviceGeneric::OpenInfoPackData(int size, const void *image, int kind, con
     return true;
 }
 
+bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image)
+{
+    image->clear();
+    if (reply.isEmpty())
+        return true;
+    uint32_t total = 0;
+    if (reply.size() < 4)
+        return false;
+    std::memcpy(&total, reply.constData(), sizeof total);
+    total = qFromLittleEndian(total);
+    if (total != static_cast<uint64_t>(reply.size()))
+        return false;
+    *image = reply.mid(4);
+    return true;
+}
+
+bool CDeviceGeneric::TakeLogImage(int function, const QByteArray &reply, QByteArray *image)
+{
+    if (DeviceLogImageFromReply(reply, image))
+        return true;
+    sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
+                  "device function %d: a reply of %lld bytes that its length does not match",
+                  function, static_cast<long long>(reply.size()));
+    vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "logging memory reply");
+    if (site_ != nullptr)
+        site_->ShowError(QString());
+    return false;
+}
+
 bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *size,
                                         QByteArray *image)
 {
@@ -883,35 +913,20 @@ bool CDeviceGeneric::ReadLogMemoryImage(const device_log_memory_t &memory, int *
             return false;
         return true;
     }
+    const unsigned question =
+        memory.question != 0 ? memory.question : vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING;
     if (reader == DEVICE_LOG_READ_ASK &&
-        vqxw::message_box(nullptr,
-                          vqxw::format_string(vqxw::IDS_DEVICE_LOG_AUTO_READ_RUNNING, GetName()),
-                          QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+        vqxw::message_box(nullptr, vqxw::format_string(question, GetName()), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
         return false;
     QByteArray raw;
-    if (RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function, memory.request,
-                     &raw) != 1)
+    if (RequestBytes(memory.show_cancel, vqxw::IDS_DEVICE_REQ_READ_LOG, memory.function,
+                     memory.request, &raw) != 1)
         return false;
-    if (memory.framed) {
-        uint32_t total = 0;
-        const auto *head = reinterpret_cast<const uint8_t *>(raw.constData());
-        if (raw.size() >= 4)
-            total = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
-                    uint32_t(head[3]) << 24;
-        if (raw.size() < 4 || total != static_cast<uint32_t>(raw.size())) {
-            sys_log_print(nullptr, SYS_LOG_ERROR, kDeviceLog,
-                          "device function %d: an image of %u bytes framed as %u",
-                          memory.function, static_cast<unsigned>(raw.size()),
-                          static_cast<unsigned>(total));
-            vqxc_error_buffer_size(VQXC_E_INVALID_DATA);
-            ShowRequestError(VQXC_E_INVALID_DATA, 0, [this] {
-                if (site_ != nullptr)
-                    site_->ShowError(QString());
-            });
-            return false;
-        }
-        raw.remove(0, 4);
-    }
+    QByteArray reply;
+    reply.swap(raw);
+    if (!TakeLogImage(memory.function, reply, &raw))
+        return false;
     if (raw.isEmpty() && memory.empty_ends) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_DEVICE_LOG_EMPTY), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONINFORMATION);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -221,22 +222,29 @@ bool DeviceDataIsRecent(int64_t newest, int64_t now);
 // automatic read (message 2442; No ends the read). The direct read is the device function with
 // the request bytes and a raw reply; empty_ends: an empty image shows message 1354 there and
 // ends the read. when_server_reads runs before the cached data opens (null: nothing; false
-// ends the read). framed: the reply is the function's image record as the engine frames a
-// coded record, its total length (u32, these four bytes included) before the image's bytes;
-// the image is the bytes after it (a reply whose total is not its length fails the read).
+// ends the read). The image is the reply's record behind its length (DeviceLogImageFromReply).
 enum device_log_reader_t {
     DEVICE_LOG_READ_DIRECT,
     DEVICE_LOG_READ_BY_SERVER,
     DEVICE_LOG_READ_ASK,
 };
+// question: the string id of the model's own wording of the question (0: 2442); show_cancel:
+// the direct read's wait dialog has its cancel button.
 struct device_log_memory_t {
     std::function<device_log_reader_t(const uint8_t *record, uint32_t size)> mode;
     int function = 0;
     QByteArray request;
     bool empty_ends = false;
-    bool framed = false;
     std::function<bool(class CDeviceGeneric &device)> when_server_reads;
+    unsigned question = 0;
+    bool show_cancel = false;
 };
+
+// The image of the logging memory in a direct read's reply: the engine answers a record as its
+// total length (u32, its own four bytes included) and the record's bytes, so the image is what
+// follows the length; an empty reply is an empty image. False for a reply whose length does not
+// match it (nothing is taken).
+bool DeviceLogImageFromReply(const QByteArray &reply, QByteArray *image);
 
 // The text of a state for the status line.
 QString DeviceStateText(const CDeviceState &state);
@@ -431,14 +439,24 @@ public:
     void SetIndex(int index) { index_ = index; }
 
 protected:
+    // The firmware file the user chooses, read whole; false (the message shown) when there is
+    // none or it cannot be read.
+    bool ReadFirmwareFile(QByteArray *bytes);
+    // The image of a direct read's reply (DeviceLogImageFromReply); a reply its length does
+    // not match is logged and shown in the site's error box: false.
+    bool TakeLogImage(int function, const QByteArray &reply, QByteArray *image);
+    // RequestBytes whose wait dialog, when one is needed, is made by make (a model's own
+    // progress dialog that words the device's progress codes itself).
+    using request_dialog_maker_t = std::unique_ptr<CSiteProgress> (*)(QWidget *parent);
+    int RequestBytesShownBy(request_dialog_maker_t make, bool show_cancel, unsigned title_id,
+                            int function, const QByteArray &request, QByteArray *reply,
+                            QWidget *parent = nullptr);
+
     vqxc::device *device_;
     CSite *site_;
     int index_;
 
 private:
-    // The firmware file the user chooses, read whole; false (the message shown) when there is
-    // none or it cannot be read.
-    bool ReadFirmwareFile(QByteArray *bytes);
 
     // The number kept for a name; false when none is.
     bool CachedAlarmParam(const char *name, int *param);
@@ -452,6 +470,8 @@ private:
 
     // The raw reply of the request running now, copied on the worker when set.
     QByteArray *raw_reply_ = nullptr;
+    // The maker of the wait dialog of the request running now (null: CSiteProgress).
+    request_dialog_maker_t dialog_maker_ = nullptr;
 
     std::mutex param_lock_;
     std::map<std::string, int> param_names_;

@@ -23,6 +23,8 @@
 #include "device/zt436_device.h"
 #include "device/zt643_device.h"
 #include "device/zt645_device.h"
+#include "device/zt681_device.h"
+#include "device/zt684_device.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -231,4 +233,8 @@ VQXW_FOLDER_REGISTRATION(device)
     // The maker's small models and the other makers' instruments.
     DeviceRegisterSmallModels();
     DeviceRegisterInstruments();
+    // The ZT-681 data concentrator and the ZT-684 weather station (their views' factories come
+    // with the views).
+    DeviceRegisterZT681();
+    DeviceRegisterZT684();
 }

@@ -77,6 +77,17 @@ int CDeviceGeneric::RequestBytes(bool show_cancel, unsigned title_id, int functi
     return result;
 }
 
+int CDeviceGeneric::RequestBytesShownBy(request_dialog_maker_t make, bool show_cancel,
+                                        unsigned title_id, int function,
+                                        const QByteArray &request, QByteArray *reply,
+                                        QWidget *parent)
+{
+    dialog_maker_ = make;
+    const int result = RequestBytes(show_cancel, title_id, function, request, reply, parent);
+    dialog_maker_ = nullptr;
+    return result;
+}
+
 int CDeviceGeneric::RunWaited(bool show_cancel, unsigned title_id, const CDeviceRequest &record,
                               QWidget *parent)
 {
@@ -97,7 +108,8 @@ int CDeviceGeneric::RunWaited(bool show_cancel, unsigned title_id, const CDevice
         CDeviceGeneric *device;
         QWidget *parent;
         unsigned title_id;
-    } dialog_for{this, parent, title_id};
+        request_dialog_maker_t make;
+    } dialog_for{this, parent, title_id, dialog_maker_};
     call.record.progress = nullptr;
     const int result = RunQuickOperation(
         [](void *data, const vqxs_host_sink_t *progress) -> int {
@@ -108,7 +120,9 @@ int CDeviceGeneric::RunWaited(bool show_cancel, unsigned title_id, const CDevice
         &call, show_cancel,
         [](void *data) -> std::unique_ptr<CDialogProgress> {
             auto *d = static_cast<dialog_context *>(data);
-            auto dialog = std::make_unique<CSiteProgress>(d->parent);
+            std::unique_ptr<CSiteProgress> dialog = d->make != nullptr
+                                                        ? d->make(d->parent)
+                                                        : std::make_unique<CSiteProgress>(d->parent);
             dialog->PrepareDeviceRequest(d->device, d->title_id);
             return dialog;
         },

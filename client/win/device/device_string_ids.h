@@ -65,6 +65,8 @@ constexpr unsigned IDS_DEVICE_CMD_ADD_NOTE = 61230;
 constexpr unsigned IDS_DEVICE_CMD_WATERING = 5030;
 constexpr unsigned IDS_DEVICE_CMD_CONFIGURATION = 2239;
 constexpr unsigned IDS_DEVICE_CMD_CALIBRATION = 2443;
+// The erase question of the concentrators (ZT432, ZT-681).
+constexpr unsigned IDS_DEVICE_Q_ERASE_CONCENTRATOR = 1601;
 constexpr unsigned IDS_DEVICE_VIEW_WAITING = 2727;
 // The report view of device values.
 constexpr unsigned IDS_DEVICE_REPORT_NAME = 490;
@@ -223,7 +225,6 @@ constexpr unsigned IDS_ZTP_FILE_CREATE_ERROR = 2351;
 constexpr unsigned IDS_ZTP_Q_RESET_RAIN = 5121;
 // device: network concentrator ZT432 and network devices ZT434, ZT436, ZT826, ZT952
 constexpr unsigned IDS_ZTNET_CMD_TEST = 1550;
-constexpr unsigned IDS_ZTNET_Q_ERASE_ZT432 = 1601;
 constexpr unsigned IDS_ZTNET_Q_PRODUCTION_TIME = 4146;
 // device: GSM modem, gateway and serial server; single-view devices
 constexpr unsigned IDS_DEVICE_FN_READ_DATA = 348;
@@ -307,6 +308,35 @@ constexpr unsigned IDS_INSTR_WSH_LOW_VOLTAGE = 2808;
 constexpr unsigned IDS_INSTR_WSH_SHORT = 2809;
 constexpr unsigned IDS_INSTR_WSH_OVERSPEED = 4665;
 constexpr unsigned IDS_INSTR_WSH_MANUAL_LIMIT = 4666;
+// The ZT-681 data concentrator and the ZT-684 weather station.
+constexpr unsigned IDS_ZT681_CMD_LOG_MODE = 1091;
+constexpr unsigned IDS_ZT681_CMD_DIRECT_READ = 1602;
+constexpr unsigned IDS_ZT681_CMD_ACK_OUTPUT = 2457;
+constexpr unsigned IDS_ZT681_Q_DIRECT_READ = 1023;
+constexpr unsigned IDS_ZT681_ACK_NOT_SUPPORTED = 2458;
+constexpr unsigned IDS_ZT681_Q_ACK_OUTPUT = 2456;
+// "Brak czujnika na wejściu 9" ... "16" (inputs 1-8: IDS_ZTP_ALARM_NO_SENSOR_1 ...).
+constexpr unsigned IDS_ZT681_ALARM_NO_SENSOR_9 = 2175;
+constexpr unsigned IDS_ZT681_ALARM_NO_SENSOR_16 = 2182;
+// "Próg alarmowy na wejściu 1" ... "16".
+constexpr unsigned IDS_ZT681_ALARM_THRESHOLD_1 = 1573;
+constexpr unsigned IDS_ZT681_ALARM_THRESHOLD_16 = 1588;
+constexpr unsigned IDS_ZT684_CMD_FIRMWARE = 1161;
+constexpr unsigned IDS_ZT684_CMD_RESTART = 1605;
+constexpr unsigned IDS_ZT684_CMD_ST62_STATUS = 1606;
+constexpr unsigned IDS_ZT684_CMD_ST62_CALIBRATION = 1607;
+constexpr unsigned IDS_ZT684_ALARM_DOOR = 2315;
+constexpr unsigned IDS_ZT684_NO_STATION = 5082;
+constexpr unsigned IDS_ZT684_Q_RESTART = 1179;
+constexpr unsigned IDS_ZT684_REQ_RESTART = 1120;
+constexpr unsigned IDS_ZT684_Q_ERASE = 1182;
+constexpr unsigned IDS_ZT684_Q_RESET_RAIN = 1183;
+constexpr unsigned IDS_ZT684_REQ_RESET_RAIN = 1123;
+constexpr unsigned IDS_ZT684_REQ_READ_DATA = 1124;
+// The firmware steps: "Odczyt pliku z danymi do programowania ..." ... "Błąd weryfikacji
+// pamięci FLASH", one id per step in the order of the progress codes (7418 has none).
+constexpr unsigned IDS_ZT684_FW_STEP_FIRST = 1962;
+constexpr unsigned IDS_ZT684_FW_STEP_LAST = 1973;
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

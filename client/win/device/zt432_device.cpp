@@ -451,7 +451,7 @@ bool CDeviceZT432::EraseMemory()
 {
     if (!CheckCommunication())
         return false;
-    if (vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_ZTNET_Q_ERASE_ZT432, GetName()),
+    if (vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_DEVICE_Q_ERASE_CONCENTRATOR, GetName()),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONWARNING) == vqxw::IDNO)
         return false;
     return RequestBytes(true, vqxw::IDS_ZTP_REQ_ERASE, VQXC_ZT432_FUNC_ERASE, QByteArray(),

@@ -187,7 +187,7 @@ bool PanelServerRead(CDeviceGeneric &device, int function, CDeviceCodec codec, R
 
 // How the logged data of a panel recorder of current-data record Data is read: by the server
 // while the record's automatic-reading flag is set (server_read first), else directly with the
-// function and the request record's bytes, the reply the engine's framed image; an empty image
+// function and the request record's bytes; an empty image
 // shows 1354 and ends the read.
 template <class Data>
 device_log_memory_t PanelLogMemory(int function, QByteArray request,
@@ -204,7 +204,6 @@ device_log_memory_t PanelLogMemory(int function, QByteArray request,
     m.function = function;
     m.request = std::move(request);
     m.empty_ends = true;
-    m.framed = true;
     m.when_server_reads = std::move(server_read);
     return m;
 }

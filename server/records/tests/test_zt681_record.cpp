@@ -63,4 +63,45 @@ TEST(zt681_record, channels_and_configured_flags_by_version) {
     EXPECT_EQ(std::memcmp(&mode_back, &mode, sizeof mode), 0);
 }
 
+// The alarm settings lie at the bytes the client edits: entry n at 10n (its thresholds signed at
+// 4 and 6), the setting at 160, the six fields from 162, the extension flag, the extension
+// inputs, the output mode and the acknowledgement flag at 174-177.
+TEST(zt681_record, alarm_settings_at_their_offsets) {
+    zt681_alarm_settings_t r{};
+    r.entry[2].input = 2;
+    r.entry[2].output[0] = 6;
+    r.entry[2].output[1] = 1;
+    r.entry[2].reserved3 = 0xA5;
+    r.entry[2].threshold[0] = -150;
+    r.entry[2].threshold[1] = 0x1234;
+    r.entry[2].value = 9;
+    r.entry[2].reserved9 = 0x5A;
+    r.setting = 3;
+    r.reserved161 = 0x77;
+    r.field[0] = 0x0102;
+    r.field[5] = 0xFEDC;
+    r.extension = 1;
+    r.extension_count = 3;
+    r.output_mode = 2;
+    r.ack_supported = 1;
+    const std::vector<uint8_t> b = record_test::encode(vqxs_zt681_alarm_settings_serialize, &r);
+    ASSERT_EQ(b.size(), size_t(VQXS_ZT681_ALARM_SETTINGS_SIZE));
+    const std::vector<uint8_t> entry(b.begin() + 20, b.begin() + 30);
+    EXPECT_EQ(entry, (std::vector<uint8_t>{2, 6, 1, 0xA5, 0x6A, 0xFF, 0x34, 0x12, 9, 0x5A}));
+    EXPECT_EQ(b[160], 3);
+    EXPECT_EQ(b[161], 0x77);
+    EXPECT_EQ(b[162], 0x02);
+    EXPECT_EQ(b[163], 0x01);
+    EXPECT_EQ(b[172], 0xDC);
+    EXPECT_EQ(b[173], 0xFE);
+    EXPECT_EQ((std::vector<uint8_t>(b.begin() + 174, b.end())),
+              (std::vector<uint8_t>{1, 3, 2, 1}));
+    zt681_alarm_settings_t back{};
+    ASSERT_EQ(0, record_test::decode(vqxs_zt681_alarm_settings_serialize, b, &back));
+    EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
+    // A short record does not decode.
+    const std::vector<uint8_t> shorter(b.begin(), b.end() - 1);
+    EXPECT_NE(0, record_test::decode(vqxs_zt681_alarm_settings_serialize, shorter, &back));
+}
+
 } // namespace

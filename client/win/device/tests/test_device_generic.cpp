@@ -1027,9 +1027,10 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     device_log_data_opener.clear();
 }
 
-// A model with a logging memory: the direct read's raw reply is the image that opens; when the
-// server reads the memory the cached data opens after the model's step; a running automatic
-// read is interrupted only when the user agrees; a device that does not communicate opens the
+// A model with a logging memory: the direct read's raw reply, less the engine's length, is the
+// image that opens; when the server reads the memory the cached data opens after the model's
+// step; a running automatic read is interrupted only when the user agrees; a device that does
+// not communicate opens the
 // cached data without asking it.
 TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
 {
@@ -1061,9 +1062,9 @@ TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_GT(record_size, 0u);
     EXPECT_FALSE(opened[0].image_path.isEmpty());
-    // The coded logging settings, {u32 size, byte, u32 period}.
-    ASSERT_EQ(contents[0].size(), 9u);
-    EXPECT_EQ(static_cast<uint8_t>(contents[0][0]), 9u);
+    // The coded logging settings behind the length the engine frames every record with
+    // ({u32 size, byte, u32 period}): the byte and the period.
+    ASSERT_EQ(contents[0].size(), 5u);
 
     reader = DEVICE_LOG_READ_BY_SERVER;
     EXPECT_EQ(device->OpenDataFromMemory(1, 0, memory), 1);

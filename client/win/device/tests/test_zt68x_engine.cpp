@@ -1,0 +1,429 @@
+// The ZT-681 concentrator and the ZT-684 weather station against a vqxdnt child whose devices
+// are their emulators on pty pairs (the recorder on its ESC lines, the station in its 0x7E
+// frames): the settings read, written and read again through the engine, the station's
+// firmware loaded with its steps, the logging memory read directly, and what the engine does
+// not serve (the ZT681's alarm settings) ending with the server's answer in the site's error
+// box. The station's PIN and passwords never reach the client log.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/log.h"
+#include "device/device_factory.h"
+#include "device/device_generic.h"
+#include "device/zt681_device.h"
+#include "device/zt684_device.h"
+#include "pty_pair.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "site/site_menu.h"
+#include "ui/message_box.h"
+#include "site_engine_fixture.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+#include "zt681_emu.h"
+#include "zt7e_emu.h"
+
+namespace {
+
+class zt68x_engine_host : public engine_site_ids {
+public:
+    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
+    {
+        return DeviceFactoryMakeDevices(site);
+    }
+};
+
+std::string zt68x_engine_boxes(const vqxw::message_box_script &script)
+{
+    std::string out;
+    for (const auto &b : script.boxes())
+        out += b.text.toStdString() + "|";
+    return out;
+}
+
+// A test's client log in a file, the default log while it lives.
+class zt68x_engine_log {
+public:
+    explicit zt68x_engine_log(const std::string &path)
+    {
+        sys_log_init(&log_);
+        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
+        if (open_) {
+            sys_log_set_level(&log_, SYS_LOG_DEBUG);
+            sys_log_set_default_first(&log_);
+        }
+    }
+    ~zt68x_engine_log() { Close(); }
+    zt68x_engine_log(const zt68x_engine_log &) = delete;
+    zt68x_engine_log &operator=(const zt68x_engine_log &) = delete;
+    bool Open() const { return open_; }
+    void Close()
+    {
+        if (!open_)
+            return;
+        sys_log_set_default_first(nullptr);
+        sys_log_close(&log_);
+        open_ = false;
+    }
+
+private:
+    sys_log_t log_;
+    bool open_ = false;
+};
+
+// An S-record line of the station's firmware files.
+std::string zt68x_srec(char type, uint32_t address, const std::string &data)
+{
+    const int address_size = type == '1' || type == '9' ? 2 : 3;
+    std::string bytes;
+    for (int i = address_size - 1; i >= 0; i--)
+        bytes += char(address >> (8 * i));
+    bytes += data;
+    const uint8_t n = uint8_t(bytes.size() + 1);
+    uint8_t sum = n;
+    for (unsigned char c : bytes)
+        sum = uint8_t(sum + c);
+    char hex[3];
+    std::string line = std::string("S") + type;
+    std::snprintf(hex, sizeof hex, "%02X", n);
+    line += hex;
+    for (unsigned char c : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", c);
+        line += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
+    return line + hex + "\r\n";
+}
+
+struct zt68x_engine_peers {
+    zt68x_engine_peers()
+    {
+        recorder.with_recorder([](zt681_emu::emu_recorder &r) {
+            r.input_count = 2;
+            for (unsigned i = 2; i < 16; ++i)
+                r.inputs[i].status = 0x00;
+            // Three records in its memory, the write position after them.
+            r.bracket = "1;0";
+            for (unsigned i = 0; i < 3; ++i)
+                r.memory[i] = zt681_emu::rh_t_block(2026, 12, 18, 9, i, 455, 200 + int(i));
+            r.position = 4;
+        });
+        zt681_ok = zt681_pair.ok() && recorder.start_tty(zt681_pair.first());
+        // The settings as the station holds them at its level: the identifier, then zeros;
+        // its results: a rain gauge in the first module.
+        station.level = 34; // the whole record, its transmission mode included
+        station.settings.replace(0, 8, "STACJA-1");
+        station.current = zt7e_emu::zt684_statistics(
+            1700000000, 600,
+            zt7e_emu::zt684_nine({std::string(1, '\x01') + zt7e_emu::be32(1234)}));
+        // Two records in its logging memory.
+        for (uint32_t n = 1; n <= 2; ++n)
+            station.log.emplace_back(
+                n, zt7e_emu::zt684_statistics(
+                       1699999400 + 600 * n, 600,
+                       zt7e_emu::zt684_nine({std::string(1, '\x01') + zt7e_emu::be32(1000 * n)})));
+        station.newest_record = 2;
+        zt684_ok = zt684_pair.ok() && station_server.start_tty(zt684_pair.first());
+    }
+    ~zt68x_engine_peers()
+    {
+        station_server.stop();
+        recorder.stop();
+    }
+    bool ok() const { return zt681_ok && zt684_ok; }
+    vqx_test::pty_pair zt681_pair, zt684_pair;
+    zt681_emu::emu_server recorder;
+    zt7e_emu::zt684_station station;
+    zt7e_emu::server station_server{station};
+    bool zt681_ok = false, zt684_ok = false;
+};
+
+class Zt68xEngine : public vqxc_test::engine_suite<Zt68xEngine> {
+public:
+    static void SetUpTestSuite()
+    {
+        peers_ = new zt68x_engine_peers;
+        server_ = new vqxc_test::server_child(options());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+        delete peers_;
+        peers_ = nullptr;
+    }
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"device/1", "type", "ZT681"},
+                  {"device/1", "name", "Koncentrator"},
+                  {"device/1", "id", "1"},
+                  {"device/1", "path", "serial:" + peers_->zt681_pair.second()},
+                  {"device/1", "auto_log_read", "0"},
+                  {"device/1", "auto_sync_clock", "0"},
+                  {"device/2", "type", "ZT684"},
+                  {"device/2", "name", "Meteo"},
+                  {"device/2", "id", "2"},
+                  {"device/2", "path", "serial:" + peers_->zt684_pair.second()},
+                  {"device/2", "auto_log_read", "0"},
+                  {"device/2", "auto_sync_clock", "0"},
+                  {"device/2", "input1", "Opad"}};
+        return o;
+    }
+
+protected:
+    Zt68xEngine() : host_("zt68x-home-")
+    {
+        engine_site_use_window(host_);
+        DeviceRegisterZT681();
+        DeviceRegisterZT684();
+    }
+    ~Zt68xEngine() override
+    {
+        engine_site_release(site_, parts_);
+        DeviceUnregisterZT681();
+        DeviceUnregisterZT684();
+        zt681_log_mode_dialog.clear();
+        zt681_alarm_dialog.clear();
+        zt684_settings_dialog.clear();
+        zt684_serial_dialog.clear();
+        device_log_data_opener.clear();
+        DeviceSetFileChooser(nullptr);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(peers_->ok()) << "emulators not serving";
+        engine_suite::SetUp();
+    }
+    CSite *connect()
+    {
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        return site_.get();
+    }
+    template <class T> T *working(int number, bool station = false)
+    {
+        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
+        if (device == nullptr || !vqx_test::wait_until([&] {
+                return device->GetState().code == DEVICE_STATE_OK &&
+                       (!station || device->IsCommandEnabled(ZT684_CMD_CLOCK, 0));
+            }))
+            return nullptr;
+        return device;
+    }
+
+    static inline zt68x_engine_peers *peers_ = nullptr;
+    engine_site_host host_;
+    zt68x_engine_host ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+} // namespace
+
+// The ZT681's logging mode: read, written, read again with the written values; the recorder
+// holds them.
+TEST_F(Zt68xEngine, ZT681LogModeRoundTrips)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT681>(1);
+    ASSERT_NE(device, nullptr);
+    std::vector<zt681_log_mode_form_t> seen;
+    bool write = true;
+    zt681_log_mode_dialog.set([&](QWidget *, zt681_log_mode_form_t &f) {
+        seen.push_back(f);
+        f.mode[1] = 2;
+        f.period = 15;
+        f.full_mode = 1;
+        return write;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(device->EditLogMode()) << zt68x_engine_boxes(boxes);
+    write = false;
+    EXPECT_FALSE(device->EditLogMode()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].period, 10);
+    EXPECT_EQ(seen[1].mode[1], 2);
+    EXPECT_EQ(seen[1].period, 15);
+    EXPECT_EQ(seen[1].full_mode, 1);
+    unsigned period = 0;
+    char mode = 0;
+    peers_->recorder.with_recorder([&](zt681_emu::emu_recorder &r) {
+        period = r.period;
+        mode = r.modes[1];
+    });
+    EXPECT_EQ(period, 15u);
+    EXPECT_EQ(mode, 'A'); // AVG
+}
+
+// The ZT681's memory read directly (its own command, and "Baza danych" with the automatic
+// reading off): the engine's database image of the three records opens as the device's
+// temporary document.
+TEST_F(Zt68xEngine, ZT681MemoryReadDirectly)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT681>(1);
+    ASSERT_NE(device, nullptr);
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> images;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        QFile::remove(open.image_path);
+        return true;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_EQ(device->ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1) << zt68x_engine_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].option, -1);
+    EXPECT_EQ(opened[1].option, 7);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(opened[i].title.toStdString(),
+                  "Koncentrator: bezpośredni odczyt z pamięci rejestracji");
+        EXPECT_GT(images[i].size(), 0u);
+    }
+}
+
+// What the engine does not serve: the ZT681's alarm settings (1000/1001), which its alarm
+// dialog and the alarm output's acknowledgement read first: the server's answer in the site's
+// error box, nothing written.
+TEST_F(Zt68xEngine, ZT681AlarmSettingsShowTheServersAnswer)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT681>(1);
+    ASSERT_NE(device, nullptr);
+    int dialogs = 0;
+    zt681_alarm_dialog.set([&](QWidget *, zt681_alarm_form_t &) {
+        ++dialogs;
+        return true;
+    });
+    for (int command : {ZT681_CMD_ALARMS, ZT681_CMD_ACK_OUTPUT}) {
+        SCOPED_TRACE(command);
+        vqxw::message_box_script boxes({vqxw::IDOK});
+        EXPECT_EQ(device->ExecuteCommand(command, 0, 0), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << zt68x_engine_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
+            << zt68x_engine_boxes(boxes);
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+// The ZT684's settings and serial number: read, written, read again with the written values;
+// its PIN and passwords never in the client log.
+TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
+{
+    vqx_test::temp_dir dir("zt684-engine-log-");
+    const std::string log_path = (dir.path() / "client.log").string();
+    zt68x_engine_log log(log_path);
+    ASSERT_TRUE(log.Open());
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT684>(2, true);
+    ASSERT_NE(device, nullptr);
+    std::vector<zt684_settings_form_t> seen;
+    bool write = true;
+    zt684_settings_dialog.set([&](QWidget *, zt684_settings_form_t &f) {
+        seen.push_back(f);
+        f.name = QStringLiteral("METEO-7");
+        f.text[6] = QStringLiteral("8642");        // the PIN
+        f.text[4] = QStringLiteral("dane-5u");     // the data password
+        f.text[9] = QStringLiteral("gprs-s3kret"); // the GPRS password
+        f.text[7] = QStringLiteral("internet");
+        f.log_period = 900;
+        f.mode = 3;
+        return write;
+    });
+    std::vector<uint16_t> serials;
+    zt684_serial_dialog.set([&](QWidget *, zt684_serial_form_t &f) {
+        serials.push_back(f.serial);
+        f.serial = 6845;
+        return write;
+    });
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(device->EditSettings()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditSerialNumber()) << zt68x_engine_boxes(boxes);
+    write = false;
+    EXPECT_FALSE(device->EditSettings()) << zt68x_engine_boxes(boxes);
+    EXPECT_FALSE(device->EditSerialNumber()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name.toStdString(), "STACJA-1");
+    EXPECT_EQ(seen[1].name.toStdString(), "METEO-7");
+    EXPECT_EQ(seen[1].text[0].toStdString(), "8642");
+    EXPECT_EQ(seen[1].text[6].toStdString(), "8642");
+    EXPECT_EQ(seen[1].text[7].toStdString(), "internet");
+    EXPECT_EQ(seen[1].text[9].toStdString(), "gprs-s3kret");
+    EXPECT_EQ(seen[1].log_period, 900);
+    EXPECT_EQ(seen[1].mode, 3);
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(serials[1], 6845);
+
+    log.Close();
+    std::ifstream in(log_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char *secret : {"8642", "dane-5u", "gprs-s3kret"})
+        EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+}
+
+// The firmware through the engine to the station: the file and its zero byte programmed, the
+// station's steps shown by its own wait dialog; the logging memory read directly lands as an
+// image in the private folder.
+TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
+{
+    ASSERT_TRUE(connect()->IsConnected());
+    auto *device = working<CDeviceZT684>(2, true);
+    ASSERT_NE(device, nullptr);
+    vqx_test::temp_dir dir("zt684-engine-fw-");
+    const std::string path = (dir.path() / "stacja.fw").string();
+    {
+        std::ofstream(path, std::ios::binary)
+            << zt68x_srec('1', 0x0100, "\x12\x34\x56\x78") +
+                   zt68x_srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3)) +
+                   zt68x_srec('9', 0, "");
+    }
+    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
+        return QString::fromStdString(path);
+    });
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(device->LoadFirmware()) << zt68x_engine_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    }
+    std::string programmed;
+    peers_->station_server.with(
+        [&] { programmed = peers_->station.image.substr(0x100, 4); });
+    EXPECT_EQ(programmed, std::string("\x12\x34\x56\x78", 4));
+
+    std::vector<device_log_open_t> opened;
+    std::vector<std::string> images;
+    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
+        opened.push_back(open);
+        std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        QFile::remove(open.image_path);
+        return true;
+    });
+    vqxw::message_box_script boxes({vqxw::IDOK});
+    const int result = device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0);
+    // The station's two records: the engine's database image opens as the device's temporary
+    // document.
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].title.toStdString(), "Meteo: bezpośredni odczyt z pamięci rejestracji");
+    ASSERT_EQ(opened[0].series.size(), 1u);
+    EXPECT_EQ(opened[0].series[0], "Zaklad/Meteo/Opad/RAIN");
+    EXPECT_GT(images[0].size(), 0u);
+}
