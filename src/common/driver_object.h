@@ -36,8 +36,10 @@ typedef struct dev_driver_open_t {
 #define DEV_PROGRESS_DELIVERED 2
 
 // Called by a driver as callback(user, DEV_PROGRESS_KIND, value, 0, 0); value is the percentage
-// (0..100) of a long request, or negative while a request is being repeated. 0 lets the driver go
-// on; any other result ends the request with that result.
+// (0..100) of a long request, or negative while a request is being repeated. A driver whose
+// model reports steps of its own gives a step code above 100 as value, and may give a detail
+// of length bytes (at most four) as the last argument. 0 lets the driver go on; any other
+// result ends the request with that result. A client's command passes them to the client.
 typedef int (*dev_progress_callback_t)(void *user, int kind, int value, int reserved1,
                                        int reserved2);
 

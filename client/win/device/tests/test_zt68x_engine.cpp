@@ -8,7 +8,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -405,6 +408,64 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
     peers_->station_server.with(
         [&] { programmed = peers_->station.image.substr(0x100, 4); });
     EXPECT_EQ(programmed, std::string("\x12\x34\x56\x78", 4));
+
+    // The station's steps reach the client as the engine's intermediate packets while the
+    // request runs: the codes in the station's order, the percentage with its four bytes.
+    struct step_log_t {
+        std::mutex lock;
+        std::vector<std::pair<int, std::string>> seen;
+    } steps;
+    const vqxs_host_sink_t sink{
+        [](void *user, int, int event, uint32_t length, const void *data) {
+            auto *log = static_cast<step_log_t *>(user);
+            std::lock_guard<std::mutex> hold(log->lock);
+            log->seen.emplace_back(
+                event, data != nullptr ? std::string(static_cast<const char *>(data), length)
+                                       : std::string());
+            return 0;
+        },
+        &steps};
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    file.push_back('\0');
+    std::string framed(4, '\0');
+    const uint32_t total = static_cast<uint32_t>(file.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        framed[i] = static_cast<char>(total >> (8 * i));
+    framed += file;
+    CDeviceRequest firmware{};
+    firmware.function = 9;
+    firmware.request = framed.data();
+    firmware.request_length = static_cast<uint32_t>(framed.size());
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(device->RunRequest(&firmware, &sink)) << zt68x_engine_boxes(boxes);
+    }
+    std::vector<int> codes;
+    std::vector<int32_t> percents;
+    for (const auto &[code, detail] : steps.seen) {
+        if (code < 7410 || code > 7422)
+            continue;
+        if (codes.empty() || codes.back() != code)
+            codes.push_back(code);
+        if (code == 7418 && detail.size() == 4) {
+            int32_t n = 0;
+            std::memcpy(&n, detail.data(), sizeof n);
+            percents.push_back(n);
+        }
+    }
+    // Clearing, erasing, programming with its percentage, verifying, verified.
+    const std::vector<int> expected = {7411, 7412, 7414, 7415, 7417, 7418, 7420, 7421};
+    std::vector<int> met;
+    for (int code : codes)
+        if (met.size() < expected.size() && code == expected[met.size()])
+            met.push_back(code);
+    EXPECT_EQ(met, expected) << ::testing::PrintToString(codes);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
 
     std::vector<device_log_open_t> opened;
     std::vector<std::string> images;
