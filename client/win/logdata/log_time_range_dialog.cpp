@@ -21,15 +21,18 @@ namespace {
 constexpr int32_t range_event_type = 25;
 constexpr int64_t range_open_end = 2147483647;
 
-// A date picker and a time picker of one instant show the same time.
-void range_pair(QDateTimeEdit *a, QDateTimeEdit *b)
+// An instant is shown by a pair: the date of the date picker and the time of day of the time
+// picker (a picker of one part keeps only that part).
+int64_t range_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
 {
-    QObject::connect(a, &QDateTimeEdit::dateTimeChanged, b, [b](const QDateTime &v) {
-        if (b->dateTime() != v) b->setDateTime(v);
-    });
-    QObject::connect(b, &QDateTimeEdit::dateTimeChanged, a, [a](const QDateTime &v) {
-        if (a->dateTime() != v) a->setDateTime(v);
-    });
+    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
+}
+
+void range_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
+{
+    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
+    date->setDate(v.date());
+    time->setTime(v.time());
 }
 
 QString range_format(int64_t t)
@@ -46,12 +49,7 @@ CDialogLogDataTimeRange::CDialogLogDataTimeRange(QWidget *parent)
 {
     form_->setupUi(this);
     ConnectButtons();
-    for (QDateTimeEdit *e : {form_->id1050, form_->id1052, form_->id1053, form_->id1054}) {
-        e->setMinimumDateTime(QDateTime::fromSecsSinceEpoch(0));
-        e->setMaximumDateTime(QDateTime::fromSecsSinceEpoch(range_open_end));
-    }
-    range_pair(form_->id1050, form_->id1053);
-    range_pair(form_->id1052, form_->id1054);
+    for (QDateTimeEdit *e : {form_->id1050, form_->id1052}) e->setDateRange(QDate(1901, 12, 14), QDate(2038, 1, 19));
     connect(form_->id1051, &QComboBox::activated, this, [this](int index) { OnTimeRangeChanged(index); });
 }
 
@@ -127,24 +125,37 @@ void CDialogLogDataTimeRange::ApplyTimeRangePreset()
 
 void CDialogLogDataTimeRange::ShowRange()
 {
-    form_->id1050->setDateTime(QDateTime::fromSecsSinceEpoch(m_start));
-    form_->id1052->setDateTime(QDateTime::fromSecsSinceEpoch(m_end));
+    SetPicked(false, m_start);
+    SetPicked(true, m_end);
+}
+
+int64_t CDialogLogDataTimeRange::Picked(bool end) const
+{
+    return end ? range_read(form_->id1052, form_->id1054) : range_read(form_->id1050, form_->id1053);
+}
+
+void CDialogLogDataTimeRange::SetPicked(bool end, int64_t t)
+{
+    if (end)
+        range_write(form_->id1052, form_->id1054, t);
+    else
+        range_write(form_->id1050, form_->id1053, t);
 }
 
 void CDialogLogDataTimeRange::OnTimeRangeChanged(int index)
 {
     if (index < 0) return;
     // What the user set in the pickers is remembered for "od ... do ...".
-    m_start = form_->id1050->dateTime().toSecsSinceEpoch();
-    m_end = form_->id1052->dateTime().toSecsSinceEpoch();
+    m_start = Picked(false);
+    m_end = Picked(true);
     m_preset = index;
     ApplyTimeRangePreset();
 }
 
 void CDialogLogDataTimeRange::OnOK()
 {
-    const int64_t start = form_->id1050->dateTime().toSecsSinceEpoch();
-    const int64_t end = form_->id1052->dateTime().toSecsSinceEpoch();
+    const int64_t start = Picked(false);
+    const int64_t end = Picked(true);
     if (start < 0 || end < 0) {
         vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_RANGE_ERROR), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONERROR);

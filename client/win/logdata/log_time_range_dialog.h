@@ -1,6 +1,7 @@
 // CDialogLogDataTimeRange (dialog 414, "Przedział czasu"): a time range for one table, one table
 // type or all tables of type 25 (the event reports), chosen by preset (1051) or with the two
-// picker pairs (start 1050/1053, end 1052/1054, each pair kept equal). The available span is
+// picker pairs (start 1050/1053, end 1052/1054: each instant the date of its date picker and the time of day
+// of its time picker). The available span is
 // shown in 1055 and 1056. On OK the range's records of the tables concerned are brought into
 // the local cache; the caller reads the start, end and preset.
 #pragma once
@@ -46,6 +47,10 @@ public:
     int64_t Latest() const { return latest_; }
     void ApplyTimeRangePreset();
     void OnTimeRangeChanged(int index);
+    // The instant of the start (false) or end (true) pair: the date picker's date and the time
+    // picker's time.
+    int64_t Picked(bool end) const;
+    void SetPicked(bool end, int64_t t);
 
 protected:
     void OnInitDialog() override;

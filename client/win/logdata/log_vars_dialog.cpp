@@ -111,8 +111,10 @@ void CDialogLogDataVars::OnInitDialog()
         EndDialog(vqxw::IDCANCEL);
         return;
     }
-    if (m_selection != nullptr)
-        for (const SeriesChoice &c : *m_selection) SelectSeries(c.name, c.type, c.pos);
+    if (m_selection == nullptr || m_selection->empty()) return;
+    for (const SeriesChoice &c : *m_selection) SelectSeries(c.name, c.type, c.pos);
+    // Once rebuilt, a table of a selected name is not offered under another type either.
+    FillAvailableList();
 }
 
 bool CDialogLogDataVars::FillAvailableList()
