@@ -142,6 +142,7 @@ int SaveLogProfile(CConfigTree &cfg, log_profile_kind kind, const log_profile_t 
                                profile.values[i].second.c_str());
     for (size_t row = 0; rc == 0 && row < profile.series.size(); ++row) {
         const std::string row_path = log_profile_series_row(fresh, row);
+        rc = cfg_add_section(cfg.Tree(), row_path.c_str()); // a row of no values is still a row
         for (size_t i = 0; rc == 0 && i < profile.series[row].size(); ++i)
             rc = cfg_set_string_at(cfg.Tree(), row_path.c_str(), profile.series[row][i].first.c_str(),
                                    profile.series[row][i].second.c_str());
