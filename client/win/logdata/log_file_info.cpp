@@ -90,6 +90,7 @@ std::vector<std::pair<unsigned, QString>> DataFileInfoRows(const DataFileInfo &i
 {
     std::vector<std::pair<unsigned, QString>> rows;
     if (!info.valid) return rows;
+    if (decimal == 0) decimal = '.'; // no separator known yet
     const auto has = [&](uint8_t bit) { return (info.present & bit) != 0; };
     if (has(DATA_FILE_INFO_NAME)) rows.emplace_back(vqxw::IDS_LOG_INFO_NAME, QString::fromStdString(info.name));
     if (has(DATA_FILE_INFO_SIZE)) {
