@@ -192,7 +192,7 @@ TEST(LogFileInfo, RecordAndRows)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Informacje o pliku rejestracji danych"));
 }
 
-TEST(LogCommentDialog, LengthRuleAndDelete)
+TEST(LogCommentModifyDialog, LengthRuleAndDelete)
 {
     struct comment_case {
         const char *name;
