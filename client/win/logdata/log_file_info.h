@@ -44,7 +44,7 @@ constexpr uint8_t DATA_FILE_INFO_VERSION = 0x80;
 
 struct DataFileInfo {
     uint8_t present = 0;
-    std::string name; // up to the first zero of its 264 bytes
+    std::string name; // up to the first zero of its 264 bytes, at most 263 characters
     uint32_t size = 0;
     uint32_t created = 0;
     uint32_t modified = 0;

@@ -18,24 +18,24 @@
 
 namespace {
 
-constexpr int32_t range_event_type = 25;
-constexpr int64_t range_open_end = 2147483647;
+constexpr int32_t timedlg_event_type = 25;
+constexpr int64_t timedlg_open_end = 2147483647;
 
 // An instant is shown by a pair: the date of the date picker and the time of day of the time
 // picker (a picker of one part keeps only that part).
-int64_t range_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
+int64_t timedlg_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
 {
     return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
 }
 
-void range_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
+void timedlg_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
 {
     const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
     date->setDate(v.date());
     time->setTime(v.time());
 }
 
-QString range_format(int64_t t)
+QString timedlg_format(int64_t t)
 {
     std::string out;
     FormatDateTime(out, static_cast<uint32_t>(t));
@@ -64,9 +64,9 @@ bool CDialogLogDataTimeRange::FindRange()
 {
     log_table_span_t span;
     int rc = 0;
-    if (m_type == range_event_type) {
+    if (m_type == timedlg_event_type) {
         rc = m_tables->TypeSpan(m_type, &span);
-        if (rc == 0 && span.last == range_open_end) span.last = Now();
+        if (rc == 0 && span.last == timedlg_open_end) span.last = Now();
     } else if (!m_table.empty()) {
         rc = m_tables->TableSpan(m_type, m_table, &span);
         if (rc == 0 && span.count == 0) return false;
@@ -98,8 +98,8 @@ void CDialogLogDataTimeRange::OnInitDialog()
         EndDialog(vqxw::IDCANCEL);
         return;
     }
-    form_->id1055->setText(range_format(earliest_));
-    form_->id1056->setText(range_format(latest_));
+    form_->id1055->setText(timedlg_format(earliest_));
+    form_->id1056->setText(timedlg_format(latest_));
     if (m_start == -1) m_start = earliest_;
     if (m_end == -1) m_end = latest_;
     if (m_preset < 0 || m_preset >= kTimeRangePresetCount)
@@ -131,15 +131,15 @@ void CDialogLogDataTimeRange::ShowRange()
 
 int64_t CDialogLogDataTimeRange::Picked(bool end) const
 {
-    return end ? range_read(form_->id1052, form_->id1054) : range_read(form_->id1050, form_->id1053);
+    return end ? timedlg_read(form_->id1052, form_->id1054) : timedlg_read(form_->id1050, form_->id1053);
 }
 
 void CDialogLogDataTimeRange::SetPicked(bool end, int64_t t)
 {
     if (end)
-        range_write(form_->id1052, form_->id1054, t);
+        timedlg_write(form_->id1052, form_->id1054, t);
     else
-        range_write(form_->id1050, form_->id1053, t);
+        timedlg_write(form_->id1050, form_->id1053, t);
 }
 
 void CDialogLogDataTimeRange::OnTimeRangeChanged(int index)
@@ -164,12 +164,12 @@ void CDialogLogDataTimeRange::OnOK()
     m_start = start;
     m_end = end;
     std::vector<std::string> names;
-    if (m_type == range_event_type) {
+    if (m_type == timedlg_event_type) {
         CLogDataTablesLock lock(*m_tables);
         std::vector<log_table_item_t> tables;
         if (lock.locked() && m_tables->Tables(&tables) == 0)
             for (const log_table_item_t &t : tables)
-                if (t.type == range_event_type) names.push_back(t.name);
+                if (t.type == timedlg_event_type) names.push_back(t.name);
     } else if (!m_table.empty()) {
         names.push_back(m_table);
     }

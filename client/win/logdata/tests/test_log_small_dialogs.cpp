@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -134,6 +135,12 @@ TEST(LogFileInfo, RecordAndRows)
     EXPECT_EQ(back.version, -3);
     EXPECT_EQ(back.size, all.size);
     EXPECT_FALSE(DataFileInfoFromBytes(std::span<const uint8_t>(bytes.data(), 299), &back));
+    // A name that fills its field without a terminator is cut where the terminator belongs.
+    auto unterminated = bytes;
+    std::fill(unterminated.begin() + 4, unterminated.begin() + 268, uint8_t{'A'});
+    ASSERT_TRUE(DataFileInfoFromBytes(unterminated, &back));
+    EXPECT_EQ(back.name, std::string(263, 'A'));
+    EXPECT_EQ(back.size, all.size);
 
     const auto texts = [](const DataFileInfo &info, char decimal) {
         QStringList out;
