@@ -339,6 +339,39 @@ TEST_F(LogProfileFile, NameDialogAndSelection)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(LogProfileFile, TwoOfOneNameAndOneEditedAway)
+{
+    // Two profiles of one name (an edited file): both listed; the first in child order is read
+    // and replaced.
+    cfg_set_string_at(config_.Tree(), "profiles/graph/50", "name", "Stary");
+    cfg_set_string_at(config_.Tree(), "profiles/graph/50/series/0000", "var", "s1/first");
+    chooser_->Fill("s1", QString());
+    EXPECT_EQ(Listed(), (QStringList{QStringLiteral("Stary"), QStringLiteral("Stary")}));
+    list_.setCurrentIndex(1);
+    log_profile_t loaded;
+    ASSERT_TRUE(chooser_->LoadSelected(&loaded));
+    EXPECT_EQ(loaded.series[0], (log_profile_values_t{{"var", "s1/first"}}));
+    {
+        vqxw::dialog_script script{name_typed(QStringLiteral("Stary"))};
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        ASSERT_TRUE(chooser_->Save(nullptr, [&] { return Content("s1/t7"); }));
+    }
+    EXPECT_EQ(cfg_find_node(config_.Tree(), nullptr, "profiles/graph/50"), nullptr);
+    EXPECT_NE(cfg_find_node(config_.Tree(), nullptr, "profiles/graph/100"), nullptr);
+
+    // A profile deleted from the tree meanwhile: the question is asked, nothing changes.
+    cfg_delete_section(config_.Tree(), "profiles/graph/100");
+    cfg_delete_section(config_.Tree(), "profiles/graph/2000");
+    config_.Save(true);
+    const std::string before = GraphSections();
+    const QStringList listed = Listed();
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    EXPECT_FALSE(chooser_->Delete(nullptr));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(Listed(), listed);
+    EXPECT_EQ(GraphSections(), before);
+}
+
 TEST_F(LogProfileFile, ARefusedValueLeavesTheFileAndTheList)
 {
     chooser_->Fill("", QStringLiteral("Stary"));
