@@ -86,14 +86,14 @@ bool ReadLogProfile(const CConfigTree &cfg, const std::string &path, log_profile
     *out = log_profile_t();
     const cfg_node_t *node = cfg_find_node(cfg.Tree(), nullptr, path.c_str());
     if (node == nullptr) return false;
-    const char *name = cfg_get_value(cfg.Tree(), node, "name");
+    const char *name = cfg_get_value(cfg.Tree(), node, logdata_cfg::kProfileNameKey);
     if (name == nullptr) return false;
     out->name = name;
     cfg_iter_t it;
     cfg_values_begin(cfg.Tree(), path.c_str(), &it);
     while (const char *value = cfg_iter_next(&it)) {
         const char *k = cfg_iter_key(&it);
-        if (k != nullptr && std::strcmp(k, "name") != 0) out->values.emplace_back(k, value);
+        if (k != nullptr && std::strcmp(k, logdata_cfg::kProfileNameKey) != 0) out->values.emplace_back(k, value);
     }
     const std::string series = log_profile_series_path(path);
     cfg_iter_t rows;

@@ -33,10 +33,11 @@ namespace logdata_cfg {
 
 using vqxw::text_setting;
 
-constexpr text_setting kGraphProfileName{"profiles/graph", "name", ""};
-constexpr text_setting kReportProfileName{"profiles/report", "name", ""};
-constexpr text_setting kHistogramProfileName{"profiles/histogram", "name", ""};
-constexpr text_setting kMapProfileName{"profiles/map", "name", ""};
+constexpr const char *kProfileNameKey = "name";
+constexpr text_setting kGraphProfileName{"profiles/graph", kProfileNameKey, ""};
+constexpr text_setting kReportProfileName{"profiles/report", kProfileNameKey, ""};
+constexpr text_setting kHistogramProfileName{"profiles/histogram", kProfileNameKey, ""};
+constexpr text_setting kMapProfileName{"profiles/map", kProfileNameKey, ""};
 // The child section of a profile that holds its series, and the key of each series.
 constexpr const char *kProfileSeries = "series";
 constexpr text_setting kProfileSeriesVar{"series", "var", ""};
