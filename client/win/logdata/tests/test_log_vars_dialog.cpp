@@ -91,7 +91,7 @@ TEST(LogVarsDialog, SelectionInMovesAndOut)
     CDialogLogDataVars dialog;
     dialog.m_tables = &tables;
     dialog.m_selection = &selection;
-    QStringList start_selected, start_available, after_add, after_remove, available_after_remove;
+    QStringList start_selected, start_available, after_add, after_remove, available_after_remove, after_up, after_down;
     bool add_on = false;
     vqxw::dialog_script::run user;
     user.look([&](vqxw::dialog &d) {
@@ -109,7 +109,18 @@ TEST(LogVarsDialog, SelectionInMovesAndOut)
         .look([&](vqxw::dialog &d) {
             after_remove = vars_rows(d, CDialogLogDataVars::IDC_SELECTED);
             available_after_remove = vars_rows(d, CDialogLogDataVars::IDC_AVAILABLE);
+            vars_highlight(d, CDialogLogDataVars::IDC_SELECTED, {2});
         })
+        // "góra" three times: the last press finds the row at the top and moves nothing.
+        .press(CDialogLogDataVars::IDC_UP)
+        .press(CDialogLogDataVars::IDC_UP)
+        .press(CDialogLogDataVars::IDC_UP)
+        .look([&](vqxw::dialog &d) {
+            after_up = vars_rows(d, CDialogLogDataVars::IDC_SELECTED);
+            vars_highlight(d, CDialogLogDataVars::IDC_SELECTED, {1});
+        })
+        .press(CDialogLogDataVars::IDC_DOWN)
+        .look([&](vqxw::dialog &d) { after_down = vars_rows(d, CDialogLogDataVars::IDC_SELECTED); })
         .press(vqxw::IDOK);
     vqxw::dialog_script script{user};
     ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
@@ -120,7 +131,9 @@ TEST(LogVarsDialog, SelectionInMovesAndOut)
     EXPECT_EQ(after_remove, (QStringList{"D:s/temp", "D:s/komentarz", "D:s/Wilg"}));
     // The catalogue's order again after the rebuild.
     EXPECT_EQ(available_after_remove, (QStringList{"D:s/cisn"}));
-    const std::vector<SeriesChoice> out = {{"s/temp", 2, 0}, {"s/komentarz", 17, 1}, {"s/Wilg", 2, 2}};
+    EXPECT_EQ(after_up, (QStringList{"D:s/Wilg", "D:s/temp", "D:s/komentarz"}));
+    EXPECT_EQ(after_down, (QStringList{"D:s/Wilg", "D:s/komentarz", "D:s/temp"}));
+    const std::vector<SeriesChoice> out = {{"s/Wilg", 2, 0}, {"s/komentarz", 17, 1}, {"s/temp", 2, 2}};
     EXPECT_EQ(selection, out);
 }
 
