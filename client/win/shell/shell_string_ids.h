@@ -72,6 +72,8 @@ constexpr unsigned IDS_DBOPEN_NO_DATA_IN_RANGE = 4735;
 constexpr unsigned IDS_DBOPEN_MERGING = 33;
 constexpr unsigned IDS_DBOPEN_CHOOSE_FOLDER = 1480;
 constexpr unsigned IDS_DBOPEN_CURRENT_FOLDER = 1481;
+// The range texts and the comment's length box are the logged-data folder's rows
+// (logdata/logdata_strings.cpp), which the shell shows under these names.
 constexpr unsigned IDS_DBOPEN_RANGE_ALL = 2427;
 constexpr unsigned IDS_DBOPEN_RANGE_FROM_TO = 2428;
 constexpr unsigned IDS_DBOPEN_RANGE_UNTIL = 2429;

@@ -1,7 +1,12 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the site's
 // monitoring windows (a variable, the variables, the active alarms, the system report). Their
 // views and factories come with those windows.
+#include <string>
+
+#include "logdata/log_file_info.h"
+#include "site/site_reports.h"
 #include "site/site_string_ids.h"
+#include "site/var_link.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -22,4 +27,16 @@ VQXW_FOLDER_REGISTRATION(site)
 {
     vqxw::add_strings("site", vqxw::site_strings());
     vqxw::add_template_rows(site_template_rows);
+    // The change of a stored comment: the logged-data viewer's comment editor.
+    site_modify_comment_dialog.set([](QWidget *parent, CSite &site, site_comment_form_t &form) {
+        CDialogLogCommentModify dialog(parent);
+        std::string shown;
+        GetVarDisplayName(&site, form.target.toUtf8().constData(), shown, true, false);
+        dialog.m_table = QString::fromStdString(shown);
+        dialog.m_text = form.text;
+        if (dialog.DoModal() != vqxw::IDOK) return false;
+        form.text = dialog.m_text;
+        form.remove = dialog.m_delete;
+        return true;
+    });
 }

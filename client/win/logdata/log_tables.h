@@ -1,0 +1,67 @@
+// CLogDataTables: what the series picker and the time-range dialog need of a logged-data
+// document: its lock, its catalogue of tables in catalogue order, a table's or a table type's
+// time span, the user's right to a table, a table's display name, the document's error box and
+// its cache filler. The document of a site's cache and that of a data file answer it over their
+// database handle (a data file's cache filler answers true at once); tests give a fake.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+struct log_table_item_t {
+    std::string name;
+    int32_t type = 0;
+};
+
+// The time span of a table or a table type and the number of records.
+struct log_table_span_t {
+    int64_t first = 0;
+    int64_t last = 0;
+    uint64_t count = 0;
+};
+
+class CLogDataTables {
+public:
+    virtual ~CLogDataTables() = default;
+    // The document's database lock (a failure shows its own error); Unlock after each true.
+    virtual bool Lock() = 0;
+    virtual void Unlock() = 0;
+    // Under the lock: the tables in catalogue order; 0 or the database's code.
+    virtual int Tables(std::vector<log_table_item_t> *out) = 0;
+    // Under the lock: the span of one table (a missing table is a code), or of all tables of a
+    // type.
+    virtual int TableSpan(int32_t type, const std::string &name, log_table_span_t *out) = 0;
+    virtual int TypeSpan(int32_t type, log_table_span_t *out) = 0;
+    // Whether the logged user may see the table (always without a site).
+    virtual bool CanRead(const std::string &name) = 0;
+    // The table's display name (the variable's full display name).
+    virtual QString DisplayName(const std::string &name) = 0;
+    // The document's box of a database error.
+    virtual void ShowDatabaseError(int code) = 0;
+    // Brings the tables' records of [start, end] into the local cache; false when the user
+    // cancelled or the site failed.
+    virtual bool FillCache(int32_t type, const std::vector<std::string> &names, int64_t start,
+                           int64_t end, QWidget *parent) = 0;
+};
+
+// The lock for one scope; locked() is false when Lock failed.
+class CLogDataTablesLock {
+public:
+    explicit CLogDataTablesLock(CLogDataTables &tables) : tables_(tables), locked_(tables.Lock()) {}
+    ~CLogDataTablesLock()
+    {
+        if (locked_) tables_.Unlock();
+    }
+    CLogDataTablesLock(const CLogDataTablesLock &) = delete;
+    CLogDataTablesLock &operator=(const CLogDataTablesLock &) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    CLogDataTables &tables_;
+    bool locked_;
+};

@@ -1,0 +1,57 @@
+// The string ids of the logged-data folder's texts. The rows are in logdata_strings.cpp, which
+// the folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+// The time-range presets, in preset order (0-14). The shell's range choice of several data
+// files shows the same texts under its own names (shell_string_ids.h).
+constexpr unsigned IDS_LOG_RANGE_ALL = 2427;
+constexpr unsigned IDS_LOG_RANGE_FROM_TO = 2428;
+constexpr unsigned IDS_LOG_RANGE_UNTIL = 2429;
+constexpr unsigned IDS_LOG_RANGE_SINCE = 2430;
+constexpr unsigned IDS_LOG_RANGE_HOUR = 2431;
+constexpr unsigned IDS_LOG_RANGE_6_HOURS = 2432;
+constexpr unsigned IDS_LOG_RANGE_12_HOURS = 2433;
+constexpr unsigned IDS_LOG_RANGE_DAY = 2434;
+constexpr unsigned IDS_LOG_RANGE_7_DAYS = 2708;
+constexpr unsigned IDS_LOG_RANGE_LAST_WEEK = 2435;
+constexpr unsigned IDS_LOG_RANGE_4_WEEKS = 2436;
+constexpr unsigned IDS_LOG_RANGE_LAST_MONTH = 2709;
+constexpr unsigned IDS_LOG_RANGE_TODAY = 2437;
+constexpr unsigned IDS_LOG_RANGE_YESTERDAY = 2438;
+constexpr unsigned IDS_LOG_RANGE_FROM_NOW = 4017;
+
+// Viewer profiles.
+constexpr unsigned IDS_LOG_PROFILE_EXISTS = 5094;
+constexpr unsigned IDS_LOG_PROFILE_DELETE_ASK = 5093;
+
+// The series picker, the time-range dialog and the filter dialog.
+constexpr unsigned IDS_LOG_VARS_COLUMN = 5069;
+constexpr unsigned IDS_LOG_VARS_NONE_CHOSEN = 5078;
+constexpr unsigned IDS_LOG_RANGE_ERROR = 3227;
+constexpr unsigned IDS_LOG_FILTER_SHOW = 2105;
+
+// The data-file information and the comment dialogs. The comment's length box is the one the
+// shell's comment dialog shows too.
+constexpr unsigned IDS_LOG_INFO_COLUMN = 4923;
+constexpr unsigned IDS_LOG_INFO_NAME = 4915;
+constexpr unsigned IDS_LOG_INFO_SIZE = 4916;
+constexpr unsigned IDS_LOG_INFO_VERSION = 4917;
+constexpr unsigned IDS_LOG_INFO_VERIFY = 4918;
+constexpr unsigned IDS_LOG_INFO_CREATED = 4919;
+constexpr unsigned IDS_LOG_INFO_MODIFIED = 4920;
+constexpr unsigned IDS_LOG_INFO_CHECKSUM = 4921;
+constexpr unsigned IDS_LOG_INFO_CIPHER = 4922;
+constexpr unsigned IDS_LOG_YES = 3967;
+constexpr unsigned IDS_LOG_NO = 3968;
+constexpr unsigned IDS_LOG_COMMENT_LENGTH = 3741;
+
+// The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
+// constants, without Qt).
+struct string_row;
+std::span<const string_row> logdata_strings();
+
+} // namespace vqxw

@@ -1,0 +1,56 @@
+// The texts of the logged-data folder, one row per string id, each text exactly as the user
+// sees it; the ids are in logdata_string_ids.h, the folder's registration adds the rows to the
+// lookup.
+#include "logdata/logdata_string_ids.h"
+#include "ui/strings.h"
+
+namespace vqxw {
+
+namespace {
+
+const string_row logdata_rows[] = {
+    // Time-range presets.
+    {IDS_LOG_RANGE_ALL, u8"wszystko"},
+    {IDS_LOG_RANGE_FROM_TO, u8"od ... do ..."},
+    {IDS_LOG_RANGE_UNTIL, u8"od początku do ..."},
+    {IDS_LOG_RANGE_SINCE, u8"od ... do końca"},
+    {IDS_LOG_RANGE_HOUR, u8"za ostatnią godzinę"},
+    {IDS_LOG_RANGE_6_HOURS, u8"za ostatnie 6 godzin"},
+    {IDS_LOG_RANGE_12_HOURS, u8"za ostatnie 12 godzin"},
+    {IDS_LOG_RANGE_DAY, u8"za ostatnią dobę"},
+    {IDS_LOG_RANGE_7_DAYS, u8"za ostatnie 7 dni"},
+    {IDS_LOG_RANGE_LAST_WEEK, u8"za ostatni pełny tydzień"},
+    {IDS_LOG_RANGE_4_WEEKS, u8"za ostatnie 4 tygodnie"},
+    {IDS_LOG_RANGE_LAST_MONTH, u8"za ostatnii pełny miesiąc"},
+    {IDS_LOG_RANGE_TODAY, u8"dziś"},
+    {IDS_LOG_RANGE_YESTERDAY, u8"wczoraj"},
+    {IDS_LOG_RANGE_FROM_NOW, u8"od teraz"},
+    // Viewer profiles.
+    {IDS_LOG_PROFILE_EXISTS, u8"Profil %s już istnieje.\nCzy chcesz go zastąpić ?"},
+    {IDS_LOG_PROFILE_DELETE_ASK, u8"Czy na pewno chcesz usunąć profil %s ?"},
+    // Series picker, time range, filter.
+    {IDS_LOG_VARS_COLUMN, u8"Zmienna"},
+    {IDS_LOG_VARS_NONE_CHOSEN, u8"Nie wybrano żadnych kolumn !"},
+    {IDS_LOG_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_FILTER_SHOW, u8"Pokaż"},
+    // Data-file information, comments.
+    {IDS_LOG_INFO_COLUMN, u8"Informacje"},
+    {IDS_LOG_INFO_NAME, u8"Nazwa pliku"},
+    {IDS_LOG_INFO_SIZE, u8"Wielkość pliku"},
+    {IDS_LOG_INFO_VERSION, u8"Wersja"},
+    {IDS_LOG_INFO_VERIFY, u8"Weryfikacja nieautoryzowanych zmian"},
+    {IDS_LOG_INFO_CREATED, u8"Data utworzenia"},
+    {IDS_LOG_INFO_MODIFIED, u8"Data modyfikacji"},
+    {IDS_LOG_INFO_CHECKSUM, u8"Weryfikacja treści"},
+    {IDS_LOG_INFO_CIPHER, u8"Szyfrowanie"},
+    {IDS_LOG_YES, u8"Tak"},
+    {IDS_LOG_NO, u8"Nie"},
+    // The comment record holds 254 characters and its terminator: the box names the real limit.
+    {IDS_LOG_COMMENT_LENGTH, u8"Komentarz powinien zawierać od 1 do 254 znaków"},
+};
+
+} // namespace
+
+std::span<const string_row> logdata_strings() { return logdata_rows; }
+
+} // namespace vqxw

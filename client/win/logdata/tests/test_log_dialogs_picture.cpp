@@ -1,0 +1,180 @@
+// On a virtual X display: the viewer's dialogs as the user sees them — the series picker with
+// a highlighted selected row, the time-range dialog, the filter's check list, the profile
+// name, the file information and the comment editor — each grabbed and checked at chosen
+// places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "controls/report_ctrl.h"
+#include "log_tables_fake.h"
+#include "logdata/log_file_info.h"
+#include "logdata/log_filter_dialog.h"
+#include "logdata/log_profile_dialog.h"
+#include "logdata/log_time_range_dialog.h"
+#include "logdata/log_vars_dialog.h"
+#include "picture_support.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+
+namespace {
+
+QRect picture_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
+bool picture_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
+
+// Shows the dialog (inside its scripted run), waits until the display has drawn it, grabs the
+// screen into `png` and runs the checks; then the run is cancelled.
+vqxw::dialog_script::run picture_run(const char *png, std::function<void(vqxw::dialog &, const QImage &)> check)
+{
+    vqxw::dialog_script::run r;
+    r.look([png, check](vqxw::dialog &d) {
+         d.setWindowModality(Qt::NonModal);
+         d.move(40, 40);
+         d.show();
+         ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
+         QImage shot;
+         const QRect whole = picture_global(&d, d.rect());
+         vqxc_test::picture_serve([&] {
+             shot = vqxc_test::picture_grab_screen(png);
+             return !shot.isNull() && vqxc_test::picture_count(shot, whole, picture_dark) > 200;
+         });
+         ASSERT_FALSE(shot.isNull());
+         check(d, shot);
+         d.hide();
+     }).press(vqxw::IDCANCEL);
+    return r;
+}
+
+} // namespace
+
+class LogDialogsPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+        vqxc_test::picture_fixed_look();
+        tables_.tables = {{"s/temperatura", 2, 1700000000, 1790000000, 10},
+                          {"s/wilgotność", 2, 1700000000, 1790000000, 10},
+                          {"s/komentarz", 17, 1700000000, 1790000000, 3},
+                          {"s/ciśnienie", 2, 1700000000, 1790000000, 10}};
+    }
+    fake_log_tables tables_;
+};
+
+TEST_F(LogDialogsPicture, PickerAndTimeRange)
+{
+    std::vector<SeriesChoice> selection = {{"s/wilgotność", 2, 0}, {"s/ciśnienie", 2, 1}};
+    CDialogLogDataVars vars;
+    vars.m_tables = &tables_;
+    vars.m_selection = &selection;
+    vqxw::dialog_script script{picture_run("log_vars_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *available = d.Control<QTreeWidget>(CDialogLogDataVars::IDC_AVAILABLE);
+        auto *selected = d.Control<QTreeWidget>(CDialogLogDataVars::IDC_SELECTED);
+        ASSERT_EQ(available->topLevelItemCount(), 2);
+        selected->topLevelItem(1)->setSelected(true);
+        const QImage again = vqxc_test::picture_grab_screen("log_vars_picture.png");
+        // Each offered row shows its name; the highlighted selected row is in the highlight.
+        for (int i = 0; i < 2; ++i) {
+            const QRect row = picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(i)));
+            EXPECT_GT(vqxc_test::picture_count(again, row, picture_dark), 15) << i;
+        }
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect marked = picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(1)));
+        const QRect plain = picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(0)));
+        const auto near = [&](QColor c) { return vqxc_test::picture_near(c, highlight, 40); };
+        EXPECT_GT(vqxc_test::picture_count(again, marked, near), marked.width() * marked.height() / 3);
+        EXPECT_LT(vqxc_test::picture_count(again, plain, near), plain.width() * plain.height() / 10);
+        (void)shot;
+    })};
+    vars.DoModal();
+    EXPECT_FALSE(script.dialogs().empty());
+
+    CDialogLogDataTimeRange range;
+    range.m_tables = &tables_;
+    range.m_type = 2;
+    range.m_table = "s/temperatura";
+    range.m_preset = 2; // "od początku do ...": only the end's pickers take input
+    vqxw::dialog_script range_script{picture_run("log_time_range_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *start = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_START_DATE);
+        auto *end = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_END_DATE);
+        // The disabled start shows its date lighter than the enabled end.
+        const QRect a = picture_global(start, start->rect().adjusted(3, 3, -3, -3));
+        const QRect b = picture_global(end, end->rect().adjusted(3, 3, -3, -3));
+        const int start_dark = vqxc_test::picture_count(shot, a, picture_dark);
+        const int end_dark = vqxc_test::picture_count(shot, b, picture_dark);
+        EXPECT_GT(end_dark, 20);
+        EXPECT_LT(start_dark, end_dark / 2);
+        auto *earliest = d.Control<QWidget>(CDialogLogDataTimeRange::IDC_EARLIEST);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(earliest, earliest->rect()), picture_dark), 20);
+    })};
+    range.DoModal();
+}
+
+TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
+{
+    std::map<QString, int> values = {{"kocioł", 1}, {"zbiornik", 0}};
+    CDialogLogDataFilter filter;
+    filter.m_map = &values;
+    filter.m_title = QStringLiteral("Urządzenie");
+    vqxw::dialog_script filter_script{picture_run("log_filter_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto &f = static_cast<CDialogLogDataFilter &>(d);
+        CReportCtrl *list = f.List();
+        // The checked box of row 0 and the cleared one of row 1 differ; both rows show text.
+        const QRect on = picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(0), 0, 2));
+        const QRect off = picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(1), 0, 2));
+        ASSERT_FALSE(on.isEmpty());
+        EXPECT_GT(vqxc_test::picture_count(shot, on, picture_dark), vqxc_test::picture_count(shot, off, picture_dark) + 3);
+        for (int row = 0; row < 2; ++row) {
+            const QRect text = picture_global(list->viewport(), list->GetSubItemRect(list->GetItemFromRow(row), 1, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, text, picture_dark), 15) << row;
+        }
+    })};
+    filter.DoModal();
+
+    CDialogLogDataProfileSave name;
+    name.m_name = QStringLiteral("Kotłownia");
+    vqxw::dialog_script name_script{picture_run("log_profile_name_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *edit = d.Control<QLineEdit>(CDialogLogDataProfileSave::IDC_NAME);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(edit, edit->rect()), picture_dark), 20);
+    })};
+    name.DoModal();
+
+    DataFileInfo info;
+    info.present = 0xFF;
+    info.name = "/dane/kotłownia.fdb";
+    info.size = 1572864;
+    info.valid = true;
+    CDialogLogDataInfo info_dialog;
+    info_dialog.m_info = &info;
+    vqxw::dialog_script info_script{picture_run("log_file_info_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
+        ASSERT_EQ(list->GetRowCount(), 8);
+        // Captions and values in their columns ("-" of the last row is only a few pixels).
+        for (int row : {0, 1, 7}) {
+            const QRect caption = picture_global(list->viewport(), list->GetSubItemRect(row, 0, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, caption, picture_dark), 15) << row;
+        }
+        for (int row : {0, 1}) {
+            const QRect value = picture_global(list->viewport(), list->GetSubItemRect(row, 1, 0));
+            EXPECT_GT(vqxc_test::picture_count(shot, value, picture_dark), 15) << row;
+        }
+    })};
+    info_dialog.DoModal();
+
+    CDialogLogCommentModify comment;
+    comment.m_table = QStringLiteral("Kocioł - komentarz");
+    comment.m_text = QStringLiteral("Przegląd palnika");
+    vqxw::dialog_script comment_script{picture_run("log_comment_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *edit = d.Control<QPlainTextEdit>(CDialogLogCommentModify::IDC_TEXT);
+        auto *table = d.Control<QWidget>(CDialogLogCommentModify::IDC_TABLE);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(edit->viewport(), edit->viewport()->rect()), picture_dark), 20);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(table, table->rect()), picture_dark), 20);
+    })};
+    comment.DoModal();
+}
