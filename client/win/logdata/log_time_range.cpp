@@ -58,7 +58,7 @@ QString TimeRangePresetText(int preset)
 
 int DefaultTimeRangePreset(int64_t begin, int64_t end, int64_t now)
 {
-    return end > now - 604800 || end - begin >= 5184000 ? 8 : 0;
+    return end > now - 604800 || end - begin >= 5184000 ? kTimeRangePreset7Days : kTimeRangePresetAll;
 }
 
 int64_t LocalMidnight(int64_t t) { return log_range_at_hour(t, 0); }

@@ -13,6 +13,8 @@
 
 constexpr int kTimeRangePresetCount = 14; // the presets every dialog offers (0-13)
 constexpr int kTimeRangePresetFromNow = 14;
+constexpr int kTimeRangePresetAll = 0;     // the whole table
+constexpr int kTimeRangePreset7Days = 8;   // the last seven days
 
 // The text of a preset (0-14); empty for any other.
 QString TimeRangePresetText(int preset);

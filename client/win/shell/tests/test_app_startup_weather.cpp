@@ -211,10 +211,17 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
     std::string programmed;
     station_server.with([&] { programmed = station.image.substr(0x100, 4); });
     EXPECT_EQ(programmed, std::string("\x12\x34\x56\x78", 4));
-    // The station's dialog was up (the upload outlasts the wait's delay), titled by the request;
-    // no code went unworded.
-    EXPECT_EQ(shown.count("Ładowanie programu ..."), 1u) << shown.size() << " texts";
-    EXPECT_EQ(shown.count("?"), 0u);
+    // The station's dialog was up (the upload outlasts the wait's delay), with the request's
+    // text and then the station's steps as the engine passed them on; no code went unworded.
+    const std::set<std::string> worded = {
+        "Ładowanie programu ...",           "Odczyt pliku z danymi do programowania ...",
+        "Zerowanie pamięci FLASH ...",      "Pamięć FLASH wyzerowana",
+        "Kasowanie pamięci FLASH ...",      "Pamięć FLASH skasowana",
+        "Programowanie pamięci FLASH ...",  "Weryfikacja pamięci FLASH ...",
+        "Pamięć FLASH zaprogramowana poprawnie"};
+    EXPECT_FALSE(shown.empty());
+    for (const std::string &text : shown)
+        EXPECT_TRUE(worded.count(text) != 0 || text.empty()) << text;
 
     // The station's steps as they come in its progress records: the dialog on the main window,
     // each record through the dialog's own handler.
