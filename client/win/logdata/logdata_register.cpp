@@ -1,7 +1,9 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
 // notes and the note editor). Their views and factories come with the logged-data viewer.
+#include "logdata/logdata_string_ids.h"
 #include "ui/registration.h"
+#include "ui/strings.h"
 #include "ui/template_rows.h"
 
 namespace {
@@ -24,4 +26,8 @@ const vqxw::template_row_t logdata_template_rows[] = {
 
 } // namespace
 
-VQXW_FOLDER_REGISTRATION(logdata) { vqxw::add_template_rows(logdata_template_rows); }
+VQXW_FOLDER_REGISTRATION(logdata)
+{
+    vqxw::add_strings("logdata", vqxw::logdata_strings());
+    vqxw::add_template_rows(logdata_template_rows);
+}

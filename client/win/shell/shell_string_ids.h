@@ -4,6 +4,9 @@
 
 #include <span>
 
+// The time-range presets the merge of data files lists are the logged-data folder's texts.
+#include "logdata/logdata_string_ids.h"
+
 namespace vqxw {
 
 // Application and local service.
@@ -72,12 +75,6 @@ constexpr unsigned IDS_DBOPEN_NO_DATA_IN_RANGE = 4735;
 constexpr unsigned IDS_DBOPEN_MERGING = 33;
 constexpr unsigned IDS_DBOPEN_CHOOSE_FOLDER = 1480;
 constexpr unsigned IDS_DBOPEN_CURRENT_FOLDER = 1481;
-constexpr unsigned IDS_DBOPEN_RANGE_ALL = 2427;
-constexpr unsigned IDS_DBOPEN_RANGE_FROM_TO = 2428;
-constexpr unsigned IDS_DBOPEN_RANGE_UNTIL = 2429;
-constexpr unsigned IDS_DBOPEN_RANGE_SINCE = 2430;
-constexpr unsigned IDS_DBOPEN_RANGE_4_WEEKS = 2436;
-constexpr unsigned IDS_DBOPEN_RANGE_LAST_MONTH = 2709;
 // The files whose data could not be read or copied into the merged file.
 constexpr unsigned IDS_DBOPEN_FILES_SKIPPED = 61730;
 constexpr unsigned IDS_COMMENT_LENGTH = 3741;

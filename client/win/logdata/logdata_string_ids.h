@@ -1,0 +1,38 @@
+// The string ids of the logged-data folder's texts. The rows are in logdata_strings.cpp, which
+// the folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+struct string_row;
+
+// ---- The documents, their reads and the time ranges ----
+constexpr unsigned IDS_LOGDATA_DB_TITLE = 1145;
+constexpr unsigned IDS_LOGDATA_WRONG_PASSWORD = 2017;
+constexpr unsigned IDS_LOGDATA_WRONG_FILE_TYPE = 2018;
+constexpr unsigned IDS_LOGDATA_FILE_DAMAGED = 2019;
+constexpr unsigned IDS_LOGDATA_CANCELLED = 4065;
+constexpr unsigned IDS_LOGDATA_FILE_ACCESS_FDB = 3747;
+constexpr unsigned IDS_LOGDATA_FILE_ACCESS = 1315;
+constexpr unsigned IDS_LOGDATA_NOT_SAVED = 1404;
+// The time-range presets, in list order (the shell's merge of data files lists six of them).
+constexpr unsigned IDS_DBOPEN_RANGE_ALL = 2427;
+constexpr unsigned IDS_DBOPEN_RANGE_FROM_TO = 2428;
+constexpr unsigned IDS_DBOPEN_RANGE_UNTIL = 2429;
+constexpr unsigned IDS_DBOPEN_RANGE_SINCE = 2430;
+constexpr unsigned IDS_LOGDATA_RANGE_HOUR = 2431;
+constexpr unsigned IDS_LOGDATA_RANGE_6_HOURS = 2432;
+constexpr unsigned IDS_LOGDATA_RANGE_12_HOURS = 2433;
+constexpr unsigned IDS_LOGDATA_RANGE_DAY = 2434;
+constexpr unsigned IDS_LOGDATA_RANGE_7_DAYS = 2708;
+constexpr unsigned IDS_LOGDATA_RANGE_FULL_WEEK = 2435;
+constexpr unsigned IDS_DBOPEN_RANGE_4_WEEKS = 2436;
+constexpr unsigned IDS_DBOPEN_RANGE_LAST_MONTH = 2709;
+constexpr unsigned IDS_LOGDATA_RANGE_TODAY = 2437;
+constexpr unsigned IDS_LOGDATA_RANGE_YESTERDAY = 2438;
+
+std::span<const string_row> logdata_strings();
+
+} // namespace vqxw

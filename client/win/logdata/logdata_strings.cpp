@@ -1,0 +1,43 @@
+// The texts of the logged-data folder, one row per string id, each text exactly as the user
+// sees it; the ids are in logdata_string_ids.h, the folder's registration adds the rows.
+#include "logdata/logdata_string_ids.h"
+#include "ui/strings.h"
+
+namespace vqxw {
+
+namespace {
+
+const string_row logdata_rows[] = {
+    // ---- The documents, their reads and the time ranges ----
+    {IDS_LOGDATA_DB_TITLE, u8"Baza danych: %s"},
+    {IDS_LOGDATA_WRONG_PASSWORD, u8"Plik: %s\r\n\r\nOdczyt pliku nie jest możliwy - niewłaściwe hasło"},
+    {IDS_LOGDATA_WRONG_FILE_TYPE, u8"Plik: %s\r\n\r\nOdczyt pliku nie jest możliwy - niewłaściwy typ pliku"},
+    {IDS_LOGDATA_FILE_DAMAGED, u8"Plik: %s\r\n\r\nBłąd danych w pliku - plik jest uszkodzony"},
+    {IDS_LOGDATA_CANCELLED, u8"Czynność została przerwana"},
+    {IDS_LOGDATA_FILE_ACCESS_FDB, u8"Błąd dostępu do pliku rejestracji danych\n\nPlik: %s\n\nUwaga! Jeśli podany plik znajduje się na dysku sieciowym, to należy go otwierać z lokalnego dysku komputera."},
+    {IDS_LOGDATA_FILE_ACCESS, u8"Błąd dostępu do pliku rejestracji danych\n\nPlik: %s"},
+    {IDS_LOGDATA_NOT_SAVED, u8"Dane nie zostały zapisane do pliku.\nCzy na pewno chcesz kontynuować bez zapisania danych ?"},
+    {IDS_DBOPEN_RANGE_ALL, u8"wszystko"},
+    {IDS_DBOPEN_RANGE_FROM_TO, u8"od ... do ..."},
+    {IDS_DBOPEN_RANGE_UNTIL, u8"od początku do ..."},
+    {IDS_DBOPEN_RANGE_SINCE, u8"od ... do końca"},
+    {IDS_LOGDATA_RANGE_HOUR, u8"za ostatnią godzinę"},
+    {IDS_LOGDATA_RANGE_6_HOURS, u8"za ostatnie 6 godzin"},
+    {IDS_LOGDATA_RANGE_12_HOURS, u8"za ostatnie 12 godzin"},
+    {IDS_LOGDATA_RANGE_DAY, u8"za ostatnią dobę"},
+    {IDS_LOGDATA_RANGE_7_DAYS, u8"za ostatnie 7 dni"},
+    {IDS_LOGDATA_RANGE_FULL_WEEK, u8"za ostatni pełny tydzień"},
+    {IDS_DBOPEN_RANGE_4_WEEKS, u8"za ostatnie 4 tygodnie"},
+    {IDS_DBOPEN_RANGE_LAST_MONTH, u8"za ostatnii pełny miesiąc"},
+    {IDS_LOGDATA_RANGE_TODAY, u8"dziś"},
+    {IDS_LOGDATA_RANGE_YESTERDAY, u8"wczoraj"},
+};
+
+} // namespace
+
+std::span<const string_row> logdata_strings()
+{
+    return logdata_rows;
+}
+
+} // namespace vqxw
