@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the site's
 // monitoring windows (a variable, the variables, the active alarms, the system report). Their
 // views and factories come with those windows.
+#include "site/site_logdata_host.h"
 #include "site/site_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -22,4 +23,5 @@ VQXW_FOLDER_REGISTRATION(site)
 {
     vqxw::add_strings("site", vqxw::site_strings());
     vqxw::add_template_rows(site_template_rows);
+    SiteSetLogDataHost();
 }
