@@ -17,7 +17,7 @@
 
 namespace {
 
-bool same_info(const vqxdb_file_info_t &a, const vqxdb_file_info_t &b)
+bool dbinfo_same(const vqxdb_file_info_t &a, const vqxdb_file_info_t &b)
 {
     return a.flags == b.flags && std::memcmp(a.path, b.path, sizeof a.path) == 0 &&
            a.size == b.size && a.created == b.created && a.checksums == b.checksums &&
@@ -26,7 +26,7 @@ bool same_info(const vqxdb_file_info_t &a, const vqxdb_file_info_t &b)
 
 // The offsets of the layout that hold a field: flags 0, path 4, size 268, created 272,
 // checksums 288, generation 292, marker 296.
-bool is_field_byte(size_t i)
+bool dbinfo_field_byte(size_t i)
 {
     return i < 4 + VQXDB_FILE_INFO_PATH_SIZE || (i >= 268 && i < 276) || i == 288 ||
            (i >= 292 && i < 297);
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     vqxdb_file_info_encode(&info, again);
     vqxdb_file_info_t back;
     vqxdb_file_info_decode(again, &back);
-    FUZZ_CHECK(same_info(info, back));
+    FUZZ_CHECK(dbinfo_same(info, back));
     for (size_t i = 0; i < VQXDB_FILE_INFO_SIZE; ++i)
-        if (!is_field_byte(i)) FUZZ_CHECK(again[i] == 0);
+        if (!dbinfo_field_byte(i)) FUZZ_CHECK(again[i] == 0);
     return 0;
 }
