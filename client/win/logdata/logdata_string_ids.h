@@ -33,6 +33,25 @@ constexpr unsigned IDS_DBOPEN_RANGE_LAST_MONTH = 2709;
 constexpr unsigned IDS_LOGDATA_RANGE_TODAY = 2437;
 constexpr unsigned IDS_LOGDATA_RANGE_YESTERDAY = 2438;
 
+// ---- The browser of a document's tables ----
+constexpr unsigned IDS_LOGDATA_TAB_HISTORY = 1036;
+constexpr unsigned IDS_LOGDATA_TAB_REPORTS = 1592;
+constexpr unsigned IDS_LOGDATA_TAB_ALARMS = 1038;
+constexpr unsigned IDS_LOGDATA_TAB_INFO_PACKS = 3255;
+constexpr unsigned IDS_LOGDATA_TAB_CAMERAS = 4492;
+constexpr unsigned IDS_LOGDATA_TAB_NOTES = 4591;
+constexpr unsigned IDS_LOGDATA_SN_LOCKS = 4043;
+constexpr unsigned IDS_LOGDATA_COL_NAME = 5070;
+constexpr unsigned IDS_LOGDATA_COL_RECORDS = 5071;
+constexpr unsigned IDS_LOGDATA_COL_FROM = 5072;
+constexpr unsigned IDS_LOGDATA_COL_TO = 5073;
+constexpr unsigned IDS_LOGDATA_STATUS_HISTORY = 1047;
+constexpr unsigned IDS_LOGDATA_STATUS_REPORTS = 1600;
+constexpr unsigned IDS_LOGDATA_STATUS_ALARMS = 1048;
+constexpr unsigned IDS_LOGDATA_STATUS_INFO_PACKS = 3257;
+constexpr unsigned IDS_LOGDATA_REFRESH_ERROR = 1632;
+constexpr unsigned IDS_LOGDATA_PAGE_ERROR = 1825;
+
 std::span<const string_row> logdata_strings();
 
 } // namespace vqxw

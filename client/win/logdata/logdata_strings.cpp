@@ -31,6 +31,24 @@ const string_row logdata_rows[] = {
     {IDS_DBOPEN_RANGE_LAST_MONTH, u8"za ostatnii pełny miesiąc"},
     {IDS_LOGDATA_RANGE_TODAY, u8"dziś"},
     {IDS_LOGDATA_RANGE_YESTERDAY, u8"wczoraj"},
+    // ---- The browser of a document's tables ----
+    {IDS_LOGDATA_TAB_HISTORY, u8"Historia"},
+    {IDS_LOGDATA_TAB_REPORTS, u8"Raporty"},
+    {IDS_LOGDATA_TAB_ALARMS, u8"Alarmy"},
+    {IDS_LOGDATA_TAB_INFO_PACKS, u8"Zestawy / Przesyłki"},
+    {IDS_LOGDATA_TAB_CAMERAS, u8"Zdjęcia z kamer"},
+    {IDS_LOGDATA_TAB_NOTES, u8"Notatki"},
+    {IDS_LOGDATA_SN_LOCKS, u8"Typy i numery seryjne urządzeń"},
+    {IDS_LOGDATA_COL_NAME, u8"Nazwa"},
+    {IDS_LOGDATA_COL_RECORDS, u8"Rekordy"},
+    {IDS_LOGDATA_COL_FROM, u8"Od"},
+    {IDS_LOGDATA_COL_TO, u8"Do"},
+    {IDS_LOGDATA_STATUS_HISTORY, u8"Ilość zmiennych: %d, ilość rekordów: %d, dane od %s do %s"},
+    {IDS_LOGDATA_STATUS_REPORTS, u8"Ilość typów raportów: %u, ilość wszystkich raportów: %u"},
+    {IDS_LOGDATA_STATUS_ALARMS, u8"Ilość typów alarmów: %d, ilość wszystkich alarmów: %d"},
+    {IDS_LOGDATA_STATUS_INFO_PACKS, u8"Ilość typów zestawów: %d, ilość wszystkich zestawów: %d"},
+    {IDS_LOGDATA_REFRESH_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
+    {IDS_LOGDATA_PAGE_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
 };
 
 } // namespace

@@ -1,0 +1,149 @@
+// The browser's pages over a data file the database layer writes in the test, with a table of
+// every kind: the tabs in the order their first table is met, the rows with their counts and
+// times ("-" forms, the one row of the serial-number tables), the name filter and the status
+// texts of each page.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "db/table_types.h"
+#include "logdata/log_browser.h"
+#include "logdata/log_document.h"
+#include "logdata/logdata_string_ids.h"
+#include "logdata_test_files.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
+#include "vqx_test.h"
+
+namespace {
+
+using namespace logdata_test;
+
+// A record of a type: zeros with the type's first time set.
+std::vector<uint8_t> browser_record(int type, int32_t t)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    std::vector<uint8_t> r(static_cast<size_t>(row->size), 0);
+    if (row->time_first >= 0) std::memcpy(r.data() + row->time_first, &t, 4);
+    if (row->time_last > 0) std::memcpy(r.data() + row->time_last, &t, 4);
+    return r;
+}
+
+class LogBrowserFile : public ::testing::Test {
+protected:
+    vqx_test::temp_dir dir{"browser-"};
+    std::string file = (dir.path() / "all.fdb").string();
+
+    void SetUp() override
+    {
+        vqxdb_t db;
+        ASSERT_TRUE(open_file(&db, file));
+        const auto some = [&](int type, int n) {
+            std::vector<std::vector<uint8_t>> r;
+            for (int i = 0; i < n; ++i) r.push_back(browser_record(type, kT0 + i * 60));
+            return r;
+        };
+        // In the catalogue's order (by type, then name) the alarm events come first.
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_DATA, "Piec/T", kTempInfo,
+                           {history_record(kT0, 200), history_record(kT0 + 600, 210)}));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_DATA, "Auto/lat", kLatInfo, {history_record(kT0, 500)}));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_DATA, "Auto/lon",
+                           "x3.1|deg|888.8|43|4|f830|157c|7fff|7fff|7", {history_record(kT0, 190)}));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_ALARM_PERIOD, "Piec/T", kTempInfo,
+                           {period_record(kT0 + 60, kT0 + 120, 2)}));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_TEXT, "Piec/T", nullptr, {text_record(kT0 + 30, "x")}));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_ALARM, "alarmy", nullptr, some(VQXDB_TYPE_ALARM, 3)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_USER_EVENT, "zdarzenia", nullptr, some(VQXDB_TYPE_USER_EVENT, 2)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_SN_LOCK, "sn/a", nullptr, some(VQXDB_TYPE_SN_LOCK, 2)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_SN_LOCK, "sn/b", nullptr, some(VQXDB_TYPE_SN_LOCK, 3)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_INFO, "info_only", nullptr, some(VQXDB_TYPE_INFO, 1)));
+        ASSERT_TRUE(vqxdb_close(&db) == 0);
+    }
+};
+
+std::vector<int> kinds(const CLogDataBrowser &b)
+{
+    std::vector<int> k;
+    for (const auto &p : b.Pages()) k.push_back(p.kind);
+    return k;
+}
+
+std::vector<std::string> names(const log_browser_page_t &p)
+{
+    std::vector<std::string> n;
+    for (const auto &r : p.rows) n.push_back(r.display.toStdString());
+    return n;
+}
+
+} // namespace
+
+TEST_F(LogBrowserFile, PagesRowsFilterAndStatus)
+{
+    vqxw::message_box_script boxes;
+    CDocLogDataFDB doc;
+    ASSERT_TRUE(doc.on_open_document(QString::fromStdString(file)));
+    CLogDataBrowser browser;
+    ASSERT_EQ(browser.Refresh(nullptr, doc.GetDatabase()), 0);
+
+    // Tabs in the order of the first table met: history (2), alarms (8), reports (13, 25).
+    EXPECT_EQ(kinds(browser), (std::vector<int>{1, 4, 2}));
+    EXPECT_EQ(browser.PageIndex(VQXDB_TYPE_SN_LOCK), 2);
+    EXPECT_EQ(browser.PageIndex(VQXDB_TYPE_INFO), -1);
+    EXPECT_TRUE(browser.HasGps());
+    const auto &history = browser.Pages()[0];
+    EXPECT_EQ(names(history),
+              (std::vector<std::string>{"Auto/lat", "Auto/lon", "Piec/T", "Piec/T", "Piec/T"}));
+    EXPECT_EQ(history.rows[2].count, 2u);
+    EXPECT_EQ(history.rows[2].first, kT0);
+    EXPECT_EQ(history.rows[2].last, kT0 + 600);
+    EXPECT_EQ(history.rows[3].type, VQXDB_TYPE_ALARM_PERIOD);
+    EXPECT_EQ(LogBrowserCountText(history.rows[3].type, history.rows[3].count), "           -");
+    EXPECT_EQ(LogBrowserCountText(VQXDB_TYPE_DATA, 2), "           2");
+
+    // The serial-number tables are one row that sums them.
+    const auto &reports = browser.Pages()[2];
+    ASSERT_EQ(reports.rows.size(), 2u);
+    const auto &sn = reports.rows[1].type == VQXDB_TYPE_SN_LOCK ? reports.rows[1] : reports.rows[0];
+    EXPECT_EQ(sn.display, vqxw::load_string(vqxw::IDS_LOGDATA_SN_LOCKS));
+    EXPECT_EQ(sn.count, 5u);
+    EXPECT_EQ(sn.first, kT0);
+
+    // Status texts of each page.
+    QString text;
+    ASSERT_EQ(browser.StatusText(1, doc.GetDatabase(), &text), 0);
+    EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_ALARMS), 1, 3));
+    ASSERT_EQ(browser.StatusText(2, doc.GetDatabase(), &text), 0);
+    EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_REPORTS), 2, 2));
+    ASSERT_EQ(browser.StatusText(0, doc.GetDatabase(), &text), 0);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Ilość zmiennych: 3, ilość rekordów: 5, dane od ")))
+        << text.toStdString();
+
+    // The filter in lower case hides history rows only; clearing it brings them back.
+    EXPECT_TRUE(browser.SetFilter("  piec "));
+    EXPECT_FALSE(browser.SetFilter("PIEC"));
+    ASSERT_EQ(browser.Refresh(nullptr, doc.GetDatabase()), 0);
+    EXPECT_EQ(names(browser.Pages()[0]), (std::vector<std::string>{"Piec/T", "Piec/T", "Piec/T"}));
+    EXPECT_EQ(browser.Pages()[1].rows.size(), 1u);
+    EXPECT_EQ(browser.Pages()[2].rows.size(), 2u);
+    EXPECT_TRUE(browser.SetFilter(""));
+    ASSERT_EQ(browser.Refresh(nullptr, doc.GetDatabase()), 0);
+    EXPECT_EQ(browser.Pages()[0].rows.size(), 5u);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(LogBrowser, ColumnTextsAndKinds)
+{
+    EXPECT_EQ(LogBrowserTimeText(0, kT0, false), "-");
+    EXPECT_EQ(LogBrowserTimeText(3, -1, false), "-");
+    EXPECT_EQ(LogBrowserTimeText(3, 1, true), "-");
+    EXPECT_NE(LogBrowserTimeText(3, 1, false), "-");
+    // A count above 24 bits stays whole.
+    EXPECT_EQ(LogBrowserCountText(VQXDB_TYPE_DATA, 20000000u), "    20000000");
+    struct {
+        int type, kind;
+    } const kinds_of[] = {{2, 1}, {15, 1}, {17, 1}, {9, 2}, {25, 2}, {30, 2}, {8, 4},
+                          {23, 5}, {26, 6}, {27, 7}, {7, 0}, {12, 0}, {24, 0}, {28, 0}};
+    for (const auto &k : kinds_of) EXPECT_EQ(LogBrowserKind(k.type), k.kind) << k.type;
+}
