@@ -10,6 +10,7 @@ namespace {
 
 std::mutex logdata_host_mutex;
 logdata_host_t logdata_host_value;
+std::function<QMdiArea *()> logdata_mdi_area;
 
 logdata_host_t logdata_host_copy()
 {
@@ -84,4 +85,20 @@ vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();
     return h.documents ? h.documents() : nullptr;
+}
+
+void LogDataSetMdiArea(std::function<QMdiArea *()> area)
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    logdata_mdi_area = std::move(area);
+}
+
+QMdiArea *LogDataMdiArea()
+{
+    std::function<QMdiArea *()> area;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        area = logdata_mdi_area;
+    }
+    return area ? area() : nullptr;
 }

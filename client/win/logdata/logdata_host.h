@@ -24,6 +24,7 @@
 #include "common/series_stats.h"
 
 class CSite;
+class QMdiArea;
 class QWidget;
 struct vqxdb_t;
 namespace vqxw {
@@ -72,3 +73,8 @@ bool LogDataTableVisible(CSite *site, int32_t type, const char *name);
 series_mkt_t LogDataMktParameters(CSite *site);
 QString LogDataDisplayName(CSite *site, const char *name);
 vqxw::doc_template_registry *LogDataDocuments();
+
+// The application's MDI area the logged-data windows open in (the shell sets it with the
+// device framework's answers); null without a main window.
+void LogDataSetMdiArea(std::function<QMdiArea *()> area);
+QMdiArea *LogDataMdiArea();
