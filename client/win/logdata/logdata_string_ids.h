@@ -51,6 +51,14 @@ constexpr unsigned IDS_LOGDATA_STATUS_ALARMS = 1048;
 constexpr unsigned IDS_LOGDATA_STATUS_INFO_PACKS = 3257;
 constexpr unsigned IDS_LOGDATA_REFRESH_ERROR = 1632;
 constexpr unsigned IDS_LOGDATA_PAGE_ERROR = 1825;
+constexpr unsigned IDS_LOGDATA_CMD_GRAPH = 1030;
+constexpr unsigned IDS_LOGDATA_CMD_REPORT = 1031;
+constexpr unsigned IDS_LOGDATA_CMD_HISTOGRAM = 1032;
+constexpr unsigned IDS_LOGDATA_CMD_MAP = 3878;
+constexpr unsigned IDS_LOGDATA_CMD_CAMERAS = 4498;
+constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
+constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
+constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
 
 std::span<const string_row> logdata_strings();
 

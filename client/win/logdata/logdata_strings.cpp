@@ -49,6 +49,14 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_STATUS_INFO_PACKS, u8"Ilość typów zestawów: %d, ilość wszystkich zestawów: %d"},
     {IDS_LOGDATA_REFRESH_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
     {IDS_LOGDATA_PAGE_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
+    {IDS_LOGDATA_CMD_GRAPH, u8"Wykres"},
+    {IDS_LOGDATA_CMD_REPORT, u8"Raport"},
+    {IDS_LOGDATA_CMD_HISTOGRAM, u8"Histogram"},
+    {IDS_LOGDATA_CMD_MAP, u8"Mapa"},
+    {IDS_LOGDATA_CMD_CAMERAS, u8"Kamery"},
+    {IDS_LOGDATA_CHOOSE_HISTOGRAM, u8"Należy wybrać jeden wiersz z listy i nacisnąć przycisk \"Histogram\""},
+    {IDS_LOGDATA_CHOOSE_CAMERA, u8"Należy wybrać wiersz z nazwą kamery"},
+    {IDS_LOGDATA_CHOOSE_REPORT, u8"Wybierz raport do pokazania"},
 };
 
 } // namespace

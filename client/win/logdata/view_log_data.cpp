@@ -48,6 +48,19 @@ CViewLogData::CViewLogData(CDocLogData &doc, QWidget *parent) : QWidget(parent),
     filter_edit_ = new QLineEdit(this);
     filter_edit_->setObjectName(QStringLiteral("filter"));
     filter_edit_->setFixedWidth(160);
+    const unsigned captions[kCmdCount] = {vqxw::IDS_LOGDATA_CMD_GRAPH, vqxw::IDS_LOGDATA_CMD_REPORT,
+                                          vqxw::IDS_LOGDATA_CMD_HISTOGRAM, vqxw::IDS_LOGDATA_CMD_MAP,
+                                          vqxw::IDS_LOGDATA_CMD_CAMERAS};
+    for (int c = 0; c < kCmdCount; ++c) {
+        auto *button = new QToolButton(this);
+        button->setText(vqxw::load_string(captions[c]));
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this,
+                [this, c] { RunCommand(static_cast<command_t>(c)); });
+        buttons_[c] = button;
+        row->addWidget(button);
+    }
+    row->addSpacing(12);
     row->addWidget(filter_label_);
     row->addWidget(filter_edit_);
     row->addStretch(1);
@@ -62,6 +75,9 @@ CViewLogData::CViewLogData(CDocLogData &doc, QWidget *parent) : QWidget(parent),
 
 CViewLogData::~CViewLogData()
 {
+    // The children go after this class: nothing of theirs may call back into it.
+    tabs_->blockSignals(true);
+    for (CReportCtrl *list : lists_) list->SetParent(nullptr);
     if (timer_ != 0) killTimer(timer_);
     if (listening_ && doc_.GetDatabase() != nullptr)
         vqxdb_pair_list_remove(doc_.GetDatabase(), &CViewLogData::OnDatabaseChanged, this);
@@ -153,6 +169,13 @@ int CViewLogData::Refresh()
             const int d = list->DefineColumn(c, def);
             list->ActivateColumn(d, c);
         }
+        list->SetParent([this](CReportModel::notification &n) -> intptr_t {
+            const int kind = CurrentKind();
+            // The pages whose rows open on a double click: reports, alarms, info packs, notes.
+            if (n.code == RCN_DBLCLICK && (kind == 2 || kind == 4 || kind == 5 || kind == 7))
+                RunCommand(kCmdReport);
+            return 0;
+        });
         lists_.push_back(list);
         const bool block = tabs_->blockSignals(true);
         tabs_->addTab(list, vqxw::load_string(LogBrowserTabCaption(pages[i].kind)));
@@ -199,6 +222,7 @@ void CViewLogData::SelectPage(int index)
         vqxw::message_box(this, text, QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
     }
     SetStatus(text);
+    UpdateCommands();
 }
 
 void CViewLogData::SetStatus(const QString &text)
@@ -216,6 +240,128 @@ void CViewLogData::SetFilterText(const QString &text)
 void CViewLogData::CheckFilter()
 {
     if (browser_.SetFilter(filter_edit_->text())) Refresh();
+}
+
+// ---- the page commands ----
+
+int CViewLogData::CurrentKind() const
+{
+    const int index = tabs_->currentIndex();
+    if (index < 0 || static_cast<size_t>(index) >= browser_.Pages().size()) return -1;
+    return browser_.Pages()[static_cast<size_t>(index)].kind;
+}
+
+bool CViewLogData::CommandEnabled(command_t command) const
+{
+    const int kind = CurrentKind();
+    switch (command) {
+    case kCmdGraph: return kind == 1 && CDocLogData::CanOpenPane("CViewLogDataGraph");
+    case kCmdHistogram: return kind == 1 && CDocLogData::CanOpenPane("CViewLogDataHistogram");
+    case kCmdCameras: return kind == 6 && CDocLogData::CanOpenPane("CViewLogDataCameraImage");
+    case kCmdMap:
+        return browser_.HasGps() && (kind == 1 || kind == 5) &&
+               CDocLogData::CanOpenPane("CViewLogDataMap");
+    case kCmdReport:
+        switch (kind) {
+        case 1: return CDocLogData::CanOpenPane("CViewLogDataReportVar");
+        case 2: case 6: return CDocLogData::CanOpenPane("CViewLogDataReportEvent");
+        case 4: return CDocLogData::CanOpenPane("CViewLogDataAlarmEvent");
+        case 5: return CDocLogData::CanOpenPane("CViewLogDataInfoPack");
+        case 7: return CDocLogData::CanOpenPane("CViewLogDataNote");
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+void CViewLogData::UpdateCommands()
+{
+    for (int c = 0; c < kCmdCount; ++c) buttons_[c]->setEnabled(CommandEnabled(static_cast<command_t>(c)));
+}
+
+int CViewLogData::ChosenRow(unsigned message) const
+{
+    CReportCtrl *list = PageList(tabs_->currentIndex());
+    if (list == nullptr || list->GetItemCount() == 0) return -1;
+    if (list->GetItemCount() == 1) return 0;
+    const int first = list->GetFirstSelectedItem();
+    if (first < 0 || list->GetNextSelectedItem(first) >= 0) {
+        vqxw::message_box(const_cast<CViewLogData *>(this), vqxw::load_string(message), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return -1;
+    }
+    return first;
+}
+
+std::vector<std::string> CViewLogData::SelectedNames() const
+{
+    std::vector<std::string> names;
+    CReportCtrl *list = PageList(tabs_->currentIndex());
+    const int index = tabs_->currentIndex();
+    if (list == nullptr || index < 0) return names;
+    const auto &rows = browser_.Pages()[static_cast<size_t>(index)].rows;
+    for (int item = list->GetFirstSelectedItem(); item >= 0; item = list->GetNextSelectedItem(item))
+        if (static_cast<size_t>(item) < rows.size()) names.push_back(rows[static_cast<size_t>(item)].name);
+    return names;
+}
+
+void CViewLogData::RunCommand(command_t command)
+{
+    if (!CommandEnabled(command)) return;
+    const int index = tabs_->currentIndex();
+    const int kind = CurrentKind();
+    const auto &rows = browser_.Pages()[static_cast<size_t>(index)].rows;
+    const auto row_at = [&](int item) -> const log_browser_row_t * {
+        return item >= 0 && static_cast<size_t>(item) < rows.size() ? &rows[static_cast<size_t>(item)]
+                                                                   : nullptr;
+    };
+    // The series names of the selected history rows, null-terminated.
+    std::vector<std::string> names = SelectedNames();
+    std::vector<const char *> series;
+    for (const std::string &n : names) series.push_back(n.c_str());
+    series.push_back(nullptr);
+
+    switch (command) {
+    case kCmdGraph: doc_.OpenGraph(series.data(), -1); return;
+    case kCmdHistogram:
+        if (const log_browser_row_t *r = row_at(ChosenRow(vqxw::IDS_LOGDATA_CHOOSE_HISTOGRAM)))
+            doc_.OpenHistogram(r->name, r->type);
+        return;
+    case kCmdCameras: {
+        if (names.empty()) {
+            vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOGDATA_CHOOSE_CAMERA), QString(),
+                              vqxw::MB_OK | vqxw::MB_ICONERROR);
+            return;
+        }
+        QStringList cameras;
+        for (const std::string &n : names) cameras << QString::fromStdString(n);
+        doc_.OpenCameraImages(cameras, 1);
+        return;
+    }
+    case kCmdMap:
+        if (kind == 1) {
+            doc_.OpenMap(series.data(), -1);
+        } else if (const log_browser_row_t *r = row_at(ChosenRow(vqxw::IDS_LOGDATA_CHOOSE_REPORT))) {
+            doc_.OpenInfoPackMap(r->name, 0);
+        }
+        return;
+    case kCmdReport: {
+        if (kind == 1) {
+            doc_.OpenReport(series.data(), -1);
+            return;
+        }
+        const log_browser_row_t *r = row_at(ChosenRow(vqxw::IDS_LOGDATA_CHOOSE_REPORT));
+        if (r == nullptr) return;
+        switch (kind) {
+        case 2: case 6: doc_.OpenEventReport(r->name, r->type, QString()); return;
+        case 4: doc_.OpenAlarmEvents(r->name); return;
+        case 5: doc_.OpenInfoPackList(r->name, 0); return;
+        case 7: doc_.OpenNote(r->name); return;
+        default: return;
+        }
+    }
+    default: return;
+    }
 }
 
 // ---- the templates ----

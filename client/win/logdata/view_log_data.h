@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include <vector>
@@ -47,6 +48,14 @@ public:
     // Reads the filter box; a changed filter refreshes.
     void CheckFilter();
 
+    // The page commands. Each is enabled on the kinds it applies to while its pane can be
+    // opened (CDocLogData::CanOpenPane); the buttons show the same.
+    enum command_t { kCmdGraph, kCmdReport, kCmdHistogram, kCmdMap, kCmdCameras, kCmdCount };
+    bool CommandEnabled(command_t command) const;
+    void RunCommand(command_t command);
+    void UpdateCommands();
+    QToolButton *CommandButton(command_t command) const { return buttons_[command]; }
+
     const char *LogViewClass() const override { return kViewClass; }
     bool GetInfoPackKey(log_info_pack_key_t *) const override { return false; }
 
@@ -68,6 +77,11 @@ private:
     void FillPage(size_t index);
     void LayoutColumns(CReportCtrl *list);
     void SetStatus(const QString &text);
+    int CurrentKind() const;
+    // The one row a command opens: the only row, else the one selected row; -1 after the
+    // error box with message (or without rows, silently).
+    int ChosenRow(unsigned message) const;
+    std::vector<std::string> SelectedNames() const;
 
     CDocLogData &doc_;
     CLogDataBrowser browser_;
@@ -76,6 +90,7 @@ private:
     QLabel *filter_label_ = nullptr;
     QLineEdit *filter_edit_ = nullptr;
     QString status_;
+    QToolButton *buttons_[kCmdCount] = {};
     int timer_ = 0;
     bool initialised_ = false;
     bool listening_ = false;

@@ -110,6 +110,51 @@ TEST_F(LogDataView, TabsListsStatusAndFilter)
     docs.close_all_documents(false);
 }
 
+// The page commands stay disabled while their panes cannot open; with the alarm events pane
+// there, "Raport" on the alarms page opens it for the page's one row, and so does a double
+// click.
+TEST_F(LogDataView, CommandsFollowTheirPanes)
+{
+    vqxw::message_box_script boxes;
+    logdata_host_t host;
+    host.documents = [this] { return &docs; };
+    LogDataSetHost(std::move(host));
+    CViewLogData *view = open();
+    ASSERT_NE(view, nullptr);
+    for (int c = 0; c < CViewLogData::kCmdCount; ++c) {
+        EXPECT_FALSE(view->CommandEnabled(static_cast<CViewLogData::command_t>(c))) << c;
+        EXPECT_FALSE(view->CommandButton(static_cast<CViewLogData::command_t>(c))->isEnabled());
+    }
+    vqxw::doc_template pane;
+    pane.view_class = QStringLiteral("CViewLogDataAlarmEvent");
+    pane.make_document = [] { return std::unique_ptr<vqxw::document>(); };
+    pane.make_view = [](vqxw::document &) { return static_cast<QWidget *>(nullptr); };
+    pane.make_frame = [](vqxw::document &, QWidget *) { return static_cast<QWidget *>(nullptr); };
+    docs.add(std::move(pane));
+    std::vector<std::string> opened;
+    LogDataSetPaneOpener("CViewLogDataAlarmEvent",
+                         [&](CDocLogData &, vqxw::doc_template &, const log_pane_request_t &r) {
+                             opened.push_back(r.table);
+                             return true;
+                         });
+    view->SelectPage(0);
+    EXPECT_FALSE(view->CommandEnabled(CViewLogData::kCmdReport)); // the history's report pane
+    view->SelectPage(1);
+    EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdReport));
+    EXPECT_TRUE(view->CommandButton(CViewLogData::kCmdReport)->isEnabled());
+    EXPECT_FALSE(view->CommandEnabled(CViewLogData::kCmdGraph));
+    view->CommandButton(CViewLogData::kCmdReport)->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"alarmy"});
+    CReportModel::notification n{};
+    n.code = RCN_DBLCLICK;
+    view->PageList(1)->Notify(n);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(boxes.boxes().empty());
+    LogDataSetPaneOpener("CViewLogDataAlarmEvent", nullptr);
+    LogDataSetHost({});
+    docs.close_all_documents(false);
+}
+
 // On a virtual X display: the browser of a data file with its tabs, the history list and the
 // filter box.
 class LogDataViewPicture : public LogDataView {};
