@@ -35,7 +35,14 @@ protected:
         ASSERT_TRUE(open_file(&db, file));
         const auto some = [&](int type, int n) {
             std::vector<std::vector<uint8_t>> r;
-            for (int i = 0; i < n; ++i) r.push_back(browser_record(type, kT0 + i * 60));
+            for (int i = 0; i < n; ++i) {
+                r.push_back(browser_record(type, kT0 + i * 60));
+                // Info packs are told apart by their id, the record's first field.
+                if (type == VQXDB_TYPE_INFO_PACK) {
+                    const int32_t id = i + 1;
+                    std::memcpy(r.back().data(), &id, 4);
+                }
+            }
             return r;
         };
         // In the catalogue's order (by type, then name) the alarm events come first.
@@ -52,6 +59,9 @@ protected:
         ASSERT_TRUE(append(&db, VQXDB_TYPE_SN_LOCK, "sn/a", nullptr, some(VQXDB_TYPE_SN_LOCK, 2)));
         ASSERT_TRUE(append(&db, VQXDB_TYPE_SN_LOCK, "sn/b", nullptr, some(VQXDB_TYPE_SN_LOCK, 3)));
         ASSERT_TRUE(append(&db, VQXDB_TYPE_INFO, "info_only", nullptr, some(VQXDB_TYPE_INFO, 1)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_INFO_PACK, "Trasy", nullptr, some(VQXDB_TYPE_INFO_PACK, 2)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_IMAGE, "Brama", nullptr, some(VQXDB_TYPE_IMAGE, 4)));
+        ASSERT_TRUE(append(&db, VQXDB_TYPE_NOTE, "Notatki", nullptr, some(VQXDB_TYPE_NOTE, 1)));
         ASSERT_TRUE(vqxdb_close(&db) == 0);
     }
 };

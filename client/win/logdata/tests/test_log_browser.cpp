@@ -45,8 +45,9 @@ TEST_F(LogBrowserFile, PagesRowsFilterAndStatus)
     CLogDataBrowser browser;
     ASSERT_EQ(browser.Refresh(nullptr, doc.GetDatabase()), 0);
 
-    // Tabs in the order of the first table met: history (2), alarms (8), reports (13, 25).
-    EXPECT_EQ(kinds(browser), (std::vector<int>{1, 4, 2}));
+    // Tabs in the order of the first table met: history (2), alarms (8), reports (13, 25), info
+    // packs (23), camera pictures (26), notes (27).
+    EXPECT_EQ(kinds(browser), (std::vector<int>{1, 4, 2, 5, 6, 7}));
     EXPECT_EQ(browser.PageIndex(VQXDB_TYPE_SN_LOCK), 2);
     EXPECT_EQ(browser.PageIndex(VQXDB_TYPE_INFO), -1);
     EXPECT_TRUE(browser.HasGps());
@@ -74,6 +75,13 @@ TEST_F(LogBrowserFile, PagesRowsFilterAndStatus)
     EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_ALARMS), 1, 3));
     ASSERT_EQ(browser.StatusText(2, doc.GetDatabase(), &text), 0);
     EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_REPORTS), 2, 2));
+    ASSERT_EQ(browser.StatusText(3, doc.GetDatabase(), &text), 0);
+    EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_INFO_PACKS), 1, 2));
+    ASSERT_EQ(browser.StatusText(4, doc.GetDatabase(), &text), 0);
+    EXPECT_EQ(text, vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_STATUS_REPORTS), 1, 4));
+    ASSERT_EQ(browser.StatusText(5, doc.GetDatabase(), &text), 0);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Ilość zmiennych: 1, ilość rekordów: 1, dane od ")))
+        << text.toStdString();
     ASSERT_EQ(browser.StatusText(0, doc.GetDatabase(), &text), 0);
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("Ilość zmiennych: 3, ilość rekordów: 5, dane od ")))
         << text.toStdString();
@@ -89,6 +97,30 @@ TEST_F(LogBrowserFile, PagesRowsFilterAndStatus)
     ASSERT_EQ(browser.Refresh(nullptr, doc.GetDatabase()), 0);
     EXPECT_EQ(browser.Pages()[0].rows.size(), 5u);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A site's cache always shows the notes page, empty, with no status text; a data file shows
+// none without notes. Only type-7 and type-12 tables give no tab.
+TEST(LogBrowser, ASiteCacheAlwaysHasItsNotesPage)
+{
+    vqx_test::temp_dir dir("browser-");
+    const std::string file = (dir.path() / "bare.fdb").string();
+    vqxdb_t db;
+    ASSERT_TRUE(open_file(&db, file));
+    ASSERT_TRUE(append(&db, VQXDB_TYPE_INFO, "info_only", nullptr, {browser_record(VQXDB_TYPE_INFO, kT0)}));
+    for (const bool with_site : {false, true}) {
+        CLogDataBrowser browser;
+        CSite *site = with_site ? reinterpret_cast<CSite *>(uintptr_t{1}) : nullptr;
+        ASSERT_EQ(browser.Refresh(site, &db), 0);
+        EXPECT_EQ(kinds(browser), with_site ? std::vector<int>{7} : std::vector<int>{});
+        if (with_site) {
+            QString text = "x";
+            EXPECT_EQ(browser.StatusText(0, &db, &text), 0);
+            EXPECT_TRUE(text.isEmpty());
+            EXPECT_TRUE(browser.Pages()[0].rows.empty());
+        }
+    }
+    EXPECT_EQ(vqxdb_close(&db), 0);
 }
 
 TEST(LogBrowser, ColumnTextsAndKinds)

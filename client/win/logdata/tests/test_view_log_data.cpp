@@ -73,7 +73,10 @@ TEST_F(LogDataView, TabsListsStatusAndFilter)
     EXPECT_EQ(logview_tabs(*view),
               (QStringList{vqxw::load_string(vqxw::IDS_LOGDATA_TAB_HISTORY),
                            vqxw::load_string(vqxw::IDS_LOGDATA_TAB_ALARMS),
-                           vqxw::load_string(vqxw::IDS_LOGDATA_TAB_REPORTS)}));
+                           vqxw::load_string(vqxw::IDS_LOGDATA_TAB_REPORTS),
+                           vqxw::load_string(vqxw::IDS_LOGDATA_TAB_INFO_PACKS),
+                           vqxw::load_string(vqxw::IDS_LOGDATA_TAB_CAMERAS),
+                           vqxw::load_string(vqxw::IDS_LOGDATA_TAB_NOTES)}));
     ASSERT_NE(view->PageList(0), nullptr);
     EXPECT_EQ(view->PageList(0)->GetItemCount(), 5);
     EXPECT_EQ(view->PageList(2)->GetItemCount(), 2);
@@ -182,6 +185,6 @@ TEST_F(LogDataViewPicture, BrowserOfADataFile)
     EXPECT_GT(vqxc_test::picture_count(shot, bar_rect, dark), 20);
     EXPECT_GT(vqxc_test::picture_count(shot, list_rect, dark), 100);
     EXPECT_GT(vqxc_test::picture_count(shot, list_rect, light), 1000);
-    EXPECT_EQ(view->Tabs()->count(), 3);
+    EXPECT_EQ(view->Tabs()->count(), 6);
     docs.close_all_documents(false);
 }
