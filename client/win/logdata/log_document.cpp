@@ -20,6 +20,7 @@
 
 vqxw::slot<bool(QWidget *, const QString &, std::string *)> logdata_password_dialog{
     "logdata_password_dialog"};
+vqxw::slot<void(QWidget *, const uint8_t *)> logdata_file_info_dialog{"logdata_file_info_dialog"};
 
 namespace {
 
@@ -175,6 +176,29 @@ void CDocLogData::ShowDatabaseError(vqxdb_t *database, int code, const QString &
                              vqxw::format_text(vqxw::load_string(id), file));
         return;
     }
+}
+
+int CDocLogData::GetFileInfo(uint8_t info[VQXDB_FILE_INFO_SIZE])
+{
+    std::memset(info, 0, VQXDB_FILE_INFO_SIZE);
+    if (database_ == nullptr) return LOGDATA_E_INPUT;
+    if (LogDataServedBySite(database_)) return LogDataSiteFileInfo(site_, info);
+    if (vqxdb_lock(database_, false) != 0) return LOGDATA_E_CACHE;
+    const int rc = vqxdb_cache_control(database_, VQXDB_CACHE_FILE_INFO, 0, info);
+    vqxdb_unlock(database_);
+    return rc;
+}
+
+bool CDocLogData::OnFileInfo(QWidget *parent)
+{
+    uint8_t info[VQXDB_FILE_INFO_SIZE];
+    if (GetFileInfo(info) != 0) return false;
+    vqxdb_file_info_t decoded;
+    vqxdb_file_info_decode(info, &decoded);
+    if ((decoded.flags & VQXDB_FILE_INFO_VALID) == 0 || !logdata_file_info_dialog.available())
+        return false;
+    logdata_file_info_dialog(parent, info);
+    return true;
 }
 
 bool CDocLogData::CanOpenPane(const char *view_class)

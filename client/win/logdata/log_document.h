@@ -77,6 +77,10 @@ void LogDataSetPaneOpener(const char *view_class, log_pane_opener_t opener);
 extern vqxw::slot<bool(QWidget *parent, const QString &path, std::string *password)>
     logdata_password_dialog;
 
+// The information of a data file (dialog of the file information): the 300-byte record of
+// cache control 203. Empty: the command has nothing to show it with.
+extern vqxw::slot<void(QWidget *parent, const uint8_t *info)> logdata_file_info_dialog;
+
 // How a data file's handle is opened ("fdb:" + path, the options, the open flags, the typed
 // password or null); the database layer's vqxdb_open unless a test sets its own. null restores it.
 using log_file_open_fn = std::function<int(vqxdb_t *db, const char *location,
@@ -111,6 +115,14 @@ public:
     static void ShowDatabaseError(vqxdb_t *database, int code, const QString &path);
     // The message id the box above uses for a code and path (0: the code's own text alone).
     static unsigned DatabaseErrorMessage(int code, const QString &path);
+
+    // The file information (browser command "Informacje"): for a cache the site serves, the
+    // server's record (command 73); otherwise the handle's own (cache control 203) under the
+    // lock. A failure ends silently; a valid record is shown by logdata_file_info_dialog.
+    // True when it was shown.
+    bool OnFileInfo(QWidget *parent);
+    // The record itself: 0 or the code.
+    int GetFileInfo(uint8_t info[300]);
 
     // Whether the pane of that view class can be opened: its template has its factories and
     // its opener's body is there.

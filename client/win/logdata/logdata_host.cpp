@@ -81,6 +81,13 @@ QString LogDataDisplayName(CSite *site, const char *name)
     return QString::fromUtf8(name != nullptr ? name : "");
 }
 
+int LogDataSiteFileInfo(CSite *site, uint8_t info[300])
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.file_info || site == nullptr) return LOGDATA_E_INPUT;
+    return h.file_info(site, info);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

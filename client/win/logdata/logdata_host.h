@@ -58,6 +58,8 @@ struct logdata_host_t {
     std::function<series_mkt_t(CSite *site)> mkt_parameters;
     std::function<QString(CSite *site, const char *name)> display_name;
     std::function<vqxw::doc_template_registry *()> documents;
+    // The server's information record of its data file (command 73): 0 or the code.
+    std::function<int(CSite *site, uint8_t info[300])> file_info;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -73,6 +75,7 @@ bool LogDataTableVisible(CSite *site, int32_t type, const char *name);
 series_mkt_t LogDataMktParameters(CSite *site);
 QString LogDataDisplayName(CSite *site, const char *name);
 vqxw::doc_template_registry *LogDataDocuments();
+int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.

@@ -51,6 +51,7 @@ constexpr unsigned IDS_LOGDATA_STATUS_ALARMS = 1048;
 constexpr unsigned IDS_LOGDATA_STATUS_INFO_PACKS = 3257;
 constexpr unsigned IDS_LOGDATA_REFRESH_ERROR = 1632;
 constexpr unsigned IDS_LOGDATA_PAGE_ERROR = 1825;
+constexpr unsigned IDS_LOGDATA_CMD_INFO = 1325;
 constexpr unsigned IDS_LOGDATA_CMD_GRAPH = 1030;
 constexpr unsigned IDS_LOGDATA_CMD_REPORT = 1031;
 constexpr unsigned IDS_LOGDATA_CMD_HISTOGRAM = 1032;

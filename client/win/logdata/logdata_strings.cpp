@@ -49,6 +49,7 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_STATUS_INFO_PACKS, u8"Ilość typów zestawów: %d, ilość wszystkich zestawów: %d"},
     {IDS_LOGDATA_REFRESH_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
     {IDS_LOGDATA_PAGE_ERROR, u8"Wystąpił błąd dostępu do danych rejestracji"},
+    {IDS_LOGDATA_CMD_INFO, u8"Informacje"},
     {IDS_LOGDATA_CMD_GRAPH, u8"Wykres"},
     {IDS_LOGDATA_CMD_REPORT, u8"Raport"},
     {IDS_LOGDATA_CMD_HISTOGRAM, u8"Histogram"},

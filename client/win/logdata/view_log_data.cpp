@@ -48,7 +48,7 @@ CViewLogData::CViewLogData(CDocLogData &doc, QWidget *parent) : QWidget(parent),
     filter_edit_ = new QLineEdit(this);
     filter_edit_->setObjectName(QStringLiteral("filter"));
     filter_edit_->setFixedWidth(160);
-    const unsigned captions[kCmdCount] = {vqxw::IDS_LOGDATA_CMD_GRAPH, vqxw::IDS_LOGDATA_CMD_REPORT,
+    const unsigned captions[kCmdCount] = {vqxw::IDS_LOGDATA_CMD_INFO, vqxw::IDS_LOGDATA_CMD_GRAPH, vqxw::IDS_LOGDATA_CMD_REPORT,
                                           vqxw::IDS_LOGDATA_CMD_HISTOGRAM, vqxw::IDS_LOGDATA_CMD_MAP,
                                           vqxw::IDS_LOGDATA_CMD_CAMERAS};
     for (int c = 0; c < kCmdCount; ++c) {
@@ -255,6 +255,7 @@ bool CViewLogData::CommandEnabled(command_t command) const
 {
     const int kind = CurrentKind();
     switch (command) {
+    case kCmdInfo: return logdata_file_info_dialog.available();
     case kCmdGraph: return kind == 1 && CDocLogData::CanOpenPane("CViewLogDataGraph");
     case kCmdHistogram: return kind == 1 && CDocLogData::CanOpenPane("CViewLogDataHistogram");
     case kCmdCameras: return kind == 6 && CDocLogData::CanOpenPane("CViewLogDataCameraImage");
@@ -309,6 +310,10 @@ void CViewLogData::RunCommand(command_t command)
 {
     if (!CommandEnabled(command)) return;
     const int index = tabs_->currentIndex();
+    if (index < 0) {
+        if (command == kCmdInfo) doc_.OnFileInfo(this);
+        return;
+    }
     const int kind = CurrentKind();
     const auto &rows = browser_.Pages()[static_cast<size_t>(index)].rows;
     const auto row_at = [&](int item) -> const log_browser_row_t * {
@@ -322,6 +327,7 @@ void CViewLogData::RunCommand(command_t command)
     series.push_back(nullptr);
 
     switch (command) {
+    case kCmdInfo: doc_.OnFileInfo(this); return;
     case kCmdGraph: doc_.OpenGraph(series.data(), -1); return;
     case kCmdHistogram:
         if (const log_browser_row_t *r = row_at(ChosenRow(vqxw::IDS_LOGDATA_CHOOSE_HISTOGRAM)))

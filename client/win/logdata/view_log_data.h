@@ -48,9 +48,10 @@ public:
     // Reads the filter box; a changed filter refreshes.
     void CheckFilter();
 
-    // The page commands. Each is enabled on the kinds it applies to while its pane can be
+    // The commands: the file information (while its dialog is there) and the page commands.
+    // Each page command is enabled on the kinds it applies to while its pane can be
     // opened (CDocLogData::CanOpenPane); the buttons show the same.
-    enum command_t { kCmdGraph, kCmdReport, kCmdHistogram, kCmdMap, kCmdCameras, kCmdCount };
+    enum command_t { kCmdInfo, kCmdGraph, kCmdReport, kCmdHistogram, kCmdMap, kCmdCameras, kCmdCount };
     bool CommandEnabled(command_t command) const;
     void RunCommand(command_t command);
     void UpdateCommands();

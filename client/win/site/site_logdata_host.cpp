@@ -82,5 +82,8 @@ void SiteSetLogDataHost()
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
     host.documents = site_ldhost_documents;
+    host.file_info = [](CSite *site, uint8_t info[300]) {
+        return site->LogData().GetCacheTableInfo(info);
+    };
     LogDataSetHost(std::move(host));
 }

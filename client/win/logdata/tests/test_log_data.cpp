@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <cstring>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -152,6 +154,32 @@ TEST_F(LogDataFile, OpensAndReadsItsTables)
     EXPECT_TRUE(IsHistoryTableOfQuantity(db, "lat", 42));
     EXPECT_FALSE(IsHistoryTableOfQuantity(db, "temp", 42));
     EXPECT_TRUE(IsHistoryTableOfQuantity(db, "temp", -1));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The file information of a data file is the handle's own record, shown by the dialog's slot;
+// without the dialog nothing is shown.
+TEST_F(LogDataFile, FileInformationOfADataFile)
+{
+    vqxw::message_box_script boxes;
+    CDocLogDataFDB doc;
+    ASSERT_TRUE(doc.on_open_document(QString::fromStdString(file)));
+    uint8_t raw[VQXDB_FILE_INFO_SIZE];
+    ASSERT_EQ(doc.GetFileInfo(raw), 0);
+    vqxdb_file_info_t info;
+    vqxdb_file_info_decode(raw, &info);
+    EXPECT_NE(info.flags & VQXDB_FILE_INFO_VALID, 0u);
+    EXPECT_EQ(std::string(info.path, strnlen(info.path, sizeof info.path)), file);
+    EXPECT_FALSE(doc.OnFileInfo(nullptr));
+    std::string shown;
+    logdata_file_info_dialog.set([&](QWidget *, const uint8_t *record) {
+        vqxdb_file_info_t d;
+        vqxdb_file_info_decode(record, &d);
+        shown = std::string(d.path, strnlen(d.path, sizeof d.path));
+    });
+    EXPECT_TRUE(doc.OnFileInfo(nullptr));
+    EXPECT_EQ(shown, file);
+    logdata_file_info_dialog.clear();
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
