@@ -3,6 +3,8 @@
 // site's history table fills the cache through the cache updates before it reads the rows.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "site/site_logdata.h"
 #include "site/site_logdata_host.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -51,7 +54,7 @@ protected:
     }
 
     engine_site_host host_{"sitelogdata-home-"};
-    engine_site_ids ids_;
+    engine_site_documents<> ids_;
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
 };
@@ -106,5 +109,32 @@ TEST_F(SiteLogDataEngine, ACacheDocumentReadsThroughItsSite)
     EXPECT_GT(list_count(&records), 0u);
     list_destroy(&records);
     list_destroy(&days);
+
+    // The site's logged-data window opens on the cache's browser template, though the data
+    // file's browser (the same view class) comes first.
+    vqxw::doc_template_registry docs;
+    ids_.docs = &docs;
+    for (const char *document_class : {CDocLogDataFDB::kClassName, CDocLogDataCache::kClassName}) {
+        vqxw::doc_template t;
+        t.document_class = QString::fromLatin1(document_class);
+        t.view_class = QStringLiteral("CViewLogData");
+        const bool file = std::string(document_class) == CDocLogDataFDB::kClassName;
+        t.make_document = [file]() -> std::unique_ptr<vqxw::document> {
+            if (file) return std::make_unique<fake_log_document<CDocLogDataFDB>>();
+            return std::make_unique<fake_log_document<CDocLogDataCache>>();
+        };
+        t.make_view = [](vqxw::document &) { return new QWidget; };
+        t.make_frame = [](vqxw::document &, QWidget *view) { return view; };
+        docs.add(std::move(t));
+    }
+    int created = 0;
+    vqxw::document *opened = site_->LogData().OpenLogData(&created, true);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(created, 1);
+    auto *cache_doc = dynamic_cast<CDocLogDataCache *>(opened);
+    ASSERT_NE(cache_doc, nullptr);
+    EXPECT_EQ(cache_doc->GetSite(), site_.get());
     EXPECT_TRUE(boxes.boxes().empty());
+    docs.close_all_documents(false);
+    ids_.docs = nullptr;
 }
