@@ -1,7 +1,9 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
-// notes and the note editor). Their views and factories come with the logged-data viewer.
+// notes and the note editor), and the factories of the browser's two; the panes' come with
+// the panes.
 #include "logdata/logdata_string_ids.h"
+#include "logdata/view_log_data.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -30,4 +32,6 @@ VQXW_FOLDER_REGISTRATION(logdata)
 {
     vqxw::add_strings("logdata", vqxw::logdata_strings());
     vqxw::add_template_rows(logdata_template_rows);
+    // The browser of a data file and of a cache.
+    vqxw::add_template_factories(LogDataSetBrowserTemplates);
 }

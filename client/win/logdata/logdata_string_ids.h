@@ -49,6 +49,44 @@ constexpr unsigned IDS_LOG_YES = 3967;
 constexpr unsigned IDS_LOG_NO = 3968;
 constexpr unsigned IDS_LOG_COMMENT_LENGTH = 3741;
 
+// ---- The documents, their reads and the time ranges ----
+constexpr unsigned IDS_LOGDATA_DB_TITLE = 1145;
+constexpr unsigned IDS_LOGDATA_WRONG_PASSWORD = 2017;
+constexpr unsigned IDS_LOGDATA_WRONG_FILE_TYPE = 2018;
+constexpr unsigned IDS_LOGDATA_FILE_DAMAGED = 2019;
+constexpr unsigned IDS_LOGDATA_CANCELLED = 4065;
+constexpr unsigned IDS_LOGDATA_FILE_ACCESS_FDB = 3747;
+constexpr unsigned IDS_LOGDATA_FILE_ACCESS = 1315;
+constexpr unsigned IDS_LOGDATA_NOT_SAVED = 1404;
+
+// ---- The browser of a document's tables ----
+constexpr unsigned IDS_LOGDATA_TAB_HISTORY = 1036;
+constexpr unsigned IDS_LOGDATA_TAB_REPORTS = 1592;
+constexpr unsigned IDS_LOGDATA_TAB_ALARMS = 1038;
+constexpr unsigned IDS_LOGDATA_TAB_INFO_PACKS = 3255;
+constexpr unsigned IDS_LOGDATA_TAB_CAMERAS = 4492;
+constexpr unsigned IDS_LOGDATA_TAB_NOTES = 4591;
+constexpr unsigned IDS_LOGDATA_SN_LOCKS = 4043;
+constexpr unsigned IDS_LOGDATA_COL_NAME = 5070;
+constexpr unsigned IDS_LOGDATA_COL_RECORDS = 5071;
+constexpr unsigned IDS_LOGDATA_COL_FROM = 5072;
+constexpr unsigned IDS_LOGDATA_COL_TO = 5073;
+constexpr unsigned IDS_LOGDATA_STATUS_HISTORY = 1047;
+constexpr unsigned IDS_LOGDATA_STATUS_REPORTS = 1600;
+constexpr unsigned IDS_LOGDATA_STATUS_ALARMS = 1048;
+constexpr unsigned IDS_LOGDATA_STATUS_INFO_PACKS = 3257;
+constexpr unsigned IDS_LOGDATA_REFRESH_ERROR = 1632;
+constexpr unsigned IDS_LOGDATA_PAGE_ERROR = 1825;
+constexpr unsigned IDS_LOGDATA_CMD_INFO = 1325;
+constexpr unsigned IDS_LOGDATA_CMD_GRAPH = 1030;
+constexpr unsigned IDS_LOGDATA_CMD_REPORT = 1031;
+constexpr unsigned IDS_LOGDATA_CMD_HISTOGRAM = 1032;
+constexpr unsigned IDS_LOGDATA_CMD_MAP = 3878;
+constexpr unsigned IDS_LOGDATA_CMD_CAMERAS = 4498;
+constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
+constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
+constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

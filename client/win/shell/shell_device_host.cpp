@@ -2,6 +2,7 @@
 #include "shell/shell_device_host.h"
 
 #include "device/device_host.h"
+#include "logdata/logdata_host.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 
@@ -32,4 +33,10 @@ void ShellSetDeviceHost()
         return app != nullptr ? app->DataDir() : QString();
     };
     DeviceSetHost(std::move(host));
+    // The logged-data windows open in the same area.
+    LogDataSetMdiArea([]() -> QMdiArea * {
+        CApp *app = GetApp();
+        CMainFrame *frame = app != nullptr ? app->MainFrame() : nullptr;
+        return frame != nullptr ? frame->MdiArea() : nullptr;
+    });
 }

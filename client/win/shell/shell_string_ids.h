@@ -4,6 +4,9 @@
 
 #include <span>
 
+// The time-range presets the merge of data files lists are the logged-data folder's texts.
+#include "logdata/logdata_string_ids.h"
+
 namespace vqxw {
 
 // Application and local service.

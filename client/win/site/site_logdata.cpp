@@ -168,6 +168,17 @@ int CSiteLogData::UpdateCacheForTables(int32_t type, const QStringList &names, i
     return UpdateCache(requests, interactive, check_size, parent, show_busy);
 }
 
+vqxw::doc_template *SiteCacheTemplate(vqxw::doc_template_registry *docs, const char *view_class)
+{
+    if (docs == nullptr) return nullptr;
+    const QString view = QString::fromLatin1(view_class);
+    for (const auto &tpl : docs->templates())
+        if (tpl->view_class == view &&
+            tpl->document_class == QLatin1String(CDocLogDataCache::kClassName))
+            return tpl.get();
+    return docs->find_template(view);
+}
+
 // ---- the catalogue of the cache ----
 
 bool CSiteLogData::ForEachCatalogueTable(int type, const std::string &prefix,
@@ -236,8 +247,7 @@ vqxw::doc_template *CSiteLogData::LogDataTemplate(const char *view_class, bool r
         return nullptr;
     }
     *docs = site_.menu_ != nullptr ? site_.menu_->Documents() : nullptr;
-    vqxw::doc_template *tpl =
-        *docs != nullptr ? (*docs)->find_template(QString::fromLatin1(view_class)) : nullptr;
+    vqxw::doc_template *tpl = SiteCacheTemplate(*docs, view_class);
     if (tpl == nullptr)
         sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteWindowsLog, "no %s window for site %u",
                       view_class, site_.GetId());

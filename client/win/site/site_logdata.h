@@ -24,6 +24,11 @@ class doc_template_registry;
 class document;
 } // namespace vqxw
 
+// The template of a site-wide view of the cache: among the templates of that view class the one
+// of the cache's document ("CDocLogDataCache"; the data file's browser has the same view class),
+// else the first; null when there is none.
+vqxw::doc_template *SiteCacheTemplate(vqxw::doc_template_registry *docs, const char *view_class);
+
 class CSiteLogData {
   public:
     explicit CSiteLogData(CSite &site) : site_(site) {}

@@ -1,4 +1,5 @@
 #include "site/site_menu.h"
+#include "site/site_logdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,7 +168,7 @@ bool CSiteMenuHost::HasSiteCommand(CSite &, int command)
     case SITE_CMD_CONFIG_REPORT:
         return SiteConfigReportAvailable();
     case SITE_CMD_DATABASE:
-        return docs != nullptr && sitemenu_can_open(docs->find_template(QStringLiteral("CViewLogData")));
+        return docs != nullptr && sitemenu_can_open(SiteCacheTemplate(docs, "CViewLogData"));
     case SITE_CMD_ACTIVE_ALARMS:
         if (docs != nullptr)
             for (const auto &tpl : docs->templates())

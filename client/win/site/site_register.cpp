@@ -4,6 +4,7 @@
 #include <string>
 
 #include "logdata/log_file_info.h"
+#include "site/site_logdata_host.h"
 #include "site/site_reports.h"
 #include "site/site_string_ids.h"
 #include "site/var_link.h"
@@ -39,4 +40,5 @@ VQXW_FOLDER_REGISTRATION(site)
         form.remove = dialog.m_delete;
         return true;
     });
+    SiteSetLogDataHost();
 }

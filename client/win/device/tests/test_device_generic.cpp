@@ -1243,6 +1243,9 @@ public:
         : calls_(calls), map_answer_(map_answer)
     {
     }
+    // Any path opens: the device's routing is followed here, not the data (the image's bytes
+    // are no database, and the test binds the cache documents to their site itself).
+    bool on_open_document(const QString &) override { return true; }
     bool OpenInfoPackMap(const std::string &table, uint32_t pack) override
     {
         opened("map", table, pack);

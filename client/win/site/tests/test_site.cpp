@@ -23,6 +23,13 @@
 #include "controls/app_warning.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
+#include "site/site_documents.h"
+#include "site/site_logdata.h"
+#include "site/site_logdata_host.h"
+#include "logdata/log_data_read.h"
+#include "log_document_fakes.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "controls/controls_string_ids.h"
@@ -456,6 +463,70 @@ TEST_F(CsiteInProcess, LocalInternalAsksTheLoginAndTakesTheServersName)
     EXPECT_FALSE(site->Connect(true));
     ASSERT_EQ(second.boxes().size(), 1u);
     EXPECT_EQ(second.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_HOST_RUNNING));
+}
+
+// The engine in this process logs a device: the site serves its cache ("fake:", no data of its
+// own), so the site's logged-data document reads the table through the server (command 15).
+class CsiteInProcessLog : public CsiteInProcess {
+protected:
+    void SetUp() override
+    {
+        CsiteInProcess::SetUp();
+        cfg_node_t tree;
+        cfg_init(&tree);
+        ASSERT_EQ(cfg_load(&tree, host_.paths[VQXS_PATH_CONFIG].c_str()), 0);
+        const char *rows[][3] = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Piec"},
+                                 {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
+                                 {"device/1", "log_run", "1"},  {"device/1", "log_period", "2"}};
+        for (const auto &r : rows) cfg_set_string_at(&tree, r[0], r[1], r[2]);
+        cfg_save(&tree, host_.paths[VQXS_PATH_CONFIG].c_str());
+        cfg_destroy(&tree);
+    }
+    void TearDown() override
+    {
+        SiteDocumentsSetSites(nullptr);
+        CsiteInProcess::TearDown();
+    }
+};
+
+CSite *csite_log_site = nullptr;
+
+TEST_F(CsiteInProcessLog, TheCacheDocumentReadsThroughTheServer)
+{
+    vqxw::message_box_script boxes;
+    host_.logins = {csite_login("adm", "haslo")};
+    CSite *site = make_site(VQXC_LOCAL_INTERNAL);
+    ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
+    const std::string table = site->name() + "/Piec/T";
+    const auto now = static_cast<int32_t>(sys_time_now());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_cache_result_t got;
+        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
+                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+               got.count >= 2;
+    }));
+    csite_log_site = site;
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{csite_log_site}; });
+    SiteSetLogDataHost();
+    fake_log_document<CDocLogDataCache> doc;
+    ASSERT_TRUE(doc.on_open_document(QStringLiteral("%1:").arg(site->GetId())));
+    ASSERT_NE(doc.GetDatabase(), nullptr);
+    EXPECT_TRUE(LogDataServedBySite(doc.GetDatabase()));
+    const auto to = static_cast<int32_t>(sys_time_now());
+    vqxc_cache_result_t server_rows;
+    ASSERT_EQ(site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, to,
+                                                VQXDB_DATA_RECORD_SIZE, &server_rows),
+              0);
+    list_t records, days;
+    list_init(&records, true);
+    list_init(&days, true);
+    EXPECT_EQ(ReadTableData(doc.GetSite(), doc.GetDatabase(), VQXDB_TYPE_DATA, table.c_str(),
+                            now - 3600, to, &records, &days),
+              0);
+    EXPECT_GE(list_count(&records), server_rows.count);
+    list_destroy(&records);
+    list_destroy(&days);
+    site->Disconnect(true);
 }
 
 // A disconnected local site whose server does not run opens and writes the server's own file.

@@ -23,6 +23,7 @@
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "site/site_menu.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
@@ -363,6 +364,14 @@ TEST(SiteLogDocuments, InfoPackAndMapDocumentsByClassNameAndNumber)
     CSiteMenuParts parts{menu_host};
     parts.MenuOf(site);
     parts.MenuOf(other);
+    // The documents of "<id>:" bind to these two sites.
+    static CSite *sites[2];
+    sites[0] = &site;
+    sites[1] = &other;
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{sites[0], sites[1]}; });
+    struct sites_reset {
+        ~sites_reset() { SiteDocumentsSetSites(nullptr); }
+    } reset_sites;
 
     const char *kMap = "CViewLogDataMap";
     const char *kPack = "CViewLogDataInfoPack";

@@ -1,0 +1,293 @@
+// Reading the logged data of a document's database (log_data_read.h).
+#include "logdata/log_data_read.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "db/infostr.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/log_time_range.h"
+#include "logdata/logdata_host.h"
+#include "logdata/logdata_string_ids.h"
+
+namespace {
+
+// The newest (max) or oldest (!max) time of a type; an empty type answers -1 or 0.
+int logread_type_time(vqxdb_t *db, int type, bool max, int32_t *out)
+{
+    *out = -1;
+    return max ? vqxdb_type_get_time_max(db, type, out) : vqxdb_type_get_time_min(db, type, out);
+}
+
+// 00:00 local of the day of t; false when the conversion refuses.
+bool logread_local_midnight(int64_t t, int64_t *out)
+{
+    const time_t tt = static_cast<time_t>(t);
+    struct tm tm {};
+    if (localtime_r(&tt, &tm) == nullptr) return false;
+    tm.tm_hour = 0;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    const time_t m = mktime(&tm);
+    if (m == static_cast<time_t>(-1)) return false;
+    *out = m;
+    return true;
+}
+
+// 00:00 local of the 1st of the month of t.
+bool logread_month_start(int64_t t, int64_t *out)
+{
+    const time_t tt = static_cast<time_t>(t);
+    struct tm tm {};
+    if (localtime_r(&tt, &tm) == nullptr) return false;
+    tm.tm_mday = 1;
+    tm.tm_hour = 0;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    const time_t m = mktime(&tm);
+    if (m == static_cast<time_t>(-1)) return false;
+    *out = m;
+    return true;
+}
+
+// 12:00 local of the day of t, and its weekday (0 Sunday).
+bool logread_local_noon(int64_t t, int64_t *out, int *weekday)
+{
+    const time_t tt = static_cast<time_t>(t);
+    struct tm tm {};
+    if (localtime_r(&tt, &tm) == nullptr) return false;
+    tm.tm_hour = 12;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    const time_t m = mktime(&tm);
+    if (m == static_cast<time_t>(-1)) return false;
+    *out = m;
+    *weekday = tm.tm_wday;
+    return true;
+}
+
+constexpr int kLogReadTimeError = 87;
+
+} // namespace
+
+// ---- the lock ----
+
+int CLogDataLock::Lock()
+{
+    if (locked_) return 1;
+    const int rc = vqxdb_lock(database_, false);
+    if (rc != 0) {
+        CDocLogData::ShowDatabaseError(database_, rc, QString());
+        return 0;
+    }
+    locked_ = true;
+    return 1;
+}
+
+int CLogDataLock::Unlock()
+{
+    if (!locked_) return 1;
+    locked_ = false;
+    const int rc = vqxdb_unlock(database_);
+    if (rc != 0) {
+        CDocLogData::ShowDatabaseError(database_, rc, QString());
+        return 0;
+    }
+    return 1;
+}
+
+bool LogDataServedBySite(const vqxdb_t *database)
+{
+    return database != nullptr && database->ops == &vqxdb_ops_null;
+}
+
+// ---- reads ----
+
+int ReadLogDataTable(CSite *site, vqxdb_t *database, vqxdb_table_t *table, int32_t from,
+                     int32_t to, list_t *records, list_t *days)
+{
+    if (database == nullptr || table == nullptr) return LOGDATA_E_INPUT;
+    if (LogDataServedBySite(database)) {
+        if (site == nullptr) return LOGDATA_E_INPUT;
+        return LogDataReadSiteTable(site, table->type, table->name, from, to, records, days);
+    }
+    return vqxdb_table_read(database, table, from, to, records, days);
+}
+
+int ReadTableData(CSite *site, vqxdb_t *database, int32_t type, const char *name, int32_t from,
+                  int32_t to, list_t *records, list_t *days)
+{
+    if (database == nullptr || records == nullptr || name == nullptr) return LOGDATA_E_INPUT;
+    if (site != nullptr) {
+        std::vector<log_cache_request_t> one(1);
+        one[0].type = type;
+        one[0].name = name;
+        one[0].from = from;
+        one[0].to = to;
+        if (LogDataUpdateCache(site, one, false, false, nullptr, false) == 0)
+            return LOGDATA_E_CACHE;
+    }
+    if (vqxdb_lock(database, false) != 0) return LOGDATA_E_CACHE;
+    int rc = 0;
+    if (vqxdb_table_t *table = vqxdb_table_find(database, type, name))
+        rc = ReadLogDataTable(site, database, table, from, to, records, days);
+    const int unlock = vqxdb_unlock(database);
+    if (rc != 0) return rc;
+    return unlock != 0 ? LOGDATA_E_CACHE : 0;
+}
+
+// ---- data times ----
+
+int GetLatestDataTime(vqxdb_t *database, int32_t at_least, int32_t *out)
+{
+    int32_t history = -1, periods = -1, texts = -1;
+    int rc = logread_type_time(database, VQXDB_TYPE_DATA, true, &history);
+    if (rc == 0) rc = logread_type_time(database, VQXDB_TYPE_ALARM_PERIOD, true, &periods);
+    if (rc == 0) rc = logread_type_time(database, VQXDB_TYPE_TEXT, true, &texts);
+    if (rc != 0) return rc;
+    // A period still open reaches up to now.
+    if (periods == 1) periods = static_cast<int32_t>(time(nullptr));
+    int32_t latest = history > periods ? history : periods;
+    if (texts > latest) latest = texts;
+    if (at_least != 0 && at_least > latest) latest = at_least;
+    *out = latest;
+    return 0;
+}
+
+int GetEarliestDataTime(vqxdb_t *database, int32_t at_most, int32_t *out)
+{
+    if (vqxdb_lock(database, false) != 0) return LOGDATA_E_CACHE;
+    int32_t earliest = -1;
+    int rc = 0;
+    for (const int type : {VQXDB_TYPE_DATA, VQXDB_TYPE_ALARM_PERIOD, VQXDB_TYPE_TEXT}) {
+        int32_t t = -1;
+        rc = logread_type_time(database, type, false, &t);
+        if (rc != 0) break;
+        if (type == VQXDB_TYPE_ALARM_PERIOD && (t == 0 || t == 1 || t == -1)) continue;
+        if (type == VQXDB_TYPE_TEXT && t == -1) continue;
+        if (earliest <= 0 || t < earliest) earliest = t;
+    }
+    vqxdb_unlock(database);
+    if (rc != 0) return rc;
+    if (at_most != 0 && (at_most < earliest || earliest <= 0)) earliest = at_most;
+    *out = earliest;
+    return 0;
+}
+
+int GetLastSampleTime(vqxdb_t *database, int32_t *out)
+{
+    int32_t history = -1, texts = -1;
+    int rc = logread_type_time(database, VQXDB_TYPE_DATA, true, &history);
+    if (rc == 0) rc = logread_type_time(database, VQXDB_TYPE_TEXT, true, &texts);
+    if (rc != 0) return rc;
+    *out = texts > history ? texts : history;
+    return 0;
+}
+
+int GetFirstSampleTime(vqxdb_t *database, int32_t *out)
+{
+    int32_t history = -1, texts = -1;
+    int rc = logread_type_time(database, VQXDB_TYPE_DATA, false, &history);
+    if (rc == 0) rc = logread_type_time(database, VQXDB_TYPE_TEXT, false, &texts);
+    if (rc != 0) return rc;
+    int32_t first = history;
+    if (texts != -1 && (first <= 0 || texts < first)) first = texts;
+    *out = first;
+    return 0;
+}
+
+bool HasTextTable(vqxdb_t *database, const char *name)
+{
+    return database != nullptr && name != nullptr &&
+           vqxdb_table_find(database, VQXDB_TYPE_TEXT, name) != nullptr;
+}
+
+bool IsHistoryTableOfQuantity(vqxdb_t *database, const char *name, int quantity)
+{
+    if (database == nullptr || name == nullptr) return false;
+    const vqxdb_table_t *t = vqxdb_table_find(database, VQXDB_TYPE_DATA, name);
+    if (t == nullptr) return false;
+    if (quantity < 0) return true;
+    vqxdb_info_t info{};
+    vqxdb_info_parse(&info, t->info != nullptr ? t->info : "");
+    return info.quantity == quantity;
+}
+
+// ---- time-range presets ----
+
+const unsigned kTimeRangePresetStrings[kTimeRangePresetCount] = {
+    vqxw::IDS_LOG_RANGE_ALL,       vqxw::IDS_LOG_RANGE_FROM_TO,
+    vqxw::IDS_LOG_RANGE_UNTIL,  vqxw::IDS_LOG_RANGE_SINCE,
+    vqxw::IDS_LOG_RANGE_HOUR,      vqxw::IDS_LOG_RANGE_6_HOURS,
+    vqxw::IDS_LOG_RANGE_12_HOURS,  vqxw::IDS_LOG_RANGE_DAY,
+    vqxw::IDS_LOG_RANGE_7_DAYS,    vqxw::IDS_LOG_RANGE_LAST_WEEK,
+    vqxw::IDS_LOG_RANGE_4_WEEKS,   vqxw::IDS_LOG_RANGE_LAST_MONTH,
+    vqxw::IDS_LOG_RANGE_TODAY,     vqxw::IDS_LOG_RANGE_YESTERDAY,
+};
+
+int ComputeTimeRangePresetAt(int preset, int32_t from, int32_t to, int32_t data_begin,
+                             int32_t data_end, int64_t now, int32_t *out_from, int32_t *out_to)
+{
+    int64_t a = from, b = to;
+    switch (preset) {
+    case 0: a = data_begin; b = data_end; break;
+    case 2: a = data_begin; break;
+    case 3: if (b < now) b = now; break;
+    case 4: a = now - 3600; b = now; break;
+    case 5: a = now - 21600; b = now; break;
+    case 6: a = now - 43200; b = now; break;
+    case 7: a = now - 86400; b = now; break;
+    case 8: a = now - 604800; b = now; break;
+    case 10: a = now - 2419200; b = now; break;
+    case 9: {
+        int64_t noon = 0;
+        int weekday = 0;
+        if (!logread_local_noon(now, &noon, &weekday)) return kLogReadTimeError;
+        const int64_t monday_noon = noon - static_cast<int64_t>((weekday + 6) % 7) * 86400;
+        if (!logread_local_midnight(monday_noon, &b)) return kLogReadTimeError;
+        if (!logread_local_midnight(monday_noon - 604800, &a)) return kLogReadTimeError;
+        break;
+    }
+    case 11: {
+        if (!logread_month_start(now, &b)) return kLogReadTimeError;
+        if (!logread_month_start(b - 1209600, &a)) return kLogReadTimeError;
+        break;
+    }
+    case 12: {
+        if (!logread_local_midnight(now, &a)) return kLogReadTimeError;
+        if (!logread_local_midnight(a + 129600, &b)) return kLogReadTimeError;
+        break;
+    }
+    case 13: {
+        if (!logread_local_midnight(now, &b)) return kLogReadTimeError;
+        if (!logread_local_midnight(b - 43200, &a)) return kLogReadTimeError;
+        break;
+    }
+    default: break; // 1 and any other number: the range as given
+    }
+    *out_from = static_cast<int32_t>(a);
+    *out_to = static_cast<int32_t>(b);
+    return 0;
+}
+
+int ComputeTimeRangePreset(int preset, int32_t from, int32_t to, int32_t data_begin,
+                           int32_t data_end, int32_t *out_from, int32_t *out_to)
+{
+    return ComputeTimeRangePresetAt(preset, from, to, data_begin, data_end, time(nullptr),
+                                    out_from, out_to);
+}
+
+int DefaultTimeRangePresetAt(int32_t data_begin, int32_t data_end, int64_t now)
+{
+    return DefaultTimeRangePreset(int64_t{data_begin}, int64_t{data_end}, now);
+}
+
+int DefaultTimeRangePreset(int32_t data_begin, int32_t data_end)
+{
+    return DefaultTimeRangePresetAt(data_begin, data_end, time(nullptr));
+}

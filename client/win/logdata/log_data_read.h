@@ -1,0 +1,79 @@
+// Reading the logged data of a document's database: the scope lock of the handle, the table
+// reads (directly on the handle, or through the site for a cache the site serves), the oldest
+// and newest data times, the table tests, and the time-range presets the time-range dialogs and
+// the event panes share.
+//
+// The readers never show a box: they answer 0 or a code (LOGDATA_E_INPUT for a missing handle,
+// site or table input, LOGDATA_E_CACHE for a failed cache update or lock, else the database's
+// own). CLogDataLock shows the database error box when the lock or the unlock fails.
+//
+// Threads: the user-interface thread and the load workers; every walk of the table list and
+// every table read runs under the handle's lock (CLogDataLock or vqxdb_lock).
+#pragma once
+
+#include <cstdint>
+
+#include "common/list.h"
+
+class CSite;
+struct vqxdb_t;
+struct vqxdb_table_t;
+
+constexpr int LOGDATA_E_INPUT = 0x30000006;
+constexpr int LOGDATA_E_CACHE = 0x30000017;
+constexpr int LOGDATA_E_COPY = 0x30000018;
+
+// The handle's lock for a scope: Lock takes it once (without force), Unlock and the destructor
+// give it back. A failure shows the database error box and answers 0.
+class CLogDataLock {
+public:
+    explicit CLogDataLock(vqxdb_t *database) : database_(database) {}
+    ~CLogDataLock() { Unlock(); }
+    CLogDataLock(const CLogDataLock &) = delete;
+    CLogDataLock &operator=(const CLogDataLock &) = delete;
+    int Lock();
+    int Unlock();
+    bool IsLocked() const { return locked_; }
+
+private:
+    vqxdb_t *database_;
+    bool locked_ = false;
+};
+
+// Whether the handle's reads go to the server: the local-mode cache ("fake:") holds no data.
+bool LogDataServedBySite(const vqxdb_t *database);
+
+// The records of [from, to] of table, ascending, appended to records; damaged days to days.
+int ReadLogDataTable(CSite *site, vqxdb_t *database, vqxdb_table_t *table, int32_t from,
+                     int32_t to, list_t *records, list_t *days);
+// The table of that type and name: the cache first brought up to date for the range (with a
+// site), then read under the lock. A missing table is an empty answer.
+int ReadTableData(CSite *site, vqxdb_t *database, int32_t type, const char *name, int32_t from,
+                  int32_t to, list_t *records, list_t *days);
+
+// The newest time of the types 2, 15 and 17 (an open alarm period stands for now); a nonzero
+// at_least later than it replaces it. Without the lock (the caller holds it or needs none).
+int GetLatestDataTime(vqxdb_t *database, int32_t at_least, int32_t *out);
+// The oldest time of the types 2, 15 and 17 under the lock; a nonzero at_most earlier than it
+// (or a result that is not positive) replaces it.
+int GetEarliestDataTime(vqxdb_t *database, int32_t at_most, int32_t *out);
+// The same over the types 2 and 17 only, without locking.
+int GetLastSampleTime(vqxdb_t *database, int32_t *out);
+int GetFirstSampleTime(vqxdb_t *database, int32_t *out);
+
+bool HasTextTable(vqxdb_t *database, const char *name);
+// A history table of that name whose info string gives the quantity (negative: any).
+bool IsHistoryTableOfQuantity(vqxdb_t *database, const char *name, int quantity);
+
+// The presets of a time range, 0 "wszystko" to 13 "wczoraj" (string ids in the order of the
+// lists: kTimeRangePresetStrings); calendar steps in local time, now the current time.
+constexpr int kTimeRangePresetCount = 14;
+extern const unsigned kTimeRangePresetStrings[kTimeRangePresetCount];
+int ComputeTimeRangePreset(int preset, int32_t from, int32_t to, int32_t data_begin,
+                           int32_t data_end, int32_t *out_from, int32_t *out_to);
+// The same with the given current time (the tests' clock).
+int ComputeTimeRangePresetAt(int preset, int32_t from, int32_t to, int32_t data_begin,
+                             int32_t data_end, int64_t now, int32_t *out_from, int32_t *out_to);
+// 8 when the data end within the last 604800 s or span at least 60 days, else 0.
+int DefaultTimeRangePreset(int32_t data_begin, int32_t data_end);
+int DefaultTimeRangePresetAt(int32_t data_begin, int32_t data_end, int64_t now);

@@ -1,0 +1,111 @@
+// The logged-data documents' answers from the sites (logdata_host.h).
+#include "logdata/logdata_host.h"
+
+#include <mutex>
+#include <utility>
+
+#include "logdata/log_data_read.h"
+
+namespace {
+
+std::mutex logdata_host_mutex;
+logdata_host_t logdata_host_value;
+std::function<QMdiArea *()> logdata_mdi_area;
+
+logdata_host_t logdata_host_copy()
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    return logdata_host_value;
+}
+
+} // namespace
+
+void LogDataSetHost(logdata_host_t host)
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    logdata_host_value = std::move(host);
+}
+
+CSite *LogDataFindSite(const QString &path)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.find_site ? h.find_site(path) : nullptr;
+}
+
+QString LogDataSiteName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_name && site != nullptr ? h.site_name(site) : QString();
+}
+
+vqxdb_t *LogDataSiteCache(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_cache && site != nullptr ? h.site_cache(site) : nullptr;
+}
+
+int LogDataReadSiteTable(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
+                         list_t *records, list_t *days)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.read_table || site == nullptr) return LOGDATA_E_INPUT;
+    return h.read_table(site, type, name, from, to, records, days);
+}
+
+int LogDataUpdateCache(CSite *site, const std::vector<log_cache_request_t> &requests,
+                       bool interactive, bool check_size, QWidget *parent, bool show_busy)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (site == nullptr) return 0;
+    if (!h.update_cache) return 1;
+    return h.update_cache(site, requests, interactive, check_size, parent, show_busy);
+}
+
+bool LogDataTableVisible(CSite *site, int32_t type, const char *name)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return !h.table_visible || site == nullptr || h.table_visible(site, type, name);
+}
+
+series_mkt_t LogDataMktParameters(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.mkt_parameters && site != nullptr) return h.mkt_parameters(site);
+    return series_mkt_t{SERIES_MKT_ACTIVATION_ENERGY, SERIES_MKT_GAS_CONSTANT};
+}
+
+QString LogDataDisplayName(CSite *site, const char *name)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.display_name && name != nullptr) return h.display_name(site, name);
+    return QString::fromUtf8(name != nullptr ? name : "");
+}
+
+int LogDataSiteFileInfo(CSite *site, uint8_t info[300])
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.file_info || site == nullptr) return LOGDATA_E_INPUT;
+    return h.file_info(site, info);
+}
+
+vqxw::doc_template_registry *LogDataDocuments()
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.documents ? h.documents() : nullptr;
+}
+
+void LogDataSetMdiArea(std::function<QMdiArea *()> area)
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    logdata_mdi_area = std::move(area);
+}
+
+QMdiArea *LogDataMdiArea()
+{
+    std::function<QMdiArea *()> area;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        area = logdata_mdi_area;
+    }
+    return area ? area() : nullptr;
+}

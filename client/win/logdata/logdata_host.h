@@ -1,0 +1,83 @@
+// What the logged-data documents ask of the sites, which the site folder answers (its
+// registration sets it once, LogDataSetHost): the site a "<id>:" path names, its display name,
+// the handle of its local data cache, the server's read of a table (command 15) for a cache the
+// site serves, the cache brought up to date for a range before a read, the user's right to see
+// a table, the site's constants of the mean kinetic temperature, the display name of a table
+// or variable, and the document templates the panes open from. Unset, the answers are those of
+// a program without sites: no site, no cache, every read refused with 0x30000006, every update
+// done, every table visible, the default constants, the name itself and no templates. Tests set
+// their own.
+//
+// Threads: set before the windows open; read on the user-interface thread, except read_table
+// and update_cache, which the series' load workers call too.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/list.h"
+#include "common/series_stats.h"
+
+class CSite;
+class QMdiArea;
+class QWidget;
+struct vqxdb_t;
+namespace vqxw {
+class doc_template_registry;
+}
+
+// One range of a cache update: {table type, table name, from, to}.
+struct log_cache_request_t {
+    int32_t type = 0;
+    std::string name;
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
+struct logdata_host_t {
+    // The first site of the site list whose "%d:" text of its number is a prefix of path.
+    std::function<CSite *(const QString &path)> find_site;
+    std::function<QString(CSite *site)> site_name;
+    // The site's open cache handle (null while it has none); the site keeps it.
+    std::function<vqxdb_t *(CSite *site)> site_cache;
+    // The server's records of [from, to] of one table appended to records (each a malloc'ed
+    // record of the table type's size) and its damaged days to days; the command's result.
+    std::function<int(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
+                      list_t *records, list_t *days)>
+        read_table;
+    // 1 when the cache holds the ranges or nothing had to be done, 0 failed or cancelled.
+    std::function<int(CSite *site, const std::vector<log_cache_request_t> &requests,
+                      bool interactive, bool check_size, QWidget *parent, bool show_busy)>
+        update_cache;
+    std::function<bool(CSite *site, int32_t type, const char *name)> table_visible;
+    std::function<series_mkt_t(CSite *site)> mkt_parameters;
+    std::function<QString(CSite *site, const char *name)> display_name;
+    std::function<vqxw::doc_template_registry *()> documents;
+    // The server's information record of its data file (command 73): 0 or the code.
+    std::function<int(CSite *site, uint8_t info[300])> file_info;
+};
+
+void LogDataSetHost(logdata_host_t host);
+
+CSite *LogDataFindSite(const QString &path);
+QString LogDataSiteName(CSite *site);
+vqxdb_t *LogDataSiteCache(CSite *site);
+int LogDataReadSiteTable(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
+                         list_t *records, list_t *days);
+int LogDataUpdateCache(CSite *site, const std::vector<log_cache_request_t> &requests,
+                       bool interactive, bool check_size, QWidget *parent, bool show_busy);
+bool LogDataTableVisible(CSite *site, int32_t type, const char *name);
+series_mkt_t LogDataMktParameters(CSite *site);
+QString LogDataDisplayName(CSite *site, const char *name);
+vqxw::doc_template_registry *LogDataDocuments();
+int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
+
+// The application's MDI area the logged-data windows open in (the shell sets it with the
+// device framework's answers); null without a main window.
+void LogDataSetMdiArea(std::function<QMdiArea *()> area);
+QMdiArea *LogDataMdiArea();
