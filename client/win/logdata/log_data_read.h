@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/list.h"
+#include "logdata/log_time_range.h"
 
 class CSite;
 struct vqxdb_t;
@@ -67,7 +68,6 @@ bool IsHistoryTableOfQuantity(vqxdb_t *database, const char *name, int quantity)
 
 // The presets of a time range, 0 "wszystko" to 13 "wczoraj" (string ids in the order of the
 // lists: kTimeRangePresetStrings); calendar steps in local time, now the current time.
-constexpr int kTimeRangePresetCount = 14;
 extern const unsigned kTimeRangePresetStrings[kTimeRangePresetCount];
 int ComputeTimeRangePreset(int preset, int32_t from, int32_t to, int32_t data_begin,
                            int32_t data_end, int32_t *out_from, int32_t *out_to);
