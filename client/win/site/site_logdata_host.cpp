@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/last_error.h"
 #include "client/site_exchange.h"
+#include "common/sys/error.h"
 #include "db/table_types.h"
 #include "db/vqxdb.h"
 #include "logdata/logdata_host.h"
@@ -29,18 +31,18 @@ int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, 
                      list_t *records, list_t *)
 {
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
-    if (row == nullptr || name == nullptr || records == nullptr) return 0x30000006;
+    if (row == nullptr || name == nullptr || records == nullptr) return VQXC_E_SYSTEM;
     const uint32_t size = static_cast<uint32_t>(row->size);
     vqxc_cache_result_t result;
     const int rc = site->LogData().GetCacheTableData(type, name, from, to, size, &result);
     if (rc != 0) return rc;
     for (uint32_t i = 0; i < result.count; ++i) {
         void *record = malloc(size);
-        if (record == nullptr) return 8;
+        if (record == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
         std::memcpy(record, result.records.data() + static_cast<size_t>(i) * size, size);
         if (list_append(records, record) == nullptr) {
             free(record);
-            return 8;
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
     }
     return 0;
