@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QtEndian>
 
 #include <cstdint>
@@ -235,6 +236,46 @@ template <class Base, script_mode Mode = script_mode::records> struct scripted :
 };
 
 template <class Base> using wire_scripted = scripted<Base, script_mode::wire>;
+
+// The logged-data windows the device objects open, each opening accepted; the opener taken back
+// at the end of the scope.
+struct opened_windows : std::vector<device_log_open_t> {
+    opened_windows()
+    {
+        device_log_data_opener.set([this](CDeviceGeneric &, const device_log_open_t &open) {
+            push_back(open);
+            return true;
+        });
+    }
+    ~opened_windows() { device_log_data_opener.clear(); }
+    opened_windows(const opened_windows &) = delete;
+    opened_windows &operator=(const opened_windows &) = delete;
+};
+
+// A command that asks first: how it runs, the functions sent so far, the function it sends and
+// the question.
+struct asked_command {
+    const char *what;
+    std::function<bool()> run;
+    std::function<std::vector<int>()> functions;
+    int function;
+    QString question;
+};
+
+// The command answered No sends nothing (the question shown once), answered Yes its function.
+inline void expect_asks_first(const asked_command &c)
+{
+    {
+        vqxw::message_box_script boxes({vqxw::IDNO});
+        EXPECT_FALSE(c.run());
+        EXPECT_TRUE(c.functions().empty());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, c.question);
+    }
+    vqxw::message_box_script boxes({vqxw::IDYES});
+    EXPECT_TRUE(c.run());
+    EXPECT_EQ(c.functions(), std::vector<int>{c.function});
+}
 
 // The texts of the message boxes shown, each followed by '|'.
 inline std::string boxes(const vqxw::message_box_script &script)

@@ -332,11 +332,7 @@ TEST(CO2Meters, LoggingMemoryReader)
     device_test::offline_site<> s({{1, "ZT820"}, {2, "ZT824"}});
     device_test::scripted<CDeviceZT820> zt820(s.library[1], &s.site);
     device_test::scripted<CDeviceZT824> zt824(s.library[2], &s.site);
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     struct memory_case {
         const char *what;
         bool zt824;
@@ -639,11 +635,7 @@ TEST(SmallModels, InstrumentCommands)
         EXPECT_TRUE(n.device->IsCommandEnabled(n.command, 0));
         EXPECT_EQ(n.device->ExecuteCommand(n.command, 0, 0), 1);
     }
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     for (CDeviceModelBase *d :
          {static_cast<CDeviceModelBase *>(&mpp04), static_cast<CDeviceModelBase *>(&pcc50)}) {
         EXPECT_EQ(d->ExecuteCommand(DEVICE_CMD_GRAPH_24H, 0, 0), 0);

@@ -310,11 +310,7 @@ TEST(PanelRecorders, LoggedDataDecision)
 {
     prec_dialogs dialogs;
     prec_models m;
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     const struct {
         const char *model;
         CDeviceGeneric *device;
@@ -437,13 +433,7 @@ TEST(PanelRecorders, ClockEraseAndInitialisation)
     const QString erase_text = QStringLiteral(
         "%1: skasowanie pamięci rejestracji spowoduje nieodwracalną utratę danych z pamięci "
         "panelu.\n\nCzy skasować pamięć rejestracji ?");
-    const struct {
-        const char *what;
-        std::function<bool()> run;
-        std::function<std::vector<int>()> functions;
-        int function;
-        QString question;
-    } cases[] = {
+    const device_test::asked_command cases[] = {
         {"ZT643 erase", [&] { return m.zt643.EraseMemory(); }, [&] { return m.zt643.functions(); },
          9, erase_text.arg(QStringLiteral("PZT643"))},
         {"ZT643v3 erase", [&] { return m.zt643v3.EraseMemory(); },
@@ -467,16 +457,7 @@ TEST(PanelRecorders, ClockEraseAndInitialisation)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         m.clear();
-        {
-            vqxw::message_box_script boxes({vqxw::IDNO});
-            EXPECT_FALSE(c.run());
-            EXPECT_TRUE(c.functions().empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u);
-            EXPECT_EQ(boxes.boxes()[0].text, c.question);
-        }
-        vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(c.run());
-        EXPECT_EQ(c.functions(), std::vector<int>{c.function});
+        device_test::expect_asks_first(c);
     }
     // The clock as seconds since 1970 in the panels' clock record; 1483 without synchronisation.
     m.records(0, 0, 0, 0);

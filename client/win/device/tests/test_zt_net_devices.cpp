@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -38,6 +39,27 @@ std::string net_text(const char *field, size_t width)
 {
     return std::string(field, strnlen(field, width));
 }
+
+// A firmware file of these bytes in a folder of its own, the file the file chooser gives until
+// the end of its scope.
+struct net_firmware_file {
+    net_firmware_file(const char *folder, const char *name, const std::string &bytes)
+        : dir(folder), path((dir.path() / name).string())
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr) {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        DeviceSetFileChooser([this](QWidget *, const QString &, const QString &) {
+            return QString::fromStdString(path);
+        });
+    }
+    ~net_firmware_file() { DeviceSetFileChooser(nullptr); }
+    vqx_test::temp_dir dir;
+    std::string path;
+};
 
 // The slots of this family taken back at the end of a test.
 struct net_slots {
@@ -483,20 +505,11 @@ TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
         EXPECT_EQ(device.functions(), (std::vector<int>{8}));
         EXPECT_NEAR(double(device.sent[0].as<uint32_t>()), double(time(nullptr)), 60.0);
     }
-    vqx_test::temp_dir dir("zt432-firmware-");
-    const std::string path = (dir.path() / "zt432.fw").string();
     {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite("FW\0\x01", 1, 4, f);
-        fclose(f);
+        net_firmware_file file("zt432-firmware-", "zt432.fw", std::string("FW\0\x01", 4));
+        device.sent.clear();
+        EXPECT_EQ(device.ExecuteCommand(ZT432_CMD_FIRMWARE, 0, 0), 1);
     }
-    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
-        return QString::fromStdString(path);
-    });
-    device.sent.clear();
-    EXPECT_EQ(device.ExecuteCommand(ZT432_CMD_FIRMWARE, 0, 0), 1);
-    DeviceSetFileChooser(nullptr);
     ASSERT_EQ(device.functions(), (std::vector<int>{2}));
     EXPECT_EQ(device.sent[0].request, std::string("FW\0\x01", 4));
 }
@@ -506,17 +519,6 @@ TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
 TEST(ZtNetDevices, FirmwareOfEachModel)
 {
     net_slots restore;
-    vqx_test::temp_dir dir("ztnet-firmware-");
-    const std::string path = (dir.path() / "image.fw").string();
-    {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite("\x01\x02\x03", 1, 3, f);
-        fclose(f);
-    }
-    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
-        return QString::fromStdString(path);
-    });
     device_test::offline_site<'N'> s({{1, "ZT434"}, {2, "ZT436"}, {3, "ZT826"}, {4, "ZT952"}});
     device_test::scripted<CDeviceZT434> zt434(s.library[1], &s.site);
     device_test::scripted<CDeviceZT436> zt436(s.library[2], &s.site);
@@ -527,11 +529,13 @@ TEST(ZtNetDevices, FirmwareOfEachModel)
     device_test::record_at(s.library[3], zt826_data_t{}, 1);
     device_test::record_at(s.library[4], vqxs_zt952_fields_t{}, 3);
     const std::string plain("\x01\x02\x03", 3), sized("\0\0\0\x03\x01\x02\x03", 7);
-    EXPECT_EQ(zt434.ExecuteCommand(ZT434_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt436.ExecuteCommand(ZT436_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt826.ExecuteCommand(ZT826_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt952.ExecuteCommand(ZT952_CMD_FIRMWARE, 0, 0), 1);
-    DeviceSetFileChooser(nullptr);
+    {
+        net_firmware_file file("ztnet-firmware-", "image.fw", plain);
+        EXPECT_EQ(zt434.ExecuteCommand(ZT434_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt436.ExecuteCommand(ZT436_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt826.ExecuteCommand(ZT826_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt952.ExecuteCommand(ZT952_CMD_FIRMWARE, 0, 0), 1);
+    }
     for (const auto *sent : {&zt434.sent, &zt436.sent, &zt826.sent}) {
         ASSERT_EQ(sent->size(), 1u);
         EXPECT_EQ((*sent)[0].function, 2);
@@ -969,11 +973,7 @@ TEST(ZtNetDevices, LogMemoryDecisions)
     device_test::scripted<CDeviceZT432> zt432(s.library[1], &s.site);
     device_test::scripted<CDeviceZT436> zt436(s.library[2], &s.site);
     device_test::scripted<CDeviceZT826> zt826(s.library[3], &s.site);
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     struct memory_case {
         const char *what;
         uint8_t mode;

@@ -578,13 +578,7 @@ TEST(ZtPanelDevices, QuestionsBeforeClockEraseAndReset)
     device_test::record(s.library[1], d420);
     device_test::record(s.library[2], zt428_record(1, 13));
     const QString auto_sync = vqxw::format_string(vqxw::IDS_DEVICE_CLOCK_AUTO_SYNC, zt420.GetName());
-    const struct {
-        const char *what;
-        std::function<bool()> run;
-        std::function<std::vector<int>()> functions;
-        int function;
-        QString question;
-    } cases[] = {
+    const device_test::asked_command cases[] = {
         {"ZT420 clock", [&] { return zt420.SetClock(); }, [&] { return zt420.functions(); }, 9,
          auto_sync},
         {"ZT420 erase", [&] { return zt420.EraseMemory(); }, [&] { return zt420.functions(); },
@@ -600,16 +594,7 @@ TEST(ZtPanelDevices, QuestionsBeforeClockEraseAndReset)
         SCOPED_TRACE(c.what);
         zt420.sent.clear();
         zt428.sent.clear();
-        {
-            vqxw::message_box_script boxes({vqxw::IDNO});
-            EXPECT_FALSE(c.run());
-            EXPECT_TRUE(c.functions().empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u);
-            EXPECT_EQ(boxes.boxes()[0].text, c.question);
-        }
-        vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(c.run());
-        EXPECT_EQ(c.functions(), std::vector<int>{c.function});
+        device_test::expect_asks_first(c);
     }
     // The clock is the computer's time.
     zt420.sent.clear();
@@ -638,11 +623,7 @@ TEST(ZtPanelDevices, ZT420AlarmsAndMemoryModes)
     EXPECT_EQ(ack.group, 2);
     EXPECT_EQ(ack.bit, 5);
 
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     zt420_data_t d{};
     d.log_auto = 1;
     d.log_position = VQXC_ZT420_NO_LOG_POSITION;
