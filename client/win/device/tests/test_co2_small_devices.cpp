@@ -29,98 +29,13 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "vqx_test.h"
 
 namespace co2_small_test {
 
-class co2_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// A site that is not connected, with one library device per number and model.
-struct co2_site {
-    explicit co2_site(std::initializer_list<std::pair<int, const char *>> devices)
-    {
-        SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
-        site.SetParts(&parts);
-        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
-                              false));
-        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
-        for (const auto &[number, model] : devices) {
-            auto d = std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", number,
-                                                    (std::string("P") + model).c_str(), model);
-            library[number] = d.get();
-            map[static_cast<uint16_t>(number)] = std::move(d);
-        }
-    }
-    ~co2_site()
-    {
-        parts.Forget(site);
-        SetProgressFrameLink({});
-    }
-    engine_site_window window;
-    CSite site;
-    co2_menu_host ids;
-    CSiteMenuParts parts{ids};
-    std::map<int, vqxc::device *> library;
-};
-
-// The current-data record coded by the model's codec and taken by the library device with the
-// state code (0: working).
-template <class T> void co2_record(vqxc::device *device, const T &record, int32_t state = 0)
-{
-    const vqxc_device_model_t *row = vqxc_device_model_find(device->model_name().c_str());
-    ASSERT_NE(row, nullptr);
-    uint32_t size = 4;
-    T copy = record;
-    ASSERT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &copy, 1, &size), 0);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    ASSERT_EQ(pbuf_put_u32(&pb, size), 0);
-    ASSERT_EQ(row->codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr), 0);
-    pbuf_rewind(&pb);
-    EXPECT_EQ(device->update(1, state, 0, &pb), 0);
-    pbuf_free(&pb);
-}
-
-struct sent_call {
-    int function;
-    std::string request;
-    template <class T> T as() const
-    {
-        T value{};
-        EXPECT_EQ(request.size(), sizeof(T)) << "function " << function;
-        if (request.size() == sizeof(T))
-            std::memcpy(static_cast<void *>(&value), request.data(), sizeof(T));
-        return value;
-    }
-};
-
-using reply_t = std::function<bool(CDeviceRequest *)>;
-
-// A reply of the value, coded and decoded by the request's reply codec as on the wire.
-template <class T> reply_t co2_reply(const T &value)
-{
-    return [value](CDeviceRequest *r) {
-        if (r->reply_codec == nullptr || r->reply == nullptr || r->reply_length != sizeof(T))
-            return false;
-        T copy = value;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        bool ok = r->reply_codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0;
-        pbuf_rewind(&pb);
-        ok = ok && r->reply_codec(&pb, PBUF_MODE_DECODE, r->reply, 1, nullptr) == 0;
-        pbuf_free(&pb);
-        return ok;
-    };
-}
-
 // A request record as its codec writes it, decoded back into a T (the bytes the device gets).
-template <class T> T co2_wire(const sent_call &call, CDeviceCodec codec)
+template <class T> T co2_wire(const device_test::call &call, CDeviceCodec codec)
 {
     T in = call.as<T>();
     T out{};
@@ -133,42 +48,9 @@ template <class T> T co2_wire(const sent_call &call, CDeviceCodec codec)
     return out;
 }
 
-template <class Base> struct scripted : Base {
-    using Base::Base;
-    bool RunRequest(CDeviceRequest *request) override
-    {
-        sent_call call{request->function, {}};
-        if (request->request != nullptr)
-            call.request.assign(static_cast<const char *>(request->request),
-                                request->request_length);
-        sent.push_back(call);
-        auto it = replies.find(request->function);
-        if (it == replies.end())
-            return request->reply == nullptr || request->reply_codec == nullptr;
-        return it->second(request);
-    }
-    std::vector<int> functions() const
-    {
-        std::vector<int> out;
-        for (const sent_call &c : sent)
-            out.push_back(c.function);
-        return out;
-    }
-    std::vector<sent_call> sent;
-    std::map<int, reply_t> replies;
-};
-
 template <class T> bool co2_is(CDeviceGeneric *device)
 {
     return dynamic_cast<T *>(device) != nullptr;
-}
-
-std::string co2_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
 }
 
 zt820_data_t co2_zt820_record(uint16_t version = 20202)
@@ -179,14 +61,13 @@ zt820_data_t co2_zt820_record(uint16_t version = 20202)
     return d;
 }
 
-
 // The settings words of both meters: the period's low byte with 0xFF00 when logging is on, 0 read
 // as period 1, the averaged samples beside bit 8, the six flag bits set and cleared with the
 // other bits of words 2 and 3 sent back, words 4 and 9 as read, alarm 2's thresholds signed by
 // bit 12 of word 2. Cancel sends nothing after the read.
 TEST(CO2Meters, SettingsWords)
 {
-    co2_site s({{1, "ZT820"}, {2, "ZT824"}});
+    device_test::offline_site<> s({{1, "ZT820"}, {2, "ZT824"}});
     struct settings_case {
         const char *what;
         zt820_settings_t read;
@@ -252,20 +133,20 @@ TEST(CO2Meters, SettingsWords)
             SCOPED_TRACE(std::string(zt824 ? "ZT824 " : "ZT820 ") + c.what);
             zt820_data_t record = co2_zt820_record();
             record.log_flags = c.running ? 2 : 0;
-            co2_record(s.library[number], record);
+            device_test::record(s.library[number], record);
             std::unique_ptr<CDeviceZT820> device;
-            scripted<CDeviceZT820> *zt820 = nullptr;
-            scripted<CDeviceZT824> *zt824p = nullptr;
+            device_test::scripted<CDeviceZT820> *zt820 = nullptr;
+            device_test::scripted<CDeviceZT824> *zt824p = nullptr;
             if (zt824) {
-                zt824p = new scripted<CDeviceZT824>(s.library[number], &s.site);
+                zt824p = new device_test::scripted<CDeviceZT824>(s.library[number], &s.site);
                 device.reset(zt824p);
             } else {
-                zt820 = new scripted<CDeviceZT820>(s.library[number], &s.site);
+                zt820 = new device_test::scripted<CDeviceZT820>(s.library[number], &s.site);
                 device.reset(zt820);
             }
             auto &replies = zt824 ? zt824p->replies : zt820->replies;
             auto &sent = zt824 ? zt824p->sent : zt820->sent;
-            replies[3] = co2_reply(c.read);
+            replies[3] = device_test::reply(c.read);
             zt820_settings_form_t seen;
             bool ok = true;
             auto &dialog = zt824 ? zt824_settings_dialog : zt820_settings_dialog;
@@ -307,7 +188,7 @@ TEST(CO2Meters, SettingsWords)
 // talks to the meter the communication; the ZT824 has no factory calibration.
 TEST(CO2Meters, EnablingByState)
 {
-    co2_site s({{1, "ZT820"}, {2, "ZT824"}, {3, "ZT827"}, {4, "ZT821"}});
+    device_test::offline_site<> s({{1, "ZT820"}, {2, "ZT824"}, {3, "ZT827"}, {4, "ZT821"}});
     zt820_settings_dialog.set([](QWidget *, zt820_settings_form_t &) { return false; });
     zt824_settings_dialog.set([](QWidget *, zt820_settings_form_t &) { return false; });
     zt827_info_dialog.set([](QWidget *, const zt827_info_form_t &) { return true; });
@@ -329,10 +210,10 @@ TEST(CO2Meters, EnablingByState)
         {&zt821, {3501, 3503}, "01", "01"},
     };
     for (int state : {0, 3}) {
-        co2_record(s.library[1], co2_zt820_record(), state);
-        co2_record(s.library[2], co2_zt820_record(), state);
-        co2_record(s.library[3], zt827_data_t{}, state);
-        co2_record(s.library[4], zt821_status_t{}, state);
+        device_test::record(s.library[1], co2_zt820_record(), state);
+        device_test::record(s.library[2], co2_zt820_record(), state);
+        device_test::record(s.library[3], zt827_data_t{}, state);
+        device_test::record(s.library[4], zt821_status_t{}, state);
         for (const enable_case &c : cases) {
             SCOPED_TRACE(std::string(c.device->GetModel()) + " state " + std::to_string(state));
             std::string got;
@@ -368,14 +249,14 @@ TEST(CO2Meters, EnablingByState)
 // nothing sent, answered Yes send their functions (erase: ZT820 9, ZT824 8).
 TEST(CO2Meters, ClockEraseAndFactoryCalibration)
 {
-    co2_site s({{1, "ZT820"}, {2, "ZT824"}});
-    scripted<CDeviceZT820> zt820(s.library[1], &s.site);
-    scripted<CDeviceZT824> zt824(s.library[2], &s.site);
+    device_test::offline_site<> s({{1, "ZT820"}, {2, "ZT824"}});
+    device_test::scripted<CDeviceZT820> zt820(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT824> zt824(s.library[2], &s.site);
     zt820_data_t d = co2_zt820_record();
     d.clock_sync = 1;
-    co2_record(s.library[1], d);
+    device_test::record(s.library[1], d);
     d.clock_sync = 0;
-    co2_record(s.library[2], d);
+    device_test::record(s.library[2], d);
     {
         vqxw::message_box_script boxes({vqxw::IDNO, vqxw::IDYES, vqxw::IDYES});
         EXPECT_EQ(zt820.ExecuteCommand(ZT820_CMD_CLOCK, 0, 0), 0);
@@ -389,7 +270,7 @@ TEST(CO2Meters, ClockEraseAndFactoryCalibration)
                                                              zt820.GetName()));
         EXPECT_EQ(boxes.boxes()[2].text,
                   vqxw::format_string(vqxw::IDS_DEVICE_CLOCK_ASK, zt824.GetName()));
-        for (auto *device : {static_cast<scripted<CDeviceZT820> *>(&zt820)}) {
+        for (auto *device : {static_cast<device_test::scripted<CDeviceZT820> *>(&zt820)}) {
             ASSERT_EQ(device->functions(), std::vector<int>{5});
             const zt820_clock_t c =
                 co2_wire<zt820_clock_t>(device->sent[0], vqxc_zt820_clock_serialize);
@@ -430,7 +311,7 @@ TEST(CO2Meters, ClockEraseAndFactoryCalibration)
         EXPECT_EQ(zt824.ExecuteCommand(ZT824_CMD_ERASE, 0, 0), 0);
     }
     // Without communication nothing is asked.
-    co2_record(s.library[1], co2_zt820_record(), 3);
+    device_test::record(s.library[1], co2_zt820_record(), 3);
     zt820.sent.clear();
     {
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
@@ -448,14 +329,10 @@ TEST(CO2Meters, ClockEraseAndFactoryCalibration)
 // nothing.
 TEST(CO2Meters, LoggingMemoryReader)
 {
-    co2_site s({{1, "ZT820"}, {2, "ZT824"}});
-    scripted<CDeviceZT820> zt820(s.library[1], &s.site);
-    scripted<CDeviceZT824> zt824(s.library[2], &s.site);
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::offline_site<> s({{1, "ZT820"}, {2, "ZT824"}});
+    device_test::scripted<CDeviceZT820> zt820(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT824> zt824(s.library[2], &s.site);
+    device_test::opened_windows opened;
     struct memory_case {
         const char *what;
         bool zt824;
@@ -481,9 +358,9 @@ TEST(CO2Meters, LoggingMemoryReader)
         zt820_data_t d = co2_zt820_record(c.version);
         d.auto_read = c.auto_read;
         d.log_count = c.marker;
-        co2_record(s.library[c.zt824 ? 2 : 1], d);
-        scripted<CDeviceZT820> *device =
-            c.zt824 ? static_cast<scripted<CDeviceZT820> *>(nullptr) : &zt820;
+        device_test::record(s.library[c.zt824 ? 2 : 1], d);
+        device_test::scripted<CDeviceZT820> *device =
+            c.zt824 ? static_cast<device_test::scripted<CDeviceZT820> *>(nullptr) : &zt820;
         CDeviceGeneric *generic = c.zt824 ? static_cast<CDeviceGeneric *>(&zt824) : &zt820;
         zt820.sent.clear();
         zt824.sent.clear();
@@ -501,7 +378,7 @@ TEST(CO2Meters, LoggingMemoryReader)
                                           generic->GetName()));
         }
         EXPECT_EQ(opened.size() == 1 && opened[0].image_path.isEmpty(), c.cached)
-            << co2_boxes(boxes);
+            << device_test::boxes(boxes);
     }
     // A group header does nothing and reports success.
     zt820.sent.clear();
@@ -515,12 +392,12 @@ TEST(CO2Meters, LoggingMemoryReader)
 // are failures.
 TEST(CO2Meters, ZT821Relays)
 {
-    co2_site s({{1, "ZT821"}});
-    scripted<CDeviceZT821> device(s.library[1], &s.site);
+    device_test::offline_site<> s({{1, "ZT821"}});
+    device_test::scripted<CDeviceZT821> device(s.library[1], &s.site);
     zt821_status_t status{};
     status.state[2] = 1;
     status.state[7] = 1;
-    co2_record(s.library[1], status);
+    device_test::record(s.library[1], status);
     const struct {
         int relay;
         bool state;
@@ -554,7 +431,7 @@ TEST(CO2Meters, ZT821Relays)
         EXPECT_EQ(device.sent.size(), 1u);
     }
     // Without communication nothing is sent.
-    co2_record(s.library[1], status, 3);
+    device_test::record(s.library[1], status, 3);
     device.sent.clear();
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
@@ -567,14 +444,14 @@ TEST(CO2Meters, ZT821Relays)
 // nothing), the calibration value sent from the present reading.
 TEST(CO2Meters, ZT827InfoFlashAndCalibration)
 {
-    co2_site s({{1, "ZT827"}});
-    scripted<CDeviceZT827> device(s.library[1], &s.site);
+    device_test::offline_site<> s({{1, "ZT827"}});
+    device_test::scripted<CDeviceZT827> device(s.library[1], &s.site);
     zt827_data_t d{};
     d.address = 7;
     d.serial = 34567;
     d.version = 10203;
     d.words[0] = 812;
-    co2_record(s.library[1], d);
+    device_test::record(s.library[1], d);
     zt827_info_form_t info;
     zt827_info_dialog.set([&](QWidget *, const zt827_info_form_t &f) {
         info = f;
@@ -591,7 +468,7 @@ TEST(CO2Meters, ZT827InfoFlashAndCalibration)
     zt827_flash_record_t flash{};
     for (int i = 0; i < VQXC_ZT827_FLASH_WORDS; ++i)
         flash.words[i] = static_cast<uint16_t>(100 * (i + 1));
-    device.replies[3] = co2_reply(flash);
+    device.replies[3] = device_test::reply(flash);
     bool ok = false;
     uint16_t seen_co2 = 0;
     zt827_flash_dialog.set([&](QWidget *, zt827_flash_form_t &f) {
@@ -637,7 +514,7 @@ TEST(SmallModels, ZT667InformationTexts)
         uint8_t humidity, e;
         const char *model;
     } cases[] = {{1, 1, "ZT-667E"}, {1, 0, "ZT-667"}, {0, 1, "ZT-667TE"}, {0, 0, "ZT-667T"}};
-    co2_site s({{1, "ZT667"}});
+    device_test::offline_site<> s({{1, "ZT667"}});
     CDeviceZT667 device(s.library[1], &s.site);
     std::vector<zt667_info_form_t> seen;
     zt667_info_dialog.set([&](QWidget *, const zt667_info_form_t &f) {
@@ -655,7 +532,7 @@ TEST(SmallModels, ZT667InformationTexts)
         d.year = 2024;
         d.month = 3;
         d.day = 9;
-        co2_record(s.library[1], d);
+        device_test::record(s.library[1], d);
         EXPECT_TRUE(device.IsCommandEnabled(ZT667_CMD_INFO, 0));
         EXPECT_EQ(device.ExecuteCommand(ZT667_CMD_INFO, 0, 0), 1);
         ASSERT_FALSE(seen.empty());
@@ -666,7 +543,7 @@ TEST(SmallModels, ZT667InformationTexts)
         EXPECT_EQ(seen.back().serial.toStdString(), "4321");
     }
     // Only with communication.
-    co2_record(s.library[1], zt667_data_t{}, 3);
+    device_test::record(s.library[1], zt667_data_t{}, 3);
     EXPECT_FALSE(device.IsCommandEnabled(ZT667_CMD_INFO, 0));
     EXPECT_TRUE(device.IsCommandEnabled(ZT667_CMD_NOTHING, 0));
     EXPECT_EQ(device.ExecuteCommand(ZT667_CMD_NOTHING, 0, 0), 1);
@@ -677,9 +554,9 @@ TEST(SmallModels, ZT667InformationTexts)
 // writes nothing and counts as done, OK writes the edited record, a failed write shows 4960.
 TEST(SmallModels, ZT672Configuration)
 {
-    co2_site s({{1, "ZT672"}});
-    scripted<CDeviceZT672> device(s.library[1], &s.site);
-    co2_record(s.library[1], zt672_data_t{});
+    device_test::offline_site<> s({{1, "ZT672"}});
+    device_test::scripted<CDeviceZT672> device(s.library[1], &s.site);
+    device_test::record(s.library[1], zt672_data_t{});
     zt672_config_record_t config{};
     std::strcpy(config.name, "Klimat");
     config.rh_max = 80;
@@ -706,8 +583,10 @@ TEST(SmallModels, ZT672Configuration)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         device.sent.clear();
-        device.replies[4] =
-            c.read_ok ? co2_reply(config) : reply_t([](CDeviceRequest *) { return false; });
+        device.replies[4] = c.read_ok ? device_test::reply(config)
+                                      : device_test::reply_t([](CDeviceRequest *) {
+                                            return false;
+                                        });
         device.replies[2] = [&c](CDeviceRequest *) { return c.write_ok; };
         answer = c.answer;
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK, vqxw::IDOK});
@@ -718,7 +597,7 @@ TEST(SmallModels, ZT672Configuration)
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(shown.back().text.toStdString(), c.box);
         } else {
-            EXPECT_TRUE(shown.empty()) << co2_boxes(boxes);
+            EXPECT_TRUE(shown.empty()) << device_test::boxes(boxes);
         }
         if (c.sent.size() == 2) {
             const auto w =
@@ -736,15 +615,16 @@ TEST(SmallModels, ZT672Configuration)
 // communication and asks first; the camera's default view opens nothing.
 TEST(SmallModels, InstrumentCommands)
 {
-    co2_site s({{1, "ZT691"}, {2, "MPP04"}, {3, "PCC50"}, {4, "SR50A"}, {5, "ODE2"},
-                {6, "WXT520"}, {7, "PLANET_ICA102"}, {8, "ZT548SER"}});
-    scripted<CDeviceZT691> zt691(s.library[1], &s.site);
-    scripted<CDeviceMPP04> mpp04(s.library[2], &s.site);
-    scripted<CDevicePCC50> pcc50(s.library[3], &s.site);
-    scripted<CDeviceSR50A> sr50a(s.library[4], &s.site);
-    scripted<CDeviceODE2> ode2(s.library[5], &s.site);
-    scripted<CDeviceWXT520> wxt520(s.library[6], &s.site);
-    scripted<CDevicePlanetICA102> planet(s.library[7], &s.site);
+    device_test::offline_site<> s({{1, "ZT691"}, {2, "MPP04"}, {3, "PCC50"}, {4, "SR50A"},
+                                   {5, "ODE2"}, {6, "WXT520"}, {7, "PLANET_ICA102"},
+                                   {8, "ZT548SER"}});
+    device_test::scripted<CDeviceZT691> zt691(s.library[1], &s.site);
+    device_test::scripted<CDeviceMPP04> mpp04(s.library[2], &s.site);
+    device_test::scripted<CDevicePCC50> pcc50(s.library[3], &s.site);
+    device_test::scripted<CDeviceSR50A> sr50a(s.library[4], &s.site);
+    device_test::scripted<CDeviceODE2> ode2(s.library[5], &s.site);
+    device_test::scripted<CDeviceWXT520> wxt520(s.library[6], &s.site);
+    device_test::scripted<CDevicePlanetICA102> planet(s.library[7], &s.site);
     const struct {
         CDeviceModelBase *device;
         int command;
@@ -755,11 +635,7 @@ TEST(SmallModels, InstrumentCommands)
         EXPECT_TRUE(n.device->IsCommandEnabled(n.command, 0));
         EXPECT_EQ(n.device->ExecuteCommand(n.command, 0, 0), 1);
     }
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     for (CDeviceModelBase *d :
          {static_cast<CDeviceModelBase *>(&mpp04), static_cast<CDeviceModelBase *>(&pcc50)}) {
         EXPECT_EQ(d->ExecuteCommand(DEVICE_CMD_GRAPH_24H, 0, 0), 0);
@@ -774,9 +650,9 @@ TEST(SmallModels, InstrumentCommands)
     EXPECT_TRUE(mpp04.sent.empty());
     EXPECT_TRUE(pcc50.sent.empty());
 
-    co2_record(s.library[6], std::array<uint8_t, VQXS_WXT520_DATA_SIZE>{}, 3);
+    device_test::record(s.library[6], std::array<uint8_t, VQXS_WXT520_DATA_SIZE>{}, 3);
     EXPECT_FALSE(wxt520.IsCommandEnabled(WXT520_CMD_RESET, 0));
-    co2_record(s.library[6], std::array<uint8_t, VQXS_WXT520_DATA_SIZE>{}, 0);
+    device_test::record(s.library[6], std::array<uint8_t, VQXS_WXT520_DATA_SIZE>{}, 0);
     EXPECT_TRUE(wxt520.IsCommandEnabled(WXT520_CMD_RESET, 0));
     {
         vqxw::message_box_script boxes({vqxw::IDNO, vqxw::IDYES});
@@ -803,12 +679,12 @@ TEST(SmallModels, InstrumentCommands)
 // value outside 1-600 is not sent; the mode is its byte alone.
 TEST(SmallModels, ODE2SpeedLimitAndMode)
 {
-    co2_site s({{1, "ODE2"}});
-    scripted<CDeviceODE2> device(s.library[1], &s.site);
+    device_test::offline_site<> s({{1, "ODE2"}});
+    device_test::scripted<CDeviceODE2> device(s.library[1], &s.site);
     ode2_data_t d{};
     d.frequency = 345;
     d.mode = 2;
-    co2_record(s.library[1], d);
+    device_test::record(s.library[1], d);
     int value = 0;
     ode2_speed_limit_form_t seen;
     ode2_speed_limit_dialog.set([&](QWidget *, ode2_speed_limit_form_t &f) {
@@ -902,7 +778,7 @@ TEST(SmallModels, FactoryRows)
         {"WSH", co2_is<CDeviceWSH>, 8201},
         {"WXT520", co2_is<CDeviceWXT520>, 5402},
     };
-    co2_site s({});
+    device_test::offline_site<> s({});
     auto &map = dynamic_cast<vqxc::table_exchange &>(s.site.exchange()).device_map();
     int number = 1;
     for (const auto &r : rows) {

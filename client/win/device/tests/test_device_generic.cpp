@@ -48,6 +48,7 @@
 #include "device/device_string_ids.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "local_time.h"
 #include "log_document_fakes.h"
 #include "vqx_test.h"
@@ -154,14 +155,6 @@ void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::s
         contents->push_back(bytes);
         return *accept;
     });
-}
-
-std::string device_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
 }
 
 } // namespace
@@ -341,8 +334,8 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
         return true;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditCommSettings()) << device_boxes(boxes);
-    EXPECT_TRUE(device->EditLoggingSettings()) << device_boxes(boxes);
+    EXPECT_TRUE(device->EditCommSettings()) << device_test::boxes(boxes);
+    EXPECT_TRUE(device->EditLoggingSettings()) << device_test::boxes(boxes);
 
     // A plain read at format version 8 shows the written values.
     vqxs_device_comm_settings_t comm{};
@@ -350,7 +343,7 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     EXPECT_EQ(device->Request<vqxs_device_comm_read_function>(
                   false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask, comm),
               1)
-        << device_boxes(boxes);
+        << device_test::boxes(boxes);
     EXPECT_EQ(comm.poll_period, 7000u);
     EXPECT_EQ(comm.auto_sync_clock, -1);
     EXPECT_EQ(comm.auto_log_read, 1);
@@ -369,7 +362,7 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     EXPECT_EQ(comm_seen[1].title, QStringLiteral("Czujnik 9"));
     EXPECT_FALSE(comm_seen[1].second_page); // a ZT652 has no second page
     ASSERT_EQ(log_seen.size(), 1u);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 
     // Cancel writes nothing.
     device_comm_settings_dialog.set([](QWidget *, device_comm_settings_form_t &form) {
@@ -412,7 +405,7 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
                   0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_NE(boxes.boxes()[0].text.indexOf(QStringLiteral("invalid buffer size")), -1)
-            << device_boxes(boxes);
+            << device_test::boxes(boxes);
     }
 
     // Raw: the record's coded bytes, {u32 size, three bytes, u32 period}.
@@ -432,7 +425,7 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
     EXPECT_EQ(raw.RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
                                QByteArray(), nullptr),
               1)
-        << device_boxes(boxes);
+        << device_test::boxes(boxes);
     ASSERT_EQ(raw.bytes.size(), 11u);
     EXPECT_EQ(raw.bytes[0], 11u); // the size counts itself
     EXPECT_TRUE(boxes.boxes().empty());
@@ -497,15 +490,15 @@ TEST_F(DeviceEngine, RequestRecordsOfOtherSizesAreRefusedBeforeSending)
                   c.sent ? 1 : 0);
         if (!c.sent) {
             EXPECT_TRUE(catcher.seen.empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
             EXPECT_NE(boxes.boxes()[0].text.indexOf(
                           QStringLiteral("device function %1: records of other sizes")
                               .arg(c.row.function)),
                       -1)
-                << device_boxes(boxes);
+                << device_test::boxes(boxes);
             continue;
         }
-        EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         ASSERT_EQ(catcher.seen.size(), 1u);
         const CDeviceRequest &sent = catcher.seen[0];
         EXPECT_EQ(sent.function, c.row.function);
@@ -574,7 +567,7 @@ TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
     EXPECT_EQ(device->RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
                                    ask, nullptr),
               -1);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     // The other devices were deleted at once; this one once the event loop ran.
     EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 1u);
     EXPECT_TRUE(vqx_test::wait_until([] {
@@ -602,7 +595,7 @@ TEST_F(DeviceEngine, ServerReportTheServerRefuses)
     EXPECT_FALSE(device->PrintServerReport("from=1&to=2", 3));
     SiteSetSaveFileChooser({});
     DeviceSetFileOpener({});
-    EXPECT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(site->channel()->repeats, 0u);
@@ -717,8 +710,8 @@ TEST_F(DeviceReportEngine, ServerReportReplacesTheChosenFileByThePdf)
     const bool printed = device->PrintServerReport("Zaklad/Czujnik 10", 7);
     SiteSetSaveFileChooser({});
     DeviceSetFileOpener({});
-    ASSERT_TRUE(printed) << device_boxes(boxes) << server_->output();
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    ASSERT_TRUE(printed) << device_test::boxes(boxes) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     EXPECT_EQ(chosen, 1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toStdString(), file.string());

@@ -35,149 +35,21 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "vqx_test.h"
 
 namespace {
 
-class prec_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// A site that is not connected, with one library device per number and model.
-struct prec_site {
-    explicit prec_site(std::initializer_list<std::pair<int, const char *>> devices)
-    {
-        SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
-        site.SetParts(&parts);
-        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
-                              false));
-        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
-        for (const auto &[number, model] : devices) {
-            auto d = std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", number,
-                                                    (std::string("P") + model).c_str(), model);
-            library[number] = d.get();
-            map[static_cast<uint16_t>(number)] = std::move(d);
-        }
-    }
-    ~prec_site()
-    {
-        parts.Forget(site);
-        SetProgressFrameLink({});
-    }
-    engine_site_window window;
-    CSite site;
-    prec_menu_host ids;
-    CSiteMenuParts parts{ids};
-    std::map<int, vqxc::device *> library;
-};
-
-// The current-data record coded by the model's codec, taken with the state code and flags.
-template <class T>
-void prec_record(vqxc::device *device, const T &record, int32_t state = 0, int32_t flags = 0)
-{
-    const vqxc_device_model_t *row = vqxc_device_model_find(device->model_name().c_str());
-    ASSERT_NE(row, nullptr);
-    uint32_t size = 4;
-    T copy = record;
-    ASSERT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &copy, 1, &size), 0);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    ASSERT_EQ(pbuf_put_u32(&pb, size), 0);
-    ASSERT_EQ(row->codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr), 0);
-    pbuf_rewind(&pb);
-    EXPECT_EQ(device->update(1, state, flags, &pb), 0);
-    pbuf_free(&pb);
-}
-
-// One call: the function and the request as it goes on the wire (a coded record with its
-// total in front, raw bytes as they are).
-struct prec_call {
-    int function;
-    std::string wire;
-};
-
-std::string prec_wire(const CDeviceRequest &r)
-{
-    if (r.request == nullptr || r.request_length == 0)
-        return {};
-    if (r.request_codec == nullptr)
-        return std::string(static_cast<const char *>(r.request), r.request_length);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t total = 4;
-    EXPECT_EQ(r.request_codec(nullptr, PBUF_MODE_SIZE, r.request, 1, &total), 0);
-    EXPECT_EQ(pbuf_put_u32(&pb, total), 0);
-    EXPECT_EQ(r.request_codec(&pb, PBUF_MODE_ENCODE, r.request, 1, nullptr), 0);
-    std::string out(reinterpret_cast<const char *>(pb.data), pb.length);
-    pbuf_free(&pb);
-    return out;
-}
-
-using prec_reply_t = std::function<bool(CDeviceRequest *)>;
-
-// A reply record coded and decoded by the request's reply codec.
-template <class T> prec_reply_t prec_reply(const T &value)
-{
-    return [value](CDeviceRequest *r) {
-        if (r->reply_codec == nullptr || r->reply == nullptr || r->reply_length != sizeof(T))
-            return false;
-        T copy = value;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        bool ok = r->reply_codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0;
-        pbuf_rewind(&pb);
-        ok = ok && r->reply_codec(&pb, PBUF_MODE_DECODE, r->reply, 1, nullptr) == 0;
-        pbuf_free(&pb);
-        return ok;
-    };
-}
-
 // A raw reply as the engine frames an image record: its total (u32, itself included), then the
 // bytes.
-prec_reply_t prec_image(const std::string &bytes)
+device_test::reply_t prec_image(const std::string &bytes)
 {
-    auto kept = std::make_shared<std::string>();
-    const uint32_t total = static_cast<uint32_t>(bytes.size() + 4);
-    kept->append(reinterpret_cast<const char *>(&total), 4);
-    kept->append(bytes);
+    auto kept = std::make_shared<std::string>(device_test::framed(bytes));
     return [kept](CDeviceRequest *r) {
         r->reply = kept->data();
         r->reply_length = static_cast<uint32_t>(kept->size());
         return true;
     };
-}
-
-// A device object of class Base whose calls answer from the script; every call kept.
-template <class Base> struct prec_scripted : Base {
-    using Base::Base;
-    bool RunRequest(CDeviceRequest *request) override
-    {
-        sent.push_back({request->function, prec_wire(*request)});
-        // A function without a scripted reply succeeds, its reply record left as it was.
-        auto it = replies.find(request->function);
-        return it == replies.end() || it->second(request);
-    }
-    std::vector<int> functions() const
-    {
-        std::vector<int> out;
-        for (const prec_call &c : sent)
-            out.push_back(c.function);
-        return out;
-    }
-    std::vector<prec_call> sent;
-    std::map<int, prec_reply_t> replies;
-};
-
-std::string prec_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
 }
 
 std::string prec_hex(const std::string &bytes)
@@ -312,23 +184,23 @@ struct prec_models {
     // The record of every model with the reading flag, position and clock flag.
     void records(uint8_t auto_read, uint16_t position, int32_t state = 0, uint8_t auto_clock = 0)
     {
-        prec_record(s.library[1], prec_zt643_data(auto_read, position, auto_clock), state);
-        prec_record(s.library[2], prec_zt645_data(auto_read, position, auto_clock), state);
-        prec_record(s.library[3], prec_zt643_data(auto_read, position, auto_clock), state);
-        prec_record(s.library[4], prec_zt645_data(auto_read, position, auto_clock), state);
-        prec_record(s.library[5], prec_zt645_data(auto_read, position, auto_clock), state);
+        device_test::record(s.library[1], prec_zt643_data(auto_read, position, auto_clock), state);
+        device_test::record(s.library[2], prec_zt645_data(auto_read, position, auto_clock), state);
+        device_test::record(s.library[3], prec_zt643_data(auto_read, position, auto_clock), state);
+        device_test::record(s.library[4], prec_zt645_data(auto_read, position, auto_clock), state);
+        device_test::record(s.library[5], prec_zt645_data(auto_read, position, auto_clock), state);
     }
     void clear()
     {
         for (auto *calls : {&zt643.sent, &zt643v3.sent, &zt674.sent, &zt645.sent, &zt647.sent})
             calls->clear();
     }
-    prec_site s;
-    prec_scripted<CDeviceZT643> zt643;
-    prec_scripted<CDeviceZT643v3> zt643v3;
-    prec_scripted<CDeviceZT674> zt674;
-    prec_scripted<CDeviceZT645> zt645;
-    prec_scripted<CDeviceZT647> zt647;
+    device_test::offline_site<> s;
+    device_test::wire_scripted<CDeviceZT643> zt643;
+    device_test::wire_scripted<CDeviceZT643v3> zt643v3;
+    device_test::wire_scripted<CDeviceZT674> zt674;
+    device_test::wire_scripted<CDeviceZT645> zt645;
+    device_test::wire_scripted<CDeviceZT647> zt647;
 };
 
 std::vector<int> prec_commands(const CDeviceGeneric &device)
@@ -438,34 +310,30 @@ TEST(PanelRecorders, LoggedDataDecision)
 {
     prec_dialogs dialogs;
     prec_models m;
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     const struct {
         const char *model;
         CDeviceGeneric *device;
-        std::function<std::vector<prec_call> &()> calls;
-        std::function<void(int, prec_reply_t)> reply;
+        std::function<std::vector<device_test::call> &()> calls;
+        std::function<void(int, device_test::reply_t)> reply;
         int function;
         const char *server_read; // the wire of the server's read from position 0x0203
         const char *direct_read;
     } models[] = {
         {"ZT643", &m.zt643, [&]() -> auto & { return m.zt643.sent; },
-         [&](int f, prec_reply_t r) { m.zt643.replies[f] = r; }, 5, "0d000000010302000000000000",
-         "0d000000010000000000000000"},
+         [&](int f, device_test::reply_t r) { m.zt643.replies[f] = r; }, 5,
+         "0d000000010302000000000000", "0d000000010000000000000000"},
         {"ZT643v3", &m.zt643v3, [&]() -> auto & { return m.zt643v3.sent; },
-         [&](int f, prec_reply_t r) { m.zt643v3.replies[f] = r; }, 5, "0a000000010003020000",
-         "0a000000010100000000"},
+         [&](int f, device_test::reply_t r) { m.zt643v3.replies[f] = r; }, 5,
+         "0a000000010003020000", "0a000000010100000000"},
         {"ZT674", &m.zt674, [&]() -> auto & { return m.zt674.sent; },
-         [&](int f, prec_reply_t r) { m.zt674.replies[f] = r; }, 5,
+         [&](int f, device_test::reply_t r) { m.zt674.replies[f] = r; }, 5,
          "0e00000001000302000000000000", "0e00000001010000000000000000"},
         {"ZT645", &m.zt645, [&]() -> auto & { return m.zt645.sent; },
-         [&](int f, prec_reply_t r) { m.zt645.replies[f] = r; }, 8, "0a000000010003020000",
+         [&](int f, device_test::reply_t r) { m.zt645.replies[f] = r; }, 8, "0a000000010003020000",
          "0a000000010100000000"},
         {"ZT647", &m.zt647, [&]() -> auto & { return m.zt647.sent; },
-         [&](int f, prec_reply_t r) { m.zt647.replies[f] = r; }, 8, "0a000000010003020000",
+         [&](int f, device_test::reply_t r) { m.zt647.replies[f] = r; }, 8, "0a000000010003020000",
          "0a000000010100000000"},
     };
     const std::string image = std::string("SQLite format 3\0panel", 21);
@@ -522,7 +390,7 @@ TEST(PanelRecorders, LoggedDataDecision)
         bytes << in.rdbuf();
         EXPECT_EQ(bytes.str(), image);
         std::filesystem::remove(direct.image_path.toStdString());
-        EXPECT_TRUE(boxes.boxes().empty()) << prec_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
         // An empty memory says so and opens nothing.
         c.reply(c.function, prec_image(std::string()));
@@ -548,7 +416,7 @@ TEST(PanelRecorders, LoggedDataDecision)
         c.calls().clear();
     }
     // The server is not asked while the device reports flag bit 0.
-    prec_record(m.s.library[4], prec_zt645_data(1, 0x0203), 0, 1);
+    device_test::record(m.s.library[4], prec_zt645_data(1, 0x0203), 0, 1);
     EXPECT_FALSE(m.zt645.ReadLoggingMemoryNow());
     EXPECT_TRUE(m.zt645.sent.empty());
     device_log_data_opener.clear();
@@ -565,13 +433,7 @@ TEST(PanelRecorders, ClockEraseAndInitialisation)
     const QString erase_text = QStringLiteral(
         "%1: skasowanie pamięci rejestracji spowoduje nieodwracalną utratę danych z pamięci "
         "panelu.\n\nCzy skasować pamięć rejestracji ?");
-    const struct {
-        const char *what;
-        std::function<bool()> run;
-        std::function<std::vector<int>()> functions;
-        int function;
-        QString question;
-    } cases[] = {
+    const device_test::asked_command cases[] = {
         {"ZT643 erase", [&] { return m.zt643.EraseMemory(); }, [&] { return m.zt643.functions(); },
          9, erase_text.arg(QStringLiteral("PZT643"))},
         {"ZT643v3 erase", [&] { return m.zt643v3.EraseMemory(); },
@@ -595,16 +457,7 @@ TEST(PanelRecorders, ClockEraseAndInitialisation)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         m.clear();
-        {
-            vqxw::message_box_script boxes({vqxw::IDNO});
-            EXPECT_FALSE(c.run());
-            EXPECT_TRUE(c.functions().empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u);
-            EXPECT_EQ(boxes.boxes()[0].text, c.question);
-        }
-        vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(c.run());
-        EXPECT_EQ(c.functions(), std::vector<int>{c.function});
+        device_test::expect_asks_first(c);
     }
     // The clock as seconds since 1970 in the panels' clock record; 1483 without synchronisation.
     m.records(0, 0, 0, 0);
@@ -638,15 +491,16 @@ TEST(PanelRecorders, SettingsRoutinesReadEditWrite)
     prec_dialogs dialogs;
     prec_models m;
     m.records(0, 0);
-    m.zt645.replies[31] = prec_reply(zt645_byte_t{0});
-    m.zt647.replies[35] = prec_reply(zt645_byte_t{0});
-    m.zt674.replies[11] = prec_reply(zt674_control_t{2, {10, 20, 30, 40, 5, 6, 70}, {1, 2, 3, 4}});
-    m.zt643.replies[7] = prec_reply(zt643_interval_t{15});
+    m.zt645.replies[31] = device_test::reply(zt645_byte_t{0});
+    m.zt647.replies[35] = device_test::reply(zt645_byte_t{0});
+    m.zt674.replies[11] =
+        device_test::reply(zt674_control_t{2, {10, 20, 30, 40, 5, 6, 70}, {1, 2, 3, 4}});
+    m.zt643.replies[7] = device_test::reply(zt643_interval_t{15});
     const struct {
         const char *what;
         CDeviceGeneric *device;
         int command;
-        std::function<std::vector<prec_call> &()> calls;
+        std::function<std::vector<device_test::call> &()> calls;
         std::vector<int> functions; // on OK
         int32_t first_word;        // -1: not given
     } cases[] = {
@@ -693,7 +547,7 @@ TEST(PanelRecorders, SettingsRoutinesReadEditWrite)
             EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), ok ? 1 : 0);
             EXPECT_EQ(dialogs.runs, runs + 1);
             std::vector<int> functions;
-            for (const prec_call &call : c.calls())
+            for (const device_test::call &call : c.calls())
                 functions.push_back(call.function);
             std::vector<int> expected = c.functions;
             if (!ok)
@@ -701,7 +555,7 @@ TEST(PanelRecorders, SettingsRoutinesReadEditWrite)
             EXPECT_EQ(functions, expected);
             EXPECT_EQ(dialogs.first_word, c.first_word);
         }
-        EXPECT_TRUE(boxes.boxes().empty()) << prec_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         EXPECT_EQ(dialogs.title.toStdString(), std::string("P") + c.device->GetModel());
     }
     // The edit reaches the device: the ZT674's control record comes back with its first byte
@@ -742,13 +596,13 @@ TEST(PanelRecorders, ModemAndPrinterChecks)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.command));
         m.zt645.sent.clear();
-        m.zt645.replies[31] = prec_reply(zt645_byte_t{c.option});
+        m.zt645.replies[31] = device_test::reply(zt645_byte_t{c.option});
         const int runs = dialogs.runs;
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(m.zt645.ExecuteCommand(c.command, 0, 0), c.goes_on ? 1 : 0);
         EXPECT_EQ(dialogs.runs, runs + (c.goes_on ? 1 : 0));
         if (c.goes_on) {
-            EXPECT_TRUE(boxes.boxes().empty()) << prec_boxes(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
             EXPECT_GT(m.zt645.sent.size(), 1u);
         } else {
             ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -757,11 +611,11 @@ TEST(PanelRecorders, ModemAndPrinterChecks)
         }
     }
     // The printer options get the firmware version.
-    m.zt645.replies[31] = prec_reply(zt645_byte_t{1});
+    m.zt645.replies[31] = device_test::reply(zt645_byte_t{1});
     EXPECT_EQ(m.zt645.ExecuteCommand(2215, 0, 0), 1);
     EXPECT_EQ(dialogs.first_word, 208);
     // The ZT647's check reads its own function 35.
-    m.zt647.replies[35] = prec_reply(zt645_byte_t{1});
+    m.zt647.replies[35] = device_test::reply(zt645_byte_t{1});
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(m.zt647.ExecuteCommand(2312, 0, 0), 0);
@@ -775,12 +629,12 @@ TEST(PanelRecorders, ModemAndPrinterChecks)
         vqxw::message_box_script boxes;
         EXPECT_EQ(m.zt645.ExecuteCommand(2213, 0, 0), 0);
         EXPECT_EQ(m.zt645.functions(), std::vector<int>{31});
-        EXPECT_TRUE(boxes.boxes().empty()) << prec_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
 
     // The PIN: the dialog starts empty (nothing read), Cancel writes nothing, OK writes the PIN
     // and the form is wiped afterwards; the PAP texts likewise.
-    m.zt645.replies[31] = prec_reply(zt645_byte_t{0});
+    m.zt645.replies[31] = device_test::reply(zt645_byte_t{0});
     m.zt645.sent.clear();
     dialogs.ok = false;
     EXPECT_EQ(m.zt645.ExecuteCommand(2213, 0, 0), 0);
@@ -835,7 +689,8 @@ TEST(PanelRecorders, FunctionTexts)
 // The folder's registration gives the factory rows their classes.
 TEST(PanelRecorders, FactoryRows)
 {
-    prec_site s({{1, "ZT643"}, {2, "ZT643v3"}, {3, "ZT674"}, {4, "ZT645"}, {5, "ZT647"}});
+    device_test::offline_site<> s(
+        {{1, "ZT643"}, {2, "ZT643v3"}, {3, "ZT674"}, {4, "ZT645"}, {5, "ZT647"}});
     s.parts.MenuOf(s.site)->CreateDevices();
     EXPECT_NE(dynamic_cast<CDeviceZT643 *>(FindDevice(s.site, 1, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT643v3 *>(FindDevice(s.site, 2, false)), nullptr);

@@ -35,147 +35,15 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "vqx_test.h"
 
 namespace {
 
-class zt68x_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// A site that is not connected with one library device per number and model.
-struct zt68x_site {
-    explicit zt68x_site(std::initializer_list<std::pair<int, const char *>> devices)
-    {
-        SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
-        site.SetParts(&parts);
-        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
-                              false));
-        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
-        for (const auto &[number, model] : devices) {
-            auto d = std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", number,
-                                                    (std::string("M") + model).c_str(), model);
-            library[number] = d.get();
-            map[static_cast<uint16_t>(number)] = std::move(d);
-        }
-    }
-    ~zt68x_site()
-    {
-        parts.Forget(site);
-        SetProgressFrameLink({});
-    }
-    engine_site_window window;
-    CSite site;
-    zt68x_menu_host ids;
-    CSiteMenuParts parts{ids};
-    std::map<int, vqxc::device *> library;
-};
-
+// The current-data record at the model's own record format.
 template <class T> void zt68x_record(vqxc::device *device, const T &record, int32_t state = 0)
 {
-    const vqxc_device_model_t *row = vqxc_device_model_find(device->model_name().c_str());
-    ASSERT_NE(row, nullptr);
-    uint32_t size = 4;
-    T copy = record;
-    ASSERT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &copy, row->version, &size), 0);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    ASSERT_EQ(pbuf_put_u32(&pb, size), 0);
-    ASSERT_EQ(row->codec(&pb, PBUF_MODE_ENCODE, &copy, row->version, nullptr), 0);
-    pbuf_rewind(&pb);
-    EXPECT_EQ(device->update(row->version, state, 0, &pb), 0);
-    pbuf_free(&pb);
-}
-
-struct zt68x_call {
-    int function;
-    std::string request;
-    bool codec = false;
-    template <class T> T as() const
-    {
-        T value{};
-        EXPECT_EQ(request.size(), sizeof(T)) << "function " << function;
-        if (request.size() == sizeof(T))
-            std::memcpy(static_cast<void *>(&value), request.data(), sizeof(T));
-        return value;
-    }
-};
-
-using zt68x_reply_t = std::function<bool(CDeviceRequest *)>;
-
-// A record reply, coded and decoded by the request's reply codec as on the wire.
-template <class T> zt68x_reply_t zt68x_reply(const T &value)
-{
-    return [value](CDeviceRequest *r) {
-        if (r->reply_codec == nullptr || r->reply == nullptr || r->reply_length != sizeof(T))
-            return false;
-        T copy = value;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        bool ok = r->reply_codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0;
-        pbuf_rewind(&pb);
-        ok = ok && r->reply_codec(&pb, PBUF_MODE_DECODE, r->reply, 1, nullptr) == 0;
-        pbuf_free(&pb);
-        return ok;
-    };
-}
-
-// The engine's framing of a record: its total length (its own four bytes included), the bytes.
-std::string zt68x_framed(const std::string &bytes)
-{
-    std::string out(4, '\0');
-    qToLittleEndian(static_cast<uint32_t>(bytes.size() + 4), out.data());
-    return out + bytes;
-}
-
-// A raw reply of these bytes (as the device's reply buffer would hold them).
-zt68x_reply_t zt68x_raw(const std::string &bytes)
-{
-    auto kept = std::make_shared<std::string>(bytes);
-    return [kept](CDeviceRequest *r) {
-        if (r->reply_codec != nullptr || r->reply != nullptr)
-            return false;
-        r->reply = kept->data();
-        r->reply_length = static_cast<uint32_t>(kept->size());
-        return true;
-    };
-}
-
-template <class Base> struct zt68x_scripted : Base {
-    using Base::Base;
-    bool RunRequest(CDeviceRequest *request) override
-    {
-        zt68x_call call{request->function, {}, request->request_codec != nullptr};
-        if (request->request != nullptr)
-            call.request.assign(static_cast<const char *>(request->request),
-                                request->request_length);
-        sent.push_back(call);
-        auto it = replies.find(request->function);
-        if (it == replies.end())
-            return request->reply == nullptr || request->reply_codec == nullptr;
-        return it->second(request);
-    }
-    std::vector<int> functions() const
-    {
-        std::vector<int> out;
-        for (const zt68x_call &c : sent)
-            out.push_back(c.function);
-        return out;
-    }
-    std::vector<zt68x_call> sent;
-    std::map<int, zt68x_reply_t> replies;
-};
-
-std::string zt68x_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
+    device_test::record_at(device, record, device_test::model_version(device), state);
 }
 
 // The logged-data windows opened (their images removed at the end).
@@ -237,7 +105,7 @@ std::vector<std::vector<int>> zt68x_rows(const site_command_row_t *rows)
 
 TEST(Zt68xDevices, CommandTablesAlarmsAndFunctionTexts)
 {
-    zt68x_site s({{1, "ZT681"}, {2, "ZT684"}});
+    device_test::offline_site<'M'> s({{1, "ZT681"}, {2, "ZT684"}});
     CDeviceZT681 zt681(s.library[1], &s.site);
     CDeviceZT684 zt684(s.library[2], &s.site);
     const std::vector<std::vector<int>> rows681 = {
@@ -312,9 +180,9 @@ TEST(Zt68xDevices, CommandTablesAlarmsAndFunctionTexts)
 // station command run anyway shows 5082 and sends nothing.
 TEST(Zt68xDevices, EnablingByStateAndStationFlag)
 {
-    zt68x_site s({{1, "ZT681"}, {2, "ZT684"}});
-    zt68x_scripted<CDeviceZT681> zt681(s.library[1], &s.site);
-    zt68x_scripted<CDeviceZT684> zt684(s.library[2], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT681"}, {2, "ZT684"}});
+    device_test::scripted<CDeviceZT681> zt681(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT684> zt684(s.library[2], &s.site);
     zt684_settings_dialog.set([](QWidget *, zt684_settings_form_t &) { return true; });
     zt68x_record(s.library[1], zt681_data_t{}, 5);
     zt684_device_data_t station{};
@@ -356,7 +224,7 @@ TEST(Zt68xDevices, EnablingByStateAndStationFlag)
 // reading and the record's reading count, and what opens.
 TEST(Zt68xDevices, ZT681LoggedDataDecision)
 {
-    zt68x_site s({{1, "ZT681"}});
+    device_test::offline_site<'M'> s({{1, "ZT681"}});
     const std::string image = "FDB image of the concentrator";
     struct decision_case {
         const char *what;
@@ -371,27 +239,27 @@ TEST(Zt68xDevices, ZT681LoggedDataDecision)
         int opened; // 0 nothing, 1 the cached data, 2 the image
     } cases[] = {
         {"out of communication", 5, 0, 0, {}, "", 1, {}, {}, 1},
-        {"automatic reading off", 0, 0, VQXS_ZT681_NO_READ, {}, zt68x_framed(image), 1,
+        {"automatic reading off", 0, 0, VQXS_ZT681_NO_READ, {}, device_test::framed(image), 1,
          {100, 1005}, {}, 2},
         {"automatic reading idle", 0, 1, VQXS_ZT681_NO_READ, {}, "", 1, {100}, {}, 1},
         {"default reading idle", 0, -1, VQXS_ZT681_NO_READ, {}, "", 1, {100}, {}, 1},
-        {"reading running, read directly", 0, 1, 12, {vqxw::IDYES}, zt68x_framed(image), 1,
+        {"reading running, read directly", 0, 1, 12, {vqxw::IDYES}, device_test::framed(image), 1,
          {100, 1005}, {vqxw::IDS_ZT681_Q_DIRECT_READ}, 2},
         {"reading running, wait", 0, 1, 12, {vqxw::IDNO}, "", 0, {100},
          {vqxw::IDS_ZT681_Q_DIRECT_READ}, 0},
-        {"empty memory", 0, 0, VQXS_ZT681_NO_READ, {}, zt68x_framed(""), 1, {100, 1005},
+        {"empty memory", 0, 0, VQXS_ZT681_NO_READ, {}, device_test::framed(""), 1, {100, 1005},
          {vqxw::IDS_DEVICE_LOG_EMPTY}, 0},
         {"a reply its length does not match", 0, 0, VQXS_ZT681_NO_READ, {vqxw::IDOK},
-         zt68x_framed(image).substr(0, 10), 0, {100, 1005}, {0}, 0},
+         device_test::framed(image).substr(0, 10), 0, {100, 1005}, {0}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        zt68x_scripted<CDeviceZT681> device(s.library[1], &s.site);
+        device_test::scripted<CDeviceZT681> device(s.library[1], &s.site);
         zt681_data_t d{};
         d.read_count = c.read_count;
         zt68x_record(s.library[1], d, c.state);
-        device.replies[100] = zt68x_reply(zt68x_comm(c.auto_read));
-        device.replies[1005] = zt68x_raw(c.reply);
+        device.replies[100] = device_test::reply(zt68x_comm(c.auto_read));
+        device.replies[1005] = device_test::raw(c.reply);
         zt68x_opened opened;
         vqxw::message_box_script boxes;
         for (int a : c.answers)
@@ -399,7 +267,7 @@ TEST(Zt68xDevices, ZT681LoggedDataDecision)
         EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), c.result);
         EXPECT_EQ(device.functions(), c.functions);
         const auto shown = boxes.boxes();
-        ASSERT_EQ(shown.size(), c.boxes.size()) << zt68x_boxes(boxes);
+        ASSERT_EQ(shown.size(), c.boxes.size()) << device_test::boxes(boxes);
         for (size_t i = 0; i < shown.size(); ++i) {
             if (c.boxes[i] == vqxw::IDS_ZT681_Q_DIRECT_READ) {
                 EXPECT_EQ(shown[i].text, vqxw::format_string(c.boxes[i], device.GetName()));
@@ -427,11 +295,11 @@ TEST(Zt68xDevices, ZT681LoggedDataDecision)
     }
     // A group header does nothing; the direct read of its own command (1005) opens the image
     // with option -1.
-    zt68x_scripted<CDeviceZT681> device(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT681> device(s.library[1], &s.site);
     zt68x_record(s.library[1], zt681_data_t{});
     EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_GRAPH_24H, -1, 0), 1);
     EXPECT_TRUE(device.sent.empty());
-    device.replies[1005] = zt68x_raw(zt68x_framed(image));
+    device.replies[1005] = device_test::raw(device_test::framed(image));
     zt68x_opened opened;
     EXPECT_EQ(device.ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1);
     EXPECT_EQ(device.functions(), std::vector<int>{1005});
@@ -461,8 +329,8 @@ TEST(Zt68xDevices, ZT681ExtensionOutputsShiftedBy4)
         EXPECT_EQ(Zt681OutputWritten(c.selection, c.n, c.extension, c.count), c.written);
     }
 
-    zt68x_site s({{1, "ZT681"}});
-    zt68x_scripted<CDeviceZT681> device(s.library[1], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT681"}});
+    device_test::scripted<CDeviceZT681> device(s.library[1], &s.site);
     zt68x_record(s.library[1], zt681_data_t{});
     zt681_alarm_settings_t read{};
     for (int n = 0; n < 16; ++n) {
@@ -482,7 +350,7 @@ TEST(Zt68xDevices, ZT681ExtensionOutputsShiftedBy4)
     read.extension_count = 3;
     read.output_mode = 1;
     read.ack_supported = 1;
-    device.replies[1000] = zt68x_reply(read);
+    device.replies[1000] = device_test::reply(read);
     std::vector<zt681_alarm_form_t> seen;
     bool ok = true;
     zt681_alarm_dialog.set([&](QWidget *, zt681_alarm_form_t &f) {
@@ -527,7 +395,7 @@ TEST(Zt68xDevices, ZT681ExtensionOutputsShiftedBy4)
 // else asked, then 2 for the relay mode or 0.
 TEST(Zt68xDevices, ZT681AcknowledgementOfTheAlarmOutput)
 {
-    zt68x_site s({{1, "ZT681"}});
+    device_test::offline_site<'M'> s({{1, "ZT681"}});
     struct ack_case {
         uint8_t supported, mode;
         int answer;
@@ -542,12 +410,12 @@ TEST(Zt68xDevices, ZT681AcknowledgementOfTheAlarmOutput)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.supported) << "/" << int(c.mode));
-        zt68x_scripted<CDeviceZT681> device(s.library[1], &s.site);
+        device_test::scripted<CDeviceZT681> device(s.library[1], &s.site);
         zt68x_record(s.library[1], zt681_data_t{});
         zt681_alarm_settings_t r{};
         r.ack_supported = c.supported;
         r.output_mode = c.mode;
-        device.replies[1000] = zt68x_reply(r);
+        device.replies[1000] = device_test::reply(r);
         vqxw::message_box_script boxes({c.answer});
         EXPECT_EQ(device.ExecuteCommand(ZT681_CMD_ACK_OUTPUT, 0, 0) != 0, c.result);
         EXPECT_EQ(device.functions(), c.functions);
@@ -570,8 +438,8 @@ TEST(Zt68xDevices, ZT681AcknowledgementOfTheAlarmOutput)
 // communication settings' synchronisation flag; erase asks first.
 TEST(Zt68xDevices, ZT681LogModeClockAndErase)
 {
-    zt68x_site s({{1, "ZT681"}});
-    zt68x_scripted<CDeviceZT681> device(s.library[1], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT681"}});
+    device_test::scripted<CDeviceZT681> device(s.library[1], &s.site);
     zt68x_record(s.library[1], zt681_data_t{});
     zt681_log_mode_t mode{};
     for (int n = 0; n < 16; ++n) {
@@ -580,7 +448,7 @@ TEST(Zt68xDevices, ZT681LogModeClockAndErase)
     }
     mode.period = 10;
     mode.full_mode = 1;
-    device.replies[1002] = zt68x_reply(mode);
+    device.replies[1002] = device_test::reply(mode);
     zt681_log_mode_dialog.set([](QWidget *, zt681_log_mode_form_t &f) {
         EXPECT_EQ(f.mode[4], 1);
         EXPECT_EQ(f.period, 10);
@@ -601,7 +469,7 @@ TEST(Zt68xDevices, ZT681LogModeClockAndErase)
     zt681_log_mode_dialog.clear();
 
     device.sent.clear();
-    device.replies[100] = zt68x_reply(zt68x_comm(0, 1));
+    device.replies[100] = device_test::reply(zt68x_comm(0, 1));
     {
         vqxw::message_box_script boxes({vqxw::IDYES});
         ASSERT_TRUE(device.SetClock());
@@ -703,15 +571,15 @@ TEST(Zt68xDevices, ZT684SettingsTextsAndModeBytes)
 // writes nothing. The serial number, the ST62 calibration (its last six bytes) and status.
 TEST(Zt68xDevices, ZT684SettingsSerialAndST62)
 {
-    zt68x_site s({{1, "ZT684"}});
-    zt68x_scripted<CDeviceZT684> device(s.library[1], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT684"}});
+    device_test::scripted<CDeviceZT684> device(s.library[1], &s.site);
     zt684_device_data_t station{};
     station.station_ok = 1;
     zt68x_record(s.library[1], station);
     zt684_settings_t r{};
     std::memcpy(r.gsm_pin, "1234", 5);
     r.modem_port_mode = 1;
-    device.replies[13] = zt68x_reply(r);
+    device.replies[13] = device_test::reply(r);
     bool ok = true;
     zt684_settings_dialog.set([&](QWidget *, zt684_settings_form_t &f) {
         EXPECT_EQ(f.title, device.GetDisplayName());
@@ -733,7 +601,7 @@ TEST(Zt68xDevices, ZT684SettingsSerialAndST62)
     zt684_settings_dialog.clear();
 
     device.sent.clear();
-    device.replies[2] = zt68x_reply(zt684_value_t{6840});
+    device.replies[2] = device_test::reply(zt684_value_t{6840});
     zt684_serial_dialog.set([](QWidget *, zt684_serial_form_t &f) {
         EXPECT_EQ(f.serial, 6840);
         f.serial = 6841;
@@ -748,7 +616,7 @@ TEST(Zt68xDevices, ZT684SettingsSerialAndST62)
     zt684_calibration_t st62{};
     for (int i = 0; i < 20; ++i)
         st62.tail[i] = uint8_t(i + 1);
-    device.replies[15] = zt68x_reply(st62);
+    device.replies[15] = device_test::reply(st62);
     zt684_calibration_dialog.set([](QWidget *, zt684_st62_form_t &f) {
         f.record.tail[19] = 0xEE;
         return true;
@@ -777,10 +645,10 @@ TEST(Zt68xDevices, ZT684SettingsSerialAndST62)
 // up to date unless nothing is left, then the cached data. The series of nine type-3 modules.
 TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
 {
-    zt68x_site s({{1, "ZT684"}});
+    device_test::offline_site<'M'> s({{1, "ZT684"}});
     const std::string image = "FDB image of the station";
-    const std::string direct = zt68x_framed(zt68x_bytes({0, 0, 0, 2147483647u, 0}));
-    const std::string database = zt68x_framed(zt68x_bytes({1, 0, 1, 0, 0}));
+    const std::string direct = device_test::framed(zt68x_bytes({0, 0, 0, 2147483647u, 0}));
+    const std::string database = device_test::framed(zt68x_bytes({1, 0, 1, 0, 0}));
     struct decision_case {
         const char *what;
         int32_t state;
@@ -794,9 +662,9 @@ TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
         int opened;
     } cases[] = {
         {"station not ready", 0, 0, 0, 0, 0, "", 0, {}, {vqxw::IDS_ZT684_NO_STATION}, 0},
-        {"automatic reading off", 0, 1, 0, 0, 0, zt68x_framed(image), 1, {direct}, {}, 2},
-        {"empty memory", 0, 1, 0, 0, 0, zt68x_framed(""), 0, {direct}, {vqxw::IDS_DEVICE_LOG_EMPTY},
-         0},
+        {"automatic reading off", 0, 1, 0, 0, 0, device_test::framed(image), 1, {direct}, {}, 2},
+        {"empty memory", 0, 1, 0, 0, 0, device_test::framed(""), 0, {direct},
+         {vqxw::IDS_DEVICE_LOG_EMPTY}, 0},
         {"reading behind", 0, 1, 1, 50, 500, "", 1, {database}, {}, 1},
         {"memory empty", 0, 1, 1, 0, 500, "", 1, {}, {}, 1},
         {"all read", 0, 1, 1, 50, VQXS_ZT684_ALL_READ, "", 1, {}, {}, 1},
@@ -805,7 +673,7 @@ TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        zt68x_scripted<CDeviceZT684> device(s.library[1], &s.site);
+        device_test::scripted<CDeviceZT684> device(s.library[1], &s.site);
         zt684_device_data_t d{};
         d.station_ok = c.station_ok;
         d.auto_read = c.auto_read;
@@ -814,7 +682,7 @@ TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
         for (auto &m : d.module)
             m.type = 3;
         zt68x_record(s.library[1], d, c.state);
-        device.replies[19] = zt68x_raw(c.reply);
+        device.replies[19] = device_test::raw(c.reply);
         zt68x_opened opened;
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_REPORT_24H, 0, 0), c.result);
@@ -825,7 +693,7 @@ TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
         }
         EXPECT_EQ(requests, c.requests);
         const auto shown = boxes.boxes();
-        ASSERT_EQ(shown.size(), c.boxes.size()) << zt68x_boxes(boxes);
+        ASSERT_EQ(shown.size(), c.boxes.size()) << device_test::boxes(boxes);
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].text, vqxw::load_string(c.boxes[i]));
         ASSERT_EQ(opened.windows.size(), c.opened == 0 ? 0u : 1u);
@@ -884,8 +752,8 @@ TEST(Zt68xDevices, ZT684LoggedDataDecisionAndSeries)
 // value, every other code the site dialog's.
 TEST(Zt68xDevices, ZT684FirmwareRequestAndSteps)
 {
-    zt68x_site s({{1, "ZT684"}});
-    zt68x_scripted<CDeviceZT684> device(s.library[1], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT684"}});
+    device_test::scripted<CDeviceZT684> device(s.library[1], &s.site);
     zt68x_record(s.library[1], zt684_device_data_t{});
     vqx_test::temp_dir dir("zt684-fw-");
     const std::string path = (dir.path() / "stacja.fw").string();
@@ -906,12 +774,12 @@ TEST(Zt68xDevices, ZT684FirmwareRequestAndSteps)
     EXPECT_EQ(title.toStdString(), "Ładowanie programu: wybierz plik");
     EXPECT_TRUE(filter.contains(QStringLiteral("*.fw")));
     ASSERT_EQ(device.functions(), std::vector<int>{9});
-    EXPECT_EQ(device.sent[0].request, zt68x_framed(std::string("S1130100\0\x01\0", 11)));
+    EXPECT_EQ(device.sent[0].request, device_test::framed(std::string("S1130100\0\x01\0", 11)));
     EXPECT_FALSE(device.sent[0].codec);
     device.sent.clear();
     chosen = empty;
     ASSERT_TRUE(device.LoadFirmware());
-    EXPECT_EQ(device.sent[0].request, zt68x_framed(std::string(1, '\0')));
+    EXPECT_EQ(device.sent[0].request, device_test::framed(std::string(1, '\0')));
     device.sent.clear();
     chosen.clear();
     EXPECT_FALSE(device.LoadFirmware());
@@ -972,8 +840,8 @@ TEST(Zt68xDevices, ZT684FirmwareRequestAndSteps)
 // The restart, the rain gauge's reset, the erase and the clock ask first; No sends nothing.
 TEST(Zt68xDevices, ZT684QuestionsAndClock)
 {
-    zt68x_site s({{1, "ZT684"}});
-    zt68x_scripted<CDeviceZT684> device(s.library[1], &s.site);
+    device_test::offline_site<'M'> s({{1, "ZT684"}});
+    device_test::scripted<CDeviceZT684> device(s.library[1], &s.site);
     zt684_device_data_t d{};
     d.station_ok = 1;
     d.auto_clock = 1;
@@ -1012,7 +880,7 @@ TEST(Zt68xDevices, FactoryRows)
 {
     DeviceRegisterZT681();
     DeviceRegisterZT684();
-    zt68x_site s({{1, "ZT681"}, {2, "ZT684"}});
+    device_test::offline_site<'M'> s({{1, "ZT681"}, {2, "ZT684"}});
     s.parts.MenuOf(s.site)->CreateDevices();
     EXPECT_NE(dynamic_cast<CDeviceZT681 *>(FindDevice(s.site, 1, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT684 *>(FindDevice(s.site, 2, false)), nullptr);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,143 +30,36 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "vqx_test.h"
 
 namespace zt_net_test {
-
-class net_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// A site that is not connected, with one library device per number and model.
-struct net_site {
-    explicit net_site(std::initializer_list<std::pair<int, const char *>> devices)
-    {
-        SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
-        site.SetParts(&parts);
-        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
-                              false));
-        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
-        for (const auto &[number, model] : devices) {
-            auto d = std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", number,
-                                                    (std::string("N") + model).c_str(), model);
-            library[number] = d.get();
-            map[static_cast<uint16_t>(number)] = std::move(d);
-        }
-    }
-    ~net_site()
-    {
-        parts.Forget(site);
-        SetProgressFrameLink({});
-    }
-    engine_site_window window;
-    CSite site;
-    net_menu_host ids;
-    CSiteMenuParts parts{ids};
-    std::map<int, vqxc::device *> library;
-};
-
-// The current-data record coded by the model's codec at the record format and taken by the
-// library device with the state code (0: working).
-template <class T>
-void net_record(vqxc::device *device, const T &record, int32_t version, int32_t state = 0)
-{
-    const vqxc_device_model_t *row = vqxc_device_model_find(device->model_name().c_str());
-    ASSERT_NE(row, nullptr);
-    uint32_t size = 4;
-    T copy = record;
-    ASSERT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &copy, version, &size), 0);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    ASSERT_EQ(pbuf_put_u32(&pb, size), 0);
-    ASSERT_EQ(row->codec(&pb, PBUF_MODE_ENCODE, &copy, version, nullptr), 0);
-    pbuf_rewind(&pb);
-    EXPECT_EQ(device->update(version, state, 0, &pb), 0);
-    pbuf_free(&pb);
-}
-
-struct net_call {
-    int function;
-    std::string request;
-    template <class T> T as() const
-    {
-        T value{};
-        EXPECT_EQ(request.size(), sizeof(T)) << "function " << function;
-        if (request.size() == sizeof(T))
-            std::memcpy(static_cast<void *>(&value), request.data(), sizeof(T));
-        return value;
-    }
-};
-
-using net_reply_t = std::function<bool(CDeviceRequest *)>;
-
-// A reply of the value, coded and decoded by the request's reply codec as on the wire.
-template <class T> net_reply_t net_reply(const T &value)
-{
-    return [value](CDeviceRequest *r) {
-        if (r->reply_codec == nullptr || r->reply == nullptr || r->reply_length != sizeof(T))
-            return false;
-        T copy = value;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        bool ok = r->reply_codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0;
-        pbuf_rewind(&pb);
-        ok = ok && r->reply_codec(&pb, PBUF_MODE_DECODE, r->reply, 1, nullptr) == 0;
-        pbuf_free(&pb);
-        return ok;
-    };
-}
-
-// The request record as the codec puts it on the wire at the device's record format, so the
-// bytes compared are the wire's, not the structure's padding.
-template <class Base> struct net_scripted : Base {
-    using Base::Base;
-    bool RunRequest(CDeviceRequest *request) override
-    {
-        net_call call{request->function, {}};
-        if (request->request != nullptr)
-            call.request.assign(static_cast<const char *>(request->request),
-                                request->request_length);
-        sent.push_back(call);
-        auto it = replies.find(request->function);
-        if (it == replies.end())
-            return request->reply == nullptr || request->reply_codec == nullptr;
-        return it->second(request);
-    }
-    std::vector<int> functions() const
-    {
-        std::vector<int> out;
-        for (const net_call &c : sent)
-            out.push_back(c.function);
-        return out;
-    }
-    const net_call *last(int function) const
-    {
-        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
-            if (it->function == function)
-                return &*it;
-        return nullptr;
-    }
-    std::vector<net_call> sent;
-    std::map<int, net_reply_t> replies;
-};
-
-std::string net_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 std::string net_text(const char *field, size_t width)
 {
     return std::string(field, strnlen(field, width));
 }
+
+// A firmware file of these bytes in a folder of its own, the file the file chooser gives until
+// the end of its scope.
+struct net_firmware_file {
+    net_firmware_file(const char *folder, const char *name, const std::string &bytes)
+        : dir(folder), path((dir.path() / name).string())
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr) {
+            fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+        DeviceSetFileChooser([this](QWidget *, const QString &, const QString &) {
+            return QString::fromStdString(path);
+        });
+    }
+    ~net_firmware_file() { DeviceSetFileChooser(nullptr); }
+    vqx_test::temp_dir dir;
+    std::string path;
+};
 
 // The slots of this family taken back at the end of a test.
 struct net_slots {
@@ -220,7 +114,8 @@ TEST(ZtNetDevices, FactoryAndTables)
 {
     DeviceRegisterZT432();
     DeviceRegisterZT436();
-    net_site s({{1, "ZT432"}, {2, "ZT434"}, {3, "ZT436"}, {4, "ZT826"}, {5, "ZT952"}});
+    device_test::offline_site<'N'> s(
+        {{1, "ZT432"}, {2, "ZT434"}, {3, "ZT436"}, {4, "ZT826"}, {5, "ZT952"}});
     s.parts.MenuOf(s.site)->CreateDevices();
     EXPECT_NE(dynamic_cast<CDeviceZT432 *>(FindDevice(s.site, 1, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT434 *>(FindDevice(s.site, 2, false)), nullptr);
@@ -265,7 +160,8 @@ TEST(ZtNetDevices, FactoryAndTables)
 TEST(ZtNetDevices, Enabling)
 {
     net_slots restore;
-    net_site s({{1, "ZT432"}, {2, "ZT434"}, {3, "ZT436"}, {4, "ZT826"}, {5, "ZT952"}});
+    device_test::offline_site<'N'> s(
+        {{1, "ZT432"}, {2, "ZT434"}, {3, "ZT436"}, {4, "ZT826"}, {5, "ZT952"}});
     CDeviceZT432 zt432(s.library[1], &s.site);
     CDeviceZT434 zt434(s.library[2], &s.site);
     CDeviceZT436 zt436(s.library[3], &s.site);
@@ -274,11 +170,11 @@ TEST(ZtNetDevices, Enabling)
     vqxs_zt952_fields_t fields{};
     fields.value56 = 1;
     auto records = [&](int32_t state) {
-        net_record(s.library[1], zt432_record(), 6, state);
-        net_record(s.library[2], zt434_data_t{}, 2, state);
-        net_record(s.library[3], zt436_data_t{}, 2, state);
-        net_record(s.library[4], zt826_data_t{}, 1, state);
-        net_record(s.library[5], fields, 3, state);
+        device_test::record_at(s.library[1], zt432_record(), 6, state);
+        device_test::record_at(s.library[2], zt434_data_t{}, 2, state);
+        device_test::record_at(s.library[3], zt436_data_t{}, 2, state);
+        device_test::record_at(s.library[4], zt826_data_t{}, 1, state);
+        device_test::record_at(s.library[5], fields, 3, state);
     };
     const struct {
         CDeviceGeneric *device;
@@ -375,9 +271,9 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
     };
     for (const config_case &c : cases) {
         SCOPED_TRACE(c.what);
-        net_site s({{1, "ZT432"}});
-        net_scripted<CDeviceZT432> device(s.library[1], &s.site);
-        net_record(s.library[1], [&] {
+        device_test::offline_site<'N'> s({{1, "ZT432"}});
+        device_test::scripted<CDeviceZT432> device(s.library[1], &s.site);
+        device_test::record_at(s.library[1], [&] {
             zt432_data_t d = zt432_record();
             d.head.version = static_cast<uint8_t>(c.version);
             return d;
@@ -392,10 +288,10 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
         units.text[3][7] = 'x'; // after the text's zero: not part of it
         zt432_scaling_record_t scaling{};
         scaling.entry[0] = {10, -20, 1, 0};
-        device.replies[VQXC_ZT432_FUNC_NAMES] = net_reply(names);
-        device.replies[VQXC_ZT432_FUNC_UNITS] = net_reply(units);
-        device.replies[VQXC_ZT432_FUNC_GET_SCALING] = net_reply(scaling);
-        device.replies[VQXC_ZT432_FUNC_CONFIG] = net_reply(c.reply);
+        device.replies[VQXC_ZT432_FUNC_NAMES] = device_test::reply(names);
+        device.replies[VQXC_ZT432_FUNC_UNITS] = device_test::reply(units);
+        device.replies[VQXC_ZT432_FUNC_GET_SCALING] = device_test::reply(scaling);
+        device.replies[VQXC_ZT432_FUNC_CONFIG] = device_test::reply(c.reply);
         std::vector<zt432_config_form_t> seen;
         bool ok = true;
         zt432_config_dialog.set([&](QWidget *, zt432_config_form_t &f) {
@@ -413,7 +309,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
             return ok;
         });
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device.EditConfig()) << net_boxes(boxes);
+        EXPECT_TRUE(device.EditConfig()) << device_test::boxes(boxes);
         EXPECT_EQ(device.functions(), c.functions);
         ASSERT_EQ(seen.size(), 1u);
         const zt432_config_form_t &f = seen[0];
@@ -440,7 +336,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
         } else {
             EXPECT_TRUE(f.input_name[0].isEmpty());
         }
-        const net_call *call = device.last(VQXC_ZT432_FUNC_CONFIG);
+        const device_test::call *call = device.last(VQXC_ZT432_FUNC_CONFIG);
         ASSERT_NE(call, nullptr);
         const auto w = call->as<zt432_config_write_t>();
         EXPECT_EQ(net_text(w.current_password, 9), "tajne123");
@@ -473,7 +369,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
                                      : "B");
         }
         if (c.edit_scaling) {
-            const net_call *sc = device.last(VQXC_ZT432_FUNC_SET_SCALING);
+            const device_test::call *sc = device.last(VQXC_ZT432_FUNC_SET_SCALING);
             ASSERT_NE(sc, nullptr);
             EXPECT_EQ(sc->as<zt432_scaling_record_t>().entry[0].coef_a, 11);
             EXPECT_EQ(sc->as<zt432_scaling_record_t>().entry[0].coef_b, -20);
@@ -482,7 +378,7 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
             ASSERT_EQ(boxes.boxes().size(), 1u);
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Podane hasło jest nieprawidłowe !");
         } else {
-            EXPECT_TRUE(boxes.boxes().empty()) << net_boxes(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
         // Cancel reads again and writes nothing.
         ok = false;
@@ -499,20 +395,20 @@ TEST(ZtNetDevices, ZT432ConfigurationByFormat)
 TEST(ZtNetDevices, ZT432ConfigurationStopsAtAFailure)
 {
     net_slots restore;
-    net_site s({{1, "ZT432"}});
-    net_scripted<CDeviceZT432> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT432"}});
+    device_test::scripted<CDeviceZT432> device(s.library[1], &s.site);
     zt432_data_t d = zt432_record();
     d.head.version = 6;
-    net_record(s.library[1], d, 6);
+    device_test::record_at(s.library[1], d, 6);
     int runs = 0;
     zt432_config_dialog.set([&](QWidget *, zt432_config_form_t &f) {
         ++runs;
         f.scaling.entry[3].coef_b = 99;
         return true;
     });
-    device.replies[VQXC_ZT432_FUNC_NAMES] = net_reply(zt432_names_t{});
-    device.replies[VQXC_ZT432_FUNC_UNITS] = net_reply(zt432_names_t{});
-    device.replies[VQXC_ZT432_FUNC_GET_SCALING] = net_reply(zt432_scaling_record_t{});
+    device.replies[VQXC_ZT432_FUNC_NAMES] = device_test::reply(zt432_names_t{});
+    device.replies[VQXC_ZT432_FUNC_UNITS] = device_test::reply(zt432_names_t{});
+    device.replies[VQXC_ZT432_FUNC_GET_SCALING] = device_test::reply(zt432_scaling_record_t{});
     device.replies[VQXC_ZT432_FUNC_SET_SCALING] = [](CDeviceRequest *) { return false; };
     EXPECT_FALSE(device.EditConfig());
     EXPECT_EQ(device.functions(), (std::vector<int>{18, 19, 14, 15}));
@@ -528,14 +424,14 @@ TEST(ZtNetDevices, ZT432ConfigurationStopsAtAFailure)
 TEST(ZtNetDevices, ZT432AlarmsAndCalibration)
 {
     net_slots restore;
-    net_site s({{1, "ZT432"}});
-    net_scripted<CDeviceZT432> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT432"}});
+    device_test::scripted<CDeviceZT432> device(s.library[1], &s.site);
     zt432_data_t d = zt432_record();
     d.head.version = 3;
-    net_record(s.library[1], d, 3);
+    device_test::record_at(s.library[1], d, 3);
     zt432_alarm_t alarms{};
     alarms.entry[15] = {1, 3, 0, 2, -50, 300, 10};
-    device.replies[VQXC_ZT432_FUNC_GET_ALARMS] = net_reply(alarms);
+    device.replies[VQXC_ZT432_FUNC_GET_ALARMS] = device_test::reply(alarms);
     std::vector<zt432_alarms_form_t> seen;
     zt432_alarms_dialog.set([&](QWidget *, zt432_alarms_form_t &f) {
         seen.push_back(f);
@@ -552,7 +448,7 @@ TEST(ZtNetDevices, ZT432AlarmsAndCalibration)
         EXPECT_TRUE(seen.empty());
     }
     d.head.version = 4;
-    net_record(s.library[1], d, 4);
+    device_test::record_at(s.library[1], d, 4);
     EXPECT_TRUE(device.EditAlarms());
     EXPECT_EQ(device.functions(), (std::vector<int>{16, 17}));
     ASSERT_EQ(seen.size(), 1u);
@@ -562,7 +458,7 @@ TEST(ZtNetDevices, ZT432AlarmsAndCalibration)
 
     zt432_cal_t cal{};
     cal.entry[2] = {5, 6, 7, 8};
-    device.replies[VQXC_ZT432_FUNC_GET_CAL] = net_reply(cal);
+    device.replies[VQXC_ZT432_FUNC_GET_CAL] = device_test::reply(cal);
     bool ok = true;
     zt432_cal_dialog.set([&](QWidget *, CDeviceZT432 &, zt432_cal_form_t &f) {
         EXPECT_TRUE(f.voltage_input[2]);
@@ -586,11 +482,11 @@ TEST(ZtNetDevices, ZT432AlarmsAndCalibration)
 TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
 {
     net_slots restore;
-    net_site s({{1, "ZT432"}});
-    net_scripted<CDeviceZT432> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT432"}});
+    device_test::scripted<CDeviceZT432> device(s.library[1], &s.site);
     zt432_data_t d = zt432_record();
     d.head.version = 4;
-    net_record(s.library[1], d, 4);
+    device_test::record_at(s.library[1], d, 4);
     {
         vqxw::message_box_script boxes({vqxw::IDNO, vqxw::IDYES});
         EXPECT_FALSE(device.EraseMemory());
@@ -609,20 +505,11 @@ TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
         EXPECT_EQ(device.functions(), (std::vector<int>{8}));
         EXPECT_NEAR(double(device.sent[0].as<uint32_t>()), double(time(nullptr)), 60.0);
     }
-    vqx_test::temp_dir dir("zt432-firmware-");
-    const std::string path = (dir.path() / "zt432.fw").string();
     {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite("FW\0\x01", 1, 4, f);
-        fclose(f);
+        net_firmware_file file("zt432-firmware-", "zt432.fw", std::string("FW\0\x01", 4));
+        device.sent.clear();
+        EXPECT_EQ(device.ExecuteCommand(ZT432_CMD_FIRMWARE, 0, 0), 1);
     }
-    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
-        return QString::fromStdString(path);
-    });
-    device.sent.clear();
-    EXPECT_EQ(device.ExecuteCommand(ZT432_CMD_FIRMWARE, 0, 0), 1);
-    DeviceSetFileChooser(nullptr);
     ASSERT_EQ(device.functions(), (std::vector<int>{2}));
     EXPECT_EQ(device.sent[0].request, std::string("FW\0\x01", 4));
 }
@@ -632,32 +519,23 @@ TEST(ZtNetDevices, ZT432ClockEraseAndFirmware)
 TEST(ZtNetDevices, FirmwareOfEachModel)
 {
     net_slots restore;
-    vqx_test::temp_dir dir("ztnet-firmware-");
-    const std::string path = (dir.path() / "image.fw").string();
-    {
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite("\x01\x02\x03", 1, 3, f);
-        fclose(f);
-    }
-    DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
-        return QString::fromStdString(path);
-    });
-    net_site s({{1, "ZT434"}, {2, "ZT436"}, {3, "ZT826"}, {4, "ZT952"}});
-    net_scripted<CDeviceZT434> zt434(s.library[1], &s.site);
-    net_scripted<CDeviceZT436> zt436(s.library[2], &s.site);
-    net_scripted<CDeviceZT826> zt826(s.library[3], &s.site);
-    net_scripted<CDeviceZT952> zt952(s.library[4], &s.site);
-    net_record(s.library[1], zt434_data_t{}, 2);
-    net_record(s.library[2], zt436_data_t{}, 2);
-    net_record(s.library[3], zt826_data_t{}, 1);
-    net_record(s.library[4], vqxs_zt952_fields_t{}, 3);
+    device_test::offline_site<'N'> s({{1, "ZT434"}, {2, "ZT436"}, {3, "ZT826"}, {4, "ZT952"}});
+    device_test::scripted<CDeviceZT434> zt434(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT436> zt436(s.library[2], &s.site);
+    device_test::scripted<CDeviceZT826> zt826(s.library[3], &s.site);
+    device_test::scripted<CDeviceZT952> zt952(s.library[4], &s.site);
+    device_test::record_at(s.library[1], zt434_data_t{}, 2);
+    device_test::record_at(s.library[2], zt436_data_t{}, 2);
+    device_test::record_at(s.library[3], zt826_data_t{}, 1);
+    device_test::record_at(s.library[4], vqxs_zt952_fields_t{}, 3);
     const std::string plain("\x01\x02\x03", 3), sized("\0\0\0\x03\x01\x02\x03", 7);
-    EXPECT_EQ(zt434.ExecuteCommand(ZT434_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt436.ExecuteCommand(ZT436_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt826.ExecuteCommand(ZT826_CMD_FIRMWARE, 0, 0), 1);
-    EXPECT_EQ(zt952.ExecuteCommand(ZT952_CMD_FIRMWARE, 0, 0), 1);
-    DeviceSetFileChooser(nullptr);
+    {
+        net_firmware_file file("ztnet-firmware-", "image.fw", plain);
+        EXPECT_EQ(zt434.ExecuteCommand(ZT434_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt436.ExecuteCommand(ZT436_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt826.ExecuteCommand(ZT826_CMD_FIRMWARE, 0, 0), 1);
+        EXPECT_EQ(zt952.ExecuteCommand(ZT952_CMD_FIRMWARE, 0, 0), 1);
+    }
     for (const auto *sent : {&zt434.sent, &zt436.sent, &zt826.sent}) {
         ASSERT_EQ(sent->size(), 1u);
         EXPECT_EQ((*sent)[0].function, 2);
@@ -673,8 +551,8 @@ TEST(ZtNetDevices, FirmwareOfEachModel)
 TEST(ZtNetDevices, ZT434Configuration)
 {
     net_slots restore;
-    net_site s({{1, "ZT434"}});
-    net_scripted<CDeviceZT434> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT434"}});
+    device_test::scripted<CDeviceZT434> device(s.library[1], &s.site);
     zt434_data_t d{};
     d.head.version = 2;
     d.eth_mode = 7;
@@ -687,7 +565,7 @@ TEST(ZtNetDevices, ZT434Configuration)
     const uint8_t peer[4] = {10, 0, 0, 9};
     std::memcpy(d.peer, peer, 4);
     std::strcpy(d.name, "PRZETWORNIK");
-    net_record(s.library[1], d, 2);
+    device_test::record_at(s.library[1], d, 2);
     std::vector<zt434_config_form_t> seen;
     bool ok = true;
     uint8_t reply = 1;
@@ -702,7 +580,7 @@ TEST(ZtNetDevices, ZT434Configuration)
         return ok;
     });
     device.replies[VQXC_ZT434_FUNC_CONFIG] = [&](CDeviceRequest *r) {
-        return net_reply(reply)(r);
+        return device_test::reply(reply)(r);
     };
     vqxw::message_box_script boxes;
     EXPECT_TRUE(device.EditConfig());
@@ -803,8 +681,8 @@ TEST(ZtNetDevices, BlockOffsets)
 TEST(ZtNetDevices, ZT436Configuration)
 {
     net_slots restore;
-    net_site s({{1, "ZT436"}});
-    net_scripted<CDeviceZT436> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT436"}});
+    device_test::scripted<CDeviceZT436> device(s.library[1], &s.site);
     zt436_data_t d{};
     d.protocol = 3;
     d.password_set = 1;
@@ -816,8 +694,8 @@ TEST(ZtNetDevices, ZT436Configuration)
     std::memcpy(d.gateway, gateway, 4);
     for (int i = 0; i < ZT436_INPUTS; ++i)
         d.inputs[i].kind = static_cast<uint8_t>(3 + i);
-    net_record(s.library[1], d, 2);
-    device.replies[VQXC_ZT436_FUNC_CONFIG] = net_reply(uint8_t{1});
+    device_test::record_at(s.library[1], d, 2);
+    device.replies[VQXC_ZT436_FUNC_CONFIG] = device_test::reply(uint8_t{1});
     std::vector<zt436_config_form_t> seen;
     bool ok = true;
     zt436_config_dialog.set([&](QWidget *, zt436_config_form_t &f) {
@@ -866,12 +744,12 @@ TEST(ZtNetDevices, ZT436Configuration)
 TEST(ZtNetDevices, ZT826ConfigurationKeepsWhatItDoesNotEdit)
 {
     net_slots restore;
-    net_site s({{1, "ZT826"}});
-    net_scripted<CDeviceZT826> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT826"}});
+    device_test::scripted<CDeviceZT826> device(s.library[1], &s.site);
     zt826_data_t d{};
     d.target = 3;
     d.password_set = 1;
-    net_record(s.library[1], d, 1);
+    device_test::record_at(s.library[1], d, 1);
     zt826_settings_t block{};
     auto *raw = reinterpret_cast<uint8_t *>(&block);
     for (size_t i = 0; i < sizeof block; ++i)
@@ -890,9 +768,9 @@ TEST(ZtNetDevices, ZT826ConfigurationKeepsWhatItDoesNotEdit)
     std::vector<std::string> requests;
     device.replies[VQXC_ZT826_FUNC_READ_SETTINGS] = [&](CDeviceRequest *r) {
         requests.emplace_back(static_cast<const char *>(r->request), r->request_length);
-        return net_reply(block)(r);
+        return device_test::reply(block)(r);
     };
-    device.replies[VQXC_ZT826_FUNC_WRITE_SETTINGS] = net_reply(uint8_t{1});
+    device.replies[VQXC_ZT826_FUNC_WRITE_SETTINGS] = device_test::reply(uint8_t{1});
     std::vector<zt826_config_form_t> seen;
     bool ok = true;
     zt826_config_dialog.set([&](QWidget *, zt826_config_form_t &f) {
@@ -918,7 +796,7 @@ TEST(ZtNetDevices, ZT826ConfigurationKeepsWhatItDoesNotEdit)
     EXPECT_TRUE(seen[0].input_active[4]);
     EXPECT_EQ(seen[0].address[0], ZtNetAddress(block.address[0]));
     EXPECT_EQ(seen[0].sensor_type, 1u);
-    const net_call *call = device.last(VQXC_ZT826_FUNC_WRITE_SETTINGS);
+    const device_test::call *call = device.last(VQXC_ZT826_FUNC_WRITE_SETTINGS);
     ASSERT_NE(call, nullptr);
     const std::string &w = call->request;
     ASSERT_EQ(w.size(), 856u);
@@ -983,18 +861,18 @@ TEST(ZtNetDevices, ZT952OutputCalibration)
     }
 
     net_slots restore;
-    net_site s({{1, "ZT952"}});
-    net_scripted<CDeviceZT952> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT952"}});
+    device_test::scripted<CDeviceZT952> device(s.library[1], &s.site);
     vqxs_zt952_fields_t fields{};
     fields.current_level = 10000;
     fields.voltage_level = 4499;
-    net_record(s.library[1], fields, 3);
+    device_test::record_at(s.library[1], fields, 3);
     vqxs_zt952_settings_t settings{};
     settings.production_time = 1700000000;
     settings.voltage_correction = 77;
     settings.current_correction = 55;
     std::memset(settings.bytes4, 0x5A, sizeof settings.bytes4);
-    device.replies[4] = net_reply(settings);
+    device.replies[4] = device_test::reply(settings);
     int16_t d = 0;
     EXPECT_TRUE(device.CalibrateCurrentOutput(9900, &d));
     EXPECT_EQ(d, 1000);
@@ -1009,7 +887,7 @@ TEST(ZtNetDevices, ZT952OutputCalibration)
     EXPECT_FALSE(device.CalibrateCurrentOutput(9400, &d));
     EXPECT_FALSE(device.CalibrateVoltageOutput(4400, &d));
     fields.current_level = 20000;
-    net_record(s.library[1], fields, 3);
+    device_test::record_at(s.library[1], fields, 3);
     EXPECT_FALSE(device.CalibrateCurrentOutput(62950, &d));
     EXPECT_TRUE(device.sent.empty());
     // "Zeruj kalibrację": 0 written whatever the level.
@@ -1026,15 +904,15 @@ TEST(ZtNetDevices, ZT952OutputCalibration)
 TEST(ZtNetDevices, ZT952SettingsAndTest)
 {
     net_slots restore;
-    net_site s({{1, "ZT952"}});
-    net_scripted<CDeviceZT952> device(s.library[1], &s.site);
+    device_test::offline_site<'N'> s({{1, "ZT952"}});
+    device_test::scripted<CDeviceZT952> device(s.library[1], &s.site);
     vqxs_zt952_fields_t fields{};
     fields.value28 = 28;
     fields.value56 = 1;
-    net_record(s.library[1], fields, 3);
+    device_test::record_at(s.library[1], fields, 3);
     vqxs_zt952_settings_t settings{};
     settings.production_time = VQXS_ZT952_PRODUCTION_NOT_SET;
-    device.replies[4] = [&](CDeviceRequest *r) { return net_reply(settings)(r); };
+    device.replies[4] = [&](CDeviceRequest *r) { return device_test::reply(settings)(r); };
     std::vector<zt952_settings_form_t> seen;
     bool ok = true;
     zt952_settings_dialog.set([&](QWidget *, zt952_settings_form_t &f) {
@@ -1067,7 +945,7 @@ TEST(ZtNetDevices, ZT952SettingsAndTest)
     vqxs_zt952_test_t test{};
     test.outputs[3] = 1;
     test.value16 = 4242;
-    device.replies[6] = net_reply(test);
+    device.replies[6] = device_test::reply(test);
     std::vector<zt952_test_form_t> tests;
     zt952_test_dialog.set([&](QWidget *, CDeviceZT952 &, zt952_test_form_t &f) {
         tests.push_back(f);
@@ -1077,7 +955,7 @@ TEST(ZtNetDevices, ZT952SettingsAndTest)
     EXPECT_EQ(device.RunTest(), 0); // 1 at 56
     EXPECT_TRUE(device.sent.empty());
     fields.value56 = 2;
-    net_record(s.library[1], fields, 3);
+    device_test::record_at(s.library[1], fields, 3);
     EXPECT_EQ(device.RunTest(), 1);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].outputs[3], 1);
@@ -1091,15 +969,11 @@ TEST(ZtNetDevices, ZT952SettingsAndTest)
 TEST(ZtNetDevices, LogMemoryDecisions)
 {
     net_slots restore;
-    net_site s({{1, "ZT432"}, {2, "ZT436"}, {3, "ZT826"}});
-    net_scripted<CDeviceZT432> zt432(s.library[1], &s.site);
-    net_scripted<CDeviceZT436> zt436(s.library[2], &s.site);
-    net_scripted<CDeviceZT826> zt826(s.library[3], &s.site);
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::offline_site<'N'> s({{1, "ZT432"}, {2, "ZT436"}, {3, "ZT826"}});
+    device_test::scripted<CDeviceZT432> zt432(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT436> zt436(s.library[2], &s.site);
+    device_test::scripted<CDeviceZT826> zt826(s.library[3], &s.site);
+    device_test::opened_windows opened;
     struct memory_case {
         const char *what;
         uint8_t mode;
@@ -1120,15 +994,15 @@ TEST(ZtNetDevices, LogMemoryDecisions)
         d4.head.version = 4;
         d4.head.log_auto = c.mode;
         d4.head.log_read_progress = c.state_word;
-        net_record(s.library[1], d4, 4, c.state);
+        device_test::record_at(s.library[1], d4, 4, c.state);
         zt436_data_t d6{};
         d6.log_auto = c.mode;
         d6.log_read_progress = c.state_word;
-        net_record(s.library[2], d6, 2, c.state);
+        device_test::record_at(s.library[2], d6, 2, c.state);
         zt826_data_t d8{};
         d8.log_auto = c.mode;
         d8.log_read_progress = c.state_word;
-        net_record(s.library[3], d8, 1, c.state);
+        device_test::record_at(s.library[3], d8, 1, c.state);
     };
     for (const memory_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1154,7 +1028,7 @@ TEST(ZtNetDevices, LogMemoryDecisions)
                 EXPECT_TRUE(opened[0].image_path.isEmpty());
                 EXPECT_EQ(opened[0].kind, 1);
             }
-            ASSERT_EQ(boxes.boxes().size(), c.empty_message ? 1u : 0u) << net_boxes(boxes);
+            ASSERT_EQ(boxes.boxes().size(), c.empty_message ? 1u : 0u) << device_test::boxes(boxes);
             if (c.empty_message) {
                 EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
             }
@@ -1166,11 +1040,11 @@ TEST(ZtNetDevices, LogMemoryDecisions)
     // The ZT434 and ZT952 have no logging memory: their logged data is the site's cached data,
     // nothing asked of the device; a group header does nothing.
     {
-        net_site s2({{1, "ZT434"}, {2, "ZT952"}});
-        net_scripted<CDeviceZT434> zt434(s2.library[1], &s2.site);
-        net_scripted<CDeviceZT952> zt952(s2.library[2], &s2.site);
-        net_record(s2.library[1], zt434_data_t{}, 2);
-        net_record(s2.library[2], vqxs_zt952_fields_t{}, 3);
+        device_test::offline_site<'N'> s2({{1, "ZT434"}, {2, "ZT952"}});
+        device_test::scripted<CDeviceZT434> zt434(s2.library[1], &s2.site);
+        device_test::scripted<CDeviceZT952> zt952(s2.library[2], &s2.site);
+        device_test::record_at(s2.library[1], zt434_data_t{}, 2);
+        device_test::record_at(s2.library[2], vqxs_zt952_fields_t{}, 3);
         const struct {
             int command, kind;
         } kinds[] = {{DEVICE_CMD_DATABASE, 0}, {DEVICE_CMD_GRAPH_24H, 1}, {DEVICE_CMD_REPORT_24H, 2}};

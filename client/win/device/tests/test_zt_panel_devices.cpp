@@ -37,134 +37,10 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "site_engine_fixture.h"
+#include "device_test_support.h"
 #include "vqx_test.h"
 
 namespace {
-
-// The site list's side: the ids and the device factory.
-class panel_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// A site that is not connected, with one library device per number and model.
-struct panel_site {
-    explicit panel_site(std::initializer_list<std::pair<int, const char *>> devices)
-    {
-        // The wait dialogs' main window.
-        SetProgressFrameLink({[this] { return &window; }, [](bool) {}, [] {}});
-        site.SetParts(&parts);
-        EXPECT_TRUE(site.Init("Zaklad", "Hala", "local_internal:", "", "", SITE_CONNECT_MANUAL,
-                              false));
-        auto &map = dynamic_cast<vqxc::table_exchange &>(site.exchange()).device_map();
-        for (const auto &[number, model] : devices) {
-            auto d = std::make_unique<vqxc::device>(nullptr, nullptr, nullptr, "x", number,
-                                                    (std::string("P") + model).c_str(), model);
-            library[number] = d.get();
-            map[static_cast<uint16_t>(number)] = std::move(d);
-        }
-    }
-    ~panel_site()
-    {
-        parts.Forget(site);
-        SetProgressFrameLink({});
-    }
-    engine_site_window window;
-    CSite site;
-    panel_menu_host ids;
-    CSiteMenuParts parts{ids};
-    std::map<int, vqxc::device *> library;
-};
-
-// The current-data record coded by the model's codec and taken by the library device with the
-// state code (0: working).
-template <class T> void panel_record(vqxc::device *device, const T &record, int32_t state = 0)
-{
-    const vqxc_device_model_t *row = vqxc_device_model_find(device->model_name().c_str());
-    ASSERT_NE(row, nullptr);
-    uint32_t size = 4;
-    T copy = record;
-    ASSERT_EQ(row->codec(nullptr, PBUF_MODE_SIZE, &copy, 1, &size), 0);
-    pbuf_t pb;
-    pbuf_init(&pb);
-    ASSERT_EQ(pbuf_put_u32(&pb, size), 0);
-    ASSERT_EQ(row->codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr), 0);
-    pbuf_rewind(&pb);
-    EXPECT_EQ(device->update(1, state, 0, &pb), 0);
-    pbuf_free(&pb);
-}
-
-// One call the device object made: the function and the request record's bytes.
-struct sent_call {
-    int function;
-    std::string request;
-    template <class T> T as() const
-    {
-        T value{};
-        EXPECT_EQ(request.size(), sizeof(T)) << "function " << function;
-        if (request.size() == sizeof(T))
-            std::memcpy(static_cast<void *>(&value), request.data(), sizeof(T));
-        return value;
-    }
-};
-
-using reply_t = std::function<bool(CDeviceRequest *)>;
-
-// A reply of the value, coded and decoded by the request's reply codec as on the wire.
-template <class T> reply_t panel_reply(const T &value)
-{
-    return [value](CDeviceRequest *r) {
-        if (r->reply_codec == nullptr || r->reply == nullptr || r->reply_length != sizeof(T))
-            return false;
-        T copy = value;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        bool ok = r->reply_codec(&pb, PBUF_MODE_ENCODE, &copy, 1, nullptr) == 0;
-        pbuf_rewind(&pb);
-        ok = ok && r->reply_codec(&pb, PBUF_MODE_DECODE, r->reply, 1, nullptr) == 0;
-        pbuf_free(&pb);
-        return ok;
-    };
-}
-
-// A device object of class Base whose calls answer from the script: the reply of the
-// function when there is one (a function without one succeeds with no reply), every call
-// kept.
-template <class Base> struct scripted : Base {
-    using Base::Base;
-    bool RunRequest(CDeviceRequest *request) override
-    {
-        sent_call call{request->function, {}};
-        if (request->request != nullptr)
-            call.request.assign(static_cast<const char *>(request->request),
-                                request->request_length);
-        sent.push_back(call);
-        auto it = replies.find(request->function);
-        if (it == replies.end())
-            return request->reply == nullptr || request->reply_codec == nullptr;
-        return it->second(request);
-    }
-    std::vector<int> functions() const
-    {
-        std::vector<int> out;
-        for (const sent_call &c : sent)
-            out.push_back(c.function);
-        return out;
-    }
-    std::vector<sent_call> sent;
-    std::map<int, reply_t> replies;
-};
-
-std::string panel_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 // The dialogs of the families, each answering OK (after its edit) or Cancel as told; taken
 // back at the end.
@@ -335,7 +211,7 @@ zt428_data_t zt428_record(int major, int minor)
 TEST(ZtPanelDevices, ZT418EnablingByModeAndFirmware)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT418"}});
+    device_test::offline_site<> s({{1, "ZT418"}});
     CDeviceZT418 device(s.library[1], &s.site);
     const int commands[] = {ZT418_CMD_INFO, ZT418_CMD_PRESSURE, ZT418_CMD_PID, ZT418_CMD_CV,
                             ZT418_CMD_SP,   ZT418_CMD_PARAMS,   ZT418_CMD_DISPLAY,
@@ -353,14 +229,14 @@ TEST(ZtPanelDevices, ZT418EnablingByModeAndFirmware)
     for (const auto &c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " firmware " + std::to_string(c.firmware) +
                      " state " + std::to_string(c.state));
-        panel_record(s.library[1], zt418_record(c.mode, c.firmware), c.state);
+        device_test::record(s.library[1], zt418_record(c.mode, c.firmware), c.state);
         std::string got;
         for (int command : commands)
             got += device.IsCommandEnabled(command, 0) ? '1' : '0';
         EXPECT_EQ(got, c.enabled);
     }
     // No template with factories in this program: the views stay greyed.
-    panel_record(s.library[1], zt418_record(2, 0));
+    device_test::record(s.library[1], zt418_record(2, 0));
     EXPECT_FALSE(device.IsCommandEnabled(ZT418_CMD_DATA, 0));
     EXPECT_FALSE(device.IsCommandEnabled(ZT418_CMD_SERVICE, 0));
     EXPECT_EQ(device.ExecuteCommand(ZT418_CMD_DATA, 0, 0), 0);
@@ -375,34 +251,34 @@ TEST(ZtPanelDevices, ZT418EnablingByModeAndFirmware)
 TEST(ZtPanelDevices, ZT428EnablingByFirmware)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT428"}});
-    scripted<CDeviceZT428> device(s.library[1], &s.site);
+    device_test::offline_site<> s({{1, "ZT428"}});
+    device_test::scripted<CDeviceZT428> device(s.library[1], &s.site);
     const struct {
         int major, minor;
         const char *enabled; // reset rain, address, erase
     } cases[] = {{1, 4, "000"}, {1, 5, "100"}, {1, 9, "110"}, {1, 13, "111"}, {2, 0, "111"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-        panel_record(s.library[1], zt428_record(c.major, c.minor));
+        device_test::record(s.library[1], zt428_record(c.major, c.minor));
         EXPECT_EQ(device.GetFirmwareVersion(), c.major * 256 + c.minor);
         std::string got;
         for (int command : {ZT428_CMD_RESET_RAIN, ZT428_CMD_ADDRESS, ZT428_CMD_ERASE})
             got += device.IsCommandEnabled(command, 0) ? '1' : '0';
         EXPECT_EQ(got, c.enabled);
     }
-    panel_record(s.library[1], zt428_record(1, 4));
+    device_test::record(s.library[1], zt428_record(1, 4));
     {
         vqxw::message_box_script boxes({vqxw::IDOK, vqxw::IDOK});
         EXPECT_FALSE(device.ResetRainCounter());
         EXPECT_FALSE(device.ChangeAddress());
-        ASSERT_EQ(boxes.boxes().size(), 2u) << panel_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(),
                   "W tej wersji urządzenia zadana funkcja nie jest obsługiwana");
         EXPECT_TRUE(device.sent.empty());
     }
     // Without communication every device command is greyed; the views' command stays as its
     // template says.
-    panel_record(s.library[1], zt428_record(1, 13), 3);
+    device_test::record(s.library[1], zt428_record(1, 13), 3);
     for (int command : {ZT428_CMD_INFO, ZT428_CMD_SETTINGS, ZT428_CMD_CLOCK, ZT428_CMD_SERIAL,
                         ZT428_CMD_RESET_RAIN, ZT428_CMD_ADDRESS, ZT428_CMD_ERASE})
         EXPECT_FALSE(device.IsCommandEnabled(command, 0)) << command;
@@ -414,7 +290,7 @@ TEST(ZtPanelDevices, ZT428EnablingByFirmware)
 TEST(ZtPanelDevices, InformationTexts)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT416"}, {2, "ZT420"}, {3, "ZT428"}});
+    device_test::offline_site<> s({{1, "ZT416"}, {2, "ZT420"}, {3, "ZT428"}});
     struct info_case {
         const char *what;
         std::function<void()> put;
@@ -446,11 +322,11 @@ TEST(ZtPanelDevices, InformationTexts)
     d428.fw_day = 7;
     d428.serial = 2801;
     const info_case cases[] = {
-        {"ZT416 letter 3", [&] { panel_record(s.library[1], d416); }, [&] { return zt416.ShowInfo(); },
-         "ZT-416", "C.2.7", "40016", "12", "1.4"},
-        {"ZT420 without a letter", [&] { panel_record(s.library[2], d420); },
+        {"ZT416 letter 3", [&] { device_test::record(s.library[1], d416); },
+         [&] { return zt416.ShowInfo(); }, "ZT-416", "C.2.7", "40016", "12", "1.4"},
+        {"ZT420 without a letter", [&] { device_test::record(s.library[2], d420); },
          [&] { return zt420.ShowInfo(); }, "ZT-420", "3.1", "420", "9", "2.0"},
-        {"ZT428 address 0", [&] { panel_record(s.library[3], d428); },
+        {"ZT428 address 0", [&] { device_test::record(s.library[3], d428); },
          [&] { return zt428.ShowInfo(); }, "ZT-428", "1.13 / 2019.03.07", "2801",
          "< bez adresu >", ""},
     };
@@ -473,17 +349,17 @@ TEST(ZtPanelDevices, InformationTexts)
 TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
-    scripted<CDeviceZT416> zt416(s.library[1], &s.site);
-    scripted<CDeviceZT418> zt418(s.library[2], &s.site);
-    scripted<CDeviceZT420> zt420(s.library[3], &s.site);
-    scripted<CDeviceZT428> zt428(s.library[4], &s.site);
-    panel_record(s.library[1], zt416_data_t{});
+    device_test::offline_site<> s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
+    device_test::scripted<CDeviceZT416> zt416(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT418> zt418(s.library[2], &s.site);
+    device_test::scripted<CDeviceZT420> zt420(s.library[3], &s.site);
+    device_test::scripted<CDeviceZT428> zt428(s.library[4], &s.site);
+    device_test::record(s.library[1], zt416_data_t{});
     zt420_data_t d420{};
     d420.input[3].reading.kind = 11;
     d420.input[3].has_counter = 1;
-    panel_record(s.library[3], d420);
-    panel_record(s.library[4], zt428_record(1, 13));
+    device_test::record(s.library[3], d420);
+    device_test::record(s.library[4], zt428_record(1, 13));
 
     zt418_data_t d418 = zt418_record(2, 120);
     d418.param[1][ZT418_P_KP] = 31;
@@ -502,16 +378,16 @@ TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
     types.kind[0] = 6;
     zt420_log_settings_t log{};
     log.interval = 5;
-    zt416.replies[VQXC_ZT416_FUNC_GET_ALARM_MODE] = panel_reply(zt416_alarm_mode_t{1, 0});
-    zt418.replies[ZT418_FN_PARAM_B_READ] = panel_reply(param_b);
-    zt418.replies[ZT418_FN_CONTROL_READ] = panel_reply(control);
-    zt418.replies[ZT418_FN_PRESSURE_READ] = panel_reply(zt418_word_t{1013});
-    zt418.replies[ZT418_FN_DISPLAY_READ] = panel_reply(zt418_word_t{2});
-    zt420.replies[VQXC_ZT420_FUNC_GET_ALARMS] = panel_reply(alarms);
-    zt420.replies[VQXC_ZT420_FUNC_GET_TYPES] = panel_reply(types);
-    zt420.replies[VQXC_ZT420_FUNC_GET_LOGGING] = panel_reply(log);
-    zt428.replies[1] = panel_reply(zt428_value_t{23});
-    zt428.replies[5] = panel_reply(zt428_value_t{1234});
+    zt416.replies[VQXC_ZT416_FUNC_GET_ALARM_MODE] = device_test::reply(zt416_alarm_mode_t{1, 0});
+    zt418.replies[ZT418_FN_PARAM_B_READ] = device_test::reply(param_b);
+    zt418.replies[ZT418_FN_CONTROL_READ] = device_test::reply(control);
+    zt418.replies[ZT418_FN_PRESSURE_READ] = device_test::reply(zt418_word_t{1013});
+    zt418.replies[ZT418_FN_DISPLAY_READ] = device_test::reply(zt418_word_t{2});
+    zt420.replies[VQXC_ZT420_FUNC_GET_ALARMS] = device_test::reply(alarms);
+    zt420.replies[VQXC_ZT420_FUNC_GET_TYPES] = device_test::reply(types);
+    zt420.replies[VQXC_ZT420_FUNC_GET_LOGGING] = device_test::reply(log);
+    zt428.replies[1] = device_test::reply(zt428_value_t{23});
+    zt428.replies[5] = device_test::reply(zt428_value_t{1234});
 
     struct routine_case {
         const char *what;
@@ -519,29 +395,29 @@ TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
         std::function<bool()> run;
         std::vector<int> functions_ok;     // on OK
         std::vector<int> functions_cancel; // on Cancel
-        std::function<void(const sent_call &)> check; // of the last call on OK
-        std::function<std::vector<sent_call> &()> sent;
+        std::function<void(const device_test::call &)> check; // of the last call on OK
+        std::function<std::vector<device_test::call> &()> sent;
     };
     const routine_case cases[] = {
         {"ZT416 alarm mode", nullptr, [&] { return zt416.EditAlarmMode(); }, {3, 4}, {3},
-         [](const sent_call &c) {
+         [](const device_test::call &c) {
              const auto m = c.as<zt416_alarm_mode_t>();
              EXPECT_EQ(m.buzzer_mode, 2);
              EXPECT_EQ(m.relay_mode, 1);
          },
-         [&]() -> std::vector<sent_call> & { return zt416.sent; }},
-        {"ZT418 PID from the record", [&] { panel_record(s.library[2], d418); },
+         [&]() -> std::vector<device_test::call> & { return zt416.sent; }},
+        {"ZT418 PID from the record", [&] { device_test::record(s.library[2], d418); },
          [&] { return zt418.EditPid(); }, {10}, {},
-         [&](const sent_call &c) {
+         [&](const device_test::call &c) {
              const auto m = c.as<zt418_control_t>();
              EXPECT_EQ(dialogs.seen_track, 1);
              EXPECT_EQ(m.value[1][1], 4242);
              EXPECT_EQ(m.single[ZT418_S_TM_PER], 60);
          },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
-        {"ZT418 manual output", [&] { panel_record(s.library[2], d418); },
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
+        {"ZT418 manual output", [&] { device_test::record(s.library[2], d418); },
          [&] { return zt418.EditManualOutput(); }, {9}, {},
-         [](const sent_call &c) {
+         [](const device_test::call &c) {
              const auto m = c.as<zt418_cv_request_t>();
              EXPECT_EQ(m.cv_lock[1], 1);
              EXPECT_EQ(m.cv[0], 12.25);
@@ -549,67 +425,70 @@ TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
              EXPECT_EQ(m.apply[0], 1);
              EXPECT_EQ(m.apply[1], 1);
          },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
-        {"ZT418 set value", [&] { panel_record(s.library[2], d418); },
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
+        {"ZT418 set value", [&] { device_test::record(s.library[2], d418); },
          [&] { return zt418.EditSetValue(); }, {8}, {},
-         [](const sent_call &c) {
+         [](const device_test::call &c) {
              const auto m = c.as<zt418_sp_t>();
              EXPECT_EQ(m.set_point[0], 2150);
              EXPECT_EQ(m.set_point[1], 1875);
          },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
-        {"ZT418 regulator parameters in mode 2", [&] { panel_record(s.library[2], d418); },
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
+        {"ZT418 regulator parameters in mode 2", [&] { device_test::record(s.library[2], d418); },
          [&] { return zt418.EditParameters(); }, {6, 7}, {6},
-         [](const sent_call &c) {
+         [](const device_test::call &c) {
              const auto m = c.as<zt418_control_t>();
              EXPECT_EQ(m.value[1][2], 88);
          },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
         {"ZT418 indicator parameters in mode 1",
-         [&] { panel_record(s.library[2], zt418_record(1, 101)); },
+         [&] { device_test::record(s.library[2], zt418_record(1, 101)); },
          [&] { return zt418.EditParameters(); }, {4, 5}, {4},
-         [&](const sent_call &c) {
+         [&](const device_test::call &c) {
              EXPECT_TRUE(dialogs.extended);
              EXPECT_EQ(zt418.sent[zt418.sent.size() - 2].as<zt418_track_t>().track, 1);
              EXPECT_EQ(c.as<zt418_param_b_t>().value[1][4], 77);
          },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
         {"ZT418 default pressure", nullptr, [&] { return zt418.EditDefaultPressure(); },
          {14, 15}, {14},
-         [](const sent_call &c) { EXPECT_EQ(c.as<zt418_word_t>().value, 1014); },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
+         [](const device_test::call &c) { EXPECT_EQ(c.as<zt418_word_t>().value, 1014); },
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
         {"ZT418 display", nullptr, [&] { return zt418.EditDisplay(); }, {16, 17}, {16},
-         [](const sent_call &c) { EXPECT_EQ(c.as<zt418_word_t>().value, 4); },
-         [&]() -> std::vector<sent_call> & { return zt418.sent; }},
+         [](const device_test::call &c) { EXPECT_EQ(c.as<zt418_word_t>().value, 4); },
+         [&]() -> std::vector<device_test::call> & { return zt418.sent; }},
         {"ZT420 alarms", nullptr, [&] { return zt420.EditAlarms(); }, {4, 5}, {4},
-         [&](const sent_call &c) {
+         [&](const device_test::call &c) {
              EXPECT_TRUE(dialogs.special3);
              const auto m = c.as<zt420_alarm_mode_t>();
              EXPECT_EQ(m.alarm_enabled, 1);
              EXPECT_EQ(m.input[2].high_threshold[1], 12.5f);
          },
-         [&]() -> std::vector<sent_call> & { return zt420.sent; }},
+         [&]() -> std::vector<device_test::call> & { return zt420.sent; }},
         {"ZT420 input types", nullptr, [&] { return zt420.EditInputTypes(); }, {6, 7}, {6},
-         [](const sent_call &c) {
+         [](const device_test::call &c) {
              const auto m = c.as<zt420_input_types_t>();
              EXPECT_EQ(m.kind[0], 6);
              EXPECT_EQ(m.kind[5], 9);
          },
-         [&]() -> std::vector<sent_call> & { return zt420.sent; }},
+         [&]() -> std::vector<device_test::call> & { return zt420.sent; }},
         {"ZT420 logging settings", nullptr, [&] { return zt420.EditLogSettings(); }, {13, 14},
-         {13}, [](const sent_call &c) { EXPECT_EQ(c.as<zt420_log_settings_t>().interval, 15); },
-         [&]() -> std::vector<sent_call> & { return zt420.sent; }},
+         {13},
+         [](const device_test::call &c) {
+             EXPECT_EQ(c.as<zt420_log_settings_t>().interval, 15);
+         },
+         [&]() -> std::vector<device_test::call> & { return zt420.sent; }},
         {"ZT428 serial number", nullptr, [&] { return zt428.EditSerialNumber(); }, {5, 6}, {5},
-         [](const sent_call &c) { EXPECT_EQ(c.as<zt428_value_t>().value, 4321u); },
-         [&]() -> std::vector<sent_call> & { return zt428.sent; }},
+         [](const device_test::call &c) { EXPECT_EQ(c.as<zt428_value_t>().value, 4321u); },
+         [&]() -> std::vector<device_test::call> & { return zt428.sent; }},
         {"ZT428 address", nullptr, [&] { return zt428.ChangeAddress(); }, {1, 1000}, {1},
-         [&](const sent_call &c) {
+         [&](const device_test::call &c) {
              EXPECT_EQ(dialogs.old_address, 23);
              const auto m = c.as<zt428_address_t>();
              EXPECT_EQ(m.address, 17);
              EXPECT_EQ(m.update_config, 1);
          },
-         [&]() -> std::vector<sent_call> & { return zt428.sent; }},
+         [&]() -> std::vector<device_test::call> & { return zt428.sent; }},
     };
     for (const routine_case &c : cases) {
         for (bool ok : {true, false}) {
@@ -623,17 +502,17 @@ TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
             EXPECT_EQ(c.run(), ok);
             EXPECT_EQ(dialogs.runs, 1);
             std::vector<int> functions;
-            for (const sent_call &call : c.sent())
+            for (const device_test::call &call : c.sent())
                 functions.push_back(call.function);
             EXPECT_EQ(functions, ok ? c.functions_ok : c.functions_cancel);
             if (ok && !c.sent().empty())
                 c.check(c.sent().back());
-            EXPECT_TRUE(boxes.boxes().empty()) << panel_boxes(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
     }
 
     // Cancel in the track choice ends the ZT418's routines before any dialog or call.
-    panel_record(s.library[2], d418);
+    device_test::record(s.library[2], d418);
     dialogs.track_ok = false;
     dialogs.runs = 0;
     zt418.sent.clear();
@@ -649,10 +528,10 @@ TEST(ZtPanelDevices, SettingsRoutinesReadEditWrite)
 TEST(ZtPanelDevices, ZT428SettingsWriteOnlyWhatChanged)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT428"}});
-    scripted<CDeviceZT428> device(s.library[1], &s.site);
-    device.replies[9] = panel_reply(zt428_value_t{10});
-    device.replies[14] = panel_reply(zt428_value_t{200});
+    device_test::offline_site<> s({{1, "ZT428"}});
+    device_test::scripted<CDeviceZT428> device(s.library[1], &s.site);
+    device.replies[9] = device_test::reply(zt428_value_t{10});
+    device.replies[14] = device_test::reply(zt428_value_t{200});
     const struct {
         const char *what;
         int major, minor;
@@ -669,7 +548,7 @@ TEST(ZtPanelDevices, ZT428SettingsWriteOnlyWhatChanged)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        panel_record(s.library[1], zt428_record(c.major, c.minor));
+        device_test::record(s.library[1], zt428_record(c.major, c.minor));
         dialogs.new_period = c.period;
         dialogs.new_coefficient = c.coefficient;
         if (c.period_fails)
@@ -691,21 +570,15 @@ TEST(ZtPanelDevices, ZT428SettingsWriteOnlyWhatChanged)
 TEST(ZtPanelDevices, QuestionsBeforeClockEraseAndReset)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT420"}, {2, "ZT428"}});
-    scripted<CDeviceZT420> zt420(s.library[1], &s.site);
-    scripted<CDeviceZT428> zt428(s.library[2], &s.site);
+    device_test::offline_site<> s({{1, "ZT420"}, {2, "ZT428"}});
+    device_test::scripted<CDeviceZT420> zt420(s.library[1], &s.site);
+    device_test::scripted<CDeviceZT428> zt428(s.library[2], &s.site);
     zt420_data_t d420{};
     d420.clock_sync = 1;
-    panel_record(s.library[1], d420);
-    panel_record(s.library[2], zt428_record(1, 13));
+    device_test::record(s.library[1], d420);
+    device_test::record(s.library[2], zt428_record(1, 13));
     const QString auto_sync = vqxw::format_string(vqxw::IDS_DEVICE_CLOCK_AUTO_SYNC, zt420.GetName());
-    const struct {
-        const char *what;
-        std::function<bool()> run;
-        std::function<std::vector<int>()> functions;
-        int function;
-        QString question;
-    } cases[] = {
+    const device_test::asked_command cases[] = {
         {"ZT420 clock", [&] { return zt420.SetClock(); }, [&] { return zt420.functions(); }, 9,
          auto_sync},
         {"ZT420 erase", [&] { return zt420.EraseMemory(); }, [&] { return zt420.functions(); },
@@ -721,16 +594,7 @@ TEST(ZtPanelDevices, QuestionsBeforeClockEraseAndReset)
         SCOPED_TRACE(c.what);
         zt420.sent.clear();
         zt428.sent.clear();
-        {
-            vqxw::message_box_script boxes({vqxw::IDNO});
-            EXPECT_FALSE(c.run());
-            EXPECT_TRUE(c.functions().empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u);
-            EXPECT_EQ(boxes.boxes()[0].text, c.question);
-        }
-        vqxw::message_box_script boxes({vqxw::IDYES});
-        EXPECT_TRUE(c.run());
-        EXPECT_EQ(c.functions(), std::vector<int>{c.function});
+        device_test::expect_asks_first(c);
     }
     // The clock is the computer's time.
     zt420.sent.clear();
@@ -748,9 +612,9 @@ TEST(ZtPanelDevices, QuestionsBeforeClockEraseAndReset)
 TEST(ZtPanelDevices, ZT420AlarmsAndMemoryModes)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT420"}});
-    scripted<CDeviceZT420> device(s.library[1], &s.site);
-    panel_record(s.library[1], zt420_data_t{});
+    device_test::offline_site<> s({{1, "ZT420"}});
+    device_test::scripted<CDeviceZT420> device(s.library[1], &s.site);
+    device_test::record(s.library[1], zt420_data_t{});
     EXPECT_TRUE(device.ClearAlarm(21));
     EXPECT_TRUE(device.ClearAllAlarms());
     EXPECT_FALSE(device.ClearAlarm(1000));
@@ -759,15 +623,11 @@ TEST(ZtPanelDevices, ZT420AlarmsAndMemoryModes)
     EXPECT_EQ(ack.group, 2);
     EXPECT_EQ(ack.bit, 5);
 
-    std::vector<device_log_open_t> opened;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        return true;
-    });
+    device_test::opened_windows opened;
     zt420_data_t d{};
     d.log_auto = 1;
     d.log_position = VQXC_ZT420_NO_LOG_POSITION;
-    panel_record(s.library[1], d);
+    device_test::record(s.library[1], d);
     device.sent.clear();
     EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1);
     EXPECT_TRUE(device.sent.empty());
@@ -775,7 +635,7 @@ TEST(ZtPanelDevices, ZT420AlarmsAndMemoryModes)
     EXPECT_TRUE(opened[0].image_path.isEmpty());
 
     d.log_position = 0x0102;
-    panel_record(s.library[1], d);
+    device_test::record(s.library[1], d);
     EXPECT_EQ(device.ExecuteCommand(DEVICE_CMD_GRAPH_24H, 0, 0), 1);
     ASSERT_EQ(device.functions(), std::vector<int>{10});
     EXPECT_EQ(device.sent[0].request, std::string("\x01\x02\x01\x00\x00", 5));
@@ -817,13 +677,13 @@ std::string panel_file_text(const std::filesystem::path &path)
 TEST(ZtPanelDevices, ZT420StateFileMatchesTheReferenceScript)
 {
     panel_dialogs dialogs;
-    panel_site s({{1, "ZT420"}});
-    scripted<CDeviceZT420> device(s.library[1], &s.site);
+    device_test::offline_site<> s({{1, "ZT420"}});
+    device_test::scripted<CDeviceZT420> device(s.library[1], &s.site);
     zt420_data_t d{};
     d.major = 4;
     d.minor = 12;
     d.serial = 5123;
-    panel_record(s.library[1], d);
+    device_test::record(s.library[1], d);
 
     auto diagnostic = std::make_shared<zt420_diagnostic_t>();
     fill_diagnostic(*diagnostic);
@@ -848,8 +708,8 @@ TEST(ZtPanelDevices, ZT420StateFileMatchesTheReferenceScript)
     });
     {
         vqxw::message_box_script boxes;
-        ASSERT_TRUE(device.SaveStateFile()) << panel_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << panel_boxes(boxes);
+        ASSERT_TRUE(device.SaveStateFile()) << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_EQ(filters[0].toStdString(), "Plik hex (*.hex);;Wszystkie pliki (*.*)|hex");
@@ -924,7 +784,7 @@ TEST(ZtPanelDevices, ZT420ClientVersionText)
 // The function texts of the progress lines.
 TEST(ZtPanelDevices, FunctionTexts)
 {
-    panel_site s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
+    device_test::offline_site<> s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
     CDeviceZT416 zt416(s.library[1], &s.site);
     CDeviceZT418 zt418(s.library[2], &s.site);
     CDeviceZT420 zt420(s.library[3], &s.site);
@@ -956,7 +816,7 @@ TEST(ZtPanelDevices, FactoryRows)
     DeviceRegisterZT416();
     DeviceRegisterZT420();
     DeviceRegisterZT428();
-    panel_site s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
+    device_test::offline_site<> s({{1, "ZT416"}, {2, "ZT418"}, {3, "ZT420"}, {4, "ZT428"}});
     s.parts.MenuOf(s.site)->CreateDevices();
     EXPECT_NE(dynamic_cast<CDeviceZT416 *>(FindDevice(s.site, 1, false)), nullptr);
     EXPECT_NE(dynamic_cast<CDeviceZT418 *>(FindDevice(s.site, 2, false)), nullptr);
