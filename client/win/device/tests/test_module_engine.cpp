@@ -31,6 +31,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "device/device_string_ids.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -39,23 +40,13 @@
 
 namespace module_engine_test {
 
-class module_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
 // A data view of the tests: shows nothing of its own.
 class plain_view : public CViewDeviceData {
 public:
     explicit plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
 };
 
-class ModuleEngine : public vqxc_test::engine_suite<ModuleEngine> {
+class ModuleEngine : public device_engine_suite<ModuleEngine, void, device_engine_doc_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -89,9 +80,8 @@ public:
     }
 
 protected:
-    ModuleEngine() : host_("modules-home-")
+    ModuleEngine() : device_engine_suite("modules-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterModules();
         area_.resize(800, 600);
         ids_.docs = &docs_;
@@ -102,7 +92,7 @@ protected:
         docs_.close_all_documents(false);
         g_sites.clear();
         SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterModules();
         device_log_settings_dialog.clear();
         cal_aero_value_dialog.clear();
@@ -131,17 +121,9 @@ protected:
     // The device of that number once the poll has read its state as working (null: none).
     CDeviceGeneric *working(int number)
     {
-        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<CDeviceGeneric>(number);
     }
 
-    engine_site_host host_;
-    module_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
@@ -292,7 +274,7 @@ serial_device &cs450_meter()
     return d;
 }
 
-class DisplayEngine : public vqxc_test::engine_suite<DisplayEngine> {
+class DisplayEngine : public device_engine_suite<DisplayEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -340,14 +322,13 @@ public:
     }
 
 protected:
-    DisplayEngine() : host_("display-home-")
+    DisplayEngine() : device_engine_suite("display-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterModules();
     }
     ~DisplayEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterModules();
         dwk_settings_dialog.clear();
         asc105_settings_dialog.clear();
@@ -355,16 +336,8 @@ protected:
     }
     CDeviceGeneric *working(int number)
     {
-        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<CDeviceGeneric>(number);
     }
-    engine_site_host host_;
-    module_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 // The boards' lists: read, the last option of the one variable changed, written; the second
