@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,9 +21,13 @@
 
 #include "common/log.h"
 #include "device/device_factory.h"
+#include "device/device_document.h"
 #include "device/device_generic.h"
+#include "device/view_device_data.h"
 #include "site/site.h"
+#include "site/site_documents.h"
 #include "site/site_menu.h"
+#include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
@@ -57,13 +63,15 @@ inline std::string device_engine_boxes(const vqxw::message_box_script &script)
     return out;
 }
 
-// A test's client log in a file, the default log while it lives (taken back on every way out).
+// A test's client log in a file of its own folder (named by prefix), the default log while it
+// lives (taken back on every way out).
 class device_engine_log {
 public:
-    explicit device_engine_log(const std::string &path)
+    explicit device_engine_log(const char *prefix)
+        : dir_(prefix), path_((dir_.path() / "client.log").string())
     {
         sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
+        open_ = sys_log_open(&log_, path_.c_str(), nullptr) == 0;
         if (open_) {
             sys_log_set_level(&log_, SYS_LOG_DEBUG);
             sys_log_set_default_first(&log_);
@@ -81,8 +89,19 @@ public:
         sys_log_close(&log_);
         open_ = false;
     }
+    // The log closed, what it holds.
+    std::string Text()
+    {
+        Close();
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
 private:
+    vqx_test::temp_dir dir_;
+    std::string path_;
     sys_log_t log_;
     bool open_ = false;
 };
@@ -117,6 +136,57 @@ T *device_engine_working(CSite &site, int number, const std::function<bool(T &)>
         return nullptr;
     return device;
 }
+
+// A data view of the tests: shows nothing of its own.
+class device_engine_plain_view : public CViewDeviceData {
+public:
+    explicit device_engine_plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
+};
+
+// The windows of a test's site: the document registry its site menu's host hands out, the MDI
+// area its views open in, and the sites the documents see (Show). Close() (before the site is
+// released) closes the documents and forgets the sites.
+class device_engine_windows {
+public:
+    explicit device_engine_windows(engine_site_documents<> &ids)
+    {
+        area_.resize(800, 600);
+        ids.docs = &docs_;
+        SiteDocumentsSetSites([] { return sites_; });
+    }
+    ~device_engine_windows() { Close(); }
+    device_engine_windows(const device_engine_windows &) = delete;
+    device_engine_windows &operator=(const device_engine_windows &) = delete;
+    void Show(CSite *site) { sites_ = {site}; }
+    void Close()
+    {
+        if (closed_)
+            return;
+        closed_ = true;
+        docs_.close_all_documents(false);
+        sites_.clear();
+        SiteDocumentsSetSites(nullptr);
+    }
+    // A template of the view class (its resource) with the factories of a plain view.
+    vqxw::doc_template *AddView(const char *view_class, int resource = 225)
+    {
+        vqxw::doc_template tpl;
+        tpl.resource_id = resource;
+        tpl.document_class = QStringLiteral("CDocDevice");
+        tpl.view_class = QString::fromLatin1(view_class);
+        DeviceViewSetTemplate(
+            tpl,
+            [](CDocDevice &doc) -> CViewDeviceData * { return new device_engine_plain_view(doc); },
+            [this] { return &area_; });
+        return docs_.add(std::move(tpl));
+    }
+
+private:
+    static inline std::vector<CSite *> sites_;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+    bool closed_ = false;
+};
 
 // A suite against one engine child (vqxc_test::engine_suite) whose devices may be Peers served
 // from the test program: the peers are made before the child starts (Suite::options() may name

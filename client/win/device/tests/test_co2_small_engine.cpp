@@ -510,9 +510,7 @@ TEST_F(CO2Engine, InverterSpeedLimitAndMode)
 // it holds no password.
 TEST_F(CO2Engine, ZT672ConfigurationKeepsThePasswordOutOfTheLog)
 {
-    vqx_test::temp_dir dir("co2-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("co2-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     CSite *site = connect();
@@ -535,11 +533,9 @@ TEST_F(CO2Engine, ZT672ConfigurationKeepsThePasswordOutOfTheLog)
     EXPECT_STREQ(seen[1].name, "Klimat2");
     EXPECT_EQ(seen[1].rh_max, 77);
     EXPECT_TRUE(boxes.boxes().empty());
-    engine_site_release(site_, parts_);
+    release();
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log closing");
-    log.Close();
-    std::ifstream in(log_path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = log.Text();
     EXPECT_NE(text.find("log open"), std::string::npos);
     EXPECT_EQ(text.find(instrument_emu::k_zt672_password), std::string::npos);
 }

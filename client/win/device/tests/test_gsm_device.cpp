@@ -385,9 +385,7 @@ TEST_F(ScriptedDevice, GsmEnablingByStateAndStatus)
 // Neither code reaches the client log, not even when the modem refuses the PUK.
 TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
 {
-    vqx_test::temp_dir dir("gsm-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("gsm-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
 
@@ -455,13 +453,10 @@ TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
     }
 
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log closing");
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("log closing"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("1357"), std::string::npos) << text.str();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("log closing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("87654321"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1357"), std::string::npos) << text;
 }
 
 // The SMS: the modem's SMS centre offered as the current and the edited one; Cancel, an empty
@@ -1048,9 +1043,7 @@ TEST_F(GsmEngine, SmsReachesTheModem)
 // modem answers (a modem refusal shows its status text).
 TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
 {
-    vqx_test::temp_dir dir("gsm-engine-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("gsm-engine-log-");
     ASSERT_TRUE(log.Open());
 
     CDeviceGSM *gsm = connect_modem();
@@ -1075,13 +1068,10 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     const std::string commands = modem_script(*modem_, "commands", "end\n");
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
 
-    engine_site_release(site_, parts_);
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("2468"), std::string::npos) << text.str();
+    release();
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("87654321"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2468"), std::string::npos) << text;
     // The site's own client log, on for this site, neither.
     size_t files = 0;
     const std::string site_logs = device_engine_files_text(host_.ProgramDir(), &files);

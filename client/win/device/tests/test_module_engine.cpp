@@ -40,12 +40,6 @@
 
 namespace module_engine_test {
 
-// A data view of the tests: shows nothing of its own.
-class plain_view : public CViewDeviceData {
-public:
-    explicit plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
-};
-
 class ModuleEngine : public device_engine_suite<ModuleEngine, void, device_engine_doc_ids> {
 public:
     static vqxc_test::server_options options()
@@ -83,15 +77,10 @@ protected:
     ModuleEngine() : device_engine_suite("modules-home-")
     {
         DeviceRegisterModules();
-        area_.resize(800, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
     ~ModuleEngine() override
     {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
+        windows_.Close();
         release();
         DeviceUnregisterModules();
         device_log_settings_dialog.clear();
@@ -99,25 +88,10 @@ protected:
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
+        windows_.Show(device_engine_suite::connect());
         return site_.get();
     }
-    // A template of the view class with the factories of a plain view.
-    vqxw::doc_template *add_view(const char *view_class)
-    {
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new plain_view(doc); },
-            [this] { return &area_; });
-        return docs_.add(std::move(tpl));
-    }
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
+    device_engine_windows windows_{ids_};
     // The device of that number once the poll has read its state as working (null: none).
     CDeviceGeneric *working(int number)
     {
@@ -166,8 +140,8 @@ TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
 // each class opens its data view once (a second time activates it).
 TEST_F(ModuleEngine, DefaultViews)
 {
-    vqxw::doc_template *cumulative = add_view("CViewCumulativeData");
-    vqxw::doc_template *station = add_view("CViewCalAero");
+    vqxw::doc_template *cumulative = windows_.AddView("CViewCumulativeData");
+    vqxw::doc_template *station = windows_.AddView("CViewCalAero");
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
     const struct {

@@ -68,12 +68,6 @@
 
 namespace other_engine_test {
 
-// A data view of the tests: shows nothing of its own.
-class other_plain_view : public CViewDeviceData {
-public:
-    explicit other_plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
-};
-
 // An NMEA sentence with its "*hh" check and CR LF.
 std::string other_nmea(const std::string &body)
 {
@@ -374,15 +368,10 @@ protected:
         DeviceRegisterModules();
         DeviceRegisterSingleView();
         DeviceRegisterGsm();
-        area_.resize(800, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
     ~OtherEngine() override
     {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
+        windows_.Close();
         release();
         DeviceUnregisterModules();
         DeviceUnregisterSingleView();
@@ -403,8 +392,7 @@ protected:
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
+        windows_.Show(device_engine_suite::connect());
         return site_.get();
     }
     // The device of that number once the poll has read its state as working (null: none);
@@ -430,18 +418,6 @@ protected:
             std::memcpy(&r, d->record(), sizeof r);
         device.Unlock();
         return r;
-    }
-    // A template of the view class with the factories of a plain view.
-    vqxw::doc_template *add_view(const char *view_class, int resource = 225)
-    {
-        vqxw::doc_template tpl;
-        tpl.resource_id = resource;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new other_plain_view(doc); },
-            [this] { return &area_; });
-        return docs_.add(std::move(tpl));
     }
     // The logging settings through the class's command: read, written, read again; Cancel
     // writes nothing.
@@ -469,9 +445,7 @@ protected:
         device_log_settings_dialog.clear();
     }
 
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
+    device_engine_windows windows_{ids_};
 };
 
 // The road-weather board's five variable names: read, the wind's changed, written; the second
@@ -508,7 +482,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
 // factories.
 TEST_F(OtherEngine, Adam4017DataAndLoggingRoundTrip)
 {
-    vqxw::doc_template *view = add_view("CViewADAM4017Data");
+    vqxw::doc_template *view = windows_.AddView("CViewADAM4017Data");
     ASSERT_TRUE(connect()->IsConnected());
     auto *device = working<CDeviceADAM4017>(1);
     ASSERT_NE(device, nullptr);
@@ -577,7 +551,7 @@ TEST_F(OtherEngine, GpsShowsTheFix)
     EXPECT_NEAR(fix.longitude, 11.5167f, 1e-3);
     EXPECT_NEAR(fix.altitude, 545.4f, 1e-2);
     EXPECT_FALSE(device->IsCommandEnabled(GPS_CMD_DATA, 0));
-    vqxw::doc_template *view = add_view("CViewGPSData");
+    vqxw::doc_template *view = windows_.AddView("CViewGPSData");
     EXPECT_TRUE(device->IsCommandEnabled(GPS_CMD_DATA, 0));
     device->OpenDefaultView();
     device->OpenDefaultView();

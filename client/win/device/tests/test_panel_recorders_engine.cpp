@@ -363,9 +363,7 @@ TEST_F(PanelRecordersEngine, UnservedFunctionsShowTheServersAnswer)
 // written meanwhile nor the site's own client log holds them.
 TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
 {
-    vqx_test::temp_dir dir("panelrec-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("panelrec-log-");
     ASSERT_TRUE(log.Open());
     device_engine_logged_host logged("panelrec-logged-");
     engine_site_use_window(logged);
@@ -406,14 +404,11 @@ TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
             EXPECT_EQ(std::memcmp(p.pap + 16, "Qx7-TajnePAP", 13), 0);
         });
 
-    engine_site_release(site_, parts_);
+    release();
     engine_site_use_window(host_);
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("8642"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("Qx7-TajnePAP"), std::string::npos) << text.str();
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("8642"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Qx7-TajnePAP"), std::string::npos) << text;
     size_t files = 0;
     const std::string site_logs = device_engine_files_text(logged.ProgramDir(), &files);
     EXPECT_GT(files, 0u);

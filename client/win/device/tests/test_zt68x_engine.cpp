@@ -231,9 +231,7 @@ TEST_F(Zt68xEngine, ZT681AlarmSettingsShowTheServersAnswer)
 // its PIN and passwords never in the client log.
 TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
 {
-    vqx_test::temp_dir dir("zt684-engine-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("zt684-engine-log-");
     ASSERT_TRUE(log.Open());
     ASSERT_TRUE(connect()->IsConnected());
     auto *device = working<CDeviceZT684>(2, true);
@@ -276,12 +274,9 @@ TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(serials[1], 6845);
 
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = log.Text();
     for (const char *secret : {"8642", "dane-5u", "gprs-s3kret"})
-        EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
 // The firmware through the engine to the station: the file and its zero byte programmed, the

@@ -133,16 +133,12 @@ protected:
         engine_suite::SetUp();
     }
     // The client log so far has none of the passwords.
-    static void expect_no_secret(const std::string &path)
+    static void expect_no_secret(const std::string &text)
     {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_FALSE(text.str().empty());
+        EXPECT_FALSE(text.empty());
         for (const char *secret : kNetSecrets)
-            EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
-
 };
 
 } // namespace zt_net_engine_test
@@ -155,9 +151,7 @@ using namespace zt_net_engine_test;
 // the configuration; Cancel writes nothing.
 TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -200,8 +194,7 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
     }
     EXPECT_NE(settings.find("HALA-B"), std::string::npos);
     EXPECT_NE(settings.find("Wilgotno"), std::string::npos); // written back, cut to 8
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The ZT432's alarm rules through the engine: read, written, read again with the written
@@ -274,9 +267,7 @@ TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
 // calibration is read and written.
 TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -329,17 +320,14 @@ TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
     zt434_readings_t readings{};
     EXPECT_TRUE(device->ReadInputLevels(&readings)) << device_engine_boxes(boxes);
     EXPECT_TRUE(boxes.boxes().empty()) << device_engine_boxes(boxes);
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The ZT436's configuration with its password: the old password accepted and a new one set;
 // the old one then refused (message 1317, still done, nothing taken); the new one accepted.
 TEST_F(ZtNetEngine, ZT436ConfigurationAndPassword)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -385,17 +373,14 @@ TEST_F(ZtNetEngine, ZT436ConfigurationAndPassword)
     }
     EXPECT_NE(config.find("MODUL-2"), std::string::npos);
     EXPECT_EQ(config.find("MODUL-1"), std::string::npos);
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The ZT826's 856-byte block: read, edited, written and read again with the written values;
 // a password change is refused by the server (its answer in the site's error box).
 TEST_F(ZtNetEngine, ZT826SettingsRoundTripAndPasswordChange)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    device_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -435,8 +420,7 @@ TEST_F(ZtNetEngine, ZT826SettingsRoundTripAndPasswordChange)
     ASSERT_EQ(boxes.boxes().size(), 1u) << device_engine_boxes(boxes);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
         << device_engine_boxes(boxes);
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The logging memory the engine leaves unread (functions 1000 and 1001): the database, graph
