@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMdiArea>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,6 +124,26 @@ inline std::string device_engine_files_text(const std::filesystem::path &dir, si
         out += entry.path().string() + "\n" + text.str() + "\n";
     }
     return out;
+}
+
+// The logged-data opener of the tests: each open and the bytes of its image file (removed
+// after reading with remove_images); answers *accept (true without it).
+inline void device_engine_record_opens(std::vector<device_log_open_t> *opened,
+                                       std::vector<std::string> *contents,
+                                       const bool *accept = nullptr, bool remove_images = true)
+{
+    device_log_data_opener.set([=](CDeviceGeneric &, const device_log_open_t &open) {
+        opened->push_back(open);
+        std::string bytes;
+        if (!open.image_path.isEmpty()) {
+            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (remove_images)
+                QFile::remove(open.image_path);
+        }
+        contents->push_back(bytes);
+        return accept == nullptr || *accept;
+    });
 }
 
 // The device of that number and class once the poll has read its state as working and ready

@@ -47,6 +47,7 @@
 #include "ui/message_box.h"
 #include "device/device_string_ids.h"
 #include "ui/strings.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "local_time.h"
 #include "log_document_fakes.h"
@@ -54,15 +55,6 @@
 #include "vqxc_server_child.h"
 
 namespace {
-
-// The site list's side: the ids and the device factory.
-class device_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
 
 // A model class of the tests: knows the text of one device error code.
 class test_device_model : public CDeviceGeneric {
@@ -77,7 +69,7 @@ public:
     }
 };
 
-class DeviceEngine : public vqxc_test::engine_suite<DeviceEngine> {
+class DeviceEngine : public device_engine_suite<DeviceEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -94,19 +86,11 @@ public:
     }
 
 protected:
-    DeviceEngine()
-    {
-        engine_site_use_window(host_);
-    }
+    DeviceEngine() : device_engine_suite("device-home-") {}
     ~DeviceEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceFactoryRegister(22, nullptr);
-    }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
     }
     std::vector<CDeviceGeneric *> devices()
     {
@@ -130,39 +114,7 @@ protected:
     {
         return vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; });
     }
-
-    engine_site_host host_{"device-home-"};
-    device_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
-
-// The logged-data opener of the tests: each open and the bytes of its image file (removed
-// after reading with remove_images); answers *accept.
-void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::string> *contents,
-                      const bool *accept, bool remove_images)
-{
-    device_log_data_opener.set([=](CDeviceGeneric &, const device_log_open_t &open) {
-        opened->push_back(open);
-        std::string bytes;
-        if (!open.image_path.isEmpty()) {
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (remove_images)
-                QFile::remove(open.image_path);
-        }
-        contents->push_back(bytes);
-        return *accept;
-    });
-}
-
-std::string device_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 } // namespace
 
@@ -341,8 +293,8 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
         return true;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditCommSettings()) << device_boxes(boxes);
-    EXPECT_TRUE(device->EditLoggingSettings()) << device_boxes(boxes);
+    EXPECT_TRUE(device->EditCommSettings()) << device_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditLoggingSettings()) << device_engine_boxes(boxes);
 
     // A plain read at format version 8 shows the written values.
     vqxs_device_comm_settings_t comm{};
@@ -350,7 +302,7 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     EXPECT_EQ(device->Request<vqxs_device_comm_read_function>(
                   false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, ask, comm),
               1)
-        << device_boxes(boxes);
+        << device_engine_boxes(boxes);
     EXPECT_EQ(comm.poll_period, 7000u);
     EXPECT_EQ(comm.auto_sync_clock, -1);
     EXPECT_EQ(comm.auto_log_read, 1);
@@ -369,7 +321,7 @@ TEST_F(DeviceEngine, SettingsThroughRequests)
     EXPECT_EQ(comm_seen[1].title, QStringLiteral("Czujnik 9"));
     EXPECT_FALSE(comm_seen[1].second_page); // a ZT652 has no second page
     ASSERT_EQ(log_seen.size(), 1u);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_engine_boxes(boxes);
 
     // Cancel writes nothing.
     device_comm_settings_dialog.set([](QWidget *, device_comm_settings_form_t &form) {
@@ -412,7 +364,7 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
                   0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_NE(boxes.boxes()[0].text.indexOf(QStringLiteral("invalid buffer size")), -1)
-            << device_boxes(boxes);
+            << device_engine_boxes(boxes);
     }
 
     // Raw: the record's coded bytes, {u32 size, three bytes, u32 period}.
@@ -432,7 +384,7 @@ TEST_F(DeviceEngine, RequestFailuresAndRawReplies)
     EXPECT_EQ(raw.RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
                                QByteArray(), nullptr),
               1)
-        << device_boxes(boxes);
+        << device_engine_boxes(boxes);
     ASSERT_EQ(raw.bytes.size(), 11u);
     EXPECT_EQ(raw.bytes[0], 11u); // the size counts itself
     EXPECT_TRUE(boxes.boxes().empty());
@@ -497,15 +449,15 @@ TEST_F(DeviceEngine, RequestRecordsOfOtherSizesAreRefusedBeforeSending)
                   c.sent ? 1 : 0);
         if (!c.sent) {
             EXPECT_TRUE(catcher.seen.empty());
-            ASSERT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_engine_boxes(boxes);
             EXPECT_NE(boxes.boxes()[0].text.indexOf(
                           QStringLiteral("device function %1: records of other sizes")
                               .arg(c.row.function)),
                       -1)
-                << device_boxes(boxes);
+                << device_engine_boxes(boxes);
             continue;
         }
-        EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_engine_boxes(boxes);
         ASSERT_EQ(catcher.seen.size(), 1u);
         const CDeviceRequest &sent = catcher.seen[0];
         EXPECT_EQ(sent.function, c.row.function);
@@ -574,7 +526,7 @@ TEST_F(DeviceEngine, DeviceLetGoDuringItsWaitLivesUntilTheWaitEnds)
     EXPECT_EQ(device->RequestBytes(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, DEVICE_FN_COMM_READ,
                                    ask, nullptr),
               -1);
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_engine_boxes(boxes);
     // The other devices were deleted at once; this one once the event loop ran.
     EXPECT_EQ(CSiteMenuDevice::RetiredCount(), 1u);
     EXPECT_TRUE(vqx_test::wait_until([] {
@@ -602,7 +554,7 @@ TEST_F(DeviceEngine, ServerReportTheServerRefuses)
     EXPECT_FALSE(device->PrintServerReport("from=1&to=2", 3));
     SiteSetSaveFileChooser({});
     DeviceSetFileOpener({});
-    EXPECT_EQ(boxes.boxes().size(), 1u) << device_boxes(boxes);
+    EXPECT_EQ(boxes.boxes().size(), 1u) << device_engine_boxes(boxes);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(site->channel()->repeats, 0u);
@@ -650,7 +602,7 @@ bool seed_info_packs(const std::string &file, const char *table,
 }
 
 // An engine of its own whose cache holds an info pack of the device "Czujnik 10".
-class DeviceReportEngine : public vqxc_test::engine_suite<DeviceReportEngine> {
+class DeviceReportEngine : public device_engine_suite<DeviceReportEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -663,19 +615,7 @@ public:
     }
 
 protected:
-    DeviceReportEngine()
-    {
-        engine_site_use_window(host_);
-    }
-    ~DeviceReportEngine() override
-    {
-        engine_site_release(site_, parts_);
-    }
-
-    engine_site_host host_{"device-report-home-"};
-    device_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
+    DeviceReportEngine() : device_engine_suite("device-report-home-") {}
 };
 
 } // namespace
@@ -717,8 +657,8 @@ TEST_F(DeviceReportEngine, ServerReportReplacesTheChosenFileByThePdf)
     const bool printed = device->PrintServerReport("Zaklad/Czujnik 10", 7);
     SiteSetSaveFileChooser({});
     DeviceSetFileOpener({});
-    ASSERT_TRUE(printed) << device_boxes(boxes) << server_->output();
-    EXPECT_TRUE(boxes.boxes().empty()) << device_boxes(boxes);
+    ASSERT_TRUE(printed) << device_engine_boxes(boxes) << server_->output();
+    EXPECT_TRUE(boxes.boxes().empty()) << device_engine_boxes(boxes);
     EXPECT_EQ(chosen, 1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toStdString(), file.string());
@@ -811,7 +751,7 @@ struct scripted_site {
         return out;
     }
     CSite site;
-    device_menu_host ids;
+    device_engine_ids<> ids;
     CSiteMenuParts parts{ids};
 };
 
@@ -975,7 +915,7 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    record_log_opens(&opened, &contents, &accept, false);
+    device_engine_record_opens(&opened, &contents, &accept, false);
 
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
@@ -1040,7 +980,7 @@ TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    record_log_opens(&opened, &contents, &accept, true);
+    device_engine_record_opens(&opened, &contents, &accept, true);
     device_log_reader_t reader = DEVICE_LOG_READ_DIRECT;
     uint32_t record_size = 0;
     int server_steps = 0;
@@ -1290,7 +1230,7 @@ size_t log_image_count()
 TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
 {
     vqxw::doc_template_registry docs;
-    engine_site_documents<device_menu_host> menu_host;
+    device_engine_doc_ids menu_host;
     menu_host.docs = &docs;
     CSiteMenuParts parts{menu_host};
     std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");

@@ -125,20 +125,6 @@ protected:
         ASSERT_TRUE(peers_->ok()) << "emulators not serving";
         engine_suite::SetUp();
     }
-    // The log data opener keeps each open and the image it names (read, then removed).
-    static void keep_images(std::vector<device_log_open_t> *opened,
-                            std::vector<std::string> *images)
-    {
-        device_log_data_opener.set([opened, images](CDeviceGeneric &,
-                                                    const device_log_open_t &open) {
-            opened->push_back(open);
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            images->emplace_back(std::istreambuf_iterator<char>(in),
-                                 std::istreambuf_iterator<char>());
-            QFile::remove(open.image_path);
-            return true;
-        });
-    }
     // A station is ready once its clock command is enabled too.
     template <class T> T *working(int number, bool station = false)
     {
@@ -196,7 +182,7 @@ TEST_F(Zt68xEngine, ZT681MemoryReadDirectly)
     ASSERT_NE(device, nullptr);
     std::vector<device_log_open_t> opened;
     std::vector<std::string> images;
-    keep_images(&opened, &images);
+    device_engine_record_opens(&opened, &images);
     vqxw::message_box_script boxes;
     EXPECT_EQ(device->ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1) << device_engine_boxes(boxes);
     EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << device_engine_boxes(boxes);
@@ -374,7 +360,7 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
 
     std::vector<device_log_open_t> opened;
     std::vector<std::string> images;
-    keep_images(&opened, &images);
+    device_engine_record_opens(&opened, &images);
     vqxw::message_box_script boxes({vqxw::IDOK});
     const int result = device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0);
     // The station's two records: the engine's database image opens as the device's temporary
