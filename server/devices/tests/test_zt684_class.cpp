@@ -446,35 +446,10 @@ int zt684_progress_record(void *user, int, int value, int, int) {
     return 0;
 }
 
-// One S-record line of a type with its address and data.
-std::string zt684_srec(char type, uint32_t address, const std::string &data) {
-    const int address_size = type == '1' || type == '9' ? 2 : 3;
-    std::string bytes;
-    for (int i = address_size - 1; i >= 0; i--)
-        bytes += char(address >> (8 * i));
-    bytes += data;
-    const uint8_t n = uint8_t(bytes.size() + 1);
-    uint8_t sum = n;
-    for (unsigned char c : bytes)
-        sum = uint8_t(sum + c);
-    char hex[3];
-    std::string line = std::string("S") + type;
-    std::snprintf(hex, sizeof hex, "%02X", n);
-    line += hex;
-    for (unsigned char c : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        line += hex;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
-    return line + hex + "\r\n";
-}
-
 // Firmware: a reader may not load it; the steps reach the command's callback as 7410-7422.
 TEST_F(Zt684Class, FirmwareProgressReachesTheCaller) {
     ASSERT_EQ(poll(), 0);
-    std::string file = zt684_srec('1', 0x0100, "\x12\x34\x56\x78") +
-                       zt684_srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3)) +
-                       zt684_srec('9', 0, "");
+    std::string file = zt7e_emu::zt684_firmware_file("\x12\x34\x56\x78");
     file.push_back('\0');
     auto run = [&](uint8_t rights, zt684_progress *progress) {
         pbuf_t input, output;

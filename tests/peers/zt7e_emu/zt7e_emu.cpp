@@ -88,6 +88,37 @@ std::string be32(uint32_t v) {
     return be16(v >> 16) + be16(v & 0xFFFF);
 }
 
+std::string srec(char type, uint32_t address, const std::string &data) {
+    int address_size = 2; // S0, S1, S5, S9
+    if (type == '2' || type == '6' || type == '8')
+        address_size = 3;
+    else if (type == '3' || type == '7')
+        address_size = 4;
+    std::string bytes;
+    for (int i = address_size - 1; i >= 0; i--)
+        bytes += char(address >> (8 * i));
+    bytes += data;
+    const uint8_t count = uint8_t(bytes.size() + 1);
+    uint8_t sum = count;
+    for (unsigned char c : bytes)
+        sum = uint8_t(sum + c);
+    char hex[3];
+    std::string line = std::string("S") + type;
+    std::snprintf(hex, sizeof hex, "%02X", count);
+    line += hex;
+    for (unsigned char c : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", c);
+        line += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
+    return line + hex;
+}
+
+std::string zt684_firmware_file(const std::string &program) {
+    return srec('1', 0x0100, program) + "\r\n" +
+           srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3)) + "\r\n" + srec('9', 0, "") + "\r\n";
+}
+
 server::~server() {
     stop();
 }

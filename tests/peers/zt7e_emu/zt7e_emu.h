@@ -98,6 +98,12 @@ std::vector<std::string> zt684_nine(std::vector<std::string> blocks);
 // A statistics body (time, period, nine blocks) and an instant body (0x00, time, nine blocks).
 std::string zt684_statistics(uint32_t time, uint16_t period, const std::vector<std::string> &blocks);
 std::string zt684_instant(uint32_t time, const std::vector<std::string> &blocks);
+// One S-record line of the station's firmware files (no line end): the type, its address (2, 3
+// or 4 bytes by type), the data and the check byte.
+std::string srec(char type, uint32_t address, const std::string &data);
+// A firmware file the station takes: program at 0x0100, the image's mark (55 AA 00 at 0x7FF5)
+// and the end record, each line ended by CR LF.
+std::string zt684_firmware_file(const std::string &program);
 // The settings length at a feature level.
 size_t zt684_settings_length(unsigned level);
 

@@ -37,20 +37,13 @@
 #include "serial_emu.h"
 #include "site/site.h"
 #include "site/site_menu.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "ui/message_box.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace co2_engine_test {
-
-class co2_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
 
 // The Modbus instruments, each on its own loopback slave: made once for the suite's engine.
 struct co2_modbus_device {
@@ -216,37 +209,7 @@ int co2_number(const char *type)
     return 0;
 }
 
-// A test's client log in a file, the default log while it lives (taken back on every way out).
-class co2_test_log {
-public:
-    explicit co2_test_log(const std::string &path)
-    {
-        sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
-        if (open_) {
-            sys_log_set_level(&log_, SYS_LOG_DEBUG);
-            sys_log_set_default_first(&log_);
-        }
-    }
-    ~co2_test_log() { Close(); }
-    co2_test_log(const co2_test_log &) = delete;
-    co2_test_log &operator=(const co2_test_log &) = delete;
-    bool Open() const { return open_; }
-    void Close()
-    {
-        if (!open_)
-            return;
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-        open_ = false;
-    }
-
-private:
-    sys_log_t log_;
-    bool open_ = false;
-};
-
-class CO2Engine : public vqxc_test::engine_suite<CO2Engine> {
+class CO2Engine : public device_engine_suite<CO2Engine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -271,16 +234,15 @@ public:
     }
 
 protected:
-    CO2Engine() : host_("co2-home-")
+    CO2Engine() : device_engine_suite("co2-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterCO2Meters();
         DeviceRegisterSmallModels();
         DeviceRegisterInstruments();
     }
     ~CO2Engine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterCO2Meters();
         DeviceUnregisterSmallModels();
         DeviceUnregisterInstruments();
@@ -291,24 +253,11 @@ protected:
         zt672_config_dialog.clear();
         mml16r_settings_dialog.clear();
     }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
     // The device of that type once the poll has read its state as working (null: none).
     CDeviceGeneric *working(const char *type)
     {
-        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, co2_number(type), false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<CDeviceGeneric>(co2_number(type));
     }
-    engine_site_host host_;
-    co2_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 // The meters' settings: read, edited (period, logging, samples, a threshold of each alarm, a
@@ -561,9 +510,7 @@ TEST_F(CO2Engine, InverterSpeedLimitAndMode)
 // it holds no password.
 TEST_F(CO2Engine, ZT672ConfigurationKeepsThePasswordOutOfTheLog)
 {
-    vqx_test::temp_dir dir("co2-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    co2_test_log log(log_path);
+    device_engine_log log("co2-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     CSite *site = connect();
@@ -586,11 +533,9 @@ TEST_F(CO2Engine, ZT672ConfigurationKeepsThePasswordOutOfTheLog)
     EXPECT_STREQ(seen[1].name, "Klimat2");
     EXPECT_EQ(seen[1].rh_max, 77);
     EXPECT_TRUE(boxes.boxes().empty());
-    engine_site_release(site_, parts_);
+    release();
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log closing");
-    log.Close();
-    std::ifstream in(log_path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = log.Text();
     EXPECT_NE(text.find("log open"), std::string::npos);
     EXPECT_EQ(text.find(instrument_emu::k_zt672_password), std::string::npos);
 }

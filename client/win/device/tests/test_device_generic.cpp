@@ -47,6 +47,7 @@
 #include "ui/message_box.h"
 #include "device/device_string_ids.h"
 #include "ui/strings.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "device_test_support.h"
 #include "local_time.h"
@@ -55,15 +56,6 @@
 #include "vqxc_server_child.h"
 
 namespace {
-
-// The site list's side: the ids and the device factory.
-class device_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
 
 // A model class of the tests: knows the text of one device error code.
 class test_device_model : public CDeviceGeneric {
@@ -78,7 +70,7 @@ public:
     }
 };
 
-class DeviceEngine : public vqxc_test::engine_suite<DeviceEngine> {
+class DeviceEngine : public device_engine_suite<DeviceEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -95,19 +87,11 @@ public:
     }
 
 protected:
-    DeviceEngine()
-    {
-        engine_site_use_window(host_);
-    }
+    DeviceEngine() : device_engine_suite("device-home-") {}
     ~DeviceEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceFactoryRegister(22, nullptr);
-    }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
     }
     std::vector<CDeviceGeneric *> devices()
     {
@@ -131,31 +115,7 @@ protected:
     {
         return vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; });
     }
-
-    engine_site_host host_{"device-home-"};
-    device_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
-
-// The logged-data opener of the tests: each open and the bytes of its image file (removed
-// after reading with remove_images); answers *accept.
-void record_log_opens(std::vector<device_log_open_t> *opened, std::vector<std::string> *contents,
-                      const bool *accept, bool remove_images)
-{
-    device_log_data_opener.set([=](CDeviceGeneric &, const device_log_open_t &open) {
-        opened->push_back(open);
-        std::string bytes;
-        if (!open.image_path.isEmpty()) {
-            std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (remove_images)
-                QFile::remove(open.image_path);
-        }
-        contents->push_back(bytes);
-        return *accept;
-    });
-}
 
 } // namespace
 
@@ -643,7 +603,7 @@ bool seed_info_packs(const std::string &file, const char *table,
 }
 
 // An engine of its own whose cache holds an info pack of the device "Czujnik 10".
-class DeviceReportEngine : public vqxc_test::engine_suite<DeviceReportEngine> {
+class DeviceReportEngine : public device_engine_suite<DeviceReportEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -656,19 +616,7 @@ public:
     }
 
 protected:
-    DeviceReportEngine()
-    {
-        engine_site_use_window(host_);
-    }
-    ~DeviceReportEngine() override
-    {
-        engine_site_release(site_, parts_);
-    }
-
-    engine_site_host host_{"device-report-home-"};
-    device_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
+    DeviceReportEngine() : device_engine_suite("device-report-home-") {}
 };
 
 } // namespace
@@ -804,7 +752,7 @@ struct scripted_site {
         return out;
     }
     CSite site;
-    device_menu_host ids;
+    device_engine_ids<> ids;
     CSiteMenuParts parts{ids};
 };
 
@@ -968,7 +916,7 @@ TEST_F(DeviceEngine, LoggedDataAndMemoryImages)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    record_log_opens(&opened, &contents, &accept, false);
+    device_engine_record_opens(&opened, &contents, &accept, false);
 
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
@@ -1033,7 +981,7 @@ TEST_F(DeviceEngine, LoggingMemoryImageAsTheModelSays)
     std::vector<device_log_open_t> opened;
     std::vector<std::string> contents;
     bool accept = true;
-    record_log_opens(&opened, &contents, &accept, true);
+    device_engine_record_opens(&opened, &contents, &accept, true);
     device_log_reader_t reader = DEVICE_LOG_READ_DIRECT;
     uint32_t record_size = 0;
     int server_steps = 0;
@@ -1286,7 +1234,7 @@ size_t log_image_count()
 TEST_F(DeviceEngine, InfoPacksOpenOnTheDocumentThatShowsThem)
 {
     vqxw::doc_template_registry docs;
-    engine_site_documents<device_menu_host> menu_host;
+    device_engine_doc_ids menu_host;
     menu_host.docs = &docs;
     CSiteMenuParts parts{menu_host};
     std::unique_ptr<CSite> site = engine_site_connect(*server_, host_, parts, "adm");

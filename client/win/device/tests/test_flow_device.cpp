@@ -24,6 +24,7 @@
 #include "ui/message_box.h"
 #include "flow_emu.h"
 #include "pty_pair.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -104,17 +105,6 @@ void flow_clear_dialogs()
 
 namespace {
 
-// The site list's side: the ids, the device factory and the test's templates.
-class flow_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
 // The emulated lines of the service variants, made before the engine child starts.
 struct flow_lines {
     flow_lines()
@@ -151,19 +141,8 @@ public:
     }
 };
 
-class FlowEngine : public vqxc_test::engine_suite<FlowEngine> {
+class FlowEngine : public device_engine_suite<FlowEngine, flow_lines, device_engine_doc_ids> {
 public:
-    static void SetUpTestSuite()
-    {
-        lines_ = new flow_lines;
-        engine_suite<FlowEngine>::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        engine_suite<FlowEngine>::TearDownTestSuite();
-        delete lines_;
-        lines_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -178,17 +157,16 @@ public:
                   {"device/3", "id", "3"},              {"device/3", "path", "demo:k482"},
                   {"device/4", "type", "ZT702SER"},     {"device/4", "name", "Przetwornik"},
                   {"device/4", "id", "4"},
-                  {"device/4", "path", "serial:" + lines_->pty702.second()},
+                  {"device/4", "path", "serial:" + peers_->pty702.second()},
                   {"device/5", "type", "ZT704SER"},     {"device/5", "name", "Przetwornik 2"},
                   {"device/5", "id", "5"},
-                  {"device/5", "path", "serial:" + lines_->pty704.second()}};
+                  {"device/5", "path", "serial:" + peers_->pty704.second()}};
         return o;
     }
 
 protected:
-    FlowEngine() : host_("flow-home-")
+    FlowEngine() : device_engine_suite("flow-home-")
     {
-        engine_site_use_window(host_);
         ids_.docs = &docs_;
         for (const char *view : {"CViewZT702Data", "CViewZT702CompensationData", "CViewZT704Data",
                                  "CViewZT704CompensationData", "CViewZT702SerData",
@@ -203,23 +181,14 @@ protected:
     }
     ~FlowEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterFlow();
         flow_clear_dialogs();
     }
     CSite *connect()
     {
-        EXPECT_TRUE(lines_->ok);
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
-    template <class T> T *working(int number)
-    {
-        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        EXPECT_TRUE(peers_->ok);
+        return device_engine_suite::connect();
     }
     // The compensation trailer of a K480-bus transmitter's reading (false: none yet).
     static bool trailer_of(CDeviceGeneric *device, k480_trailer_t *out)
@@ -238,11 +207,6 @@ protected:
         return ok;
     }
 
-    static inline flow_lines *lines_ = nullptr;
-    engine_site_host host_;
-    flow_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
     vqxw::doc_template_registry docs_;
 };
 
@@ -595,7 +559,7 @@ TEST_F(FlowEngine, ServiceRoundTrip)
     EXPECT_TRUE(zt704->EditService());
     EXPECT_EQ(letters702, (std::vector<char>{'A', 'C'}));
     EXPECT_EQ(letters704, (std::vector<char>{'A', 'D'}));
-    lines_->zt702.with_device([](flow_emu::emu_flow &d) { EXPECT_EQ(d.model_letter, 'C'); });
+    peers_->zt702.with_device([](flow_emu::emu_flow &d) { EXPECT_EQ(d.model_letter, 'C'); });
 
     uint16_t protocol = 0;
     zt702ser_calibration_dialog.set([&](QWidget *, zt702ser_calibration_form_t &form) {

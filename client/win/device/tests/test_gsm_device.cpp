@@ -29,6 +29,7 @@
 #include "ui/strings.h"
 #include "peers.h"
 #include "pty_pair.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -54,37 +55,6 @@ void gsm_set_data(vqxc::device &device, const char *model, void *record, int32_t
 
 // One call a scripted model received: the function and the request record as its codec
 // writes it (the raw bytes without a codec).
-// A test's client log in a file, the default log while it lives: taken back on every way out
-// of the test (a failed assertion's too), so that no thread writes into it once it is gone.
-class gsm_test_log {
-public:
-    explicit gsm_test_log(const std::string &path)
-    {
-        sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
-        if (open_) {
-            sys_log_set_level(&log_, SYS_LOG_DEBUG);
-            sys_log_set_default_first(&log_);
-        }
-    }
-    ~gsm_test_log() { Close(); }
-    gsm_test_log(const gsm_test_log &) = delete;
-    gsm_test_log &operator=(const gsm_test_log &) = delete;
-    bool Open() const { return open_; }
-    void Close()
-    {
-        if (!open_)
-            return;
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-        open_ = false;
-    }
-
-private:
-    sys_log_t log_;
-    bool open_ = false;
-};
-
 struct gsm_seen_call {
     int function;
     std::vector<uint8_t> wire;
@@ -143,14 +113,6 @@ template <class Base> struct gsm_scripted : Base {
     std::vector<gsm_seen_call> calls;
     std::vector<int> executed;
 };
-
-std::string gsm_boxes_text(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 std::vector<int> gsm_table_commands(const site_command_row_t *rows)
 {
@@ -423,9 +385,7 @@ TEST_F(ScriptedDevice, GsmEnablingByStateAndStatus)
 // Neither code reaches the client log, not even when the modem refuses the PUK.
 TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
 {
-    vqx_test::temp_dir dir("gsm-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    gsm_test_log log(log_path);
+    device_engine_log log("gsm-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
 
@@ -472,10 +432,10 @@ TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(gsm.ExecuteCommand(GSM_CMD_UNLOCK_PUK, 0, 0), c.result);
         if (c.box != nullptr) {
-            ASSERT_EQ(boxes.boxes().size(), 1u) << gsm_boxes_text(boxes);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.box);
         } else {
-            EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
         const bool sent = c.state == 0 && c.status != 0 && c.answer == vqxw::IDOK;
         ASSERT_EQ(gsm.calls.size(), sent ? 1u : 0u);
@@ -493,13 +453,10 @@ TEST_F(ScriptedDevice, GsmUnlockPukSendsTheCodesAndNeverLogsThem)
     }
 
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log closing");
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("log closing"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("1357"), std::string::npos) << text.str();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("log closing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("87654321"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1357"), std::string::npos) << text;
 }
 
 // The SMS: the modem's SMS centre offered as the current and the edited one; Cancel, an empty
@@ -554,7 +511,7 @@ TEST_F(ScriptedDevice, GsmSendSms)
         gsm.calls.clear();
         vqxw::message_box_script boxes;
         EXPECT_EQ(gsm.ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), c.sent ? 1 : 0);
-        EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         ASSERT_EQ(gsm.calls.size(), c.sent ? 1u : 0u);
         if (!c.sent)
             continue;
@@ -652,10 +609,10 @@ TEST_F(ScriptedDevice, Viv2udoCollisions)
         EXPECT_EQ(gateway.ExecuteCommand(VIV2UDO_CMD_CLEAR_COLLISIONS, 0, 0), c.state == 0 ? 1 : 0);
         EXPECT_EQ(gateway.functions(), c.clear_functions);
         if (c.clear_box != nullptr) {
-            ASSERT_EQ(boxes.boxes().size(), 1u) << gsm_boxes_text(boxes);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(), c.clear_box);
         } else {
-            EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
     }
 }
@@ -931,38 +888,6 @@ namespace {
 // expected time: its start-up exchange with the modem takes longer on a loaded machine).
 constexpr std::chrono::seconds kGsmModemWait{90};
 
-class gsm_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// The application's side of the site with the per-site client log on (in ProgramDir).
-class gsm_site_host : public engine_site_host {
-public:
-    using engine_site_host::engine_site_host;
-    bool ClientLogEnabled() override { return true; }
-};
-
-// Every file below dir, read whole (name, then contents), for a search.
-std::string files_text(const std::filesystem::path &dir, size_t *count)
-{
-    std::string out;
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++*count;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        out += entry.path().string() + "\n" + text.str() + "\n";
-    }
-    return out;
-}
-
 // One answer of the AT responder's script, up to the line end (or "(no answer)" after 10 s).
 std::string modem_script(vqx_test::child_process &modem, const std::string &command,
                          const char *last = "\n")
@@ -982,7 +907,11 @@ std::string modem_script(vqx_test::child_process &modem, const std::string &comm
 // An engine child with a GSM device on one end of a pty pair and the scripted AT responder
 // (tests/peers/at_modem) on the other, its SIM waiting for the PIN the device's section gives
 // (or in the SIM state Suite::sim_state() names, set before the engine starts).
-template <class Suite> class gsm_engine_base : public vqxc_test::engine_suite<Suite> {
+template <class Suite>
+class gsm_engine_base
+    : public device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host> {
+    using base = device_engine_suite<Suite, void, device_engine_ids<>, device_engine_logged_host>;
+
 public:
     static void SetUpTestSuite()
     {
@@ -996,11 +925,11 @@ public:
                  modem_script(*modem_, std::string("cpin ") + Suite::sim_state()) == "ok"))
                 path_ = "serial:" + vqx_test::pty_pair::target(pty_->second());
         }
-        vqxc_test::engine_suite<Suite>::SetUpTestSuite();
+        base::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
-        vqxc_test::engine_suite<Suite>::TearDownTestSuite();
+        base::TearDownTestSuite();
         if (modem_ != nullptr) {
             modem_->write("quit\n");
             if (modem_->wait_exit(5000) < 0)
@@ -1022,14 +951,13 @@ public:
     }
 
 protected:
-    gsm_engine_base() : host_("gsm-home-")
+    gsm_engine_base() : base("gsm-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterGsm();
     }
     ~gsm_engine_base() override
     {
-        engine_site_release(site_, parts_);
+        this->release();
         DeviceUnregisterGsm();
         gsm_send_sms_sheet.clear();
         gsm_puk_dialog.clear();
@@ -1042,10 +970,10 @@ protected:
     // The site's modem object, once the engine's state says it works.
     CDeviceGSM *connect_modem()
     {
-        site_ = engine_site_connect(*this->server_, host_, parts_, "adm");
-        if (!site_->IsConnected())
+        CSite *site = this->connect();
+        if (!site->IsConnected())
             return nullptr;
-        auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site_, 1, false));
+        auto *gsm = dynamic_cast<CDeviceGSM *>(FindDevice(*site, 1, false));
         if (gsm == nullptr ||
             !vqx_test::wait_until([&] { return gsm->GetState().code == DEVICE_STATE_OK; },
                               kGsmModemWait))
@@ -1056,10 +984,6 @@ protected:
     static inline vqx_test::pty_pair *pty_ = nullptr;
     static inline vqx_test::child_process *modem_ = nullptr;
     static inline std::string path_;
-    gsm_site_host host_;
-    gsm_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 class GsmEngine : public gsm_engine_base<GsmEngine> {
@@ -1108,8 +1032,8 @@ TEST_F(GsmEngine, SmsReachesTheModem)
                   "W chwili obecnej nie ma potrzeby odblokowania karty SIM przy pomocy kodu PUK.");
     }
     vqxw::message_box_script boxes;
-    EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), 1) << gsm_boxes_text(boxes);
-    EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+    EXPECT_EQ(gsm->ExecuteCommand(GSM_CMD_SEND_SMS, 0, 0), 1) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     const std::string texts = modem_script(*modem_, "texts", "end\n");
     EXPECT_NE(texts.find("Alarm: Hala T 31.5"), std::string::npos) << texts;
 }
@@ -1119,9 +1043,7 @@ TEST_F(GsmEngine, SmsReachesTheModem)
 // modem answers (a modem refusal shows its status text).
 TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
 {
-    vqx_test::temp_dir dir("gsm-engine-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    gsm_test_log log(log_path);
+    device_engine_log log("gsm-engine-log-");
     ASSERT_TRUE(log.Open());
 
     CDeviceGSM *gsm = connect_modem();
@@ -1146,16 +1068,13 @@ TEST_F(GsmPukEngine, PukReachesTheModemAndNotTheLog)
     const std::string commands = modem_script(*modem_, "commands", "end\n");
     EXPECT_NE(commands.find("AT+CPIN=\"87654321\",\"2468\""), std::string::npos) << commands;
 
-    engine_site_release(site_, parts_);
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("87654321"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("2468"), std::string::npos) << text.str();
+    release();
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("87654321"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2468"), std::string::npos) << text;
     // The site's own client log, on for this site, neither.
     size_t files = 0;
-    const std::string site_logs = files_text(host_.ProgramDir(), &files);
+    const std::string site_logs = device_engine_files_text(host_.ProgramDir(), &files);
     EXPECT_GT(files, 0u);
     EXPECT_EQ(site_logs.find("87654321"), std::string::npos) << site_logs;
     EXPECT_EQ(site_logs.find("2468"), std::string::npos) << site_logs;
@@ -1165,18 +1084,18 @@ namespace {
 
 // An engine child with a ZT140 display board on one end of a pty pair (the board answers
 // nothing; the engine only writes to it), its list given by the section's "var" keys.
-class DisplayBoardEngine : public vqxc_test::engine_suite<DisplayBoardEngine> {
+class DisplayBoardEngine : public device_engine_suite<DisplayBoardEngine> {
 public:
     static void SetUpTestSuite()
     {
         pty_ = new vqx_test::pty_pair();
         if (pty_->ok())
             path_ = "serial:" + vqx_test::pty_pair::target(pty_->first());
-        engine_suite<DisplayBoardEngine>::SetUpTestSuite();
+        device_engine_suite::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
-        engine_suite<DisplayBoardEngine>::TearDownTestSuite();
+        device_engine_suite::TearDownTestSuite();
         delete pty_;
         pty_ = nullptr;
     }
@@ -1190,14 +1109,13 @@ public:
     }
 
 protected:
-    DisplayBoardEngine() : host_("board-home-")
+    DisplayBoardEngine() : device_engine_suite("board-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterSingleView();
     }
     ~DisplayBoardEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterSingleView();
         zt140_settings_dialog.clear();
     }
@@ -1209,10 +1127,6 @@ protected:
 
     static inline vqx_test::pty_pair *pty_ = nullptr;
     static inline std::string path_;
-    engine_site_host host_;
-    gsm_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -1235,14 +1149,14 @@ TEST_F(DisplayBoardEngine, SettingsRoundTrip)
         return true;
     });
     vqxw::message_box_script boxes;
-    EXPECT_EQ(board->ExecuteCommand(ZT140_CMD_SETTINGS, 0, 0), 1) << gsm_boxes_text(boxes);
+    EXPECT_EQ(board->ExecuteCommand(ZT140_CMD_SETTINGS, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0], std::vector<QString>{QStringLiteral("Hala/T")});
     display_board_form_t again;
-    ASSERT_TRUE(board->ReadSettings(&again)) << gsm_boxes_text(boxes);
+    ASSERT_TRUE(board->ReadSettings(&again)) << device_test::boxes(boxes);
     EXPECT_EQ(again.items,
               (std::vector<QString>{QStringLiteral("Hala/RH"), QStringLiteral("Magazyn/T1")}));
-    EXPECT_TRUE(boxes.boxes().empty()) << gsm_boxes_text(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // The start-up registration's constructors: each type code of the two families makes its class.

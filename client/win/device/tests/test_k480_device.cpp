@@ -32,6 +32,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -39,35 +40,18 @@
 
 namespace {
 
-// The site list's side: the ids, the device factory and the test's templates.
-class k480_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
-std::string boxes_text(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
-
 // What the engine suites of the family share: the site of the suite's child with the
 // factory's classes, the test's templates in docs_, the views' frames in area_; the family's
 // registration, dialogs and openers taken back after each test.
-template <class Suite> class k480_engine_base : public vqxc_test::engine_suite<Suite> {
+template <class Suite>
+class k480_engine_base : public device_engine_suite<Suite, void, device_engine_doc_ids> {
+    using base = device_engine_suite<Suite, void, device_engine_doc_ids>;
+
 protected:
-    explicit k480_engine_base(const char *home) : host_(home)
+    explicit k480_engine_base(const char *home) : base(home)
     {
-        engine_site_use_window(host_);
         area_.resize(800, 600);
-        ids_.docs = &docs_;
+        this->ids_.docs = &docs_;
         SiteDocumentsSetSites([] { return g_sites; });
     }
     ~k480_engine_base() override
@@ -75,7 +59,7 @@ protected:
         docs_.close_all_documents(false);
         g_sites.clear();
         SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
+        this->release();
         DeviceUnregisterK480();
         device_comm_settings_dialog.clear();
         device_log_settings_dialog.clear();
@@ -97,18 +81,14 @@ protected:
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*this->server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
-        return site_.get();
+        CSite *site = base::connect();
+        g_sites = {site};
+        return site;
     }
     // The device of that number once the poll has read its state as working (null: none).
     CDeviceK480 *working(int number)
     {
-        auto *device = dynamic_cast<CDeviceK480 *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return base::template working<CDeviceK480>(number);
     }
     // The device's reading once the simulator has given one.
     static bool reading_of(CDeviceGeneric *device, k480_data_t *out)
@@ -125,10 +105,6 @@ protected:
     }
 
     static inline std::vector<CSite *> g_sites;
-    engine_site_host host_;
-    k480_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
     QMdiArea area_;
     vqxw::doc_template_registry docs_;
 };
@@ -305,14 +281,14 @@ TEST_F(K480Engine, SettingsRoundTrips)
             form.enthalpy = 1;
             return true;
         });
-        EXPECT_EQ(device->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+        EXPECT_EQ(device->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << device_test::boxes(boxes);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].title, QString::fromUtf8(z.name));
         zt652_settings_t logging{};
         ASSERT_EQ(device->Request<zt652_logging_read_function>(
                       false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, logging),
                   1)
-            << boxes_text(boxes);
+            << device_test::boxes(boxes);
         EXPECT_EQ(logging.log.log_period, 30u);
         EXPECT_EQ(logging.dew_point, 1);
         EXPECT_EQ(logging.mixing_ratio, 0);
@@ -345,7 +321,7 @@ TEST_F(K480Engine, SettingsRoundTrips)
         return true;
     });
     EXPECT_TRUE(zt661->IsCommandEnabled(K480_CMD_LOGGING, 0));
-    EXPECT_EQ(zt661->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+    EXPECT_EQ(zt661->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(generic_seen.size(), 1u);
     vqxs_device_log_settings_t zt661_log{};
     ASSERT_EQ(zt661->Request<vqxs_device_log_read_function>(
@@ -361,7 +337,7 @@ TEST_F(K480Engine, SettingsRoundTrips)
         form.char_timeout = form.char_timeout + 7;
         return true;
     });
-    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_SETUP, 0, 0), 1) << boxes_text(boxes);
+    EXPECT_EQ(zt652->ExecuteCommand(K480_CMD_SETUP, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(setups.size(), 1u);
     k480_setup_t setup{};
     ASSERT_EQ(zt652->Request<k480_setup_read_function>(false, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
@@ -379,7 +355,7 @@ TEST_F(K480Engine, SettingsRoundTrips)
         form.log_run = 1;
         return true;
     });
-    EXPECT_EQ(zt633->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << boxes_text(boxes);
+    EXPECT_EQ(zt633->ExecuteCommand(K480_CMD_LOGGING, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(zt633_seen.size(), 1u);
     vqxs_device_log_settings_t generic{};
     ASSERT_EQ(zt633->Request<vqxs_device_log_read_function>(
@@ -387,7 +363,7 @@ TEST_F(K480Engine, SettingsRoundTrips)
               1);
     EXPECT_TRUE(generic.log_run);
     EXPECT_EQ(generic.log_period, 1u);
-    EXPECT_TRUE(boxes.boxes().empty()) << boxes_text(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // The graph, report and browser of a member's variables; the plain K480 opens the browser.

@@ -21,6 +21,7 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -245,25 +246,9 @@ TEST(MbuLoader, CountsAndLoggingPeriod)
 
 namespace {
 
-class mbu_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-std::string mbu_boxes_text(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
-
 // Device 1 "Rejestry" reads the slave's holding registers 10-13 ("b" and "x9" writable);
 // device 2 has 5000 entries and device 3 5001, both on a port that does not exist.
-class MbuEngine : public vqxc_test::engine_suite<MbuEngine> {
+class MbuEngine : public device_engine_suite<MbuEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -349,27 +334,21 @@ public:
     }
     static void TearDownTestSuite()
     {
-        engine_suite<MbuEngine>::TearDownTestSuite();
+        device_engine_suite::TearDownTestSuite();
         delete slave_;
         slave_ = nullptr;
     }
 
 protected:
-    MbuEngine() : host_("mbu-home-")
+    MbuEngine() : device_engine_suite("mbu-home-")
     {
-        engine_site_use_window(host_);
         // The constructors as the program gives them: the device folder's registration, which
         // the test program ran at its start, stays for the whole run.
     }
     ~MbuEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         modbus_universal_log_dialog.clear();
-    }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
     }
     CDeviceModbusUniversal *device(int number)
     {
@@ -377,11 +356,7 @@ protected:
     }
     CDeviceModbusUniversal *working(int number)
     {
-        CDeviceModbusUniversal *d = device(number);
-        if (d == nullptr ||
-            !vqx_test::wait_until([&] { return d->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return d;
+        return device_engine_suite::working<CDeviceModbusUniversal>(number);
     }
     static const mbu_entry_t *entry(CDeviceModbusUniversal &d, const char *name)
     {
@@ -404,10 +379,6 @@ protected:
     }
 
     static inline vqx_test::modbus_slave *slave_ = nullptr;
-    engine_site_host host_;
-    mbu_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -500,7 +471,8 @@ TEST_F(MbuEngine, RegisterWrittenThroughTheServer)
         value.valid = 1;
         const size_t shown = boxes.boxes().size();
         const uint16_t before = slave_->holding(e->reg);
-        EXPECT_EQ(d->WriteRegister(value), c.written) << c.name << " " << mbu_boxes_text(boxes);
+        EXPECT_EQ(d->WriteRegister(value), c.written)
+            << c.name << " " << device_test::boxes(boxes);
         EXPECT_EQ(slave_->holding(e->reg), c.written ? c.raw : before) << c.name;
         EXPECT_EQ(boxes.boxes().size() > shown, !c.written) << c.name;
     }
@@ -534,7 +506,7 @@ TEST_F(MbuEngine, LoggingSettingsReloadTheConfiguration)
         return true;
     });
     const uint32_t before = d->m_reload_count;
-    EXPECT_EQ(d->ExecuteCommand(MBU_CMD_LOG_SETTINGS, 0, 0), 1) << mbu_boxes_text(boxes);
+    EXPECT_EQ(d->ExecuteCommand(MBU_CMD_LOG_SETTINGS, 0, 0), 1) << device_test::boxes(boxes);
     EXPECT_EQ(title, d->GetDisplayName());
     EXPECT_EQ(shown_period, 60u);
     EXPECT_EQ(d->m_reload_count, before + 1);

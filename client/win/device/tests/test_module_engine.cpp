@@ -31,6 +31,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "device/device_string_ids.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -39,23 +40,7 @@
 
 namespace module_engine_test {
 
-class module_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
-// A data view of the tests: shows nothing of its own.
-class plain_view : public CViewDeviceData {
-public:
-    explicit plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
-};
-
-class ModuleEngine : public vqxc_test::engine_suite<ModuleEngine> {
+class ModuleEngine : public device_engine_suite<ModuleEngine, void, device_engine_doc_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -89,59 +74,30 @@ public:
     }
 
 protected:
-    ModuleEngine() : host_("modules-home-")
+    ModuleEngine() : device_engine_suite("modules-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterModules();
-        area_.resize(800, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
     ~ModuleEngine() override
     {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
+        windows_.Close();
+        release();
         DeviceUnregisterModules();
         device_log_settings_dialog.clear();
         cal_aero_value_dialog.clear();
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
+        windows_.Show(device_engine_suite::connect());
         return site_.get();
     }
-    // A template of the view class with the factories of a plain view.
-    vqxw::doc_template *add_view(const char *view_class)
-    {
-        vqxw::doc_template tpl;
-        tpl.resource_id = 225;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new plain_view(doc); },
-            [this] { return &area_; });
-        return docs_.add(std::move(tpl));
-    }
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
+    device_engine_windows windows_{ids_};
     // The device of that number once the poll has read its state as working (null: none).
     CDeviceGeneric *working(int number)
     {
-        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<CDeviceGeneric>(number);
     }
 
-    engine_site_host host_;
-    module_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
@@ -184,8 +140,8 @@ TEST_F(ModuleEngine, CumulativeLoggingSettingsRoundTrip)
 // each class opens its data view once (a second time activates it).
 TEST_F(ModuleEngine, DefaultViews)
 {
-    vqxw::doc_template *cumulative = add_view("CViewCumulativeData");
-    vqxw::doc_template *station = add_view("CViewCalAero");
+    vqxw::doc_template *cumulative = windows_.AddView("CViewCumulativeData");
+    vqxw::doc_template *station = windows_.AddView("CViewCalAero");
     CSite *site = connect();
     ASSERT_TRUE(site->IsConnected());
     const struct {
@@ -292,7 +248,7 @@ serial_device &cs450_meter()
     return d;
 }
 
-class DisplayEngine : public vqxc_test::engine_suite<DisplayEngine> {
+class DisplayEngine : public device_engine_suite<DisplayEngine> {
 public:
     static vqxc_test::server_options options()
     {
@@ -340,14 +296,13 @@ public:
     }
 
 protected:
-    DisplayEngine() : host_("display-home-")
+    DisplayEngine() : device_engine_suite("display-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterModules();
     }
     ~DisplayEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterModules();
         dwk_settings_dialog.clear();
         asc105_settings_dialog.clear();
@@ -355,16 +310,8 @@ protected:
     }
     CDeviceGeneric *working(int number)
     {
-        auto *device = dynamic_cast<CDeviceGeneric *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<CDeviceGeneric>(number);
     }
-    engine_site_host host_;
-    module_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 // The boards' lists: read, the last option of the one variable changed, written; the second

@@ -57,6 +57,7 @@
 #include "site/site_config.h"
 #include "site/site_documents.h"
 #include "site/site_menu.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
@@ -66,30 +67,6 @@
 #include "vqxc_server_child.h"
 
 namespace other_engine_test {
-
-class other_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
-// A data view of the tests: shows nothing of its own.
-class other_plain_view : public CViewDeviceData {
-public:
-    explicit other_plain_view(CDocDevice &doc) : CViewDeviceData(doc, 225) {}
-};
-
-std::string other_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 // An NMEA sentence with its "*hh" check and CR LF.
 std::string other_nmea(const std::string &body)
@@ -298,20 +275,8 @@ struct other_peers {
     std::string recording;
 };
 
-class OtherEngine : public vqxc_test::engine_suite<OtherEngine> {
+class OtherEngine : public device_engine_suite<OtherEngine, other_peers, device_engine_doc_ids> {
 public:
-    static void SetUpTestSuite()
-    {
-        peers_ = new other_peers;
-        server_ = new vqxc_test::server_child(options());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-        delete peers_;
-        peers_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -398,22 +363,16 @@ public:
     }
 
 protected:
-    OtherEngine() : host_("other-home-")
+    OtherEngine() : device_engine_suite("other-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterModules();
         DeviceRegisterSingleView();
         DeviceRegisterGsm();
-        area_.resize(800, 600);
-        ids_.docs = &docs_;
-        SiteDocumentsSetSites([] { return g_sites; });
     }
     ~OtherEngine() override
     {
-        docs_.close_all_documents(false);
-        g_sites.clear();
-        SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
+        windows_.Close();
+        release();
         DeviceUnregisterModules();
         DeviceUnregisterSingleView();
         DeviceUnregisterGsm();
@@ -433,8 +392,7 @@ protected:
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        g_sites = {site_.get()};
+        windows_.Show(device_engine_suite::connect());
         return site_.get();
     }
     // The device of that number once the poll has read its state as working (null: none);
@@ -461,18 +419,6 @@ protected:
         device.Unlock();
         return r;
     }
-    // A template of the view class with the factories of a plain view.
-    vqxw::doc_template *add_view(const char *view_class, int resource = 225)
-    {
-        vqxw::doc_template tpl;
-        tpl.resource_id = resource;
-        tpl.document_class = QStringLiteral("CDocDevice");
-        tpl.view_class = QString::fromLatin1(view_class);
-        DeviceViewSetTemplate(
-            tpl, [](CDocDevice &doc) -> CViewDeviceData * { return new other_plain_view(doc); },
-            [this] { return &area_; });
-        return docs_.add(std::move(tpl));
-    }
     // The logging settings through the class's command: read, written, read again; Cancel
     // writes nothing.
     void logging_round_trip(CDeviceGeneric &device, int command)
@@ -487,7 +433,7 @@ protected:
             return ok;
         });
         EXPECT_TRUE(device.IsCommandEnabled(command, 0));
-        EXPECT_EQ(device.ExecuteCommand(command, 0, 0), 1) << other_boxes(boxes);
+        EXPECT_EQ(device.ExecuteCommand(command, 0, 0), 1) << device_test::boxes(boxes);
         ok = false;
         EXPECT_EQ(device.ExecuteCommand(command, 0, 0), 0);
         ASSERT_EQ(seen.size(), 2u);
@@ -495,18 +441,11 @@ protected:
         EXPECT_EQ(seen[0].log_period, 60u);
         EXPECT_EQ(seen[1].log_run, 1);
         EXPECT_EQ(seen[1].log_period, 90u);
-        EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         device_log_settings_dialog.clear();
     }
 
-    static inline other_peers *peers_ = nullptr;
-    static inline std::vector<CSite *> g_sites;
-    QMdiArea area_;
-    vqxw::doc_template_registry docs_;
-    engine_site_host host_;
-    other_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
+    device_engine_windows windows_{ids_};
 };
 
 // The road-weather board's five variable names: read, the wind's changed, written; the second
@@ -527,7 +466,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
         return ok;
     });
     EXPECT_TRUE(device->IsCommandEnabled(8702, 0));
-    EXPECT_EQ(device->ExecuteCommand(8702, 0, 0), 1) << other_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(8702, 0, 0), 1) << device_test::boxes(boxes);
     ok = false;
     EXPECT_EQ(device->ExecuteCommand(8702, 0, 0), 0);
     ASSERT_EQ(seen.size(), 2u);
@@ -535,7 +474,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
     EXPECT_STREQ(seen[0].names[VQXC_CPOWER50_WIND], "Stacja/W");
     EXPECT_STREQ(seen[1].names[VQXC_CPOWER50_WIND], "Stacja/Wiatr");
     EXPECT_STREQ(seen[1].names[VQXC_CPOWER50_SLIPPERY], "Stacja/G");
-    EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // The ADAM4017: its inputs as the client holds them, the logging settings round trip, the
@@ -543,7 +482,7 @@ TEST_F(OtherEngine, CPower50SettingsRoundTrip)
 // factories.
 TEST_F(OtherEngine, Adam4017DataAndLoggingRoundTrip)
 {
-    vqxw::doc_template *view = add_view("CViewADAM4017Data");
+    vqxw::doc_template *view = windows_.AddView("CViewADAM4017Data");
     ASSERT_TRUE(connect()->IsConnected());
     auto *device = working<CDeviceADAM4017>(1);
     ASSERT_NE(device, nullptr);
@@ -612,7 +551,7 @@ TEST_F(OtherEngine, GpsShowsTheFix)
     EXPECT_NEAR(fix.longitude, 11.5167f, 1e-3);
     EXPECT_NEAR(fix.altitude, 545.4f, 1e-2);
     EXPECT_FALSE(device->IsCommandEnabled(GPS_CMD_DATA, 0));
-    vqxw::doc_template *view = add_view("CViewGPSData");
+    vqxw::doc_template *view = windows_.AddView("CViewGPSData");
     EXPECT_TRUE(device->IsCommandEnabled(GPS_CMD_DATA, 0));
     device->OpenDefaultView();
     device->OpenDefaultView();
@@ -636,7 +575,7 @@ TEST_F(OtherEngine, I7188eInformation)
         return true;
     });
     EXPECT_TRUE(device->IsCommandEnabled(I7188E_CMD_INFO, 0));
-    EXPECT_EQ(device->ExecuteCommand(I7188E_CMD_INFO, 0, 0), 1) << other_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(I7188E_CMD_INFO, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title.toStdString(), "Konwerter");
     EXPECT_STREQ(seen[0].info.version, "I-7188E v2.13 [VQX]");
@@ -644,7 +583,7 @@ TEST_F(OtherEngine, I7188eInformation)
     EXPECT_STREQ(seen[0].info.os_version, "MiniOS7 (2.0)");
     const uint8_t mac[6] = {0x00, 0x0d, 0xe0, 0x12, 0x34, 0x56};
     EXPECT_EQ(std::memcmp(seen[0].net.mac, mac, sizeof mac), 0);
-    EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // The ZT145's displayed variables, change period and brightness: read, written, read again.
@@ -663,7 +602,7 @@ TEST_F(OtherEngine, Zt145SettingsRoundTrip)
         return ok;
     });
     EXPECT_TRUE(device->IsCommandEnabled(ZT145_CMD_SETTINGS, 0));
-    EXPECT_EQ(device->ExecuteCommand(ZT145_CMD_SETTINGS, 0, 0), 1) << other_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(ZT145_CMD_SETTINGS, 0, 0), 1) << device_test::boxes(boxes);
     ok = false;
     EXPECT_EQ(device->ExecuteCommand(ZT145_CMD_SETTINGS, 0, 0), 0);
     ASSERT_EQ(seen.size(), 2u);
@@ -675,7 +614,7 @@ TEST_F(OtherEngine, Zt145SettingsRoundTrip)
     EXPECT_EQ(seen[1].items, seen[0].items);
     EXPECT_EQ(seen[1].period, 12u);
     EXPECT_EQ(seen[1].brightness, 30u);
-    EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // The VIV2UDO gateway, once connected: the identity it proved in the record, no collisions
@@ -710,8 +649,9 @@ TEST_F(OtherEngine, Viv2udoGatewayCommands)
     EXPECT_TRUE(device->IsCommandEnabled(VIV2UDO_CMD_COLLISIONS, 0));
     {
         vqxw::message_box_script boxes;
-        EXPECT_EQ(device->ExecuteCommand(VIV2UDO_CMD_COLLISIONS, 0, 0), 1) << other_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+        EXPECT_EQ(device->ExecuteCommand(VIV2UDO_CMD_COLLISIONS, 0, 0), 1)
+            << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title.toStdString(), "Brama");
@@ -720,7 +660,7 @@ TEST_F(OtherEngine, Viv2udoGatewayCommands)
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_TRUE(device->IsCommandEnabled(VIV2UDO_CMD_CLEAR_COLLISIONS, 0));
         EXPECT_EQ(device->ExecuteCommand(VIV2UDO_CMD_CLEAR_COLLISIONS, 0, 0), 1);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << other_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_VIV2UDO_NO_COLLISIONS));
     }
 }
@@ -747,7 +687,7 @@ TEST_F(OtherEngine, BacnetRoundTrips)
     device->LoadConfig();
     ASSERT_EQ(bacnet_objects(*device).size(), 2u);
     EXPECT_EQ(device->LogPeriod(), 60u);
-    ASSERT_TRUE(device->RefreshNames()) << other_boxes(boxes);
+    ASSERT_TRUE(device->RefreshNames()) << device_test::boxes(boxes);
     const bacnet_object_t *input = nullptr, *value = nullptr;
     for (const bacnet_object_t *o : bacnet_objects(*device))
         (o->type == 0 ? input : value) = o;
@@ -766,7 +706,7 @@ TEST_F(OtherEngine, BacnetRoundTrips)
     written.kind = VQXC_BACNET_KIND_REAL;
     written.value = 22.5;
     written.valid = 1;
-    EXPECT_TRUE(device->WriteValue(written)) << other_boxes(boxes);
+    EXPECT_TRUE(device->WriteValue(written)) << device_test::boxes(boxes);
     // The device's next reading, in the client's record, has the written value.
     auto set_point = [&] {
         double v = -1;
@@ -800,7 +740,7 @@ TEST_F(OtherEngine, BacnetRoundTrips)
         return true;
     });
     EXPECT_TRUE(device->IsCommandEnabled(8504, 0));
-    EXPECT_EQ(device->ExecuteCommand(8504, 0, 0), 1) << other_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(8504, 0, 0), 1) << device_test::boxes(boxes);
     EXPECT_GT(device->ReloadCount(), reloads);
     EXPECT_EQ(device->LogPeriod(), 120u);
     for (const bacnet_object_t *o : bacnet_objects(*device))
@@ -813,13 +753,13 @@ TEST_F(OtherEngine, BacnetRoundTrips)
         form.poll_period = 3000;
         return ok;
     });
-    EXPECT_EQ(device->ExecuteCommand(8501, 0, 0), 1) << other_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(8501, 0, 0), 1) << device_test::boxes(boxes);
     ok = false;
     EXPECT_EQ(device->ExecuteCommand(8501, 0, 0), 0);
     ASSERT_EQ(comm.size(), 2u);
     EXPECT_NE(comm[0].poll_period, 3000u);
     EXPECT_EQ(comm[1].poll_period, 3000u);
-    EXPECT_TRUE(boxes.boxes().empty()) << other_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 } // namespace other_engine_test

@@ -26,81 +26,12 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace {
-
-class prec_engine_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-// The application's side of the site with the per-site client log on.
-class prec_logged_host : public engine_site_host {
-public:
-    using engine_site_host::engine_site_host;
-    bool ClientLogEnabled() override { return true; }
-};
-
-std::string prec_engine_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
-
-// A test's client log in a file, the default log while it lives (taken back on every way out).
-class prec_test_log {
-public:
-    explicit prec_test_log(const std::string &path)
-    {
-        sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
-        if (open_) {
-            sys_log_set_level(&log_, SYS_LOG_DEBUG);
-            sys_log_set_default_first(&log_);
-        }
-    }
-    ~prec_test_log() { Close(); }
-    prec_test_log(const prec_test_log &) = delete;
-    prec_test_log &operator=(const prec_test_log &) = delete;
-    bool Open() const { return open_; }
-    void Close()
-    {
-        if (!open_)
-            return;
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-        open_ = false;
-    }
-
-private:
-    sys_log_t log_;
-    bool open_ = false;
-};
-
-// Every file below dir, read whole, for a search.
-std::string prec_files_text(const std::filesystem::path &dir, size_t *count)
-{
-    std::string out;
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
-        if (!entry.is_regular_file())
-            continue;
-        ++*count;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        out += entry.path().string() + "\n" + text.str() + "\n";
-    }
-    return out;
-}
 
 // The ZT643's memory: a header and three samples.
 std::vector<uint8_t> prec_zt643_image()
@@ -156,20 +87,8 @@ struct prec_peers {
     bool ok = false;
 };
 
-class PanelRecordersEngine : public vqxc_test::engine_suite<PanelRecordersEngine> {
+class PanelRecordersEngine : public device_engine_suite<PanelRecordersEngine, prec_peers> {
 public:
-    static void SetUpTestSuite()
-    {
-        peers_ = new prec_peers;
-        server_ = new vqxc_test::server_child(options());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-        delete peers_;
-        peers_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -198,15 +117,14 @@ public:
     }
 
 protected:
-    PanelRecordersEngine() : host_("panelrec-home-")
+    PanelRecordersEngine() : device_engine_suite("panelrec-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterZT643();
         DeviceRegisterZT645();
     }
     ~PanelRecordersEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         device_log_data_opener.clear();
         for (auto *slot : {&zt643_log_settings_dialog, &zt674_log_settings_dialog})
             slot->clear();
@@ -237,14 +155,6 @@ protected:
         site_ = engine_site_connect(*server_, host, parts_, "adm");
         return site_.get();
     }
-    template <class T> T *working(int number)
-    {
-        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
-    }
     // A settings dialog that keeps every record it was given and answers with edit's record.
     template <class R>
     void record_dialog(panel_settings_dialog_t<R> &slot, std::vector<R> *seen, const R &edit,
@@ -257,11 +167,6 @@ protected:
         });
     }
 
-    static inline prec_peers *peers_ = nullptr;
-    engine_site_host host_;
-    prec_engine_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 template <class R> std::string prec_bytes(const R &r)
@@ -322,11 +227,12 @@ TEST_F(PanelRecordersEngine, SettingsRoundTrip)
     };
     vqxw::message_box_script boxes;
     for (const auto &c : commands)
-        EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), 1) << c.what << prec_engine_boxes(boxes);
+        EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), 1)
+            << c.what << device_test::boxes(boxes);
     write = false;
     for (const auto &c : commands)
         EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), 0) << c.what;
-    EXPECT_TRUE(boxes.boxes().empty()) << prec_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 
     ASSERT_EQ(i643.size(), 2u);
     EXPECT_EQ(i643[1].minutes, 15);
@@ -384,8 +290,8 @@ TEST_F(PanelRecordersEngine, DirectMemoryRead)
         images.clear();
         vqxw::message_box_script boxes;
         EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1)
-            << prec_engine_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << prec_engine_boxes(boxes);
+            << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened[0].image_path.startsWith(dir + QStringLiteral("/vqx.")))
             << opened[0].image_path.toStdString();
@@ -400,7 +306,7 @@ TEST_F(PanelRecordersEngine, DirectMemoryRead)
     opened.clear();
     vqxw::message_box_script boxes({vqxw::IDOK});
     EXPECT_EQ(zt647->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
-    ASSERT_EQ(boxes.boxes().size(), 1u) << prec_engine_boxes(boxes);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
     EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
     EXPECT_TRUE(opened.empty());
 }
@@ -442,13 +348,13 @@ TEST_F(PanelRecordersEngine, UnservedFunctionsShowTheServersAnswer)
         {
             vqxw::message_box_script boxes;
             option = c.option;
-            EXPECT_EQ(zt645->ExecuteCommand(2216, 0, 0), 1) << prec_engine_boxes(boxes);
+            EXPECT_EQ(zt645->ExecuteCommand(2216, 0, 0), 1) << device_test::boxes(boxes);
         }
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(c.device->ExecuteCommand(c.command, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << prec_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
-            << prec_engine_boxes(boxes);
+            << device_test::boxes(boxes);
     }
     EXPECT_EQ(blocks, 0);
 }
@@ -457,11 +363,9 @@ TEST_F(PanelRecordersEngine, UnservedFunctionsShowTheServersAnswer)
 // written meanwhile nor the site's own client log holds them.
 TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
 {
-    vqx_test::temp_dir dir("panelrec-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    prec_test_log log(log_path);
+    device_engine_log log("panelrec-log-");
     ASSERT_TRUE(log.Open());
-    prec_logged_host logged("panelrec-logged-");
+    device_engine_logged_host logged("panelrec-logged-");
     engine_site_use_window(logged);
     ASSERT_TRUE(connect(logged)->IsConnected());
     auto *zt645 = working<CDeviceZT645>(4);
@@ -487,12 +391,12 @@ TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
         });
     {
         vqxw::message_box_script boxes;
-        EXPECT_EQ(zt645->ExecuteCommand(2216, 0, 0), 1) << prec_engine_boxes(boxes);
-        EXPECT_EQ(zt645->ExecuteCommand(2213, 0, 0), 1) << prec_engine_boxes(boxes);
-        EXPECT_EQ(zt645->ExecuteCommand(2214, 0, 0), 1) << prec_engine_boxes(boxes);
-        EXPECT_EQ(zt647->ExecuteCommand(2313, 0, 0), 1) << prec_engine_boxes(boxes);
-        EXPECT_EQ(zt647->ExecuteCommand(2314, 0, 0), 1) << prec_engine_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << prec_engine_boxes(boxes);
+        EXPECT_EQ(zt645->ExecuteCommand(2216, 0, 0), 1) << device_test::boxes(boxes);
+        EXPECT_EQ(zt645->ExecuteCommand(2213, 0, 0), 1) << device_test::boxes(boxes);
+        EXPECT_EQ(zt645->ExecuteCommand(2214, 0, 0), 1) << device_test::boxes(boxes);
+        EXPECT_EQ(zt647->ExecuteCommand(2313, 0, 0), 1) << device_test::boxes(boxes);
+        EXPECT_EQ(zt647->ExecuteCommand(2314, 0, 0), 1) << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     for (auto *emu : {&peers_->zt645, &peers_->zt647})
         emu->with_panel([](ahex_emu::emu_panel &p) {
@@ -500,16 +404,13 @@ TEST_F(PanelRecordersEngine, ModemSecretsReachThePanelAndNotTheLog)
             EXPECT_EQ(std::memcmp(p.pap + 16, "Qx7-TajnePAP", 13), 0);
         });
 
-    engine_site_release(site_, parts_);
+    release();
     engine_site_use_window(host_);
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("8642"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("Qx7-TajnePAP"), std::string::npos) << text.str();
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find("8642"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Qx7-TajnePAP"), std::string::npos) << text;
     size_t files = 0;
-    const std::string site_logs = prec_files_text(logged.ProgramDir(), &files);
+    const std::string site_logs = device_engine_files_text(logged.ProgramDir(), &files);
     EXPECT_GT(files, 0u);
     EXPECT_EQ(site_logs.find("8642"), std::string::npos) << site_logs;
     EXPECT_EQ(site_logs.find("Qx7-TajnePAP"), std::string::npos) << site_logs;
@@ -542,7 +443,7 @@ TEST_F(PanelRecordersEngine, ClockEraseAndInitialisation)
         EXPECT_TRUE(zt643->EraseMemory());
         EXPECT_TRUE(zt643->InitialisePanel());
         EXPECT_TRUE(zt674->InitialisePanel());
-        EXPECT_EQ(boxes.boxes().size(), 5u) << prec_engine_boxes(boxes);
+        EXPECT_EQ(boxes.boxes().size(), 5u) << device_test::boxes(boxes);
         uint32_t clock = 0;
         int cleared = 0;
         peers_->zt645.with_panel([&](ahex_emu::emu_panel &p) {
@@ -566,7 +467,7 @@ TEST_F(PanelRecordersEngine, ClockEraseAndInitialisation)
         SCOPED_TRACE(device->GetModel());
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << prec_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
     }
     EXPECT_EQ(opened, 0);

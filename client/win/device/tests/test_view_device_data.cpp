@@ -31,6 +31,7 @@
 #include "ui/message_box.h"
 #include "ui/resources.h"
 #include "device/device_string_ids.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -89,17 +90,6 @@ protected:
     }
 };
 
-// The site list's side: the ids and the device factory.
-class view_menu_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-    vqxw::doc_template_registry *Documents() override { return docs; }
-    vqxw::doc_template_registry *docs = nullptr;
-};
-
 // A report view of the tests: groups of rows made at its set-up.
 class report_test_view : public CViewDeviceDataReport {
 public:
@@ -121,7 +111,8 @@ protected:
     }
 };
 
-class DeviceViewEngine : public vqxc_test::engine_suite<DeviceViewEngine> {
+class DeviceViewEngine
+    : public device_engine_suite<DeviceViewEngine, void, device_engine_doc_ids> {
 public:
     static vqxc_test::server_options options()
     {
@@ -139,9 +130,8 @@ public:
     }
 
 protected:
-    DeviceViewEngine()
+    DeviceViewEngine() : device_engine_suite("devview-home-")
     {
-        engine_site_use_window(host_);
         DeviceFactoryRegister(kViewTestType, [](vqxc::device *d, CSite *s) -> CDeviceGeneric * {
             return new view_test_model(d, s);
         });
@@ -175,15 +165,15 @@ protected:
         docs_.close_all_documents(false);
         g_sites.clear();
         SiteDocumentsSetSites(nullptr);
-        engine_site_release(site_, parts_);
+        release();
         DeviceFactoryRegister(kViewTestType, nullptr);
     }
     CSite *connect()
     {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        site_->SetId(7);
-        g_sites = {site_.get()};
-        return site_.get();
+        CSite *site = device_engine_suite::connect();
+        site->SetId(7);
+        g_sites = {site};
+        return site;
     }
     view_test_view *open(const QString &path)
     {
@@ -194,10 +184,6 @@ protected:
     }
 
     static std::vector<CSite *> g_sites;
-    engine_site_host host_{"devview-home-"};
-    view_menu_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
     QMdiArea area_;
     vqxw::doc_template_registry docs_;
     vqxw::doc_template *template_ = nullptr;

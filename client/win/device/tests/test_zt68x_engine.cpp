@@ -28,6 +28,7 @@
 #include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -35,76 +36,6 @@
 #include "zt7e_emu.h"
 
 namespace {
-
-class zt68x_engine_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-std::string zt68x_engine_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
-
-// A test's client log in a file, the default log while it lives.
-class zt68x_engine_log {
-public:
-    explicit zt68x_engine_log(const std::string &path)
-    {
-        sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
-        if (open_) {
-            sys_log_set_level(&log_, SYS_LOG_DEBUG);
-            sys_log_set_default_first(&log_);
-        }
-    }
-    ~zt68x_engine_log() { Close(); }
-    zt68x_engine_log(const zt68x_engine_log &) = delete;
-    zt68x_engine_log &operator=(const zt68x_engine_log &) = delete;
-    bool Open() const { return open_; }
-    void Close()
-    {
-        if (!open_)
-            return;
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-        open_ = false;
-    }
-
-private:
-    sys_log_t log_;
-    bool open_ = false;
-};
-
-// An S-record line of the station's firmware files.
-std::string zt68x_srec(char type, uint32_t address, const std::string &data)
-{
-    const int address_size = type == '1' || type == '9' ? 2 : 3;
-    std::string bytes;
-    for (int i = address_size - 1; i >= 0; i--)
-        bytes += char(address >> (8 * i));
-    bytes += data;
-    const uint8_t n = uint8_t(bytes.size() + 1);
-    uint8_t sum = n;
-    for (unsigned char c : bytes)
-        sum = uint8_t(sum + c);
-    char hex[3];
-    std::string line = std::string("S") + type;
-    std::snprintf(hex, sizeof hex, "%02X", n);
-    line += hex;
-    for (unsigned char c : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        line += hex;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
-    return line + hex + "\r\n";
-}
 
 struct zt68x_engine_peers {
     zt68x_engine_peers()
@@ -149,20 +80,8 @@ struct zt68x_engine_peers {
     bool zt681_ok = false, zt684_ok = false;
 };
 
-class Zt68xEngine : public vqxc_test::engine_suite<Zt68xEngine> {
+class Zt68xEngine : public device_engine_suite<Zt68xEngine, zt68x_engine_peers> {
 public:
-    static void SetUpTestSuite()
-    {
-        peers_ = new zt68x_engine_peers;
-        server_ = new vqxc_test::server_child(options());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-        delete peers_;
-        peers_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -184,15 +103,14 @@ public:
     }
 
 protected:
-    Zt68xEngine() : host_("zt68x-home-")
+    Zt68xEngine() : device_engine_suite("zt68x-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterZT681();
         DeviceRegisterZT684();
     }
     ~Zt68xEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterZT681();
         DeviceUnregisterZT684();
         zt681_log_mode_dialog.clear();
@@ -207,27 +125,13 @@ protected:
         ASSERT_TRUE(peers_->ok()) << "emulators not serving";
         engine_suite::SetUp();
     }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
+    // A station is ready once its clock command is enabled too.
     template <class T> T *working(int number, bool station = false)
     {
-        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
-        if (device == nullptr || !vqx_test::wait_until([&] {
-                return device->GetState().code == DEVICE_STATE_OK &&
-                       (!station || device->IsCommandEnabled(ZT684_CMD_CLOCK, 0));
-            }))
-            return nullptr;
-        return device;
+        return device_engine_suite::working<T>(
+            number, [station](T &d) { return !station || d.IsCommandEnabled(ZT684_CMD_CLOCK, 0); });
     }
 
-    static inline zt68x_engine_peers *peers_ = nullptr;
-    engine_site_host host_;
-    zt68x_engine_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -249,10 +153,10 @@ TEST_F(Zt68xEngine, ZT681LogModeRoundTrips)
         return write;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditLogMode()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditLogMode()) << device_test::boxes(boxes);
     write = false;
-    EXPECT_FALSE(device->EditLogMode()) << zt68x_engine_boxes(boxes);
-    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    EXPECT_FALSE(device->EditLogMode()) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].period, 10);
     EXPECT_EQ(seen[1].mode[1], 2);
@@ -278,17 +182,11 @@ TEST_F(Zt68xEngine, ZT681MemoryReadDirectly)
     ASSERT_NE(device, nullptr);
     std::vector<device_log_open_t> opened;
     std::vector<std::string> images;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        QFile::remove(open.image_path);
-        return true;
-    });
+    device_engine_record_opens(&opened, &images);
     vqxw::message_box_script boxes;
-    EXPECT_EQ(device->ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1) << zt68x_engine_boxes(boxes);
-    EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << zt68x_engine_boxes(boxes);
-    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(ZT681_CMD_DIRECT_READ, 0, 0), 1) << device_test::boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 1) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].option, -1);
     EXPECT_EQ(opened[1].option, 7);
@@ -316,9 +214,9 @@ TEST_F(Zt68xEngine, ZT681AlarmSettingsShowTheServersAnswer)
         SCOPED_TRACE(command);
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(device->ExecuteCommand(command, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << zt68x_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
-            << zt68x_engine_boxes(boxes);
+            << device_test::boxes(boxes);
     }
     EXPECT_EQ(dialogs, 0);
 }
@@ -327,9 +225,7 @@ TEST_F(Zt68xEngine, ZT681AlarmSettingsShowTheServersAnswer)
 // its PIN and passwords never in the client log.
 TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
 {
-    vqx_test::temp_dir dir("zt684-engine-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    zt68x_engine_log log(log_path);
+    device_engine_log log("zt684-engine-log-");
     ASSERT_TRUE(log.Open());
     ASSERT_TRUE(connect()->IsConnected());
     auto *device = working<CDeviceZT684>(2, true);
@@ -354,12 +250,12 @@ TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
         return write;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditSettings()) << zt68x_engine_boxes(boxes);
-    EXPECT_TRUE(device->EditSerialNumber()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditSettings()) << device_test::boxes(boxes);
+    EXPECT_TRUE(device->EditSerialNumber()) << device_test::boxes(boxes);
     write = false;
-    EXPECT_FALSE(device->EditSettings()) << zt68x_engine_boxes(boxes);
-    EXPECT_FALSE(device->EditSerialNumber()) << zt68x_engine_boxes(boxes);
-    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    EXPECT_FALSE(device->EditSettings()) << device_test::boxes(boxes);
+    EXPECT_FALSE(device->EditSerialNumber()) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name.toStdString(), "STACJA-1");
     EXPECT_EQ(seen[1].name.toStdString(), "METEO-7");
@@ -372,12 +268,9 @@ TEST_F(Zt68xEngine, ZT684SettingsRoundTrip)
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(serials[1], 6845);
 
-    log.Close();
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = log.Text();
     for (const char *secret : {"8642", "dane-5u", "gprs-s3kret"})
-        EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
 // The firmware through the engine to the station: the file and its zero byte programmed, the
@@ -392,17 +285,15 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
     const std::string path = (dir.path() / "stacja.fw").string();
     {
         std::ofstream(path, std::ios::binary)
-            << zt68x_srec('1', 0x0100, "\x12\x34\x56\x78") +
-                   zt68x_srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3)) +
-                   zt68x_srec('9', 0, "");
+            << zt7e_emu::zt684_firmware_file("\x12\x34\x56\x78");
     }
     DeviceSetFileChooser([&](QWidget *, const QString &, const QString &) {
         return QString::fromStdString(path);
     });
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->LoadFirmware()) << zt68x_engine_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+        EXPECT_TRUE(device->LoadFirmware()) << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     std::string programmed;
     peers_->station_server.with(
@@ -442,7 +333,7 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
     firmware.request_length = static_cast<uint32_t>(framed.size());
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->RunRequest(&firmware, &sink)) << zt68x_engine_boxes(boxes);
+        EXPECT_TRUE(device->RunRequest(&firmware, &sink)) << device_test::boxes(boxes);
     }
     std::vector<int> codes;
     std::vector<int32_t> percents;
@@ -469,19 +360,13 @@ TEST_F(Zt68xEngine, ZT684FirmwareAndDirectMemoryRead)
 
     std::vector<device_log_open_t> opened;
     std::vector<std::string> images;
-    device_log_data_opener.set([&](CDeviceGeneric &, const device_log_open_t &open) {
-        opened.push_back(open);
-        std::ifstream in(open.image_path.toStdString(), std::ios::binary);
-        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        QFile::remove(open.image_path);
-        return true;
-    });
+    device_engine_record_opens(&opened, &images);
     vqxw::message_box_script boxes({vqxw::IDOK});
     const int result = device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0);
     // The station's two records: the engine's database image opens as the device's temporary
     // document.
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(boxes.boxes().empty()) << zt68x_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].title.toStdString(), "Meteo: bezpośredni odczyt z pamięci rejestracji");
     ASSERT_EQ(opened[0].series.size(), 1u);

@@ -21,58 +21,13 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 #include "zt432_emu.h"
 
 namespace zt_net_engine_test {
-
-class net_engine_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-std::string net_engine_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
-
-// The client log of a test, taken back on every way out of it.
-class net_engine_log {
-public:
-    explicit net_engine_log(const std::string &path)
-    {
-        sys_log_init(&log_);
-        open_ = sys_log_open(&log_, path.c_str(), nullptr) == 0;
-        if (open_) {
-            sys_log_set_level(&log_, SYS_LOG_DEBUG);
-            sys_log_set_default_first(&log_);
-        }
-    }
-    ~net_engine_log() { Close(); }
-    net_engine_log(const net_engine_log &) = delete;
-    net_engine_log &operator=(const net_engine_log &) = delete;
-    bool Open() const { return open_; }
-    void Close()
-    {
-        if (!open_)
-            return;
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-        open_ = false;
-    }
-
-private:
-    sys_log_t log_;
-    bool open_ = false;
-};
 
 std::string vqx_net_hex(const std::string &bytes)
 {
@@ -126,20 +81,8 @@ std::string net_engine_path(const zt432_emu::server &server)
     return "inet:127.0.0.1/" + std::to_string(server.port());
 }
 
-class ZtNetEngine : public vqxc_test::engine_suite<ZtNetEngine> {
+class ZtNetEngine : public device_engine_suite<ZtNetEngine, net_engine_peers> {
 public:
-    static void SetUpTestSuite()
-    {
-        peers_ = new net_engine_peers;
-        server_ = new vqxc_test::server_child(options());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-        delete peers_;
-        peers_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -165,15 +108,14 @@ public:
     }
 
 protected:
-    ZtNetEngine() : host_("ztnet-home-")
+    ZtNetEngine() : device_engine_suite("ztnet-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterZT432();
         DeviceRegisterZT436();
     }
     ~ZtNetEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterZT432();
         DeviceUnregisterZT436();
         zt432_config_dialog.clear();
@@ -190,35 +132,13 @@ protected:
         ASSERT_TRUE(peers_->ok) << "emulators not serving";
         engine_suite::SetUp();
     }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
-    template <class T> T *working(int number)
-    {
-        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
-    }
     // The client log so far has none of the passwords.
-    static void expect_no_secret(const std::string &path)
+    static void expect_no_secret(const std::string &text)
     {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_FALSE(text.str().empty());
+        EXPECT_FALSE(text.empty());
         for (const char *secret : kNetSecrets)
-            EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
-
-    static inline net_engine_peers *peers_ = nullptr;
-    engine_site_host host_;
-    net_engine_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace zt_net_engine_test
@@ -231,9 +151,7 @@ using namespace zt_net_engine_test;
 // the configuration; Cancel writes nothing.
 TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    net_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -253,10 +171,10 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
     const int settings_before = peers_->zt432.count(0x68);
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->EditConfig()) << net_engine_boxes(boxes);
+        EXPECT_TRUE(device->EditConfig()) << device_test::boxes(boxes);
         write = false;
-        EXPECT_FALSE(device->EditConfig()) << net_engine_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+        EXPECT_FALSE(device->EditConfig()) << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].version, 6);
@@ -276,8 +194,7 @@ TEST_F(ZtNetEngine, ZT432ConfigurationRoundTrip)
     }
     EXPECT_NE(settings.find("HALA-B"), std::string::npos);
     EXPECT_NE(settings.find("Wilgotno"), std::string::npos); // written back, cut to 8
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The ZT432's alarm rules through the engine: read, written, read again with the written
@@ -303,11 +220,11 @@ TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
         return write;
     });
     vqxw::message_box_script boxes({vqxw::IDYES, vqxw::IDYES});
-    EXPECT_TRUE(device->EditAlarms()) << net_engine_boxes(boxes);
-    EXPECT_TRUE(device->Calibrate()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditAlarms()) << device_test::boxes(boxes);
+    EXPECT_TRUE(device->Calibrate()) << device_test::boxes(boxes);
     write = false;
-    EXPECT_FALSE(device->EditAlarms()) << net_engine_boxes(boxes);
-    EXPECT_FALSE(device->Calibrate()) << net_engine_boxes(boxes);
+    EXPECT_FALSE(device->EditAlarms()) << device_test::boxes(boxes);
+    EXPECT_FALSE(device->Calibrate()) << device_test::boxes(boxes);
     ASSERT_EQ(alarms.size(), 2u);
     EXPECT_EQ(alarms[1].alarms.entry[4].enabled, 1);
     EXPECT_EQ(alarms[1].alarms.entry[4].input, 2);
@@ -328,14 +245,14 @@ TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
     EXPECT_EQ(written.substr(16 + 2, 2), std::string("\x03\xE9", 2));
     EXPECT_EQ(written.substr(32 + 2, 2), std::string("\x03\xEA", 2));
     EXPECT_EQ(written.substr(48 + 2, 2), std::string("\x03\xEB", 2));
-    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     zt432_readings_t readings{};
-    EXPECT_TRUE(device->ReadInputLevels(&readings)) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->ReadInputLevels(&readings)) << device_test::boxes(boxes);
 
     const int erases = peers_->zt432.count(0x67);
-    EXPECT_TRUE(device->SetClock()) << net_engine_boxes(boxes);
-    EXPECT_TRUE(device->EraseMemory()) << net_engine_boxes(boxes);
-    ASSERT_EQ(boxes.boxes().size(), 2u) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->SetClock()) << device_test::boxes(boxes);
+    EXPECT_TRUE(device->EraseMemory()) << device_test::boxes(boxes);
+    ASSERT_EQ(boxes.boxes().size(), 2u) << device_test::boxes(boxes);
     EXPECT_EQ(boxes.left(), 0u);
     uint32_t clock = 0;
     {
@@ -350,9 +267,7 @@ TEST_F(ZtNetEngine, ZT432AlarmsCalibrationClockAndErase)
 // calibration is read and written.
 TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    net_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -369,10 +284,10 @@ TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
     });
     const int before = peers_->zt434.count(0x65);
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditConfig()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditConfig()) << device_test::boxes(boxes);
     write = false;
     EXPECT_FALSE(device->EditConfig());
-    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name.toStdString(), seen[1].name.toStdString());
     EXPECT_EQ(peers_->zt434.count(0x65), before + 1);
@@ -391,8 +306,8 @@ TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
         return cals.size() == 1;
     });
     const int writes = peers_->zt434.count(0x66);
-    EXPECT_TRUE(device->Calibrate()) << net_engine_boxes(boxes);
-    EXPECT_FALSE(device->Calibrate()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->Calibrate()) << device_test::boxes(boxes);
+    EXPECT_FALSE(device->Calibrate()) << device_test::boxes(boxes);
     EXPECT_EQ(cals.size(), 2u);
     EXPECT_EQ(peers_->zt434.count(0x66), writes + 1);
     std::string calibration;
@@ -403,19 +318,16 @@ TEST_F(ZtNetEngine, ZT434ConfigurationWrite)
     EXPECT_NE(calibration.find(std::string("\x04\xD2", 2)), std::string::npos)
         << vqx_net_hex(calibration);
     zt434_readings_t readings{};
-    EXPECT_TRUE(device->ReadInputLevels(&readings)) << net_engine_boxes(boxes);
-    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
-    log.Close();
-    expect_no_secret(log_path);
+    EXPECT_TRUE(device->ReadInputLevels(&readings)) << device_test::boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
+    expect_no_secret(log.Text());
 }
 
 // The ZT436's configuration with its password: the old password accepted and a new one set;
 // the old one then refused (message 1317, still done, nothing taken); the new one accepted.
 TEST_F(ZtNetEngine, ZT436ConfigurationAndPassword)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    net_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -444,12 +356,12 @@ TEST_F(ZtNetEngine, ZT436ConfigurationAndPassword)
     for (at = 0; at < std::size(steps); ++at) {
         SCOPED_TRACE(at);
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->EditConfig()) << net_engine_boxes(boxes);
+        EXPECT_TRUE(device->EditConfig()) << device_test::boxes(boxes);
         if (steps[at].refused) {
-            ASSERT_EQ(boxes.boxes().size(), 1u) << net_engine_boxes(boxes);
+            ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
             EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Podane hasło jest nieprawidłowe !");
         } else {
-            EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+            EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
         }
     }
     ASSERT_EQ(seen.size(), 3u);
@@ -461,17 +373,14 @@ TEST_F(ZtNetEngine, ZT436ConfigurationAndPassword)
     }
     EXPECT_NE(config.find("MODUL-2"), std::string::npos);
     EXPECT_EQ(config.find("MODUL-1"), std::string::npos);
-    log.Close();
-    expect_no_secret(log_path);
+    expect_no_secret(log.Text());
 }
 
 // The ZT826's 856-byte block: read, edited, written and read again with the written values;
 // a password change is refused by the server (its answer in the site's error box).
 TEST_F(ZtNetEngine, ZT826SettingsRoundTripAndPasswordChange)
 {
-    vqx_test::temp_dir dir("ztnet-log-");
-    const std::string log_path = (dir.path() / "client.log").string();
-    net_engine_log log(log_path);
+    device_engine_log log("ztnet-log-");
     ASSERT_TRUE(log.Open());
     sys_log_print(nullptr, SYS_LOG_INFO, "test", "log open");
     ASSERT_TRUE(connect()->IsConnected());
@@ -490,10 +399,10 @@ TEST_F(ZtNetEngine, ZT826SettingsRoundTripAndPasswordChange)
     });
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->EditConfig()) << net_engine_boxes(boxes);
+        EXPECT_TRUE(device->EditConfig()) << device_test::boxes(boxes);
         write = false;
-        EXPECT_FALSE(device->EditConfig()) << net_engine_boxes(boxes);
-        EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+        EXPECT_FALSE(device->EditConfig()) << device_test::boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name.toStdString(), "ANALIZATOR");
@@ -508,11 +417,10 @@ TEST_F(ZtNetEngine, ZT826SettingsRoundTripAndPasswordChange)
     change_password = true;
     vqxw::message_box_script boxes({vqxw::IDOK});
     EXPECT_FALSE(device->EditConfig());
-    ASSERT_EQ(boxes.boxes().size(), 1u) << net_engine_boxes(boxes);
+    ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
-        << net_engine_boxes(boxes);
-    log.Close();
-    expect_no_secret(log_path);
+        << device_test::boxes(boxes);
+    expect_no_secret(log.Text());
 }
 
 // The logging memory the engine leaves unread (functions 1000 and 1001): the database, graph
@@ -531,9 +439,9 @@ TEST_F(ZtNetEngine, LogMemoryReadsShowTheServersAnswer)
         ASSERT_NE(device, nullptr);
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(device->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << net_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
-            << net_engine_boxes(boxes);
+            << device_test::boxes(boxes);
     }
     EXPECT_EQ(opened, 0);
 }
@@ -542,7 +450,7 @@ namespace zt_net_engine_test {
 
 // A ZT952 served by an engine child that loads the libusb stand-in of tests/peers/zt952_usb
 // (the meter behind it lives in the child).
-class ZtNetUsbEngine : public vqxc_test::engine_suite<ZtNetUsbEngine> {
+class ZtNetUsbEngine : public device_engine_suite<ZtNetUsbEngine> {
 public:
     static void SetUpTestSuite()
     {
@@ -572,36 +480,19 @@ public:
     }
 
 protected:
-    ZtNetUsbEngine() : host_("ztnet-usb-home-")
+    ZtNetUsbEngine() : device_engine_suite("ztnet-usb-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterZT436();
     }
     ~ZtNetUsbEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterZT436();
         zt952_settings_dialog.clear();
         zt952_test_dialog.clear();
         device_log_settings_dialog.clear();
     }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
-    CDeviceZT952 *working()
-    {
-        auto *device = dynamic_cast<CDeviceZT952 *>(FindDevice(*site_, 1, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
-    }
-    engine_site_host host_;
-    net_engine_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
+    CDeviceZT952 *working() { return device_engine_suite::working<CDeviceZT952>(1); }
 };
 
 } // namespace zt_net_engine_test
@@ -622,14 +513,14 @@ TEST_F(ZtNetUsbEngine, ZT952SettingsRoundTrip)
         return write;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditSettings()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditSettings()) << device_test::boxes(boxes);
     write = false;
-    EXPECT_FALSE(device->EditSettings()) << net_engine_boxes(boxes);
+    EXPECT_FALSE(device->EditSettings()) << device_test::boxes(boxes);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].value56, 3u);
     EXPECT_EQ(seen[1].settings.voltage_correction, 1234);
     int16_t correction = 1;
-    EXPECT_TRUE(device->CalibrateCurrentOutput(0xFFFF, &correction)) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->CalibrateCurrentOutput(0xFFFF, &correction)) << device_test::boxes(boxes);
     EXPECT_EQ(correction, 0);
 
     std::vector<device_log_settings_form_t> logs;
@@ -638,7 +529,7 @@ TEST_F(ZtNetUsbEngine, ZT952SettingsRoundTrip)
         f.log_period = 120;
         return logs.size() == 1;
     });
-    EXPECT_TRUE(device->ExecuteCommand(ZT952_CMD_LOGGING, 0, 0)) << net_engine_boxes(boxes);
+    EXPECT_TRUE(device->ExecuteCommand(ZT952_CMD_LOGGING, 0, 0)) << device_test::boxes(boxes);
     EXPECT_FALSE(device->ExecuteCommand(ZT952_CMD_LOGGING, 0, 0));
     ASSERT_EQ(logs.size(), 2u);
     EXPECT_EQ(logs[0].log_period, 60u);
@@ -650,8 +541,8 @@ TEST_F(ZtNetUsbEngine, ZT952SettingsRoundTrip)
         return true;
     });
     EXPECT_TRUE(device->IsCommandEnabled(ZT952_CMD_TEST, 0));
-    EXPECT_EQ(device->ExecuteCommand(ZT952_CMD_TEST, 0, 0), 1) << net_engine_boxes(boxes);
+    EXPECT_EQ(device->ExecuteCommand(ZT952_CMD_TEST, 0, 0), 1) << device_test::boxes(boxes);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].outputs[0], 1); // the meter's first test output is on
-    EXPECT_TRUE(boxes.boxes().empty()) << net_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }

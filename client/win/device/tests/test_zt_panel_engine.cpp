@@ -22,6 +22,7 @@
 #include "site/site_config.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
+#include "device_engine_fixture.h"
 #include "site_engine_fixture.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -29,22 +30,6 @@
 #include "zt7e_emu.h"
 
 namespace {
-
-class zt_engine_host : public engine_site_ids {
-public:
-    std::vector<std::unique_ptr<CSiteMenuDevice>> MakeDevices(CSite &site) override
-    {
-        return DeviceFactoryMakeDevices(site);
-    }
-};
-
-std::string zt_engine_boxes(const vqxw::message_box_script &script)
-{
-    std::string out;
-    for (const auto &b : script.boxes())
-        out += b.text.toStdString() + "|";
-    return out;
-}
 
 // The emulators live for the suite; the engine child is started once they serve.
 struct zt_engine_peers {
@@ -94,20 +79,8 @@ struct zt_engine_peers {
     bool zt420_ok = false, zt428_ok = false;
 };
 
-class ZtPanelEngine : public vqxc_test::engine_suite<ZtPanelEngine> {
+class ZtPanelEngine : public device_engine_suite<ZtPanelEngine, zt_engine_peers> {
 public:
-    static void SetUpTestSuite()
-    {
-        peers_ = new zt_engine_peers;
-        server_ = new vqxc_test::server_child(options());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-        delete peers_;
-        peers_ = nullptr;
-    }
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
@@ -134,16 +107,15 @@ public:
     }
 
 protected:
-    ZtPanelEngine() : host_("ztpanel-home-")
+    ZtPanelEngine() : device_engine_suite("ztpanel-home-")
     {
-        engine_site_use_window(host_);
         DeviceRegisterZT416();
         DeviceRegisterZT420();
         DeviceRegisterZT428();
     }
     ~ZtPanelEngine() override
     {
-        engine_site_release(site_, parts_);
+        release();
         DeviceUnregisterZT416();
         DeviceUnregisterZT420();
         DeviceUnregisterZT428();
@@ -161,25 +133,7 @@ protected:
         ASSERT_TRUE(peers_->ok()) << "emulators not serving";
         engine_suite::SetUp();
     }
-    CSite *connect()
-    {
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        return site_.get();
-    }
-    template <class T> T *working(int number)
-    {
-        auto *device = dynamic_cast<T *>(FindDevice(*site_, number, false));
-        if (device == nullptr ||
-            !vqx_test::wait_until([&] { return device->GetState().code == DEVICE_STATE_OK; }))
-            return nullptr;
-        return device;
-    }
 
-    static inline zt_engine_peers *peers_ = nullptr;
-    engine_site_host host_;
-    zt_engine_host ids_;
-    CSiteMenuParts parts_{ids_};
-    std::unique_ptr<CSite> site_;
 };
 
 } // namespace
@@ -215,14 +169,14 @@ TEST_F(ZtPanelEngine, ZT428SettingsRoundTrips)
     });
     {
         vqxw::message_box_script boxes;
-        EXPECT_TRUE(device->EditSettings()) << zt_engine_boxes(boxes);
-        EXPECT_TRUE(device->EditSerialNumber()) << zt_engine_boxes(boxes);
-        EXPECT_TRUE(device->ChangeAddress()) << zt_engine_boxes(boxes);
+        EXPECT_TRUE(device->EditSettings()) << device_test::boxes(boxes);
+        EXPECT_TRUE(device->EditSerialNumber()) << device_test::boxes(boxes);
+        EXPECT_TRUE(device->ChangeAddress()) << device_test::boxes(boxes);
         write = false;
         EXPECT_FALSE(device->EditSettings());
         EXPECT_FALSE(device->EditSerialNumber());
         EXPECT_FALSE(device->ChangeAddress());
-        EXPECT_TRUE(boxes.boxes().empty()) << zt_engine_boxes(boxes);
+        EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     }
     ASSERT_EQ(settings.size(), 2u);
     EXPECT_EQ(settings[0].period, 600u);
@@ -263,12 +217,12 @@ TEST_F(ZtPanelEngine, ZT420SettingsRoundTrips)
         return write;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(device->EditLogSettings()) << zt_engine_boxes(boxes);
-    EXPECT_TRUE(device->EditInputTypes()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(device->EditLogSettings()) << device_test::boxes(boxes);
+    EXPECT_TRUE(device->EditInputTypes()) << device_test::boxes(boxes);
     write = false;
     EXPECT_FALSE(device->EditLogSettings());
     EXPECT_FALSE(device->EditInputTypes());
-    EXPECT_TRUE(boxes.boxes().empty()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(intervals.size(), 2u);
     EXPECT_EQ(intervals[1], 7);
     ASSERT_EQ(kinds.size(), 2u);
@@ -281,7 +235,7 @@ TEST_F(ZtPanelEngine, ZT420SettingsRoundTrips)
     SiteSetSaveFileChooser([&](QWidget *, const QString &, const QString &) {
         return QString::fromStdString(path);
     });
-    EXPECT_TRUE(device->SaveStateFile()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(device->SaveStateFile()) << device_test::boxes(boxes);
     SiteSetSaveFileChooser(nullptr);
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -293,7 +247,7 @@ TEST_F(ZtPanelEngine, ZT420SettingsRoundTrips)
     EXPECT_EQ(lines[513 + 1], "0x07 0x08 0x09 0x0A 0x0B 0x0C 0x0D 0x0E");
     EXPECT_EQ(lines[123 * 513], "# ZT-420/1.4/4242 File #123");
     EXPECT_EQ(lines[124 * 513].rfind("# ZT-420/1.4/4242 Almconf (vqx/", 0), 0u);
-    EXPECT_TRUE(boxes.boxes().empty()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
 }
 
 // What the engine does not serve: the ZT420's memory read of function 10 ends with the
@@ -314,14 +268,14 @@ TEST_F(ZtPanelEngine, UnservedFunctionsShowTheServersAnswer)
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(zt420->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << zt_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("Serwer: ")))
-            << zt_engine_boxes(boxes);
+            << device_test::boxes(boxes);
     }
     {
         vqxw::message_box_script boxes({vqxw::IDOK});
         EXPECT_EQ(zt428->ExecuteCommand(DEVICE_CMD_DATABASE, 0, 0), 0);
-        ASSERT_EQ(boxes.boxes().size(), 1u) << zt_engine_boxes(boxes);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << device_test::boxes(boxes);
         EXPECT_EQ(boxes.boxes()[0].text.toStdString(), "Pamieć rejestracji jest pusta");
     }
     EXPECT_EQ(opened, 0);
@@ -357,14 +311,14 @@ TEST_F(ZtPanelEngine, PanelSettingsRoundTrips)
         return write;
     });
     vqxw::message_box_script boxes;
-    EXPECT_TRUE(zt418->EditDefaultPressure()) << zt_engine_boxes(boxes);
-    EXPECT_TRUE(zt418->EditDisplay()) << zt_engine_boxes(boxes);
-    EXPECT_TRUE(zt416->EditAlarmMode()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(zt418->EditDefaultPressure()) << device_test::boxes(boxes);
+    EXPECT_TRUE(zt418->EditDisplay()) << device_test::boxes(boxes);
+    EXPECT_TRUE(zt416->EditAlarmMode()) << device_test::boxes(boxes);
     write = false;
     EXPECT_FALSE(zt418->EditDefaultPressure());
     EXPECT_FALSE(zt418->EditDisplay());
     EXPECT_FALSE(zt416->EditAlarmMode());
-    EXPECT_TRUE(boxes.boxes().empty()) << zt_engine_boxes(boxes);
+    EXPECT_TRUE(boxes.boxes().empty()) << device_test::boxes(boxes);
     ASSERT_EQ(pressures.size(), 2u);
     EXPECT_EQ(pressures[1], 986);
     ASSERT_EQ(displays.size(), 2u);

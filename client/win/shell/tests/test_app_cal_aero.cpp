@@ -13,7 +13,6 @@
 #include <QMdiSubWindow>
 #include <QTabBar>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,48 +29,14 @@
 #include "site/site_list.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
-#include "no_service_runner.h"
+#include "app_engine_start.h"
 #include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Waits (bounded) while the application's events run.
-template <class Cond> bool cal_app_wait(Cond cond) {
-    return vqx_test::wait_until([&] {
-        QCoreApplication::processEvents();
-        return cond();
-    }, std::chrono::seconds(60));
-}
-
-// The id of the site menu's entry of a device command (variant 0), 0 when none.
-int cal_app_command_id(CSite &site, int device_number, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (const auto &item : menu->Devices()) {
-        if (!item->device || item->device->GetNumber() != device_number) continue;
-        for (int id : item->ids) {
-            const CSiteMapItem *record = menu->FindMenuItem(id);
-            if (record != nullptr && record->command == command && record->variant == 0) return id;
-        }
-    }
-    return 0;
-}
-
-// The station views of the main frame's MDI area.
-std::vector<CViewCalAero *> cal_app_views(CApp &app) {
-    std::vector<CViewCalAero *> views;
-    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
-        auto *frame = qobject_cast<CChildFrame *>(sub);
-        auto *view = frame != nullptr ? qobject_cast<CViewCalAero *>(frame->View()) : nullptr;
-        if (view != nullptr) views.push_back(view);
-    }
-    return views;
-}
+using namespace clientwin_test;
 
 TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
     const bool picture = vqxc_test::picture_in_process();
@@ -95,59 +60,21 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
                     {"device/3", "name", "Manometr"},
                     {"device/3", "type", "ZT656"},
                     {"device/3", "path", "demo:k480"}};
-    vqxc_test::server_child server(options);
-    ASSERT_TRUE(server.running()) << server.output();
-
-    vqx_test::temp_dir dir("clapp-calaero-");
-    const fs::path prog = dir.path() / "prog";
-    const fs::path marks = dir.path() / "marks";
-    fs::create_directories(prog);
-    fs::create_directories(marks);
-    {
-        CClientConfig c;
-        ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
-        cfg_node_t *tree = c.Tree();
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "name", "Demo"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", server.local_path().c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
-        ASSERT_EQ(c.Save(true), 0);
-    }
+    app_engine_start start("clapp-calaero-", options);
 
     // The program's one application object, as main.cpp starts it (this suite runs alone in its
     // process).
-    clientwin_test::no_service_runner no_service;
-    CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
-    ASSERT_NE(app->MainFrame(), nullptr);
-    ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
-    CSite *site = GetSiteList()->Sites().front();
-    ASSERT_TRUE(cal_app_wait([&] { return site->IsConnected(true); })) << server.output();
+    ASSERT_NO_FATAL_FAILURE(start.Start());
+    CApp *app = start.app;
+    CSite *site = start.site;
 
     // The station's class came with the program's registrations, and the view's template with
     // its factories.
     CDeviceGeneric *device = nullptr;
-    ASSERT_TRUE(cal_app_wait([&] {
+    ASSERT_TRUE(app_engine_wait([&] {
         device = FindDevice(*site, 1, false);
         return device != nullptr;
-    })) << server.output();
+    })) << start.server.output();
     EXPECT_STREQ(device->GetDeviceName(), "Stanowisko");
     EXPECT_NE(dynamic_cast<CDeviceCalAero *>(device), nullptr);
     vqxw::doc_template *tpl = app->Templates().find_template(QStringLiteral("CViewCalAero"));
@@ -155,11 +82,11 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
     EXPECT_TRUE(static_cast<bool>(tpl->make_view));
 
     // The device's data entry of the site menu opens the station's view.
-    const int data_id = cal_app_command_id(*site, 1, 5601);
+    const int data_id = app_engine_command_id(*site, 1, 5601);
     ASSERT_NE(data_id, 0);
     EXPECT_TRUE(app->MainFrame()->OnCommand(data_id));
-    ASSERT_TRUE(cal_app_wait([&] { return cal_app_views(*app).size() == 1; }));
-    CViewCalAero *view = cal_app_views(*app).front();
+    ASSERT_TRUE(app_engine_wait([&] { return app_engine_views<CViewCalAero>(*app).size() == 1; }));
+    CViewCalAero *view = app_engine_views<CViewCalAero>(*app).front();
     EXPECT_EQ(view->Device(), device);
     ASSERT_NE(view->Frame(), nullptr);
     EXPECT_NE(view->Frame()->ColorStatusBar(), nullptr);
@@ -167,7 +94,7 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Stanowisko"));
     // The station's data: it works, the atmospheric pressure and K factor of its defaults, the
     // Pitot pressure from the simulator's differential pressure, the transmitter absent.
-    ASSERT_TRUE(cal_app_wait([&] {
+    ASSERT_TRUE(app_engine_wait([&] {
         return device->GetState().code == DEVICE_STATE_OK &&
                !view->Cell(2407)->State().Text().empty() &&
                !view->Cell(2406)->State().Disabled();
@@ -192,7 +119,7 @@ TEST(AppCalAero, TheStationsViewOpensThroughTheSiteMenuWithItsFourTabs) {
         view->Button(2786)->click();
         EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     }
-    EXPECT_TRUE(cal_app_wait(zeroed));
+    EXPECT_TRUE(app_engine_wait(zeroed));
 
     // The tab control in the view's lower half with its four tabs, the first selected.
     CCalAeroTabCtrl *tabs = view->TabCtrl();

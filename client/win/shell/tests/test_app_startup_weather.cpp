@@ -35,7 +35,7 @@
 #include "site/site_string_ids.h"
 #include "device/device_string_ids.h"
 #include "ui/strings.h"
-#include "no_service_runner.h"
+#include "app_engine_start.h"
 #include "picture_support.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
@@ -46,51 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class Cond> bool weather_wait(Cond cond) {
-    return vqx_test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            return cond();
-        },
-        std::chrono::seconds(60));
-}
-
-// The id of the site menu's entry of a device command (variant 0), 0 when none.
-int weather_command_id(CSite &site, int device_number, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (const auto &item : menu->Devices()) {
-        if (!item->device || item->device->GetNumber() != device_number) continue;
-        for (int id : item->ids) {
-            const CSiteMapItem *record = menu->FindMenuItem(id);
-            if (record != nullptr && record->command == command && record->variant == 0) return id;
-        }
-    }
-    return 0;
-}
-
-std::string weather_srec(char type, uint32_t address, const std::string &data) {
-    const int address_size = type == '1' || type == '9' ? 2 : 3;
-    std::string bytes;
-    for (int i = address_size - 1; i >= 0; i--)
-        bytes += char(address >> (8 * i));
-    bytes += data;
-    const uint8_t n = uint8_t(bytes.size() + 1);
-    uint8_t sum = n;
-    for (unsigned char c : bytes)
-        sum = uint8_t(sum + c);
-    char hex[3];
-    std::string line = std::string("S") + type;
-    std::snprintf(hex, sizeof hex, "%02X", n);
-    line += hex;
-    for (unsigned char c : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", c);
-        line += hex;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
-    return line + hex + "\r\n";
-}
+using namespace clientwin_test;
 
 // The station's wait dialog while it is up, null when none is.
 CProgressZT684 *weather_dialog() {
@@ -119,67 +75,27 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
                     {"device/1", "auto_log_read", "0"},
                     {"device/1", "auto_sync_clock", "0"},
                     {"device/1", "input1", "Opad"}};
-    vqxc_test::server_child server(options);
-    ASSERT_TRUE(server.running()) << server.output();
-
-    vqx_test::temp_dir dir("clapp-weather-");
-    const fs::path prog = dir.path() / "prog";
-    const fs::path marks = dir.path() / "marks";
-    fs::create_directories(prog);
-    fs::create_directories(marks);
-    {
-        CClientConfig c;
-        ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
-        cfg_node_t *tree = c.Tree();
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "name", "Demo"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", server.local_path().c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
-        ASSERT_EQ(c.Save(true), 0);
-    }
-    const fs::path firmware = dir.path() / "stacja.fw";
+    app_engine_start start("clapp-weather-", options);
+    const fs::path firmware = start.dir.path() / "stacja.fw";
     {
         std::ofstream(firmware, std::ios::binary)
-            << weather_srec('1', 0x0100, "\x12\x34\x56\x78") +
-                   weather_srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3)) +
-                   weather_srec('9', 0, "");
+            << zt7e_emu::zt684_firmware_file("\x12\x34\x56\x78");
     }
 
     // The program's one application object, as main.cpp starts it (this suite runs alone in its
     // process).
-    clientwin_test::no_service_runner no_service;
-    CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
-    ASSERT_NE(app->MainFrame(), nullptr);
-    ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
-    CSite *site = GetSiteList()->Sites().front();
-    ASSERT_TRUE(weather_wait([&] { return site->IsConnected(true); })) << server.output();
+    ASSERT_NO_FATAL_FAILURE(start.Start());
+    CApp *app = start.app;
+    CSite *site = start.site;
 
     // The station's class came with the program's registrations; it is ready once the station
     // answered with its program.
     CDeviceZT684 *device = nullptr;
-    ASSERT_TRUE(weather_wait([&] {
+    ASSERT_TRUE(app_engine_wait([&] {
         device = dynamic_cast<CDeviceZT684 *>(FindDevice(*site, 1, false));
         return device != nullptr && device->IsStationReady();
-    })) << server.output();
-    const int firmware_id = weather_command_id(*site, 1, ZT684_CMD_FIRMWARE);
+    })) << start.server.output();
+    const int firmware_id = app_engine_command_id(*site, 1, ZT684_CMD_FIRMWARE);
     ASSERT_NE(firmware_id, 0);
 
     // While the dialog is up: every status line it shows, and under Xvfb the screen with it.
@@ -248,7 +164,7 @@ TEST(AppStartupWeather, TheStationsFirmwareLoadsThroughTheSiteMenuWithItsSteps) 
     };
     for (const auto &r : records) {
         steps.OnProgress(0, PROGRESS_KIND_STATUS, r.code, r.length, &r.value);
-        ASSERT_TRUE(weather_wait([&] { return steps.StatusLine().toStdString() == r.status; }))
+        ASSERT_TRUE(app_engine_wait([&] { return steps.StatusLine().toStdString() == r.status; }))
             << r.code << ": " << steps.StatusLine().toStdString();
     }
     EXPECT_TRUE(steps.BarShown());

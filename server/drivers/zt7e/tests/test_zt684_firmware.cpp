@@ -8,30 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "zt7e_emu.h"
+
 namespace {
 
-// One S-record line of a type with its address (2, 3 or 4 bytes by type) and data.
-std::string srec(char type, uint32_t address, const std::string &data) {
-    const int address_size = type == '2' ? 3 : type == '3' ? 4 : 2;
-    std::string bytes;
-    for (int i = address_size - 1; i >= 0; i--)
-        bytes += char(address >> (8 * i));
-    bytes += data;
-    const uint8_t count = uint8_t(bytes.size() + 1);
-    uint8_t sum = count;
-    for (unsigned char c : bytes)
-        sum = uint8_t(sum + c);
-    char hex[3];
-    std::string line = std::string("S") + type;
-    snprintf(hex, sizeof hex, "%02X", count);
-    line += hex;
-    for (unsigned char c : bytes) {
-        snprintf(hex, sizeof hex, "%02X", c);
-        line += hex;
-    }
-    snprintf(hex, sizeof hex, "%02X", uint8_t(0xFF - sum));
-    return line + hex;
-}
+using zt7e_emu::srec;
 
 // The mark the image must carry at 0x7FF5.
 const std::string k_mark = srec('1', 0x7FF5, std::string("\x55\xAA\x00", 3));

@@ -1,0 +1,143 @@
+// The real application object of a test started against an engine child with the test's
+// devices, as main.cpp starts it (the program's folder and its marks in a temporary folder, the
+// hooks that would ask or look outside answered, no local service): the client configuration
+// holds one site ("Demo") on the child, connected at start as "adm". A test that starts it runs
+// alone in its process (the application object is the program's one), and ends it with
+// app->ExitInstance(). With the waits of such a test (the application's events run meanwhile),
+// the site menu's entry of a device command and the views of a class in the main frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controls/child_frame.h"
+#include "controls/client_config.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site/site_menu.h"
+#include "ui/message_box.h"
+#include "no_service_runner.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace clientwin_test {
+
+// Waits (bounded) while the application's events run.
+template <class Cond> bool app_engine_wait(Cond cond)
+{
+    return vqx_test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            return cond();
+        },
+        std::chrono::seconds(60));
+}
+
+// The id of the site menu's entry of a device command (variant 0), 0 when none.
+inline int app_engine_command_id(CSite &site, int device_number, int command)
+{
+    CSiteMenu *menu = site.Menu();
+    if (menu == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+    for (const auto &item : menu->Devices()) {
+        if (!item->device || item->device->GetNumber() != device_number)
+            continue;
+        for (int id : item->ids) {
+            const CSiteMapItem *record = menu->FindMenuItem(id);
+            if (record != nullptr && record->command == command && record->variant == 0)
+                return id;
+        }
+    }
+    return 0;
+}
+
+// The views of class View in the main frame's MDI area.
+template <class View> std::vector<View *> app_engine_views(CApp &app)
+{
+    std::vector<View *> views;
+    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
+        auto *frame = qobject_cast<CChildFrame *>(sub);
+        auto *view = frame != nullptr ? qobject_cast<View *>(frame->View()) : nullptr;
+        if (view != nullptr)
+            views.push_back(view);
+    }
+    return views;
+}
+
+// The engine child with the test's configuration rows and the test's folder (prefix) are made
+// at once; Start() checks the child, writes the client configuration, starts the application
+// and waits for the site's connect (fatal failures: call it in ASSERT_NO_FATAL_FAILURE).
+class app_engine_start {
+public:
+    app_engine_start(const char *prefix, const vqxc_test::server_options &options)
+        : server(options), dir(prefix)
+    {
+    }
+    app_engine_start(const app_engine_start &) = delete;
+    app_engine_start &operator=(const app_engine_start &) = delete;
+
+    void Start()
+    {
+        ASSERT_TRUE(server.running()) << server.output();
+        const std::filesystem::path prog = dir.path() / "prog";
+        const std::filesystem::path marks = dir.path() / "marks";
+        std::filesystem::create_directories(prog);
+        std::filesystem::create_directories(marks);
+        {
+            CClientConfig c;
+            ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
+            cfg_node_t *tree = c.Tree();
+            const std::string digest = vqxc_test::password_digest("haslo");
+            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "name", "Demo"), 0);
+            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", server.local_path().c_str()), 0);
+            EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
+            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
+            EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
+            EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
+            ASSERT_EQ(c.Save(true), 0);
+        }
+
+        app = GetApp();
+        CAppHooks &h = app->Hooks();
+        h.service_runner = &no_service_;
+        const QString program = QString::fromStdString((prog / "vqxcwin").string());
+        h.program_path = [program] { return program; };
+        h.user_name = [] { return QStringLiteral("tester"); };
+        const QString mark_dir = QString::fromStdString(marks.string());
+        h.mark_dir = [mark_dir] { return mark_dir; };
+        h.set_working_dir = [](const QString &) { return true; };
+        h.ask_language = [] { return QStringLiteral("pl"); };
+        h.run_wizard = [] {};
+        {
+            vqxw::message_box_script boxes;
+            ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+            EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+        }
+        ASSERT_NE(app->MainFrame(), nullptr);
+        ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
+        site = GetSiteList()->Sites().front();
+        ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(true); })) << server.output();
+    }
+
+    vqxc_test::server_child server;
+    vqx_test::temp_dir dir;
+    CApp *app = nullptr;
+    CSite *site = nullptr;
+
+private:
+    no_service_runner no_service_;
+};
+
+} // namespace clientwin_test
