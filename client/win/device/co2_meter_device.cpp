@@ -103,15 +103,6 @@ uint16_t co2_bit(uint16_t word, uint16_t bit, bool on)
     return on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit);
 }
 
-template <class T> device_request_row_t co2_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t co2_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 // A question of the meters (warning icon, Yes/No): true on Yes.
 bool co2_ask(unsigned text)
 {
@@ -221,8 +212,8 @@ bool CDeviceZT820::EditSettings()
         return false;
     zt820_settings_t read{};
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       co2_out<zt820_settings_t>(VQXC_ZT820_FUNC_GET_SETTINGS,
-                                                 vqxc_zt820_settings_serialize),
+                       DeviceRequestOut<zt820_settings_t>(VQXC_ZT820_FUNC_GET_SETTINGS,
+                                                          vqxc_zt820_settings_serialize),
                        nullptr, 0, &read, sizeof read) != 1)
         return false;
     zt820_settings_form_t form;
@@ -239,8 +230,8 @@ bool CDeviceZT820::EditSettings()
         return false;
     const zt820_settings_t write = Zt820SettingsFromForm(read, form);
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<zt820_settings_t>(VQXC_ZT820_FUNC_SET_SETTINGS,
-                                                   vqxc_zt820_settings_serialize),
+                          DeviceRequestIn<zt820_settings_t>(VQXC_ZT820_FUNC_SET_SETTINGS,
+                                                            vqxc_zt820_settings_serialize),
                           &write, sizeof write, nullptr, 0) == 1;
 }
 
@@ -254,9 +245,10 @@ bool CDeviceZT820::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     const zt820_clock_t clock{now, 0};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          co2_in<zt820_clock_t>(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<zt820_clock_t>(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize),
+               &clock, sizeof clock, nullptr, 0) == 1;
 }
 
 int CDeviceZT820::RestoreFactoryCalibration()
@@ -366,8 +358,8 @@ bool CDeviceZT827::EditFlashSettings()
         return false;
     zt827_flash_form_t form;
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       co2_out<zt827_flash_record_t>(VQXC_ZT827_FUNC_GET_FLASH,
-                                                     vqxc_zt827_flash_serialize),
+                       DeviceRequestOut<zt827_flash_record_t>(VQXC_ZT827_FUNC_GET_FLASH,
+                                                              vqxc_zt827_flash_serialize),
                        nullptr, 0, &form.record, sizeof form.record) != 1)
         return false;
     zt827_data_t data{};
@@ -377,8 +369,8 @@ bool CDeviceZT827::EditFlashSettings()
     if (!zt827_flash_dialog(nullptr, form))
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<zt827_flash_record_t>(VQXC_ZT827_FUNC_SET_FLASH,
-                                                       vqxc_zt827_flash_serialize),
+                          DeviceRequestIn<zt827_flash_record_t>(VQXC_ZT827_FUNC_SET_FLASH,
+                                                                vqxc_zt827_flash_serialize),
                           &form.record, sizeof form.record, nullptr, 0) == 1;
 }
 
@@ -395,8 +387,8 @@ bool CDeviceZT827::Calibrate()
         return false;
     const uint16_t value = form.co2;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<uint16_t>(VQXC_ZT827_FUNC_CALIBRATE,
-                                           vqxc_zt827_calibration_serialize),
+                          DeviceRequestIn<uint16_t>(VQXC_ZT827_FUNC_CALIBRATE,
+                                                    vqxc_zt827_calibration_serialize),
                           &value, sizeof value, nullptr, 0) == 1;
 }
 
@@ -437,8 +429,8 @@ bool CDeviceZT821::SetRelay(int relay, bool state)
     request.change[relay] = 1;
     request.state[relay] = state ? 1 : 0;
     return RequestRecords(true, vqxw::IDS_CO2_REQ_RELAY,
-                          co2_in<zt821_relay_request_t>(VQXC_ZT821_FUNC_RELAYS,
-                                                        vqxc_zt821_relays_serialize),
+                          DeviceRequestIn<zt821_relay_request_t>(VQXC_ZT821_FUNC_RELAYS,
+                                                                 vqxc_zt821_relays_serialize),
                           &request, sizeof request, nullptr, 0) == 1;
 }
 

@@ -48,16 +48,6 @@ const site_command_row_t kZT420Rows[] = {
 constexpr int kZT420FnReadLog = 10;
 constexpr uint32_t kZT420Block = 4096;
 
-// A record of a function with its codec as the request (in) or the reply (out).
-template <class T> device_request_row_t zt420_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt420_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 void append_words(std::string &out, const uint16_t *words, size_t count)
 {
     char cell[16];
@@ -210,8 +200,8 @@ bool CDeviceZT420::EditAlarms()
         return false;
     zt420_alarms_form_t form;
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_GET_ALARMS,
-                                                     vqxc_zt420_alarm_mode_serialize),
+                       DeviceRequestOut<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_GET_ALARMS,
+                                                            vqxc_zt420_alarm_mode_serialize),
                        nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
         return false;
     zt420_data_t data{};
@@ -225,8 +215,8 @@ bool CDeviceZT420::EditAlarms()
     if (!zt420_alarms_dialog(nullptr, form))
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_SET_ALARMS,
-                                                       vqxc_zt420_alarm_mode_serialize),
+                          DeviceRequestIn<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_SET_ALARMS,
+                                                              vqxc_zt420_alarm_mode_serialize),
                           &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
 }
 
@@ -236,16 +226,16 @@ bool CDeviceZT420::EditInputTypes()
         return false;
     zt420_input_types_form_t form;
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_input_types_t>(VQXC_ZT420_FUNC_GET_TYPES,
-                                                      vqxc_zt420_input_types_serialize),
+                       DeviceRequestOut<zt420_input_types_t>(VQXC_ZT420_FUNC_GET_TYPES,
+                                                             vqxc_zt420_input_types_serialize),
                        nullptr, 0, &form.types, sizeof form.types) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt420_input_types_dialog(nullptr, form))
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_input_types_t>(VQXC_ZT420_FUNC_SET_TYPES,
-                                                        vqxc_zt420_input_types_serialize),
+                          DeviceRequestIn<zt420_input_types_t>(VQXC_ZT420_FUNC_SET_TYPES,
+                                                               vqxc_zt420_input_types_serialize),
                           &form.types, sizeof form.types, nullptr, 0) == 1;
 }
 
@@ -255,16 +245,16 @@ bool CDeviceZT420::EditLogSettings()
         return false;
     zt420_log_settings_form_t form;
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_log_settings_t>(VQXC_ZT420_FUNC_GET_LOGGING,
-                                                       vqxc_zt420_log_settings_serialize),
+                       DeviceRequestOut<zt420_log_settings_t>(VQXC_ZT420_FUNC_GET_LOGGING,
+                                                              vqxc_zt420_log_settings_serialize),
                        nullptr, 0, &form.settings, sizeof form.settings) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt420_log_settings_dialog(nullptr, form))
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_log_settings_t>(VQXC_ZT420_FUNC_SET_LOGGING,
-                                                         vqxc_zt420_log_settings_serialize),
+                          DeviceRequestIn<zt420_log_settings_t>(VQXC_ZT420_FUNC_SET_LOGGING,
+                                                                vqxc_zt420_log_settings_serialize),
                           &form.settings, sizeof form.settings, nullptr, 0) == 1;
 }
 
@@ -278,10 +268,10 @@ bool CDeviceZT420::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     // The time as seconds since 1970, in the clock record the ZT432 has too.
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt420_in<uint32_t>(VQXC_ZT420_FUNC_SET_CLOCK,
-                                             vqxc_zt432_clock_serialize),
-                          &now, sizeof now, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<uint32_t>(VQXC_ZT420_FUNC_SET_CLOCK, vqxc_zt432_clock_serialize),
+               &now, sizeof now, nullptr, 0) == 1;
 }
 
 bool CDeviceZT420::EraseMemory()
@@ -342,8 +332,8 @@ bool CDeviceZT420::SaveStateFile()
     zt420_diagnostic_t diagnostic{};
     diagnostic.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_diagnostic_t>(VQXC_ZT420_FUNC_DIAGNOSTIC,
-                                                     vqxc_zt420_diagnostic_serialize),
+                       DeviceRequestOut<zt420_diagnostic_t>(VQXC_ZT420_FUNC_DIAGNOSTIC,
+                                                            vqxc_zt420_diagnostic_serialize),
                        nullptr, 0, &diagnostic, sizeof diagnostic) != 1)
         return false;
     zt420_data_t data{};
@@ -391,8 +381,8 @@ bool CDeviceZT420::ClearAlarm(int alarm)
         return false;
     zt420_alarm_ack_t ack{static_cast<uint8_t>(alarm / 8), static_cast<uint8_t>(alarm % 8)};
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_alarm_ack_t>(VQXC_ZT420_FUNC_ACK_ONE,
-                                                      vqxc_zt420_alarm_ack_serialize),
+                          DeviceRequestIn<zt420_alarm_ack_t>(VQXC_ZT420_FUNC_ACK_ONE,
+                                                             vqxc_zt420_alarm_ack_serialize),
                           &ack, sizeof ack, nullptr, 0) == 1;
 }
 

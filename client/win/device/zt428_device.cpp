@@ -64,15 +64,6 @@ enum : int {
     ZT428_FN_ADDRESS_WRITE = 1000,
 };
 
-template <class T> device_request_row_t zt428_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt428_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 } // namespace
 
 const site_command_row_t *CDeviceZT428::GetCommandTable() const { return kZT428Rows; }
@@ -169,12 +160,14 @@ bool CDeviceZT428::EditSettings()
     if (!zt428_settings_dialog.available() || !CheckCommunication())
         return false;
     zt428_value_t period{}, factor{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_PERIOD_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_PERIOD_READ, vqxs_zt428_word_serialize),
-                       nullptr, 0, &period, sizeof period) != 1 ||
-        RequestRecords(true, vqxw::IDS_ZTP_REQ_RAIN_CAL_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_FACTOR_READ, vqxs_zt428_dword_serialize),
-                       nullptr, 0, &factor, sizeof factor) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_PERIOD_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_PERIOD_READ, vqxs_zt428_word_serialize),
+            nullptr, 0, &period, sizeof period) != 1 ||
+        RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_RAIN_CAL_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_FACTOR_READ, vqxs_zt428_dword_serialize),
+            nullptr, 0, &factor, sizeof factor) != 1)
         return false;
     zt428_settings_form_t form;
     form.title = GetDisplayName();
@@ -185,17 +178,17 @@ bool CDeviceZT428::EditSettings()
         return false;
     if (form.period != period.value) {
         const zt428_value_t value{form.period};
-        if (RequestRecords(true, vqxw::IDS_ZTP_REQ_PERIOD_WRITE,
-                           zt428_in<zt428_value_t>(ZT428_FN_PERIOD_WRITE,
-                                                   vqxs_zt428_word_serialize),
-                           &value, sizeof value, nullptr, 0) != 1)
+        if (RequestRecords(
+                true, vqxw::IDS_ZTP_REQ_PERIOD_WRITE,
+                DeviceRequestIn<zt428_value_t>(ZT428_FN_PERIOD_WRITE, vqxs_zt428_word_serialize),
+                &value, sizeof value, nullptr, 0) != 1)
             return false;
     }
     if (form.coefficient != factor.value) {
         const zt428_value_t value{form.coefficient};
         return RequestRecords(true, vqxw::IDS_ZTP_REQ_RAIN_CAL_WRITE,
-                              zt428_in<zt428_value_t>(ZT428_FN_FACTOR_WRITE,
-                                                      vqxs_zt428_dword_serialize),
+                              DeviceRequestIn<zt428_value_t>(ZT428_FN_FACTOR_WRITE,
+                                                             vqxs_zt428_dword_serialize),
                               &value, sizeof value, nullptr, 0) == 1;
     }
     return true;
@@ -206,9 +199,10 @@ bool CDeviceZT428::EditSerialNumber()
     if (!zt428_serial_dialog.available() || !CheckCommunication())
         return false;
     zt428_value_t serial{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_SERIAL_READ, vqxs_zt428_word_serialize),
-                       nullptr, 0, &serial, sizeof serial) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_SERIAL_READ, vqxs_zt428_word_serialize),
+            nullptr, 0, &serial, sizeof serial) != 1)
         return false;
     zt428_serial_form_t form;
     form.title = GetDisplayName();
@@ -216,10 +210,10 @@ bool CDeviceZT428::EditSerialNumber()
     if (!zt428_serial_dialog(nullptr, form))
         return false;
     serial.value = form.serial & 0xFFFF;
-    return RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
-                          zt428_in<zt428_value_t>(ZT428_FN_SERIAL_WRITE,
-                                                  vqxs_zt428_word_serialize),
-                          &serial, sizeof serial, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
+               DeviceRequestIn<zt428_value_t>(ZT428_FN_SERIAL_WRITE, vqxs_zt428_word_serialize),
+               &serial, sizeof serial, nullptr, 0) == 1;
 }
 
 bool CDeviceZT428::SetClock()
@@ -231,9 +225,10 @@ bool CDeviceZT428::SetClock()
     if (!ConfirmSetClock(false, &now, nullptr))
         return false;
     const zt428_value_t value{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt428_in<zt428_value_t>(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize),
-                          &value, sizeof value, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<zt428_value_t>(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize), &value,
+               sizeof value, nullptr, 0) == 1;
 }
 
 bool CDeviceZT428::ResetRainCounter()
@@ -262,9 +257,10 @@ bool CDeviceZT428::ChangeAddress()
         return false;
     }
     zt428_value_t address{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt428_out<zt428_value_t>(ZT428_FN_ADDRESS_READ, vqxs_zt428_byte_serialize),
-                       nullptr, 0, &address, sizeof address) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_ADDRESS_READ, vqxs_zt428_byte_serialize),
+            nullptr, 0, &address, sizeof address) != 1)
         return false;
     zt428_address_form_t form;
     form.title = GetDisplayName();
@@ -274,8 +270,8 @@ bool CDeviceZT428::ChangeAddress()
         return false;
     const zt428_address_t change{form.new_address, static_cast<uint8_t>(form.update_config)};
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt428_in<zt428_address_t>(ZT428_FN_ADDRESS_WRITE,
-                                                    vqxs_zt428_address_serialize),
+                          DeviceRequestIn<zt428_address_t>(ZT428_FN_ADDRESS_WRITE,
+                                                           vqxs_zt428_address_serialize),
                           &change, sizeof change, nullptr, 0) == 1;
 }
 

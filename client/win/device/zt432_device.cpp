@@ -60,15 +60,6 @@ const site_command_row_t kZT434Rows[] = {
 // The firmware the alarms need: a record format above 3.
 const char kZT432AlarmsFirmware[] = "Wymagany jest firmware ZT-432 w wersji >= 1.3.x";
 
-template <class T> device_request_row_t zt432_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-template <class T> device_request_row_t zt432_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-
 // The port code of a ZT432 as its list index (the low seven bits 3..18 give 1..16) and back.
 int zt432_port_index(uint8_t code)
 {
@@ -252,14 +243,14 @@ bool CDeviceZT432::EditConfig()
     // The names and units (version 6 on) and the scaling (version 4 on), kept to compare.
     zt432_names_t names{}, units{};
     if (version >= 6) {
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_names_t>(VQXC_ZT432_FUNC_NAMES,
-                                                    vqxc_zt432_names_serialize),
-                           nullptr, 0, &names, sizeof names) != 1 ||
-            RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_names_t>(VQXC_ZT432_FUNC_UNITS,
-                                                    vqxc_zt432_names_serialize),
-                           nullptr, 0, &units, sizeof units) != 1)
+        if (RequestRecords(
+                true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                DeviceRequestOut<zt432_names_t>(VQXC_ZT432_FUNC_NAMES, vqxc_zt432_names_serialize),
+                nullptr, 0, &names, sizeof names) != 1 ||
+            RequestRecords(
+                true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                DeviceRequestOut<zt432_names_t>(VQXC_ZT432_FUNC_UNITS, vqxc_zt432_names_serialize),
+                nullptr, 0, &units, sizeof units) != 1)
             return false;
         for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
             form.input_name[i] = ZtNetText(names.text[i], sizeof names.text[i]);
@@ -271,8 +262,8 @@ bool CDeviceZT432::EditConfig()
     zt432_scaling_record_t scaling{};
     if (version >= 4) {
         if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_scaling_record_t>(VQXC_ZT432_FUNC_GET_SCALING,
-                                                             vqxc_zt432_scaling_serialize),
+                           DeviceRequestOut<zt432_scaling_record_t>(VQXC_ZT432_FUNC_GET_SCALING,
+                                                                    vqxc_zt432_scaling_serialize),
                            nullptr, 0, &scaling, sizeof scaling) != 1)
             return false;
         form.scaling = scaling;
@@ -348,8 +339,8 @@ bool CDeviceZT432::EditConfig()
     // The scaling first, when it changed; its failure sends no configuration.
     if (version >= 4 && std::memcmp(&form.scaling, &scaling, sizeof scaling) != 0 &&
         RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                       zt432_in<zt432_scaling_record_t>(VQXC_ZT432_FUNC_SET_SCALING,
-                                                        vqxc_zt432_scaling_serialize),
+                       DeviceRequestIn<zt432_scaling_record_t>(VQXC_ZT432_FUNC_SET_SCALING,
+                                                               vqxc_zt432_scaling_serialize),
                        &form.scaling, sizeof form.scaling, nullptr, 0) != 1) {
         ZtNetWipe(&config, sizeof config);
         return false;
@@ -377,10 +368,10 @@ bool CDeviceZT432::EditAlarms()
         return true;
     }
     zt432_alarms_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt432_alarm_t>(VQXC_ZT432_FUNC_GET_ALARMS,
-                                                vqxc_zt432_alarm_serialize),
-                       nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt432_alarm_t>(VQXC_ZT432_FUNC_GET_ALARMS, vqxc_zt432_alarm_serialize),
+            nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
         return false;
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -389,8 +380,8 @@ bool CDeviceZT432::EditAlarms()
     if (!zt432_alarms_dialog(nullptr, form))
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt432_alarm_t>(VQXC_ZT432_FUNC_SET_ALARMS,
-                                                  vqxc_zt432_alarm_serialize),
+                          DeviceRequestIn<zt432_alarm_t>(VQXC_ZT432_FUNC_SET_ALARMS,
+                                                         vqxc_zt432_alarm_serialize),
                           &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
 }
 
@@ -399,9 +390,10 @@ bool CDeviceZT432::Calibrate()
     if (!zt432_cal_dialog.available() || !CheckCommunication())
         return false;
     zt432_cal_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt432_cal_t>(VQXC_ZT432_FUNC_GET_CAL, vqxc_zt432_cal_serialize),
-                       nullptr, 0, &form.cal, sizeof form.cal) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt432_cal_t>(VQXC_ZT432_FUNC_GET_CAL, vqxc_zt432_cal_serialize),
+            nullptr, 0, &form.cal, sizeof form.cal) != 1)
         return false;
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -410,16 +402,17 @@ bool CDeviceZT432::Calibrate()
     form.title = GetDisplayName();
     if (!zt432_cal_dialog(nullptr, *this, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt432_cal_t>(VQXC_ZT432_FUNC_SET_CAL, vqxc_zt432_cal_serialize),
-                          &form.cal, sizeof form.cal, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+               DeviceRequestIn<zt432_cal_t>(VQXC_ZT432_FUNC_SET_CAL, vqxc_zt432_cal_serialize),
+               &form.cal, sizeof form.cal, nullptr, 0) == 1;
 }
 
 bool CDeviceZT432::ReadInputLevels(zt432_readings_t *readings)
 {
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          zt432_out<zt432_readings_t>(VQXC_ZT432_FUNC_READINGS,
-                                                      vqxc_zt432_readings_serialize),
+                          DeviceRequestOut<zt432_readings_t>(VQXC_ZT432_FUNC_READINGS,
+                                                             vqxc_zt432_readings_serialize),
                           nullptr, 0, readings, sizeof *readings) == 1;
 }
 
@@ -442,9 +435,10 @@ bool CDeviceZT432::SetClock()
     uint32_t now = 0;
     if (!ConfirmSetClock(data.head.clock_sync != 0, &now, nullptr))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt432_in<uint32_t>(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize),
-                          &now, sizeof now, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<uint32_t>(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize), &now,
+               sizeof now, nullptr, 0) == 1;
 }
 
 bool CDeviceZT432::EraseMemory()
@@ -586,23 +580,25 @@ bool CDeviceZT434::Calibrate()
     if (!zt434_cal_dialog.available() || !CheckCommunication())
         return false;
     zt434_cal_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt434_cal_t>(VQXC_ZT434_FUNC_GET_CAL, vqxc_zt434_cal_serialize),
-                       nullptr, 0, &form.cal, sizeof form.cal) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt434_cal_t>(VQXC_ZT434_FUNC_GET_CAL, vqxc_zt434_cal_serialize),
+            nullptr, 0, &form.cal, sizeof form.cal) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt434_cal_dialog(nullptr, *this, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt434_cal_t>(VQXC_ZT434_FUNC_SET_CAL, vqxc_zt434_cal_serialize),
-                          &form.cal, sizeof form.cal, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+               DeviceRequestIn<zt434_cal_t>(VQXC_ZT434_FUNC_SET_CAL, vqxc_zt434_cal_serialize),
+               &form.cal, sizeof form.cal, nullptr, 0) == 1;
 }
 
 bool CDeviceZT434::ReadInputLevels(zt434_readings_t *readings)
 {
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          zt432_out<zt434_readings_t>(VQXC_ZT434_FUNC_READINGS,
-                                                      vqxc_zt434_readings_serialize),
+                          DeviceRequestOut<zt434_readings_t>(VQXC_ZT434_FUNC_READINGS,
+                                                             vqxc_zt434_readings_serialize),
                           nullptr, 0, readings, sizeof *readings) == 1;
 }
 

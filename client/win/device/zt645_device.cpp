@@ -217,11 +217,11 @@ bool CDevicePanel645::EraseMemory()
 bool CDevicePanel645::CheckOption(uint8_t wanted, unsigned message, unsigned icon)
 {
     zt645_byte_t option{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       PanelOut<zt645_byte_t>(IsZT647() ? ZT647_FN_OPTION_READ
-                                                        : ZT645_FN_OPTION_READ,
-                                              vqxs_zt645_byte_serialize),
-                       nullptr, 0, &option, sizeof option) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt645_byte_t>(IsZT647() ? ZT647_FN_OPTION_READ : ZT645_FN_OPTION_READ,
+                                           vqxs_zt645_byte_serialize),
+            nullptr, 0, &option, sizeof option) != 1)
         return false;
     if (option.value == wanted)
         return true;

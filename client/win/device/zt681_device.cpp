@@ -67,15 +67,6 @@ enum : int {
 // The alarm output is switched off with 2 where its mode byte is set, else with 0.
 constexpr uint32_t kZT681AckRelay = 2;
 
-template <class T> device_request_row_t zt681_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt681_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 bool zt681_extension_input(int n, bool extension, int extension_count)
 {
     return extension && n < extension_count;
@@ -190,9 +181,10 @@ bool CDeviceZT681::SetClock()
     if (!ConfirmSetClock(comm.auto_sync_clock != 0, &now, nullptr))
         return false;
     const zt681_value_t clock{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt681_in<zt681_value_t>(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<zt681_value_t>(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize), &clock,
+               sizeof clock, nullptr, 0) == 1;
 }
 
 bool CDeviceZT681::EditLogMode()
@@ -201,8 +193,8 @@ bool CDeviceZT681::EditLogMode()
         return false;
     zt681_log_mode_t record{};
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_log_mode_t>(ZT681_FN_LOG_MODE_READ,
-                                                   vqxs_zt681_log_mode_serialize),
+                       DeviceRequestOut<zt681_log_mode_t>(ZT681_FN_LOG_MODE_READ,
+                                                          vqxs_zt681_log_mode_serialize),
                        nullptr, 0, &record, sizeof record) != 1)
         return false;
     zt681_log_mode_form_t form;
@@ -219,8 +211,8 @@ bool CDeviceZT681::EditLogMode()
     record.period = form.period;
     record.full_mode = form.full_mode;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_log_mode_t>(ZT681_FN_LOG_MODE_WRITE,
-                                                     vqxs_zt681_log_mode_serialize),
+                          DeviceRequestIn<zt681_log_mode_t>(ZT681_FN_LOG_MODE_WRITE,
+                                                            vqxs_zt681_log_mode_serialize),
                           &record, sizeof record, nullptr, 0) == 1;
 }
 
@@ -230,8 +222,8 @@ bool CDeviceZT681::EditAlarms()
         return false;
     zt681_alarm_settings_t record{};
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_alarm_settings_t>(ZT681_FN_ALARMS_READ,
-                                                         vqxs_zt681_alarm_settings_serialize),
+                       DeviceRequestOut<zt681_alarm_settings_t>(
+                           ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize),
                        nullptr, 0, &record, sizeof record) != 1)
         return false;
     const bool extension = record.extension != 0;
@@ -266,8 +258,8 @@ bool CDeviceZT681::EditAlarms()
         }
     }
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_alarm_settings_t>(ZT681_FN_ALARMS_WRITE,
-                                                           vqxs_zt681_alarm_settings_serialize),
+                          DeviceRequestIn<zt681_alarm_settings_t>(
+                              ZT681_FN_ALARMS_WRITE, vqxs_zt681_alarm_settings_serialize),
                           &record, sizeof record, nullptr, 0) == 1;
 }
 
@@ -301,8 +293,8 @@ bool CDeviceZT681::AcknowledgeOutput()
         return false;
     zt681_alarm_settings_t record{};
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_alarm_settings_t>(ZT681_FN_ALARMS_READ,
-                                                         vqxs_zt681_alarm_settings_serialize),
+                       DeviceRequestOut<zt681_alarm_settings_t>(
+                           ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize),
                        nullptr, 0, &record, sizeof record) != 1)
         return false;
     if (record.ack_supported == 0) {
@@ -315,7 +307,7 @@ bool CDeviceZT681::AcknowledgeOutput()
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONWARNING) != vqxw::IDYES)
         return false;
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_value_t>(ZT681_FN_ACK, vqxs_zt681_ack_serialize),
+                          DeviceRequestIn<zt681_value_t>(ZT681_FN_ACK, vqxs_zt681_ack_serialize),
                           &state, sizeof state, nullptr, 0) == 1;
 }
 

@@ -160,15 +160,6 @@ QByteArray zt684_memory_request(const zt684_memory_read_t &read)
 const zt684_memory_read_t kZT684DirectRead{{0, 0, 0, 2147483647u, 0}};
 const zt684_memory_read_t kZT684DatabaseRead{{1, 0, 1, 0, 0}};
 
-template <class T> device_request_row_t zt684_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt684_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 std::unique_ptr<CSiteProgress> zt684_firmware_dialog(QWidget *parent)
 {
     return std::make_unique<CProgressZT684>(parent);
@@ -404,9 +395,10 @@ bool CDeviceZT684::EditSerialNumber()
     if (!zt684_serial_dialog.available() || !CheckCommunication())
         return false;
     zt684_value_t serial{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
-                       zt684_out<zt684_value_t>(ZT684_FN_SERIAL_READ, vqxs_zt684_serial_serialize),
-                       nullptr, 0, &serial, sizeof serial) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
+            DeviceRequestOut<zt684_value_t>(ZT684_FN_SERIAL_READ, vqxs_zt684_serial_serialize),
+            nullptr, 0, &serial, sizeof serial) != 1)
         return false;
     zt684_serial_form_t form;
     form.title = GetDisplayName();
@@ -414,10 +406,10 @@ bool CDeviceZT684::EditSerialNumber()
     if (!zt684_serial_dialog(nullptr, form))
         return false;
     serial.value = form.serial;
-    return RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
-                          zt684_in<zt684_value_t>(ZT684_FN_SERIAL_WRITE,
-                                                  vqxs_zt684_serial_serialize),
-                          &serial, sizeof serial, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
+               DeviceRequestIn<zt684_value_t>(ZT684_FN_SERIAL_WRITE, vqxs_zt684_serial_serialize),
+               &serial, sizeof serial, nullptr, 0) == 1;
 }
 
 bool CDeviceZT684::Restart()
@@ -446,8 +438,8 @@ bool CDeviceZT684::EditSettings()
         }
     } s;
     if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt684_out<zt684_settings_t>(ZT684_FN_SETTINGS_READ,
-                                                   vqxs_zt684_settings_serialize),
+                       DeviceRequestOut<zt684_settings_t>(ZT684_FN_SETTINGS_READ,
+                                                          vqxs_zt684_settings_serialize),
                        nullptr, 0, &s.record, sizeof s.record) != 1)
         return false;
     s.form.title = GetDisplayName();
@@ -456,8 +448,8 @@ bool CDeviceZT684::EditSettings()
         return false;
     Zt684SettingsFromForm(s.form, s.record);
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt684_in<zt684_settings_t>(ZT684_FN_SETTINGS_WRITE,
-                                                     vqxs_zt684_settings_serialize),
+                          DeviceRequestIn<zt684_settings_t>(ZT684_FN_SETTINGS_WRITE,
+                                                            vqxs_zt684_settings_serialize),
                           &s.record, sizeof s.record, nullptr, 0) == 1;
 }
 
@@ -470,9 +462,10 @@ bool CDeviceZT684::SetClock()
     if (!ConfirmSetClock(auto_sync, &now, nullptr))
         return false;
     const zt684_value_t clock{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt684_in<zt684_value_t>(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
+               DeviceRequestIn<zt684_value_t>(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize), &clock,
+               sizeof clock, nullptr, 0) == 1;
 }
 
 bool CDeviceZT684::LoadFirmware()
@@ -513,10 +506,10 @@ bool CDeviceZT684::CalibrateST62()
     if (!zt684_calibration_dialog.available() || !CheckStation())
         return false;
     zt684_st62_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt684_out<zt684_calibration_t>(ZT684_FN_ST62_READ,
-                                                      vqxs_zt684_st62_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt684_calibration_t>(ZT684_FN_ST62_READ, vqxs_zt684_st62_serialize),
+            nullptr, 0, &form.record, sizeof form.record) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt684_calibration_dialog(nullptr, form))
@@ -525,7 +518,7 @@ bool CDeviceZT684::CalibrateST62()
     zt684_st62_calibration_t calibration{};
     std::memcpy(calibration.bytes, form.record.tail + sizeof form.record.tail - 6, 6);
     return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt684_in<zt684_st62_calibration_t>(
+                          DeviceRequestIn<zt684_st62_calibration_t>(
                               ZT684_FN_ST62_CALIBRATION, vqxs_zt684_st62_calibration_serialize),
                           &calibration, sizeof calibration, nullptr, 0) == 1;
 }
@@ -535,10 +528,10 @@ bool CDeviceZT684::ShowST62Status()
     if (!zt684_st62_info_dialog.available() || !CheckStation())
         return false;
     zt684_st62_form_t form;
-    if (RequestRecords(true, vqxw::IDS_ZT684_REQ_READ_DATA,
-                       zt684_out<zt684_calibration_t>(ZT684_FN_ST62_READ,
-                                                      vqxs_zt684_st62_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZT684_REQ_READ_DATA,
+            DeviceRequestOut<zt684_calibration_t>(ZT684_FN_ST62_READ, vqxs_zt684_st62_serialize),
+            nullptr, 0, &form.record, sizeof form.record) != 1)
         return false;
     form.title = GetDisplayName();
     zt684_st62_info_dialog(nullptr, form);
