@@ -88,6 +88,14 @@ site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int
                                     int panel, int is_default = 0, int variant = 0);
 site_command_row_t DeviceSeparatorRow(int tool_bar = 0, int panel = 0);
 
+// The rows of a model's logged data, in the order every table lists them: the database, the
+// 24-hour graph and report (tool bar and panel) and the comment (tool bar only).
+#define DEVICE_LOGGED_DATA_ROWS                                                                    \
+    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),               \
+        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),         \
+        DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),       \
+        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0)
+
 // Generic command numbers of the tables.
 enum : int {
     DEVICE_CMD_DATA = 1,

@@ -17,19 +17,9 @@ vqxw::slot<bool(QWidget *, ode2_speed_limit_form_t &)> ode2_speed_limit_dialog{
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 using vqxw::IDS_K480_CMD_LOGGING;
 using vqxw::IDS_K480_CMD_SETUP;
-
-#define INSTR_LOGGED_DATA_ROWS                                                                  \
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),                  \
-        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),            \
-        DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),          \
-        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0)
 
 const site_command_row_t kMA500Rows[] = {
     DeviceCommandRow(MA500_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
@@ -40,7 +30,7 @@ const site_command_row_t kMemmertRows[] = {
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(MEMMERT_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kMML16RRows[] = {
@@ -59,7 +49,7 @@ const site_command_row_t kMPP04Rows[] = {
 const site_command_row_t kODE2Rows[] = {
     DeviceCommandRow(ODE2_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ODE2_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
@@ -81,7 +71,7 @@ const site_command_row_t kSR50ARows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(SR50A_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kWSHRows[] = {
@@ -89,7 +79,7 @@ const site_command_row_t kWSHRows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(WSH_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kWXT520Rows[] = {
@@ -98,11 +88,9 @@ const site_command_row_t kWXT520Rows[] = {
     DeviceCommandRow(WXT520_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(WXT520_CMD_RESET, vqxw::IDS_INSTR_CMD_RESET, 314, 0, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
-
-#undef INSTR_LOGGED_DATA_ROWS
 
 const int kMPP04Always[] = {MPP04_CMD_COMM, 0};
 const int kPCC50Always[] = {PCC50_CMD_COMM, 0};

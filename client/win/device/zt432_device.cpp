@@ -30,10 +30,7 @@ const site_command_row_t kZT432Rows[] = {
     DeviceCommandRow(ZT432_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceCommandRow(ZT432_CMD_CALIBRATE, vqxw::IDS_DEVICE_CMD_CALIBRATION, 0, 0, 0),
     DeviceSeparatorRow(0, 0),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT432_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 263, 0, 0),
     DeviceCommandRow(ZT432_CMD_FIRMWARE, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0),
@@ -48,10 +45,7 @@ const site_command_row_t kZT434Rows[] = {
     DeviceCommandRow(ZT434_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(ZT434_CMD_CALIBRATE, vqxw::IDS_DEVICE_CMD_CALIBRATION, 0, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT434_CMD_FIRMWARE, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0),
     site_command_row_t{},
@@ -69,6 +63,45 @@ int zt432_port_index(uint8_t code)
 uint8_t zt432_port_code(int index)
 {
     return index >= 1 && index <= 16 ? static_cast<uint8_t>(index + 2) : 0;
+}
+
+// The pages the ZT432's and ZT434's sheets share (password, network, ports, name) from the
+// current-data record, the port codes as the model's list indexes.
+template <class Form, class Data>
+void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t)) {
+    form.password.protected_by_password = data.password_set != 0;
+    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
+    form.ip_config = data.ip_mode;
+    form.address[0] = ZtNetAddress(data.ip);
+    form.address[1] = ZtNetAddress(data.mask);
+    form.address[2] = ZtNetAddress(data.gateway);
+    form.address[3] = ZtNetAddress(data.peer);
+    form.modbus_address = data.modbus_address;
+    form.port[0] = port_index(data.port1_mode);
+    form.port[1] = port_index(data.port2_mode);
+    form.name = ZtNetText(data.name, sizeof data.name);
+}
+
+// Those pages back into the configuration written (the passwords are the caller's). What the
+// sheets do not show goes back as the record has it: the six bytes after the passwords are the
+// module's MAC address, the byte after each port code its option; zeros there would change
+// them.
+template <class Form, class Data, class Config>
+void zt432_net_config(const Form &form, const Data &data, Config &config,
+                      uint8_t (*port_code)(int)) {
+    config.eth_mode = ZtNetEthernetByte(form.ethernet);
+    config.ip_mode = static_cast<uint8_t>(form.ip_config);
+    ZtNetPutAddress(form.address[0], config.ip);
+    ZtNetPutAddress(form.address[1], config.mask);
+    ZtNetPutAddress(form.address[2], config.gateway);
+    ZtNetPutAddress(form.address[3], config.peer);
+    config.modbus_address = form.modbus_address;
+    config.port1_mode = port_code(form.port[0]);
+    config.port2_mode = port_code(form.port[1]);
+    std::memcpy(config.mac, data.mac, sizeof config.mac);
+    config.port1_option = data.port1_option;
+    config.port2_option = data.port2_option;
+    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
 }
 
 // The texts as texts: bytes after a text's zero do not count.
@@ -158,6 +191,24 @@ void ZtNetPasswordReply(uint8_t reply)
     if (reply == 0)
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ERR_BAD_PASSWORD), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
+}
+
+void ZtNetWipe(zt_net_password_form_t &password) {
+    ZtNetWipe(password.password);
+    ZtNetWipe(password.new_password);
+}
+
+bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                      uint32_t size) {
+    uint8_t reply = 0;
+    const int rc =
+        device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                              {function, size, codec, sizeof reply, vqxc_zt432_reply_serialize},
+                              block, size, &reply, sizeof reply);
+    ZtNetWipe(block, size);
+    if (rc != 1) return false;
+    ZtNetPasswordReply(reply);
+    return true;
 }
 
 device_log_memory_t ZtNetLogMemory(uint8_t (*mode)(const uint8_t *, uint32_t),
@@ -271,21 +322,11 @@ bool CDeviceZT432::EditConfig()
 
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
-    form.address[3] = ZtNetAddress(data.peer);
-    form.modbus_address = data.modbus_address;
-    form.port[0] = zt432_port_index(data.port1_mode);
-    form.port[1] = zt432_port_index(data.port2_mode);
+    zt432_net_form(form, data, zt432_port_index);
     for (unsigned i = 0; i < ZT432_INPUTS; ++i)
         form.input_type[i] = data.inputs[i].kind;
     form.above_1 = version > 1;
     form.above_3 = version > 3;
-    form.name = ZtNetText(data.name, sizeof data.name);
     form.log_period = data.log_period;
     form.log_mode = data.log_mode;
 
@@ -296,29 +337,13 @@ bool CDeviceZT432::EditConfig()
                           sizeof config.current_password, 8, form.password.password,
                           form.password.new_password, form.password.set_new_password);
     }
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
 
-    config.eth_mode = ZtNetEthernetByte(form.ethernet);
-    config.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], config.ip);
-    ZtNetPutAddress(form.address[1], config.mask);
-    ZtNetPutAddress(form.address[2], config.gateway);
-    ZtNetPutAddress(form.address[3], config.peer);
-    config.modbus_address = form.modbus_address;
-    config.port1_mode = zt432_port_code(form.port[0]);
-    config.port2_mode = zt432_port_code(form.port[1]);
-    // What the sheet does not show goes back as the record has it: the six bytes after the
-    // passwords are the module's MAC address, the byte after each port code its option; zeros
-    // there would change them.
-    std::memcpy(config.mac, data.mac, sizeof config.mac);
-    config.port1_option = data.port1_option;
-    config.port2_option = data.port2_option;
+    zt432_net_config(form, data, config, zt432_port_code);
     std::memcpy(config.input_type, form.input_type, sizeof config.input_type);
     config.log_period = form.log_period;
-    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
     config.reserved16 = data.reserved16;
     zt432_names_t new_names{}, new_units{};
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
@@ -345,17 +370,8 @@ bool CDeviceZT432::EditConfig()
         ZtNetWipe(&config, sizeof config);
         return false;
     }
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT432_FUNC_CONFIG, sizeof config, vqxc_zt432_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &config, sizeof config, &reply, sizeof reply);
-    ZtNetWipe(&config, sizeof config);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT432_FUNC_CONFIG, vqxc_zt432_config_serialize, &config,
+                            sizeof config);
 }
 
 bool CDeviceZT432::EditAlarms()
@@ -525,18 +541,8 @@ bool CDeviceZT434::EditConfig()
     form.title = GetDisplayName();
     zt434_data_t data{};
     ZtPanelRecordCopy(*this, &data);
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
-    form.address[3] = ZtNetAddress(data.peer);
-    form.modbus_address = data.modbus_address;
-    form.port[0] = Zt434PortIndex(data.port1_mode);
-    form.port[1] = Zt434PortIndex(data.port2_mode);
+    zt432_net_form(form, data, Zt434PortIndex);
     form.above_1 = data.head.version > 1;
-    form.name = ZtNetText(data.name, sizeof data.name);
 
     const bool ok = zt434_config_dialog(nullptr, form);
     zt434_config_write_t config{};
@@ -544,35 +550,12 @@ bool CDeviceZT434::EditConfig()
         ZtNetPutPasswords(config.current_password, config.new_password,
                           sizeof config.current_password, 8, form.password.password,
                           form.password.new_password, form.password.set_new_password);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
-    config.eth_mode = ZtNetEthernetByte(form.ethernet);
-    config.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], config.ip);
-    ZtNetPutAddress(form.address[1], config.mask);
-    ZtNetPutAddress(form.address[2], config.gateway);
-    ZtNetPutAddress(form.address[3], config.peer);
-    config.modbus_address = form.modbus_address;
-    config.port1_mode = Zt434PortCode(form.port[0]);
-    config.port2_mode = Zt434PortCode(form.port[1]);
-    // The MAC address and the ports' options as the record has them (as for the ZT432).
-    std::memcpy(config.mac, data.mac, sizeof config.mac);
-    config.port1_option = data.port1_option;
-    config.port2_option = data.port2_option;
-    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT434_FUNC_CONFIG, sizeof config, vqxc_zt434_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &config, sizeof config, &reply, sizeof reply);
-    ZtNetWipe(&config, sizeof config);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    zt432_net_config(form, data, config, Zt434PortCode);
+    return ZtNetWriteConfig(*this, VQXC_ZT434_FUNC_CONFIG, vqxc_zt434_config_serialize, &config,
+                            sizeof config);
 }
 
 bool CDeviceZT434::Calibrate()

@@ -62,6 +62,14 @@ struct zt_net_password_form_t {
     bool set_new_password = false; // "Ustaw nowe hasło"
     QString new_password;
 };
+// Both typed passwords of the page overwritten and emptied.
+void ZtNetWipe(zt_net_password_form_t &password);
+
+// The configuration write of these devices: the block (passwords in it) sent by the function
+// and codec, its one-byte answer read and shown (ZtNetPasswordReply); the block is cleared
+// either way. False when the request fails.
+bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                      uint32_t size);
 
 // --- ZT432 ---------------------------------------------------------------------------------
 

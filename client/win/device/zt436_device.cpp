@@ -22,18 +22,15 @@ namespace {
 
 // The table the three share, by their command base (4100, 4500, 7900); the ZT952's has the
 // test row at the end.
-#define ZT436_NET_ROWS(base)                                                                   \
-    DeviceCommandRow((base) + 2, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1),                      \
-        DeviceCommandRow((base) + 1, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),                 \
-        DeviceSeparatorRow(0, 0),                                                              \
-        DeviceCommandRow((base) + 3, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),                   \
-        DeviceCommandRow((base) + 6, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),                   \
-        DeviceSeparatorRow(0, 0),                                                              \
-        DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),       \
-        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),     \
-        DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),   \
-        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0), \
-        DeviceSeparatorRow(0, 0),                                                              \
+#define ZT436_NET_ROWS(base)                                                                       \
+    DeviceCommandRow((base) + 2, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1),                          \
+        DeviceCommandRow((base) + 1, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),                     \
+        DeviceSeparatorRow(0, 0),                                                                  \
+        DeviceCommandRow((base) + 3, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),               \
+        DeviceCommandRow((base) + 6, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),                       \
+        DeviceSeparatorRow(0, 0),                                                                  \
+        DEVICE_LOGGED_DATA_ROWS,                                                                   \
+        DeviceSeparatorRow(0, 0),                                                                  \
         DeviceCommandRow((base) + 5, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0)
 
 const site_command_row_t kZT436NetRows436[] = {ZT436_NET_ROWS(4100), site_command_row_t{}};
@@ -157,21 +154,11 @@ bool CDeviceZT436::EditConfig()
     zt436_config_write_t block{};
     if (ok)
         block = Zt436ConfigBlock(form);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT436_FUNC_CONFIG, sizeof block, vqxc_zt436_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &block, sizeof block, &reply, sizeof reply);
-    ZtNetWipe(&block, sizeof block);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT436_FUNC_CONFIG, vqxc_zt436_config_serialize, &block,
+                            sizeof block);
 }
 
 device_log_memory_t CDeviceZT436::LogMemory() const
@@ -261,23 +248,13 @@ bool CDeviceZT826::EditConfig()
     const bool ok = zt826_config_dialog(nullptr, form);
     if (ok)
         Zt826PutConfig(form, &block);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok) {
         ZtNetWipe(&block, sizeof block);
         return false;
     }
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT826_FUNC_WRITE_SETTINGS, sizeof block, vqxc_zt826_settings_serialize,
-         sizeof reply, vqxc_zt432_reply_serialize},
-        &block, sizeof block, &reply, sizeof reply);
-    ZtNetWipe(&block, sizeof block);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT826_FUNC_WRITE_SETTINGS, vqxc_zt826_settings_serialize,
+                            &block, sizeof block);
 }
 
 device_log_memory_t CDeviceZT826::LogMemory() const
