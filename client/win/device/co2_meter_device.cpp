@@ -195,10 +195,7 @@ bool CDeviceZT820::EditSettings()
     if (!dialog.available() || !CheckCommunication())
         return false;
     zt820_settings_t read{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt820_settings_t>(VQXC_ZT820_FUNC_GET_SETTINGS,
-                                                          vqxc_zt820_settings_serialize),
-                       nullptr, 0, &read, sizeof read) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT820_FUNC_GET_SETTINGS, vqxc_zt820_settings_serialize, &read))
         return false;
     zt820_settings_form_t form;
     form.title = GetDisplayName();
@@ -213,10 +210,7 @@ bool CDeviceZT820::EditSettings()
     if (!dialog(nullptr, form))
         return false;
     const zt820_settings_t write = Zt820SettingsFromForm(read, form);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt820_settings_t>(VQXC_ZT820_FUNC_SET_SETTINGS,
-                                                            vqxc_zt820_settings_serialize),
-                          &write, sizeof write, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT820_FUNC_SET_SETTINGS, vqxc_zt820_settings_serialize, write);
 }
 
 bool CDeviceZT820::SetClock()
@@ -341,10 +335,7 @@ bool CDeviceZT827::EditFlashSettings()
     if (!zt827_flash_dialog.available() || !CheckCommunication())
         return false;
     zt827_flash_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt827_flash_record_t>(VQXC_ZT827_FUNC_GET_FLASH,
-                                                              vqxc_zt827_flash_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT827_FUNC_GET_FLASH, vqxc_zt827_flash_serialize, &form.record))
         return false;
     zt827_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -352,10 +343,7 @@ bool CDeviceZT827::EditFlashSettings()
     form.co2 = data.words[0];
     if (!zt827_flash_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt827_flash_record_t>(VQXC_ZT827_FUNC_SET_FLASH,
-                                                                vqxc_zt827_flash_serialize),
-                          &form.record, sizeof form.record, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT827_FUNC_SET_FLASH, vqxc_zt827_flash_serialize, form.record);
 }
 
 bool CDeviceZT827::Calibrate()
@@ -370,10 +358,7 @@ bool CDeviceZT827::Calibrate()
     if (!zt827_calibration_dialog(nullptr, form))
         return false;
     const uint16_t value = form.co2;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<uint16_t>(VQXC_ZT827_FUNC_CALIBRATE,
-                                                    vqxc_zt827_calibration_serialize),
-                          &value, sizeof value, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT827_FUNC_CALIBRATE, vqxc_zt827_calibration_serialize, value);
 }
 
 // --- ZT821 ---------------------------------------------------------------------------------

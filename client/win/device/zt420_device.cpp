@@ -196,10 +196,8 @@ bool CDeviceZT420::EditAlarms()
     if (!zt420_alarms_dialog.available() || !CheckCommunication())
         return false;
     zt420_alarms_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_GET_ALARMS,
-                                                            vqxc_zt420_alarm_mode_serialize),
-                       nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_ALARMS, vqxc_zt420_alarm_mode_serialize,
+                            &form.alarms))
         return false;
     zt420_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -211,10 +209,8 @@ bool CDeviceZT420::EditAlarms()
     form.title = GetDisplayName();
     if (!zt420_alarms_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_SET_ALARMS,
-                                                              vqxc_zt420_alarm_mode_serialize),
-                          &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_ALARMS, vqxc_zt420_alarm_mode_serialize,
+                               form.alarms);
 }
 
 bool CDeviceZT420::EditInputTypes()
@@ -222,18 +218,14 @@ bool CDeviceZT420::EditInputTypes()
     if (!zt420_input_types_dialog.available() || !CheckCommunication())
         return false;
     zt420_input_types_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt420_input_types_t>(VQXC_ZT420_FUNC_GET_TYPES,
-                                                             vqxc_zt420_input_types_serialize),
-                       nullptr, 0, &form.types, sizeof form.types) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_TYPES, vqxc_zt420_input_types_serialize,
+                            &form.types))
         return false;
     form.title = GetDisplayName();
     if (!zt420_input_types_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt420_input_types_t>(VQXC_ZT420_FUNC_SET_TYPES,
-                                                               vqxc_zt420_input_types_serialize),
-                          &form.types, sizeof form.types, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_TYPES, vqxc_zt420_input_types_serialize,
+                               form.types);
 }
 
 bool CDeviceZT420::EditLogSettings()
@@ -241,18 +233,14 @@ bool CDeviceZT420::EditLogSettings()
     if (!zt420_log_settings_dialog.available() || !CheckCommunication())
         return false;
     zt420_log_settings_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt420_log_settings_t>(VQXC_ZT420_FUNC_GET_LOGGING,
-                                                              vqxc_zt420_log_settings_serialize),
-                       nullptr, 0, &form.settings, sizeof form.settings) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_LOGGING, vqxc_zt420_log_settings_serialize,
+                            &form.settings))
         return false;
     form.title = GetDisplayName();
     if (!zt420_log_settings_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt420_log_settings_t>(VQXC_ZT420_FUNC_SET_LOGGING,
-                                                                vqxc_zt420_log_settings_serialize),
-                          &form.settings, sizeof form.settings, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_LOGGING, vqxc_zt420_log_settings_serialize,
+                               form.settings);
 }
 
 bool CDeviceZT420::SetClock()
@@ -328,10 +316,8 @@ bool CDeviceZT420::SaveStateFile()
         return false;
     zt420_diagnostic_t diagnostic{};
     diagnostic.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt420_diagnostic_t>(VQXC_ZT420_FUNC_DIAGNOSTIC,
-                                                            vqxc_zt420_diagnostic_serialize),
-                       nullptr, 0, &diagnostic, sizeof diagnostic) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_DIAGNOSTIC, vqxc_zt420_diagnostic_serialize,
+                            &diagnostic))
         return false;
     zt420_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -377,10 +363,7 @@ bool CDeviceZT420::ClearAlarm(int alarm)
     if (alarm < 0 || alarm >= 1000)
         return false;
     zt420_alarm_ack_t ack{static_cast<uint8_t>(alarm / 8), static_cast<uint8_t>(alarm % 8)};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt420_alarm_ack_t>(VQXC_ZT420_FUNC_ACK_ONE,
-                                                             vqxc_zt420_alarm_ack_serialize),
-                          &ack, sizeof ack, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_ACK_ONE, vqxc_zt420_alarm_ack_serialize, ack);
 }
 
 void DeviceRegisterZT420() { DeviceFactoryRegister(39, DeviceMake<CDeviceZT420>); }

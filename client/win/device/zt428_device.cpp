@@ -266,10 +266,7 @@ bool CDeviceZT428::ChangeAddress()
     if (!zt428_address_dialog(nullptr, form) || !Zt428AddressValid(form.new_address))
         return false;
     const zt428_address_t change{form.new_address, static_cast<uint8_t>(form.update_config)};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt428_address_t>(ZT428_FN_ADDRESS_WRITE,
-                                                           vqxs_zt428_address_serialize),
-                          &change, sizeof change, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT428_FN_ADDRESS_WRITE, vqxs_zt428_address_serialize, change);
 }
 
 bool CDeviceZT428::EraseMemory()

@@ -68,7 +68,8 @@ uint8_t zt432_port_code(int index)
 // The pages the ZT432's and ZT434's sheets share (password, network, ports, name) from the
 // current-data record, the port codes as the model's list indexes.
 template <class Form, class Data>
-void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t)) {
+void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t))
+{
     form.password.protected_by_password = data.password_set != 0;
     form.ethernet = ZtNetEthernetIndex(data.eth_mode);
     form.ip_config = data.ip_mode;
@@ -88,7 +89,8 @@ void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t)) {
 // them.
 template <class Form, class Data, class Config>
 void zt432_net_config(const Form &form, const Data &data, Config &config,
-                      uint8_t (*port_code)(int)) {
+                      uint8_t (*port_code)(int))
+{
     config.eth_mode = ZtNetEthernetByte(form.ethernet);
     config.ip_mode = static_cast<uint8_t>(form.ip_config);
     ZtNetPutAddress(form.address[0], config.ip);
@@ -193,20 +195,23 @@ void ZtNetPasswordReply(uint8_t reply)
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
 
-void ZtNetWipe(zt_net_password_form_t &password) {
+void ZtNetWipe(zt_net_password_form_t &password)
+{
     ZtNetWipe(password.password);
     ZtNetWipe(password.new_password);
 }
 
 bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
-                      uint32_t size) {
+                      uint32_t size)
+{
     uint8_t reply = 0;
     const int rc =
         device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
                               {function, size, codec, sizeof reply, vqxc_zt432_reply_serialize},
                               block, size, &reply, sizeof reply);
     ZtNetWipe(block, size);
-    if (rc != 1) return false;
+    if (rc != 1)
+        return false;
     ZtNetPasswordReply(reply);
     return true;
 }
@@ -312,10 +317,8 @@ bool CDeviceZT432::EditConfig()
     }
     zt432_scaling_record_t scaling{};
     if (version >= 4) {
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           DeviceRequestOut<zt432_scaling_record_t>(VQXC_ZT432_FUNC_GET_SCALING,
-                                                                    vqxc_zt432_scaling_serialize),
-                           nullptr, 0, &scaling, sizeof scaling) != 1)
+        if (!ReadSettingsRecord(VQXC_ZT432_FUNC_GET_SCALING, vqxc_zt432_scaling_serialize,
+                                &scaling))
             return false;
         form.scaling = scaling;
     }
@@ -363,10 +366,8 @@ bool CDeviceZT432::EditConfig()
 
     // The scaling first, when it changed; its failure sends no configuration.
     if (version >= 4 && std::memcmp(&form.scaling, &scaling, sizeof scaling) != 0 &&
-        RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                       DeviceRequestIn<zt432_scaling_record_t>(VQXC_ZT432_FUNC_SET_SCALING,
-                                                               vqxc_zt432_scaling_serialize),
-                       &form.scaling, sizeof form.scaling, nullptr, 0) != 1) {
+        !WriteSettingsRecord(VQXC_ZT432_FUNC_SET_SCALING, vqxc_zt432_scaling_serialize,
+                             form.scaling)) {
         ZtNetWipe(&config, sizeof config);
         return false;
     }
@@ -395,10 +396,7 @@ bool CDeviceZT432::EditAlarms()
     form.title = GetDisplayName();
     if (!zt432_alarms_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt432_alarm_t>(VQXC_ZT432_FUNC_SET_ALARMS,
-                                                         vqxc_zt432_alarm_serialize),
-                          &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT432_FUNC_SET_ALARMS, vqxc_zt432_alarm_serialize, form.alarms);
 }
 
 bool CDeviceZT432::Calibrate()
@@ -426,10 +424,7 @@ bool CDeviceZT432::Calibrate()
 
 bool CDeviceZT432::ReadInputLevels(zt432_readings_t *readings)
 {
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          DeviceRequestOut<zt432_readings_t>(VQXC_ZT432_FUNC_READINGS,
-                                                             vqxc_zt432_readings_serialize),
-                          nullptr, 0, readings, sizeof *readings) == 1;
+    return ReadSettingsRecord(VQXC_ZT432_FUNC_READINGS, vqxc_zt432_readings_serialize, readings);
 }
 
 bool CDeviceZT432::ComputeCalibration(const zt432_calibration_t &entry,
@@ -579,10 +574,7 @@ bool CDeviceZT434::Calibrate()
 
 bool CDeviceZT434::ReadInputLevels(zt434_readings_t *readings)
 {
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          DeviceRequestOut<zt434_readings_t>(VQXC_ZT434_FUNC_READINGS,
-                                                             vqxc_zt434_readings_serialize),
-                          nullptr, 0, readings, sizeof *readings) == 1;
+    return ReadSettingsRecord(VQXC_ZT434_FUNC_READINGS, vqxc_zt434_readings_serialize, readings);
 }
 
 bool CDeviceZT434::ComputeCalibration(const zt434_cal_input_t &input, zt434_calibration_t *entry)

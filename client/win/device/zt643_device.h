@@ -225,9 +225,7 @@ int PanelShowInfo(CDeviceGeneric &device, panel_info_dialog_t<Data, Settings> &d
     if (!dialog.available() || !device.CheckCommunication())
         return 0;
     panel_info_form_t<Data, Settings> form;
-    if (device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                              DeviceRequestOut<Settings>(read_function, codec), nullptr, 0,
-                              &form.settings, sizeof form.settings) != 1)
+    if (!device.ReadSettingsRecord(read_function, codec, &form.settings))
         return 0;
     PanelRecordCopy(device, &form.data);
     form.title = device.GetDisplayName();
@@ -255,19 +253,14 @@ bool PanelEditSettings(CDeviceGeneric &device, panel_settings_dialog_t<Record> &
         Record &record;
         ~wipe() { explicit_bzero(static_cast<void *>(&record), sizeof record); }
     } wiped{form.record};
-    if (read_function != 0 &&
-        device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                              DeviceRequestOut<Record>(read_function, codec), nullptr, 0,
-                              &form.record, sizeof form.record) != 1)
+    if (read_function != 0 && !device.ReadSettingsRecord(read_function, codec, &form.record))
         return false;
     if (first_word)
         form.first_word = first_word();
     form.title = device.GetDisplayName();
     if (!dialog(nullptr, form))
         return false;
-    return device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                                 DeviceRequestIn<Record>(write_function, codec), &form.record,
-                                 sizeof form.record, nullptr, 0) == 1;
+    return device.WriteSettingsRecord(write_function, codec, form.record);
 }
 
 // --- the models ---

@@ -189,10 +189,7 @@ bool CDeviceZT681::EditLogMode()
     if (!zt681_log_mode_dialog.available() || !CheckCommunication())
         return false;
     zt681_log_mode_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt681_log_mode_t>(ZT681_FN_LOG_MODE_READ,
-                                                          vqxs_zt681_log_mode_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_LOG_MODE_READ, vqxs_zt681_log_mode_serialize, &record))
         return false;
     zt681_log_mode_form_t form;
     form.title = GetDisplayName();
@@ -207,10 +204,7 @@ bool CDeviceZT681::EditLogMode()
     }
     record.period = form.period;
     record.full_mode = form.full_mode;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt681_log_mode_t>(ZT681_FN_LOG_MODE_WRITE,
-                                                            vqxs_zt681_log_mode_serialize),
-                          &record, sizeof record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_LOG_MODE_WRITE, vqxs_zt681_log_mode_serialize, record);
 }
 
 bool CDeviceZT681::EditAlarms()
@@ -218,10 +212,7 @@ bool CDeviceZT681::EditAlarms()
     if (!zt681_alarm_dialog.available() || !CheckCommunication())
         return false;
     zt681_alarm_settings_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt681_alarm_settings_t>(
-                           ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize, &record))
         return false;
     const bool extension = record.extension != 0;
     const int count = record.extension_count;
@@ -254,10 +245,7 @@ bool CDeviceZT681::EditAlarms()
             e.threshold[k] = form.input[n].threshold[k];
         }
     }
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt681_alarm_settings_t>(
-                              ZT681_FN_ALARMS_WRITE, vqxs_zt681_alarm_settings_serialize),
-                          &record, sizeof record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_ALARMS_WRITE, vqxs_zt681_alarm_settings_serialize, record);
 }
 
 bool CDeviceZT681::ReadMemoryDirect()
@@ -289,10 +277,7 @@ bool CDeviceZT681::AcknowledgeOutput()
     if (!CheckCommunication())
         return false;
     zt681_alarm_settings_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt681_alarm_settings_t>(
-                           ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize, &record))
         return false;
     if (record.ack_supported == 0) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZT681_ACK_NOT_SUPPORTED),
@@ -303,9 +288,7 @@ bool CDeviceZT681::AcknowledgeOutput()
     if (vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_ZT681_Q_ACK_OUTPUT, GetName()),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONWARNING) != vqxw::IDYES)
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt681_value_t>(ZT681_FN_ACK, vqxs_zt681_ack_serialize),
-                          &state, sizeof state, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_ACK, vqxs_zt681_ack_serialize, state);
 }
 
 device_log_memory_t CDeviceZT681::LogMemory(bool auto_read) const

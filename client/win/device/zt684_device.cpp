@@ -434,20 +434,14 @@ bool CDeviceZT684::EditSettings()
             Zt684SettingsFormWipe(form);
         }
     } s;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       DeviceRequestOut<zt684_settings_t>(ZT684_FN_SETTINGS_READ,
-                                                          vqxs_zt684_settings_serialize),
-                       nullptr, 0, &s.record, sizeof s.record) != 1)
+    if (!ReadSettingsRecord(ZT684_FN_SETTINGS_READ, vqxs_zt684_settings_serialize, &s.record))
         return false;
     s.form.title = GetDisplayName();
     Zt684SettingsToForm(s.record, s.form);
     if (!zt684_settings_dialog(nullptr, s.form))
         return false;
     Zt684SettingsFromForm(s.form, s.record);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt684_settings_t>(ZT684_FN_SETTINGS_WRITE,
-                                                            vqxs_zt684_settings_serialize),
-                          &s.record, sizeof s.record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT684_FN_SETTINGS_WRITE, vqxs_zt684_settings_serialize, s.record);
 }
 
 bool CDeviceZT684::SetClock()
@@ -514,10 +508,8 @@ bool CDeviceZT684::CalibrateST62()
     // The calibration is the record's last six bytes (of its twenty-byte tail).
     zt684_st62_calibration_t calibration{};
     std::memcpy(calibration.bytes, form.record.tail + sizeof form.record.tail - 6, 6);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          DeviceRequestIn<zt684_st62_calibration_t>(
-                              ZT684_FN_ST62_CALIBRATION, vqxs_zt684_st62_calibration_serialize),
-                          &calibration, sizeof calibration, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT684_FN_ST62_CALIBRATION, vqxs_zt684_st62_calibration_serialize,
+                               calibration);
 }
 
 bool CDeviceZT684::ShowST62Status()
