@@ -94,6 +94,8 @@ const site_command_row_t kWXT520Rows[] = {
 
 const int kMPP04Always[] = {MPP04_CMD_COMM, 0};
 const int kPCC50Always[] = {PCC50_CMD_COMM, 0};
+const int kODE2Always[] = {ODE2_CMD_NOTHING, 0};
+const int kSR50AAlways[] = {SR50A_CMD_NOTHING, 0};
 
 // {type, rows, data command, its view, logging command, logged data opens, default view,
 // further commands always enabled}
@@ -104,11 +106,12 @@ const device_model_row_t kInstrumentRows[] = {
     {92, kMML16RRows, MML16R_CMD_DATA, "CViewMML16RData", 0, false, true, nullptr},
     {67, kMPP04Rows, MPP04_CMD_DATA, "CViewMPP04Data", MPP04_CMD_LOGGING, false, true,
      kMPP04Always},
-    {85, kODE2Rows, ODE2_CMD_DATA, "CViewODE2Data", ODE2_CMD_LOGGING, true, true, nullptr},
+    {85, kODE2Rows, ODE2_CMD_DATA, "CViewODE2Data", ODE2_CMD_LOGGING, true, true, kODE2Always},
     {69, kPCC50Rows, PCC50_CMD_DATA, "CViewPCC50Data", PCC50_CMD_LOGGING, false, true,
      kPCC50Always},
     {61, kPlanetRows, PLANET_CMD_PREVIEW, "CViewPlanetICA102Data", 0, false, false, nullptr},
-    {79, kSR50ARows, SR50A_CMD_DATA, "CViewSR50AData", SR50A_CMD_LOGGING, true, true, nullptr},
+    {79, kSR50ARows, SR50A_CMD_DATA, "CViewSR50AData", SR50A_CMD_LOGGING, true, true,
+     kSR50AAlways},
     {115, kWSHRows, WSH_CMD_DATA, "CViewWSHData", WSH_CMD_LOGGING, true, true, nullptr},
     {84, kWXT520Rows, WXT520_CMD_DATA, "CViewWXT520Data", WXT520_CMD_LOGGING, true, true,
      nullptr},
@@ -123,15 +126,6 @@ const device_maker_row_t kInstrumentMakers[] = {
     {61, DeviceMake<CDevicePlanetICA102>}, {79, DeviceMake<CDeviceSR50A>},
     {115, DeviceMake<CDeviceWSH>},   {84, DeviceMake<CDeviceWXT520>},
 };
-
-// A command that has nothing to do: done.
-bool instr_nothing(int command, int nothing, int *result)
-{
-    if (command != nothing)
-        return false;
-    *result = 1;
-    return true;
-}
 
 // The WSH status flags: the byte of each line, in the order shown.
 struct instr_wsh_flag_t {
@@ -195,7 +189,7 @@ CDeviceMPP04::CDeviceMPP04(vqxc::device *device, CSite *site)
 
 bool CDeviceMPP04::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, MPP04_CMD_COMM, result);
+    return DeviceModelCommandDone(command, MPP04_CMD_COMM, result);
 }
 
 CDeviceODE2::CDeviceODE2(vqxc::device *device, CSite *site)
@@ -205,15 +199,7 @@ CDeviceODE2::CDeviceODE2(vqxc::device *device, CSite *site)
 
 bool CDeviceODE2::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, ODE2_CMD_NOTHING, result);
-}
-
-bool CDeviceODE2::OwnCommandEnabled(int command, bool *enabled) const
-{
-    if (command != ODE2_CMD_NOTHING)
-        return false;
-    *enabled = true;
-    return true;
+    return DeviceModelCommandDone(command, ODE2_CMD_NOTHING, result);
 }
 
 bool CDeviceODE2::SetMode(uint8_t mode)
@@ -257,7 +243,7 @@ CDevicePCC50::CDevicePCC50(vqxc::device *device, CSite *site)
 
 bool CDevicePCC50::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, PCC50_CMD_COMM, result);
+    return DeviceModelCommandDone(command, PCC50_CMD_COMM, result);
 }
 
 CDevicePlanetICA102::CDevicePlanetICA102(vqxc::device *device, CSite *site)
@@ -288,15 +274,7 @@ CDeviceSR50A::CDeviceSR50A(vqxc::device *device, CSite *site)
 
 bool CDeviceSR50A::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, SR50A_CMD_NOTHING, result);
-}
-
-bool CDeviceSR50A::OwnCommandEnabled(int command, bool *enabled) const
-{
-    if (command != SR50A_CMD_NOTHING)
-        return false;
-    *enabled = true;
-    return true;
+    return DeviceModelCommandDone(command, SR50A_CMD_NOTHING, result);
 }
 
 CDeviceWSH::CDeviceWSH(vqxc::device *device, CSite *site)

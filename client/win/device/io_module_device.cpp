@@ -154,6 +154,14 @@ bool CDeviceModelBase::RunOwnCommand(int, int, int, int *) { return false; }
 
 bool CDeviceModelBase::OwnCommandEnabled(int, bool *) const { return false; }
 
+bool DeviceModelCommandDone(int command, int done_command, int *result)
+{
+    if (command != done_command)
+        return false;
+    *result = 1;
+    return true;
+}
+
 bool CDeviceModelBase::IsCommandEnabled(int command, int argument) const
 {
     bool enabled = false;
@@ -210,10 +218,7 @@ CDeviceADAM4017::CDeviceADAM4017(vqxc::device *device, CSite *site)
 // answers done.
 bool CDeviceADAM4017::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != 2703)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, 2703, result);
 }
 
 CDeviceCO2A::CDeviceCO2A(vqxc::device *device, CSite *site)
@@ -229,10 +234,7 @@ CDeviceCS450::CDeviceCS450(vqxc::device *device, CSite *site)
 // 5002 has no row and nothing to do yet: it answers done.
 bool CDeviceCS450::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != 5002)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, 5002, result);
 }
 
 CDeviceCumulative::CDeviceCumulative(vqxc::device *device, CSite *site)

@@ -73,6 +73,10 @@ private:
     const device_model_row_t &row_;
 };
 
+// A class's own command that has nothing to do (for RunOwnCommand): false when command is not
+// it, else done (1 in *result).
+bool DeviceModelCommandDone(int command, int done_command, int *result);
+
 // A record sent or received as bytes travels as the client library codes records: its total
 // length (4 bytes, least significant first, counting itself), then the record. DeviceRecordBytes
 // frames a record (nothing stays nothing); DeviceRecordOf takes the record out of a frame, false

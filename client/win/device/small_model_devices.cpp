@@ -251,10 +251,7 @@ CDeviceZT691::CDeviceZT691(vqxc::device *device, CSite *site)
 // "Ustawienia komunikacyjne" has nothing to do for this module: it answers done.
 bool CDeviceZT691::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != ZT691_CMD_COMM)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, ZT691_CMD_COMM, result);
 }
 
 void DeviceRegisterSmallModels() { DeviceFactoryRegisterRows(kSmallModelMakers); }

@@ -178,13 +178,9 @@ bool CDeviceZT416::EditAlarmMode()
 {
     if (!zt416_alarm_mode_dialog.available() || !CheckCommunication())
         return false;
-    const device_request_row_t read{VQXC_ZT416_FUNC_GET_ALARM_MODE, 0, nullptr,
-                                    sizeof(zt416_alarm_mode_t), vqxc_zt416_alarm_mode_serialize};
-    const device_request_row_t write{VQXC_ZT416_FUNC_SET_ALARM_MODE, sizeof(zt416_alarm_mode_t),
-                                     vqxc_zt416_alarm_mode_serialize, 0, nullptr};
     zt416_alarm_mode_t mode{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, read, nullptr, 0, &mode,
-                       sizeof mode) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT416_FUNC_GET_ALARM_MODE, vqxc_zt416_alarm_mode_serialize,
+                            &mode))
         return false;
     zt416_alarm_mode_form_t form;
     form.title = GetDisplayName();
@@ -194,8 +190,8 @@ bool CDeviceZT416::EditAlarmMode()
         return false;
     mode.buzzer_mode = form.buzzer_mode;
     mode.relay_mode = form.relay_mode;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, write, &mode, sizeof mode,
-                          nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT416_FUNC_SET_ALARM_MODE, vqxc_zt416_alarm_mode_serialize,
+                               mode);
 }
 
 // --- ZT418 ---------------------------------------------------------------------------------
@@ -340,10 +336,7 @@ bool CDeviceZT418::EditPid()
     form.control = ControlFromRecord();
     if (!zt418_pid_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_PID, sizeof(zt418_control_t),
-                                    vqxs_zt418_control_serialize),
-                          &form.control, sizeof form.control, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_PID, vqxs_zt418_control_serialize, form.control);
 }
 
 bool CDeviceZT418::EditManualOutput()
@@ -370,9 +363,7 @@ bool CDeviceZT418::EditManualOutput()
         request.cv[t] = form.cv[t];
         request.apply[t] = 1;
     }
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_CV, sizeof request, vqxs_zt418_cv_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_CV, vqxs_zt418_cv_serialize, request);
 }
 
 bool CDeviceZT418::EditSetValue()
@@ -391,9 +382,7 @@ bool CDeviceZT418::EditSetValue()
     form.sp.flag[1][1] = data.sp2_valid;
     if (!zt418_sp_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_SP, sizeof form.sp, vqxs_zt418_sp_serialize),
-                          &form.sp, sizeof form.sp, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_SP, vqxs_zt418_sp_serialize, form.sp);
 }
 
 bool CDeviceZT418::EditParameters()
@@ -420,28 +409,22 @@ bool CDeviceZT418::EditParameters()
         form.extended = firmware > 100;
         if (!zt418_param_b_dialog(nullptr, form))
             return false;
-        return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                              zt418_row(ZT418_FN_PARAM_B_WRITE, sizeof form.params,
-                                        vqxs_zt418_param_b_serialize),
-                              &form.params, sizeof form.params, nullptr, 0) == 1;
+        return WriteSettingsRecord(ZT418_FN_PARAM_B_WRITE, vqxs_zt418_param_b_serialize,
+                                   form.params);
     }
     if (mode == 2) {
         if (!zt418_param_t_dialog.available() || !zt418_track_dialog(nullptr, track))
             return false;
         zt418_control_form_t form;
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt418_row(ZT418_FN_CONTROL_READ, 0, nullptr, sizeof form.control,
-                                     vqxs_zt418_control_serialize),
-                           nullptr, 0, &form.control, sizeof form.control) != 1)
+        if (!ReadSettingsRecord(ZT418_FN_CONTROL_READ, vqxs_zt418_control_serialize,
+                                &form.control))
             return false;
         form.title = GetDisplayName();
         form.track = track;
         if (!zt418_param_t_dialog(nullptr, form))
             return false;
-        return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                              zt418_row(ZT418_FN_CONTROL_WRITE, sizeof form.control,
-                                        vqxs_zt418_control_serialize),
-                              &form.control, sizeof form.control, nullptr, 0) == 1;
+        return WriteSettingsRecord(ZT418_FN_CONTROL_WRITE, vqxs_zt418_control_serialize,
+                                   form.control);
     }
     return false;
 }
@@ -452,10 +435,7 @@ bool CDeviceZT418::EditWord(int read_function, int write_function,
     if (!dialog.available() || !CheckCommunication())
         return false;
     zt418_word_t word{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt418_row(read_function, 0, nullptr, sizeof word,
-                                 vqxs_zt418_word_serialize),
-                       nullptr, 0, &word, sizeof word) != 1)
+    if (!ReadSettingsRecord(read_function, vqxs_zt418_word_serialize, &word))
         return false;
     zt418_word_form_t form;
     form.title = GetDisplayName();
@@ -463,9 +443,7 @@ bool CDeviceZT418::EditWord(int read_function, int write_function,
     if (!dialog(nullptr, form))
         return false;
     word.value = form.value;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(write_function, sizeof word, vqxs_zt418_word_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
+    return WriteSettingsRecord(write_function, vqxs_zt418_word_serialize, word);
 }
 
 bool CDeviceZT418::EditDefaultPressure()

@@ -277,13 +277,6 @@ enum : int {
     ZT952_FN_TEST_READ = 6,
 };
 
-const device_request_row_t kZT952SettingsRead{ZT952_FN_SETTINGS_READ, 0, nullptr,
-                                              sizeof(vqxs_zt952_settings_t),
-                                              vqxs_zt952_settings_serialize};
-const device_request_row_t kZT952SettingsWrite{ZT952_FN_SETTINGS_WRITE,
-                                               sizeof(vqxs_zt952_settings_t),
-                                               vqxs_zt952_settings_serialize, 0, nullptr};
-
 constexpr uint16_t kZT952ClearCorrection = 0xFFFF;
 constexpr uint16_t kZT952LeastCurrent = 9000;
 constexpr uint16_t kZT952LeastVoltage = 4500;
@@ -346,8 +339,8 @@ bool CDeviceZT952::EditSettings()
     if (!zt952_settings_dialog.available() || !CheckCommunication())
         return false;
     zt952_settings_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kZT952SettingsRead, nullptr, 0,
-                       &form.settings, sizeof form.settings) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_SETTINGS_READ, vqxs_zt952_settings_serialize,
+                            &form.settings))
         return false;
     const vqxs_zt952_fields_t fields = Fields();
     form.value56 = fields.value56;
@@ -359,8 +352,8 @@ bool CDeviceZT952::EditSettings()
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZTNET_Q_PRODUCTION_TIME),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES)
         form.settings.production_time = static_cast<int32_t>(std::time(nullptr));
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kZT952SettingsWrite,
-                          &form.settings, sizeof form.settings, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT952_FN_SETTINGS_WRITE, vqxs_zt952_settings_serialize,
+                               form.settings);
 }
 
 int CDeviceZT952::RunTest()
@@ -368,9 +361,7 @@ int CDeviceZT952::RunTest()
     if (!zt952_test_dialog.available() || !CheckCommunication() || Fields().value56 < 2)
         return 0;
     vqxs_zt952_test_t test{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       {ZT952_FN_TEST_READ, 0, nullptr, sizeof test, vqxs_zt952_test_serialize},
-                       nullptr, 0, &test, sizeof test) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_TEST_READ, vqxs_zt952_test_serialize, &test))
         return 0;
     zt952_test_form_t form;
     form.title = GetDisplayName();
@@ -391,15 +382,13 @@ bool CDeviceZT952::CalibrateOutput(bool current, uint16_t measured, int16_t *cor
             return false;
     }
     vqxs_zt952_settings_t settings{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kZT952SettingsRead, nullptr, 0,
-                       &settings, sizeof settings) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_SETTINGS_READ, vqxs_zt952_settings_serialize, &settings))
         return false;
     if (current)
         settings.current_correction = d;
     else
         settings.voltage_correction = d;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kZT952SettingsWrite, &settings,
-                       sizeof settings, nullptr, 0) != 1)
+    if (!WriteSettingsRecord(ZT952_FN_SETTINGS_WRITE, vqxs_zt952_settings_serialize, settings))
         return false;
     if (correction != nullptr)
         *correction = d;
