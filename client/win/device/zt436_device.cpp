@@ -69,6 +69,27 @@ int zt436_net_view(CDeviceGeneric &device, CSite *site, int command, const char 
     return 0;
 }
 
+// The commands the three run alike by their base (the views, the logging settings and the
+// logged data): 0 with *handled false when the number is none of these.
+template <class Device>
+int zt436_net_execute(Device &device, int base, const char *data_view, const char *status_view,
+                      int command, int variant, bool *handled)
+{
+    *handled = true;
+    if (command == base + 1)
+        return zt436_net_view(device, device.Site(), command, data_view);
+    if (command == base + 2)
+        return zt436_net_view(device, device.Site(), command, status_view);
+    if (command == base + 6)
+        return device.EditLoggingSettings() ? 1 : 0;
+    switch (command) {
+    case DEVICE_CMD_DATABASE: return device.OpenData(0, 0, 0);
+    case DEVICE_CMD_GRAPH_24H: return device.OpenData(1, variant, 0);
+    case DEVICE_CMD_REPORT_24H: return device.OpenData(2, variant, 0);
+    default: *handled = false; return 0;
+    }
+}
+
 template <class T> uint8_t zt436_log_mode(const uint8_t *record, uint32_t size)
 {
     return record != nullptr && size >= sizeof(T) ? reinterpret_cast<const T *>(record)->log_auto
@@ -99,16 +120,14 @@ bool CDeviceZT436::IsCommandEnabled(int command, int argument) const
 int CDeviceZT436::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT436_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT436Data");
-    case ZT436_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT436Status");
     case ZT436_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT436_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
-    case ZT436_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 4100, "CViewZT436Data", "CViewZT436Status", command,
+                                         variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 zt436_config_write_t Zt436ConfigBlock(const zt436_config_form_t &form)
@@ -187,16 +206,14 @@ bool CDeviceZT826::IsCommandEnabled(int command, int argument) const
 int CDeviceZT826::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT826_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT826Data");
-    case ZT826_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT826Status");
     case ZT826_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT826_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
-    case ZT826_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 4500, "CViewZT826Data", "CViewZT826Status", command,
+                                         variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 void Zt826PutConfig(const zt826_config_form_t &form, zt826_settings_t *block)
@@ -320,18 +337,16 @@ bool CDeviceZT952::IsCommandEnabled(int command, int argument) const
 int CDeviceZT952::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT952_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT952Data");
-    case ZT952_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT952Status");
     case ZT952_CMD_SETTINGS: return EditSettings() ? 1 : 0;
     case ZT952_CMD_FIRMWARE: return UploadFirmwareSized(DEVICE_FN_FIRMWARE) ? 1 : 0;
-    case ZT952_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
     case ZT952_CMD_TEST: return RunTest();
-    // The logged data: the site's cached data (no logging memory to read).
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    // The logged data is the site's cached data (no logging memory to read).
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 7900, "CViewZT952Data", "CViewZT952Status",
+                                         command, variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 bool CDeviceZT952::EditSettings()
