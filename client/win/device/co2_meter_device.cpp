@@ -223,10 +223,7 @@ bool CDeviceZT820::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     const zt820_clock_t clock{now, 0};
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<zt820_clock_t>(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize),
-               &clock, sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize, clock);
 }
 
 int CDeviceZT820::RestoreFactoryCalibration()

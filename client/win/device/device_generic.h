@@ -366,16 +366,22 @@ public:
                        const void *request, uint32_t request_size, void *reply,
                        uint32_t reply_size, QWidget *parent = nullptr);
     // A record of type T of the model's own function and codec read behind the wait titled
-    // 1110 (reading the settings), or written behind 1111 (writing them); true when the request
-    // succeeded.
+    // 1110 (reading the settings), or written behind 1111 (writing them) or 1096 (setting the
+    // clock); true when the request succeeded.
     template <class T> bool ReadSettingsRecord(int function, CDeviceCodec codec, T *record)
     {
-        return SettingsRequest(DeviceRequestOut<T>(function, codec), nullptr, record);
+        return RecordRequest(kSettingsRead, DeviceRequestOut<T>(function, codec), nullptr,
+                             record);
     }
     template <class T>
     bool WriteSettingsRecord(int function, CDeviceCodec codec, const T &record)
     {
-        return SettingsRequest(DeviceRequestIn<T>(function, codec), &record, nullptr);
+        return RecordRequest(kSettingsWrite, DeviceRequestIn<T>(function, codec), &record,
+                             nullptr);
+    }
+    template <class T> bool WriteClockRecord(int function, CDeviceCodec codec, const T &record)
+    {
+        return RecordRequest(kClockWrite, DeviceRequestIn<T>(function, codec), &record, nullptr);
     }
     // A function of the model with bytes as they are: the request bytes (none when empty) and,
     // when reply is not null, the device's reply bytes into it. Results as Request's.
@@ -484,8 +490,11 @@ private:
     // system the number its logger has in the serial-number list.
     void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
 
-    // The request of a row of one record, read (request null) or written (reply null).
-    bool SettingsRequest(const device_request_row_t &row, const void *request, void *reply);
+    // The request of a row of one record, read (request null) or written (reply null), behind
+    // the wait of its kind.
+    enum record_request_t { kSettingsRead, kSettingsWrite, kClockWrite };
+    bool RecordRequest(record_request_t kind, const device_request_row_t &row,
+                       const void *request, void *reply);
     // The call of one request record behind the wait dialog (results as Request's).
     int RunWaited(bool show_cancel, unsigned title_id, const CDeviceRequest &record,
                   QWidget *parent);

@@ -64,11 +64,12 @@ int CDeviceGeneric::RequestRecords(bool show_cancel, unsigned title_id,
     return RunWaited(show_cancel, title_id, record, parent);
 }
 
-bool CDeviceGeneric::SettingsRequest(const device_request_row_t &row, const void *request,
-                                     void *reply)
+bool CDeviceGeneric::RecordRequest(record_request_t kind, const device_request_row_t &row,
+                                   const void *request, void *reply)
 {
-    const unsigned title = request != nullptr ? vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS
-                                              : vqxw::IDS_DEVICE_REQ_READ_SETTINGS;
+    const unsigned title = kind == kSettingsRead    ? vqxw::IDS_DEVICE_REQ_READ_SETTINGS
+                           : kind == kSettingsWrite ? vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS
+                                                    : vqxw::IDS_DEVICE_REQ_SET_CLOCK;
     return RequestRecords(true, title, row, request, row.request_size, reply, row.reply_size) == 1;
 }
 

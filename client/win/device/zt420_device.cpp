@@ -253,10 +253,7 @@ bool CDeviceZT420::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     // The time as seconds since 1970, in the clock record the ZT432 has too.
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<uint32_t>(VQXC_ZT420_FUNC_SET_CLOCK, vqxc_zt432_clock_serialize),
-               &now, sizeof now, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT420_FUNC_SET_CLOCK, vqxc_zt432_clock_serialize, now);
 }
 
 bool CDeviceZT420::EraseMemory()

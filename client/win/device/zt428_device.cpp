@@ -222,10 +222,7 @@ bool CDeviceZT428::SetClock()
     if (!ConfirmSetClock(false, &now, nullptr))
         return false;
     const zt428_value_t value{now};
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<zt428_value_t>(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize), &value,
-               sizeof value, nullptr, 0) == 1;
+    return WriteClockRecord(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize, value);
 }
 
 bool CDeviceZT428::ResetRainCounter()

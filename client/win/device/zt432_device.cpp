@@ -446,10 +446,7 @@ bool CDeviceZT432::SetClock()
     uint32_t now = 0;
     if (!ConfirmSetClock(data.head.clock_sync != 0, &now, nullptr))
         return false;
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<uint32_t>(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize), &now,
-               sizeof now, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize, now);
 }
 
 bool CDeviceZT432::EraseMemory()

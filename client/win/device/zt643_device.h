@@ -210,10 +210,7 @@ template <class Data> bool PanelSetClock(CDeviceGeneric &device, int function)
     zt645_clock_t clock{};
     if (!device.ConfirmSetClock(data.auto_clock != 0, &clock.time, nullptr))
         return false;
-    return device.RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<zt645_clock_t>(function, vqxs_zt645_clock_serialize), &clock,
-               sizeof clock, nullptr, 0) == 1;
+    return device.WriteClockRecord(function, vqxs_zt645_clock_serialize, clock);
 }
 
 // The information: after the communication check the logging settings are read, the

@@ -178,10 +178,7 @@ bool CDeviceZT681::SetClock()
     if (!ConfirmSetClock(comm.auto_sync_clock != 0, &now, nullptr))
         return false;
     const zt681_value_t clock{now};
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<zt681_value_t>(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize), &clock,
-               sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize, clock);
 }
 
 bool CDeviceZT681::EditLogMode()

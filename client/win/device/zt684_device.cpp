@@ -453,10 +453,7 @@ bool CDeviceZT684::SetClock()
     if (!ConfirmSetClock(auto_sync, &now, nullptr))
         return false;
     const zt684_value_t clock{now};
-    return RequestRecords(
-               true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-               DeviceRequestIn<zt684_value_t>(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize), &clock,
-               sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize, clock);
 }
 
 bool CDeviceZT684::LoadFirmware()
