@@ -143,10 +143,7 @@ constexpr int kWSHStatusValid = 38;
 
 const device_model_row_t *DeviceInstrumentRow(int type)
 {
-    for (const device_model_row_t &row : kInstrumentRows)
-        if (row.type == type)
-            return &row;
-    return nullptr;
+    return DeviceModelRowOf(kInstrumentRows, type);
 }
 
 CDeviceMA500::CDeviceMA500(vqxc::device *device, CSite *site)

@@ -113,12 +113,17 @@ const device_maker_row_t kModuleMakers[] = {
 
 } // namespace
 
-const device_model_row_t *DeviceModuleRow(int type)
+const device_model_row_t *DeviceModelRowOf(std::span<const device_model_row_t> rows, int type)
 {
-    for (const device_model_row_t &row : kModuleRows)
+    for (const device_model_row_t &row : rows)
         if (row.type == type)
             return &row;
     return nullptr;
+}
+
+const device_model_row_t *DeviceModuleRow(int type)
+{
+    return DeviceModelRowOf(kModuleRows, type);
 }
 
 CDeviceModelBase::CDeviceModelBase(vqxc::device *device, CSite *site,

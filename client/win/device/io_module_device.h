@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "device/device_generic.h"
 
@@ -39,6 +40,9 @@ struct device_model_row_t {
     // Further commands enabled always, ended by 0 (null: none).
     const int *always;
 };
+
+// The row of a type code in a family's table of rows (null: none).
+const device_model_row_t *DeviceModelRowOf(std::span<const device_model_row_t> rows, int type);
 
 class CDeviceModelBase : public CDeviceGeneric {
 public:

@@ -123,10 +123,7 @@ void small_error(unsigned text)
 
 const device_model_row_t *DeviceSmallModelRow(int type)
 {
-    for (const device_model_row_t &row : kSmallModelRows)
-        if (row.type == type)
-            return &row;
-    return nullptr;
+    return DeviceModelRowOf(kSmallModelRows, type);
 }
 
 zt667_info_form_t Zt667InfoForm(const zt667_data_t &data)
