@@ -112,6 +112,13 @@ vqxw::doc_template *ZtPanelViewTemplate(CSite *site, const char *view_class)
     return tpl;
 }
 
+int ZtPanelOpenView(CDeviceGeneric &device, int command, const char *view_class)
+{
+    if (vqxw::doc_template *tpl = ZtPanelViewTemplate(device.Site(), view_class))
+        return device.OpenView(command, tpl, 0);
+    return 0;
+}
+
 // --- ZT416 ---------------------------------------------------------------------------------
 
 const site_command_row_t *CDeviceZT416::GetCommandTable() const { return kZT416Rows; }
@@ -138,9 +145,7 @@ int CDeviceZT416::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT416_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT416_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT416Data"))
-            return OpenView(ZT416_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT416_CMD_DATA, "CViewZT416Data");
     case ZT416_CMD_INFO: return ShowInfo();
     case ZT416_CMD_ALARMS: return EditAlarmMode() ? 1 : 0;
     case ZT416_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
@@ -279,9 +284,7 @@ int CDeviceZT418::ExecuteCommand(int command, int variant, int argument)
     case ZT418_CMD_DATA:
     case ZT418_CMD_SERVICE: {
         const char *view = command == ZT418_CMD_DATA ? "CViewZT418Data" : "CViewZT418Service";
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, view))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command, view);
     }
     case ZT418_CMD_INFO: return ShowInfo();
     case ZT418_CMD_PRESSURE: return EditDefaultPressure() ? 1 : 0;

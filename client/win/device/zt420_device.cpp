@@ -142,9 +142,7 @@ int CDeviceZT420::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT420_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT420_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT420Data"))
-            return OpenView(ZT420_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT420_CMD_DATA, "CViewZT420Data");
     case ZT420_CMD_INFO: return ShowInfo();
     case ZT420_CMD_ALARMS: return EditAlarms() ? 1 : 0;
     case ZT420_CMD_LOG_SETTINGS: return EditLogSettings() ? 1 : 0;

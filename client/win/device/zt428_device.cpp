@@ -98,9 +98,7 @@ int CDeviceZT428::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT428_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT428_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT428Data"))
-            return OpenView(ZT428_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT428_CMD_DATA, "CViewZT428Data");
     case ZT428_CMD_INFO: return ShowInfo();
     case ZT428_CMD_SERIAL: return EditSerialNumber() ? 1 : 0;
     case ZT428_CMD_SETTINGS: return EditSettings() ? 1 : 0;

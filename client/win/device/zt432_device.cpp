@@ -269,10 +269,8 @@ int CDeviceZT432::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT432_CMD_DATA:
     case ZT432_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(
-                site_, command == ZT432_CMD_DATA ? "CViewZT432Data" : "CViewZT432Status"))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command,
+                               command == ZT432_CMD_DATA ? "CViewZT432Data" : "CViewZT432Status");
     case ZT432_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT432_CMD_CLOCK: return SetClock() ? 1 : 0;
     case ZT432_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
@@ -507,10 +505,8 @@ int CDeviceZT434::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT434_CMD_DATA:
     case ZT434_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(
-                site_, command == ZT434_CMD_DATA ? "CViewZT434Data" : "CViewZT434Status"))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command,
+                               command == ZT434_CMD_DATA ? "CViewZT434Data" : "CViewZT434Status");
     case ZT434_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT434_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
     case ZT434_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;

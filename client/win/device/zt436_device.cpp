@@ -62,13 +62,6 @@ bool zt436_net_enabled(const CDeviceGeneric &device, CSite *site, int base, int 
     return false;
 }
 
-int zt436_net_view(CDeviceGeneric &device, CSite *site, int command, const char *view)
-{
-    if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site, view))
-        return device.OpenView(command, tpl, 0);
-    return 0;
-}
-
 // The commands the three run alike by their base (the views, the logging settings and the
 // logged data): 0 with *handled false when the number is none of these.
 template <class Device>
@@ -77,9 +70,9 @@ int zt436_net_execute(Device &device, int base, const char *data_view, const cha
 {
     *handled = true;
     if (command == base + 1)
-        return zt436_net_view(device, device.Site(), command, data_view);
+        return ZtPanelOpenView(device, command, data_view);
     if (command == base + 2)
-        return zt436_net_view(device, device.Site(), command, status_view);
+        return ZtPanelOpenView(device, command, status_view);
     if (command == base + 6)
         return device.EditLoggingSettings() ? 1 : 0;
     switch (command) {

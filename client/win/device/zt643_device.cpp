@@ -92,9 +92,7 @@ int zt643_execute(Device &device, int base, const char *view_class, int command,
     switch (own) {
     case PANEL_CMD_COMM: return device.EditCommSettings() ? 1 : 0;
     case PANEL_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(device.Site(), view_class))
-            return device.OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(device, command, view_class);
     case PANEL_CMD_INFO: return device.ShowInfo();
     case PANEL_CMD_CLOCK: return device.SetClock() ? 1 : 0;
     case PANEL_CMD_ERASE: return device.EraseMemory() ? 1 : 0;

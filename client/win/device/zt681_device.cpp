@@ -114,9 +114,7 @@ int CDeviceZT681::ExecuteCommand(int command, int variant, int argument)
     case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     case ZT681_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT681_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT681Data"))
-            return OpenView(ZT681_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT681_CMD_DATA, "CViewZT681Data");
     case ZT681_CMD_INFO: return ShowInfo() ? 1 : 0;
     case ZT681_CMD_CLOCK: return SetClock() ? 1 : 0;
     case ZT681_CMD_LOG_MODE: return EditLogMode() ? 1 : 0;

@@ -348,13 +348,9 @@ int CDeviceZT684::ExecuteCommand(int command, int variant, int argument)
     case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
     case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     case ZT684_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT684Status"))
-            return OpenView(ZT684_CMD_STATUS, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT684_CMD_STATUS, "CViewZT684Status");
     case ZT684_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT684Results"))
-            return OpenView(ZT684_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT684_CMD_DATA, "CViewZT684Results");
     case ZT684_CMD_SERIAL: return EditSerialNumber() ? 1 : 0;
     case ZT684_CMD_RESTART: return Restart() ? 1 : 0;
     case ZT684_CMD_SETTINGS: return EditSettings() ? 1 : 0;
