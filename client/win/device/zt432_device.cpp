@@ -70,12 +70,7 @@ uint8_t zt432_port_code(int index)
 template <class Form, class Data>
 void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t))
 {
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
+    ZtNetNetworkForm(form, data);
     form.address[3] = ZtNetAddress(data.peer);
     form.modbus_address = data.modbus_address;
     form.port[0] = port_index(data.port1_mode);
@@ -91,11 +86,7 @@ template <class Form, class Data, class Config>
 void zt432_net_config(const Form &form, const Data &data, Config &config,
                       uint8_t (*port_code)(int))
 {
-    config.eth_mode = ZtNetEthernetByte(form.ethernet);
-    config.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], config.ip);
-    ZtNetPutAddress(form.address[1], config.mask);
-    ZtNetPutAddress(form.address[2], config.gateway);
+    ZtNetNetworkConfig(form, config);
     ZtNetPutAddress(form.address[3], config.peer);
     config.modbus_address = form.modbus_address;
     config.port1_mode = port_code(form.port[0]);

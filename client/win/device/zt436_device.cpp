@@ -133,11 +133,7 @@ zt436_config_write_t Zt436ConfigBlock(const zt436_config_form_t &form)
     std::memcpy(block.kinds, form.input_type, sizeof block.kinds);
     for (unsigned i = 0; i < ZT436_INPUTS; ++i)
         ZtNetPutText(block.input_name[i], sizeof block.input_name[i], form.input_name[i], 15);
-    block.eth_mode = ZtNetEthernetByte(form.ethernet);
-    block.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], block.ip);
-    ZtNetPutAddress(form.address[1], block.mask);
-    ZtNetPutAddress(form.address[2], block.gateway);
+    ZtNetNetworkConfig(form, block);
     return block;
 }
 
@@ -150,12 +146,7 @@ bool CDeviceZT436::EditConfig()
     zt436_config_form_t form;
     form.title = GetDisplayName();
     form.protocol = data.protocol;
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
+    ZtNetNetworkForm(form, data);
     for (unsigned i = 0; i < ZT436_INPUTS; ++i) {
         form.input_type[i] = data.inputs[i].kind;
         form.input_name[i] = ZtNetText(data.input_name[i], sizeof data.input_name[i]);
