@@ -21,11 +21,7 @@ vqxw::slot<bool(QWidget *, zt827_calibration_form_t &)> zt827_calibration_dialog
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 
 const site_command_row_t kZT820Rows[] = {
     DeviceCommandRow(ZT820_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
@@ -34,10 +30,7 @@ const site_command_row_t kZT820Rows[] = {
     DeviceCommandRow(ZT820_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceCommandRow(ZT820_CMD_FACTORY_CAL, vqxw::IDS_CO2_CMD_FACTORY_CAL, 266, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceCommandRow(ZT820_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 0, 0, 0),
     site_command_row_t{},
 };
@@ -47,10 +40,7 @@ const site_command_row_t kZT824Rows[] = {
     DeviceCommandRow(ZT824_CMD_SETTINGS, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1),
     DeviceCommandRow(ZT824_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceCommandRow(ZT824_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 0, 0, 0),
     site_command_row_t{},
 };
@@ -63,19 +53,13 @@ const site_command_row_t kZT827Rows[] = {
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ZT827_CMD_CALIBRATION, vqxw::IDS_DEVICE_CMD_CALIBRATION, 0, 0, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kZT821Rows[] = {
     DeviceCommandRow(ZT821_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ZT821_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
@@ -101,15 +85,6 @@ constexpr uint16_t kCO2LoggingRunning = 1u << 1;
 uint16_t co2_bit(uint16_t word, uint16_t bit, bool on)
 {
     return on ? static_cast<uint16_t>(word | bit) : static_cast<uint16_t>(word & ~bit);
-}
-
-template <class T> device_request_row_t co2_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t co2_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
 }
 
 // A question of the meters (warning icon, Yes/No): true on Yes.
@@ -220,10 +195,7 @@ bool CDeviceZT820::EditSettings()
     if (!dialog.available() || !CheckCommunication())
         return false;
     zt820_settings_t read{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       co2_out<zt820_settings_t>(VQXC_ZT820_FUNC_GET_SETTINGS,
-                                                 vqxc_zt820_settings_serialize),
-                       nullptr, 0, &read, sizeof read) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT820_FUNC_GET_SETTINGS, vqxc_zt820_settings_serialize, &read))
         return false;
     zt820_settings_form_t form;
     form.title = GetDisplayName();
@@ -238,10 +210,7 @@ bool CDeviceZT820::EditSettings()
     if (!dialog(nullptr, form))
         return false;
     const zt820_settings_t write = Zt820SettingsFromForm(read, form);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<zt820_settings_t>(VQXC_ZT820_FUNC_SET_SETTINGS,
-                                                   vqxc_zt820_settings_serialize),
-                          &write, sizeof write, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT820_FUNC_SET_SETTINGS, vqxc_zt820_settings_serialize, write);
 }
 
 bool CDeviceZT820::SetClock()
@@ -254,9 +223,7 @@ bool CDeviceZT820::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     const zt820_clock_t clock{now, 0};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          co2_in<zt820_clock_t>(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT820_FUNC_CLOCK, vqxc_zt820_clock_serialize, clock);
 }
 
 int CDeviceZT820::RestoreFactoryCalibration()
@@ -365,10 +332,7 @@ bool CDeviceZT827::EditFlashSettings()
     if (!zt827_flash_dialog.available() || !CheckCommunication())
         return false;
     zt827_flash_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       co2_out<zt827_flash_record_t>(VQXC_ZT827_FUNC_GET_FLASH,
-                                                     vqxc_zt827_flash_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT827_FUNC_GET_FLASH, vqxc_zt827_flash_serialize, &form.record))
         return false;
     zt827_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -376,10 +340,7 @@ bool CDeviceZT827::EditFlashSettings()
     form.co2 = data.words[0];
     if (!zt827_flash_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<zt827_flash_record_t>(VQXC_ZT827_FUNC_SET_FLASH,
-                                                       vqxc_zt827_flash_serialize),
-                          &form.record, sizeof form.record, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT827_FUNC_SET_FLASH, vqxc_zt827_flash_serialize, form.record);
 }
 
 bool CDeviceZT827::Calibrate()
@@ -394,10 +355,7 @@ bool CDeviceZT827::Calibrate()
     if (!zt827_calibration_dialog(nullptr, form))
         return false;
     const uint16_t value = form.co2;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          co2_in<uint16_t>(VQXC_ZT827_FUNC_CALIBRATE,
-                                           vqxc_zt827_calibration_serialize),
-                          &value, sizeof value, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT827_FUNC_CALIBRATE, vqxc_zt827_calibration_serialize, value);
 }
 
 // --- ZT821 ---------------------------------------------------------------------------------
@@ -437,8 +395,8 @@ bool CDeviceZT821::SetRelay(int relay, bool state)
     request.change[relay] = 1;
     request.state[relay] = state ? 1 : 0;
     return RequestRecords(true, vqxw::IDS_CO2_REQ_RELAY,
-                          co2_in<zt821_relay_request_t>(VQXC_ZT821_FUNC_RELAYS,
-                                                        vqxc_zt821_relays_serialize),
+                          DeviceRequestIn<zt821_relay_request_t>(VQXC_ZT821_FUNC_RELAYS,
+                                                                 vqxc_zt821_relays_serialize),
                           &request, sizeof request, nullptr, 0) == 1;
 }
 

@@ -88,6 +88,14 @@ site_command_row_t DeviceCommandRow(int command, unsigned caption, int icon, int
                                     int panel, int is_default = 0, int variant = 0);
 site_command_row_t DeviceSeparatorRow(int tool_bar = 0, int panel = 0);
 
+// The rows of a model's logged data, in the order every table lists them: the database, the
+// 24-hour graph and report (tool bar and panel) and the comment (tool bar only).
+#define DEVICE_LOGGED_DATA_ROWS                                                                    \
+    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),               \
+        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),         \
+        DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),       \
+        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0)
+
 // Generic command numbers of the tables.
 enum : int {
     DEVICE_CMD_DATA = 1,
@@ -357,6 +365,24 @@ public:
     int RequestRecords(bool show_cancel, unsigned title_id, const device_request_row_t &row,
                        const void *request, uint32_t request_size, void *reply,
                        uint32_t reply_size, QWidget *parent = nullptr);
+    // A record of type T of the model's own function and codec read behind the wait titled
+    // 1110 (reading the settings), or written behind 1111 (writing them) or 1096 (setting the
+    // clock); true when the request succeeded.
+    template <class T> bool ReadSettingsRecord(int function, CDeviceCodec codec, T *record)
+    {
+        return RecordRequest(kSettingsRead, DeviceRequestOut<T>(function, codec), nullptr,
+                             record);
+    }
+    template <class T>
+    bool WriteSettingsRecord(int function, CDeviceCodec codec, const T &record)
+    {
+        return RecordRequest(kSettingsWrite, DeviceRequestIn<T>(function, codec), &record,
+                             nullptr);
+    }
+    template <class T> bool WriteClockRecord(int function, CDeviceCodec codec, const T &record)
+    {
+        return RecordRequest(kClockWrite, DeviceRequestIn<T>(function, codec), &record, nullptr);
+    }
     // A function of the model with bytes as they are: the request bytes (none when empty) and,
     // when reply is not null, the device's reply bytes into it. Results as Request's.
     int RequestBytes(bool show_cancel, unsigned title_id, int function, const QByteArray &request,
@@ -464,6 +490,11 @@ private:
     // system the number its logger has in the serial-number list.
     void CacheAlarmParamName(const std::string &name, const vqxc_cache_result_t &serials);
 
+    // The request of a row of one record, read (request null) or written (reply null), behind
+    // the wait of its kind.
+    enum record_request_t { kSettingsRead, kSettingsWrite, kClockWrite };
+    bool RecordRequest(record_request_t kind, const device_request_row_t &row,
+                       const void *request, void *reply);
     // The call of one request record behind the wait dialog (results as Request's).
     int RunWaited(bool show_cancel, unsigned title_id, const CDeviceRequest &record,
                   QWidget *parent);

@@ -6,6 +6,7 @@
 #include "client/last_error.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "device/device_string_ids.h"
 #include "site/progress_wait.h"
 #include "site/site.h"
 #include "ui/message_box.h"
@@ -61,6 +62,15 @@ int CDeviceGeneric::RequestRecords(bool show_cancel, unsigned title_id,
     record.request_codec = row.request_codec;
     record.reply_codec = row.reply_codec;
     return RunWaited(show_cancel, title_id, record, parent);
+}
+
+bool CDeviceGeneric::RecordRequest(record_request_t kind, const device_request_row_t &row,
+                                   const void *request, void *reply)
+{
+    const unsigned title = kind == kSettingsRead    ? vqxw::IDS_DEVICE_REQ_READ_SETTINGS
+                           : kind == kSettingsWrite ? vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS
+                                                    : vqxw::IDS_DEVICE_REQ_SET_CLOCK;
+    return RequestRecords(true, title, row, request, row.request_size, reply, row.reply_size) == 1;
 }
 
 int CDeviceGeneric::RequestBytes(bool show_cancel, unsigned title_id, int function,

@@ -62,6 +62,18 @@ template <class K> constexpr device_request_row_t DeviceRequestRow()
             K::out::size, device_detail::codec_of<typename K::out>()};
 }
 
+// The row of a request that sends record T and has no reply (DeviceRequestIn), or sends
+// nothing and reads record T back (DeviceRequestOut), for a function and codec of the model's
+// own.
+template <class T> device_request_row_t DeviceRequestIn(int function, CDeviceCodec codec)
+{
+    return {function, sizeof(T), codec, 0, nullptr};
+}
+template <class T> device_request_row_t DeviceRequestOut(int function, CDeviceCodec codec)
+{
+    return {function, 0, nullptr, sizeof(T), codec};
+}
+
 // True when the records fit the row: for each side, its size is the row's, with a record at a
 // non-null pointer when the row has one.
 bool DeviceRequestFits(const device_request_row_t &row, const void *request,

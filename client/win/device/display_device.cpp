@@ -77,10 +77,7 @@ bool DeviceEditDisplayList(CDeviceModelBase &device,
 
 const device_model_row_t *DeviceDisplayRow(int type)
 {
-    for (const device_model_row_t &row : kDisplayRows)
-        if (row.type == type)
-            return &row;
-    return nullptr;
+    return DeviceModelRowOf(kDisplayRows, type);
 }
 
 CDeviceASC105::CDeviceASC105(vqxc::device *device, CSite *site)

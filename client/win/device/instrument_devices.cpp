@@ -17,19 +17,9 @@ vqxw::slot<bool(QWidget *, ode2_speed_limit_form_t &)> ode2_speed_limit_dialog{
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 using vqxw::IDS_K480_CMD_LOGGING;
 using vqxw::IDS_K480_CMD_SETUP;
-
-#define INSTR_LOGGED_DATA_ROWS                                                                  \
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),                  \
-        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),            \
-        DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),          \
-        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0)
 
 const site_command_row_t kMA500Rows[] = {
     DeviceCommandRow(MA500_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
@@ -40,7 +30,7 @@ const site_command_row_t kMemmertRows[] = {
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(MEMMERT_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kMML16RRows[] = {
@@ -59,7 +49,7 @@ const site_command_row_t kMPP04Rows[] = {
 const site_command_row_t kODE2Rows[] = {
     DeviceCommandRow(ODE2_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ODE2_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
@@ -81,7 +71,7 @@ const site_command_row_t kSR50ARows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(SR50A_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kWSHRows[] = {
@@ -89,7 +79,7 @@ const site_command_row_t kWSHRows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(WSH_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kWXT520Rows[] = {
@@ -98,14 +88,14 @@ const site_command_row_t kWXT520Rows[] = {
     DeviceCommandRow(WXT520_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(WXT520_CMD_RESET, vqxw::IDS_INSTR_CMD_RESET, 314, 0, 1),
     DeviceSeparatorRow(0, 0),
-    INSTR_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 
-#undef INSTR_LOGGED_DATA_ROWS
-
 const int kMPP04Always[] = {MPP04_CMD_COMM, 0};
 const int kPCC50Always[] = {PCC50_CMD_COMM, 0};
+const int kODE2Always[] = {ODE2_CMD_NOTHING, 0};
+const int kSR50AAlways[] = {SR50A_CMD_NOTHING, 0};
 
 // {type, rows, data command, its view, logging command, logged data opens, default view,
 // further commands always enabled}
@@ -116,11 +106,12 @@ const device_model_row_t kInstrumentRows[] = {
     {92, kMML16RRows, MML16R_CMD_DATA, "CViewMML16RData", 0, false, true, nullptr},
     {67, kMPP04Rows, MPP04_CMD_DATA, "CViewMPP04Data", MPP04_CMD_LOGGING, false, true,
      kMPP04Always},
-    {85, kODE2Rows, ODE2_CMD_DATA, "CViewODE2Data", ODE2_CMD_LOGGING, true, true, nullptr},
+    {85, kODE2Rows, ODE2_CMD_DATA, "CViewODE2Data", ODE2_CMD_LOGGING, true, true, kODE2Always},
     {69, kPCC50Rows, PCC50_CMD_DATA, "CViewPCC50Data", PCC50_CMD_LOGGING, false, true,
      kPCC50Always},
     {61, kPlanetRows, PLANET_CMD_PREVIEW, "CViewPlanetICA102Data", 0, false, false, nullptr},
-    {79, kSR50ARows, SR50A_CMD_DATA, "CViewSR50AData", SR50A_CMD_LOGGING, true, true, nullptr},
+    {79, kSR50ARows, SR50A_CMD_DATA, "CViewSR50AData", SR50A_CMD_LOGGING, true, true,
+     kSR50AAlways},
     {115, kWSHRows, WSH_CMD_DATA, "CViewWSHData", WSH_CMD_LOGGING, true, true, nullptr},
     {84, kWXT520Rows, WXT520_CMD_DATA, "CViewWXT520Data", WXT520_CMD_LOGGING, true, true,
      nullptr},
@@ -135,15 +126,6 @@ const device_maker_row_t kInstrumentMakers[] = {
     {61, DeviceMake<CDevicePlanetICA102>}, {79, DeviceMake<CDeviceSR50A>},
     {115, DeviceMake<CDeviceWSH>},   {84, DeviceMake<CDeviceWXT520>},
 };
-
-// A command that has nothing to do: done.
-bool instr_nothing(int command, int nothing, int *result)
-{
-    if (command != nothing)
-        return false;
-    *result = 1;
-    return true;
-}
 
 // The WSH status flags: the byte of each line, in the order shown.
 struct instr_wsh_flag_t {
@@ -161,10 +143,7 @@ constexpr int kWSHStatusValid = 38;
 
 const device_model_row_t *DeviceInstrumentRow(int type)
 {
-    for (const device_model_row_t &row : kInstrumentRows)
-        if (row.type == type)
-            return &row;
-    return nullptr;
+    return DeviceModelRowOf(kInstrumentRows, type);
 }
 
 CDeviceMA500::CDeviceMA500(vqxc::device *device, CSite *site)
@@ -207,7 +186,7 @@ CDeviceMPP04::CDeviceMPP04(vqxc::device *device, CSite *site)
 
 bool CDeviceMPP04::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, MPP04_CMD_COMM, result);
+    return DeviceModelCommandDone(command, MPP04_CMD_COMM, result);
 }
 
 CDeviceODE2::CDeviceODE2(vqxc::device *device, CSite *site)
@@ -217,15 +196,7 @@ CDeviceODE2::CDeviceODE2(vqxc::device *device, CSite *site)
 
 bool CDeviceODE2::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, ODE2_CMD_NOTHING, result);
-}
-
-bool CDeviceODE2::OwnCommandEnabled(int command, bool *enabled) const
-{
-    if (command != ODE2_CMD_NOTHING)
-        return false;
-    *enabled = true;
-    return true;
+    return DeviceModelCommandDone(command, ODE2_CMD_NOTHING, result);
 }
 
 bool CDeviceODE2::SetMode(uint8_t mode)
@@ -269,7 +240,7 @@ CDevicePCC50::CDevicePCC50(vqxc::device *device, CSite *site)
 
 bool CDevicePCC50::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, PCC50_CMD_COMM, result);
+    return DeviceModelCommandDone(command, PCC50_CMD_COMM, result);
 }
 
 CDevicePlanetICA102::CDevicePlanetICA102(vqxc::device *device, CSite *site)
@@ -300,15 +271,7 @@ CDeviceSR50A::CDeviceSR50A(vqxc::device *device, CSite *site)
 
 bool CDeviceSR50A::RunOwnCommand(int command, int, int, int *result)
 {
-    return instr_nothing(command, SR50A_CMD_NOTHING, result);
-}
-
-bool CDeviceSR50A::OwnCommandEnabled(int command, bool *enabled) const
-{
-    if (command != SR50A_CMD_NOTHING)
-        return false;
-    *enabled = true;
-    return true;
+    return DeviceModelCommandDone(command, SR50A_CMD_NOTHING, result);
 }
 
 CDeviceWSH::CDeviceWSH(vqxc::device *device, CSite *site)

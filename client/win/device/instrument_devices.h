@@ -98,7 +98,6 @@ public:
 
 protected:
     bool RunOwnCommand(int command, int variant, int argument, int *result) override;
-    bool OwnCommandEnabled(int command, bool *enabled) const override;
 };
 class CDevicePCC50 : public CDeviceModelBase {
 public:
@@ -122,7 +121,6 @@ public:
 
 protected:
     bool RunOwnCommand(int command, int variant, int argument, int *result) override;
-    bool OwnCommandEnabled(int command, bool *enabled) const override;
 };
 class CDeviceWSH : public CDeviceModelBase {
 public:

@@ -33,12 +33,8 @@ bool DeviceRecordOf(const QByteArray &frame, QByteArray *record)
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_CAMERA;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 using vqxw::IDS_DEVICE_CMD_STATUS;
 using vqxw::IDS_K480_CMD_LOGGING;
 using vqxw::IDS_K480_CMD_SETUP;
@@ -66,19 +62,13 @@ const site_command_row_t kCS450Rows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(5003, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     DeviceSeparatorRow(0, 0),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kCumulativeRows[] = {
     DeviceCommandRow(4201, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(4203, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     site_command_row_t{},
@@ -123,12 +113,17 @@ const device_maker_row_t kModuleMakers[] = {
 
 } // namespace
 
-const device_model_row_t *DeviceModuleRow(int type)
+const device_model_row_t *DeviceModelRowOf(std::span<const device_model_row_t> rows, int type)
 {
-    for (const device_model_row_t &row : kModuleRows)
+    for (const device_model_row_t &row : rows)
         if (row.type == type)
             return &row;
     return nullptr;
+}
+
+const device_model_row_t *DeviceModuleRow(int type)
+{
+    return DeviceModelRowOf(kModuleRows, type);
 }
 
 CDeviceModelBase::CDeviceModelBase(vqxc::device *device, CSite *site,
@@ -163,6 +158,14 @@ int CDeviceModelBase::SendBytes(unsigned title_id, int function, const QByteArra
 bool CDeviceModelBase::RunOwnCommand(int, int, int, int *) { return false; }
 
 bool CDeviceModelBase::OwnCommandEnabled(int, bool *) const { return false; }
+
+bool DeviceModelCommandDone(int command, int done_command, int *result)
+{
+    if (command != done_command)
+        return false;
+    *result = 1;
+    return true;
+}
 
 bool CDeviceModelBase::IsCommandEnabled(int command, int argument) const
 {
@@ -220,10 +223,7 @@ CDeviceADAM4017::CDeviceADAM4017(vqxc::device *device, CSite *site)
 // answers done.
 bool CDeviceADAM4017::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != 2703)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, 2703, result);
 }
 
 CDeviceCO2A::CDeviceCO2A(vqxc::device *device, CSite *site)
@@ -239,10 +239,7 @@ CDeviceCS450::CDeviceCS450(vqxc::device *device, CSite *site)
 // 5002 has no row and nothing to do yet: it answers done.
 bool CDeviceCS450::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != 5002)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, 5002, result);
 }
 
 CDeviceCumulative::CDeviceCumulative(vqxc::device *device, CSite *site)

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "device/device_generic.h"
 
@@ -39,6 +40,9 @@ struct device_model_row_t {
     // Further commands enabled always, ended by 0 (null: none).
     const int *always;
 };
+
+// The row of a type code in a family's table of rows (null: none).
+const device_model_row_t *DeviceModelRowOf(std::span<const device_model_row_t> rows, int type);
 
 class CDeviceModelBase : public CDeviceGeneric {
 public:
@@ -72,6 +76,10 @@ protected:
 private:
     const device_model_row_t &row_;
 };
+
+// A class's own command that has nothing to do (for RunOwnCommand): false when command is not
+// it, else done (1 in *result).
+bool DeviceModelCommandDone(int command, int done_command, int *result);
 
 // A record sent or received as bytes travels as the client library codes records: its total
 // length (4 bytes, least significant first, counting itself), then the record. DeviceRecordBytes

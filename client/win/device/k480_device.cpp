@@ -85,10 +85,7 @@ const site_command_row_t kK480Rows[] = {
     DeviceCommandRow(K480_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     DeviceCommandRow(K480_CMD_SETUP, vqxw::IDS_K480_CMD_SETUP, 171, 0, 0, 0),
     DeviceSeparatorRow(0, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 

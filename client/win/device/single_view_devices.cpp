@@ -42,11 +42,7 @@ int DeviceOpenViewOf(CDeviceGeneric &device, int command, const char *view_class
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 using vqxw::IDS_DEVICE_CMD_STATUS;
 using vqxw::IDS_DEVICE_REQ_FIRMWARE;
 using vqxw::IDS_K480_CMD_LOGGING;
@@ -85,10 +81,7 @@ const site_command_row_t kHc240Rows[] = {
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(HC240_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1, 0),
     DeviceSeparatorRow(0, 0),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1, 0),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kZt140Rows[] = {

@@ -16,19 +16,9 @@ vqxw::slot<bool(QWidget *, CDeviceGeneric &, zt672_config_record_t &)> zt672_con
 
 namespace {
 
-using vqxw::IDS_DEVICE_CMD_ADD_COMMENT;
 using vqxw::IDS_DEVICE_CMD_DATA;
-using vqxw::IDS_DEVICE_CMD_DATABASE;
-using vqxw::IDS_DEVICE_CMD_GRAPH_24H;
-using vqxw::IDS_DEVICE_CMD_REPORT_24H;
 using vqxw::IDS_K480_CMD_LOGGING;
 using vqxw::IDS_K480_CMD_SETUP;
-
-#define SMALL_LOGGED_DATA_ROWS                                                                  \
-    DeviceCommandRow(DEVICE_CMD_DATABASE, IDS_DEVICE_CMD_DATABASE, 263, 1, 1),                  \
-        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),            \
-        DeviceCommandRow(DEVICE_CMD_REPORT_24H, IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),          \
-        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0)
 
 const site_command_row_t kZT548SerRows[] = {
     DeviceCommandRow(ZT548SER_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
@@ -38,7 +28,7 @@ const site_command_row_t kZT548SerRows[] = {
 const site_command_row_t kZT647GPRSRows[] = {
     DeviceCommandRow(ZT647GPRS_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    SMALL_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kZT667Rows[] = {
@@ -47,7 +37,7 @@ const site_command_row_t kZT667Rows[] = {
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT667_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(1, 1),
-    SMALL_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kZT672Rows[] = {
@@ -57,20 +47,18 @@ const site_command_row_t kZT672Rows[] = {
     DeviceCommandRow(ZT672_CMD_CONFIG, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),
     DeviceCommandRow(ZT672_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceSeparatorRow(1, 1),
-    SMALL_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     site_command_row_t{},
 };
 const site_command_row_t kZT691Rows[] = {
     DeviceCommandRow(ZT691_CMD_DATA, IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceSeparatorRow(1, 1),
-    SMALL_LOGGED_DATA_ROWS,
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT691_CMD_LOGGING, IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(ZT691_CMD_COMM, IDS_K480_CMD_SETUP, 267, 0, 0),
     site_command_row_t{},
 };
-
-#undef SMALL_LOGGED_DATA_ROWS
 
 const int kZT691Always[] = {ZT691_CMD_COMM, 0};
 
@@ -135,10 +123,7 @@ void small_error(unsigned text)
 
 const device_model_row_t *DeviceSmallModelRow(int type)
 {
-    for (const device_model_row_t &row : kSmallModelRows)
-        if (row.type == type)
-            return &row;
-    return nullptr;
+    return DeviceModelRowOf(kSmallModelRows, type);
 }
 
 zt667_info_form_t Zt667InfoForm(const zt667_data_t &data)
@@ -263,10 +248,7 @@ CDeviceZT691::CDeviceZT691(vqxc::device *device, CSite *site)
 // "Ustawienia komunikacyjne" has nothing to do for this module: it answers done.
 bool CDeviceZT691::RunOwnCommand(int command, int, int, int *result)
 {
-    if (command != ZT691_CMD_COMM)
-        return false;
-    *result = 1;
-    return true;
+    return DeviceModelCommandDone(command, ZT691_CMD_COMM, result);
 }
 
 void DeviceRegisterSmallModels() { DeviceFactoryRegisterRows(kSmallModelMakers); }

@@ -30,10 +30,7 @@ const site_command_row_t kZT416Rows[] = {
     DeviceCommandRow(ZT416_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
     DeviceCommandRow(ZT416_CMD_ALARMS, vqxw::IDS_ZTP_CMD_ALARMS, 222, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ZT416_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(ZT416_CMD_COMM, vqxw::IDS_K480_CMD_SETUP, 267, 0, 0),
@@ -52,10 +49,7 @@ const site_command_row_t kZT418Rows[] = {
     DeviceCommandRow(ZT418_CMD_DISPLAY, vqxw::IDS_ZTP_CMD_DISPLAY, 267, 0, 0),
     DeviceCommandRow(ZT418_CMD_SERVICE, vqxw::IDS_ZTP_CMD_SERVICE, 267, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT418_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     site_command_row_t{},
@@ -118,6 +112,13 @@ vqxw::doc_template *ZtPanelViewTemplate(CSite *site, const char *view_class)
     return tpl;
 }
 
+int ZtPanelOpenView(CDeviceGeneric &device, int command, const char *view_class)
+{
+    if (vqxw::doc_template *tpl = ZtPanelViewTemplate(device.Site(), view_class))
+        return device.OpenView(command, tpl, 0);
+    return 0;
+}
+
 // --- ZT416 ---------------------------------------------------------------------------------
 
 const site_command_row_t *CDeviceZT416::GetCommandTable() const { return kZT416Rows; }
@@ -144,9 +145,7 @@ int CDeviceZT416::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT416_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT416_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT416Data"))
-            return OpenView(ZT416_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT416_CMD_DATA, "CViewZT416Data");
     case ZT416_CMD_INFO: return ShowInfo();
     case ZT416_CMD_ALARMS: return EditAlarmMode() ? 1 : 0;
     case ZT416_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
@@ -184,13 +183,9 @@ bool CDeviceZT416::EditAlarmMode()
 {
     if (!zt416_alarm_mode_dialog.available() || !CheckCommunication())
         return false;
-    const device_request_row_t read{VQXC_ZT416_FUNC_GET_ALARM_MODE, 0, nullptr,
-                                    sizeof(zt416_alarm_mode_t), vqxc_zt416_alarm_mode_serialize};
-    const device_request_row_t write{VQXC_ZT416_FUNC_SET_ALARM_MODE, sizeof(zt416_alarm_mode_t),
-                                     vqxc_zt416_alarm_mode_serialize, 0, nullptr};
     zt416_alarm_mode_t mode{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, read, nullptr, 0, &mode,
-                       sizeof mode) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT416_FUNC_GET_ALARM_MODE, vqxc_zt416_alarm_mode_serialize,
+                            &mode))
         return false;
     zt416_alarm_mode_form_t form;
     form.title = GetDisplayName();
@@ -200,8 +195,8 @@ bool CDeviceZT416::EditAlarmMode()
         return false;
     mode.buzzer_mode = form.buzzer_mode;
     mode.relay_mode = form.relay_mode;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, write, &mode, sizeof mode,
-                          nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT416_FUNC_SET_ALARM_MODE, vqxc_zt416_alarm_mode_serialize,
+                               mode);
 }
 
 // --- ZT418 ---------------------------------------------------------------------------------
@@ -289,9 +284,7 @@ int CDeviceZT418::ExecuteCommand(int command, int variant, int argument)
     case ZT418_CMD_DATA:
     case ZT418_CMD_SERVICE: {
         const char *view = command == ZT418_CMD_DATA ? "CViewZT418Data" : "CViewZT418Service";
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, view))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command, view);
     }
     case ZT418_CMD_INFO: return ShowInfo();
     case ZT418_CMD_PRESSURE: return EditDefaultPressure() ? 1 : 0;
@@ -346,10 +339,7 @@ bool CDeviceZT418::EditPid()
     form.control = ControlFromRecord();
     if (!zt418_pid_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_PID, sizeof(zt418_control_t),
-                                    vqxs_zt418_control_serialize),
-                          &form.control, sizeof form.control, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_PID, vqxs_zt418_control_serialize, form.control);
 }
 
 bool CDeviceZT418::EditManualOutput()
@@ -376,9 +366,7 @@ bool CDeviceZT418::EditManualOutput()
         request.cv[t] = form.cv[t];
         request.apply[t] = 1;
     }
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_CV, sizeof request, vqxs_zt418_cv_serialize),
-                          &request, sizeof request, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_CV, vqxs_zt418_cv_serialize, request);
 }
 
 bool CDeviceZT418::EditSetValue()
@@ -397,9 +385,7 @@ bool CDeviceZT418::EditSetValue()
     form.sp.flag[1][1] = data.sp2_valid;
     if (!zt418_sp_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(ZT418_FN_SP, sizeof form.sp, vqxs_zt418_sp_serialize),
-                          &form.sp, sizeof form.sp, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT418_FN_SP, vqxs_zt418_sp_serialize, form.sp);
 }
 
 bool CDeviceZT418::EditParameters()
@@ -426,28 +412,22 @@ bool CDeviceZT418::EditParameters()
         form.extended = firmware > 100;
         if (!zt418_param_b_dialog(nullptr, form))
             return false;
-        return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                              zt418_row(ZT418_FN_PARAM_B_WRITE, sizeof form.params,
-                                        vqxs_zt418_param_b_serialize),
-                              &form.params, sizeof form.params, nullptr, 0) == 1;
+        return WriteSettingsRecord(ZT418_FN_PARAM_B_WRITE, vqxs_zt418_param_b_serialize,
+                                   form.params);
     }
     if (mode == 2) {
         if (!zt418_param_t_dialog.available() || !zt418_track_dialog(nullptr, track))
             return false;
         zt418_control_form_t form;
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt418_row(ZT418_FN_CONTROL_READ, 0, nullptr, sizeof form.control,
-                                     vqxs_zt418_control_serialize),
-                           nullptr, 0, &form.control, sizeof form.control) != 1)
+        if (!ReadSettingsRecord(ZT418_FN_CONTROL_READ, vqxs_zt418_control_serialize,
+                                &form.control))
             return false;
         form.title = GetDisplayName();
         form.track = track;
         if (!zt418_param_t_dialog(nullptr, form))
             return false;
-        return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                              zt418_row(ZT418_FN_CONTROL_WRITE, sizeof form.control,
-                                        vqxs_zt418_control_serialize),
-                              &form.control, sizeof form.control, nullptr, 0) == 1;
+        return WriteSettingsRecord(ZT418_FN_CONTROL_WRITE, vqxs_zt418_control_serialize,
+                                   form.control);
     }
     return false;
 }
@@ -458,10 +438,7 @@ bool CDeviceZT418::EditWord(int read_function, int write_function,
     if (!dialog.available() || !CheckCommunication())
         return false;
     zt418_word_t word{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt418_row(read_function, 0, nullptr, sizeof word,
-                                 vqxs_zt418_word_serialize),
-                       nullptr, 0, &word, sizeof word) != 1)
+    if (!ReadSettingsRecord(read_function, vqxs_zt418_word_serialize, &word))
         return false;
     zt418_word_form_t form;
     form.title = GetDisplayName();
@@ -469,9 +446,7 @@ bool CDeviceZT418::EditWord(int read_function, int write_function,
     if (!dialog(nullptr, form))
         return false;
     word.value = form.value;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt418_row(write_function, sizeof word, vqxs_zt418_word_serialize),
-                          &word, sizeof word, nullptr, 0) == 1;
+    return WriteSettingsRecord(write_function, vqxs_zt418_word_serialize, word);
 }
 
 bool CDeviceZT418::EditDefaultPressure()

@@ -156,6 +156,8 @@ const device_alarm_entry_t *ZtPanelSensorAlarms();
 
 // The template of a view class in the site's registry that has its factories (null: none).
 vqxw::doc_template *ZtPanelViewTemplate(CSite *site, const char *view_class);
+// The command's view of that class opened for the device (0 while the template has none).
+int ZtPanelOpenView(CDeviceGeneric &device, int command, const char *view_class);
 
 class CDeviceZT416 : public CDeviceGeneric {
 public:

@@ -29,10 +29,7 @@ const site_command_row_t kZT420Rows[] = {
     DeviceCommandRow(ZT420_CMD_DATA, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),
     DeviceCommandRow(ZT420_CMD_INFO, vqxw::IDS_DEVICE_CMD_INFO, 401, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(1, 1),
     DeviceCommandRow(ZT420_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceCommandRow(ZT420_CMD_ALARMS, vqxw::IDS_ZTP_CMD_ALARMS, 222, 1, 1),
@@ -47,16 +44,6 @@ const site_command_row_t kZT420Rows[] = {
 
 constexpr int kZT420FnReadLog = 10;
 constexpr uint32_t kZT420Block = 4096;
-
-// A record of a function with its codec as the request (in) or the reply (out).
-template <class T> device_request_row_t zt420_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt420_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
 
 void append_words(std::string &out, const uint16_t *words, size_t count)
 {
@@ -155,9 +142,7 @@ int CDeviceZT420::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT420_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT420_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT420Data"))
-            return OpenView(ZT420_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT420_CMD_DATA, "CViewZT420Data");
     case ZT420_CMD_INFO: return ShowInfo();
     case ZT420_CMD_ALARMS: return EditAlarms() ? 1 : 0;
     case ZT420_CMD_LOG_SETTINGS: return EditLogSettings() ? 1 : 0;
@@ -209,10 +194,8 @@ bool CDeviceZT420::EditAlarms()
     if (!zt420_alarms_dialog.available() || !CheckCommunication())
         return false;
     zt420_alarms_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_GET_ALARMS,
-                                                     vqxc_zt420_alarm_mode_serialize),
-                       nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_ALARMS, vqxc_zt420_alarm_mode_serialize,
+                            &form.alarms))
         return false;
     zt420_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -224,10 +207,8 @@ bool CDeviceZT420::EditAlarms()
     form.title = GetDisplayName();
     if (!zt420_alarms_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_alarm_mode_t>(VQXC_ZT420_FUNC_SET_ALARMS,
-                                                       vqxc_zt420_alarm_mode_serialize),
-                          &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_ALARMS, vqxc_zt420_alarm_mode_serialize,
+                               form.alarms);
 }
 
 bool CDeviceZT420::EditInputTypes()
@@ -235,18 +216,14 @@ bool CDeviceZT420::EditInputTypes()
     if (!zt420_input_types_dialog.available() || !CheckCommunication())
         return false;
     zt420_input_types_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_input_types_t>(VQXC_ZT420_FUNC_GET_TYPES,
-                                                      vqxc_zt420_input_types_serialize),
-                       nullptr, 0, &form.types, sizeof form.types) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_TYPES, vqxc_zt420_input_types_serialize,
+                            &form.types))
         return false;
     form.title = GetDisplayName();
     if (!zt420_input_types_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_input_types_t>(VQXC_ZT420_FUNC_SET_TYPES,
-                                                        vqxc_zt420_input_types_serialize),
-                          &form.types, sizeof form.types, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_TYPES, vqxc_zt420_input_types_serialize,
+                               form.types);
 }
 
 bool CDeviceZT420::EditLogSettings()
@@ -254,18 +231,14 @@ bool CDeviceZT420::EditLogSettings()
     if (!zt420_log_settings_dialog.available() || !CheckCommunication())
         return false;
     zt420_log_settings_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_log_settings_t>(VQXC_ZT420_FUNC_GET_LOGGING,
-                                                       vqxc_zt420_log_settings_serialize),
-                       nullptr, 0, &form.settings, sizeof form.settings) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_GET_LOGGING, vqxc_zt420_log_settings_serialize,
+                            &form.settings))
         return false;
     form.title = GetDisplayName();
     if (!zt420_log_settings_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_log_settings_t>(VQXC_ZT420_FUNC_SET_LOGGING,
-                                                         vqxc_zt420_log_settings_serialize),
-                          &form.settings, sizeof form.settings, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_SET_LOGGING, vqxc_zt420_log_settings_serialize,
+                               form.settings);
 }
 
 bool CDeviceZT420::SetClock()
@@ -278,10 +251,7 @@ bool CDeviceZT420::SetClock()
     if (!ConfirmSetClock(data.clock_sync != 0, &now, nullptr))
         return false;
     // The time as seconds since 1970, in the clock record the ZT432 has too.
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt420_in<uint32_t>(VQXC_ZT420_FUNC_SET_CLOCK,
-                                             vqxc_zt432_clock_serialize),
-                          &now, sizeof now, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT420_FUNC_SET_CLOCK, vqxc_zt432_clock_serialize, now);
 }
 
 bool CDeviceZT420::EraseMemory()
@@ -341,10 +311,8 @@ bool CDeviceZT420::SaveStateFile()
         return false;
     zt420_diagnostic_t diagnostic{};
     diagnostic.image = std::make_unique<uint8_t[]>(VQXC_ZT420_IMAGE_BYTES);
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt420_out<zt420_diagnostic_t>(VQXC_ZT420_FUNC_DIAGNOSTIC,
-                                                     vqxc_zt420_diagnostic_serialize),
-                       nullptr, 0, &diagnostic, sizeof diagnostic) != 1)
+    if (!ReadSettingsRecord(VQXC_ZT420_FUNC_DIAGNOSTIC, vqxc_zt420_diagnostic_serialize,
+                            &diagnostic))
         return false;
     zt420_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -390,10 +358,7 @@ bool CDeviceZT420::ClearAlarm(int alarm)
     if (alarm < 0 || alarm >= 1000)
         return false;
     zt420_alarm_ack_t ack{static_cast<uint8_t>(alarm / 8), static_cast<uint8_t>(alarm % 8)};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt420_in<zt420_alarm_ack_t>(VQXC_ZT420_FUNC_ACK_ONE,
-                                                      vqxc_zt420_alarm_ack_serialize),
-                          &ack, sizeof ack, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT420_FUNC_ACK_ONE, vqxc_zt420_alarm_ack_serialize, ack);
 }
 
 void DeviceRegisterZT420() { DeviceFactoryRegister(39, DeviceMake<CDeviceZT420>); }

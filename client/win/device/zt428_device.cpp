@@ -21,10 +21,7 @@ const site_command_row_t kZT428Rows[] = {
     DeviceCommandRow(ZT428_CMD_SETTINGS, vqxw::IDS_DEVICE_CMD_SETTINGS, 267, 1, 1),
     DeviceCommandRow(ZT428_CMD_RESET_RAIN, vqxw::IDS_ZTP_CMD_RESET_RAIN, 156, 1, 1),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceCommandRow(ZT428_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 0, 0, 0),
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT428_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
@@ -64,15 +61,6 @@ enum : int {
     ZT428_FN_ADDRESS_WRITE = 1000,
 };
 
-template <class T> device_request_row_t zt428_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt428_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 } // namespace
 
 const site_command_row_t *CDeviceZT428::GetCommandTable() const { return kZT428Rows; }
@@ -110,9 +98,7 @@ int CDeviceZT428::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT428_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT428_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT428Data"))
-            return OpenView(ZT428_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT428_CMD_DATA, "CViewZT428Data");
     case ZT428_CMD_INFO: return ShowInfo();
     case ZT428_CMD_SERIAL: return EditSerialNumber() ? 1 : 0;
     case ZT428_CMD_SETTINGS: return EditSettings() ? 1 : 0;
@@ -169,12 +155,14 @@ bool CDeviceZT428::EditSettings()
     if (!zt428_settings_dialog.available() || !CheckCommunication())
         return false;
     zt428_value_t period{}, factor{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_PERIOD_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_PERIOD_READ, vqxs_zt428_word_serialize),
-                       nullptr, 0, &period, sizeof period) != 1 ||
-        RequestRecords(true, vqxw::IDS_ZTP_REQ_RAIN_CAL_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_FACTOR_READ, vqxs_zt428_dword_serialize),
-                       nullptr, 0, &factor, sizeof factor) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_PERIOD_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_PERIOD_READ, vqxs_zt428_word_serialize),
+            nullptr, 0, &period, sizeof period) != 1 ||
+        RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_RAIN_CAL_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_FACTOR_READ, vqxs_zt428_dword_serialize),
+            nullptr, 0, &factor, sizeof factor) != 1)
         return false;
     zt428_settings_form_t form;
     form.title = GetDisplayName();
@@ -185,17 +173,17 @@ bool CDeviceZT428::EditSettings()
         return false;
     if (form.period != period.value) {
         const zt428_value_t value{form.period};
-        if (RequestRecords(true, vqxw::IDS_ZTP_REQ_PERIOD_WRITE,
-                           zt428_in<zt428_value_t>(ZT428_FN_PERIOD_WRITE,
-                                                   vqxs_zt428_word_serialize),
-                           &value, sizeof value, nullptr, 0) != 1)
+        if (RequestRecords(
+                true, vqxw::IDS_ZTP_REQ_PERIOD_WRITE,
+                DeviceRequestIn<zt428_value_t>(ZT428_FN_PERIOD_WRITE, vqxs_zt428_word_serialize),
+                &value, sizeof value, nullptr, 0) != 1)
             return false;
     }
     if (form.coefficient != factor.value) {
         const zt428_value_t value{form.coefficient};
         return RequestRecords(true, vqxw::IDS_ZTP_REQ_RAIN_CAL_WRITE,
-                              zt428_in<zt428_value_t>(ZT428_FN_FACTOR_WRITE,
-                                                      vqxs_zt428_dword_serialize),
+                              DeviceRequestIn<zt428_value_t>(ZT428_FN_FACTOR_WRITE,
+                                                             vqxs_zt428_dword_serialize),
                               &value, sizeof value, nullptr, 0) == 1;
     }
     return true;
@@ -206,9 +194,10 @@ bool CDeviceZT428::EditSerialNumber()
     if (!zt428_serial_dialog.available() || !CheckCommunication())
         return false;
     zt428_value_t serial{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
-                       zt428_out<zt428_value_t>(ZT428_FN_SERIAL_READ, vqxs_zt428_word_serialize),
-                       nullptr, 0, &serial, sizeof serial) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_SERIAL_READ, vqxs_zt428_word_serialize),
+            nullptr, 0, &serial, sizeof serial) != 1)
         return false;
     zt428_serial_form_t form;
     form.title = GetDisplayName();
@@ -216,10 +205,10 @@ bool CDeviceZT428::EditSerialNumber()
     if (!zt428_serial_dialog(nullptr, form))
         return false;
     serial.value = form.serial & 0xFFFF;
-    return RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
-                          zt428_in<zt428_value_t>(ZT428_FN_SERIAL_WRITE,
-                                                  vqxs_zt428_word_serialize),
-                          &serial, sizeof serial, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
+               DeviceRequestIn<zt428_value_t>(ZT428_FN_SERIAL_WRITE, vqxs_zt428_word_serialize),
+               &serial, sizeof serial, nullptr, 0) == 1;
 }
 
 bool CDeviceZT428::SetClock()
@@ -231,9 +220,7 @@ bool CDeviceZT428::SetClock()
     if (!ConfirmSetClock(false, &now, nullptr))
         return false;
     const zt428_value_t value{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt428_in<zt428_value_t>(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize),
-                          &value, sizeof value, nullptr, 0) == 1;
+    return WriteClockRecord(ZT428_FN_CLOCK, vqxs_zt428_dword_serialize, value);
 }
 
 bool CDeviceZT428::ResetRainCounter()
@@ -262,9 +249,10 @@ bool CDeviceZT428::ChangeAddress()
         return false;
     }
     zt428_value_t address{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt428_out<zt428_value_t>(ZT428_FN_ADDRESS_READ, vqxs_zt428_byte_serialize),
-                       nullptr, 0, &address, sizeof address) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt428_value_t>(ZT428_FN_ADDRESS_READ, vqxs_zt428_byte_serialize),
+            nullptr, 0, &address, sizeof address) != 1)
         return false;
     zt428_address_form_t form;
     form.title = GetDisplayName();
@@ -273,10 +261,7 @@ bool CDeviceZT428::ChangeAddress()
     if (!zt428_address_dialog(nullptr, form) || !Zt428AddressValid(form.new_address))
         return false;
     const zt428_address_t change{form.new_address, static_cast<uint8_t>(form.update_config)};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt428_in<zt428_address_t>(ZT428_FN_ADDRESS_WRITE,
-                                                    vqxs_zt428_address_serialize),
-                          &change, sizeof change, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT428_FN_ADDRESS_WRITE, vqxs_zt428_address_serialize, change);
 }
 
 bool CDeviceZT428::EraseMemory()

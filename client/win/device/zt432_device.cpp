@@ -30,10 +30,7 @@ const site_command_row_t kZT432Rows[] = {
     DeviceCommandRow(ZT432_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceCommandRow(ZT432_CMD_CALIBRATE, vqxw::IDS_DEVICE_CMD_CALIBRATION, 0, 0, 0),
     DeviceSeparatorRow(0, 0),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT432_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 263, 0, 0),
     DeviceCommandRow(ZT432_CMD_FIRMWARE, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0),
@@ -48,10 +45,7 @@ const site_command_row_t kZT434Rows[] = {
     DeviceCommandRow(ZT434_CMD_LOGGING, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),
     DeviceCommandRow(ZT434_CMD_CALIBRATE, vqxw::IDS_DEVICE_CMD_CALIBRATION, 0, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT434_CMD_FIRMWARE, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0),
     site_command_row_t{},
@@ -59,15 +53,6 @@ const site_command_row_t kZT434Rows[] = {
 
 // The firmware the alarms need: a record format above 3.
 const char kZT432AlarmsFirmware[] = "Wymagany jest firmware ZT-432 w wersji >= 1.3.x";
-
-template <class T> device_request_row_t zt432_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-template <class T> device_request_row_t zt432_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
 
 // The port code of a ZT432 as its list index (the low seven bits 3..18 give 1..16) and back.
 int zt432_port_index(uint8_t code)
@@ -78,6 +63,38 @@ int zt432_port_index(uint8_t code)
 uint8_t zt432_port_code(int index)
 {
     return index >= 1 && index <= 16 ? static_cast<uint8_t>(index + 2) : 0;
+}
+
+// The pages the ZT432's and ZT434's sheets share (password, network, ports, name) from the
+// current-data record, the port codes as the model's list indexes.
+template <class Form, class Data>
+void zt432_net_form(Form &form, const Data &data, int (*port_index)(uint8_t))
+{
+    ZtNetNetworkForm(form, data);
+    form.address[3] = ZtNetAddress(data.peer);
+    form.modbus_address = data.modbus_address;
+    form.port[0] = port_index(data.port1_mode);
+    form.port[1] = port_index(data.port2_mode);
+    form.name = ZtNetText(data.name, sizeof data.name);
+}
+
+// Those pages back into the configuration written (the passwords are the caller's). What the
+// sheets do not show goes back as the record has it: the six bytes after the passwords are the
+// module's MAC address, the byte after each port code its option; zeros there would change
+// them.
+template <class Form, class Data, class Config>
+void zt432_net_config(const Form &form, const Data &data, Config &config,
+                      uint8_t (*port_code)(int))
+{
+    ZtNetNetworkConfig(form, config);
+    ZtNetPutAddress(form.address[3], config.peer);
+    config.modbus_address = form.modbus_address;
+    config.port1_mode = port_code(form.port[0]);
+    config.port2_mode = port_code(form.port[1]);
+    std::memcpy(config.mac, data.mac, sizeof config.mac);
+    config.port1_option = data.port1_option;
+    config.port2_option = data.port2_option;
+    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
 }
 
 // The texts as texts: bytes after a text's zero do not count.
@@ -169,6 +186,27 @@ void ZtNetPasswordReply(uint8_t reply)
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
 }
 
+void ZtNetWipe(zt_net_password_form_t &password)
+{
+    ZtNetWipe(password.password);
+    ZtNetWipe(password.new_password);
+}
+
+bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                      uint32_t size)
+{
+    uint8_t reply = 0;
+    const int rc =
+        device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+                              {function, size, codec, sizeof reply, vqxc_zt432_reply_serialize},
+                              block, size, &reply, sizeof reply);
+    ZtNetWipe(block, size);
+    if (rc != 1)
+        return false;
+    ZtNetPasswordReply(reply);
+    return true;
+}
+
 device_log_memory_t ZtNetLogMemory(uint8_t (*mode)(const uint8_t *, uint32_t),
                                    uint16_t (*state)(const uint8_t *, uint32_t))
 {
@@ -222,10 +260,8 @@ int CDeviceZT432::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT432_CMD_DATA:
     case ZT432_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(
-                site_, command == ZT432_CMD_DATA ? "CViewZT432Data" : "CViewZT432Status"))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command,
+                               command == ZT432_CMD_DATA ? "CViewZT432Data" : "CViewZT432Status");
     case ZT432_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT432_CMD_CLOCK: return SetClock() ? 1 : 0;
     case ZT432_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
@@ -252,14 +288,14 @@ bool CDeviceZT432::EditConfig()
     // The names and units (version 6 on) and the scaling (version 4 on), kept to compare.
     zt432_names_t names{}, units{};
     if (version >= 6) {
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_names_t>(VQXC_ZT432_FUNC_NAMES,
-                                                    vqxc_zt432_names_serialize),
-                           nullptr, 0, &names, sizeof names) != 1 ||
-            RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_names_t>(VQXC_ZT432_FUNC_UNITS,
-                                                    vqxc_zt432_names_serialize),
-                           nullptr, 0, &units, sizeof units) != 1)
+        if (RequestRecords(
+                true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                DeviceRequestOut<zt432_names_t>(VQXC_ZT432_FUNC_NAMES, vqxc_zt432_names_serialize),
+                nullptr, 0, &names, sizeof names) != 1 ||
+            RequestRecords(
+                true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+                DeviceRequestOut<zt432_names_t>(VQXC_ZT432_FUNC_UNITS, vqxc_zt432_names_serialize),
+                nullptr, 0, &units, sizeof units) != 1)
             return false;
         for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
             form.input_name[i] = ZtNetText(names.text[i], sizeof names.text[i]);
@@ -270,31 +306,19 @@ bool CDeviceZT432::EditConfig()
     }
     zt432_scaling_record_t scaling{};
     if (version >= 4) {
-        if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                           zt432_out<zt432_scaling_record_t>(VQXC_ZT432_FUNC_GET_SCALING,
-                                                             vqxc_zt432_scaling_serialize),
-                           nullptr, 0, &scaling, sizeof scaling) != 1)
+        if (!ReadSettingsRecord(VQXC_ZT432_FUNC_GET_SCALING, vqxc_zt432_scaling_serialize,
+                                &scaling))
             return false;
         form.scaling = scaling;
     }
 
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
-    form.address[3] = ZtNetAddress(data.peer);
-    form.modbus_address = data.modbus_address;
-    form.port[0] = zt432_port_index(data.port1_mode);
-    form.port[1] = zt432_port_index(data.port2_mode);
+    zt432_net_form(form, data, zt432_port_index);
     for (unsigned i = 0; i < ZT432_INPUTS; ++i)
         form.input_type[i] = data.inputs[i].kind;
     form.above_1 = version > 1;
     form.above_3 = version > 3;
-    form.name = ZtNetText(data.name, sizeof data.name);
     form.log_period = data.log_period;
     form.log_mode = data.log_mode;
 
@@ -305,29 +329,13 @@ bool CDeviceZT432::EditConfig()
                           sizeof config.current_password, 8, form.password.password,
                           form.password.new_password, form.password.set_new_password);
     }
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
 
-    config.eth_mode = ZtNetEthernetByte(form.ethernet);
-    config.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], config.ip);
-    ZtNetPutAddress(form.address[1], config.mask);
-    ZtNetPutAddress(form.address[2], config.gateway);
-    ZtNetPutAddress(form.address[3], config.peer);
-    config.modbus_address = form.modbus_address;
-    config.port1_mode = zt432_port_code(form.port[0]);
-    config.port2_mode = zt432_port_code(form.port[1]);
-    // What the sheet does not show goes back as the record has it: the six bytes after the
-    // passwords are the module's MAC address, the byte after each port code its option; zeros
-    // there would change them.
-    std::memcpy(config.mac, data.mac, sizeof config.mac);
-    config.port1_option = data.port1_option;
-    config.port2_option = data.port2_option;
+    zt432_net_config(form, data, config, zt432_port_code);
     std::memcpy(config.input_type, form.input_type, sizeof config.input_type);
     config.log_period = form.log_period;
-    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
     config.reserved16 = data.reserved16;
     zt432_names_t new_names{}, new_units{};
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
@@ -347,24 +355,13 @@ bool CDeviceZT432::EditConfig()
 
     // The scaling first, when it changed; its failure sends no configuration.
     if (version >= 4 && std::memcmp(&form.scaling, &scaling, sizeof scaling) != 0 &&
-        RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                       zt432_in<zt432_scaling_record_t>(VQXC_ZT432_FUNC_SET_SCALING,
-                                                        vqxc_zt432_scaling_serialize),
-                       &form.scaling, sizeof form.scaling, nullptr, 0) != 1) {
+        !WriteSettingsRecord(VQXC_ZT432_FUNC_SET_SCALING, vqxc_zt432_scaling_serialize,
+                             form.scaling)) {
         ZtNetWipe(&config, sizeof config);
         return false;
     }
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT432_FUNC_CONFIG, sizeof config, vqxc_zt432_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &config, sizeof config, &reply, sizeof reply);
-    ZtNetWipe(&config, sizeof config);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT432_FUNC_CONFIG, vqxc_zt432_config_serialize, &config,
+                            sizeof config);
 }
 
 bool CDeviceZT432::EditAlarms()
@@ -377,10 +374,10 @@ bool CDeviceZT432::EditAlarms()
         return true;
     }
     zt432_alarms_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt432_alarm_t>(VQXC_ZT432_FUNC_GET_ALARMS,
-                                                vqxc_zt432_alarm_serialize),
-                       nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt432_alarm_t>(VQXC_ZT432_FUNC_GET_ALARMS, vqxc_zt432_alarm_serialize),
+            nullptr, 0, &form.alarms, sizeof form.alarms) != 1)
         return false;
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -388,10 +385,7 @@ bool CDeviceZT432::EditAlarms()
     form.title = GetDisplayName();
     if (!zt432_alarms_dialog(nullptr, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt432_alarm_t>(VQXC_ZT432_FUNC_SET_ALARMS,
-                                                  vqxc_zt432_alarm_serialize),
-                          &form.alarms, sizeof form.alarms, nullptr, 0) == 1;
+    return WriteSettingsRecord(VQXC_ZT432_FUNC_SET_ALARMS, vqxc_zt432_alarm_serialize, form.alarms);
 }
 
 bool CDeviceZT432::Calibrate()
@@ -399,9 +393,10 @@ bool CDeviceZT432::Calibrate()
     if (!zt432_cal_dialog.available() || !CheckCommunication())
         return false;
     zt432_cal_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt432_cal_t>(VQXC_ZT432_FUNC_GET_CAL, vqxc_zt432_cal_serialize),
-                       nullptr, 0, &form.cal, sizeof form.cal) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt432_cal_t>(VQXC_ZT432_FUNC_GET_CAL, vqxc_zt432_cal_serialize),
+            nullptr, 0, &form.cal, sizeof form.cal) != 1)
         return false;
     zt432_data_t data{};
     ZtPanelRecordCopy(*this, &data);
@@ -410,17 +405,15 @@ bool CDeviceZT432::Calibrate()
     form.title = GetDisplayName();
     if (!zt432_cal_dialog(nullptr, *this, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt432_cal_t>(VQXC_ZT432_FUNC_SET_CAL, vqxc_zt432_cal_serialize),
-                          &form.cal, sizeof form.cal, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+               DeviceRequestIn<zt432_cal_t>(VQXC_ZT432_FUNC_SET_CAL, vqxc_zt432_cal_serialize),
+               &form.cal, sizeof form.cal, nullptr, 0) == 1;
 }
 
 bool CDeviceZT432::ReadInputLevels(zt432_readings_t *readings)
 {
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          zt432_out<zt432_readings_t>(VQXC_ZT432_FUNC_READINGS,
-                                                      vqxc_zt432_readings_serialize),
-                          nullptr, 0, readings, sizeof *readings) == 1;
+    return ReadSettingsRecord(VQXC_ZT432_FUNC_READINGS, vqxc_zt432_readings_serialize, readings);
 }
 
 bool CDeviceZT432::ComputeCalibration(const zt432_calibration_t &entry,
@@ -442,9 +435,7 @@ bool CDeviceZT432::SetClock()
     uint32_t now = 0;
     if (!ConfirmSetClock(data.head.clock_sync != 0, &now, nullptr))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt432_in<uint32_t>(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize),
-                          &now, sizeof now, nullptr, 0) == 1;
+    return WriteClockRecord(VQXC_ZT432_FUNC_CLOCK, vqxc_zt432_clock_serialize, now);
 }
 
 bool CDeviceZT432::EraseMemory()
@@ -505,10 +496,8 @@ int CDeviceZT434::ExecuteCommand(int command, int variant, int argument)
     switch (command) {
     case ZT434_CMD_DATA:
     case ZT434_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(
-                site_, command == ZT434_CMD_DATA ? "CViewZT434Data" : "CViewZT434Status"))
-            return OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, command,
+                               command == ZT434_CMD_DATA ? "CViewZT434Data" : "CViewZT434Status");
     case ZT434_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT434_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
     case ZT434_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
@@ -531,18 +520,8 @@ bool CDeviceZT434::EditConfig()
     form.title = GetDisplayName();
     zt434_data_t data{};
     ZtPanelRecordCopy(*this, &data);
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
-    form.address[3] = ZtNetAddress(data.peer);
-    form.modbus_address = data.modbus_address;
-    form.port[0] = Zt434PortIndex(data.port1_mode);
-    form.port[1] = Zt434PortIndex(data.port2_mode);
+    zt432_net_form(form, data, Zt434PortIndex);
     form.above_1 = data.head.version > 1;
-    form.name = ZtNetText(data.name, sizeof data.name);
 
     const bool ok = zt434_config_dialog(nullptr, form);
     zt434_config_write_t config{};
@@ -550,35 +529,12 @@ bool CDeviceZT434::EditConfig()
         ZtNetPutPasswords(config.current_password, config.new_password,
                           sizeof config.current_password, 8, form.password.password,
                           form.password.new_password, form.password.set_new_password);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
-    config.eth_mode = ZtNetEthernetByte(form.ethernet);
-    config.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], config.ip);
-    ZtNetPutAddress(form.address[1], config.mask);
-    ZtNetPutAddress(form.address[2], config.gateway);
-    ZtNetPutAddress(form.address[3], config.peer);
-    config.modbus_address = form.modbus_address;
-    config.port1_mode = Zt434PortCode(form.port[0]);
-    config.port2_mode = Zt434PortCode(form.port[1]);
-    // The MAC address and the ports' options as the record has them (as for the ZT432).
-    std::memcpy(config.mac, data.mac, sizeof config.mac);
-    config.port1_option = data.port1_option;
-    config.port2_option = data.port2_option;
-    ZtNetPutText(config.name, sizeof config.name, form.name, 16);
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT434_FUNC_CONFIG, sizeof config, vqxc_zt434_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &config, sizeof config, &reply, sizeof reply);
-    ZtNetWipe(&config, sizeof config);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    zt432_net_config(form, data, config, Zt434PortCode);
+    return ZtNetWriteConfig(*this, VQXC_ZT434_FUNC_CONFIG, vqxc_zt434_config_serialize, &config,
+                            sizeof config);
 }
 
 bool CDeviceZT434::Calibrate()
@@ -586,24 +542,23 @@ bool CDeviceZT434::Calibrate()
     if (!zt434_cal_dialog.available() || !CheckCommunication())
         return false;
     zt434_cal_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt432_out<zt434_cal_t>(VQXC_ZT434_FUNC_GET_CAL, vqxc_zt434_cal_serialize),
-                       nullptr, 0, &form.cal, sizeof form.cal) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt434_cal_t>(VQXC_ZT434_FUNC_GET_CAL, vqxc_zt434_cal_serialize),
+            nullptr, 0, &form.cal, sizeof form.cal) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt434_cal_dialog(nullptr, *this, form))
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt432_in<zt434_cal_t>(VQXC_ZT434_FUNC_SET_CAL, vqxc_zt434_cal_serialize),
-                          &form.cal, sizeof form.cal, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
+               DeviceRequestIn<zt434_cal_t>(VQXC_ZT434_FUNC_SET_CAL, vqxc_zt434_cal_serialize),
+               &form.cal, sizeof form.cal, nullptr, 0) == 1;
 }
 
 bool CDeviceZT434::ReadInputLevels(zt434_readings_t *readings)
 {
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                          zt432_out<zt434_readings_t>(VQXC_ZT434_FUNC_READINGS,
-                                                      vqxc_zt434_readings_serialize),
-                          nullptr, 0, readings, sizeof *readings) == 1;
+    return ReadSettingsRecord(VQXC_ZT434_FUNC_READINGS, vqxc_zt434_readings_serialize, readings);
 }
 
 bool CDeviceZT434::ComputeCalibration(const zt434_cal_input_t &input, zt434_calibration_t *entry)

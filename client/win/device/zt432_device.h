@@ -62,6 +62,35 @@ struct zt_net_password_form_t {
     bool set_new_password = false; // "Ustaw nowe hasło"
     QString new_password;
 };
+// The password flag and the network page of a sheet from a record with the named network
+// fields (password_set, eth_mode, ip_mode, ip, mask, gateway), and the page back into the
+// record written.
+template <class Form, class Data> void ZtNetNetworkForm(Form &form, const Data &data)
+{
+    form.password.protected_by_password = data.password_set != 0;
+    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
+    form.ip_config = data.ip_mode;
+    form.address[0] = ZtNetAddress(data.ip);
+    form.address[1] = ZtNetAddress(data.mask);
+    form.address[2] = ZtNetAddress(data.gateway);
+}
+template <class Form, class Config> void ZtNetNetworkConfig(const Form &form, Config &config)
+{
+    config.eth_mode = ZtNetEthernetByte(form.ethernet);
+    config.ip_mode = static_cast<uint8_t>(form.ip_config);
+    ZtNetPutAddress(form.address[0], config.ip);
+    ZtNetPutAddress(form.address[1], config.mask);
+    ZtNetPutAddress(form.address[2], config.gateway);
+}
+
+// Both typed passwords of the page overwritten and emptied.
+void ZtNetWipe(zt_net_password_form_t &password);
+
+// The configuration write of these devices: the block (passwords in it) sent by the function
+// and codec, its one-byte answer read and shown (ZtNetPasswordReply); the block is cleared
+// either way. False when the request fails.
+bool ZtNetWriteConfig(CDeviceGeneric &device, int function, CDeviceCodec codec, void *block,
+                      uint32_t size);
 
 // --- ZT432 ---------------------------------------------------------------------------------
 

@@ -22,18 +22,15 @@ namespace {
 
 // The table the three share, by their command base (4100, 4500, 7900); the ZT952's has the
 // test row at the end.
-#define ZT436_NET_ROWS(base)                                                                   \
-    DeviceCommandRow((base) + 2, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1),                      \
-        DeviceCommandRow((base) + 1, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),                 \
-        DeviceSeparatorRow(0, 0),                                                              \
-        DeviceCommandRow((base) + 3, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),                   \
-        DeviceCommandRow((base) + 6, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),                   \
-        DeviceSeparatorRow(0, 0),                                                              \
-        DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),       \
-        DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),     \
-        DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),   \
-        DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0), \
-        DeviceSeparatorRow(0, 0),                                                              \
+#define ZT436_NET_ROWS(base)                                                                       \
+    DeviceCommandRow((base) + 2, vqxw::IDS_DEVICE_CMD_STATUS, 268, 0, 1),                          \
+        DeviceCommandRow((base) + 1, vqxw::IDS_DEVICE_CMD_DATA, 266, 0, 1, 1),                     \
+        DeviceSeparatorRow(0, 0),                                                                  \
+        DeviceCommandRow((base) + 3, vqxw::IDS_DEVICE_CMD_CONFIGURATION, 314, 1, 1),               \
+        DeviceCommandRow((base) + 6, vqxw::IDS_K480_CMD_LOGGING, 267, 1, 1),                       \
+        DeviceSeparatorRow(0, 0),                                                                  \
+        DEVICE_LOGGED_DATA_ROWS,                                                                   \
+        DeviceSeparatorRow(0, 0),                                                                  \
         DeviceCommandRow((base) + 5, vqxw::IDS_DEVICE_REQ_FIRMWARE, 0, 0, 0)
 
 const site_command_row_t kZT436NetRows436[] = {ZT436_NET_ROWS(4100), site_command_row_t{}};
@@ -65,11 +62,25 @@ bool zt436_net_enabled(const CDeviceGeneric &device, CSite *site, int base, int 
     return false;
 }
 
-int zt436_net_view(CDeviceGeneric &device, CSite *site, int command, const char *view)
+// The commands the three run alike by their base (the views, the logging settings and the
+// logged data): 0 with *handled false when the number is none of these.
+template <class Device>
+int zt436_net_execute(Device &device, int base, const char *data_view, const char *status_view,
+                      int command, int variant, bool *handled)
 {
-    if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site, view))
-        return device.OpenView(command, tpl, 0);
-    return 0;
+    *handled = true;
+    if (command == base + 1)
+        return ZtPanelOpenView(device, command, data_view);
+    if (command == base + 2)
+        return ZtPanelOpenView(device, command, status_view);
+    if (command == base + 6)
+        return device.EditLoggingSettings() ? 1 : 0;
+    switch (command) {
+    case DEVICE_CMD_DATABASE: return device.OpenData(0, 0, 0);
+    case DEVICE_CMD_GRAPH_24H: return device.OpenData(1, variant, 0);
+    case DEVICE_CMD_REPORT_24H: return device.OpenData(2, variant, 0);
+    default: *handled = false; return 0;
+    }
 }
 
 template <class T> uint8_t zt436_log_mode(const uint8_t *record, uint32_t size)
@@ -102,16 +113,14 @@ bool CDeviceZT436::IsCommandEnabled(int command, int argument) const
 int CDeviceZT436::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT436_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT436Data");
-    case ZT436_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT436Status");
     case ZT436_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT436_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
-    case ZT436_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 4100, "CViewZT436Data", "CViewZT436Status", command,
+                                         variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 zt436_config_write_t Zt436ConfigBlock(const zt436_config_form_t &form)
@@ -124,11 +133,7 @@ zt436_config_write_t Zt436ConfigBlock(const zt436_config_form_t &form)
     std::memcpy(block.kinds, form.input_type, sizeof block.kinds);
     for (unsigned i = 0; i < ZT436_INPUTS; ++i)
         ZtNetPutText(block.input_name[i], sizeof block.input_name[i], form.input_name[i], 15);
-    block.eth_mode = ZtNetEthernetByte(form.ethernet);
-    block.ip_mode = static_cast<uint8_t>(form.ip_config);
-    ZtNetPutAddress(form.address[0], block.ip);
-    ZtNetPutAddress(form.address[1], block.mask);
-    ZtNetPutAddress(form.address[2], block.gateway);
+    ZtNetNetworkConfig(form, block);
     return block;
 }
 
@@ -141,12 +146,7 @@ bool CDeviceZT436::EditConfig()
     zt436_config_form_t form;
     form.title = GetDisplayName();
     form.protocol = data.protocol;
-    form.password.protected_by_password = data.password_set != 0;
-    form.ethernet = ZtNetEthernetIndex(data.eth_mode);
-    form.ip_config = data.ip_mode;
-    form.address[0] = ZtNetAddress(data.ip);
-    form.address[1] = ZtNetAddress(data.mask);
-    form.address[2] = ZtNetAddress(data.gateway);
+    ZtNetNetworkForm(form, data);
     for (unsigned i = 0; i < ZT436_INPUTS; ++i) {
         form.input_type[i] = data.inputs[i].kind;
         form.input_name[i] = ZtNetText(data.input_name[i], sizeof data.input_name[i]);
@@ -157,21 +157,11 @@ bool CDeviceZT436::EditConfig()
     zt436_config_write_t block{};
     if (ok)
         block = Zt436ConfigBlock(form);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok)
         return false;
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT436_FUNC_CONFIG, sizeof block, vqxc_zt436_config_serialize, sizeof reply,
-         vqxc_zt432_reply_serialize},
-        &block, sizeof block, &reply, sizeof reply);
-    ZtNetWipe(&block, sizeof block);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT436_FUNC_CONFIG, vqxc_zt436_config_serialize, &block,
+                            sizeof block);
 }
 
 device_log_memory_t CDeviceZT436::LogMemory() const
@@ -200,16 +190,14 @@ bool CDeviceZT826::IsCommandEnabled(int command, int argument) const
 int CDeviceZT826::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT826_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT826Data");
-    case ZT826_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT826Status");
     case ZT826_CMD_CONFIG: return EditConfig() ? 1 : 0;
     case ZT826_CMD_FIRMWARE: return UploadFirmware() ? 1 : 0;
-    case ZT826_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 4500, "CViewZT826Data", "CViewZT826Status", command,
+                                         variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 void Zt826PutConfig(const zt826_config_form_t &form, zt826_settings_t *block)
@@ -261,23 +249,13 @@ bool CDeviceZT826::EditConfig()
     const bool ok = zt826_config_dialog(nullptr, form);
     if (ok)
         Zt826PutConfig(form, &block);
-    ZtNetWipe(form.password.password);
-    ZtNetWipe(form.password.new_password);
+    ZtNetWipe(form.password);
     if (!ok) {
         ZtNetWipe(&block, sizeof block);
         return false;
     }
-    uint8_t reply = 0;
-    const int rc = RequestRecords(
-        true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-        {VQXC_ZT826_FUNC_WRITE_SETTINGS, sizeof block, vqxc_zt826_settings_serialize,
-         sizeof reply, vqxc_zt432_reply_serialize},
-        &block, sizeof block, &reply, sizeof reply);
-    ZtNetWipe(&block, sizeof block);
-    if (rc != 1)
-        return false;
-    ZtNetPasswordReply(reply);
-    return true;
+    return ZtNetWriteConfig(*this, VQXC_ZT826_FUNC_WRITE_SETTINGS, vqxc_zt826_settings_serialize,
+                            &block, sizeof block);
 }
 
 device_log_memory_t CDeviceZT826::LogMemory() const
@@ -299,13 +277,6 @@ enum : int {
     ZT952_FN_SETTINGS_WRITE = 5,
     ZT952_FN_TEST_READ = 6,
 };
-
-const device_request_row_t kZT952SettingsRead{ZT952_FN_SETTINGS_READ, 0, nullptr,
-                                              sizeof(vqxs_zt952_settings_t),
-                                              vqxs_zt952_settings_serialize};
-const device_request_row_t kZT952SettingsWrite{ZT952_FN_SETTINGS_WRITE,
-                                               sizeof(vqxs_zt952_settings_t),
-                                               vqxs_zt952_settings_serialize, 0, nullptr};
 
 constexpr uint16_t kZT952ClearCorrection = 0xFFFF;
 constexpr uint16_t kZT952LeastCurrent = 9000;
@@ -350,18 +321,16 @@ bool CDeviceZT952::IsCommandEnabled(int command, int argument) const
 int CDeviceZT952::ExecuteCommand(int command, int variant, int argument)
 {
     switch (command) {
-    case ZT952_CMD_DATA: return zt436_net_view(*this, site_, command, "CViewZT952Data");
-    case ZT952_CMD_STATUS: return zt436_net_view(*this, site_, command, "CViewZT952Status");
     case ZT952_CMD_SETTINGS: return EditSettings() ? 1 : 0;
     case ZT952_CMD_FIRMWARE: return UploadFirmwareSized(DEVICE_FN_FIRMWARE) ? 1 : 0;
-    case ZT952_CMD_LOGGING: return EditLoggingSettings() ? 1 : 0;
     case ZT952_CMD_TEST: return RunTest();
-    // The logged data: the site's cached data (no logging memory to read).
-    case DEVICE_CMD_DATABASE: return OpenData(0, 0, 0);
-    case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
-    case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
-    default: return CDeviceGeneric::ExecuteCommand(command, variant, argument);
+    default: break;
     }
+    // The logged data is the site's cached data (no logging memory to read).
+    bool handled = false;
+    const int result = zt436_net_execute(*this, 7900, "CViewZT952Data", "CViewZT952Status",
+                                         command, variant, &handled);
+    return handled ? result : CDeviceGeneric::ExecuteCommand(command, variant, argument);
 }
 
 bool CDeviceZT952::EditSettings()
@@ -369,8 +338,8 @@ bool CDeviceZT952::EditSettings()
     if (!zt952_settings_dialog.available() || !CheckCommunication())
         return false;
     zt952_settings_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kZT952SettingsRead, nullptr, 0,
-                       &form.settings, sizeof form.settings) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_SETTINGS_READ, vqxs_zt952_settings_serialize,
+                            &form.settings))
         return false;
     const vqxs_zt952_fields_t fields = Fields();
     form.value56 = fields.value56;
@@ -382,8 +351,8 @@ bool CDeviceZT952::EditSettings()
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZTNET_Q_PRODUCTION_TIME),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) == vqxw::IDYES)
         form.settings.production_time = static_cast<int32_t>(std::time(nullptr));
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kZT952SettingsWrite,
-                          &form.settings, sizeof form.settings, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT952_FN_SETTINGS_WRITE, vqxs_zt952_settings_serialize,
+                               form.settings);
 }
 
 int CDeviceZT952::RunTest()
@@ -391,9 +360,7 @@ int CDeviceZT952::RunTest()
     if (!zt952_test_dialog.available() || !CheckCommunication() || Fields().value56 < 2)
         return 0;
     vqxs_zt952_test_t test{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       {ZT952_FN_TEST_READ, 0, nullptr, sizeof test, vqxs_zt952_test_serialize},
-                       nullptr, 0, &test, sizeof test) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_TEST_READ, vqxs_zt952_test_serialize, &test))
         return 0;
     zt952_test_form_t form;
     form.title = GetDisplayName();
@@ -414,15 +381,13 @@ bool CDeviceZT952::CalibrateOutput(bool current, uint16_t measured, int16_t *cor
             return false;
     }
     vqxs_zt952_settings_t settings{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, kZT952SettingsRead, nullptr, 0,
-                       &settings, sizeof settings) != 1)
+    if (!ReadSettingsRecord(ZT952_FN_SETTINGS_READ, vqxs_zt952_settings_serialize, &settings))
         return false;
     if (current)
         settings.current_correction = d;
     else
         settings.voltage_correction = d;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS, kZT952SettingsWrite, &settings,
-                       sizeof settings, nullptr, 0) != 1)
+    if (!WriteSettingsRecord(ZT952_FN_SETTINGS_WRITE, vqxs_zt952_settings_serialize, settings))
         return false;
     if (correction != nullptr)
         *correction = d;

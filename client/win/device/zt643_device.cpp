@@ -41,10 +41,8 @@ zt643_rows_t zt643_rows(int base, bool with_init, bool with_control)
     if (with_control)
         add(DeviceCommandRow(base + PANEL_CMD_CONTROL, vqxw::IDS_PANEL_CMD_CONTROL, 267, 0, 0));
     add(DeviceSeparatorRow(1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0));
+    for (const site_command_row_t &row : {DEVICE_LOGGED_DATA_ROWS})
+        add(row);
     add(DeviceSeparatorRow(0, 0));
     add(DeviceCommandRow(base + PANEL_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 263, 0, 0));
     if (with_init)
@@ -94,9 +92,7 @@ int zt643_execute(Device &device, int base, const char *view_class, int command,
     switch (own) {
     case PANEL_CMD_COMM: return device.EditCommSettings() ? 1 : 0;
     case PANEL_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(device.Site(), view_class))
-            return device.OpenView(command, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(device, command, view_class);
     case PANEL_CMD_INFO: return device.ShowInfo();
     case PANEL_CMD_CLOCK: return device.SetClock() ? 1 : 0;
     case PANEL_CMD_ERASE: return device.EraseMemory() ? 1 : 0;

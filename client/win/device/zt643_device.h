@@ -127,16 +127,6 @@ template <class T> bool PanelRecordCopy(const CDeviceGeneric &self, T *out)
     return ok;
 }
 
-// A row of a function with its record as the request (in) or the reply (out).
-template <class T> device_request_row_t PanelIn(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t PanelOut(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
-
 // A record as a device function's request bytes: its total length (u32, these four bytes
 // included) and the record by its codec, as the client library sends a coded record. Empty
 // when the codec fails.
@@ -181,8 +171,9 @@ bool PanelServerRead(CDeviceGeneric &device, int function, CDeviceCodec codec, R
     if (data.auto_read == 0 || data.log_position == VQXS_PANEL_NO_POSITION)
         return true;
     request.*position = data.log_position;
-    return device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_LOG, PanelIn<Read>(function, codec),
-                                 &request, sizeof request, nullptr, 0) == 1;
+    return device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_LOG,
+                                 DeviceRequestIn<Read>(function, codec), &request, sizeof request,
+                                 nullptr, 0) == 1;
 }
 
 // How the logged data of a panel recorder of current-data record Data is read: by the server
@@ -219,9 +210,7 @@ template <class Data> bool PanelSetClock(CDeviceGeneric &device, int function)
     zt645_clock_t clock{};
     if (!device.ConfirmSetClock(data.auto_clock != 0, &clock.time, nullptr))
         return false;
-    return device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                                 PanelIn<zt645_clock_t>(function, vqxs_zt645_clock_serialize),
-                                 &clock, sizeof clock, nullptr, 0) == 1;
+    return device.WriteClockRecord(function, vqxs_zt645_clock_serialize, clock);
 }
 
 // The information: after the communication check the logging settings are read, the
@@ -233,9 +222,7 @@ int PanelShowInfo(CDeviceGeneric &device, panel_info_dialog_t<Data, Settings> &d
     if (!dialog.available() || !device.CheckCommunication())
         return 0;
     panel_info_form_t<Data, Settings> form;
-    if (device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                              PanelOut<Settings>(read_function, codec), nullptr, 0,
-                              &form.settings, sizeof form.settings) != 1)
+    if (!device.ReadSettingsRecord(read_function, codec, &form.settings))
         return 0;
     PanelRecordCopy(device, &form.data);
     form.title = device.GetDisplayName();
@@ -263,19 +250,14 @@ bool PanelEditSettings(CDeviceGeneric &device, panel_settings_dialog_t<Record> &
         Record &record;
         ~wipe() { explicit_bzero(static_cast<void *>(&record), sizeof record); }
     } wiped{form.record};
-    if (read_function != 0 &&
-        device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                              PanelOut<Record>(read_function, codec), nullptr, 0, &form.record,
-                              sizeof form.record) != 1)
+    if (read_function != 0 && !device.ReadSettingsRecord(read_function, codec, &form.record))
         return false;
     if (first_word)
         form.first_word = first_word();
     form.title = device.GetDisplayName();
     if (!dialog(nullptr, form))
         return false;
-    return device.RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                                 PanelIn<Record>(write_function, codec), &form.record,
-                                 sizeof form.record, nullptr, 0) == 1;
+    return device.WriteSettingsRecord(write_function, codec, form.record);
 }
 
 // --- the models ---

@@ -79,10 +79,8 @@ zt645_rows_t zt645_rows(bool zt647)
         own(ZT645_CMD_PRINTER, vqxw::IDS_PANEL_CMD_PRINTER);
     }
     add(DeviceSeparatorRow(1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1));
-    add(DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0));
+    for (const site_command_row_t &row : {DEVICE_LOGGED_DATA_ROWS})
+        add(row);
     add(DeviceSeparatorRow(0, 0));
     add(DeviceCommandRow(b + PANEL_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 263, 0, 0));
     add(DeviceSeparatorRow(0, 0));
@@ -217,11 +215,11 @@ bool CDevicePanel645::EraseMemory()
 bool CDevicePanel645::CheckOption(uint8_t wanted, unsigned message, unsigned icon)
 {
     zt645_byte_t option{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       PanelOut<zt645_byte_t>(IsZT647() ? ZT647_FN_OPTION_READ
-                                                        : ZT645_FN_OPTION_READ,
-                                              vqxs_zt645_byte_serialize),
-                       nullptr, 0, &option, sizeof option) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt645_byte_t>(IsZT647() ? ZT647_FN_OPTION_READ : ZT645_FN_OPTION_READ,
+                                           vqxs_zt645_byte_serialize),
+            nullptr, 0, &option, sizeof option) != 1)
         return false;
     if (option.value == wanted)
         return true;

@@ -26,10 +26,7 @@ const site_command_row_t kZT681Rows[] = {
     DeviceCommandRow(ZT681_CMD_LOG_MODE, vqxw::IDS_ZT681_CMD_LOG_MODE, 267, 1, 1),
     DeviceCommandRow(ZT681_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 269, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT681_CMD_DIRECT_READ, vqxw::IDS_ZT681_CMD_DIRECT_READ, 263, 0, 0),
     DeviceCommandRow(ZT681_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 263, 0, 0),
@@ -66,15 +63,6 @@ enum : int {
 
 // The alarm output is switched off with 2 where its mode byte is set, else with 0.
 constexpr uint32_t kZT681AckRelay = 2;
-
-template <class T> device_request_row_t zt681_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt681_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
 
 bool zt681_extension_input(int n, bool extension, int extension_count)
 {
@@ -126,9 +114,7 @@ int CDeviceZT681::ExecuteCommand(int command, int variant, int argument)
     case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     case ZT681_CMD_COMM: return EditCommSettings() ? 1 : 0;
     case ZT681_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT681Data"))
-            return OpenView(ZT681_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT681_CMD_DATA, "CViewZT681Data");
     case ZT681_CMD_INFO: return ShowInfo() ? 1 : 0;
     case ZT681_CMD_CLOCK: return SetClock() ? 1 : 0;
     case ZT681_CMD_LOG_MODE: return EditLogMode() ? 1 : 0;
@@ -190,9 +176,7 @@ bool CDeviceZT681::SetClock()
     if (!ConfirmSetClock(comm.auto_sync_clock != 0, &now, nullptr))
         return false;
     const zt681_value_t clock{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt681_in<zt681_value_t>(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(ZT681_FN_CLOCK, vqxs_zt681_clock_serialize, clock);
 }
 
 bool CDeviceZT681::EditLogMode()
@@ -200,10 +184,7 @@ bool CDeviceZT681::EditLogMode()
     if (!zt681_log_mode_dialog.available() || !CheckCommunication())
         return false;
     zt681_log_mode_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_log_mode_t>(ZT681_FN_LOG_MODE_READ,
-                                                   vqxs_zt681_log_mode_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_LOG_MODE_READ, vqxs_zt681_log_mode_serialize, &record))
         return false;
     zt681_log_mode_form_t form;
     form.title = GetDisplayName();
@@ -218,10 +199,7 @@ bool CDeviceZT681::EditLogMode()
     }
     record.period = form.period;
     record.full_mode = form.full_mode;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_log_mode_t>(ZT681_FN_LOG_MODE_WRITE,
-                                                     vqxs_zt681_log_mode_serialize),
-                          &record, sizeof record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_LOG_MODE_WRITE, vqxs_zt681_log_mode_serialize, record);
 }
 
 bool CDeviceZT681::EditAlarms()
@@ -229,10 +207,7 @@ bool CDeviceZT681::EditAlarms()
     if (!zt681_alarm_dialog.available() || !CheckCommunication())
         return false;
     zt681_alarm_settings_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_alarm_settings_t>(ZT681_FN_ALARMS_READ,
-                                                         vqxs_zt681_alarm_settings_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize, &record))
         return false;
     const bool extension = record.extension != 0;
     const int count = record.extension_count;
@@ -265,10 +240,7 @@ bool CDeviceZT681::EditAlarms()
             e.threshold[k] = form.input[n].threshold[k];
         }
     }
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_alarm_settings_t>(ZT681_FN_ALARMS_WRITE,
-                                                           vqxs_zt681_alarm_settings_serialize),
-                          &record, sizeof record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_ALARMS_WRITE, vqxs_zt681_alarm_settings_serialize, record);
 }
 
 bool CDeviceZT681::ReadMemoryDirect()
@@ -300,10 +272,7 @@ bool CDeviceZT681::AcknowledgeOutput()
     if (!CheckCommunication())
         return false;
     zt681_alarm_settings_t record{};
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt681_out<zt681_alarm_settings_t>(ZT681_FN_ALARMS_READ,
-                                                         vqxs_zt681_alarm_settings_serialize),
-                       nullptr, 0, &record, sizeof record) != 1)
+    if (!ReadSettingsRecord(ZT681_FN_ALARMS_READ, vqxs_zt681_alarm_settings_serialize, &record))
         return false;
     if (record.ack_supported == 0) {
         vqxw::message_box(nullptr, vqxw::load_string(vqxw::IDS_ZT681_ACK_NOT_SUPPORTED),
@@ -314,9 +283,7 @@ bool CDeviceZT681::AcknowledgeOutput()
     if (vqxw::message_box(nullptr, vqxw::format_string(vqxw::IDS_ZT681_Q_ACK_OUTPUT, GetName()),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONWARNING) != vqxw::IDYES)
         return false;
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt681_in<zt681_value_t>(ZT681_FN_ACK, vqxs_zt681_ack_serialize),
-                          &state, sizeof state, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT681_FN_ACK, vqxs_zt681_ack_serialize, state);
 }
 
 device_log_memory_t CDeviceZT681::LogMemory(bool auto_read) const

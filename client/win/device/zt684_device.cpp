@@ -37,10 +37,7 @@ const site_command_row_t kZT684Rows[] = {
     DeviceCommandRow(ZT684_CMD_CLOCK, vqxw::IDS_ZTP_CMD_CLOCK, 0, 0, 0),
     DeviceCommandRow(ZT684_CMD_COMM, vqxw::IDS_K480_CMD_SETUP, 0, 0, 0),
     DeviceSeparatorRow(1, 1),
-    DeviceCommandRow(DEVICE_CMD_DATABASE, vqxw::IDS_DEVICE_CMD_DATABASE, 263, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_GRAPH_24H, vqxw::IDS_DEVICE_CMD_GRAPH_24H, 275, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_REPORT_24H, vqxw::IDS_DEVICE_CMD_REPORT_24H, 313, 1, 1),
-    DeviceCommandRow(DEVICE_CMD_ADD_COMMENT, vqxw::IDS_DEVICE_CMD_ADD_COMMENT, 317, 1, 0),
+    DEVICE_LOGGED_DATA_ROWS,
     DeviceCommandRow(ZT684_CMD_ERASE, vqxw::IDS_DEVICE_REQ_CLEAR_LOG, 0, 0, 0),
     DeviceSeparatorRow(0, 0),
     DeviceCommandRow(ZT684_CMD_FIRMWARE, vqxw::IDS_ZT684_CMD_FIRMWARE, 0, 0, 0),
@@ -159,15 +156,6 @@ QByteArray zt684_memory_request(const zt684_memory_read_t &read)
 }
 const zt684_memory_read_t kZT684DirectRead{{0, 0, 0, 2147483647u, 0}};
 const zt684_memory_read_t kZT684DatabaseRead{{1, 0, 1, 0, 0}};
-
-template <class T> device_request_row_t zt684_in(int function, CDeviceCodec codec)
-{
-    return {function, sizeof(T), codec, 0, nullptr};
-}
-template <class T> device_request_row_t zt684_out(int function, CDeviceCodec codec)
-{
-    return {function, 0, nullptr, sizeof(T), codec};
-}
 
 std::unique_ptr<CSiteProgress> zt684_firmware_dialog(QWidget *parent)
 {
@@ -360,13 +348,9 @@ int CDeviceZT684::ExecuteCommand(int command, int variant, int argument)
     case DEVICE_CMD_GRAPH_24H: return OpenData(1, variant, 0);
     case DEVICE_CMD_REPORT_24H: return OpenData(2, variant, 0);
     case ZT684_CMD_STATUS:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT684Status"))
-            return OpenView(ZT684_CMD_STATUS, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT684_CMD_STATUS, "CViewZT684Status");
     case ZT684_CMD_DATA:
-        if (vqxw::doc_template *tpl = ZtPanelViewTemplate(site_, "CViewZT684Results"))
-            return OpenView(ZT684_CMD_DATA, tpl, 0);
-        return 0;
+        return ZtPanelOpenView(*this, ZT684_CMD_DATA, "CViewZT684Results");
     case ZT684_CMD_SERIAL: return EditSerialNumber() ? 1 : 0;
     case ZT684_CMD_RESTART: return Restart() ? 1 : 0;
     case ZT684_CMD_SETTINGS: return EditSettings() ? 1 : 0;
@@ -404,9 +388,10 @@ bool CDeviceZT684::EditSerialNumber()
     if (!zt684_serial_dialog.available() || !CheckCommunication())
         return false;
     zt684_value_t serial{};
-    if (RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
-                       zt684_out<zt684_value_t>(ZT684_FN_SERIAL_READ, vqxs_zt684_serial_serialize),
-                       nullptr, 0, &serial, sizeof serial) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZTP_REQ_SERIAL_READ,
+            DeviceRequestOut<zt684_value_t>(ZT684_FN_SERIAL_READ, vqxs_zt684_serial_serialize),
+            nullptr, 0, &serial, sizeof serial) != 1)
         return false;
     zt684_serial_form_t form;
     form.title = GetDisplayName();
@@ -414,10 +399,10 @@ bool CDeviceZT684::EditSerialNumber()
     if (!zt684_serial_dialog(nullptr, form))
         return false;
     serial.value = form.serial;
-    return RequestRecords(true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
-                          zt684_in<zt684_value_t>(ZT684_FN_SERIAL_WRITE,
-                                                  vqxs_zt684_serial_serialize),
-                          &serial, sizeof serial, nullptr, 0) == 1;
+    return RequestRecords(
+               true, vqxw::IDS_ZTP_REQ_SERIAL_WRITE,
+               DeviceRequestIn<zt684_value_t>(ZT684_FN_SERIAL_WRITE, vqxs_zt684_serial_serialize),
+               &serial, sizeof serial, nullptr, 0) == 1;
 }
 
 bool CDeviceZT684::Restart()
@@ -445,20 +430,14 @@ bool CDeviceZT684::EditSettings()
             Zt684SettingsFormWipe(form);
         }
     } s;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt684_out<zt684_settings_t>(ZT684_FN_SETTINGS_READ,
-                                                   vqxs_zt684_settings_serialize),
-                       nullptr, 0, &s.record, sizeof s.record) != 1)
+    if (!ReadSettingsRecord(ZT684_FN_SETTINGS_READ, vqxs_zt684_settings_serialize, &s.record))
         return false;
     s.form.title = GetDisplayName();
     Zt684SettingsToForm(s.record, s.form);
     if (!zt684_settings_dialog(nullptr, s.form))
         return false;
     Zt684SettingsFromForm(s.form, s.record);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt684_in<zt684_settings_t>(ZT684_FN_SETTINGS_WRITE,
-                                                     vqxs_zt684_settings_serialize),
-                          &s.record, sizeof s.record, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT684_FN_SETTINGS_WRITE, vqxs_zt684_settings_serialize, s.record);
 }
 
 bool CDeviceZT684::SetClock()
@@ -470,9 +449,7 @@ bool CDeviceZT684::SetClock()
     if (!ConfirmSetClock(auto_sync, &now, nullptr))
         return false;
     const zt684_value_t clock{now};
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_SET_CLOCK,
-                          zt684_in<zt684_value_t>(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize),
-                          &clock, sizeof clock, nullptr, 0) == 1;
+    return WriteClockRecord(ZT684_FN_CLOCK, vqxs_zt684_clock_serialize, clock);
 }
 
 bool CDeviceZT684::LoadFirmware()
@@ -513,10 +490,10 @@ bool CDeviceZT684::CalibrateST62()
     if (!zt684_calibration_dialog.available() || !CheckStation())
         return false;
     zt684_st62_form_t form;
-    if (RequestRecords(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                       zt684_out<zt684_calibration_t>(ZT684_FN_ST62_READ,
-                                                      vqxs_zt684_st62_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
+            DeviceRequestOut<zt684_calibration_t>(ZT684_FN_ST62_READ, vqxs_zt684_st62_serialize),
+            nullptr, 0, &form.record, sizeof form.record) != 1)
         return false;
     form.title = GetDisplayName();
     if (!zt684_calibration_dialog(nullptr, form))
@@ -524,10 +501,8 @@ bool CDeviceZT684::CalibrateST62()
     // The calibration is the record's last six bytes (of its twenty-byte tail).
     zt684_st62_calibration_t calibration{};
     std::memcpy(calibration.bytes, form.record.tail + sizeof form.record.tail - 6, 6);
-    return RequestRecords(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
-                          zt684_in<zt684_st62_calibration_t>(
-                              ZT684_FN_ST62_CALIBRATION, vqxs_zt684_st62_calibration_serialize),
-                          &calibration, sizeof calibration, nullptr, 0) == 1;
+    return WriteSettingsRecord(ZT684_FN_ST62_CALIBRATION, vqxs_zt684_st62_calibration_serialize,
+                               calibration);
 }
 
 bool CDeviceZT684::ShowST62Status()
@@ -535,10 +510,10 @@ bool CDeviceZT684::ShowST62Status()
     if (!zt684_st62_info_dialog.available() || !CheckStation())
         return false;
     zt684_st62_form_t form;
-    if (RequestRecords(true, vqxw::IDS_ZT684_REQ_READ_DATA,
-                       zt684_out<zt684_calibration_t>(ZT684_FN_ST62_READ,
-                                                      vqxs_zt684_st62_serialize),
-                       nullptr, 0, &form.record, sizeof form.record) != 1)
+    if (RequestRecords(
+            true, vqxw::IDS_ZT684_REQ_READ_DATA,
+            DeviceRequestOut<zt684_calibration_t>(ZT684_FN_ST62_READ, vqxs_zt684_st62_serialize),
+            nullptr, 0, &form.record, sizeof form.record) != 1)
         return false;
     form.title = GetDisplayName();
     zt684_st62_info_dialog(nullptr, form);
