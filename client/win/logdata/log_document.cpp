@@ -195,7 +195,7 @@ bool CDocLogData::OnFileInfo(QWidget *parent)
     if (GetFileInfo(info) != 0) return false;
     vqxdb_file_info_t decoded;
     vqxdb_file_info_decode(info, &decoded);
-    if ((decoded.flags & VQXDB_FILE_INFO_VALID) == 0 || !logdata_file_info_dialog.available())
+    if (decoded.marker == 0 || !logdata_file_info_dialog.available())
         return false;
     logdata_file_info_dialog(parent, info);
     return true;

@@ -16,7 +16,9 @@
 
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "controls/report_ctrl.h"
 #include "logdata/log_data_read.h"
+#include "logdata/log_file_info.h"
 #include "logdata/log_document.h"
 #include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
@@ -157,8 +159,8 @@ TEST_F(LogDataFile, OpensAndReadsItsTables)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The file information of a data file is the handle's own record, shown by the dialog's slot;
-// without the dialog nothing is shown.
+// The file information of a data file is the handle's own record, shown by the information
+// dialog the folder registers; without the dialog nothing is shown.
 TEST_F(LogDataFile, FileInformationOfADataFile)
 {
     vqxw::message_box_script boxes;
@@ -170,6 +172,26 @@ TEST_F(LogDataFile, FileInformationOfADataFile)
     vqxdb_file_info_decode(raw, &info);
     EXPECT_NE(info.flags & VQXDB_FILE_INFO_VALID, 0u);
     EXPECT_EQ(std::string(info.path, strnlen(info.path, sizeof info.path)), file);
+    // The folder's registration opens the information dialog on the record.
+    ASSERT_TRUE(logdata_file_info_dialog.available());
+    std::string name_row;
+    int rows = 0;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
+                                           rows = list->GetRowCount();
+                                           if (rows > 0) name_row = list->GetItemText(0, 1);
+                                       })
+                                       .press(vqxw::IDOK)};
+        EXPECT_TRUE(doc.OnFileInfo(nullptr));
+    }
+    EXPECT_EQ(name_row, file);
+    // Name, size, version, verification and the file's times as the file system keeps them.
+    EXPECT_GE(rows, 4);
+    // Without the dialog nothing is shown.
+    const auto registered = logdata_file_info_dialog.get();
+    logdata_file_info_dialog.clear();
     EXPECT_FALSE(doc.OnFileInfo(nullptr));
     std::string shown;
     logdata_file_info_dialog.set([&](QWidget *, const uint8_t *record) {
@@ -179,7 +201,7 @@ TEST_F(LogDataFile, FileInformationOfADataFile)
     });
     EXPECT_TRUE(doc.OnFileInfo(nullptr));
     EXPECT_EQ(shown, file);
-    logdata_file_info_dialog.clear();
+    logdata_file_info_dialog.set(registered);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
