@@ -16,37 +16,11 @@
 #include "logdata/log_time_range_dialog.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-
-namespace {
-
-// The local time zone for one test.
-class scoped_zone {
-public:
-    explicit scoped_zone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~scoped_zone()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
-} // namespace
+#include "vqx_test.h"
 
 TEST(LogTimeRange, CalendarPresetsInLocalTime)
 {
-    scoped_zone zone("Europe/Warsaw");
+    vqx_test::scoped_tz zone("Europe/Warsaw");
     struct calendar_case {
         const char *name;
         int64_t now;
