@@ -1,7 +1,7 @@
 // The real application object started offscreen against an engine child whose demo device
 // ("Czujnik", a ZT652 on the simulator "demo:k480") logs its readings every two seconds: the
 // site's "Baza danych" entry of the site menu, run through the main frame, opens the browser of
-// the site's cache with the engine's tables; its "Informacje" command shows the engine's
+// the site's cache with the engine's tables; its "Informacje" button shows the engine's
 // file-information record; the main frame's File Open opens a data file the test wrote with the
 // database layer. Under Xvfb (the picture entry logdataapp_picture) the screen is grabbed with
 // each browser in front, into "logdata_cache_browser.png" and "logdata_file_browser.png" beside
@@ -231,8 +231,8 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     cache->SelectPage(history);
     appld_shot(cache, QStringLiteral("logdata_cache_browser.png"));
 
-    // "Informacje" shows the engine's record of the cache (command 73) in the information
-    // dialog.
+    // The "Informacje" button shows the engine's record of the cache (command 73) in the
+    // information dialog.
     ASSERT_TRUE(cache->CommandEnabled(CViewLogData::kCmdInfo));
     {
         QStringList info;
@@ -244,7 +244,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
                                                                               list->GetItemText(i, 1));
                                        })
                                        .press(vqxw::IDOK)};
-        cache->RunCommand(CViewLogData::kCmdInfo);
+        cache->CommandButton(CViewLogData::kCmdInfo)->click();
         ASSERT_EQ(script.dialogs().size(), 1u);
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataInfo::IDD);
         ASSERT_FALSE(info.isEmpty());
