@@ -406,18 +406,24 @@ typedef struct vqxdb_cache_missing_t {
 } vqxdb_cache_missing_t;
 
 // Code 203, decoded. Encoded little-endian at fixed offsets: flags 0, path 4 (260 bytes,
-// zero-padded, unterminated when full), size 268, created 272, checksums 288, generation 292,
-// marker 296; every other byte zero.
+// zero-padded, unterminated when full), size 268, created 272, modified 276, checksums 288,
+// generation 292, marker 296; every other byte zero (the layout has room at 280 and 284 for a
+// content checksum method and a cipher, which a Firebird data file has not: never set).
+// The flags are the presence bits of the fields.
 #define VQXDB_FILE_INFO_PATH_SIZE 260
-#define VQXDB_FILE_INFO_VALID 0x01   // always set
-#define VQXDB_FILE_INFO_SIZE_OK 0x02 // size holds the file's size
-#define VQXDB_FILE_INFO_TIME_OK 0x04 // created holds the file's creation time
-#define VQXDB_FILE_INFO_FILLED 0xC0  // the checksum and generation fields are filled
+#define VQXDB_FILE_INFO_VALID 0x01    // always set: path holds the file's name
+#define VQXDB_FILE_INFO_SIZE_OK 0x02  // size holds the file's size
+#define VQXDB_FILE_INFO_TIME_OK 0x04  // created holds the file's creation time
+#define VQXDB_FILE_INFO_MTIME_OK 0x08 // modified holds the file's last modification time
+#define VQXDB_FILE_INFO_CHECKSUMS_OK 0x40
+#define VQXDB_FILE_INFO_GENERATION_OK 0x80
+#define VQXDB_FILE_INFO_FILLED 0xC0 // the checksum and generation fields are filled
 typedef struct vqxdb_file_info_t {
     uint32_t flags;
     char path[VQXDB_FILE_INFO_PATH_SIZE];
     uint32_t size;
     uint32_t created;    // Unix time
+    uint32_t modified;   // Unix time
     uint8_t checksums;   // 1: the database keeps per-day checksums
     uint32_t generation; // Firebird engine generation in use (3 or 2)
     uint8_t marker;      // 1

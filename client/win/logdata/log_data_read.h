@@ -1,7 +1,6 @@
 // Reading the logged data of a document's database: the scope lock of the handle, the table
 // reads (directly on the handle, or through the site for a cache the site serves), the oldest
-// and newest data times, the table tests, and the time-range presets the time-range dialogs and
-// the event panes share.
+// and newest data times, and the table tests. The time-range presets are log_time_range.h's.
 //
 // The readers never show a box: they answer 0 or a code (LOGDATA_E_INPUT for a missing handle,
 // site or table input, LOGDATA_E_CACHE for a failed cache update or lock, else the database's
@@ -66,14 +65,3 @@ bool HasTextTable(vqxdb_t *database, const char *name);
 // A history table of that name whose info string gives the quantity (negative: any).
 bool IsHistoryTableOfQuantity(vqxdb_t *database, const char *name, int quantity);
 
-// The presets of a time range, 0 "wszystko" to 13 "wczoraj" (string ids in the order of the
-// lists: kTimeRangePresetStrings); calendar steps in local time, now the current time.
-extern const unsigned kTimeRangePresetStrings[kTimeRangePresetCount];
-int ComputeTimeRangePreset(int preset, int32_t from, int32_t to, int32_t data_begin,
-                           int32_t data_end, int32_t *out_from, int32_t *out_to);
-// The same with the given current time (the tests' clock).
-int ComputeTimeRangePresetAt(int preset, int32_t from, int32_t to, int32_t data_begin,
-                             int32_t data_end, int64_t now, int32_t *out_from, int32_t *out_to);
-// 8 when the data end within the last 604800 s or span at least 60 days, else 0.
-int DefaultTimeRangePreset(int32_t data_begin, int32_t data_end);
-int DefaultTimeRangePresetAt(int32_t data_begin, int32_t data_end, int64_t now);

@@ -87,6 +87,18 @@ std::vector<std::string> logdoc_names(const char *const *series)
     return names;
 }
 
+// The request of a pane on one info pack of an existing info-pack table; false without it.
+bool logdoc_info_pack_request(vqxdb_t *database, const std::string &table, uint32_t pack,
+                              log_pane_request_t *r)
+{
+    if (database == nullptr || vqxdb_table_find(database, VQXDB_TYPE_INFO_PACK, table.c_str()) == nullptr)
+        return false;
+    r->table = table;
+    r->table_type = VQXDB_TYPE_INFO_PACK;
+    r->pack = pack;
+    return true;
+}
+
 } // namespace
 
 void LogDataSetPaneOpener(const char *view_class, log_pane_opener_t opener)
@@ -195,7 +207,7 @@ bool CDocLogData::OnFileInfo(QWidget *parent)
     if (GetFileInfo(info) != 0) return false;
     vqxdb_file_info_t decoded;
     vqxdb_file_info_decode(info, &decoded);
-    if ((decoded.flags & VQXDB_FILE_INFO_VALID) == 0 || !logdata_file_info_dialog.available())
+    if (decoded.marker == 0 || !logdata_file_info_dialog.available())
         return false;
     logdata_file_info_dialog(parent, info);
     return true;
@@ -259,24 +271,14 @@ bool CDocLogData::OpenCameraImageRange(const QString &filter, int value, const Q
 
 bool CDocLogData::OpenInfoPackMap(const std::string &table, uint32_t pack)
 {
-    if (database_ == nullptr || vqxdb_table_find(database_, VQXDB_TYPE_INFO_PACK, table.c_str()) == nullptr)
-        return false;
     log_pane_request_t r;
-    r.table = table;
-    r.table_type = VQXDB_TYPE_INFO_PACK;
-    r.pack = pack;
-    return OpenPane("CViewLogDataMap", r);
+    return logdoc_info_pack_request(database_, table, pack, &r) && OpenPane("CViewLogDataMap", r);
 }
 
 bool CDocLogData::OpenInfoPackList(const std::string &table, uint32_t pack)
 {
-    if (database_ == nullptr || vqxdb_table_find(database_, VQXDB_TYPE_INFO_PACK, table.c_str()) == nullptr)
-        return false;
     log_pane_request_t r;
-    r.table = table;
-    r.table_type = VQXDB_TYPE_INFO_PACK;
-    r.pack = pack;
-    return OpenPane("CViewLogDataInfoPack", r);
+    return logdoc_info_pack_request(database_, table, pack, &r) && OpenPane("CViewLogDataInfoPack", r);
 }
 
 bool CDocLogData::OpenHistogram(const std::string &table, int32_t type)

@@ -2,9 +2,11 @@
 //
 // DataFileInfo is the 300-byte record the database layer fills for a data file or a remote
 // site's cache (cache control 203) and the server answers for a site in a local mode (command
-// 73): presence bits, name, size, times, checksum method, cipher, change verification, version
-// and a valid byte, little-endian. DataFileInfoRows turns it into the caption and value rows
-// CDialogLogDataInfo (dialog 286, "Informacje o pliku rejestracji danych") lists.
+// 73), decoded by the layer's own codec (vqxdb_file_info_decode): presence bits, name, size,
+// creation and modification times, change verification, version and the valid byte.
+// DataFileInfoRows turns it into the caption and value rows CDialogLogDataInfo (dialog 286,
+// "Informacje o pliku rejestracji danych") lists. The record has no content checksum method
+// and no cipher (a Firebird data file has neither), so the list has no such rows.
 //
 // CDialogLogCommentModify (dialog 950, "Edycja komentarza") edits or deletes one comment of a
 // comment table: the caller gives the table's display name and the text; after OK it reads
@@ -13,7 +15,6 @@
 
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/vqxdb.h"
 #include "ui/dialog.h"
 
 namespace Ui {
@@ -30,35 +32,10 @@ class CDialogLogCommentModify;
 }
 class CReportCtrl;
 
-constexpr size_t kDataFileInfoSize = 300;
-
-// Presence bits of the record's first byte.
-constexpr uint8_t DATA_FILE_INFO_NAME = 0x01;
-constexpr uint8_t DATA_FILE_INFO_SIZE = 0x02;
-constexpr uint8_t DATA_FILE_INFO_CREATED = 0x04;
-constexpr uint8_t DATA_FILE_INFO_MODIFIED = 0x08;
-constexpr uint8_t DATA_FILE_INFO_CHECKSUM = 0x10;
-constexpr uint8_t DATA_FILE_INFO_CIPHER = 0x20;
-constexpr uint8_t DATA_FILE_INFO_VERIFY = 0x40;
-constexpr uint8_t DATA_FILE_INFO_VERSION = 0x80;
-
-struct DataFileInfo {
-    uint8_t present = 0;
-    std::string name; // up to the first zero of its 264 bytes, at most 263 characters
-    uint32_t size = 0;
-    uint32_t created = 0;
-    uint32_t modified = 0;
-    uint32_t checksum = 0;
-    uint32_t cipher = 0;
-    bool verify = false;
-    int32_t version = 0;
-    bool valid = false;
-};
+using DataFileInfo = vqxdb_file_info_t;
 
 // Decodes a record; false (and nothing set) when bytes is not 300 bytes long.
 bool DataFileInfoFromBytes(std::span<const uint8_t> bytes, DataFileInfo *out);
-// The record's bytes (for tests and the engine's side of the exchange).
-std::array<uint8_t, kDataFileInfoSize> DataFileInfoToBytes(const DataFileInfo &info);
 
 // The rows of the information list: (caption string id, value) for each present field, in
 // the list's order; none for a record that is not valid. decimal is the client's separator.

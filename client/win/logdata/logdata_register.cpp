@@ -1,7 +1,9 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
-// notes and the note editor), and the factories of the browser's two; the panes' come with
-// the panes.
+// notes and the note editor), the factories of the browser's two (the panes' come with the
+// panes), and the data-file information dialog the browser's "Informacje" opens.
+#include "logdata/log_document.h"
+#include "logdata/log_file_info.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
 #include "ui/registration.h"
@@ -34,4 +36,11 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::add_template_rows(logdata_template_rows);
     // The browser of a data file and of a cache.
     vqxw::add_template_factories(LogDataSetBrowserTemplates);
+    logdata_file_info_dialog.set([](QWidget *parent, const uint8_t *record) {
+        DataFileInfo info;
+        if (!DataFileInfoFromBytes(std::span<const uint8_t>(record, VQXDB_FILE_INFO_SIZE), &info)) return;
+        CDialogLogDataInfo dialog(parent);
+        dialog.m_info = &info;
+        dialog.DoModal();
+    });
 }

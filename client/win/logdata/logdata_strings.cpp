@@ -41,8 +41,6 @@ const string_row logdata_rows[] = {
     {IDS_LOG_INFO_VERIFY, u8"Weryfikacja nieautoryzowanych zmian"},
     {IDS_LOG_INFO_CREATED, u8"Data utworzenia"},
     {IDS_LOG_INFO_MODIFIED, u8"Data modyfikacji"},
-    {IDS_LOG_INFO_CHECKSUM, u8"Weryfikacja treści"},
-    {IDS_LOG_INFO_CIPHER, u8"Szyfrowanie"},
     {IDS_LOG_YES, u8"Tak"},
     {IDS_LOG_NO, u8"Nie"},
     // The comment record holds 254 characters and its terminator: the box names the real limit.

@@ -56,7 +56,7 @@ constexpr sitemenu_entry sitemenu_entries[] = {
 
 // Documents of a site that close with it, by document class.
 const char *const sitemenu_site_documents[] = {
-    "CDocActiveAlarms", "CDocVars", "CDocLogData", "CDocVar", "CDocNoteEditor",
+    "CDocActiveAlarms", "CDocVars", "CDocLogDataCache", "CDocVar", "CDocNoteEditor",
 };
 // Documents of every site that close with any of them.
 const char *const sitemenu_all_site_documents[] = {"CDocCollective", "CDocCollectiveEditor"};

@@ -238,7 +238,7 @@ namespace {
 
 // Offsets of the file-information record.
 constexpr size_t kInfoFlags = 0, kInfoPath = 4, kInfoSize = 268, kInfoCreated = 272,
-                 kInfoChecksums = 288, kInfoGeneration = 292, kInfoMarker = 296;
+                 kInfoModified = 276, kInfoChecksums = 288, kInfoGeneration = 292, kInfoMarker = 296;
 static_assert(kInfoPath + VQXDB_FILE_INFO_PATH_SIZE + 4 == kInfoSize);
 static_assert(kInfoMarker + 4 == VQXDB_FILE_INFO_SIZE && VQXDB_FILE_INFO_SIZE == 300);
 
@@ -669,7 +669,7 @@ int vqxdb_fdb_file_info(vqxdb_fdb_t *c, uint8_t out[VQXDB_FILE_INFO_SIZE]) {
         memcpy(fi.path, path, strnlen(path, sizeof fi.path));
         // The birth time where the file system keeps one; no other time stands in for it.
         struct statx sx {};
-        if (statx(AT_FDCWD, path, 0, STATX_SIZE | STATX_BTIME, &sx) == 0) {
+        if (statx(AT_FDCWD, path, 0, STATX_SIZE | STATX_BTIME | STATX_MTIME, &sx) == 0) {
             if (sx.stx_mask & STATX_SIZE) {
                 fi.size = static_cast<uint32_t>(std::min<uint64_t>(sx.stx_size, UINT32_MAX));
                 fi.flags |= VQXDB_FILE_INFO_SIZE_OK;
@@ -677,6 +677,10 @@ int vqxdb_fdb_file_info(vqxdb_fdb_t *c, uint8_t out[VQXDB_FILE_INFO_SIZE]) {
             if (sx.stx_mask & STATX_BTIME) {
                 fi.created = static_cast<uint32_t>(sx.stx_btime.tv_sec);
                 fi.flags |= VQXDB_FILE_INFO_TIME_OK;
+            }
+            if (sx.stx_mask & STATX_MTIME) {
+                fi.modified = static_cast<uint32_t>(sx.stx_mtime.tv_sec);
+                fi.flags |= VQXDB_FILE_INFO_MTIME_OK;
             }
         }
     }
@@ -712,6 +716,7 @@ void vqxdb_file_info_encode(const vqxdb_file_info_t *info, uint8_t out[VQXDB_FIL
     memcpy(out + kInfoPath, info->path, VQXDB_FILE_INFO_PATH_SIZE);
     vqx::put_le32(out + kInfoSize, info->size);
     vqx::put_le32(out + kInfoCreated, info->created);
+    vqx::put_le32(out + kInfoModified, info->modified);
     out[kInfoChecksums] = info->checksums;
     vqx::put_le32(out + kInfoGeneration, info->generation);
     out[kInfoMarker] = info->marker;
@@ -723,6 +728,7 @@ void vqxdb_file_info_decode(const uint8_t in[VQXDB_FILE_INFO_SIZE], vqxdb_file_i
     memcpy(info->path, in + kInfoPath, VQXDB_FILE_INFO_PATH_SIZE);
     info->size = vqx::get_le32(in + kInfoSize);
     info->created = vqx::get_le32(in + kInfoCreated);
+    info->modified = vqx::get_le32(in + kInfoModified);
     info->checksums = in[kInfoChecksums];
     info->generation = vqx::get_le32(in + kInfoGeneration);
     info->marker = in[kInfoMarker];

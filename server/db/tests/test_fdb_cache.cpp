@@ -535,26 +535,29 @@ TEST_F(FdbFileInfo, RecordHasItsLayout) {
         auto u32 = [&](size_t off) {
             return rec[off] | rec[off + 1] << 8 | rec[off + 2] << 16 | uint32_t{rec[off + 3]} << 24;
         };
-        EXPECT_EQ(u32(0), 0xC7u);
+        EXPECT_EQ(u32(0), 0xCFu);
         std::string path(reinterpret_cast<const char *>(rec + 4));
         EXPECT_EQ(std::filesystem::path(path), std::filesystem::canonical(file));
         EXPECT_EQ(u32(268), std::filesystem::file_size(file));
         struct statx sx {};
-        ASSERT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &sx), 0);
+        ASSERT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx), 0);
         EXPECT_EQ(u32(272), static_cast<uint32_t>(sx.stx_btime.tv_sec));
+        // The engine may still write the file after the record was taken.
+        EXPECT_GE(u32(276), static_cast<uint32_t>(sx.stx_btime.tv_sec));
+        EXPECT_LE(u32(276), static_cast<uint32_t>(sx.stx_mtime.tv_sec));
         EXPECT_EQ(rec[288], checksums);
         EXPECT_EQ(u32(292), 3u);
         EXPECT_EQ(rec[296], 1);
         for (size_t off : {264, 265, 266, 267, 289, 290, 291, 297, 298, 299})
             EXPECT_EQ(rec[off], 0) << off;
-        for (size_t off = 276; off < 288; off++)
+        for (size_t off = 280; off < 288; off++)
             EXPECT_EQ(rec[off], 0) << off;
         for (size_t off = 4 + path.size(); off < 264; off++)
             ASSERT_EQ(rec[off], 0) << off;
 
         vqxdb_file_info_t fi;
         vqxdb_file_info_decode(rec, &fi);
-        EXPECT_EQ(fi.flags, 0xC7u);
+        EXPECT_EQ(fi.flags, 0xCFu);
         EXPECT_EQ(fi.generation, 3u);
         uint8_t again[VQXDB_FILE_INFO_SIZE];
         vqxdb_file_info_encode(&fi, again);

@@ -16,7 +16,9 @@
 
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "controls/report_ctrl.h"
 #include "logdata/log_data_read.h"
+#include "logdata/log_file_info.h"
 #include "logdata/log_document.h"
 #include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
@@ -24,6 +26,7 @@
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "local_time.h"
 #include "vqx_test.h"
 
 namespace {
@@ -157,8 +160,8 @@ TEST_F(LogDataFile, OpensAndReadsItsTables)
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-// The file information of a data file is the handle's own record, shown by the dialog's slot;
-// without the dialog nothing is shown.
+// The file information of a data file is the handle's own record, shown by the information
+// dialog the folder registers; without the dialog nothing is shown.
 TEST_F(LogDataFile, FileInformationOfADataFile)
 {
     vqxw::message_box_script boxes;
@@ -170,6 +173,26 @@ TEST_F(LogDataFile, FileInformationOfADataFile)
     vqxdb_file_info_decode(raw, &info);
     EXPECT_NE(info.flags & VQXDB_FILE_INFO_VALID, 0u);
     EXPECT_EQ(std::string(info.path, strnlen(info.path, sizeof info.path)), file);
+    // The folder's registration opens the information dialog on the record.
+    ASSERT_TRUE(logdata_file_info_dialog.available());
+    std::string name_row;
+    int rows = 0;
+    {
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
+                                           rows = list->GetRowCount();
+                                           if (rows > 0) name_row = list->GetItemText(0, 1);
+                                       })
+                                       .press(vqxw::IDOK)};
+        EXPECT_TRUE(doc.OnFileInfo(nullptr));
+    }
+    EXPECT_EQ(name_row, file);
+    // Name, size, version, verification and the file's times as the file system keeps them.
+    EXPECT_GE(rows, 4);
+    // Without the dialog nothing is shown.
+    const auto registered = logdata_file_info_dialog.get();
+    logdata_file_info_dialog.clear();
     EXPECT_FALSE(doc.OnFileInfo(nullptr));
     std::string shown;
     logdata_file_info_dialog.set([&](QWidget *, const uint8_t *record) {
@@ -179,7 +202,7 @@ TEST_F(LogDataFile, FileInformationOfADataFile)
     });
     EXPECT_TRUE(doc.OnFileInfo(nullptr));
     EXPECT_EQ(shown, file);
-    logdata_file_info_dialog.clear();
+    logdata_file_info_dialog.set(registered);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -364,76 +387,34 @@ TEST(LogDataDocument, AModifiedTemporaryFileAsksBeforeClosing)
     }
 }
 
-namespace {
-
-// TZ set for a test and put back after it.
-class logdoc_tz {
-public:
-    explicit logdoc_tz(const char *tz)
-    {
-        const char *old = getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~logdoc_tz()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
-// Seconds of a local time in the zone in force.
-int64_t logdoc_local(int y, int mo, int d, int h, int mi)
-{
-    struct tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
-} // namespace
-
 // The presets over the calendar of Europe/Warsaw: the full week from a Sunday and a Monday,
 // the full month from the 1st, today and yesterday across the changes of summer time.
 TEST(LogDataPresets, CalendarPresetsInLocalTime)
 {
-    logdoc_tz tz("Europe/Warsaw");
+    vqx_test::scoped_tz tz("Europe/Warsaw");
     struct {
         const char *what;
         int preset;
         int64_t now, from, to;
     } const cases[] = {
-        {"week from a Sunday", 9, logdoc_local(2026, 3, 15, 18, 0), logdoc_local(2026, 3, 2, 0, 0),
-         logdoc_local(2026, 3, 9, 0, 0)},
-        {"week from a Monday", 9, logdoc_local(2026, 3, 16, 0, 30), logdoc_local(2026, 3, 9, 0, 0),
-         logdoc_local(2026, 3, 16, 0, 0)},
-        {"week over summer time", 9, logdoc_local(2026, 4, 1, 12, 0), logdoc_local(2026, 3, 23, 0, 0),
-         logdoc_local(2026, 3, 30, 0, 0)},
-        {"month from the 1st", 11, logdoc_local(2026, 3, 1, 0, 10), logdoc_local(2026, 2, 1, 0, 0),
-         logdoc_local(2026, 3, 1, 0, 0)},
-        {"month in January", 11, logdoc_local(2026, 1, 20, 9, 0), logdoc_local(2025, 12, 1, 0, 0),
-         logdoc_local(2026, 1, 1, 0, 0)},
-        {"today of 23 hours", 12, logdoc_local(2026, 3, 29, 15, 0), logdoc_local(2026, 3, 29, 0, 0),
-         logdoc_local(2026, 3, 30, 0, 0)},
-        {"today of 25 hours", 12, logdoc_local(2026, 10, 25, 1, 0), logdoc_local(2026, 10, 25, 0, 0),
-         logdoc_local(2026, 10, 26, 0, 0)},
-        {"yesterday of 23 hours", 13, logdoc_local(2026, 3, 30, 8, 0), logdoc_local(2026, 3, 29, 0, 0),
-         logdoc_local(2026, 3, 30, 0, 0)},
-        {"yesterday of 25 hours", 13, logdoc_local(2026, 10, 26, 8, 0), logdoc_local(2026, 10, 25, 0, 0),
-         logdoc_local(2026, 10, 26, 0, 0)},
+        {"week from a Sunday", 9, vqx_test::local_time(2026, 3, 15, 18, 0), vqx_test::local_time(2026, 3, 2, 0, 0),
+         vqx_test::local_time(2026, 3, 9, 0, 0)},
+        {"week from a Monday", 9, vqx_test::local_time(2026, 3, 16, 0, 30), vqx_test::local_time(2026, 3, 9, 0, 0),
+         vqx_test::local_time(2026, 3, 16, 0, 0)},
+        {"week over summer time", 9, vqx_test::local_time(2026, 4, 1, 12, 0), vqx_test::local_time(2026, 3, 23, 0, 0),
+         vqx_test::local_time(2026, 3, 30, 0, 0)},
+        {"month from the 1st", 11, vqx_test::local_time(2026, 3, 1, 0, 10), vqx_test::local_time(2026, 2, 1, 0, 0),
+         vqx_test::local_time(2026, 3, 1, 0, 0)},
+        {"month in January", 11, vqx_test::local_time(2026, 1, 20, 9, 0), vqx_test::local_time(2025, 12, 1, 0, 0),
+         vqx_test::local_time(2026, 1, 1, 0, 0)},
+        {"today of 23 hours", 12, vqx_test::local_time(2026, 3, 29, 15, 0), vqx_test::local_time(2026, 3, 29, 0, 0),
+         vqx_test::local_time(2026, 3, 30, 0, 0)},
+        {"today of 25 hours", 12, vqx_test::local_time(2026, 10, 25, 1, 0), vqx_test::local_time(2026, 10, 25, 0, 0),
+         vqx_test::local_time(2026, 10, 26, 0, 0)},
+        {"yesterday of 23 hours", 13, vqx_test::local_time(2026, 3, 30, 8, 0), vqx_test::local_time(2026, 3, 29, 0, 0),
+         vqx_test::local_time(2026, 3, 30, 0, 0)},
+        {"yesterday of 25 hours", 13, vqx_test::local_time(2026, 10, 26, 8, 0), vqx_test::local_time(2026, 10, 25, 0, 0),
+         vqx_test::local_time(2026, 10, 26, 0, 0)},
     };
     for (const auto &c : cases) {
         int32_t from = 0, to = 0;
@@ -441,7 +422,7 @@ TEST(LogDataPresets, CalendarPresetsInLocalTime)
         EXPECT_EQ(from, c.from) << c.what;
         EXPECT_EQ(to, c.to) << c.what;
     }
-    EXPECT_EQ(logdoc_local(2026, 3, 30, 0, 0) - logdoc_local(2026, 3, 29, 0, 0), 82800);
+    EXPECT_EQ(vqx_test::local_time(2026, 3, 30, 0, 0) - vqx_test::local_time(2026, 3, 29, 0, 0), 82800);
 }
 
 // The presets that do not look at the calendar, and the default preset of a data span.

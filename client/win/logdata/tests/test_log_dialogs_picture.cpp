@@ -4,6 +4,8 @@
 // places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -145,18 +147,18 @@ TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
     })};
     name.DoModal();
 
-    DataFileInfo info;
-    info.present = 0xFF;
-    info.name = "/dane/kotłownia.fdb";
+    DataFileInfo info{};
+    info.flags = 0xFF;
+    std::strcpy(info.path, "/dane/kotłownia.fdb");
     info.size = 1572864;
-    info.valid = true;
+    info.marker = 1;
     CDialogLogDataInfo info_dialog;
     info_dialog.m_info = &info;
     vqxw::dialog_script info_script{picture_run("log_file_info_picture.png", [](vqxw::dialog &d, const QImage &shot) {
         CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
-        ASSERT_EQ(list->GetRowCount(), 8);
-        // Captions and values in their columns ("-" of the last row is only a few pixels).
-        for (int row : {0, 1, 7}) {
+        ASSERT_EQ(list->GetRowCount(), 6);
+        // Captions and values in their columns.
+        for (int row : {0, 1, 5}) {
             const QRect caption = picture_global(list->viewport(), list->GetSubItemRect(row, 0, 0));
             EXPECT_GT(vqxc_test::picture_count(shot, caption, picture_dark), 15) << row;
         }

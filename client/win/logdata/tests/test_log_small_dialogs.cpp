@@ -2,6 +2,8 @@
 // comment editor with its length rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -110,37 +112,28 @@ TEST(LogFilterDialog, ChecksGoBackIntoTheMapOnOkOnly)
 
 TEST(LogFileInfo, RecordAndRows)
 {
-    DataFileInfo all;
-    all.present = 0xFF;
-    all.name = "/dane/kotłownia.fdb";
+    DataFileInfo all{};
+    all.flags = 0xFF;
+    const std::string name = "/dane/kotłownia.fdb";
+    std::memcpy(all.path, name.data(), name.size());
     all.size = 1572864;
     all.created = 1700000000;
     all.modified = 1700003600;
-    all.checksum = 7;
-    all.cipher = 2;
-    all.verify = true;
-    all.version = -3;
-    all.valid = true;
-    // The record's bytes at their offsets, and back.
-    const auto bytes = DataFileInfoToBytes(all);
+    all.checksums = 1;
+    all.generation = static_cast<uint32_t>(-3);
+    all.marker = 1;
+    // The layer's bytes, read back by the dialog's decoder.
+    uint8_t bytes[VQXDB_FILE_INFO_SIZE];
+    vqxdb_file_info_encode(&all, bytes);
     EXPECT_EQ(bytes[0], 0xFF);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[4])), all.name);
-    EXPECT_EQ(bytes[268] | bytes[269] << 8 | bytes[270] << 16, 1572864);
-    EXPECT_EQ(bytes[288], 1);
-    EXPECT_EQ(bytes[292], 0xFD);
-    EXPECT_EQ(bytes[296], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&bytes[4])), name);
+    EXPECT_EQ(bytes[276] | bytes[277] << 8 | bytes[278] << 16 | uint32_t{bytes[279]} << 24, all.modified);
     DataFileInfo back;
     ASSERT_TRUE(DataFileInfoFromBytes(bytes, &back));
-    EXPECT_EQ(back.name, all.name);
-    EXPECT_EQ(back.version, -3);
-    EXPECT_EQ(back.size, all.size);
-    EXPECT_FALSE(DataFileInfoFromBytes(std::span<const uint8_t>(bytes.data(), 299), &back));
-    // A name that fills its field without a terminator is cut where the terminator belongs.
-    auto unterminated = bytes;
-    std::fill(unterminated.begin() + 4, unterminated.begin() + 268, uint8_t{'A'});
-    ASSERT_TRUE(DataFileInfoFromBytes(unterminated, &back));
-    EXPECT_EQ(back.name, std::string(263, 'A'));
-    EXPECT_EQ(back.size, all.size);
+    EXPECT_EQ(std::string(back.path), name);
+    EXPECT_EQ(static_cast<int32_t>(back.generation), -3);
+    EXPECT_EQ(back.modified, all.modified);
+    EXPECT_FALSE(DataFileInfoFromBytes(std::span<const uint8_t>(bytes, 299), &back));
 
     const auto texts = [](const DataFileInfo &info, char decimal) {
         QStringList out;
@@ -150,6 +143,7 @@ TEST(LogFileInfo, RecordAndRows)
     std::string created, modified;
     FormatDateTime(created, all.created);
     FormatDateTime(modified, all.modified);
+    // The bits of a checksum method (0x10) and a cipher (0x20) have no field: no row.
     EXPECT_EQ(texts(all, ','), (QStringList{
                                    QStringLiteral("Nazwa pliku=/dane/kotłownia.fdb"),
                                    QStringLiteral("Wielkość pliku=1,5 MB"),
@@ -157,45 +151,44 @@ TEST(LogFileInfo, RecordAndRows)
                                    QStringLiteral("Weryfikacja nieautoryzowanych zmian=Tak"),
                                    QStringLiteral("Data utworzenia=") + QString::fromStdString(created),
                                    QStringLiteral("Data modyfikacji=") + QString::fromStdString(modified),
-                                   QStringLiteral("Weryfikacja treści=SHA1"),
-                                   QStringLiteral("Szyfrowanie=BLOWFISH (128 BIT)"),
                                }));
     struct row_case {
         const char *name;
-        uint8_t present;
-        uint32_t size, checksum, cipher;
-        bool verify, valid;
+        uint32_t flags;
+        uint32_t size;
+        uint8_t checksums, marker;
         QStringList rows;
     };
     const row_case cases[] = {
-        {"only the name", 0x01, 0, 0, 0, false, true, {QStringLiteral("Nazwa pliku=/dane/kotłownia.fdb")}},
-        {"not valid", 0xFF, 0, 0, 0, false, false, {}},
-        {"unknown methods", 0x30, 0, 12, 4, false, true, {"Weryfikacja treści=?", "Szyfrowanie=?"}},
-        {"no methods", 0x70, 0, 0, 0, false, true,
-         {"Weryfikacja nieautoryzowanych zmian=Nie", "Weryfikacja treści=-", "Szyfrowanie=-"}},
-        {"4 GB less a byte", 0x02, 0xFFFFFFFFu, 0, 0, false, true, {QStringLiteral("Wielkość pliku=4095.9 MB")}},
-        {"under a tenth", 0x02, 104857, 0, 0, false, true, {QStringLiteral("Wielkość pliku=0.0 MB")}},
+        {"only the name", 0x01, 0, 0, 1, {QStringLiteral("Nazwa pliku=/dane/kotłownia.fdb")}},
+        {"not valid", 0xFF, 0, 0, 0, {}},
+        {"no verification", 0x40, 0, 0, 1, {"Weryfikacja nieautoryzowanych zmian=Nie"}},
+        {"4 GB less a byte", 0x02, 0xFFFFFFFFu, 0, 1, {QStringLiteral("Wielkość pliku=4095.9 MB")}},
+        {"under a tenth", 0x02, 104857, 0, 1, {QStringLiteral("Wielkość pliku=0.0 MB")}},
     };
     for (const row_case &c : cases) {
         DataFileInfo info = all;
-        info.present = c.present;
+        info.flags = c.flags;
         info.size = c.size;
-        info.checksum = c.checksum;
-        info.cipher = c.cipher;
-        info.verify = c.verify;
-        info.valid = c.valid;
+        info.checksums = c.checksums;
+        info.marker = c.marker;
         EXPECT_EQ(texts(info, '.'), c.rows) << c.name;
     }
+    // A path that fills its 260 bytes is the whole name.
+    DataFileInfo full = all;
+    full.flags = 0x01;
+    std::memset(full.path, 'A', sizeof full.path);
+    EXPECT_EQ(texts(full, '.'), QStringList{QStringLiteral("Nazwa pliku=") + QString(260, 'A')});
 
     // The dialog lists the rows under "Informacje".
     CDialogLogDataInfo dialog;
     dialog.m_info = &all;
     vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
     dialog.DoModal();
-    EXPECT_EQ(dialog.List()->GetRowCount(), 8);
+    EXPECT_EQ(dialog.List()->GetRowCount(), 6);
     EXPECT_EQ(dialog.List()->GetColumnTitle(0), "Informacje");
-    EXPECT_EQ(dialog.List()->GetItemText(0, 1), all.name);
-    EXPECT_EQ(dialog.List()->GetItemText(7, 0), "Szyfrowanie");
+    EXPECT_EQ(dialog.List()->GetItemText(0, 1), name);
+    EXPECT_EQ(dialog.List()->GetItemText(5, 0), "Data modyfikacji");
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Informacje o pliku rejestracji danych"));
 }
 

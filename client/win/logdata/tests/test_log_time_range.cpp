@@ -16,37 +16,11 @@
 #include "logdata/log_time_range_dialog.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-
-namespace {
-
-// The local time zone for one test.
-class scoped_zone {
-public:
-    explicit scoped_zone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~scoped_zone()
-    {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
-} // namespace
+#include "vqx_test.h"
 
 TEST(LogTimeRange, CalendarPresetsInLocalTime)
 {
-    scoped_zone zone("Europe/Warsaw");
+    vqx_test::scoped_tz zone("Europe/Warsaw");
     struct calendar_case {
         const char *name;
         int64_t now;
@@ -120,7 +94,7 @@ TEST(LogTimeRange, DefaultPreset)
         {"a second short of 60 days", now - 400 * 86400, now - 400 * 86400 + 5183999, 0},
     };
     for (const default_case &c : cases) {
-        EXPECT_EQ(DefaultTimeRangePreset(c.begin, c.end, now), c.preset) << c.name;
+        EXPECT_EQ(DefaultTimeRangePresetAt(c.begin, c.end, now), c.preset) << c.name;
         // A dialog given the data's own span starts with the default, any other with 1.
         EXPECT_EQ(TimeRangeStartPreset(c.begin, c.end, c.begin, c.end, now), c.preset) << c.name;
         EXPECT_EQ(TimeRangeStartPreset(c.begin + 1, c.end, c.begin, c.end, now), 1) << c.name;
@@ -225,7 +199,7 @@ TEST(LogTimeRangeDialog, SpanOfATableATypeOrTheEventTables)
         EXPECT_EQ(dialog.Latest(), c.latest);
         EXPECT_EQ(seen.presets, kTimeRangePresetCount);
         EXPECT_FALSE(seen.earliest.isEmpty());
-        const int expected_preset = c.preset >= 0 ? c.preset : DefaultTimeRangePreset(c.earliest, c.latest, range_now);
+        const int expected_preset = c.preset >= 0 ? c.preset : DefaultTimeRangePresetAt(c.earliest, c.latest, range_now);
         EXPECT_EQ(dialog.m_preset, expected_preset);
         const time_range_t r = TimeRangePresetRange(expected_preset, c.earliest, c.latest, c.earliest, c.latest, range_now);
         EXPECT_EQ(dialog.m_start, r.start);

@@ -113,7 +113,8 @@ TEST_F(LogDataView, TabsListsStatusAndFilter)
     docs.close_all_documents(false);
 }
 
-// The page commands stay disabled while their panes cannot open; with the alarm events pane
+// The page commands stay disabled while their panes cannot open ("Informacje" has its
+// dialog); with the alarm events pane
 // there, "Raport" on the alarms page opens it for the page's one row, and so does a double
 // click.
 TEST_F(LogDataView, CommandsFollowTheirPanes)
@@ -124,7 +125,10 @@ TEST_F(LogDataView, CommandsFollowTheirPanes)
     LogDataSetHost(std::move(host));
     CViewLogData *view = open();
     ASSERT_NE(view, nullptr);
-    for (int c = 0; c < CViewLogData::kCmdCount; ++c) {
+    // "Informacje" has its dialog from the folder's registration.
+    EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdInfo));
+    EXPECT_TRUE(view->CommandButton(CViewLogData::kCmdInfo)->isEnabled());
+    for (int c = CViewLogData::kCmdGraph; c < CViewLogData::kCmdCount; ++c) {
         EXPECT_FALSE(view->CommandEnabled(static_cast<CViewLogData::command_t>(c))) << c;
         EXPECT_FALSE(view->CommandButton(static_cast<CViewLogData::command_t>(c))->isEnabled());
     }

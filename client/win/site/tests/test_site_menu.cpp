@@ -603,6 +603,8 @@ TEST_F(SitemenuLocal, DeviceWindowsNotesAndClosingTheSiteWindows)
     vqxw::doc_template *device_tpl = tpl("CDocDevice");
     vqxw::doc_template *note_tpl = tpl("CDocNoteEditor");
     vqxw::doc_template *screen_tpl = tpl("CDocCollective");
+    vqxw::doc_template *cache_tpl = tpl("CDocLogDataCache");
+    vqxw::doc_template *file_tpl = tpl("CDocLogDataFDB");
 
     auto owned = std::make_unique<sitemenu_online_site>();
     sitemenu_online_site *site = owned.get();
@@ -635,8 +637,16 @@ TEST_F(SitemenuLocal, DeviceWindowsNotesAndClosingTheSiteWindows)
     docs.open_document(note_tpl, QStringLiteral("2:0"));
     docs.open_document(screen_tpl, QStringLiteral("2:x"));
     docs.open_document(device_tpl, QStringLiteral("2:3"));
+    // The site's cache browser closes with it (its database goes with the site); another
+    // site's and a data file's stay.
+    docs.open_document(cache_tpl, QStringLiteral("1:"));
+    docs.open_document(cache_tpl, QStringLiteral("2:"));
+    docs.open_document(file_tpl, QStringLiteral("/dane/kociol.fdb"));
 
     menu->CloseSiteWindows();
+    ASSERT_EQ(cache_tpl->documents().size(), 1u);
+    EXPECT_EQ(cache_tpl->documents()[0]->path_name(), QStringLiteral("2:"));
+    EXPECT_EQ(file_tpl->documents().size(), 1u);
     ASSERT_EQ(device_tpl->documents().size(), 1u);
     EXPECT_EQ(device_tpl->documents()[0]->path_name(), QStringLiteral("2:3"));
     ASSERT_EQ(note_tpl->documents().size(), 1u);

@@ -1,0 +1,284 @@
+// The real application object started offscreen against an engine child whose demo device
+// ("Czujnik", a ZT652 on the simulator "demo:k480") logs its readings every two seconds: the
+// site's "Baza danych" entry of the site menu, run through the main frame, opens the browser of
+// the site's cache with the engine's tables; its "Informacje" button shows the engine's
+// file-information record; the main frame's File Open opens a data file the test wrote with the
+// database layer. Under Xvfb (the picture entry logdataapp_picture) the screen is grabbed with
+// each browser in front, into "logdata_cache_browser.png" and "logdata_file_browser.png" beside
+// the test program (and into VQX_SHOTS_DIR when set).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include <cstdlib>
+#include <iostream>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/sys/time.h"
+#include "controls/child_frame.h"
+#include "controls/client_config.h"
+#include "controls/report_ctrl.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/log_file_info.h"
+#include "logdata/view_log_data.h"
+#include "shell/app.h"
+#include "shell/app_commands.h"
+#include "shell/main_frame.h"
+#include "shell/shell_command_ids.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "site/site_logdata.h"
+#include "site/site_menu.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+#include "no_service_runner.h"
+#include "picture_support.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class Cond> bool appld_wait(Cond cond) {
+    return vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return cond();
+    }, std::chrono::seconds(60));
+}
+
+// The id of the site menu's entry of a site command, 0 when none.
+int appld_site_command_id(CSite &site, int command) {
+    CSiteMenu *menu = site.Menu();
+    if (menu == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+    for (int id : menu->SiteMenuIds()) {
+        const CSiteMapItem *record = menu->FindMenuItem(id);
+        if (record != nullptr && record->device == nullptr && record->command == command) return id;
+    }
+    return 0;
+}
+
+// The browsers of the main frame's MDI area whose document is of class D.
+template <class D> std::vector<CViewLogData *> appld_browsers(CApp &app) {
+    std::vector<CViewLogData *> views;
+    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
+        auto *frame = qobject_cast<CChildFrame *>(sub);
+        auto *view = frame != nullptr ? qobject_cast<CViewLogData *>(frame->View()) : nullptr;
+        if (view != nullptr && dynamic_cast<D *>(&view->Document()) != nullptr) views.push_back(view);
+    }
+    return views;
+}
+
+// The row of a page whose name column holds text, -1 when none.
+int appld_row(CReportCtrl *list, const std::string &text) {
+    for (int row = 0; row < list->GetRowCount(); ++row)
+        if (list->GetItemText(row, 0).find(text) != std::string::npos) return row;
+    return -1;
+}
+
+// A data file of one temperature history table, written by the database layer.
+bool appld_make_file(const std::string &file, int32_t t0, int count) {
+    vqxdb_global_init();
+    vqxdb_t db;
+    vqxdb_init(&db);
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    if (vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &options, 0) != 0) return false;
+    bool ok = vqxdb_lock(&db, true) == 0;
+    vqxdb_table_t *t = nullptr;
+    ok = ok && vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "Kocioł", "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7") == 0;
+    for (int i = 0; ok && i < count; ++i) {
+        uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
+        const int32_t t_i = t0 + 60 * i;
+        const int16_t v = static_cast<int16_t>(200 + i);
+        std::memcpy(record, &t_i, 4);
+        std::memcpy(record + 4, &v, 2);
+        ok = vqxdb_table_append(&db, t, record) == 0;
+    }
+    vqxdb_unlock(&db);
+    return vqxdb_close(&db) == 0 && ok;
+}
+
+// Under Xvfb: the screen with the browser's frame in front, saved beside the test program and
+// into VQX_SHOTS_DIR when set.
+void appld_shot(CViewLogData *view, const QString &name) {
+    if (!vqxc_test::picture_in_process()) return;
+    QWidget *frame = view;
+    while (frame != nullptr && qobject_cast<QMdiSubWindow *>(frame) == nullptr) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // No window manager under Xvfb: the main frame is given the screen itself.
+    if (QMainWindow *main = GetApp()->MainFrame()) main->setGeometry(screen->availableGeometry());
+    frame->showMaximized();
+    frame->raise();
+    frame->activateWindow();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const QImage shot = screen->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The tab bar and the list hold dark text where the view is.
+    CReportCtrl *list = view->PageList(view->Tabs()->currentIndex());
+    const QRect rect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+    EXPECT_GT(vqxc_test::picture_count(shot, rect, [](QColor c) { return qGray(c.rgb()) < 100; }), 50);
+    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name));
+    if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
+        EXPECT_TRUE(shot.save(QString::fromUtf8(shots) + QLatin1Char('/') + name));
+    }
+}
+
+TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
+    vqxc_test::server_options options;
+    options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
+                    {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
+                    {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"}};
+    vqxc_test::server_child server(options);
+    ASSERT_TRUE(server.running()) << server.output();
+
+    vqx_test::temp_dir dir("clapp-logdata-");
+    const fs::path prog = dir.path() / "prog";
+    const fs::path marks = dir.path() / "marks";
+    fs::create_directories(prog);
+    fs::create_directories(marks);
+    {
+        CClientConfig c;
+        ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
+        cfg_node_t *tree = c.Tree();
+        const std::string digest = vqxc_test::password_digest("haslo");
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "name", "Demo"), 0);
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", server.local_path().c_str()), 0);
+        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
+        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
+        ASSERT_EQ(c.Save(true), 0);
+    }
+
+    // The program's one application object, as main.cpp starts it (this suite runs alone in its
+    // process).
+    clientwin_test::no_service_runner no_service;
+    CApp *app = GetApp();
+    CAppHooks &h = app->Hooks();
+    h.service_runner = &no_service;
+    const QString program = QString::fromStdString((prog / "vqxcwin").string());
+    h.program_path = [program] { return program; };
+    h.user_name = [] { return QStringLiteral("tester"); };
+    const QString mark_dir = QString::fromStdString(marks.string());
+    h.mark_dir = [mark_dir] { return mark_dir; };
+    h.set_working_dir = [](const QString &) { return true; };
+    h.ask_language = [] { return QStringLiteral("pl"); };
+    h.run_wizard = [] {};
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    ASSERT_NE(app->MainFrame(), nullptr);
+    ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
+    CSite *site = GetSiteList()->Sites().front();
+    ASSERT_TRUE(appld_wait([&] { return site->IsConnected(true); })) << server.output();
+
+    // The engine has logged a few readings of the device's temperature.
+    const std::string table = site->name() + "/Czujnik/T";
+    const auto now = static_cast<int32_t>(sys_time_now());
+    ASSERT_TRUE(appld_wait([&] {
+        vqxc_cache_result_t got;
+        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
+                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+               got.count >= 2;
+    })) << server.output();
+
+    // The site menu's "Baza danych" opens the cache's browser: the history page lists the
+    // temperature with its count and times.
+    const int database_id = appld_site_command_id(*site, SITE_CMD_DATABASE);
+    ASSERT_NE(database_id, 0);
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
+        ASSERT_TRUE(appld_wait([&] { return appld_browsers<CDocLogDataCache>(*app).size() == 1; }));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    CViewLogData *cache = appld_browsers<CDocLogDataCache>(*app).front();
+    EXPECT_EQ(cache->Document().GetSite(), site);
+    ASSERT_GE(cache->Tabs()->count(), 1);
+    const int history = cache->Browser().PageIndex(VQXDB_TYPE_DATA);
+    ASSERT_GE(history, 0);
+    CReportCtrl *rows = cache->PageList(history);
+    int row = -1;
+    ASSERT_TRUE(appld_wait([&] {
+        row = appld_row(rows, "Czujnik");
+        return row >= 0 && std::atoi(rows->GetItemText(row, 1).c_str()) >= 1;
+    })) << rows->GetRowCount() << " rows";
+    EXPECT_NE(rows->GetItemText(row, 2), "-");
+    EXPECT_NE(rows->GetItemText(row, 3), "-");
+    EXPECT_FALSE(cache->StatusText().isEmpty());
+    QStringList tabs;
+    for (int i = 0; i < cache->Tabs()->count(); ++i) tabs << cache->Tabs()->tabText(i);
+    std::cout << "cache browser: tabs " << tabs.join(QStringLiteral(", ")).toStdString() << "; row "
+              << rows->GetItemText(row, 0) << " | " << rows->GetItemText(row, 1) << " | "
+              << rows->GetItemText(row, 2) << " | " << rows->GetItemText(row, 3) << "\n";
+    cache->SelectPage(history);
+    appld_shot(cache, QStringLiteral("logdata_cache_browser.png"));
+
+    // The "Informacje" button shows the engine's record of the cache (command 73) in the
+    // information dialog.
+    ASSERT_TRUE(cache->CommandEnabled(CViewLogData::kCmdInfo));
+    {
+        QStringList info;
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           CReportCtrl *list = static_cast<CDialogLogDataInfo &>(d).List();
+                                           for (int i = 0; i < list->GetRowCount(); ++i)
+                                               info << QString::fromStdString(list->GetItemText(i, 0) + "=" +
+                                                                              list->GetItemText(i, 1));
+                                       })
+                                       .press(vqxw::IDOK)};
+        cache->CommandButton(CViewLogData::kCmdInfo)->click();
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataInfo::IDD);
+        ASSERT_FALSE(info.isEmpty());
+        EXPECT_TRUE(info.front().startsWith(QStringLiteral("Nazwa pliku=/"))) << info.front().toStdString();
+        std::cout << "information: " << info.join(QStringLiteral("; ")).toStdString() << "\n";
+    }
+
+    // File Open of a data file opens its browser with the file's table.
+    const fs::path file = dir.path() / "kociol.fdb";
+    ASSERT_TRUE(appld_make_file(file.string(), now - 86400, 40));
+    app_desktop_t saved = AppDesktop();
+    AppDesktop().choose_file = [&](QWidget *, const QString &, const QString &) {
+        return QString::fromStdString(file.string());
+    };
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(vqxw::ID_FILE_OPEN));
+        ASSERT_TRUE(appld_wait([&] { return appld_browsers<CDocLogDataFDB>(*app).size() == 1; }));
+        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    }
+    AppDesktop() = saved;
+    CViewLogData *browser = appld_browsers<CDocLogDataFDB>(*app).front();
+    const int file_history = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
+    ASSERT_GE(file_history, 0);
+    CReportCtrl *file_rows = browser->PageList(file_history);
+    ASSERT_EQ(file_rows->GetRowCount(), 1);
+    EXPECT_EQ(file_rows->GetItemText(0, 0), "Kocioł");
+    EXPECT_EQ(QString::fromStdString(file_rows->GetItemText(0, 1)).trimmed(), QStringLiteral("40"));
+    std::cout << "data file browser: " << file_rows->GetItemText(0, 0) << " | " << file_rows->GetItemText(0, 1)
+              << " | " << file_rows->GetItemText(0, 2) << " | " << file_rows->GetItemText(0, 3) << "\n";
+    browser->SelectPage(file_history);
+    appld_shot(browser, QStringLiteral("logdata_file_browser.png"));
+
+    app->ExitInstance();
+}
+
+} // namespace
