@@ -42,7 +42,7 @@
 #include "site/site_menu.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
-#include "no_service_runner.h"
+#include "app_engine_start.h"
 #include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -50,13 +50,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class Cond> bool appld_wait(Cond cond) {
-    return vqx_test::wait_until([&] {
-        QCoreApplication::processEvents();
-        return cond();
-    }, std::chrono::seconds(60));
-}
 
 // The id of the site menu's entry of a site command, 0 when none.
 int appld_site_command_id(CSite &site, int command) {
@@ -143,56 +136,18 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
                     {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
                     {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"}};
-    vqxc_test::server_child server(options);
-    ASSERT_TRUE(server.running()) << server.output();
-
-    vqx_test::temp_dir dir("clapp-logdata-");
-    const fs::path prog = dir.path() / "prog";
-    const fs::path marks = dir.path() / "marks";
-    fs::create_directories(prog);
-    fs::create_directories(marks);
-    {
-        CClientConfig c;
-        ASSERT_EQ(c.Load((prog / "vqxc.cfg").string().c_str(), false), 0);
-        cfg_node_t *tree = c.Tree();
-        const std::string digest = vqxc_test::password_digest("haslo");
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "name", "Demo"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", server.local_path().c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
-        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
-        ASSERT_EQ(c.Save(true), 0);
-    }
-
     // The program's one application object, as main.cpp starts it (this suite runs alone in its
     // process).
-    clientwin_test::no_service_runner no_service;
-    CApp *app = GetApp();
-    CAppHooks &h = app->Hooks();
-    h.service_runner = &no_service;
-    const QString program = QString::fromStdString((prog / "vqxcwin").string());
-    h.program_path = [program] { return program; };
-    h.user_name = [] { return QStringLiteral("tester"); };
-    const QString mark_dir = QString::fromStdString(marks.string());
-    h.mark_dir = [mark_dir] { return mark_dir; };
-    h.set_working_dir = [](const QString &) { return true; };
-    h.ask_language = [] { return QStringLiteral("pl"); };
-    h.run_wizard = [] {};
-    {
-        vqxw::message_box_script boxes;
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("-nologo")}));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
-    ASSERT_NE(app->MainFrame(), nullptr);
-    ASSERT_EQ(GetSiteList()->Sites().size(), 1u);
-    CSite *site = GetSiteList()->Sites().front();
-    ASSERT_TRUE(appld_wait([&] { return site->IsConnected(true); })) << server.output();
+    clientwin_test::app_engine_start start("clapp-logdata-", options);
+    ASSERT_NO_FATAL_FAILURE(start.Start());
+    CApp *app = start.app;
+    CSite *site = start.site;
+    vqxc_test::server_child &server = start.server;
 
     // The engine has logged a few readings of the device's temperature.
     const std::string table = site->name() + "/Czujnik/T";
     const auto now = static_cast<int32_t>(sys_time_now());
-    ASSERT_TRUE(appld_wait([&] {
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
         vqxc_cache_result_t got;
         return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
                                                  now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
@@ -206,7 +161,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     {
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-        ASSERT_TRUE(appld_wait([&] { return appld_browsers<CDocLogDataCache>(*app).size() == 1; }));
+        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appld_browsers<CDocLogDataCache>(*app).size() == 1; }));
         EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     }
     CViewLogData *cache = appld_browsers<CDocLogDataCache>(*app).front();
@@ -216,7 +171,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     ASSERT_GE(history, 0);
     CReportCtrl *rows = cache->PageList(history);
     int row = -1;
-    ASSERT_TRUE(appld_wait([&] {
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
         row = appld_row(rows, "Czujnik");
         return row >= 0 && std::atoi(rows->GetItemText(row, 1).c_str()) >= 1;
     })) << rows->GetRowCount() << " rows";
@@ -253,7 +208,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     }
 
     // File Open of a data file opens its browser with the file's table.
-    const fs::path file = dir.path() / "kociol.fdb";
+    const fs::path file = start.dir.path() / "kociol.fdb";
     ASSERT_TRUE(appld_make_file(file.string(), now - 86400, 40));
     app_desktop_t saved = AppDesktop();
     AppDesktop().choose_file = [&](QWidget *, const QString &, const QString &) {
@@ -262,7 +217,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     {
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(vqxw::ID_FILE_OPEN));
-        ASSERT_TRUE(appld_wait([&] { return appld_browsers<CDocLogDataFDB>(*app).size() == 1; }));
+        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appld_browsers<CDocLogDataFDB>(*app).size() == 1; }));
         EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     }
     AppDesktop() = saved;
