@@ -359,17 +359,24 @@ int CDeviceZT702Ser::ExecuteCommand(int command, int variant, int argument)
     }
 }
 
-bool CDeviceZT702Ser::EditService()
+template <class ReadKind, class Form>
+bool CDeviceZT702Ser::ReadRecordForm(const vqxw::slot<bool(QWidget *, Form &)> &dialog,
+                                     Form &form)
 {
-    if (!zt702ser_service_dialog.available() || !CheckCommunication())
+    if (!dialog.available() || !CheckCommunication())
         return false;
-    zt702ser_service_form_t form;
-    if (Request<zt702ser_service_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                form.record) != 1)
+    if (Request<ReadKind>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS, form.record) != 1)
         return false;
     form.title = GetDisplayName();
     form.device = this;
-    if (!zt702ser_service_dialog(nullptr, form))
+    return true;
+}
+
+bool CDeviceZT702Ser::EditService()
+{
+    zt702ser_service_form_t form;
+    if (!ReadRecordForm<zt702ser_service_read_function>(zt702ser_service_dialog, form) ||
+        !zt702ser_service_dialog(nullptr, form))
         return false;
     return Request<zt702ser_service_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
                                                     form.record) == 1;
@@ -377,15 +384,9 @@ bool CDeviceZT702Ser::EditService()
 
 bool CDeviceZT704Ser::EditService()
 {
-    if (!zt704ser_service_dialog.available() || !CheckCommunication())
-        return false;
     zt704ser_service_form_t form;
-    if (Request<zt704ser_service_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                form.record) != 1)
-        return false;
-    form.title = GetDisplayName();
-    form.device = this;
-    if (!zt704ser_service_dialog(nullptr, form))
+    if (!ReadRecordForm<zt704ser_service_read_function>(zt704ser_service_dialog, form) ||
+        !zt704ser_service_dialog(nullptr, form))
         return false;
     return Request<zt704ser_service_write_function>(true, vqxw::IDS_DEVICE_REQ_WRITE_SETTINGS,
                                                     form.record) == 1;
@@ -393,14 +394,9 @@ bool CDeviceZT704Ser::EditService()
 
 bool CDeviceZT702Ser::ShowCalibration()
 {
-    if (!zt702ser_calibration_dialog.available() || !CheckCommunication())
-        return false;
     zt702ser_calibration_form_t form;
-    if (Request<zt702ser_calibration_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                    form.record) != 1)
+    if (!ReadRecordForm<zt702ser_calibration_read_function>(zt702ser_calibration_dialog, form))
         return false;
-    form.title = GetDisplayName();
-    form.device = this;
     Lock();
     if (device_ != nullptr && device_->record() != nullptr &&
         device_->record_size() >= sizeof(zt702ser_data_t))
@@ -411,15 +407,10 @@ bool CDeviceZT702Ser::ShowCalibration()
 
 bool CDeviceZT704Ser::ShowCalibration()
 {
-    if (!zt704ser_calibration_dialog.available() || !CheckCommunication())
-        return false;
     zt704ser_calibration_form_t form;
-    if (Request<zt704ser_calibration_read_function>(true, vqxw::IDS_DEVICE_REQ_READ_SETTINGS,
-                                                    form.record) != 1)
-        return false;
-    form.title = GetDisplayName();
-    form.device = this;
-    return zt704ser_calibration_dialog(nullptr, form);
+    return ReadRecordForm<zt704ser_calibration_read_function>(zt704ser_calibration_dialog,
+                                                              form) &&
+           zt704ser_calibration_dialog(nullptr, form);
 }
 
 bool CDeviceZT702Ser::SetAirFlow()

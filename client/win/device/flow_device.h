@@ -156,6 +156,10 @@ protected:
     virtual int Base() const { return 5300; }
     virtual const char *ViewClass() const { return "CViewZT702SerData"; }
     vqxw::doc_template *ViewTemplate() const;
+    // The start of a record routine: with the dialog there and the device answering, the
+    // record read by function kind ReadKind into the form, which gets the title and the device.
+    template <class ReadKind, class Form>
+    bool ReadRecordForm(const vqxw::slot<bool(QWidget *, Form &)> &dialog, Form &form);
 };
 
 class CDeviceZT704Ser : public CDeviceZT702Ser {
