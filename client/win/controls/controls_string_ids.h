@@ -64,6 +64,13 @@ constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
 constexpr unsigned IDS_PATH_CREATE_ASK = 1491;
 constexpr unsigned IDS_PATH_INVALID = 1492;
 constexpr unsigned IDS_PATH_CANNOT_CREATE = 1493;
+// The graph control.
+constexpr unsigned IDS_GRAPH_INFO_RANGE = 1827;
+constexpr unsigned IDS_GRAPH_NO_ROOM = 5114;
+constexpr unsigned IDS_GRAPH_NO_DATA = 1292;
+constexpr unsigned IDS_GRAPH_NO_SPAN = 1146;
+constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE_USER = 3993;
+constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE = 3994;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -78,6 +78,13 @@ const string_row controls_rows[] = {
     {32885, u8"Eksport\nEksport danych do pliku CSV"},
     {57607, u8"Drukuj\nDrukuj"},
     {57609, u8"Pokaż podgląd wydruku\nPodgląd wydruku"},
+    // The graph control.
+    {IDS_GRAPH_INFO_RANGE, u8"Zakres danych na wykresie: od %s do %s"},
+    {IDS_GRAPH_NO_ROOM, u8"Zbyt mało miejsca do narysowania wykresu !"},
+    {IDS_GRAPH_NO_DATA, u8"Zbyt mało danych do narysowania wykresu ! "},
+    {IDS_GRAPH_NO_SPAN, u8"Zbyt mało miejsca do narysowania wykresu !"},
+    {IDS_GRAPH_PRINT_SIGNATURE_USER, u8"Data i czas wydruku: %s, użytkownik: %s"},
+    {IDS_GRAPH_PRINT_SIGNATURE, u8"Data i czas wydruku: %s"},
 };
 
 } // namespace
