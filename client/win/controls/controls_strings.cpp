@@ -83,8 +83,6 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_NO_ROOM, u8"Zbyt mało miejsca do narysowania wykresu !"},
     {IDS_GRAPH_NO_DATA, u8"Zbyt mało danych do narysowania wykresu ! "},
     {IDS_GRAPH_NO_SPAN, u8"Zbyt mało miejsca do narysowania wykresu !"},
-    {IDS_GRAPH_PRINT_SIGNATURE_USER, u8"Data i czas wydruku: %s, użytkownik: %s"},
-    {IDS_GRAPH_PRINT_SIGNATURE, u8"Data i czas wydruku: %s"},
 };
 
 } // namespace

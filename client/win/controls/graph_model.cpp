@@ -969,13 +969,7 @@ bool CGraphModel::FindViolation(const uint8_t *period, double threshold, CGraphS
         const int32_t t = graph_rec_time(h[i]);
         bool ok = false;
         const double v = axis_value(history, h[i] + kGraphCell, &ok);
-        if (t > ps) {
-            if (!open && t > pe) {
-                index = i;
-                return false;
-            }
-            if (ok && meets(v)) break;
-        }
+        if (t > ps && ok && meets(v)) break;
         have_prev = true, prev_ok = ok, prev_v = v, prev_t = t;
     }
     if (i >= h.size()) {
@@ -987,6 +981,12 @@ bool CGraphModel::FindViolation(const uint8_t *period, double threshold, CGraphS
     double v = axis_value(history, h[i] + kGraphCell, &ok);
     if (have_prev && prev_ok && !meets(prev_v)) start = cross(prev_t, prev_v, t, v);
     else start = have_prev && prev_ok ? prev_t : t;
+    // An interval beginning after a closed period's end is none of it.
+    if (!open && start > pe) {
+        start = end = -1;
+        index = i;
+        return false;
+    }
     size_t j = i + 1;
     end = t;
     for (; j < h.size(); ++j) {
