@@ -185,17 +185,20 @@ void CGraphCtrl::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
     const bool over = rect().contains(at);
-    const int capture = OnMouseMove(at.x(), at.y(), (event->buttons() & Qt::LeftButton) != 0,
-                                    event->buttons() != Qt::NoButton, over);
-    if (capture > 0 && !m_captured) {
-        grabMouse();
-        m_captured = true;
-    } else if (capture < 0 && m_captured) {
-        releaseMouse();
-        m_captured = false;
-    }
+    // The window learns that the pointer left it from its leave event, so the cross-hair needs
+    // no mouse capture.
+    OnMouseMove(at.x(), at.y(), (event->buttons() & Qt::LeftButton) != 0, event->buttons() != Qt::NoButton, over);
     update_cursor();
     QWidget::mouseMoveEvent(event);
+}
+
+void CGraphCtrl::leaveEvent(QEvent *event)
+{
+    if (m_crossVisible) {
+        m_crossVisible = 0;
+        update();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void CGraphCtrl::mousePressEvent(QMouseEvent *event)

@@ -41,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -51,5 +52,4 @@ private:
     QScrollBar *m_bar = nullptr;
     QPixmap m_cache;
     uint32_t m_paintedFg = 0;
-    bool m_captured = false;
 };
