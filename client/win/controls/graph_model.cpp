@@ -1245,6 +1245,103 @@ void CGraphModel::DrawCrossHair(draw_surface &dc)
                    vqxw::DT_CENTER, false);
 }
 
+// ---- after loading ----
+
+void CGraphModel::AutoRange()
+{
+    const graph_options o = Options();
+    std::lock_guard<std::recursive_mutex> guard(m_drawLock);
+    const auto &axes = m_series.Axes();
+    struct found {
+        int64_t min = INT32_MAX, max = INT32_MIN;
+    };
+    std::vector<found> f(axes.size());
+    const auto index_of = [&](const CGraphAxis *a) {
+        return static_cast<size_t>(std::find(axes.begin(), axes.end(), a) - axes.begin());
+    };
+    for (CGraphSeries *s : m_series.Series()) {
+        CGraphAxis *a = s->axis;
+        if (a == nullptr || !a->auto_range || s->info.format[0] == 0 || s->data == nullptr) continue;
+        if (s->table_type != VQXDB_TYPE_DATA && s->table_type != VQXDB_TYPE_ALARM_PERIOD) continue;
+        const size_t ai = index_of(a);
+        if (ai >= f.size()) continue;
+        const int64_t factor = static_cast<int64_t>(graph_pow10(std::max(0, a->decimals - graph_decimals(s->info))));
+        const size_t offset = s->table_type == VQXDB_TYPE_DATA ? kGraphCell : kGraphPeriodThreshold;
+        std::lock_guard<std::mutex> sguard(s->lock);
+        for (const uint8_t *r : graph_records(s->data)) {
+            if (!vqxdb_value_is_valid(r + offset, &s->info)) continue;
+            int32_t n = 0;
+            vqxdb_value_to_int(r + offset, &s->info, &n);
+            const int64_t v = std::clamp<int64_t>(factor * n, INT32_MIN, INT32_MAX - 1);
+            if (v < f[ai].min) f[ai].min = v;
+            if (v > f[ai].max) f[ai].max = v + 1;
+        }
+    }
+    for (size_t i = 0; i < axes.size(); ++i) {
+        CGraphAxis *a = axes[i];
+        if (!a->auto_range) continue;
+        int64_t mn = f[i].min, mx = f[i].max;
+        if (mn == INT32_MAX && mx == INT32_MIN) {
+            // No valid value: the limits, from 0 when they straddle it, up to 100 in the axis'
+            // decimals; taken as they are (a margin would widen the empty range for nothing).
+            mn = a->limit_min;
+            mx = a->limit_max;
+            if (a->limit_min < 0 && a->limit_max > 0) mn = 0;
+            const int64_t hundred = 100 * static_cast<int64_t>(graph_pow10(a->decimals));
+            if (a->limit_max > hundred) mx = hundred;
+        } else {
+            int64_t margin;
+            if (mn == mx) {
+                margin = MulDiv(static_cast<int32_t>((static_cast<int64_t>(a->limit_max) - a->limit_min) / 20),
+                                o.auto_range_margin, 100);
+            } else {
+                margin = MulDiv(static_cast<int32_t>(std::min<int64_t>(mx - mn, INT32_MAX)), o.auto_range_margin, 100);
+                if (margin == 0) margin = mx - mn;
+            }
+            mn = a->mode == VQXDB_MODE_COUNT ? 0 : mn - margin;
+            mx += margin;
+        }
+        mn = std::max<int64_t>(mn, a->limit_min);
+        mx = std::min<int64_t>(mx, a->limit_max);
+        if (mn >= mx) {
+            mn = a->limit_min;
+            mx = a->limit_max;
+        }
+        a->view_min = static_cast<int32_t>(mn);
+        a->view_max = static_cast<int32_t>(mx);
+        ConvertAxisRange(a);
+    }
+}
+
+void CGraphModel::CalcStatistics()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_drawLock);
+    if (m_site != nullptr && mkt_source) {
+        double e = m_activationEnergy, r = m_gasConstant;
+        if (mkt_source(e, r)) {
+            m_activationEnergy = e;
+            m_gasConstant = r;
+        }
+    }
+    const series_mkt_t mkt{m_activationEnergy, m_gasConstant};
+    for (CGraphSeries *s : m_series.Series()) {
+        if (s->table_type != VQXDB_TYPE_DATA || s->data == nullptr || s->axis == nullptr) continue;
+        std::lock_guard<std::mutex> sguard(s->lock);
+        s->with_mkt = s->info.quantity == 6 && m_site != nullptr ? 1 : 0;
+        s->stats_valid = CalcSeriesStatistics(&mkt, s->data, &s->info, s->average, s->minimum, s->maximum, s->mkt,
+                                              s->with_mkt != 0);
+        if (!s->stats_valid) s->with_mkt = 0;
+    }
+}
+
+int32_t CGraphModel::CheckIntegrity()
+{
+    m_dataIntegrity = 1;
+    for (const CGraphSeries *s : m_series.Series())
+        if (s->data != nullptr && !s->integrity_ok) m_dataIntegrity = 0;
+    return m_dataIntegrity;
+}
+
 // ---- scroll and zoom ----
 
 void CGraphModel::UpdateScrollBar()

@@ -241,6 +241,19 @@ public:
     bool FindViolation(const uint8_t *period, double threshold, CGraphSeries *history,
                        size_t &index, int32_t &start, int32_t &end) const;
 
+    // ---- after loading (under the drawing lock) ----
+    // The automatic value ranges of the axes that have them, from the valid values of their
+    // history series and the thresholds of their alarm periods, widened by "auto-range-margin".
+    void AutoRange();
+    // The legend's statistics of every history series with data and an axis (mean kinetic
+    // temperature for temperatures of a site's chart).
+    void CalcStatistics();
+    // 1 unless some loaded series failed its checksum test.
+    int32_t CheckIntegrity();
+    // The site's mean kinetic temperature parameters (activation energy, gas constant); unset or
+    // false keeps the chart's.
+    std::function<bool(double &, double &)> mkt_source;
+
     // ---- scroll, zoom, keys, mouse ----
     // The scroll bar's values (nMin 0, nMax, nPage, nPos) as UpdateScrollBar set them.
     struct scroll_info {

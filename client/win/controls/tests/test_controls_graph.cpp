@@ -676,3 +676,79 @@ TEST_F(GraphDraw, CrossHairValuesAndTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphDraw, AutomaticRanges)
+{
+    struct row {
+        const char *what;
+        const char *info;
+        std::vector<std::pair<int32_t, int32_t>> samples;
+        int32_t threshold; // an alarm period's threshold on the same axis, 0 none
+        int32_t want_min, want_max;
+    } rows[] = {
+        // 10.0 .. 30.0: the maximum one above the largest, 50 % of the spread on both sides.
+        {"margin on both sides", graph_test::kTempInfo, {{0, 100}, {60, 300}, {120, 200}}, 0, 100 - 101, 301 + 101},
+        {"a threshold counts", graph_test::kTempInfo, {{0, 100}, {60, 300}}, 500, 100 - 201, 501 + 201},
+        {"held by the limits", graph_test::kTempInfo, {{0, 5000}, {60, 5400}}, 0, 5000 - 201, 5500},
+        {"invalid values only: 0 .. 100", graph_test::kTempInfo, {{0, 0x7fff}, {60, 0x7fff}}, 0, 0, 1000},
+        {"a sum starts at 0", "x3.1|mm|888.8|6|3|f830|157c|7fff|7fff|7", {{0, 100}, {60, 300}}, 0, 0, 402},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        m.m_series.RemoveAll();
+        std::vector<std::pair<int32_t, int32_t>> samples;
+        for (const auto &[dt, v] : r.samples) samples.push_back({kGraphT0 + dt, v});
+        add_history(m, "site/temp", samples, 0x0000FF, r.info);
+        if (r.threshold != 0) add_periods(m, "site/temp_alarm", {{kGraphT0, kGraphT0 + 60, 0, 3, r.threshold, "temp"}});
+        CGraphAxis *a = m.m_series.Axes().front();
+        ASSERT_EQ(m.m_series.Axes().size(), 1u);
+        EXPECT_EQ(a->auto_range, 1);
+        m.AutoRange();
+        EXPECT_EQ(a->view_min, r.want_min);
+        EXPECT_EQ(a->view_max, r.want_max);
+        EXPECT_EQ(a->shown_min, r.want_min);
+        EXPECT_EQ(a->shown_max, r.want_max);
+    }
+    // An axis set by hand keeps its range.
+    CGraphAxis *a = m.m_series.Axes().front();
+    a->auto_range = 0;
+    a->view_min = -7;
+    a->view_max = 7;
+    m.AutoRange();
+    EXPECT_EQ(a->view_min, -7);
+    EXPECT_EQ(a->view_max, 7);
+}
+
+TEST_F(GraphDraw, StatisticsAndIntegrity)
+{
+    CGraphSeries *s = add_history(m, "site/temp", {{kGraphT0, 100}, {kGraphT0 + 60, 300}, {kGraphT0 + 120, 0x7fff}});
+    m.CalcStatistics();
+    EXPECT_EQ(s->stats_valid, 1);
+    EXPECT_EQ(s->with_mkt, 0); // no site
+    int32_t v = 0;
+    vqxdb_value_to_int(s->average, &s->info, &v);
+    EXPECT_EQ(v, 200);
+    vqxdb_value_to_int(s->maximum, &s->info, &v);
+    EXPECT_EQ(v, 300);
+    // A site's temperature: with the mean kinetic temperature of the site's parameters.
+    m.m_site = reinterpret_cast<CSite *>(&m);
+    bool asked = false;
+    m.mkt_source = [&](double &e, double &r) {
+        asked = true;
+        e = 83.144621;
+        r = 8.3144621;
+        return true;
+    };
+    m.CalcStatistics();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(s->with_mkt, 1);
+    EXPECT_EQ(m.CheckIntegrity(), 1);
+    s->integrity_ok = 0;
+    EXPECT_EQ(m.CheckIntegrity(), 0);
+    EXPECT_EQ(m.m_dataIntegrity, 0);
+    m.m_site = nullptr;
+}
+
+} // namespace
