@@ -69,6 +69,7 @@ constexpr unsigned IDS_GRAPH_INFO_RANGE = 1827;
 constexpr unsigned IDS_GRAPH_NO_ROOM = 5114;
 constexpr unsigned IDS_GRAPH_NO_DATA = 1292;
 constexpr unsigned IDS_GRAPH_NO_SPAN = 1146;
+constexpr unsigned IDS_GRAPH_MODIFY = 3753;
 // The printout's signature (its rows are the report's: 3993, 3994).
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE_USER = 3993;
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE = 3994;

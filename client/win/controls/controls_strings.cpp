@@ -83,6 +83,7 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_NO_ROOM, u8"Zbyt mało miejsca do narysowania wykresu !"},
     {IDS_GRAPH_NO_DATA, u8"Zbyt mało danych do narysowania wykresu ! "},
     {IDS_GRAPH_NO_SPAN, u8"Zbyt mało miejsca do narysowania wykresu !"},
+    {IDS_GRAPH_MODIFY, u8"Modyfikuj"},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 
+#include "controls/folder_dialog.h"
 #include "ui/mem_dc.h"
 
 namespace {
@@ -203,6 +204,10 @@ void CGraphCtrl::leaveEvent(QEvent *event)
 
 void CGraphCtrl::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton && !m_screenControl) {
+        ShowContextMenu(event->position().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -211,6 +216,34 @@ void CGraphCtrl::mousePressEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     OnLButtonDown(at.x(), at.y());
     update_cursor();
+}
+
+void CGraphCtrl::ShowContextMenu(const QPoint &at)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_cursorX = at.x();
+    m_cursorY = at.y();
+    update();
+    CMenuXL menu(this);
+    for (const graph_menu_item &item : ContextMenuItems(at.x(), at.y())) {
+        if (item.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *a = menu.addAction(QString::fromStdString(item.text));
+        a->setData(item.id);
+        a->setCheckable(item.checkable);
+        a->setChecked(item.checked);
+        a->setEnabled(item.enabled);
+    }
+    const QPoint global = mapToGlobal(at);
+    unsigned id = 0;
+    if (menu_runner) {
+        id = menu_runner(menu, global);
+    } else if (QAction *chosen = menu.exec(global)) {
+        id = chosen->data().toUInt();
+    }
+    if (id != 0) OnCommand(id);
 }
 
 void CGraphCtrl::wheelEvent(QWheelEvent *event)

@@ -7,9 +7,11 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <QMenu>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QWidget>
+#include <functional>
 
 #include "controls/graph_model.h"
 
@@ -32,6 +34,12 @@ public:
     const QPixmap &CachedPicture() const { return m_cache; }
     // The cursor id of the effective mode (0 the arrow).
     int CursorId() const;
+    // Shows the context menu at a point of the window: the chart takes the focus, the cursor
+    // moves there, the chosen command runs.
+    void ShowContextMenu(const QPoint &at);
+    // Runs a built menu at a screen position and answers the chosen command id (0 none); by
+    // default the menu's own exec. Tests put their choice here.
+    std::function<unsigned(QMenu &, const QPoint &)> menu_runner;
 
 protected:
     void ApplyScrollBar(const scroll_info &bar) override;

@@ -1342,6 +1342,112 @@ int32_t CGraphModel::CheckIntegrity()
     return m_dataIntegrity;
 }
 
+// ---- context menu and comments ----
+
+namespace {
+
+struct graph_menu_row {
+    unsigned id;
+    const char *text;
+    bool checkable;
+};
+
+const graph_menu_row graph_menu_full[] = {
+    {ID_GRAPH_CROSSHAIR, "Celownik", false}, {ID_GRAPH_ZOOM_IN, "Przybliż", false},
+    {ID_GRAPH_ZOOM_OUT, "Oddal", false},     {0, "", false},
+    {ID_GRAPH_LEGEND, "Legenda", true},      {ID_GRAPH_INFO, "Informacje", true},
+    {ID_GRAPH_MIN_MAX, "Min/Max/Średnia", true}, {0, "", false},
+    {ID_GRAPH_ADD_COMMENT, "Dodaj komentarz", false},
+};
+
+const graph_menu_row graph_menu_short[] = {
+    {ID_GRAPH_CROSSHAIR, "Celownik", false},
+    {ID_GRAPH_ZOOM_IN, "Przybliż", false},
+    {ID_GRAPH_ZOOM_OUT, "Oddal", false},
+    {ID_GRAPH_ADD_COMMENT, "Dodaj komentarz", false},
+};
+
+// The comment's text in a menu item: line feeds as blanks, no carriage returns, cut to 40
+// characters with "..." when it had 40 or more.
+std::string graph_menu_comment_text(const std::string &text)
+{
+    QString t = QString::fromUtf8(text.c_str());
+    t.remove(QLatin1Char('\r'));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (t.size() >= 40) t = t.left(40) + QStringLiteral("...");
+    return t.toStdString();
+}
+
+} // namespace
+
+bool CGraphModel::CommentsEnabled() const { return m_site != nullptr && site_connected && site_connected(); }
+
+int32_t CGraphModel::CursorTime() const
+{
+    const graph_layout &L = m_layout;
+    if (L.plot_width <= 0) return 0;
+    const int64_t t = m_viewStart + static_cast<int64_t>(static_cast<double>(m_cursorX - L.plot_left) / L.plot_width * m_span);
+    if (t < m_viewStart || t > static_cast<int64_t>(m_viewStart) + m_span) return 0;
+    return static_cast<int32_t>(t);
+}
+
+std::vector<graph_menu_item> CGraphModel::ContextMenuItems(int x, int y)
+{
+    std::vector<graph_menu_item> items;
+    const auto add = [&](const graph_menu_row &r) {
+        graph_menu_item item;
+        item.id = r.id;
+        item.text = r.text;
+        item.checkable = r.checkable;
+        item.checked = (r.id == ID_GRAPH_INFO && m_infoLine) || (r.id == ID_GRAPH_LEGEND && m_legend) ||
+                       (r.id == ID_GRAPH_MIN_MAX && m_minMax);
+        if (r.id == ID_GRAPH_ADD_COMMENT) item.enabled = CommentsEnabled() && comment_adder != nullptr;
+        items.push_back(item);
+    };
+    if (m_shortMenu)
+        for (const graph_menu_row &r : graph_menu_short) add(r);
+    else
+        for (const graph_menu_row &r : graph_menu_full) add(r);
+    m_commentMenu.clear();
+    unsigned id = ID_GRAPH_COMMENT_FIRST;
+    for (const CGraphComment &c : m_comments) {
+        if (id >= ID_GRAPH_COMMENT_FIRST + kGraphMenuComments) break;
+        if (x < c.box.left || x >= c.box.right || y < c.box.top || y >= c.box.bottom) continue;
+        graph_menu_item item;
+        item.id = id;
+        item.text = graph_utf8(vqxw::format_text(QStringLiteral("%s '%s'"), vqxw::load_string(vqxw::IDS_GRAPH_MODIFY),
+                                                 graph_menu_comment_text(c.text)));
+        item.enabled = CommentsEnabled() && comment_modifier != nullptr;
+        items.push_back(item);
+        m_commentMenu[static_cast<int>(id)] = c;
+        ++id;
+    }
+    return items;
+}
+
+bool CGraphModel::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_GRAPH_CROSSHAIR: m_tool = 0; return true;
+    case ID_GRAPH_ZOOM_IN: m_tool = 1; return true;
+    case ID_GRAPH_ZOOM_OUT: m_tool = 2; return true;
+    case ID_GRAPH_LEGEND: ToggleLegend(); return true;
+    case ID_GRAPH_INFO: ToggleInfoLine(); return true;
+    case ID_GRAPH_MIN_MAX: ToggleMinMax(); return true;
+    case ID_GRAPH_ADD_COMMENT:
+        if (CommentsEnabled() && comment_adder) {
+            comment_adder(CursorTime());
+            Invalidate();
+        }
+        return true;
+    default: break;
+    }
+    if (id < ID_GRAPH_COMMENT_FIRST || id > ID_GRAPH_COMMENT_LAST) return false;
+    const auto it = m_commentMenu.find(static_cast<int>(id));
+    if (it != m_commentMenu.end() && CommentsEnabled() && comment_modifier) comment_modifier(it->second);
+    return true;
+}
+
 // ---- scroll and zoom ----
 
 void CGraphModel::UpdateScrollBar()

@@ -124,6 +124,28 @@ int32_t graph_time_step(int32_t span, int t);
 void graph_time_range(int mode, int32_t now, int32_t earliest, int32_t latest, bool initial,
                       int32_t &start, int32_t &end);
 
+// Commands of the chart's context menu; 33034-33037 are the comments under the click.
+constexpr unsigned ID_GRAPH_CROSSHAIR = 32950;
+constexpr unsigned ID_GRAPH_ZOOM_IN = 32948;
+constexpr unsigned ID_GRAPH_ZOOM_OUT = 32949;
+constexpr unsigned ID_GRAPH_LEGEND = 33038;
+constexpr unsigned ID_GRAPH_INFO = 33041;
+constexpr unsigned ID_GRAPH_MIN_MAX = 33042;
+constexpr unsigned ID_GRAPH_ADD_COMMENT = 33033;
+constexpr unsigned ID_GRAPH_COMMENT_FIRST = 33034;
+constexpr unsigned ID_GRAPH_COMMENT_LAST = 33039;
+constexpr int kGraphMenuComments = 4;
+
+// One item of the context menu (a separator has id 0).
+struct graph_menu_item {
+    unsigned id = 0;
+    std::string text;
+    bool checkable = false;
+    bool checked = false;
+    bool enabled = true;
+    bool operator==(const graph_menu_item &) const = default;
+};
+
 class CGraphModel {
 public:
     CGraphModel();
@@ -253,6 +275,24 @@ public:
     // The site's mean kinetic temperature parameters (activation energy, gas constant); unset or
     // false keeps the chart's.
     std::function<bool(double &, double &)> mkt_source;
+
+    // ---- context menu and comments ----
+    // The items of the context menu at a click (menu 421 with the short-menu flag, else 476),
+    // with the comments whose label boxes hold the point (at most four, ids from 33034), which
+    // the comment menu map keeps for their commands.
+    std::vector<graph_menu_item> ContextMenuItems(int x, int y);
+    // A menu command; false for ids the chart does not handle.
+    bool OnCommand(unsigned id);
+    // Whether the comment commands are enabled: a site that is connected.
+    bool CommentsEnabled() const;
+    // The time of the cursor for a new comment: 0 outside the window.
+    int32_t CursorTime() const;
+    // The site's comment services (set by the pane that knows the site): whether the site is
+    // connected; a new comment at a time (0 now) that the site stores and the chart then shows;
+    // a comment changed.
+    std::function<bool()> site_connected;
+    std::function<void(int32_t)> comment_adder;
+    std::function<void(const CGraphComment &)> comment_modifier;
 
     // ---- scroll, zoom, keys, mouse ----
     // The scroll bar's values (nMin 0, nMax, nPage, nPos) as UpdateScrollBar set them.

@@ -752,3 +752,67 @@ TEST_F(GraphDraw, StatisticsAndIntegrity)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphDraw, ContextMenuWithComments)
+{
+    const int32_t t = kGraphT0;
+    add_history(m, "s1", {{t, 500}, {t + 3600, 500}});
+    // Six comments at one time: their boxes all cover the point right of the dot.
+    std::vector<std::pair<int32_t, std::string>> texts;
+    for (int i = 0; i < 6; ++i) texts.push_back({t + 1800, "uwaga " + std::to_string(i)});
+    texts[1].second = "bardzo długi komentarz,\r\nktóry nie mieści się w menu wcale";
+    add_texts(m, "s1/komentarz", texts, 0x00FF00);
+    set_range(m, t, t + 3600);
+    opts.draw_point_interval = 60;
+    draw(800, 1200);
+    ASSERT_EQ(m.m_comments.size(), 6u);
+    // A point inside all six widened boxes: their rows are one text height apart and widened
+    // by one text height downwards, so pick the overlap of the first rows and stack them.
+    for (CGraphComment &c : m.m_comments) c.box = {0, 0, 800, 1200};
+    bool connected = true;
+    std::vector<int32_t> added;
+    std::vector<std::string> modified;
+    m.m_site = reinterpret_cast<CSite *>(&m);
+    m.site_connected = [&] { return connected; };
+    m.comment_adder = [&](int32_t when) { added.push_back(when); };
+    m.comment_modifier = [&](const CGraphComment &c) { modified.push_back(c.text); };
+    const std::vector<graph_menu_item> items = m.ContextMenuItems(100, 100);
+    std::vector<unsigned> ids;
+    for (const graph_menu_item &i : items) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<unsigned>{32950, 32948, 32949, 0, 33038, 33041, 33042, 0, 33033, 33034, 33035, 33036,
+                                          33037}));
+    EXPECT_EQ(items[9].text, "Modyfikuj 'uwaga 0'");
+    EXPECT_EQ(items[10].text, "Modyfikuj 'bardzo długi komentarz, który nie mieści...'");
+    EXPECT_TRUE(items[4].checked);  // legend on
+    EXPECT_FALSE(items[5].checked); // no information line
+    EXPECT_EQ(m.m_commentMenu.size(), 4u);
+    EXPECT_TRUE(m.OnCommand(33036));
+    EXPECT_EQ(modified, (std::vector<std::string>{"uwaga 2"}));
+    m.m_cursorX = m.m_layout.plot_left + m.m_layout.plot_width / 2;
+    EXPECT_TRUE(m.OnCommand(33033));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NEAR(added[0], t + 1800, 10);
+    // Not connected: the comment commands are disabled and do nothing.
+    connected = false;
+    const std::vector<graph_menu_item> off = m.ContextMenuItems(100, 100);
+    EXPECT_FALSE(off[8].enabled);
+    EXPECT_FALSE(off[9].enabled);
+    m.OnCommand(33033);
+    EXPECT_EQ(added.size(), 1u);
+    // The short menu.
+    m.m_shortMenu = 1;
+    ids.clear();
+    for (const graph_menu_item &i : m.ContextMenuItems(900, 900)) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<unsigned>{32950, 32948, 32949, 33033}));
+    // The display toggles.
+    EXPECT_TRUE(m.OnCommand(33041));
+    EXPECT_EQ(m.m_infoLine, 1);
+    EXPECT_TRUE(m.OnCommand(32948));
+    EXPECT_EQ(m.m_tool, 1);
+    EXPECT_FALSE(m.OnCommand(12345));
+    m.m_site = nullptr;
+}
+
+} // namespace
