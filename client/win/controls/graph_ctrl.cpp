@@ -1,6 +1,7 @@
 // The graph control's window (graph_ctrl.h).
 #include "controls/graph_ctrl.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,7 +10,10 @@
 #include <QWheelEvent>
 
 #include "controls/folder_dialog.h"
+#include "controls/controls_string_ids.h"
 #include "ui/mem_dc.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 namespace {
 
@@ -67,7 +71,30 @@ CGraphCtrl::CGraphCtrl(QWidget *parent) : QWidget(parent)
     m_created = 1;
 }
 
-CGraphCtrl::~CGraphCtrl() = default;
+CGraphCtrl::~CGraphCtrl()
+{
+    // The workers post to this window: stopped while it is whole.
+    RemoveDatabaseCallback();
+    StopLiveThread();
+    StopLoadThread();
+}
+
+void CGraphCtrl::PostToUi(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void CGraphCtrl::PumpMessages() { QCoreApplication::processEvents(); }
+
+void CGraphCtrl::ShowWorkerError(const std::string &text)
+{
+    vqxw::message_box(this, QString::fromStdString(text), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+}
+
+void CGraphCtrl::ShowIntegrityWarning()
+{
+    vqxw::message_box(this, vqxw::load_string(vqxw::IDS_GRAPH_INTEGRITY), QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+}
 
 vqxw::draw_rect CGraphCtrl::ChartRect() const
 {

@@ -25,6 +25,10 @@ public:
     ~CGraphCtrl() override;
 
     void Invalidate() override;
+    void PostToUi(std::function<void()> task) override;
+    void PumpMessages() override;
+    void ShowWorkerError(const std::string &text) override;
+    void ShowIntegrityWarning() override;
     void Repaint() override { update(); }
     void RecalcLayoutNow() override;
     // The chart's rectangle (the window without its scroll bar).

@@ -293,7 +293,13 @@ CGraphModel::CGraphModel()
     m_lineWidth = o.line_width;
 }
 
-CGraphModel::~CGraphModel() { m_series.RemoveAll(); }
+CGraphModel::~CGraphModel()
+{
+    RemoveDatabaseCallback();
+    StopLiveThread();
+    StopLoadThread();
+    m_series.RemoveAll();
+}
 
 graph_options CGraphModel::Options() const
 {

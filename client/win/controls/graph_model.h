@@ -16,11 +16,14 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/graph_series.h"
@@ -136,6 +139,26 @@ constexpr unsigned ID_GRAPH_COMMENT_FIRST = 33034;
 constexpr unsigned ID_GRAPH_COMMENT_LAST = 33039;
 constexpr int kGraphMenuComments = 4;
 
+// What the chart needs of the site or the data file behind it; the logged-data folder gives it
+// (over its loader, the site's cache and variables). Called on the chart's workers and on the
+// user-interface thread; each call takes the locks it needs.
+class CGraphDataSource {
+public:
+    virtual ~CGraphDataSource();
+    // Brings every table series of the list to [from, to] (progress: may be null; nonzero from
+    // it stops); false when stopped or a lock failed.
+    virtual bool LoadSeries(CGraphSeriesList &list, int32_t from, int32_t to, vqxdb_progress_fn progress,
+                            void *context) = 0;
+    // Asks the site to bring its cache up to date for the series' tables (a data file needs
+    // nothing); false with the error's text when that failed.
+    virtual bool UpdateCache(CGraphSeriesList &list, int32_t data_start, int32_t data_end, std::string &error) = 0;
+    // The earliest and latest data times (widened by the bounds, 0 none); false keeps them.
+    virtual bool DataTimes(int32_t lower, int32_t upper, int32_t &earliest, int32_t &latest) = 0;
+    // A site variable's current value: its info (filled when empty) and value cell; false when
+    // the chart has no site, the variable is missing or has no current value.
+    virtual bool SampleVariable(const std::string &name, vqxdb_info_t &info, uint8_t *cell) = 0;
+};
+
 // One item of the context menu (a separator has id 0).
 struct graph_menu_item {
     unsigned id = 0;
@@ -179,7 +202,8 @@ public:
     int32_t m_minMax = 1;
     int32_t m_mouseMode = 0;  // effective
     int32_t m_tool = 0;       // chosen: 0 cross-hair, 1 zoom in, 2 zoom out
-    int32_t m_reloadRequested = 0;
+    std::atomic<int32_t> m_reloadRequested{0};
+    std::atomic<int32_t> m_stopLoad{0}, m_stopLive{0};
     int32_t m_screenControl = 0;
     int32_t m_loading = 0;
     int32_t m_created = 0;
@@ -276,6 +300,39 @@ public:
     // false keeps the chart's.
     std::function<bool(double &, double &)> mkt_source;
 
+    // ---- loading and workers ----
+    // The source of the data (not owned; null: nothing is loaded).
+    CGraphDataSource *m_source = nullptr;
+    // The full reload: workers stopped, the series loaded with the progress callback, the layout,
+    // the workers started again; false when it did not run or was stopped.
+    bool Reload(vqxdb_progress_fn progress = nullptr, void *context = nullptr);
+    // The series loaded for the data range, then the automatic ranges, statistics and integrity.
+    bool LoadSeries(vqxdb_progress_fn progress = nullptr, void *context = nullptr);
+    // New data times and range by the time mode, the series loaded for it; on the user-interface
+    // thread the layout follows (to the right end when the view followed the newest data).
+    void RefreshTimeRange();
+    void StartLoadThread();
+    void StartLiveThread();
+    void StopLoadThread();
+    void StopLiveThread();
+    // The live worker's pass at a second: one record per live series with a valid value.
+    void SampleLiveSeries(int32_t now);
+    // The waits of the load worker after failed passes: 100 ms, doubling up to one minute.
+    int LoadRetryWaitMs() const { return m_retryWaitMs; }
+    // Runs a task on the user-interface thread (directly without a window).
+    virtual void PostToUi(std::function<void()> task) { task(); }
+    // Handles the window's pending events while a worker is being stopped.
+    virtual void PumpMessages() {}
+    // Shows an error of a worker (on the user-interface thread); one per run of failures.
+    virtual void ShowWorkerError(const std::string &) {}
+    // The integrity warning after a reload (string 4688).
+    virtual void ShowIntegrityWarning() {}
+
+    // The change callback in the database's list: removed and added again (the site's cache
+    // may have been reopened); the first error.
+    int RenewDatabaseCallback();
+    void RemoveDatabaseCallback();
+
     // ---- context menu and comments ----
     // The items of the context menu at a click (menu 421 with the short-menu flag, else 476),
     // with the comments whose label boxes hold the point (at most four, ids from 33034), which
@@ -361,6 +418,19 @@ private:
     int value_y(const CGraphAxis *a, double v) const;
     int time_x(int32_t t) const;
     void axis_limits(CGraphAxis *a);
+
+    void load_worker();
+    void live_worker();
+    void apply_range(int32_t start, int32_t end, bool follow);
+    bool worker_wait(std::atomic<int32_t> &stop, int ms);
+
+    std::thread m_loadThread, m_liveThread;
+    std::atomic<bool> m_loadRunning{false}, m_liveRunning{false};
+    std::mutex m_workerLock;
+    std::condition_variable m_workerWake;
+    std::atomic<int> m_retryWaitMs{100};
+    bool m_errorShown = false;
+    int32_t m_lastLiveSecond = 0;
 
     int32_t m_penFg = -1;
     int32_t m_penLineWidth = -1;
