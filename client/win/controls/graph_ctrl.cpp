@@ -245,6 +245,12 @@ void CGraphCtrl::mousePressEvent(QMouseEvent *event)
     update_cursor();
 }
 
+void CGraphCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) OnLButtonDblClk();
+    else QWidget::mouseDoubleClickEvent(event);
+}
+
 void CGraphCtrl::ShowContextMenu(const QPoint &at)
 {
     setFocus(Qt::MouseFocusReason);

@@ -314,7 +314,7 @@ int32_t CGraphModel::Now() const
 void CGraphModel::UpdateTimeRange()
 {
     int32_t earliest = m_earliest, latest = m_latest;
-    if (ReadDataTimes(earliest, latest)) {
+    if (m_source != nullptr && m_source->DataTimes(m_lowerBound, m_upperBound, earliest, latest)) {
         m_earliest = earliest;
         m_latest = latest;
     }
@@ -600,7 +600,6 @@ void CGraphModel::RecalcLayoutNow()
     RecalcLayout(dc, m_client);
 }
 
-bool CGraphModel::ReadDataTimes(int32_t &, int32_t &) { return false; }
 
 // ---- drawing ----
 
@@ -1587,6 +1586,15 @@ int CGraphModel::OnMouseMove(int x, int y, bool left, bool any, bool over)
     if (was_visible || m_crossVisible) Repaint();
     m_mouseMode = mode;
     return capture;
+}
+
+void CGraphModel::OnLButtonDblClk()
+{
+    if (m_mouseMode != 0) return;
+    LoadSeries();
+    RecalcLayoutNow();
+    if (m_viewStart < m_firstTime || m_viewStart > m_lastTime - m_span) OnHScroll(SB_RIGHT);
+    Invalidate();
 }
 
 void CGraphModel::OnLButtonDown(int x, int y)

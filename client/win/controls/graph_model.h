@@ -245,6 +245,8 @@ public:
     std::function<std::string()> site_name_source;
 
     // ---- operations ----
+    // The data range of the time mode before the first load, from the source's data times
+    // (unchanged when it has none).
     void UpdateTimeRange();
     // Stores the mode, clears fixed step and span; the owner reloads.
     virtual void SetTimeMode(int mode);
@@ -372,15 +374,15 @@ public:
     // chart. The answer asks the window to capture (1), release (-1) or leave (0) the mouse.
     int OnMouseMove(int x, int y, bool left, bool any, bool over);
     void OnLButtonDown(int x, int y);
+    // In the cross-hair mode: the series loaded again (without a progress dialog), the layout,
+    // to the right end when the view lies outside the data, redrawn.
+    void OnLButtonDblClk();
     void ZoomInAt(int x, int y);
     void ZoomOutAt(int x, int y);
 
     // The layout outside a paint on the window's surface (without a window: a recording
     // surface over the last drawing's rectangle).
     virtual void RecalcLayoutNow();
-    // The earliest and latest data times of the database (tables of types 2, 15 and 17); false
-    // keeps the current values (no database, or its queries failed).
-    virtual bool ReadDataTimes(int32_t &earliest, int32_t &latest);
     // The rectangle of the last drawing or layout.
     vqxw::draw_rect m_client;
 

@@ -278,4 +278,33 @@ TEST_F(GraphCtrlWindow, CrossHairAndCachedPicture)
     EXPECT_EQ(ctrl.m_dirty, 0);
 }
 
+TEST_F(GraphCtrlWindow, RightClickRunsTheMenu)
+{
+    std::vector<QString> texts;
+    ctrl.menu_runner = [&](QMenu &menu, const QPoint &) -> unsigned {
+        unsigned legend = 0;
+        for (QAction *a : menu.actions()) {
+            texts.push_back(a->text());
+            if (a->text() == QStringLiteral("Legenda")) {
+                EXPECT_TRUE(a->isChecked());
+                legend = a->data().toUInt();
+            }
+        }
+        return legend;
+    };
+    const QPoint at = plot_centre();
+    gct_mouse(&ctrl, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(ctrl.m_legend, 0);
+    EXPECT_EQ(ctrl.m_cursorX, at.x());
+    ASSERT_EQ(texts.size(), 9u); // with the two separators
+    EXPECT_EQ(texts[0], QStringLiteral("Celownik"));
+    EXPECT_EQ(texts[6], QStringLiteral("Min/Max/Średnia"));
+    EXPECT_EQ(texts[8], QStringLiteral("Dodaj komentarz"));
+    // A chart of a synoptic screen has no context menu.
+    texts.clear();
+    ctrl.m_screenControl = 1;
+    gct_mouse(&ctrl, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(texts.empty());
+}
+
 } // namespace

@@ -143,6 +143,35 @@ TEST_F(GraphLoad, ReloadThenFollowNewData)
     EXPECT_EQ(s->axis->view_max > 300, true);
 }
 
+TEST_F(GraphLoad, DoubleClickLoadsAgainAndShowsTheEnd)
+{
+    for (int32_t t = 0; t <= 3600; t += 60) source.tables["site/T"].push_back({kGldT0 + t, 200});
+    CGraphSeries *s = graph_test::add_series(ctrl, "site/T", VQXDB_TYPE_DATA, graph_test::kTempInfo, 0x0000FF);
+    ctrl.m_timeMode = 0;
+    ctrl.UpdateTimeRange();
+    EXPECT_EQ(ctrl.m_dataStart, kGldT0);
+    EXPECT_EQ(ctrl.m_dataEnd, kGldT0 + 3600);
+    ctrl.m_fixedSpan = 600;
+    ctrl.m_viewStart = kGldT0;
+    ctrl.RecalcLayoutNow();
+    ctrl.LoadSeries();
+    EXPECT_EQ(records(s), 61u);
+    {
+        std::lock_guard<std::mutex> hold(source.lock);
+        source.tables["site/T"].push_back({kGldT0 + 1830, 900});
+    }
+    // The data grew inside the range; the view moved past the end is brought back.
+    ctrl.m_dataEnd = kGldT0 + 3600;
+    ctrl.m_viewStart = kGldT0 + 3500;
+    const QPoint at((ctrl.m_layout.plot_left + ctrl.m_layout.plot_right) / 2, (ctrl.m_layout.plot_top + ctrl.m_layout.plot_bottom) / 2);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), ctrl.mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(&ctrl, &dbl);
+    EXPECT_EQ(records(s), 62u);
+    EXPECT_GT(s->axis->view_max, 900);
+    EXPECT_EQ(ctrl.m_viewStart, kGldT0 + 3000);
+}
+
 TEST_F(GraphLoad, FailingCacheUpdatesShowOneBoxAndBackOff)
 {
     for (int32_t t = 0; t <= 3600; t += 60) source.tables["site/T"].push_back({kGldT0 + t, 200});
