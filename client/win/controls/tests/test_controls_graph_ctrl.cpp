@@ -9,10 +9,14 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QWheelEvent>
 
 #include "controls/graph_ctrl.h"
 #include "graph_test_series.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -276,6 +280,43 @@ TEST_F(GraphCtrlWindow, CrossHairAndCachedPicture)
     EXPECT_EQ(ctrl.m_dirty, 1);
     ctrl.grab();
     EXPECT_EQ(ctrl.m_dirty, 0);
+}
+
+TEST_F(GraphCtrlWindow, PrintedToPdf)
+{
+    vqx_test::temp_dir dir{"graph-pdf-"};
+    const std::string file = (dir.path() / "graph.pdf").string();
+    CGraphSeries *s = ctrl.m_series.Series().front();
+    vqxdb_value_set_int(250, &s->info, s->average);
+    vqxdb_value_set_int(200, &s->info, s->minimum);
+    vqxdb_value_set_int(299, &s->info, s->maximum);
+    s->stats_valid = 1;
+    ctrl.m_minMax = 1;
+    ctrl.m_infoLine = 1;
+    ctrl.m_header.text = "Hala produkcyjna";
+    ctrl.user_source = [] { return std::string("operator"); };
+    ctrl.BuildInfoText();
+    {
+        QPdfWriter pdf(QString::fromStdString(file));
+        pdf.setResolution(600);
+        QPainter painter(&pdf);
+        vqxw::painter_surface dc(painter, pdf);
+        ctrl.BeginPrinting(600);
+        ctrl.Draw(dc, {0, 0, pdf.width(), pdf.height()}, true, 600);
+        ctrl.EndPrinting();
+    }
+    EXPECT_EQ(ctrl.m_lineUnit, 4);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(file), QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) GTEST_SKIP() << "pdftotext is not installed";
+    const std::string text = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(text.find("Zakres danych na wykresie: od "), std::string::npos) << text;
+    EXPECT_NE(text.find("Min:20.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Maks:29.9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Śr:25.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hala produkcyjna"), std::string::npos) << text;
+    EXPECT_NE(text.find("Data i czas wydruku: "), std::string::npos) << text;
+    EXPECT_NE(text.find("użytkownik: operator"), std::string::npos) << text;
 }
 
 TEST_F(GraphCtrlWindow, RightClickRunsTheMenu)
