@@ -327,6 +327,8 @@ void CGraphModel::SetTimeMode(int mode)
     m_timeMode = mode;
     m_fixedStep = 0;
     m_fixedSpan = 0;
+    UpdateTimeRange();
+    if (m_source != nullptr && m_created) Reload();
     m_reloadRequested = 1;
     Invalidate();
 }

@@ -248,7 +248,7 @@ public:
     // The data range of the time mode before the first load, from the source's data times
     // (unchanged when it has none).
     void UpdateTimeRange();
-    // Stores the mode, clears fixed step and span; the owner reloads.
+    // Stores the mode, clears fixed step and span, takes the mode's range and reloads.
     virtual void SetTimeMode(int mode);
     void ToggleInfoLine() { m_infoLine = !m_infoLine; Invalidate(); }
     void ToggleLegend() { m_legend = !m_legend; Invalidate(); }

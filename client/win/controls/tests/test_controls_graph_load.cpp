@@ -172,6 +172,22 @@ TEST_F(GraphLoad, DoubleClickLoadsAgainAndShowsTheEnd)
     EXPECT_EQ(ctrl.m_viewStart, kGldT0 + 3000);
 }
 
+TEST_F(GraphLoad, TimeModeTakesItsRangeAndReloads)
+{
+    for (int32_t t = 0; t <= 3 * 3600; t += 60) source.tables["site/T"].push_back({kGldT0 + t, 200});
+    CGraphSeries *s = graph_test::add_series(ctrl, "site/T", VQXDB_TYPE_DATA, graph_test::kTempInfo, 0x0000FF);
+    now = kGldT0 + 3 * 3600;
+    ctrl.m_fixedSpan = 600;
+    ctrl.SetTimeMode(4); // the last hour
+    EXPECT_EQ(ctrl.m_fixedSpan, 0);
+    EXPECT_EQ(ctrl.m_dataStart, kGldT0 + 2 * 3600);
+    EXPECT_EQ(ctrl.m_dataEnd, kGldT0 + 3 * 3600);
+    EXPECT_EQ(records(s), 61u);
+    ctrl.SetTimeMode(0); // everything
+    EXPECT_EQ(ctrl.m_dataStart, kGldT0);
+    EXPECT_EQ(records(s), 181u);
+}
+
 TEST_F(GraphLoad, FailingCacheUpdatesShowOneBoxAndBackOff)
 {
     for (int32_t t = 0; t <= 3600; t += 60) source.tables["site/T"].push_back({kGldT0 + t, 200});
