@@ -1387,6 +1387,28 @@ std::string graph_menu_comment_text(const std::string &text)
 
 } // namespace
 
+uint32_t CGraphModel::PickCommentColour(const std::string &name, const CGraphSeriesList &list,
+                                        const std::function<uint32_t()> &pick_series_colour)
+{
+    static const std::string suffix = "/komentarz";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        const std::string base = name.substr(0, name.size() - suffix.size());
+        const CGraphSeries *same_base = nullptr;
+        for (const CGraphSeries *s : list.Series()) {
+            if (s->variable) continue;
+            const size_t slash = s->name.rfind('/');
+            if (slash == std::string::npos || s->name.compare(0, slash, base) != 0 || slash != base.size()) continue;
+            QString last = QString::fromStdString(s->name.substr(slash + 1)).toUpper();
+            if (last == QLatin1String("T") || last == QLatin1String("T1") || last == QLatin1String("TEMP") ||
+                last == QLatin1String("TEMP1"))
+                return s->owner_data;
+            if (same_base == nullptr) same_base = s;
+        }
+        if (same_base != nullptr) return same_base->owner_data;
+    }
+    return pick_series_colour ? pick_series_colour() : 0;
+}
+
 bool CGraphModel::CommentsEnabled() const { return m_site != nullptr && site_connected && site_connected(); }
 
 int32_t CGraphModel::CursorTime() const

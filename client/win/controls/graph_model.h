@@ -342,6 +342,11 @@ public:
     std::vector<graph_menu_item> ContextMenuItems(int x, int y);
     // A menu command; false for ids the chart does not handle.
     bool OnCommand(unsigned id);
+    // The colour of a comment series: for "<base>/komentarz" the colour of the list's table
+    // series "<base>/T" (or T1, TEMP, TEMP1, any case), else of its first table series under
+    // that base; else, and for other names, the series colour the caller picks.
+    static uint32_t PickCommentColour(const std::string &name, const CGraphSeriesList &list,
+                                      const std::function<uint32_t()> &pick_series_colour);
     // Whether the comment commands are enabled: a site that is connected.
     bool CommentsEnabled() const;
     // The time of the cursor for a new comment: 0 outside the window.

@@ -816,3 +816,28 @@ TEST_F(GraphDraw, ContextMenuWithComments)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphDraw, CommentColours)
+{
+    add_history(m, "hala/wilg", {}, 0x111111);
+    add_history(m, "hala/temp1", {}, 0x222222);
+    add_history(m, "magazyn/RH", {}, 0x333333);
+    CGraphSeries *v = add_history(m, "biuro/T", {}, 0x444444);
+    v->variable = 1; // a live variable is no table series
+    const auto picked = [] { return 0xABCDEFu; };
+    struct row {
+        const char *name;
+        uint32_t want;
+    } rows[] = {
+        {"hala/komentarz", 0x222222},    // the temperature's colour
+        {"magazyn/komentarz", 0x333333}, // the base's first table series
+        {"biuro/komentarz", 0xABCDEF},   // only a live variable there
+        {"hala/inne", 0xABCDEF},         // not a comment table
+        {"hal/komentarz", 0xABCDEF},     // another base
+    };
+    for (const row &r : rows) EXPECT_EQ(CGraphModel::PickCommentColour(r.name, m.m_series, picked), r.want) << r.name;
+}
+
+} // namespace
