@@ -71,6 +71,7 @@ constexpr unsigned IDS_GRAPH_NO_DATA = 1292;
 constexpr unsigned IDS_GRAPH_NO_SPAN = 1146;
 constexpr unsigned IDS_GRAPH_MODIFY = 3753;
 constexpr unsigned IDS_GRAPH_INTEGRITY = 4688;
+constexpr unsigned IDS_GRAPH_UPDATE_FAILED = 4060;
 // The printout's signature (its rows are the report's: 3993, 3994).
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE_USER = 3993;
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE = 3994;

@@ -85,6 +85,7 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_NO_SPAN, u8"Zbyt mało miejsca do narysowania wykresu !"},
     {IDS_GRAPH_MODIFY, u8"Modyfikuj"},
     {IDS_GRAPH_INTEGRITY, u8"UWAGA! Wykryto nieautoryzowaną modyfikację danych w bazie danych!"},
+    {IDS_GRAPH_UPDATE_FAILED, u8"Błąd w trakcie aktualizacji danych"},
 };
 
 } // namespace
