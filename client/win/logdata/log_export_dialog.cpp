@@ -225,8 +225,8 @@ void CDialogLogDataExportSWAT::OnInitDialog()
         // A refused lock does not stop the walk.
         const bool locked = vqxdb_lock(m_database, false) == 0;
         vqxdb_iter_t it;
-        vqxdb_table_first(m_database, &it);
-        while (vqxdb_table_t *t = vqxdb_table_next(m_database, &it)) {
+        for (vqxdb_table_t *t = vqxdb_table_first(m_database, &it); t != nullptr;
+             t = vqxdb_table_next(m_database, &it)) {
             if (t->type != VQXDB_TYPE_DATA) continue;
             vqxdb_info_t info;
             if (vqxdb_info_parse(&info, t->info) != 0) continue;

@@ -289,8 +289,8 @@ int CDocLogData::SaveToFile(const QString &path, int32_t from, int32_t to, bool 
         CLogDataLock lock(source);
         if (!lock.Lock()) return LOGDATA_E_CACHE;
         vqxdb_iter_t it;
-        vqxdb_table_first(source, &it);
-        while (vqxdb_table_t *t = vqxdb_table_next(source, &it)) {
+        for (vqxdb_table_t *t = vqxdb_table_first(source, &it); t != nullptr;
+             t = vqxdb_table_next(source, &it)) {
             if (!logsave_copied_type(t->type)) continue;
             if (site != nullptr && !LogDataTableVisible(site, t->type, t->name)) continue;
             log_cache_request_t r;
@@ -407,8 +407,8 @@ void CDocLogData::OnExportSwat(QWidget *parent)
     CLogDataLock lock(GetDatabase());
     if (!lock.Lock()) return;
     vqxdb_iter_t it;
-    vqxdb_table_first(GetDatabase(), &it);
-    while (vqxdb_table_t *t = vqxdb_table_next(GetDatabase(), &it)) {
+    for (vqxdb_table_t *t = vqxdb_table_first(GetDatabase(), &it); t != nullptr;
+         t = vqxdb_table_next(GetDatabase(), &it)) {
         if (t->type != VQXDB_TYPE_DATA || t->name == nullptr) continue;
         int kind = 0;
         for (int k = 1; k <= kSwatKinds && kind == 0; ++k)

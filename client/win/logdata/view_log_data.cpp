@@ -326,8 +326,8 @@ bool CViewLogData::GetTablesToDelete(std::vector<log_table_ref_t> *out) const
             CLogDataLock lock(doc_.GetDatabase());
             if (!lock.Lock()) return false;
             vqxdb_iter_t it;
-            vqxdb_table_first(doc_.GetDatabase(), &it);
-            while (vqxdb_table_t *t = vqxdb_table_next(doc_.GetDatabase(), &it))
+            for (vqxdb_table_t *t = vqxdb_table_first(doc_.GetDatabase(), &it); t != nullptr;
+                 t = vqxdb_table_next(doc_.GetDatabase(), &it))
                 if (t->type == kLogViewSerialType && t->name != nullptr) out->push_back({t->type, t->name});
         }
     }

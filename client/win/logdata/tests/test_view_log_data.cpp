@@ -128,10 +128,13 @@ TEST_F(LogDataView, CommandsFollowTheirPanes)
     // "Informacje" has its dialog from the folder's registration.
     EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdInfo));
     EXPECT_TRUE(view->CommandButton(CViewLogData::kCmdInfo)->isEnabled());
-    for (int c = CViewLogData::kCmdGraph; c < CViewLogData::kCmdCount; ++c) {
+    for (int c = CViewLogData::kCmdGraph; c <= CViewLogData::kCmdCameras; ++c) {
         EXPECT_FALSE(view->CommandEnabled(static_cast<CViewLogData::command_t>(c))) << c;
         EXPECT_FALSE(view->CommandButton(static_cast<CViewLogData::command_t>(c))->isEnabled());
     }
+    // "Zapisz" and "Dopisz" need only the document's database.
+    for (auto c : {CViewLogData::kCmdSave, CViewLogData::kCmdAppend})
+        EXPECT_TRUE(view->CommandButton(c)->isEnabled()) << c;
     vqxw::doc_template pane;
     pane.view_class = QStringLiteral("CViewLogDataAlarmEvent");
     pane.make_document = [] { return std::unique_ptr<vqxw::document>(); };
