@@ -61,6 +61,12 @@ public:
     void RunCommand(command_t command);
     void UpdateCommands();
     QToolButton *CommandButton(command_t command) const { return buttons_[command]; }
+    // The delete flow: question 3222, the page's tables, the range dialog, the server's delete
+    // and message 305.
+    void OnDelete();
+    // The tables the current page deletes; false when there is nothing to delete (box 2465 when
+    // no row is selected).
+    bool GetTablesToDelete(std::vector<log_table_ref_t> *out) const;
 
     const char *LogViewClass() const override { return kViewClass; }
     bool GetInfoPackKey(log_info_pack_key_t *) const override { return false; }
@@ -88,12 +94,6 @@ private:
     // error box with message (or without rows, silently).
     int ChosenRow(unsigned message) const;
     std::vector<std::string> SelectedNames() const;
-    // The delete flow: question 3222, the page's tables, the range dialog, the server's delete
-    // and message 305.
-    void OnDelete();
-    // The tables the current page deletes; false when there is nothing to delete (box 2465 when
-    // no row is selected).
-    bool GetTablesToDelete(std::vector<log_table_ref_t> *out) const;
 
     CDocLogData &doc_;
     CLogDataBrowser browser_;

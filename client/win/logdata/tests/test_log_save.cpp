@@ -517,6 +517,42 @@ TEST_F(LogSave, OnlyATemperatureChosenWritesSwatTmpAlone)
     EXPECT_EQ(files, std::vector<std::string>{"swat.tmp"});
 }
 
+// A file that cannot be opened (a folder of its name is there) or written (it leads to a full
+// device) is reported, and nothing of a partial file stays.
+TEST_F(LogSave, SwatWriteFailuresAreReportedAndLeaveNoFile)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string weather = (dir.path() / "pogoda.fdb").string();
+    ASSERT_TRUE(logsave_make_weather(weather, 1));
+    CDocLogDataFDB doc;
+    ASSERT_TRUE(doc.on_open_document(QString::fromStdString(weather)));
+    vqxdb_table_t *table = vqxdb_table_find(doc.GetDatabase(), VQXDB_TYPE_DATA, "Stacja/T");
+    ASSERT_NE(table, nullptr);
+    struct {
+        const char *folder;
+        bool full;
+        unsigned message;
+    } const cases[] = {
+        {"katalog", false, vqxw::IDS_LOGDATA_SWAT_OPEN_ERROR},
+        {"pelny", true, vqxw::IDS_LOGDATA_SWAT_WRITE_ERROR},
+    };
+    for (const auto &c : cases) {
+        const fs::path folder = dir.path() / c.folder;
+        fs::create_directories(folder);
+        if (c.full)
+            fs::create_symlink("/dev/full", folder / "swat.tmp");
+        else
+            fs::create_directories(folder / "swat.tmp");
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(doc.ExportSwatFile(1, QString::fromStdString(folder.string()), table, 0, INT_MAX, nullptr), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.folder;
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  vqxw::format_text(vqxw::load_string(c.message), QString::fromStdString((folder / "swat.tmp").string())));
+        // The folder stays; the written part is gone.
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / "swat.tmp")), !c.full) << c.folder;
+    }
+}
+
 // The day lines of the Part's kinds and the header, byte by byte; a reading at 23:30 and one at
 // 00:30 local time are two days, the second weighted from its local midnight.
 TEST(LogSwatLines, DayLinesAndHeader)
