@@ -19,9 +19,11 @@
 #include "logdata/log_data_read.h"
 #include "logdata/log_export_dialog.h"
 #include "logdata/log_save.h"
+#include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
 #include "controls/error_box.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -476,6 +478,11 @@ void LogDataSetBrowserTemplates(vqxw::doc_template_registry &templates)
             // The document's commands of the main menu ("Eksport" -> "SWAT") and the buttons'.
             if (auto *log_doc = dynamic_cast<CDocLogData *>(&doc))
                 LogDataAddDocumentCommands(frame->Commands().commands(), *log_doc, view);
+            if (auto *browser = qobject_cast<CViewLogData *>(view))
+                frame->Commands().commands().on(
+                    vqxw::ID_LOGDATA_DELETE,
+                    [browser](unsigned) { browser->RunCommand(CViewLogData::kCmdDelete); },
+                    [browser](vqxw::command_ui &ui) { ui.enable(browser->CommandEnabled(CViewLogData::kCmdDelete)); });
             if (auto *browser = qobject_cast<CViewLogData *>(view)) browser->OnInitialUpdate();
             return frame;
         };
