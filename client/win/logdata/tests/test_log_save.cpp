@@ -318,6 +318,38 @@ TEST_F(LogSave, AppendAddsTheRangeAndAsksAProtectedFilesPasswordOnce)
     }
 }
 
+// "Dopisz" through its dialogs: the range dialog, the file dialog titled "Dopisz do pliku"
+// that does not ask about an existing file, and a missing file made by the append.
+TEST_F(LogSave, AppendCommandAsksTheRangeAndTheFile)
+{
+    const std::string target = (dir.path() / "nowy.fdb").string();
+    QString title;
+    bool overwrite = true;
+    LogDataSetFileChooser([&](QWidget *, const QString &t, bool o) {
+        title = t;
+        overwrite = o;
+        return QString::fromStdString(target);
+    });
+    CDocLogDataFDB doc;
+    ASSERT_TRUE(doc.on_open_document(QString::fromStdString(source)));
+    vqxw::message_box_script boxes;
+    vqxw::dialog_script script{vqxw::dialog_script::run()
+                                   .look([](vqxw::dialog &d) {
+                                       auto &range = static_cast<CDialogLogDataExport &>(d);
+                                       EXPECT_EQ(range.m_preset, 0) << "old data of a short span";
+                                       EXPECT_EQ(range.m_from, kT0);
+                                   })
+                                   .press(vqxw::IDOK)};
+    doc.OnAppendToFile(nullptr);
+    LogDataSetFileChooser(nullptr);
+    ASSERT_EQ(script.dialogs().size(), 1u);
+    EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataExport::IDD);
+    EXPECT_EQ(title, vqxw::load_string(vqxw::IDS_LOGDATA_APPEND_TITLE));
+    EXPECT_FALSE(overwrite);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(logsave_count(target, VQXDB_TYPE_DATA, "Piec/T", 0, INT_MAX, work), logsave_samples);
+}
+
 // A cache whose fill failed: the save asks first (No by default) and writes nothing after No.
 TEST_F(LogSave, AFailedCacheFillAsksWhetherToSaveWhatTheCacheHolds)
 {
