@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "controls/folder_dialog.h"
 #include "db/copy.h"
@@ -83,6 +85,49 @@ int logsave_sync(const std::string &path, bool folder)
     return rc;
 }
 
+// Types the copy leaves to their owners: the key tables (12, 21) and the note entities (28,
+// copied with their notes), as the database layer's copy does.
+bool logsave_served_type(int32_t type)
+{
+    return logsave_copied_type(type) && type != 28;
+}
+
+// The copy of a cache the site serves: it holds no records ("fake:"), so every table of its
+// catalogue is read from the server (command 15) and written into the same table of target. A
+// read or write that fails fails the copy (an empty file must not pass for the data).
+int logsave_copy_served(CSite *site, vqxdb_t *target, vqxdb_t *source, int32_t from, int32_t to,
+                        const log_progress_fn &progress)
+{
+    struct table_ref {
+        int32_t type;
+        std::string name, info;
+    };
+    std::vector<table_ref> tables;
+    vqxdb_iter_t it;
+    for (vqxdb_table_t *t = vqxdb_table_first(source, &it); t != nullptr; t = vqxdb_table_next(source, &it))
+        if (t->name != nullptr && logsave_served_type(t->type) && LogDataTableVisible(site, t->type, t->name))
+            tables.push_back({t->type, t->name, t->info != nullptr ? t->info : ""});
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (progress(static_cast<int>(i * 100 / tables.size())) != 0) return VQXDB_E_CANCELLED;
+        const table_ref &r = tables[i];
+        list_t records, days;
+        list_init(&records, true);
+        list_init(&days, true);
+        int rc = LogDataReadSiteTable(site, r.type, r.name.c_str(), from, to, &records, &days);
+        if (rc == 0 && list_count(&records) != 0 && (rc = vqxdb_lock(target, true)) == 0) {
+            vqxdb_table_t *t = nullptr;
+            rc = vqxdb_table_open(target, &t, r.type, r.name.c_str(), r.info.empty() ? nullptr : r.info.c_str());
+            if (rc == 0) rc = vqxdb_table_append_list_raw(target, t, &records, nullptr);
+            const int unlock = vqxdb_unlock(target);
+            if (rc == 0) rc = unlock;
+        }
+        list_destroy(&records);
+        list_destroy(&days);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 // The copy of the source's records of [from, to] into target on the wait dialog's worker.
 int logsave_copy(CSite *site, vqxdb_t *target, vqxdb_t *source, int32_t from, int32_t to,
                  const log_progress_fn &progress)
@@ -90,7 +135,7 @@ int logsave_copy(CSite *site, vqxdb_t *target, vqxdb_t *source, int32_t from, in
     if (vqxdb_lock(source, false) != 0) return kLogSaveLockFailed;
     int rc;
     if (LogDataServedBySite(source)) {
-        rc = site != nullptr ? LogDataCopySiteCache(site, target, from, to, progress) : LOGDATA_E_COPY;
+        rc = site != nullptr ? logsave_copy_served(site, target, source, from, to, progress) : LOGDATA_E_COPY;
     } else {
         struct context {
             const log_progress_fn *progress;

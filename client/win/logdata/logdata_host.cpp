@@ -103,14 +103,6 @@ bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t t
     return h.delete_data && site != nullptr && h.delete_data(site, parent, from, to, tables);
 }
 
-int LogDataCopySiteCache(CSite *site, vqxdb_t *target, int32_t from, int32_t to,
-                         const log_progress_fn &progress)
-{
-    const logdata_host_t h = logdata_host_copy();
-    if (!h.copy_cache || site == nullptr) return LOGDATA_E_COPY;
-    return h.copy_cache(site, target, from, to, progress);
-}
-
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

@@ -9,9 +9,8 @@
 // their own.
 //
 // The saving and deleting of logged data adds: a long operation run behind the site's wait
-// dialog (without a site answer it runs directly), the server's delete of a time range of
-// tables (command 25, its refusal in the site's error box) and the server's copy of a cache the
-// site serves into a data file.
+// dialog (without a site answer it runs directly) and the server's delete of a time range of
+// tables (command 25, its refusal in the site's error box).
 //
 // Threads: set before the windows open; read on the user-interface thread, except read_table
 // and update_cache, which the series' load workers call too.
@@ -87,11 +86,6 @@ struct logdata_host_t {
     std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
                        const std::vector<log_table_ref_t> &tables)>
         delete_data;
-    // The server's records of [from, to] of every table copied into target (an open data
-    // file) for a cache the site serves: 0 or the code. Called on the wait dialog's worker.
-    std::function<int(CSite *site, vqxdb_t *target, int32_t from, int32_t to,
-                      const log_progress_fn &progress)>
-        copy_cache;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -112,8 +106,6 @@ int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
-int LogDataCopySiteCache(CSite *site, vqxdb_t *target, int32_t from, int32_t to,
-                         const log_progress_fn &progress);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.

@@ -128,22 +128,6 @@ bool site_ldhost_delete(CSite *site, QWidget *parent, int32_t from, int32_t to,
     return true;
 }
 
-int site_ldhost_copy(CSite *site, vqxdb_t *target, int32_t from, int32_t to,
-                     const log_progress_fn &progress)
-{
-    struct sink_context {
-        const log_progress_fn *progress;
-    } context{&progress};
-    const vqxs_host_sink_t sink{[](void *user, int kind, int value, uint32_t, const void *) -> int {
-                                    const auto *c = static_cast<sink_context *>(user);
-                                    return kind == 1 && *c->progress ? (*c->progress)(value) : 0;
-                                },
-                                &context};
-    vqxc_copy_progress_t copy;
-    copy.host = &sink;
-    return site->LogData().CopyCache(target, from, to, false, &copy);
-}
-
 } // namespace
 
 void SiteSetLogDataHost()
@@ -160,6 +144,5 @@ void SiteSetLogDataHost()
     };
     host.run_progress = site_ldhost_progress;
     host.delete_data = site_ldhost_delete;
-    host.copy_cache = site_ldhost_copy;
     LogDataSetHost(std::move(host));
 }
