@@ -1,10 +1,12 @@
 // Saving, appending, deleting and the SWAT export of logged data (log_save.h, log_document.h).
 #include "logdata/log_save.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,6 +74,24 @@ std::string logsave_temp_path(const std::string &path)
                       counter.fetch_add(1));
         std::string candidate = folder + "/." + name + suffix;
         if (access(candidate.c_str(), F_OK) != 0) return candidate;
+    }
+}
+
+// Removes the new files that saves to path left behind when their process died before the
+// rename (".<name>.<pid>.<n>.part" of a process that is gone).
+void logsave_remove_stale(const std::string &path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    const QDir folder = info.absoluteDir();
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    const QStringList parts = folder.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    for (const QString &part : parts) {
+        const QStringList fields = part.mid(prefix.size()).split(QLatin1Char('.'));
+        bool ok = false;
+        const long pid = fields.size() == 3 ? fields[0].toLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            std::remove(folder.filePath(part).toStdString().c_str());
     }
 }
 
@@ -355,6 +375,7 @@ int CDocLogData::SaveToFile(const QString &path, int32_t from, int32_t to, bool 
     }
 
     const std::string chosen = path.toStdString();
+    if (!append) logsave_remove_stale(chosen);
     const std::string target_path = append ? chosen : logsave_temp_path(chosen);
     const std::string location = "fdb:" + target_path;
     vqxdb_t target;

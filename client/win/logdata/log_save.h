@@ -7,7 +7,9 @@
 //
 // A save over an existing file never touches it before the copy is complete: the copy goes into
 // a new file in the target's folder, which is renamed over the target after it was closed
-// without error; a failure removes only that file. A failed cache fill asks whether to save
+// without error; a failure removes only that file, and the new files of saves whose process
+// died before the rename are removed by the next save to that target. A failed cache fill
+// asks whether to save
 // what the cache holds. The weather export leaves invalid readings out, weights a day's first
 // reading from the local midnight and removes a file it could not write completely.
 //

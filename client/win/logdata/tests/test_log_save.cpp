@@ -267,6 +267,12 @@ TEST(LogSaveKill, AKilledSaveLeavesTheOldOrTheCompleteNewFile)
     EXPECT_GT(killed, 0u);
     printf("%s: %u kills, old file left %u times, new file %u times\n", plan.describe().c_str(), killed,
            old_left, new_left);
+    // The next save removes what the killed ones left beside the target.
+    vqxw::message_box_script boxes;
+    CDocLogDataFDB doc;
+    ASSERT_TRUE(doc.on_open_document(QString::fromStdString(source)));
+    ASSERT_EQ(doc.SaveToFile(QString::fromStdString(target), 0, INT_MAX, false, nullptr), 0);
+    EXPECT_TRUE(logsave_parts(dir.path()).empty());
 }
 
 // The append adds the range to what the file holds; a protected file asks its password once,
