@@ -9,9 +9,9 @@
 // a new file in the target's folder, which is renamed over the target after it was closed
 // without error; a failure removes only that file, and the new files of saves whose process
 // died before the rename are removed by the next save to that target. A failed cache fill
-// asks whether to save
-// what the cache holds. The weather export leaves invalid readings out, weights a day's first
-// reading from the local midnight and removes a file it could not write completely.
+// asks whether to save what the cache holds. A cache the site serves holds no records: its
+// tables are read from the server. The weather export leaves invalid readings out, weights a
+// day's first reading from the local midnight and removes a file it could not write completely.
 //
 // Threads: the user-interface thread; the copy runs on the wait dialog's worker.
 #pragma once
