@@ -3,6 +3,8 @@
 // notes and the note editor), the factories of the browser's two (the panes' come with the
 // panes), and the data-file information dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
+#include "logdata/log_export_dialog.h"
+#include "logdata/logdata_command_ids.h"
 #include "logdata/log_file_info.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
@@ -33,6 +35,7 @@ const vqxw::template_row_t logdata_template_rows[] = {
 VQXW_FOLDER_REGISTRATION(logdata)
 {
     vqxw::add_strings("logdata", vqxw::logdata_strings());
+    vqxw::add_command_ids("logdata", vqxw::logdata_command_ids);
     vqxw::add_template_rows(logdata_template_rows);
     // The browser of a data file and of a cache.
     vqxw::add_template_factories(LogDataSetBrowserTemplates);
@@ -43,4 +46,6 @@ VQXW_FOLDER_REGISTRATION(logdata)
         dialog.m_info = &info;
         dialog.DoModal();
     });
+    // The password of a protected data file (opening it, appending to it).
+    logdata_password_dialog.set(LogDataAskPassword);
 }

@@ -85,6 +85,31 @@ constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
 constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
 constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
 
+// ---- Saving, appending, deleting and the SWAT export ----
+constexpr unsigned IDS_LOGDATA_COPYING = 33; // the shell's merge of data files shows it too
+constexpr unsigned IDS_LOGDATA_DATA_FILE_FILTER = 1398;
+constexpr unsigned IDS_LOGDATA_APPEND_TITLE = 1400;
+constexpr unsigned IDS_LOGDATA_CURRENT_FOLDER = 1481;
+constexpr unsigned IDS_LOGDATA_CMD_SAVE = 1294;
+constexpr unsigned IDS_LOGDATA_CMD_APPEND = 1401;
+constexpr unsigned IDS_LOGDATA_CMD_DELETE = 2464;
+constexpr unsigned IDS_LOGDATA_DELETE_ASK = 3222;
+constexpr unsigned IDS_LOGDATA_DELETE_CHOOSE = 2465;
+constexpr unsigned IDS_LOGDATA_DELETED = 305;
+constexpr unsigned IDS_LOGDATA_DELETE_UNTIL_ASK = 302;
+constexpr unsigned IDS_LOGDATA_DELETE_SINCE_ASK = 303;
+constexpr unsigned IDS_LOGDATA_DELETE_ALL_ASK = 304;
+constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
+constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
+constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
+constexpr unsigned IDS_LOGDATA_INTEGRITY = 4688;
+// The client's own (the folder's block 61870-61889).
+constexpr unsigned IDS_LOGDATA_CACHE_FILL_FAILED = 61870;
+constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;
+constexpr unsigned IDS_LOGDATA_SWAT_READ_ERROR = 61872;
+constexpr unsigned IDS_LOGDATA_SWAT_NOT_ALL = 61873;
+constexpr unsigned IDS_LOGDATA_SWAT_WRITE_ERROR = 61874;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -1,0 +1,24 @@
+// The command ids of the logged-data folder: the commands of a logged-data document (saving,
+// appending, deleting, the SWAT export of the main menu's "Eksport"). A new command is its line
+// here and in the list below, which the folder's registration gives to the id check
+// (ui/command_ids.h), and its row in its window's table.
+#pragma once
+
+#include "ui/command_ids.h"
+
+namespace vqxw {
+
+// ---- Saving, appending, deleting and the SWAT export ----
+constexpr unsigned ID_LOGDATA_SAVE = 32884;
+constexpr unsigned ID_LOGDATA_APPEND = 32921;
+constexpr unsigned ID_LOGDATA_DELETE = 32966;
+constexpr unsigned ID_LOGDATA_EXPORT_SWAT = 33013;
+
+// Every command of the folder, for the id check.
+constexpr unsigned logdata_command_ids[] = {
+    ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
+};
+static_assert(command_ids_apart(logdata_command_ids),
+              "a command id of logdata is given twice or lies in a run-time range");
+
+} // namespace vqxw
