@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "controls/controls_string_ids.h"
+
 namespace vqxw {
 
 // The time-range presets, in preset order (0-14). The shell's range choice of several data
@@ -102,7 +104,8 @@ constexpr unsigned IDS_LOGDATA_DELETE_ALL_ASK = 304;
 constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
 constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
 constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
-constexpr unsigned IDS_LOGDATA_INTEGRITY = 4688;
+// The data-integrity warning is the controls' text (the graph control shows it too).
+constexpr unsigned IDS_LOGDATA_INTEGRITY = IDS_GRAPH_INTEGRITY;
 // The client's own (the folder's block 61870-61889).
 constexpr unsigned IDS_LOGDATA_CACHE_FILL_FAILED = 61870;
 constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;

@@ -98,7 +98,6 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_EXPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOGDATA_REMOVE_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOGDATA_SWAT_FOLDER, u8"Wybierz katalog do eksportu SWAT"},
-    {IDS_LOGDATA_INTEGRITY, u8"UWAGA! Wykryto nieautoryzowaną modyfikację danych w bazie danych!"},
     {IDS_LOGDATA_CACHE_FILL_FAILED, u8"Nie udało się pobrać z serwera wszystkich danych z wybranego przedziału czasu.\nCzy zapisać dane, które są w pamięci lokalnej?"},
     {IDS_LOGDATA_SWAT_OPEN_ERROR, u8"Błąd otwarcia pliku %s do zapisu"},
     {IDS_LOGDATA_SWAT_READ_ERROR, u8"Błąd odczytu z bazy danych"},
