@@ -85,6 +85,15 @@ constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
 constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
 constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
 
+// ---- The report settings dialog ----
+constexpr unsigned IDS_LOG_REPORT_MOVE = 35;
+constexpr unsigned IDS_LOG_REPORT_EQUAL = 36;
+constexpr unsigned IDS_LOG_REPORT_HALF = 37;
+constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
+// The buttons of a settings dialog that edits an open pane.
+constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
+constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

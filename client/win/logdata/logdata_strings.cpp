@@ -81,6 +81,13 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_CHOOSE_HISTOGRAM, u8"Należy wybrać jeden wiersz z listy i nacisnąć przycisk \"Histogram\""},
     {IDS_LOGDATA_CHOOSE_CAMERA, u8"Należy wybrać wiersz z nazwą kamery"},
     {IDS_LOGDATA_CHOOSE_REPORT, u8"Wybierz raport do pokazania"},
+    // ---- The report settings dialog ----
+    {IDS_LOG_REPORT_MOVE, u8"Należy podać dopuszczalne przesunięcie używane do korekty czasów w tabeli (np. 5 minut)"},
+    {IDS_LOG_REPORT_EQUAL, u8"Należy podać nowy podział czasów w tabeli (np. 60 minut)"},
+    {IDS_LOG_REPORT_HALF, u8"Dopuszczale przesunięcie nie może być większe niż połowa nowego podziału czasu"},
+    {IDS_LOG_REPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_SETTINGS_OK, u8"OK"},
+    {IDS_LOG_SETTINGS_CANCEL, u8"Anuluj"},
 };
 
 } // namespace
