@@ -1,5 +1,7 @@
 #include "logdata/log_report_settings.h"
 
+#include "logdata/log_time_range.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +119,9 @@ log_profile_t ReportProfileValues(const report_profile_t &s)
 report_profile_t ReadReportProfile(const log_profile_t &profile)
 {
     report_profile_t s;
+    // A preset no list offers (an edited file) is the whole span, as its range would be.
     s.preset = report_int(profile.values, "timespan", 0);
+    if (s.preset < 0 || s.preset >= kTimeRangePresetCount) s.preset = 0;
     if (const std::string *v = report_find(profile.values, "from")) {
         s.has_from = true;
         s.from = report_number(v->c_str(), std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max());

@@ -78,7 +78,7 @@ struct report_profile_t {
 // The keys of a profile of these settings (the name aside), "from" and "to" only for the
 // presets that edit them.
 log_profile_t ReportProfileValues(const report_profile_t &settings);
-// The settings of a profile as read: "timespan" and the "align_" keys as numbers (missing or
+// The settings of a profile as read: "timespan" (a number outside the presets 0-13: 0) and the "align_" keys as numbers (missing or
 // not a number: 0, also for "align_fill_av"), "from" and "to" when present, the series that
 // have "var" ("type" 2 and "pos" -1 when missing).
 report_profile_t ReadReportProfile(const log_profile_t &profile);
