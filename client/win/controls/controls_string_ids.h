@@ -65,6 +65,20 @@ constexpr unsigned IDS_PATH_CREATE_ASK = 1491;
 constexpr unsigned IDS_PATH_INVALID = 1492;
 constexpr unsigned IDS_PATH_CANNOT_CREATE = 1493;
 
+// ---- The graph pane's tool-bar buttons ----
+constexpr unsigned IDS_TB_CHOOSE_BUTTONS = 4944;
+constexpr unsigned IDS_GRAPH_TB_SETTINGS = 1136;
+constexpr unsigned IDS_GRAPH_TB_GLOBAL_OPTIONS = 2824;
+constexpr unsigned IDS_GRAPH_TB_INFO = 1137;
+constexpr unsigned IDS_GRAPH_TB_LEGEND = 1138;
+constexpr unsigned IDS_GRAPH_TB_MIN_MAX = 2783;
+constexpr unsigned IDS_GRAPH_TB_DESCRIPTION = 2707;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_IN = 77;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_OUT = 78;
+constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
+// "Drukuj": the main frame's print button and the graph pane's.
+constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
