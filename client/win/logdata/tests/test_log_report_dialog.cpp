@@ -472,3 +472,55 @@ TEST_F(LogReportDialog, AFailedOpeningEndsAsCancel)
         EXPECT_TRUE(tables.fills.empty());
     }
 }
+
+TEST_F(LogReportDialog, DeletingTheLoadedProfileClearsTheSeriesAndTheRange)
+{
+    report_profile_t stored;
+    stored.preset = 1;
+    stored.from = report_t0 + 600;
+    stored.to = report_t0 + 1200;
+    stored.series = {{"s/temp", 2, 0}};
+    log_profile_t profile = ReportProfileValues(stored);
+    profile.name = "Stary";
+    ASSERT_EQ(SaveLogProfile(config_, log_profile_kind::report, profile, "", 500, nullptr), 0);
+    selection_ = {{"s/wilg", 2, 0}};
+    CDialogLogDataReport dialog;
+    Prepare(dialog);
+    QStringList chosen_after_load, chosen_after_delete, listed_after_delete;
+    int preset_after_delete = -1;
+    bool delete_on = true;
+    unsigned help_asked = 0;
+    logdata_dialog_help.set([&](QWidget *, unsigned id) { help_asked = id; });
+    vqxw::dialog_script::run user;
+    user.look([&](vqxw::dialog &d) {
+            auto *list = d.Control<QComboBox>(CDialogLogDataReport::IDC_PROFILE);
+            list->setCurrentIndex(list->findText(QStringLiteral("Stary")));
+            report_of(d).LoadProfile();
+            chosen_after_load = report_rows(d, CDialogLogDataReport::IDC_SELECTED);
+        })
+        .press(CDialogLogDataReport::IDC_PROFILE_DELETE)
+        .look([&](vqxw::dialog &d) {
+            chosen_after_delete = report_rows(d, CDialogLogDataReport::IDC_SELECTED);
+            auto *list = d.Control<QComboBox>(CDialogLogDataReport::IDC_PROFILE);
+            for (int i = 0; i < list->count(); ++i) listed_after_delete << list->itemText(i);
+            preset_after_delete = d.Control<QComboBox>(CDialogLogDataReport::IDC_PRESET)->currentIndex();
+            delete_on = d.Control<QPushButton>(CDialogLogDataReport::IDC_PROFILE_DELETE)->isEnabled();
+        })
+        .press(CDialogLogDataReport::IDC_HELP)
+        .press(vqxw::IDCANCEL);
+    vqxw::dialog_script script{user};
+    vqxw::message_box_script boxes{vqxw::IDYES};
+    EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
+    logdata_dialog_help.clear();
+    EXPECT_EQ(chosen_after_load, QStringList{"D:s/temp"});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Czy na pewno chcesz usunąć profil Stary ?"));
+    EXPECT_TRUE(chosen_after_delete.isEmpty());
+    EXPECT_TRUE(listed_after_delete.isEmpty());
+    EXPECT_EQ(preset_after_delete, 8); // the default of the data
+    EXPECT_FALSE(delete_on);
+    EXPECT_EQ(help_asked, CDialogLogDataReport::IDD);
+    EXPECT_EQ(ReportSections(), "/profiles/report/100\nname Obca\n/profiles/report/100/series/0000\nvar t/temp\n");
+    // Cancel: the caller's list as it was.
+    EXPECT_EQ(selection_, (std::vector<SeriesChoice>{{"s/wilg", 2, 0}}));
+}
