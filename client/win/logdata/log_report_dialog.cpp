@@ -107,7 +107,7 @@ bool CDialogLogDataReport::ReadDataSpan()
         m_tables->ShowDatabaseError(rc);
         return false;
     }
-    bool any = false;
+    bool any_first = false, any_last = false;
     for (const int32_t type : {2, 17}) {
         bool present = false;
         for (const log_table_item_t &t : catalogue) present = present || t.type == type;
@@ -117,9 +117,11 @@ bool CDialogLogDataReport::ReadDataSpan()
             m_tables->ShowDatabaseError(rc);
             return false;
         }
-        if (!any || span.first < earliest_) earliest_ = span.first;
-        if (!any || span.last > latest_) latest_ = span.last;
-        any = true;
+        // A type without records has no times (-1 or 0).
+        if (span.first > 0 && (!any_first || span.first < earliest_)) earliest_ = span.first;
+        if (span.last > 0 && (!any_last || span.last > latest_)) latest_ = span.last;
+        any_first = any_first || span.first > 0;
+        any_last = any_last || span.last > 0;
     }
     return true;
 }
