@@ -104,6 +104,18 @@ TEST_F(ToolBarButtonSet, TheChoiceDecidesTheButtonsAndSeparators)
     }
 }
 
+TEST_F(ToolBarButtonSet, NoToolBarNoSet)
+{
+    // The frame's first slot is the set's already: a second set gets no bar and builds nothing.
+    buttons_pool pool;
+    CToolBarButtonSet second;
+    EXPECT_FALSE(second.Create(kGraphToolBarButtons, &frame_, pool.pool(), &config_));
+    second.UpdateButtons();
+    EXPECT_TRUE(pool.used.empty());
+    EXPECT_EQ(second.ToolBar(), nullptr);
+    EXPECT_FALSE(CToolBarButtonSet().Create(kGraphToolBarButtons, nullptr, pool.pool(), &config_));
+}
+
 TEST_F(ToolBarButtonSet, TimeRangeButtonsShowWhenChosen)
 {
     config_.SetCustomizeEnable(CUSTOMIZE_KIND_GRAPH, 10, true);
