@@ -391,19 +391,14 @@ void CDialogLogDataReport::OnOK()
     if (!ReadAlignOptions(&align)) return;
     const int64_t start = std::max<int64_t>(Picked(false), 0);
     const int64_t end = std::max<int64_t>(Picked(true), 0);
-    // The range of every series into the cache, one request per table type in the order the
-    // types first come; the caller's members change only once the cache holds it.
-    std::vector<int32_t> types;
+    // The range of every series into the cache in one run; the caller's members change only
+    // once the cache holds it.
+    std::vector<log_cache_request_t> requests;
     for (const SeriesChoice &c : chosen)
-        if (std::find(types.begin(), types.end(), c.type) == types.end()) types.push_back(c.type);
-    for (const int32_t type : types) {
-        std::vector<std::string> names;
-        for (const SeriesChoice &c : chosen)
-            if (c.type == type) names.push_back(c.name);
-        if (!m_tables->FillCache(type, names, start, end, this)) {
-            OnCancel();
-            return;
-        }
+        requests.push_back({c.type, c.name, static_cast<int32_t>(start), static_cast<int32_t>(end)});
+    if (!m_tables->FillCacheRequests(requests, this)) {
+        OnCancel();
+        return;
     }
     if (m_selection != nullptr) *m_selection = chosen;
     m_preset = preset_;

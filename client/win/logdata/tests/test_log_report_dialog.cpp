@@ -65,6 +65,15 @@ void report_highlight(vqxw::dialog &d, unsigned list, const QString &text)
         if (tree->topLevelItem(i)->text(0) == text) tree->topLevelItem(i)->setSelected(true);
 }
 
+// A request list as lines "type name from to".
+std::vector<std::string> report_requests(const std::vector<log_cache_request_t> &requests)
+{
+    std::vector<std::string> out;
+    for (const log_cache_request_t &r : requests)
+        out.push_back(std::to_string(r.type) + " " + r.name + " " + std::to_string(r.from) + " " + std::to_string(r.to));
+    return out;
+}
+
 CDialogLogDataReport &report_of(vqxw::dialog &d) { return static_cast<CDialogLogDataReport &>(d); }
 
 class LogReportDialog : public ::testing::Test {
@@ -170,13 +179,13 @@ TEST_F(LogReportDialog, ArrangementRulesRefuseWithTheirMessages)
             ASSERT_EQ(boxes.boxes().size(), 1u);
             EXPECT_EQ(boxes.boxes()[0].text, QString::fromUtf8(c.refusal));
             EXPECT_EQ(boxes.boxes()[0].type, vqxw::MB_OK | vqxw::MB_ICONERROR);
-            EXPECT_TRUE(tables_.fills.empty());
+            EXPECT_TRUE(tables_.request_fills.empty());
         } else {
             EXPECT_EQ(result, vqxw::IDOK);
             EXPECT_TRUE(boxes.boxes().empty());
             EXPECT_EQ(dialog.m_align, c.accepted);
         }
-        tables_.fills.clear();
+        tables_.request_fills.clear();
     }
 }
 
@@ -280,16 +289,16 @@ TEST_F(LogReportDialog, ChoosesTheStartingSeriesAndHandsThemBackAfterTheCacheFil
                                            {"s/komentarz", 17, -1}, {"s/wilg", 2, -1}};
     EXPECT_EQ(selection_, out);
     EXPECT_EQ(dialog.m_preset, 0);
-    // The whole span of the history and text tables (the alarm table aside), one fill per type.
+    // The whole span of the history and text tables (the alarm table aside), one request per
+    // series in column order, all in one run.
     EXPECT_EQ(dialog.m_start, report_t0);
     EXPECT_EQ(dialog.m_end, report_t1 + 100);
-    ASSERT_EQ(tables_.fills.size(), 2u);
-    EXPECT_EQ(tables_.fills[0].type, 2);
-    EXPECT_EQ(tables_.fills[0].names, (std::vector<std::string>{"s/temp", "s/temp_res1", "s/dev/a", "s/wilg"}));
-    EXPECT_EQ(tables_.fills[0].start, report_t0);
-    EXPECT_EQ(tables_.fills[0].end, report_t1 + 100);
-    EXPECT_EQ(tables_.fills[1].type, 17);
-    EXPECT_EQ(tables_.fills[1].names, std::vector<std::string>{"s/komentarz"});
+    ASSERT_EQ(tables_.request_fills.size(), 1u);
+    const std::string range = " " + std::to_string(report_t0) + " " + std::to_string(report_t1 + 100);
+    EXPECT_EQ(report_requests(tables_.request_fills[0]),
+              (std::vector<std::string>{"2 s/temp" + range, "2 s/temp_res1" + range, "2 s/dev/a" + range,
+                                        "17 s/komentarz" + range, "2 s/wilg" + range}));
+    EXPECT_TRUE(tables_.fills.empty());
     EXPECT_EQ(tables_.locks, tables_.unlocks);
 }
 
@@ -313,8 +322,10 @@ TEST_F(LogReportDialog, AFailedCacheFillLeavesTheCallersSettings)
         .press(vqxw::IDOK);
     vqxw::dialog_script script{user};
     EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
-    ASSERT_EQ(tables_.fills.size(), 1u);
-    EXPECT_EQ(tables_.fills[0].names, (std::vector<std::string>{"s/wilg", "s/temp"}));
+    ASSERT_EQ(tables_.request_fills.size(), 1u);
+    ASSERT_EQ(tables_.request_fills[0].size(), 2u);
+    EXPECT_EQ(tables_.request_fills[0][0].name, "s/wilg");
+    EXPECT_EQ(tables_.request_fills[0][1].name, "s/temp");
     EXPECT_EQ(selection_, (std::vector<SeriesChoice>{{"s/wilg", 2, 3}}));
     EXPECT_EQ(dialog.m_preset, 1);
     EXPECT_EQ(dialog.m_start, report_t0 + 10);
@@ -334,7 +345,7 @@ TEST_F(LogReportDialog, RefusesAnEmptySelection)
     EXPECT_EQ(script.dialogs()[0].refused, 1);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Nie wybrano żadnych kolumn !"));
-    EXPECT_TRUE(tables_.fills.empty());
+    EXPECT_TRUE(tables_.request_fills.empty());
 }
 
 TEST_F(LogReportDialog, ProfilesAreWrittenAndReadAsTheirKeys)
@@ -469,7 +480,7 @@ TEST_F(LogReportDialog, AFailedOpeningEndsAsCancel)
         EXPECT_EQ(dialog.DoModal(), vqxw::IDCANCEL);
         EXPECT_EQ(tables.errors, c.errors);
         EXPECT_EQ(tables.locks, tables.unlocks);
-        EXPECT_TRUE(tables.fills.empty());
+        EXPECT_TRUE(tables.request_fills.empty());
     }
 }
 
