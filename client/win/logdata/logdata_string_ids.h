@@ -112,6 +112,14 @@ constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;
 constexpr unsigned IDS_LOGDATA_SWAT_READ_ERROR = 61872;
 constexpr unsigned IDS_LOGDATA_SWAT_NOT_ALL = 61873;
 constexpr unsigned IDS_LOGDATA_SWAT_WRITE_ERROR = 61874;
+// ---- The report settings dialog ----
+constexpr unsigned IDS_LOG_REPORT_MOVE = 35;
+constexpr unsigned IDS_LOG_REPORT_EQUAL = 36;
+constexpr unsigned IDS_LOG_REPORT_HALF = 37;
+constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
+// The buttons of a settings dialog that edits an open pane.
+constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
+constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -103,6 +103,13 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_SWAT_READ_ERROR, u8"Błąd odczytu z bazy danych"},
     {IDS_LOGDATA_SWAT_NOT_ALL, u8"Nie wybrano wszystkich parametrów. Czy zapisać dane SWAT z pominięciem wybranych parametrów ?"},
     {IDS_LOGDATA_SWAT_WRITE_ERROR, u8"Błąd zapisu do pliku %s"},
+    // ---- The report settings dialog ----
+    {IDS_LOG_REPORT_MOVE, u8"Należy podać dopuszczalne przesunięcie używane do korekty czasów w tabeli (np. 5 minut)"},
+    {IDS_LOG_REPORT_EQUAL, u8"Należy podać nowy podział czasów w tabeli (np. 60 minut)"},
+    {IDS_LOG_REPORT_HALF, u8"Dopuszczale przesunięcie nie może być większe niż połowa nowego podziału czasu"},
+    {IDS_LOG_REPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
+    {IDS_LOG_SETTINGS_OK, u8"OK"},
+    {IDS_LOG_SETTINGS_CANCEL, u8"Anuluj"},
 };
 
 } // namespace
