@@ -47,11 +47,17 @@ vqxw::dialog_script::run picture_run(const char *png, std::function<void(vqxw::d
          d.move(40, 40);
          d.show();
          ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot;
+         // Drawn: texts show (some dark pixels), the window is no longer the black of an
+         // unpainted one (most of it light), and two grabs in a row agree.
+         QImage shot, previous;
          const QRect whole = picture_global(&d, d.rect());
+         const int area = whole.width() * whole.height();
          vqxc_test::picture_serve([&] {
+             previous = shot;
              shot = vqxc_test::picture_grab_screen(png);
-             return !shot.isNull() && vqxc_test::picture_count(shot, whole, picture_dark) > 200;
+             if (shot.isNull()) return false;
+             const int dark = vqxc_test::picture_count(shot, whole, picture_dark);
+             return dark > 200 && dark < area / 2 && shot == previous;
          });
          ASSERT_FALSE(shot.isNull());
          check(d, shot);
@@ -254,7 +260,10 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     })};
     password.DoModal();
     vqxdb_close(&db);
+}
+
 TEST_F(LogDialogsPicture, ReportSettings)
+{
     // Two chosen series, the time change allowed by 10 minutes without a new division, the
     // whole span: the shift's edit takes input, the division's does not, nor the pickers.
     std::vector<SeriesChoice> selection = {{"s/temperatura", 2, 0}, {"s/komentarz", 17, 1}};
@@ -283,6 +292,7 @@ TEST_F(LogDialogsPicture, ReportSettings)
         EXPECT_LT(dark_in(CDialogLogDataReport::IDC_START_DATE), dark_in(CDialogLogDataReport::IDC_EARLIEST) / 2 + 1);
         auto *earliest = d.Control<QWidget>(CDialogLogDataReport::IDC_EARLIEST);
         EXPECT_GT(vqxc_test::picture_count(shot, picture_global(earliest, earliest->rect()), picture_dark), 20);
+    })};
     report.DoModal();
     EXPECT_EQ(script.dialogs().size(), 1u);
 }
