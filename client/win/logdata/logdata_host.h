@@ -3,10 +3,11 @@
 // the handle of its local data cache, the server's read of a table (command 15) for a cache the
 // site serves, the cache brought up to date for a range before a read, the user's right to see
 // a table, the site's constants of the mean kinetic temperature, the display name of a table
-// or variable, and the document templates the panes open from. Unset, the answers are those of
-// a program without sites: no site, no cache, every read refused with 0x30000006, every update
-// done, every table visible, the default constants, the name itself and no templates. Tests set
-// their own.
+// or variable, the document templates the panes open from, and what the alarm events pane
+// asks (the user's event rights, the alarm groups of the server configuration, his name).
+// Unset, the answers are those of a program without sites: no site, no cache, every read
+// refused with 0x30000006, every update done, every table visible, the default constants, the
+// name itself, no templates, no event restriction and no configuration. Tests set their own.
 //
 // Threads: set before the windows open; read on the user-interface thread, except read_table
 // and update_cache, which the series' load workers call too.
@@ -26,6 +27,7 @@
 class CSite;
 class QMdiArea;
 class QWidget;
+struct cfg_node_t;
 struct vqxdb_t;
 namespace vqxw {
 class doc_template_registry;
@@ -60,6 +62,18 @@ struct logdata_host_t {
     std::function<vqxw::doc_template_registry *()> documents;
     // The server's information record of its data file (command 73): 0 or the code.
     std::function<int(CSite *site, uint8_t info[300])> file_info;
+    // The alarm events: whether the logged-in user's rights restrict the alarms and events he
+    // may see; whether he may see the events of an alarm (the site's alarm action of that name
+    // passes his event rights; a name without an action does not); a walk over the site's
+    // server configuration brought up to date (false, walk not run: none); the logged-in
+    // user's full name.
+    std::function<bool(CSite *site)> rights_filter_active;
+    std::function<bool(CSite *site, const QString &alarm)> event_visible;
+    std::function<bool(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)>
+        server_config;
+    std::function<QString(CSite *site)> logged_user_name;
+    // The site's name as its table names begin with it (the server's name of the site).
+    std::function<QString(CSite *site)> site_table_name;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -76,6 +90,12 @@ series_mkt_t LogDataMktParameters(CSite *site);
 QString LogDataDisplayName(CSite *site, const char *name);
 vqxw::doc_template_registry *LogDataDocuments();
 int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
+// Unset (or without a site): no restriction, every alarm visible, no configuration, no user.
+bool LogDataRightsFilterActive(CSite *site);
+bool LogDataEventVisible(CSite *site, const QString &alarm);
+bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk);
+QString LogDataLoggedUserName(CSite *site);
+QString LogDataSiteTableName(CSite *site);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.
