@@ -237,16 +237,19 @@ void CViewLogDataAlarmEvent::OnInitialUpdate()
     LayoutList();
 }
 
-void CViewLogDataAlarmEvent::CreateColumns()
+int CViewLogDataAlarmEvent::DescriptionWidth() const
 {
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(alevview_min_description, list_->viewport()->width() - scroll - alevview_fixed_width);
+}
+
+void CViewLogDataAlarmEvent::CreateColumns()
+{
     for (int c = 0; c < CAlarmEventList::kColumnCount; ++c) {
         CReportModel::structSUBITEM def;
         def.title = vqxw::load_string(alevview_columns[c].title).toStdString();
         def.width = alevview_columns[c].width;
-        if (def.width < 0)
-            def.width = std::max(alevview_min_description,
-                                 list_->viewport()->width() - scroll - alevview_fixed_width);
+        if (def.width < 0) def.width = DescriptionWidth();
         const int d = list_->DefineColumn(c, def);
         list_->ActivateColumn(d, c);
     }
@@ -517,6 +520,9 @@ void CViewLogDataAlarmEvent::LayoutList()
     const QRect box = form_->id1867->geometry();
     const int top = box.bottom() + 1 + box.height() / 2;
     list_->setGeometry(0, top, width(), std::max(0, height() - 1 - top));
+    // The description takes what the other columns leave of the list's width.
+    if (list_->GetColumnCount() == CAlarmEventList::kColumnCount)
+        list_->SetColumnWidth(4, DescriptionWidth());
 }
 
 // ---- the template ----

@@ -128,6 +128,9 @@ protected:
 
 private:
     void CreateColumns();
+    // The description column's width: the list's width less the scroll bar and the other
+    // columns' 720 pixels, at least 100.
+    int DescriptionWidth() const;
     void LoadGroups();
     void LayoutList();
     void ReadPickers();
