@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPdfWriter>
@@ -36,6 +37,7 @@
 #include "logdata/view_alarm_events.h"
 #include "logdata/view_log_data.h"
 #include "logdata_test_files.h"
+#include "picture_support.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
@@ -576,6 +578,45 @@ TEST_F(AlarmEventPane, AnEventAlteredOutsideIsReportedAndStillListed)
     EXPECT_NE(boxes.boxes()[0].type & vqxw::MB_ICONERROR, 0u);
     EXPECT_EQ(column(*pane, 4)[3], u("nic"));
     EXPECT_EQ(column(*pane, 1).size(), 5);
+}
+
+
+// On a virtual X display: the pane of the data file with its tool bar, the range and filter
+// boxes and the list.
+class AlarmEventPanePicture : public AlarmEventPane {};
+
+TEST_F(AlarmEventPanePicture, PaneOfADataFile)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    area.setGeometry(0, 0, 1100, 600);
+    area.show();
+    vqxw::message_box_script boxes;
+    CViewLogDataAlarmEvent *pane = open();
+    ASSERT_NE(pane, nullptr);
+    QWidget *frame = doc->frame_of(pane);
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 1060, 420);
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return pane->isVisible() && pane->List().isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("alarm_events_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto dark = [](QColor c) { return qGray(c.rgb()) < 90; };
+    const auto light = [](QColor c) { return qGray(c.rgb()) > 200; };
+    const auto global = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    // Five rows of dark text on the list's light ground, under the filter boxes.
+    const QRect list = global(pane->List().viewport());
+    EXPECT_GT(vqxc_test::picture_count(shot, list, dark), 300);
+    EXPECT_GT(vqxc_test::picture_count(shot, list, light), 10000);
+    const QRect rows(list.x(), list.y(), list.width(), pane->List().GetRowHeight() * 5);
+    const QRect below(list.x(), rows.bottom() + 4, list.width(), list.height() - rows.height() - 8);
+    EXPECT_GT(vqxc_test::picture_count(shot, rows, dark), 300);
+    EXPECT_EQ(vqxc_test::picture_count(shot, below, dark), 0);
+    EXPECT_LT(global(pane->FilterBox(CAlarmEventList::kDescription)).bottom(), list.top());
+    // The tool bar's labels and the preset box's text.
+    ASSERT_NE(pane->ToolBar(), nullptr);
+    EXPECT_GT(vqxc_test::picture_count(shot, global(pane->ToolBar()), dark), 50);
+    EXPECT_GT(vqxc_test::picture_count(shot, global(pane->PresetBox()), dark), 20);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 } // namespace
