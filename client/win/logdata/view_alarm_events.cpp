@@ -225,8 +225,8 @@ void CViewLogDataAlarmEvent::OnInitialUpdate()
     QString table = QString::fromStdString(table_);
     const QString prefix = LogDataSiteTableName(doc_.GetSite());
     if (!prefix.isEmpty() && table.startsWith(prefix + QLatin1Char('/'))) table.remove(0, prefix.size() + 1);
+    // The pane's frame only: the document's title is its browser's too.
     const QString title = vqxw::load_string(vqxw::IDS_LOG_EVENT_TITLE) + QStringLiteral(": ") + table;
-    doc_.set_title(title);
     setWindowTitle(title);
     if (auto *w = dynamic_cast<QWidget *>(frame_)) w->setWindowTitle(title);
     CreateColumns();
@@ -335,6 +335,16 @@ int CViewLogDataAlarmEvent::LoadEvents()
     const bool altered = list_count(&days) != 0;
     list_destroy(&records);
     list_destroy(&days);
+    if (rc != 0) CDocLogData::ShowDatabaseError(db, rc, QString());
+    ShowEvents(std::move(events));
+    if (rc == 0 && altered)
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_EVENT_ALTERED), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return rc;
+}
+
+void CViewLogDataAlarmEvent::ShowEvents(std::vector<log_alarm_event_t> events)
+{
     events_.SetEvents(std::move(events));
     // Who may see what is asked once per alarm name and load.
     CSite *site = doc_.GetSite();
@@ -350,13 +360,8 @@ int CViewLogDataAlarmEvent::LoadEvents()
     } else {
         events_.SetVisible({});
     }
-    if (rc != 0) CDocLogData::ShowDatabaseError(db, rc, QString());
     FillEvents();
     FillFilterLists();
-    if (rc == 0 && altered)
-        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_EVENT_ALTERED), QString(),
-                          vqxw::MB_OK | vqxw::MB_ICONERROR);
-    return rc;
 }
 
 void CViewLogDataAlarmEvent::FillEvents()

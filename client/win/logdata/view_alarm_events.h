@@ -79,6 +79,8 @@ public:
     // Reads the table's events of the range again: 0 or the read's code (its box shown); box
     // 4688 when the read reported altered records, which are listed still.
     int LoadEvents();
+    // The events read: the user's rights asked, the list and the filter lists filled.
+    void ShowEvents(std::vector<log_alarm_event_t> events);
     // The list from the events and the filters (the filter lists stay as they are).
     void FillEvents();
     // The filter lists from the events read.

@@ -385,6 +385,8 @@ TEST_F(AlarmEventPane, ListsTheEventsOfTheTable)
     EXPECT_TRUE(CDocLogData::CanOpenPane(CViewLogDataAlarmEvent::kViewClass));
     EXPECT_EQ(pane->TableName(), "Zaklad/alarmy");
     EXPECT_EQ(pane->windowTitle(), u("Dostępne dane: Zaklad/alarmy"));
+    // The document's title stays its browser's.
+    EXPECT_EQ(doc->title(), QString::fromStdString(file));
     // The data span is old and short: everything.
     EXPECT_EQ(pane->Preset(), 0);
     EXPECT_EQ(pane->PresetBox()->currentText(), u("wszystko"));

@@ -82,13 +82,13 @@ public:
                   {"alarm/action/1", "var_hysteresis", "0"},
                   {"alarm/action/1", "state_off", "1"},
                   {"alarm/action/1/group/0", "group_id", "1"},
-                  {"alarm/action/2", "type", "var"},
-                  {"alarm/action/2", "alarm_name", "Zimno"},
-                  {"alarm/action/2", "var_name", "T"},
-                  {"alarm/action/2", "var_cond", "<"},
-                  {"alarm/action/2", "var_value", "15"},
-                  {"alarm/action/2", "var_hysteresis", "0"},
-                  {"alarm/action/2", "state_off", "1"},
+                  {"alarm/action/12", "type", "var"},
+                  {"alarm/action/12", "alarm_name", "Zimno"},
+                  {"alarm/action/12", "var_name", "T"},
+                  {"alarm/action/12", "var_cond", "<"},
+                  {"alarm/action/12", "var_value", "15"},
+                  {"alarm/action/12", "var_hysteresis", "0"},
+                  {"alarm/action/12", "state_off", "1"},
                   {"alarm/group/1", "id", "1"},
                   {"alarm/group/1", "name", "Hala"}};
         return o;
@@ -231,13 +231,11 @@ TEST_F(SiteAlarmEventsEngine, ThePaneListsTheEnginesAlarmEvents)
     pane->TypeFilter(CAlarmEventList::kSource, source.toLower());
     EXPECT_EQ(column(*pane, 1).size(), 3);
     pane->TypeFilter(CAlarmEventList::kSource, QString());
-    const QString id = column(*pane, 6)[2];
-    if (!id.isEmpty()) {
-        pane->ChooseFilter(CAlarmEventList::kId,
-                           pane->FilterBox(CAlarmEventList::kId)->findText(id));
-        EXPECT_EQ(column(*pane, 1), (QStringList{"Zimno"}));
-        pane->ChooseFilter(CAlarmEventList::kId, 0);
-    }
+    // The action's id from 10 up is shown: "Zimno" is action 12, "Goraco" action 1 (none).
+    EXPECT_EQ(column(*pane, 6), (QStringList{"", "", "12"}));
+    pane->ChooseFilter(CAlarmEventList::kId, pane->FilterBox(CAlarmEventList::kId)->findText(QStringLiteral("12")));
+    EXPECT_EQ(column(*pane, 1), (QStringList{"Zimno"}));
+    pane->ChooseFilter(CAlarmEventList::kId, 0);
     pane->TypeFilter(CAlarmEventList::kDescription, column(*pane, 4)[1].left(6));
     EXPECT_GE(column(*pane, 1).size(), 1);
     pane->TypeFilter(CAlarmEventList::kDescription, QString());
