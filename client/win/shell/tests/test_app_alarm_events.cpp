@@ -67,6 +67,10 @@ TEST(AppAlarmEvents, ThePaneOpensFromTheCacheBrowsersAlarmsTab) {
     options.rows = {{"user_var/1", "name", "T"},
                     {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
                     {"user_var/1", "type", "1"},
+                  // Logged every second: each log flushes the engine's buffered records, the
+                  // alarm events with them (else they reach the table at the buffers' next
+                  // automatic flush).
+                  {"user_var/1", "log", "1"},
                     {"alarm/action/1", "type", "var"},
                     {"alarm/action/1", "alarm_name", "Goraco"},
                     {"alarm/action/1", "var_name", "T"},

@@ -74,6 +74,10 @@ public:
         o.rows = {{"user_var/1", "name", "T"},
                   {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
                   {"user_var/1", "type", "1"},
+                  // Logged every second: each log flushes the engine's buffered records, the
+                  // alarm events with them (else they reach the table at the buffers' next
+                  // automatic flush).
+                  {"user_var/1", "log", "1"},
                   {"alarm/action/1", "type", "var"},
                   {"alarm/action/1", "alarm_name", "Goraco"},
                   {"alarm/action/1", "var_name", "T"},
@@ -144,6 +148,15 @@ protected:
             }
             return false;
         });
+        if (!ok) {
+            vqxc_cache_result_t direct;
+            const std::string known = site_->name() + "/Progi dla zmiennych";
+            const int rc = site_->LogData().GetCacheTableData(VQXDB_TYPE_ALARM, known.c_str(), 0,
+                                                              static_cast<int32_t>(sys_time_now()) + 60,
+                                                              1015, &direct);
+            ADD_FAILURE() << "catalogue: " << site_->LogData().GetTableNames(VQXDB_TYPE_ALARM, "").size()
+                          << " tables of type 8; " << known << ": rc " << rc << ", " << direct.count;
+        }
         EXPECT_TRUE(ok) << server_->output();
         if (!ok) return found;
         EXPECT_TRUE(vqx_test::wait_until(
