@@ -131,7 +131,7 @@ CViewLogDataAlarmEvent::CViewLogDataAlarmEvent(CDocLogData &doc, QWidget *parent
     form_->setupUi(this);
     setObjectName(QStringLiteral("CViewLogDataAlarmEvent"));
     for (QDateTimeEdit *e : {form_->id3745, form_->id3747})
-        e->setDateRange(QDate(1970, 1, 1), QDate(2038, 1, 19));
+        e->setDateRange(QDate(1969, 12, 31), QDate(2038, 1, 19));
     for (int p = 0; p < kTimeRangePresetCount; ++p) form_->id3744->addItem(TimeRangePresetText(p), p);
     connect(form_->id3744, &QComboBox::activated, this, [this](int index) { SetPreset(index); });
     connect(form_->id3479, &QPushButton::clicked, this, [this] { ApplyTimeRange(); });
@@ -210,17 +210,12 @@ void CViewLogDataAlarmEvent::OnInitialUpdate()
             return 0;
         });
     }
-    vqxdb_t *db = doc_.GetDatabase();
-    int32_t oldest = 0, newest = static_cast<int32_t>(Now());
-    if (db != nullptr) {
-        CLogDataLock lock(db);
-        if (lock.Lock() != 0) {
-            int32_t t = 0;
-            if (vqxdb_table_get_time_min(db, nullptr, &t) == 0) oldest = t;
-            if (vqxdb_table_get_time_max(db, nullptr, &t) == 0) newest = t;
-        }
-    }
+    int32_t oldest = 0, newest = 0;
+    DataSpan(&oldest, &newest);
     preset_ = DefaultTimeRangePresetAt(oldest, newest, Now());
+    start_ = 0;
+    end_ = static_cast<int32_t>(Now());
+    ShowRange();
     // The title: the table without its site's prefix.
     QString table = QString::fromStdString(table_);
     const QString prefix = LogDataSiteTableName(doc_.GetSite());
@@ -266,6 +261,19 @@ void CViewLogDataAlarmEvent::LoadGroups()
                       events_.Filter(CAlarmEventList::kGroup));
 }
 
+void CViewLogDataAlarmEvent::DataSpan(int32_t *oldest, int32_t *newest) const
+{
+    *oldest = 0;
+    *newest = static_cast<int32_t>(Now());
+    vqxdb_t *db = doc_.GetDatabase();
+    if (db == nullptr) return;
+    CLogDataLock lock(db);
+    if (lock.Lock() == 0) return;
+    int32_t t = 0;
+    if (vqxdb_table_get_time_min(db, nullptr, &t) == 0) *oldest = t;
+    if (vqxdb_table_get_time_max(db, nullptr, &t) == 0) *newest = t;
+}
+
 void CViewLogDataAlarmEvent::SetPreset(int preset)
 {
     preset_ = preset;
@@ -295,16 +303,9 @@ void CViewLogDataAlarmEvent::ApplyTimeRange()
     form_->id3746->setEnabled(edit_start);
     form_->id3747->setEnabled(edit_end);
     form_->id3748->setEnabled(edit_end);
-    if (initialised_ || start_ != 0 || end_ != 0) ReadPickers();
-    int32_t oldest = 0, newest = static_cast<int32_t>(Now());
-    if (vqxdb_t *db = doc_.GetDatabase()) {
-        CLogDataLock lock(db);
-        if (lock.Lock() != 0) {
-            int32_t t = 0;
-            if (vqxdb_table_get_time_min(db, nullptr, &t) == 0) oldest = t;
-            if (vqxdb_table_get_time_max(db, nullptr, &t) == 0) newest = t;
-        }
-    }
+    ReadPickers();
+    int32_t oldest = 0, newest = 0;
+    DataSpan(&oldest, &newest);
     int32_t from = start_, to = end_;
     if (ComputeTimeRangePresetAt(preset_, start_, end_, oldest, newest, Now(), &from, &to) == 0) {
         start_ = from;

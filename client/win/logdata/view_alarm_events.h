@@ -136,6 +136,9 @@ private:
     void LoadGroups();
     void LayoutList();
     void ReadPickers();
+    // The oldest and newest times of all tables of the document's database (0 and now when
+    // they cannot be had).
+    void DataSpan(int32_t *oldest, int32_t *newest) const;
     void ShowRange();
     int64_t Now() const;
     QString AskExportPath();
