@@ -235,7 +235,10 @@ void CViewLogDataAlarmEvent::OnInitialUpdate()
 int CViewLogDataAlarmEvent::DescriptionWidth() const
 {
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return std::max(alevview_min_description, list_->viewport()->width() - scroll - alevview_fixed_width);
+    // The list's client width from its own geometry: its viewport follows only at its next
+    // layout.
+    const int client = list_->width() - 2 * list_->frameWidth();
+    return std::max(alevview_min_description, client - scroll - alevview_fixed_width);
 }
 
 void CViewLogDataAlarmEvent::CreateColumns()
