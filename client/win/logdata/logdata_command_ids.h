@@ -1,7 +1,8 @@
-// The command ids of the logged-data folder: the commands of a logged-data document (saving,
-// appending, deleting, the SWAT export of the main menu's "Eksport"). A new command is its line
-// here and in the list below, which the folder's registration gives to the id check
-// (ui/command_ids.h), and its row in its window's table.
+// The command ids of the logged-data folder (its windows' commands that no lower folder has):
+// the commands of a logged-data document (saving, appending, deleting, the SWAT export of the
+// main menu's "Eksport") and the alarm events pane's. A new command is its line here and in the
+// list below, which the folder's registration gives to the id check (ui/command_ids.h), and its
+// row in its window's table.
 #pragma once
 
 #include "ui/command_ids.h"
@@ -13,10 +14,13 @@ constexpr unsigned ID_LOGDATA_SAVE = 32884;
 constexpr unsigned ID_LOGDATA_APPEND = 32921;
 constexpr unsigned ID_LOGDATA_DELETE = 32966;
 constexpr unsigned ID_LOGDATA_EXPORT_SWAT = 33013;
+// ---- The alarm events pane: export of the selected rows ----
+constexpr unsigned ID_LOG_EXPORT_SELECTED = 33082;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
+    ID_LOG_EXPORT_SELECTED,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

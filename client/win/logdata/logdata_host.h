@@ -3,10 +3,11 @@
 // the handle of its local data cache, the server's read of a table (command 15) for a cache the
 // site serves, the cache brought up to date for a range before a read, the user's right to see
 // a table, the site's constants of the mean kinetic temperature, the display name of a table
-// or variable, and the document templates the panes open from. Unset, the answers are those of
-// a program without sites: no site, no cache, every read refused with 0x30000006, every update
-// done, every table visible, the default constants, the name itself and no templates. Tests set
-// their own.
+// or variable, the document templates the panes open from, and what the alarm events pane
+// asks (the user's event rights, the alarm groups of the server configuration, his name).
+// Unset, the answers are those of a program without sites: no site, no cache, every read
+// refused with 0x30000006, every update done, every table visible, the default constants, the
+// name itself, no templates, no event restriction and no configuration. Tests set their own.
 //
 // The saving and deleting of logged data adds: a long operation run behind the site's wait
 // dialog (without a site answer it runs directly) and the server's delete of a time range of
@@ -30,6 +31,7 @@
 class CSite;
 class QMdiArea;
 class QWidget;
+struct cfg_node_t;
 struct vqxdb_t;
 namespace vqxw {
 class doc_template_registry;
@@ -86,6 +88,18 @@ struct logdata_host_t {
     std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
                        const std::vector<log_table_ref_t> &tables)>
         delete_data;
+    // The alarm events: whether the logged-in user's rights restrict the alarms and events he
+    // may see; whether he may see the events of an alarm (the site's alarm action of that name
+    // passes his event rights; a name without an action does not); a walk over the site's
+    // server configuration brought up to date (false, walk not run: none); the logged-in
+    // user's full name.
+    std::function<bool(CSite *site)> rights_filter_active;
+    std::function<bool(CSite *site, const QString &alarm)> event_visible;
+    std::function<bool(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)>
+        server_config;
+    std::function<QString(CSite *site)> logged_user_name;
+    // The site's name as its table names begin with it (the server's name of the site).
+    std::function<QString(CSite *site)> site_table_name;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -106,6 +120,12 @@ int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
+// Unset (or without a site): no restriction, every alarm visible, no configuration, no user.
+bool LogDataRightsFilterActive(CSite *site);
+bool LogDataEventVisible(CSite *site, const QString &alarm);
+bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk);
+QString LogDataLoggedUserName(CSite *site);
+QString LogDataSiteTableName(CSite *site);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.

@@ -120,6 +120,26 @@ constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
 // The buttons of a settings dialog that edits an open pane.
 constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
 constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
+// ---- The alarm events pane ----
+constexpr unsigned IDS_LOG_EVENT_COMM_LOST = 138;
+constexpr unsigned IDS_LOG_EVENT_COMM_BACK = 141;
+constexpr unsigned IDS_LOG_EVENT_ALARM_ON = 143;
+constexpr unsigned IDS_LOG_EVENT_ALARM_OFF = 193;
+constexpr unsigned IDS_LOG_EVENT_STATUS_ON = 4717;
+constexpr unsigned IDS_LOG_EVENT_STATUS_OFF = 4718;
+constexpr unsigned IDS_LOG_EVENT_STATUS_AVAILABLE = 4719;
+constexpr unsigned IDS_LOG_EVENT_STATUS_UNAVAILABLE = 4720;
+constexpr unsigned IDS_LOG_EVENT_STATUS_DEFERRED = 4721;
+constexpr unsigned IDS_LOG_EVENT_COL_TIME = 5079;
+constexpr unsigned IDS_LOG_EVENT_COL_NAME = 4724;
+constexpr unsigned IDS_LOG_EVENT_COL_STATUS = 4726;
+constexpr unsigned IDS_LOG_EVENT_COL_SOURCE = 2120;
+constexpr unsigned IDS_LOG_EVENT_COL_DESCRIPTION = 4727;
+constexpr unsigned IDS_LOG_EVENT_COL_USER = 4716;
+constexpr unsigned IDS_LOG_EVENT_COL_ID = 4797;
+constexpr unsigned IDS_LOG_EVENT_TITLE = 2042;
+// The tool bar's button of the export of the selected rows (its command's text).
+constexpr unsigned IDS_LOG_EVENT_EXPORT_SELECTED = 33082;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -110,6 +110,25 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOG_SETTINGS_OK, u8"OK"},
     {IDS_LOG_SETTINGS_CANCEL, u8"Anuluj"},
+    // The alarm events pane.
+    {IDS_LOG_EVENT_COMM_LOST, u8"zanik komunikacji"},
+    {IDS_LOG_EVENT_COMM_BACK, u8"wznowienie komunikacji"},
+    {IDS_LOG_EVENT_ALARM_ON, u8"włączenie alarmu"},
+    {IDS_LOG_EVENT_ALARM_OFF, u8"wyłączenie alarmu"},
+    {IDS_LOG_EVENT_STATUS_ON, u8"włączenie alarmu"},
+    {IDS_LOG_EVENT_STATUS_OFF, u8"wyłączenie alarmu"},
+    {IDS_LOG_EVENT_STATUS_AVAILABLE, u8"włączenie dostępności alarmu"},
+    {IDS_LOG_EVENT_STATUS_UNAVAILABLE, u8"wyłączenie dostępności alarmu"},
+    {IDS_LOG_EVENT_STATUS_DEFERRED, u8"odroczenie alarmu"},
+    {IDS_LOG_EVENT_COL_TIME, u8"Czas i data"},
+    {IDS_LOG_EVENT_COL_NAME, u8"Nazwa"},
+    {IDS_LOG_EVENT_COL_STATUS, u8"Status"},
+    {IDS_LOG_EVENT_COL_SOURCE, u8"Źródło alarmu"},
+    {IDS_LOG_EVENT_COL_DESCRIPTION, u8"Opis"},
+    {IDS_LOG_EVENT_COL_USER, u8"Użytkownik"},
+    {IDS_LOG_EVENT_COL_ID, u8"ID"},
+    {IDS_LOG_EVENT_TITLE, u8"Dostępne dane"},
+    {IDS_LOG_EVENT_EXPORT_SELECTED, u8"Eksport zaznaczonych\nEksport zaznaczonych wierszy do pliku CSV"},
 };
 
 } // namespace
