@@ -101,15 +101,35 @@ bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t t
 {
     const logdata_host_t h = logdata_host_copy();
     return h.delete_data && site != nullptr && h.delete_data(site, parent, from, to, tables);
+}
+
 bool LogDataRightsFilterActive(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
     return h.rights_filter_active && site != nullptr && h.rights_filter_active(site);
+}
+
 bool LogDataEventVisible(CSite *site, const QString &alarm)
+{
+    const logdata_host_t h = logdata_host_copy();
     return !h.event_visible || site == nullptr || h.event_visible(site, alarm);
+}
+
 bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)
+{
+    const logdata_host_t h = logdata_host_copy();
     return h.server_config && site != nullptr && h.server_config(site, walk);
+}
+
 QString LogDataLoggedUserName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
     return h.logged_user_name && site != nullptr ? h.logged_user_name(site) : QString();
+}
+
 QString LogDataSiteTableName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
     return h.site_table_name && site != nullptr ? h.site_table_name(site) : QString();
 }
 
