@@ -4,9 +4,12 @@
 // panes), and the data-file information dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
 #include "logdata/log_file_info.h"
+#include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
+#include "logdata/view_log_histogram.h"
 #include "ui/registration.h"
+#include "ui/resources.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
 
@@ -33,9 +36,17 @@ const vqxw::template_row_t logdata_template_rows[] = {
 VQXW_FOLDER_REGISTRATION(logdata)
 {
     vqxw::add_strings("logdata", vqxw::logdata_strings());
+    vqxw::add_command_ids("logdata", vqxw::logdata_command_ids);
     vqxw::add_template_rows(logdata_template_rows);
     // The browser of a data file and of a cache.
     vqxw::add_template_factories(LogDataSetBrowserTemplates);
+    // ---- The histogram ----
+    vqxw::register_tool_bar(CViewLogDataHistogram::kToolBar,
+                            {vqxw::ID_HISTOGRAM_X_DATA, vqxw::ID_HISTOGRAM_X_FULL, 0,
+                             vqxw::ID_HISTOGRAM_Y_DATA, vqxw::ID_HISTOGRAM_Y_FULL, 0,
+                             vqxw::ID_HISTOGRAM_Y_TIME, vqxw::ID_HISTOGRAM_Y_PERCENT, 0,
+                             vqxw::ID_HISTOGRAM_LABELS, vqxw::ID_HISTOGRAM_NO_LABELS});
+    vqxw::add_template_factories(LogDataSetHistogramTemplate);
     logdata_file_info_dialog.set([](QWidget *parent, const uint8_t *record) {
         DataFileInfo info;
         if (!DataFileInfoFromBytes(std::span<const uint8_t>(record, VQXDB_FILE_INFO_SIZE), &info)) return;
