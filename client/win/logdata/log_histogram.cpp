@@ -80,7 +80,7 @@ CHistogramItem::~CHistogramItem()
 
 void CHistogramItem::Reset()
 {
-    if (count > 0 || classes != nullptr) delete[] classes;
+    delete[] classes;
     classes = nullptr;
     std::memset(format, 0, sizeof format);
     std::memset(unit, 0, sizeof unit);

@@ -52,7 +52,7 @@ constexpr int kHistogramMaxSettingsClasses = 10000;
 
 class CHistogramItem {
 public:
-    CHistogramItem() { Reset(); }
+    CHistogramItem() = default;
     virtual ~CHistogramItem();
     CHistogramItem(const CHistogramItem &) = delete;
     CHistogramItem &operator=(const CHistogramItem &) = delete;
@@ -63,14 +63,14 @@ public:
     // 1..100000 (no classes then); -1 when the memory could not be had.
     int SetBinCount(int n);
 
-    char format[20];
-    char unit[20];
-    char mask[20];
-    int32_t class_min, class_max;
-    char time_unit[20]; // "min"
-    int32_t from, to;
-    int32_t count;
-    histogram_class_t *classes;
+    char format[20] = {};
+    char unit[20] = {};
+    char mask[20] = {};
+    int32_t class_min = 0, class_max = 0;
+    char time_unit[20] = {}; // "min"
+    int32_t from = 0, to = 0;
+    int32_t count = 0;
+    histogram_class_t *classes = nullptr;
 };
 
 // What a computation ended with.
