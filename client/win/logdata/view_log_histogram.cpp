@@ -358,7 +358,7 @@ bool histoview_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_re
     {
         // The unit, the decimals and the class range of the table's info string.
         CLogDataLock lock(db);
-        if (lock.Lock() != 0) return false;
+        if (lock.Lock() == 0) return false;
         vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_DATA, request.table.c_str());
         if (t == nullptr) return false;
         vqxdb_info_t info{};

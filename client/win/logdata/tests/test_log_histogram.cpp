@@ -582,3 +582,147 @@ TEST_F(HistogramDialog, SavesSelectsReplacesAndDeletesSchemes)
     EXPECT_EQ(boxes.boxes()[1].text, vqxw::format_string(vqxw::IDS_LOG_PROFILE_DELETE_ASK, QStringLiteral("Doba")));
     EXPECT_EQ(script.left(), 0u);
 }
+
+// ---- the view ----
+
+namespace {
+
+// A data file's browser and the histogram template in an MDI area; the histogram opens through
+// the document's opener.
+class HistogramView : public HistogramFile {
+protected:
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+
+    void SetUp() override
+    {
+        HistogramFile::SetUp();
+        vqxdb_close(&db);
+        open = false;
+        LogDataSetMdiArea([this] { return &area; });
+        vqxw::doc_template browser;
+        browser.resource_id = 668;
+        browser.document_class = CDocLogDataFDB::kClassName;
+        browser.view_class = CViewLogData::kViewClass;
+        docs.add(std::move(browser));
+        vqxw::doc_template histogram;
+        histogram.resource_id = 434;
+        histogram.document_class = CDocLogDataCache::kClassName;
+        histogram.view_class = CViewLogDataHistogram::kViewClass;
+        docs.add(std::move(histogram));
+        LogDataSetBrowserTemplates(docs);
+        LogDataSetHistogramTemplate(docs);
+        logdata_host_t host;
+        host.documents = [this] { return &docs; };
+        LogDataSetHost(std::move(host));
+    }
+    void TearDown() override
+    {
+        docs.close_all_documents(false);
+        LogDataSetHost({});
+        LogDataSetMdiArea(nullptr);
+        HistogramFile::TearDown();
+    }
+
+    CDocLogData *document()
+    {
+        vqxw::document *doc = docs.open_document(docs.templates()[0].get(), QString::fromStdString(file));
+        return dynamic_cast<CDocLogData *>(doc);
+    }
+    CViewLogDataHistogram *histogram(CDocLogData &doc)
+    {
+        for (QWidget *v : doc.views())
+            if (auto *h = qobject_cast<CViewLogDataHistogram *>(v)) return h;
+        return nullptr;
+    }
+};
+
+QString histo_pdf_text(CViewLogDataHistogram &view)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) return QString();
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("histo%1.pdf").arg(getpid()));
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageMargins(QMarginsF(10, 10, 10, 10));
+        view.PrintTo(writer);
+    }
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    QFile::remove(path);
+    return text;
+}
+
+} // namespace
+
+TEST_F(HistogramView, OpensFromTheBrowserAndPrints)
+{
+    histo_separator comma(',');
+    vqxw::message_box_script boxes;
+    CDocLogData *doc = document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(CDocLogData::CanOpenPane(CViewLogDataHistogram::kViewClass));
+    // "Zamknij" opens nothing; "Pokaż" with classes of 1 °C over the whole span.
+    vqxw::dialog_script script{
+        vqxw::dialog_script::run().press(vqxw::IDCANCEL),
+        vqxw::dialog_script::run()
+            .fill(1629, QStringLiteral("0"))
+            .fill(1630, QStringLiteral("100"))
+            .fill(1631, QStringLiteral("1"))
+            .press(vqxw::IDOK),
+    };
+    EXPECT_FALSE(doc->OpenHistogram("temp", 2));
+    EXPECT_EQ(histogram(*doc), nullptr);
+    // Only a history table has a histogram.
+    EXPECT_FALSE(doc->OpenHistogram("temp", 15));
+    ASSERT_TRUE(doc->OpenHistogram("temp", 2));
+    ASSERT_EQ(script.dialogs().size(), 2u);
+    EXPECT_EQ(script.dialogs()[1].template_id, 434u);
+    CViewLogDataHistogram *view = histogram(*doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_settings.class_min, 0);
+    EXPECT_EQ(view->m_settings.class_max, 1000);
+    EXPECT_EQ(view->m_settings.class_width, 10);
+    EXPECT_EQ(view->m_settings.kind, 0);
+    ASSERT_EQ(view->Item().count, 100);
+    EXPECT_EQ(view->Item().classes[23].time, 600u);
+    EXPECT_EQ(view->StatisticsText(), "Min:20,0 Maks:25,0 Śr:22,5 MKT:22,6 °C");
+    EXPECT_TRUE(view->StatusText().startsWith(QStringLiteral("Histogram: dane od "))) << view->StatusText().toStdString();
+    auto *frame = dynamic_cast<CChildFrame *>(doc->frame_of(view));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Histogram"));
+    EXPECT_EQ(frame->StatusText(), view->StatusText());
+
+    // The tool bar: the four options in pairs, one of each pair checked.
+    QToolBar *bar = frame->ToolBar(0);
+    ASSERT_NE(bar, nullptr);
+    std::vector<unsigned> ids;
+    for (QAction *a : bar->actions()) ids.push_back(a->isSeparator() ? 0 : vqxw::action_command(a));
+    EXPECT_EQ(ids, (std::vector<unsigned>{32871, 32872, 0, 32873, 32874, 0, 32875, 32876, 0, 32877, 32878}));
+    EXPECT_TRUE(frame->Commands().run_command(vqxw::ID_HISTOGRAM_Y_PERCENT));
+    EXPECT_TRUE(view->Options().permille);
+    EXPECT_EQ(frame->Commands().query_command(vqxw::ID_HISTOGRAM_Y_PERCENT).check(), 1);
+    EXPECT_EQ(frame->Commands().query_command(vqxw::ID_HISTOGRAM_Y_TIME).check(), 0);
+    EXPECT_TRUE(frame->Commands().run_command(vqxw::ID_HISTOGRAM_Y_TIME));
+    EXPECT_FALSE(view->Options().permille);
+
+    // The view-profile record of kind 4 (a data file has no site: invalid).
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(record.kind, -1);
+
+    // The printed page: title with the statistics, the axis units, the signature.
+    const QString text = histo_pdf_text(*view);
+    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Histogram - temp (Min:20,0 Maks:25,0 Śr:22,5 MKT:22,6 °C)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[min]")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("[°C]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Data i czas wydruku:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("10:00"))); // a bar's duration
+    EXPECT_TRUE(boxes.boxes().empty());
+}
