@@ -7,6 +7,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QIcon>
+#include <QPixmap>
 #include <QToolBar>
 
 #include <cerrno>
@@ -39,9 +41,51 @@
 
 namespace {
 
-// Tool bar 131 and the frame's bar styles (as the table views').
-constexpr unsigned kHistoViewBarStyle = 0x1900;
-constexpr unsigned kHistoViewFrameStyle = 0x8234;
+// Tool bar 131: flat buttons with tips, at the top of the frame.
+constexpr unsigned kHistoViewBarStyle = 0x0900;
+constexpr unsigned kHistoViewFrameStyle = 0x0234;
+
+// The buttons' images, drawn here: a bar chart with the axis the option concerns.
+QIcon histoview_icon(unsigned id)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    const bool wide = id == vqxw::ID_HISTOGRAM_X_FULL || id == vqxw::ID_HISTOGRAM_Y_FULL;
+    switch (id) {
+    case vqxw::ID_HISTOGRAM_X_DATA:
+    case vqxw::ID_HISTOGRAM_X_FULL:
+    case vqxw::ID_HISTOGRAM_Y_DATA:
+    case vqxw::ID_HISTOGRAM_Y_FULL: {
+        // Three bars; the whole range leaves room beside or above them.
+        const bool x = id == vqxw::ID_HISTOGRAM_X_DATA || id == vqxw::ID_HISTOGRAM_X_FULL;
+        const int left = x && wide ? 5 : 2, height = !x && wide ? 7 : 12;
+        p.fillRect(QRect(left, 15 - height * 2 / 3, 3, height * 2 / 3), QColor(0, 160, 0));
+        p.fillRect(QRect(left + 3, 15 - height, 3, height), QColor(0, 160, 0));
+        p.fillRect(QRect(left + 6, 15 - height / 2, 3, height / 2), QColor(0, 160, 0));
+        p.drawLine(0, 15, 15, 15);
+        p.drawLine(0, 0, 0, 15);
+        p.drawText(QRect(9, 0, 7, 9), Qt::AlignCenter, x ? QStringLiteral("X") : QStringLiteral("Y"));
+        break;
+    }
+    case vqxw::ID_HISTOGRAM_Y_TIME:
+        p.drawEllipse(QRect(2, 2, 11, 11));
+        p.drawLine(7, 7, 7, 4);
+        p.drawLine(7, 7, 10, 7);
+        break;
+    case vqxw::ID_HISTOGRAM_Y_PERCENT:
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("%"));
+        break;
+    case vqxw::ID_HISTOGRAM_LABELS:
+    case vqxw::ID_HISTOGRAM_NO_LABELS:
+        p.fillRect(QRect(4, 3, 8, 13), QColor(0, 160, 0));
+        if (id == vqxw::ID_HISTOGRAM_LABELS) p.drawLine(8, 5, 8, 12);
+        break;
+    default: break;
+    }
+    return QIcon(pixmap);
+}
 
 CViewFrame *histoview_frame(QWidget *w)
 {
@@ -102,6 +146,7 @@ void CViewLogDataHistogram::OnInitialUpdate()
                 if (action->isSeparator() || id == 0) continue;
                 action->setText(vqxw::load_string(id));
                 action->setToolTip(vqxw::load_string(id));
+                action->setIcon(histoview_icon(id));
             }
         }
         if (auto *w = dynamic_cast<QWidget *>(frame_)) w->setWindowTitle(title);

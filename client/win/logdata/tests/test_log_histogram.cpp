@@ -37,6 +37,7 @@
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
 #include "logdata_test_files.h"
+#include "picture_support.h"
 #include "ui/dialog.h"
 #include "ui/doc_template.h"
 #include "ui/message_box.h"
@@ -724,5 +725,46 @@ TEST_F(HistogramView, OpensFromTheBrowserAndPrints)
     EXPECT_TRUE(text.contains(QString::fromUtf8("[°C]")));
     EXPECT_TRUE(text.contains(QStringLiteral("Data i czas wydruku:")));
     EXPECT_TRUE(text.contains(QStringLiteral("10:00"))); // a bar's duration
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Under xvfb-run: the histogram in its frame, its bars green on the view's light ground.
+class HistogramPicture : public HistogramView {};
+
+TEST_F(HistogramPicture, GreenBarsOfAHistoryTable)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    histo_separator comma(',');
+    vqxw::message_box_script boxes;
+    area.setGeometry(0, 0, 900, 600);
+    area.show();
+    CDocLogData *doc = document();
+    ASSERT_NE(doc, nullptr);
+    vqxw::dialog_script script{vqxw::dialog_script::run().press(vqxw::IDOK)};
+    ASSERT_TRUE(doc->OpenHistogram("temp", 2));
+    CViewLogDataHistogram *view = histogram(*doc);
+    ASSERT_NE(view, nullptr);
+    QWidget *frame = doc->frame_of(view);
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(10, 10, 820, 500);
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return view->isVisible() && view->LargestClassTime() != 0; }));
+    const QImage shot = vqxc_test::picture_grab_screen("logdata_histogram_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const QRect plot(view->mapToGlobal(QPoint(0, 0)), view->size());
+    const auto green = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    const auto dark = [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_GT(vqxc_test::picture_count(shot, plot, green), 2000);
+    EXPECT_GT(vqxc_test::picture_count(shot, plot, dark), 200);
+    // A pixel inside the middle class's bar, just above the axis: green.
+    const CHistogramItem &item = view->Item();
+    ASSERT_EQ(item.count, 750);
+    // The fourth of the six bars (22,0 to 23,0 °C, one of the tallest), beside its label and
+    // above the axis: green.
+    const QPoint inside = view->mapToGlobal(QPoint(view->width() * 63 / 100, view->height() - 60));
+    EXPECT_TRUE(green(shot.pixelColor(inside))) << shot.pixelColor(inside).name().toStdString();
+    // Above the tallest bars and the title: the light ground.
+    const QPoint ground = view->mapToGlobal(QPoint(view->width() * 63 / 100, 8));
+    EXPECT_GT(shot.pixelColor(ground).lightness(), 200);
     EXPECT_TRUE(boxes.boxes().empty());
 }
