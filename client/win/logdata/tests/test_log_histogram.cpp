@@ -768,3 +768,35 @@ TEST_F(HistogramPicture, GreenBarsOfAHistoryTable)
     EXPECT_GT(shot.pixelColor(ground).lightness(), 200);
     EXPECT_TRUE(boxes.boxes().empty());
 }
+
+// A restored view-profile record: its kind resolved over the data's span, the table read; a
+// table that is gone computes nothing and shows nothing.
+TEST_F(HistogramView, AppliesAViewProfileRecord)
+{
+    vqxw::message_box_script boxes;
+    CDocLogData *doc = document();
+    ASSERT_NE(doc, nullptr);
+    vqxw::doc_template *tpl = docs.find_template(QLatin1String(CViewLogDataHistogram::kViewClass));
+    ASSERT_NE(tpl, nullptr);
+    auto *view = qobject_cast<CViewLogDataHistogram *>(tpl->make_view(*doc));
+    ASSERT_NE(view, nullptr);
+    CProfileView::ProfileWnd record;
+    record.kind = CProfileView::kHistogram;
+    record.histogramName = "temp";
+    record.histogramType = 2;
+    record.histogramXMin = 0;
+    record.histogramXMax = 5; // fewer than one class: the data's range
+    record.histogramXStep = 10;
+    record.histogramTimeSpan = 0;
+    view->ApplyViewState(record);
+    EXPECT_EQ(view->m_settings.from, kT0);
+    EXPECT_EQ(view->m_settings.to, kT0 + 50 * 60);
+    EXPECT_EQ(view->Item().count, 51);
+    EXPECT_EQ(view->Item().classes[50].time, 60u);
+
+    record.histogramName = "gone";
+    view->ApplyViewState(record);
+    EXPECT_EQ(view->Item().count, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    delete view;
+}
