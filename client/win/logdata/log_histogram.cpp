@@ -57,6 +57,57 @@ int64_t histo_nice_step(int64_t d, int64_t unit)
     return 0;
 }
 
+// Reads the value cells of one info string: the letter, its size and the invalid marker found
+// once, then each cell by the database layer's decoder (a float through the layer's own test).
+struct histo_cells {
+    const vqxdb_info_t &info;
+    char letter;
+    bool integer;
+    bool marker;
+    size_t size;
+
+    explicit histo_cells(const vqxdb_info_t &i)
+        : info(i), letter(i.format[0]), integer(false), marker((i.flags & VQXDB_INFO_FLAG_INVALID) != 0), size(0)
+    {
+        const int bytes = vqxdb_value_size(i.format);
+        integer = bytes > 0 && letter != 'f';
+        size = letter == 'r' ? 4 : static_cast<size_t>(bytes > 0 ? bytes : 0);
+    }
+    // The cell's first size bytes (the bytes the invalid marker is compared on).
+    uint32_t bits(const uint8_t *cell) const
+    {
+        switch (size) {
+        case 1: return cell[0];
+        case 2: return uint32_t(cell[0]) | uint32_t(cell[1]) << 8;
+        default:
+            return uint32_t(cell[0]) | uint32_t(cell[1]) << 8 | uint32_t(cell[2]) << 16 | uint32_t(cell[3]) << 24;
+        }
+    }
+    // The value of a valid cell; false for an invalid one or an unknown letter.
+    bool read(const uint8_t *cell, int32_t *v) const
+    {
+        if (!integer)
+            return vqxdb_value_is_valid(cell, &info) && vqxdb_value_to_int(cell, &info, v);
+        if (marker && bits(cell) == bits(info.invalid)) return false;
+        // The common letters here (little-endian, as the layer's decoder reads them), the rest
+        // by the decoder.
+        switch (letter) {
+        case 'x': *v = static_cast<int16_t>(cell[0] | cell[1] << 8); return true;
+        case 'w': *v = cell[0] | cell[1] << 8; return true;
+        case 's':
+            *v = static_cast<int32_t>(uint32_t(cell[0]) | uint32_t(cell[1]) << 8 | uint32_t(cell[2]) << 16 |
+                                      uint32_t(cell[3]) << 24);
+            return true;
+        default: {
+            vqxdb_cell_value_t value;
+            vqxdb_value_decode(cell, letter, &value);
+            *v = static_cast<int32_t>(value.integer);
+            return true;
+        }
+        }
+    }
+};
+
 // Drawing with the page's y (0 at the bottom of the area, upwards) on a surface whose page
 // starts at y = 0 and runs downwards.
 struct histo_canvas {
@@ -140,6 +191,7 @@ int HistogramClassify(const histogram_settings_t &settings, const vqxdb_info_t &
     item->from = settings.from;
     item->to = settings.to;
 
+    const histo_cells cells(info);
     bool any = false;
     int32_t lo = 0, hi = 0;
     const int64_t n_settings =
@@ -149,9 +201,7 @@ int HistogramClassify(const histogram_settings_t &settings, const vqxdb_info_t &
         for (list_node_t *node = list_first(records); node != nullptr;) {
             const auto *r = static_cast<const uint8_t *>(list_next(records, &node));
             int32_t v = 0;
-            if (!vqxdb_value_is_valid(r + kHistoCellOffset, &info) ||
-                !vqxdb_value_to_int(r + kHistoCellOffset, &info, &v))
-                continue;
+            if (!cells.read(r + kHistoCellOffset, &v)) continue;
             lo = any ? std::min(lo, v) : v;
             hi = any ? std::max(hi, v) : v;
             any = true;
@@ -167,19 +217,22 @@ int HistogramClassify(const histogram_settings_t &settings, const vqxdb_info_t &
         item->classes[i].start = static_cast<int32_t>(c.class_min + static_cast<int64_t>(i) * c.width);
         item->classes[i].width = c.width;
     }
-    const void *previous = nullptr;
+    bool first = true;
+    uint32_t previous = 0;
     for (list_node_t *node = list_first(records); node != nullptr;) {
         const auto *r = static_cast<const uint8_t *>(list_next(records, &node));
-        const void *before = previous != nullptr ? previous : r;
-        previous = r;
+        // Every record, also one skipped below, is the previous one of the next; the first is
+        // its own.
+        const uint32_t now = static_cast<uint32_t>(histo_time(r));
+        const uint32_t dt = first ? 0 : now - previous;
+        previous = now;
+        first = false;
         int32_t v = 0;
-        if (!vqxdb_value_is_valid(r + kHistoCellOffset, &info) ||
-            !vqxdb_value_to_int(r + kHistoCellOffset, &info, &v))
-            continue;
+        if (!cells.read(r + kHistoCellOffset, &v)) continue;
         if (v < item->class_min || v >= item->class_max) continue;
-        const int64_t i = (static_cast<int64_t>(v) - item->class_min) / c.width;
+        const int64_t offset = static_cast<int64_t>(v) - item->class_min;
+        const int64_t i = c.width == 1 ? offset : offset / c.width;
         if (i < 0 || i >= item->count) continue;
-        const uint32_t dt = static_cast<uint32_t>(histo_time(r)) - static_cast<uint32_t>(histo_time(before));
         if (dt == 0) continue;
         item->classes[i].time += dt > cap ? cap : dt;
     }

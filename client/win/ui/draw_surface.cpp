@@ -214,10 +214,14 @@ void painter_surface::draw_image(const image_list &list, int index, int x, int y
 }
 
 void painter_surface::rectangle(const draw_rect &rect, QRgb fill) {
-    const QBrush old = painter_.brush();
-    painter_.setBrush(QColor::fromRgb(fill | 0xFF000000u));
-    painter_.drawRect(to_device(rect));
-    painter_.setBrush(old);
+    // The fill, then the outline as four lines (faster than a filled path with its stroke).
+    const QRectF area = to_device(rect);
+    painter_.fillRect(area, QColor::fromRgb(fill | 0xFF000000u));
+    const QLineF edges[4] = {{area.topLeft(), area.topRight()},
+                             {area.topRight(), area.bottomRight()},
+                             {area.bottomRight(), area.bottomLeft()},
+                             {area.bottomLeft(), area.topLeft()}};
+    painter_.drawLines(edges, 4);
 }
 
 void painter_surface::text_out_rotated(int x, int y, const std::string &text, int escapement) {

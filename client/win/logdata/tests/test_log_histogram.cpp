@@ -490,7 +490,14 @@ TEST_F(HistogramDialog, ShowsTheRangeAndReturnsTheClasses)
                 unit = d.Control<QLabel>(QStringLiteral("id1634"))->text();
                 kind = d.Control<QComboBox>(QStringLiteral("id2176"))->currentIndex();
             })
-            // A minimum not below the maximum is refused.
+            // A start before 1970 is refused, and so is a minimum not below the maximum.
+            .look([](vqxw::dialog &d) {
+                d.Control<QDateTimeEdit>(QStringLiteral("id2172"))->setDateTime(QDateTime(QDate(1960, 1, 1), QTime(0, 0)));
+            })
+            .press(vqxw::IDOK)
+            .look([](vqxw::dialog &d) {
+                d.Control<QDateTimeEdit>(QStringLiteral("id2172"))->setDateTime(QDateTime::fromSecsSinceEpoch(1699000000));
+            })
             .fill(1629, QStringLiteral("30"))
             .fill(1630, QStringLiteral("30"))
             .press(vqxw::IDOK)
@@ -508,8 +515,10 @@ TEST_F(HistogramDialog, ShowsTheRangeAndReturnsTheClasses)
     // The whole span of the type-2 tables, ended more than 7 days before now and shorter than
     // 60 days: "wszystko".
     EXPECT_EQ(kind, 0);
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_HISTOGRAM_MIN_MAX));
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_HISTOGRAM_SHOW_DATE));
+    EXPECT_EQ(boxes.boxes()[1].text, vqxw::load_string(vqxw::IDS_HISTOGRAM_MIN_MAX));
+    EXPECT_EQ(script.dialogs()[0].refused, 2);
     EXPECT_EQ(d.m_class_min, 200);
     EXPECT_EQ(d.m_class_max, 536870911);
     EXPECT_EQ(d.m_class_width, 5);
