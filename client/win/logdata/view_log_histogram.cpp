@@ -125,7 +125,10 @@ CViewLogDataHistogram::CViewLogDataHistogram(CDocLogData &doc, QWidget *parent)
     if (doc_.GetSite() != nullptr) m_mkt = LogDataMktParameters(doc_.GetSite());
 }
 
-CViewLogDataHistogram::~CViewLogDataHistogram() = default;
+CViewLogDataHistogram::~CViewLogDataHistogram()
+{
+    LogDataSetCurrentView(nullptr, this);
+}
 
 void CViewLogDataHistogram::SetStatus(const QString &text)
 {
@@ -186,9 +189,15 @@ void CViewLogDataHistogram::OnInitialUpdate()
         commands.on(vqxw::ID_FILE_PRINT_PREVIEW, [self](unsigned) { if (self) self->OnFilePrintPreview(); });
         frame_->Commands().update_tool_bars();
     }
-    if (!m_settings.table.empty()) ComputeHistogram();
+    // A view profile being applied gives the settings of its record.
+    const CProfileView::ProfileWnd *record = LogDataApplyingRecord();
+    if (record != nullptr && record->kind == CProfileView::kHistogram)
+        ApplyViewState(*record);
+    else if (!m_settings.table.empty())
+        ComputeHistogram();
     drawing_ = true;
     update();
+    LogDataSetCurrentView(this);
 }
 
 void CViewLogDataHistogram::ComputeHistogram()
@@ -282,7 +291,7 @@ void CViewLogDataHistogram::CaptureViewState(CProfileView::ProfileWnd &record) c
         return;
     }
     record.kind = CProfileView::kHistogram;
-    record.site = LogDataSiteName(site).toStdString();
+    record.site = LogDataSiteProfileName(site).toStdString();
     record.histogramName = m_settings.table;
     record.histogramType = m_settings.type;
     record.histogramXMin = m_settings.class_min;

@@ -806,6 +806,28 @@ TEST_F(HistogramView, AppliesAViewProfileRecord)
     record.histogramName = "gone";
     view->ApplyViewState(record);
     EXPECT_EQ(view->Item().count, 0);
-    EXPECT_TRUE(boxes.boxes().empty());
     delete view;
+
+    // A view opened while the application applies a profile takes the record being applied,
+    // and is the current view until it goes.
+    record.histogramName = "temp";
+    record.histogramXMax = 1000;
+    QWidget *current = nullptr;
+    logdata_views_t views;
+    views.applying_record = [&record]() -> const CProfileView::ProfileWnd * { return &record; };
+    views.current_view = [&current] { return current; };
+    views.set_current_view = [&current](QWidget *v) { current = v; };
+    LogDataSetViews(std::move(views));
+    auto *opened = qobject_cast<CViewLogDataHistogram *>(tpl->make_view(*doc));
+    ASSERT_NE(opened, nullptr);
+    QWidget *frame = tpl->make_frame(*doc, opened);
+    ASSERT_NE(frame, nullptr);
+    doc->add_view(opened, frame);
+    EXPECT_EQ(opened->Item().count, 100);
+    EXPECT_EQ(opened->m_settings.class_width, 10);
+    EXPECT_EQ(current, opened);
+    delete frame;
+    EXPECT_EQ(current, nullptr);
+    LogDataSetViews({});
+    EXPECT_TRUE(boxes.boxes().empty());
 }

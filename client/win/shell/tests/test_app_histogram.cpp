@@ -3,7 +3,7 @@
 // "Baza danych" entry of the site menu opens the browser of the site's cache; the temperature's
 // row chosen on the history page, the browser's "Histogram" runs the settings dialog (answered
 // with "Pokaż") and opens the histogram in its frame, which shows the classes of the logged
-// readings. Under Xvfb (the picture entry histogramapp_picture) the screen is grabbed with the
+// readings; its record in a view profile, applied, opens it again with the same settings. Under Xvfb (the picture entry histogramapp_picture) the screen is grabbed with the
 // histogram in front, into "logdata_histogram_app.png" beside the test program (and into
 // VQX_SHOTS_DIR when set).
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@
 
 #include "common/sys/time.h"
 #include "controls/child_frame.h"
+#include "controls/client_config.h"
+#include "controls/profile_view.h"
 #include "controls/report_ctrl.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
@@ -180,6 +182,39 @@ TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
               << (item.count > 0 ? item.classes[0].width : 0) << ", " << with_time << " with time, "
               << total << " s in all; " << view->StatisticsText() << "\n";
     apphist_shot(view, QStringLiteral("logdata_histogram_app.png"));
+
+    // The view's record of a view profile (kind 4 with the site and the settings), applied as a
+    // profile: the windows close and the histogram opens again with the same settings.
+    CProfileView::ProfileWnd record;
+    vqxw::send_message(view, vqxw::WM_SAVE_VIEW_STATE, 0, reinterpret_cast<intptr_t>(&record));
+    ASSERT_EQ(record.kind, CProfileView::kHistogram);
+    EXPECT_EQ(record.site, site->name());
+    EXPECT_EQ(record.histogramName, table);
+    const histogram_settings_t before = view->m_settings;
+    record.left = 0;
+    record.top = 0;
+    record.right = 400;
+    record.bottom = 300;
+    record.showCmd = 1;
+    auto profile = std::make_unique<CProfileView>();
+    profile->m_name = "Histogram";
+    profile->m_windows.push_back(record);
+    GetClientConfig()->m_profiles.push_back(std::move(profile));
+    {
+        vqxw::message_box_script boxes;
+        app->ApplyProfile(QStringLiteral("Histogram"));
+        ASSERT_TRUE(clientwin_test::app_engine_wait(
+            [&] { return apphist_views<CViewLogDataHistogram>(*app).size() == 1; }));
+        for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
+    }
+    CViewLogDataHistogram *again = apphist_views<CViewLogDataHistogram>(*app).front();
+    EXPECT_EQ(again->m_settings.table, before.table);
+    EXPECT_EQ(again->m_settings.class_min, before.class_min);
+    EXPECT_EQ(again->m_settings.class_max, before.class_max);
+    EXPECT_EQ(again->m_settings.class_width, before.class_width);
+    EXPECT_EQ(again->m_settings.kind, before.kind);
+    EXPECT_GT(again->Item().count, 0);
+    EXPECT_TRUE(again->Result().stats_valid);
 
     app->ExitInstance();
 }
