@@ -3,9 +3,10 @@
 // "Baza danych" entry of the site menu opens the browser of the site's cache; the temperature's
 // row chosen on the history page, the browser's "Histogram" runs the settings dialog (answered
 // with "Pokaż") and opens the histogram in its frame, which shows the classes of the logged
-// readings; its record in a view profile, applied, opens it again with the same settings. Under Xvfb (the picture entry histogramapp_picture) the screen is grabbed with the
-// histogram in front, into "logdata_histogram_app.png" beside the test program (and into
-// VQX_SHOTS_DIR when set).
+// readings; its record in a view profile, applied, opens it again with the same settings. Under
+// Xvfb (the picture entry histogramapp_picture) the screen is grabbed with the histogram in
+// front, into "logdata_histogram_app.png" beside the test program (and into VQX_SHOTS_DIR when
+// set).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
