@@ -64,6 +64,31 @@ constexpr unsigned IDS_SITE_CONFIG_REPORT_WRITE_ERROR = 1191;
 constexpr unsigned IDS_PATH_CREATE_ASK = 1491;
 constexpr unsigned IDS_PATH_INVALID = 1492;
 constexpr unsigned IDS_PATH_CANNOT_CREATE = 1493;
+// The graph control.
+constexpr unsigned IDS_GRAPH_INFO_RANGE = 1827;
+constexpr unsigned IDS_GRAPH_NO_ROOM = 5114;
+constexpr unsigned IDS_GRAPH_NO_DATA = 1292;
+constexpr unsigned IDS_GRAPH_NO_SPAN = 1146;
+constexpr unsigned IDS_GRAPH_MODIFY = 3753;
+constexpr unsigned IDS_GRAPH_INTEGRITY = 4688;
+constexpr unsigned IDS_GRAPH_UPDATE_FAILED = 4060;
+// The printout's signature (its rows are the report's: 3993, 3994).
+constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE_USER = 3993;
+constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE = 3994;
+
+// ---- The graph pane's tool-bar buttons ----
+constexpr unsigned IDS_TB_CHOOSE_BUTTONS = 4944;
+constexpr unsigned IDS_GRAPH_TB_SETTINGS = 1136;
+constexpr unsigned IDS_GRAPH_TB_GLOBAL_OPTIONS = 2824;
+constexpr unsigned IDS_GRAPH_TB_INFO = 1137;
+constexpr unsigned IDS_GRAPH_TB_LEGEND = 1138;
+constexpr unsigned IDS_GRAPH_TB_MIN_MAX = 2783;
+constexpr unsigned IDS_GRAPH_TB_DESCRIPTION = 2707;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_IN = 77;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_OUT = 78;
+constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
+// "Drukuj": the main frame's print button and the graph pane's.
+constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -110,6 +110,17 @@ void LogDataSetPaneOpener(const char *view_class, log_pane_opener_t opener)
         logdoc_openers().erase(view_class);
 }
 
+int LogDataOpenFile(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,
+                    uint32_t flags, const char *password)
+{
+    return logdoc_open_file(db, location, options, flags, password);
+}
+
+void LogDataClearSecret(std::string &secret)
+{
+    logdoc_clear(secret);
+}
+
 void LogDataSetFileOpener(log_file_open_fn opener)
 {
     std::lock_guard<std::mutex> guard(logdoc_mutex);

@@ -29,6 +29,7 @@ class CSite;
 class QWidget;
 struct vqxdb_open_options_t;
 struct vqxdb_t;
+struct vqxdb_table_t;
 
 // The key of one info pack: the name of its info-pack table and the pack's id.
 struct log_info_pack_key_t {
@@ -87,6 +88,11 @@ using log_file_open_fn = std::function<int(vqxdb_t *db, const char *location,
                                            const vqxdb_open_options_t *options, uint32_t flags,
                                            const char *password)>;
 void LogDataSetFileOpener(log_file_open_fn opener);
+// Opens a data file's handle as the documents do (the opener above): 0 or the code.
+int LogDataOpenFile(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,
+                    uint32_t flags, const char *password);
+// Overwrites a secret's characters before it is emptied.
+void LogDataClearSecret(std::string &secret);
 
 class CDocLogData : public vqxw::document {
 public:
@@ -142,6 +148,31 @@ public:
     virtual bool OpenAlarmEvents(const std::string &table);
     virtual bool OpenEventReport(const std::string &table, int32_t type, const QString &extra);
     virtual bool OpenNote(const std::string &table);
+
+    // Saving, appending, deleting and the SWAT export (log_save.cpp). Everything is reported
+    // to the user; parent owns the dialogs and boxes.
+    // "Zapisz": a time range of every table into a new data file (an existing one is replaced
+    // only by a complete copy).
+    void OnSaveToNewFile(QWidget *parent);
+    // "Dopisz": a time range of every table appended to a data file (created when missing).
+    void OnAppendToFile(QWidget *parent);
+    // "Eksport" -> "SWAT": the daily weather inputs of the chosen history tables.
+    void OnExportSwat(QWidget *parent);
+    // The server's delete of [from, to] of the tables (0: an open end); false without a site
+    // or after the site's error box.
+    bool DeleteTableData(const std::vector<log_table_ref_t> &tables, int32_t from, int32_t to,
+                         QWidget *parent);
+    // The records of [from, to] of every table written into the data file at path (the save:
+    // into a new file renamed over path once complete; the append: into path itself, asking
+    // a protected file's password once). 0, -1 when the user cancelled the password or the
+    // cache question (nothing written), or the code, after its box.
+    int SaveToFile(const QString &path, int32_t from, int32_t to, bool append, QWidget *parent);
+    // One SWAT file of kind (1-5) in folder from the history table over [from, to]: 1 written,
+    // 0 failed (after its box; nothing of the file is left).
+    int ExportSwatFile(int kind, const QString &folder, vqxdb_table_t *table, int32_t from,
+                       int32_t to, QWidget *parent);
+    // The oldest and newest time over all tables, under the lock (false after its box).
+    bool GetDataSpan(int32_t *begin, int32_t *end);
 
 protected:
     // Runs the opener of the pane of view_class with the request; false when it cannot open.

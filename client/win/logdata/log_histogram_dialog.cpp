@@ -210,7 +210,7 @@ void CDialogLogDataHistogram::OnSaveScheme()
     const int64_t from = Picked(false);
     const int64_t to = Picked(true);
     if (from < 0 || to < 0) {
-        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_HISTOGRAM_SAVE_DATE), QString(),
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_REPORT_RANGE_ERROR), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
         return;
     }

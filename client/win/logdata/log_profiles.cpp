@@ -17,7 +17,7 @@ std::string log_profile_series_path(const std::string &profile)
 
 std::string log_profile_series_row(const std::string &profile, size_t row)
 {
-    char number[16];
+    char number[24];
     std::snprintf(number, sizeof number, "%04zu", row);
     return log_profile_series_path(profile) + "/" + number;
 }

@@ -1,9 +1,18 @@
-// The command ids of the logged-data windows (ui/command_ids.h tells how ids are kept).
+// The command ids of the logged-data folder: the commands of a logged-data document (saving,
+// appending, deleting, the SWAT export of the main menu's "Eksport") and of the histogram's tool
+// bar. A new command is its line here and in the list below, which the folder's registration
+// gives to the id check (ui/command_ids.h), and its row in its window's table.
 #pragma once
 
 #include "ui/command_ids.h"
 
 namespace vqxw {
+
+// ---- Saving, appending, deleting and the SWAT export ----
+constexpr unsigned ID_LOGDATA_SAVE = 32884;
+constexpr unsigned ID_LOGDATA_APPEND = 32921;
+constexpr unsigned ID_LOGDATA_DELETE = 32966;
+constexpr unsigned ID_LOGDATA_EXPORT_SWAT = 33013;
 
 // ---- The histogram ----
 // Its tool bar's display options, each pair off / on.
@@ -18,6 +27,7 @@ constexpr unsigned ID_HISTOGRAM_NO_LABELS = 32878;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
+    ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
     // ---- The histogram ----
     ID_HISTOGRAM_X_DATA, ID_HISTOGRAM_X_FULL, ID_HISTOGRAM_Y_DATA, ID_HISTOGRAM_Y_FULL,
     ID_HISTOGRAM_Y_TIME, ID_HISTOGRAM_Y_PERCENT, ID_HISTOGRAM_LABELS, ID_HISTOGRAM_NO_LABELS,

@@ -95,6 +95,21 @@ int LogDataSiteFileInfo(CSite *site, uint8_t info[300])
     return h.file_info(site, info);
 }
 
+int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
+                       const log_progress_body_t &body)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.run_progress) return h.run_progress(site, parent, status_id, body);
+    return body([](int) { return 0; });
+}
+
+bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
+                           const std::vector<log_table_ref_t> &tables)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.delete_data && site != nullptr && h.delete_data(site, parent, from, to, tables);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

@@ -8,6 +8,10 @@
 // done, every table visible, the default constants, the name itself and no templates. Tests set
 // their own.
 //
+// The saving and deleting of logged data adds: a long operation run behind the site's wait
+// dialog (without a site answer it runs directly) and the server's delete of a time range of
+// tables (command 25, its refusal in the site's error box).
+//
 // Threads: set before the windows open; read on the user-interface thread, except read_table
 // and update_cache, which the series' load workers call too.
 #pragma once
@@ -40,6 +44,18 @@ struct log_cache_request_t {
     int32_t to = 0;
 };
 
+// A table named for the server's delete: {table type, table name}.
+struct log_table_ref_t {
+    int32_t type = 0;
+    std::string name;
+};
+
+// The progress of a long operation: a percentage (0-100) in, 0 to go on or 0x20000006
+// (VQXDB_E_CANCELLED) once the user cancelled.
+using log_progress_fn = std::function<int(int percent)>;
+// The body of a long operation, run on a worker thread; its result code.
+using log_progress_body_t = std::function<int(const log_progress_fn &progress)>;
+
 struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
@@ -63,6 +79,16 @@ struct logdata_host_t {
     std::function<vqxw::doc_template_registry *()> documents;
     // The server's information record of its data file (command 73): 0 or the code.
     std::function<int(CSite *site, uint8_t info[300])> file_info;
+    // Runs body behind a wait dialog owned by parent, with the status text of that string id;
+    // the body's result, or -1 when no dialog could be shown.
+    std::function<int(CSite *site, QWidget *parent, unsigned status_id,
+                      const log_progress_body_t &body)>
+        run_progress;
+    // The server's delete of [from, to] of the tables (0: an open end) behind the site's wait
+    // dialog; true when deleted, false after the site's error box.
+    std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
+                       const std::vector<log_table_ref_t> &tables)>
+        delete_data;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -80,6 +106,10 @@ series_mkt_t LogDataMktParameters(CSite *site);
 QString LogDataDisplayName(CSite *site, const char *name);
 vqxw::doc_template_registry *LogDataDocuments();
 int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
+int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
+                       const log_progress_body_t &body);
+bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
+                           const std::vector<log_table_ref_t> &tables);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.

@@ -3,8 +3,9 @@
 // notes and the note editor), the factories of the browser's two (the panes' come with the
 // panes), and the data-file information dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
-#include "logdata/log_file_info.h"
+#include "logdata/log_export_dialog.h"
 #include "logdata/logdata_command_ids.h"
+#include "logdata/log_file_info.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
@@ -54,4 +55,6 @@ VQXW_FOLDER_REGISTRATION(logdata)
         dialog.m_info = &info;
         dialog.DoModal();
     });
+    // The password of a protected data file (opening it, appending to it).
+    logdata_password_dialog.set(LogDataAskPassword);
 }

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "controls/controls_string_ids.h"
+
 namespace vqxw {
 
 // The time-range presets, in preset order (0-14). The shell's range choice of several data
@@ -94,9 +96,7 @@ constexpr unsigned IDS_HISTOGRAM_TITLE = 1143;
 constexpr unsigned IDS_HISTOGRAM_DIALOG_TITLE = 1163;
 constexpr unsigned IDS_HISTOGRAM_MIN_MAX = 1246;
 constexpr unsigned IDS_HISTOGRAM_TOO_LARGE = 2354;
-constexpr unsigned IDS_HISTOGRAM_SAVE_DATE = 3224;
 constexpr unsigned IDS_HISTOGRAM_SHOW_DATE = 3225;
-constexpr unsigned IDS_HISTOGRAM_DAMAGED = 4688;
 constexpr unsigned IDS_HISTOGRAM_TIP_X_DATA = 32871;
 constexpr unsigned IDS_HISTOGRAM_TIP_X_FULL = 32872;
 constexpr unsigned IDS_HISTOGRAM_TIP_Y_DATA = 32873;
@@ -105,6 +105,42 @@ constexpr unsigned IDS_HISTOGRAM_TIP_Y_TIME = 32875;
 constexpr unsigned IDS_HISTOGRAM_TIP_Y_PERCENT = 32876;
 constexpr unsigned IDS_HISTOGRAM_TIP_LABELS = 32877;
 constexpr unsigned IDS_HISTOGRAM_TIP_NO_LABELS = 32878;
+// The histogram's other texts are those of other parts of the folder: 3224 (the date of a
+// scheme) is IDS_LOG_REPORT_RANGE_ERROR, 4688 (records altered) IDS_LOGDATA_INTEGRITY.
+
+// ---- Saving, appending, deleting and the SWAT export ----
+constexpr unsigned IDS_LOGDATA_COPYING = 33; // the shell's merge of data files shows it too
+constexpr unsigned IDS_LOGDATA_DATA_FILE_FILTER = 1398;
+constexpr unsigned IDS_LOGDATA_APPEND_TITLE = 1400;
+constexpr unsigned IDS_LOGDATA_CURRENT_FOLDER = 1481;
+constexpr unsigned IDS_LOGDATA_CMD_SAVE = 1294;
+constexpr unsigned IDS_LOGDATA_CMD_APPEND = 1401;
+constexpr unsigned IDS_LOGDATA_CMD_DELETE = 2464;
+constexpr unsigned IDS_LOGDATA_DELETE_ASK = 3222;
+constexpr unsigned IDS_LOGDATA_DELETE_CHOOSE = 2465;
+constexpr unsigned IDS_LOGDATA_DELETED = 305;
+constexpr unsigned IDS_LOGDATA_DELETE_UNTIL_ASK = 302;
+constexpr unsigned IDS_LOGDATA_DELETE_SINCE_ASK = 303;
+constexpr unsigned IDS_LOGDATA_DELETE_ALL_ASK = 304;
+constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
+constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
+constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
+// The data-integrity warning is the controls' text (the graph control shows it too).
+constexpr unsigned IDS_LOGDATA_INTEGRITY = IDS_GRAPH_INTEGRITY;
+// The client's own (the folder's block 61870-61889).
+constexpr unsigned IDS_LOGDATA_CACHE_FILL_FAILED = 61870;
+constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;
+constexpr unsigned IDS_LOGDATA_SWAT_READ_ERROR = 61872;
+constexpr unsigned IDS_LOGDATA_SWAT_NOT_ALL = 61873;
+constexpr unsigned IDS_LOGDATA_SWAT_WRITE_ERROR = 61874;
+// ---- The report settings dialog ----
+constexpr unsigned IDS_LOG_REPORT_MOVE = 35;
+constexpr unsigned IDS_LOG_REPORT_EQUAL = 36;
+constexpr unsigned IDS_LOG_REPORT_HALF = 37;
+constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
+// The buttons of a settings dialog that edits an open pane.
+constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
+constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

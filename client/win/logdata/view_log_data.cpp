@@ -14,10 +14,16 @@
 #include "controls/child_frame.h"
 #include "controls/report_ctrl.h"
 #include "controls/view_frame.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "logdata/log_data_read.h"
+#include "logdata/log_export_dialog.h"
+#include "logdata/log_save.h"
+#include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
 #include "controls/error_box.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 
@@ -26,6 +32,8 @@ namespace {
 // The event the database change callback posts (window message 1026).
 const QEvent::Type kLogViewChanged = static_cast<QEvent::Type>(QEvent::User + 1026);
 constexpr int kLogViewListId = 100;
+// The device serial-number tables, shown on one row of the reports page.
+constexpr int32_t kLogViewSerialType = 25;
 // "Filtr:", the filter label of the controls' table views.
 constexpr unsigned kLogViewFilterLabel = 439;
 
@@ -50,7 +58,8 @@ CViewLogData::CViewLogData(CDocLogData &doc, QWidget *parent) : QWidget(parent),
     filter_edit_->setFixedWidth(160);
     const unsigned captions[kCmdCount] = {vqxw::IDS_LOGDATA_CMD_INFO, vqxw::IDS_LOGDATA_CMD_GRAPH, vqxw::IDS_LOGDATA_CMD_REPORT,
                                           vqxw::IDS_LOGDATA_CMD_HISTOGRAM, vqxw::IDS_LOGDATA_CMD_MAP,
-                                          vqxw::IDS_LOGDATA_CMD_CAMERAS};
+                                          vqxw::IDS_LOGDATA_CMD_CAMERAS, vqxw::IDS_LOGDATA_CMD_SAVE,
+                                          vqxw::IDS_LOGDATA_CMD_APPEND, vqxw::IDS_LOGDATA_CMD_DELETE};
     for (int c = 0; c < kCmdCount; ++c) {
         auto *button = new QToolButton(this);
         button->setText(vqxw::load_string(captions[c]));
@@ -174,6 +183,8 @@ int CViewLogData::Refresh()
             // The pages whose rows open on a double click: reports, alarms, info packs, notes.
             if (n.code == RCN_DBLCLICK && (kind == 2 || kind == 4 || kind == 5 || kind == 7))
                 RunCommand(kCmdReport);
+            // "Usuń" of the reports page follows the selected row.
+            if (n.code == RCN_ITEMCHANGED && kind == 2) UpdateCommands();
             return 0;
         });
         lists_.push_back(list);
@@ -271,6 +282,18 @@ bool CViewLogData::CommandEnabled(command_t command) const
         case 7: return CDocLogData::CanOpenPane("CViewLogDataNote");
         default: return false;
         }
+    case kCmdSave:
+    case kCmdAppend: return doc_.GetDatabase() != nullptr;
+    case kCmdDelete: {
+        if (kind == 1 || kind == 7) return true;
+        if (kind != 2) return false;
+        // Only the serial-number row is deleted from the reports page.
+        const CReportCtrl *list = PageList(tabs_->currentIndex());
+        const int item = list != nullptr ? list->GetFirstSelectedItem() : -1;
+        const auto &rows = browser_.Pages()[static_cast<size_t>(tabs_->currentIndex())].rows;
+        return item >= 0 && static_cast<size_t>(item) < rows.size() &&
+               rows[static_cast<size_t>(item)].type == kLogViewSerialType;
+    }
     default: return false;
     }
 }
@@ -278,6 +301,59 @@ bool CViewLogData::CommandEnabled(command_t command) const
 void CViewLogData::UpdateCommands()
 {
     for (int c = 0; c < kCmdCount; ++c) buttons_[c]->setEnabled(CommandEnabled(static_cast<command_t>(c)));
+    // "Usuń" shows on the pages it applies to.
+    const int kind = CurrentKind();
+    buttons_[kCmdDelete]->setVisible(kind == 1 || kind == 2 || kind == 7);
+}
+
+bool CViewLogData::GetTablesToDelete(std::vector<log_table_ref_t> *out) const
+{
+    out->clear();
+    const int index = tabs_->currentIndex();
+    CReportCtrl *list = PageList(index);
+    if (list == nullptr || list->GetItemCount() == 0) return false;
+    if (list->GetFirstSelectedItem() < 0) {
+        vqxw::message_box(const_cast<CViewLogData *>(this), vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_CHOOSE),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    const log_browser_page_t &page = browser_.Pages()[static_cast<size_t>(index)];
+    for (int item = list->GetFirstSelectedItem(); item >= 0; item = list->GetNextSelectedItem(item)) {
+        if (static_cast<size_t>(item) >= page.rows.size()) continue;
+        const log_browser_row_t &row = page.rows[static_cast<size_t>(item)];
+        if (page.kind == 1 || page.kind == 7) {
+            out->push_back({row.type, row.name});
+        } else if (page.kind == 2 && row.type == kLogViewSerialType && doc_.GetDatabase() != nullptr) {
+            // The one row stands for every serial-number table.
+            CLogDataLock lock(doc_.GetDatabase());
+            if (!lock.Lock()) return false;
+            vqxdb_iter_t it;
+            for (vqxdb_table_t *t = vqxdb_table_first(doc_.GetDatabase(), &it); t != nullptr;
+                 t = vqxdb_table_next(doc_.GetDatabase(), &it))
+                if (t->type == kLogViewSerialType && t->name != nullptr) out->push_back({t->type, t->name});
+        }
+    }
+    return true;
+}
+
+void CViewLogData::OnDelete()
+{
+    if (CurrentKind() < 0) return;
+    if (vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ASK), QString(),
+                          vqxw::MB_YESNO | vqxw::MB_ICONWARNING) != vqxw::IDYES)
+        return;
+    std::vector<log_table_ref_t> tables;
+    if (!GetTablesToDelete(&tables) || tables.empty()) return;
+    // A data file is never deleted from.
+    if (doc_.GetSite() == nullptr) return;
+    CDialogLogDataRemove dialog(this);
+    dialog.m_database = doc_.GetDatabase();
+    dialog.m_site = doc_.GetSite();
+    dialog.m_tables = tables;
+    if (dialog.DoModal() != vqxw::IDOK) return;
+    if (doc_.DeleteTableData(tables, dialog.m_from, dialog.m_to, this))
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONINFORMATION);
 }
 
 int CViewLogData::ChosenRow(unsigned message) const
@@ -312,6 +388,8 @@ void CViewLogData::RunCommand(command_t command)
     const int index = tabs_->currentIndex();
     if (index < 0) {
         if (command == kCmdInfo) doc_.OnFileInfo(this);
+        if (command == kCmdSave) doc_.OnSaveToNewFile(this);
+        if (command == kCmdAppend) doc_.OnAppendToFile(this);
         return;
     }
     const int kind = CurrentKind();
@@ -328,6 +406,9 @@ void CViewLogData::RunCommand(command_t command)
 
     switch (command) {
     case kCmdInfo: doc_.OnFileInfo(this); return;
+    case kCmdSave: doc_.OnSaveToNewFile(this); return;
+    case kCmdAppend: doc_.OnAppendToFile(this); return;
+    case kCmdDelete: OnDelete(); return;
     case kCmdGraph: doc_.OpenGraph(series.data(), -1); return;
     case kCmdHistogram:
         if (const log_browser_row_t *r = row_at(ChosenRow(vqxw::IDS_LOGDATA_CHOOSE_HISTOGRAM)))
@@ -385,7 +466,7 @@ void LogDataSetBrowserTemplates(vqxw::doc_template_registry &templates)
             auto *log_doc = dynamic_cast<CDocLogData *>(&doc);
             return log_doc != nullptr ? new CViewLogData(*log_doc) : nullptr;
         };
-        tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
+        tpl->make_frame = [](vqxw::document &doc, QWidget *view) -> QWidget * {
             QMdiArea *mdi = LogDataMdiArea();
             if (mdi == nullptr) return nullptr;
             auto *frame = new CChildFrame;
@@ -394,6 +475,14 @@ void LogDataSetBrowserTemplates(vqxw::doc_template_registry &templates)
                 return nullptr;
             }
             frame->CreateStatusBar();
+            // The document's commands of the main menu ("Eksport" -> "SWAT") and the buttons'.
+            if (auto *log_doc = dynamic_cast<CDocLogData *>(&doc))
+                LogDataAddDocumentCommands(frame->Commands().commands(), *log_doc, view);
+            if (auto *browser = qobject_cast<CViewLogData *>(view))
+                frame->Commands().commands().on(
+                    vqxw::ID_LOGDATA_DELETE,
+                    [browser](unsigned) { browser->RunCommand(CViewLogData::kCmdDelete); },
+                    [browser](vqxw::command_ui &ui) { ui.enable(browser->CommandEnabled(CViewLogData::kCmdDelete)); });
             if (auto *browser = qobject_cast<CViewLogData *>(view)) browser->OnInitialUpdate();
             return frame;
         };

@@ -51,11 +51,22 @@ public:
     // The commands: the file information (while its dialog is there) and the page commands.
     // Each page command is enabled on the kinds it applies to while its pane can be
     // opened (CDocLogData::CanOpenPane); the buttons show the same.
-    enum command_t { kCmdInfo, kCmdGraph, kCmdReport, kCmdHistogram, kCmdMap, kCmdCameras, kCmdCount };
+    // "Zapisz" and "Dopisz" always; "Usuń" on the history and notes pages, and on the reports
+    // page while the serial-number row is selected.
+    enum command_t {
+        kCmdInfo, kCmdGraph, kCmdReport, kCmdHistogram, kCmdMap, kCmdCameras,
+        kCmdSave, kCmdAppend, kCmdDelete, kCmdCount
+    };
     bool CommandEnabled(command_t command) const;
     void RunCommand(command_t command);
     void UpdateCommands();
     QToolButton *CommandButton(command_t command) const { return buttons_[command]; }
+    // The delete flow: question 3222, the page's tables, the range dialog, the server's delete
+    // and message 305.
+    void OnDelete();
+    // The tables the current page deletes; false when there is nothing to delete (box 2465 when
+    // no row is selected).
+    bool GetTablesToDelete(std::vector<log_table_ref_t> *out) const;
 
     const char *LogViewClass() const override { return kViewClass; }
     bool GetInfoPackKey(log_info_pack_key_t *) const override { return false; }

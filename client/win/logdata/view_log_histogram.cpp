@@ -235,7 +235,7 @@ void CViewLogDataHistogram::ComputeHistogram()
                                   histoview_time(item_.to)));
     drawing_ = true;
     update();
-    if (result_.damaged) error_box(vqxw::load_string(vqxw::IDS_HISTOGRAM_DAMAGED));
+    if (result_.damaged) error_box(vqxw::load_string(vqxw::IDS_LOGDATA_INTEGRITY));
 }
 
 std::string CViewLogDataHistogram::StatisticsText() const

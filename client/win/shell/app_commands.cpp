@@ -25,6 +25,7 @@
 #include "shell/many_files.h"
 #include "shell/password_dialogs.h"
 #include "shell/shell_command_ids.h"
+#include "logdata/logdata_string_ids.h"
 #include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
@@ -300,7 +301,7 @@ void CApp::OnOpenDataFile()
     const QString folder =
         app_data_file_folder(last_data_folder_, program_dir_, archive, paths_[APP_PATH_DATA]);
     const QString path = AppDesktop().choose_file(
-        main_frame_, app_dialog_filter(vqxw::load_string(vqxw::IDS_APP_DATA_FILE_FILTER)), folder);
+        main_frame_, app_dialog_filter(vqxw::load_string(vqxw::IDS_LOGDATA_DATA_FILE_FILTER)), folder);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     if (const qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0)

@@ -5,6 +5,7 @@
 #include "controls/settings_file.h"
 #include "controls/status_bar.h"
 #include "controls/child_frame.h"
+#include "logdata/logdata_command_ids.h"
 #include "shell/panel.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
@@ -72,6 +73,10 @@ const mainfrm_menu_item mainfrm_profile_items[] = {
     {vqxw::ID_PROFILE_CLEAR_DEFAULT, "Usuń opcję 'widok domyślny'", false},
     {vqxw::ID_PROFILE_ROTATION, "Cykliczne przełączanie widoków", false},
 };
+// The active logged-data document's exports (its window's frame runs them).
+const mainfrm_menu_item mainfrm_export_items[] = {
+    {vqxw::ID_LOGDATA_EXPORT_SWAT, "&SWAT", false},
+};
 const mainfrm_menu_item mainfrm_config_items[] = {
     {vqxw::ID_CONFIG_WIZARD, "&Kreator konfiguracji", false},
     {vqxw::ID_CONFIG_SITES, "&Serwery", false},
@@ -102,6 +107,7 @@ const mainfrm_menu mainfrm_menus[] = {
     {"&Serwery", 0, {}},
     {nullptr, vqxw::IDS_SITE_LIST_DEVICES, {}},
     {"Sc&hematy widoków", 0, mainfrm_profile_items},
+    {"Eksport", 0, mainfrm_export_items},
     {"&Konfiguracja", 0, mainfrm_config_items},
     {"Pomo&c", 0, mainfrm_help_items},
 };

@@ -21,6 +21,7 @@
 #include "db/copy.h"
 #include "device/device_generic.h"
 #include "shell/backup.h"
+#include "logdata/logdata_string_ids.h"
 #include "shell/shell_string_ids.h"
 #include "site/progress_dialog.h"
 #include "ui/message_box.h"
@@ -251,7 +252,7 @@ void CDialogDBOpen::ShowMoments() {
 
 void CDialogDBOpen::OnBrowse() {
     CPathDialog dialog(vqxw::load_string(vqxw::IDS_DBOPEN_CHOOSE_FOLDER),
-                       vqxw::load_string(vqxw::IDS_DBOPEN_CURRENT_FOLDER), form_->id2774->text(),
+                       vqxw::load_string(vqxw::IDS_LOGDATA_CURRENT_FOLDER), form_->id2774->text(),
                        this);
     if (dialog.DoModal() == 1) form_->id2774->setText(dialog.GetPathName());
 }
@@ -306,7 +307,7 @@ bool CDialogDBOpen::Merge(const std::vector<std::string> &files, int32_t start, 
         run = dbopen_merge_runner()(this, merge);
     } else {
         CDialogProgress progress(this);
-        progress.SetStatusTextId(vqxw::IDS_DBOPEN_MERGING);
+        progress.SetStatusTextId(vqxw::IDS_LOGDATA_COPYING);
         run = progress.Execute(&DBOpenMerge, &merge, 0, true);
     }
     rc = vqxdb_close(&destination);

@@ -5,6 +5,7 @@
 #include <span>
 
 // The time-range presets the merge of data files lists are the logged-data folder's texts.
+#include "controls/controls_string_ids.h"
 #include "logdata/logdata_string_ids.h"
 
 namespace vqxw {
@@ -25,7 +26,6 @@ constexpr unsigned IDS_MAINFRM_PROBLEMS_MANY = 625;
 constexpr unsigned IDS_MAINFRM_PANEL = 1002;
 constexpr unsigned IDS_MAINFRM_TB_OPEN = 1003;
 constexpr unsigned IDS_MAINFRM_TB_SAVE = 1004;
-constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
 constexpr unsigned IDS_MAINFRM_TB_INFO = 1006;
 constexpr unsigned IDS_MAINFRM_TB_OPTIONS = 1007;
 constexpr unsigned IDS_MAINFRM_EXIT_IN_PROCESS = 1180;
@@ -52,7 +52,6 @@ constexpr unsigned IDS_APP_REMOTE_SUPPORT_A_ERROR = 489;
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_B_ERROR = 4145;
 // The client's own: a remote-support command without its program.
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_NOT_SET = 61860;
-constexpr unsigned IDS_APP_DATA_FILE_FILTER = 1398;
 constexpr unsigned IDS_PASSWORD_EMPTY = 678;
 constexpr unsigned IDS_PASSWORD_DIFFERENT = 679;
 constexpr unsigned IDS_PASSWORD_TOO_LONG = 680;
@@ -72,9 +71,7 @@ constexpr unsigned IDS_DIAG_SERVER_DISCONNECTED = 61;
 constexpr unsigned IDS_DIAG_DONE = 685;
 constexpr unsigned IDS_DBOPEN_NO_FILES = 32;
 constexpr unsigned IDS_DBOPEN_NO_DATA_IN_RANGE = 4735;
-constexpr unsigned IDS_DBOPEN_MERGING = 33;
 constexpr unsigned IDS_DBOPEN_CHOOSE_FOLDER = 1480;
-constexpr unsigned IDS_DBOPEN_CURRENT_FOLDER = 1481;
 // The range texts and the comment's length box are the logged-data folder's rows
 // (logdata/logdata_strings.cpp), which the shell shows under these names.
 constexpr unsigned IDS_DBOPEN_RANGE_ALL = 2427;

@@ -1,7 +1,9 @@
 // The sites' answers to the logged-data documents (logdata/logdata_host.h), set by the folder's
 // registration: a "<id>:" path's site among the application's sites, its display name and cache
 // handle, the server's read of a table (command 15) for a cache the site serves, the cache
-// update before a read, and the application's document templates through the sites' menus.
+// update before a read, the application's document templates through the sites' menus, the
+// wait dialog of the documents' long operations, the server's delete of a range (command 25)
+// and the copy of a cache the site serves.
 #include "site/site_logdata_host.h"
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "db/table_types.h"
 #include "db/vqxdb.h"
 #include "logdata/logdata_host.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_documents.h"
 #include "site/site_logdata.h"
@@ -73,6 +76,58 @@ vqxw::doc_template_registry *site_ldhost_documents()
     return nullptr;
 }
 
+// The body of a document's operation on the wait dialog's worker: the dialog's progress record
+// takes the percentages and answers the cancel.
+struct site_ldhost_call {
+    const log_progress_body_t *body;
+};
+
+int site_ldhost_progress(CSite *site, QWidget *parent, unsigned status_id,
+                         const log_progress_body_t &body)
+{
+    site_ldhost_call call{&body};
+    const progress_operation_t operation = [](void *data, const vqxs_host_sink_t *sink) -> int {
+        const auto *c = static_cast<site_ldhost_call *>(data);
+        return (*c->body)([sink](int percent) {
+            if (sink == nullptr || sink->callback == nullptr) return 0;
+            return sink->callback(sink->user_data, 1, percent, 0, nullptr) == PROGRESS_ANSWER_CANCEL
+                       ? PROGRESS_ANSWER_CANCEL
+                       : 0;
+        });
+    };
+    if (site != nullptr) {
+        CSiteProgress progress(site, parent);
+        progress.SetStatusTextId(status_id);
+        return progress.Run(operation, &call, 0, true);
+    }
+    CDialogProgress progress(parent);
+    progress.SetStatusTextId(status_id);
+    return progress.Execute(operation, &call, 0, true);
+}
+
+bool site_ldhost_delete(CSite *site, QWidget *parent, int32_t from, int32_t to,
+                        const std::vector<log_table_ref_t> &tables)
+{
+    std::vector<vqxc_table_ref_t> refs;
+    refs.reserve(tables.size());
+    for (const log_table_ref_t &t : tables) {
+        vqxc_table_ref_t r;
+        r.type = static_cast<uint8_t>(t.type);
+        r.name = t.name;
+        refs.push_back(std::move(r));
+    }
+    int rc;
+    {
+        CSiteProgress progress(site, parent);
+        rc = progress.LogData().DeleteData(from, to, refs);
+    }
+    if (rc != 0) {
+        site->ShowError(QString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void SiteSetLogDataHost()
@@ -88,5 +143,7 @@ void SiteSetLogDataHost()
     host.file_info = [](CSite *site, uint8_t info[300]) {
         return site->LogData().GetCacheTableInfo(info);
     };
+    host.run_progress = site_ldhost_progress;
+    host.delete_data = site_ldhost_delete;
     LogDataSetHost(std::move(host));
 }

@@ -17,7 +17,11 @@ QFont draw_qfont(const draw_font &font) {
     QFont f;
     if (!font.face.empty()) f.setFamily(QString::fromStdString(font.face));
     f.setPointSizeF(font.points > 0 ? font.points : 8.0);
-    f.setBold(font.bold);
+    if (font.weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 1, 1000)));
+    else
+        f.setBold(font.bold);
+    f.setItalic(font.italic);
     return f;
 }
 
@@ -244,7 +248,8 @@ void recording_surface::set_font(const draw_font &font) {
     font_ = font;
     calls_.push_back("font " + (font.face.empty() ? std::string("-") : font.face) + " " +
                      std::to_string(static_cast<int>(std::lround(font.points * 10))) +
-                     (font.bold ? " bold" : " normal"));
+                     (font.bold ? " bold" : " normal") + (font.italic ? " italic" : "") +
+                     (font.weight > 0 ? " w" + std::to_string(font.weight) : std::string()));
 }
 
 int recording_surface::text_width(const std::string &text) {

@@ -44,11 +44,15 @@ constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
 
-// A font by face, size in points and weight; an empty face is the device's default face.
+// A font by face, size in points and weight; an empty face is the device's default face. A
+// weight of 1-1000 (the platform's font weights, 400 normal, 700 bold) takes the place of the
+// bold flag; 0 leaves the weight to it.
 struct draw_font {
     std::string face;
     double points = 8.0;
     bool bold = false;
+    bool italic = false;
+    int weight = 0;
     bool operator==(const draw_font &) const = default;
 };
 

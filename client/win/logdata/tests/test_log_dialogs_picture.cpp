@@ -1,11 +1,13 @@
 // On a virtual X display: the viewer's dialogs as the user sees them — the series picker with
 // a highlighted selected row, the time-range dialog, the filter's check list, the profile
-// name, the file information and the comment editor — each grabbed and checked at chosen
-// places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
+// name, the file information and the comment editor, the save's and the weather export's
+// ranges, the delete's range, a data file's password and the report settings — each grabbed and
+// checked at chosen places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -14,11 +16,16 @@
 #include <map>
 #include <vector>
 
+#include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "log_tables_fake.h"
+#include "logdata/log_export_dialog.h"
+#include "logdata_test_files.h"
+#include "vqx_test.h"
 #include "logdata/log_file_info.h"
 #include "logdata/log_filter_dialog.h"
 #include "logdata/log_profile_dialog.h"
+#include "logdata/log_report_dialog.h"
 #include "logdata/log_time_range_dialog.h"
 #include "logdata/log_vars_dialog.h"
 #include "picture_support.h"
@@ -40,11 +47,17 @@ vqxw::dialog_script::run picture_run(const char *png, std::function<void(vqxw::d
          d.move(40, 40);
          d.show();
          ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot;
+         // Drawn: texts show (some dark pixels), the window is no longer the black of an
+         // unpainted one (most of it light), and two grabs in a row agree.
+         QImage shot, previous;
          const QRect whole = picture_global(&d, d.rect());
+         const int area = whole.width() * whole.height();
          vqxc_test::picture_serve([&] {
+             previous = shot;
              shot = vqxc_test::picture_grab_screen(png);
-             return !shot.isNull() && vqxc_test::picture_count(shot, whole, picture_dark) > 200;
+             if (shot.isNull()) return false;
+             const int dark = vqxc_test::picture_count(shot, whole, picture_dark);
+             return dark > 200 && dark < area / 2 && shot == previous;
          });
          ASSERT_FALSE(shot.isNull());
          check(d, shot);
@@ -179,4 +192,107 @@ TEST_F(LogDialogsPicture, FilterProfileInfoAndComment)
         EXPECT_GT(vqxc_test::picture_count(shot, picture_global(table, table->rect()), picture_dark), 20);
     })};
     comment.DoModal();
+}
+
+TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
+{
+    vqx_test::temp_dir dir("logdlgpic-");
+    const std::string file = (dir.path() / "dane.fdb").string();
+    std::vector<logdata_test::sample> samples;
+    for (int i = 0; i < 20; ++i) samples.push_back({logdata_test::kT0 + 600 * i, static_cast<int16_t>(200 + i)});
+    ASSERT_TRUE(logdata_test::make_file(file, samples, {}, {}));
+    vqxdb_t db;
+    ASSERT_TRUE(logdata_test::open_file(&db, file));
+
+    // "od początku do ...": the start's pickers are grey, the end's take input.
+    CDialogLogDataExport save;
+    save.m_dataBegin = logdata_test::kT0;
+    save.m_dataEnd = logdata_test::kT0 + 600 * 19;
+    save.m_preset = 2;
+    const auto lighter_start = [](vqxw::dialog &d, const QImage &shot) {
+        auto *start = d.Control<QWidget>(CDialogLogDataExport::IDC_START_DATE);
+        auto *end = d.Control<QWidget>(CDialogLogDataExport::IDC_END_DATE);
+        const int a = vqxc_test::picture_count(shot, picture_global(start, start->rect().adjusted(3, 3, -3, -3)), picture_dark);
+        const int b = vqxc_test::picture_count(shot, picture_global(end, end->rect().adjusted(3, 3, -3, -3)), picture_dark);
+        EXPECT_GT(b, 20);
+        EXPECT_LT(a, b / 2);
+    };
+    vqxw::dialog_script save_script{picture_run("log_save_range_picture.png", lighter_start)};
+    save.DoModal();
+
+    // The weather export: the temperature's table in its combo, the humidity's combo empty.
+    CDialogLogDataExportSWAT swat;
+    swat.m_database = &db;
+    swat.m_dataBegin = save.m_dataBegin;
+    swat.m_dataEnd = save.m_dataEnd;
+    swat.m_preset = 2;
+    vqxw::dialog_script swat_script{picture_run("log_swat_picture.png", [&](vqxw::dialog &d, const QImage &shot) {
+        auto &s = static_cast<CDialogLogDataExportSWAT &>(d);
+        QComboBox *t = s.Combo(1), *rh = s.Combo(2);
+        ASSERT_EQ(t->count(), 1);
+        EXPECT_EQ(rh->count(), 0);
+        const int named = vqxc_test::picture_count(shot, picture_global(t, t->rect().adjusted(4, 4, -24, -4)), picture_dark);
+        const int empty = vqxc_test::picture_count(shot, picture_global(rh, rh->rect().adjusted(4, 4, -24, -4)), picture_dark);
+        EXPECT_GT(named, 10);
+        EXPECT_LT(empty, named / 3 + 1);
+        lighter_start(d, shot);
+    })};
+    swat.DoModal();
+
+    // The delete's tables listed under "Dane:".
+    CDialogLogDataRemove remove;
+    remove.m_database = &db;
+    remove.m_tables = {{VQXDB_TYPE_DATA, "temp"}, {VQXDB_TYPE_DATA, "lat"}};
+    vqxw::dialog_script remove_script{picture_run("log_remove_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *edit = d.Control<QPlainTextEdit>(CDialogLogDataRemove::IDC_TABLES);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(edit->viewport(), edit->viewport()->rect()), picture_dark), 20);
+    })};
+    remove.DoModal();
+
+    // The password shows as dots.
+    CDialogLogDataPassword password;
+    vqxw::dialog_script password_script{picture_run("log_password_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *edit = d.Control<QLineEdit>(CDialogLogDataPassword::IDC_PASSWORD);
+        edit->setText(QStringLiteral("tajne"));
+        const QImage again = vqxc_test::picture_grab_screen("log_password_picture.png");
+        EXPECT_GT(vqxc_test::picture_count(again, picture_global(edit, edit->rect().adjusted(3, 3, -3, -3)), picture_dark), 10);
+        (void)shot;
+    })};
+    password.DoModal();
+    vqxdb_close(&db);
+}
+
+TEST_F(LogDialogsPicture, ReportSettings)
+{
+    // Two chosen series, the time change allowed by 10 minutes without a new division, the
+    // whole span: the shift's edit takes input, the division's does not, nor the pickers.
+    std::vector<SeriesChoice> selection = {{"s/temperatura", 2, 0}, {"s/komentarz", 17, 1}};
+    CClientConfig config;
+    CDialogLogDataReport report;
+    report.m_tables = &tables_;
+    report.m_config = &config;
+    report.m_selection = &selection;
+    report.m_preset = 0;
+    report.m_align = {1, 10, 0, 0, 0, 1, 0};
+    vqxw::dialog_script script{picture_run("log_report_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *chosen = d.Control<QTreeWidget>(CDialogLogDataReport::IDC_SELECTED);
+        ASSERT_EQ(chosen->topLevelItemCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRect row = picture_global(chosen->viewport(), chosen->visualItemRect(chosen->topLevelItem(i)));
+            EXPECT_GT(vqxc_test::picture_count(shot, row, picture_dark), 15) << i;
+        }
+        const auto dark_in = [&](unsigned id) {
+            auto *w = d.Control<QWidget>(id);
+            return vqxc_test::picture_count(shot, picture_global(w, w->rect().adjusted(3, 3, -3, -3)), picture_dark);
+        };
+        // "10" drawn dark in the enabled shift, "30" light in the disabled division.
+        const int move = dark_in(CDialogLogDataReport::IDC_ALIGN_MOVE);
+        EXPECT_GT(move, 10);
+        EXPECT_LT(dark_in(CDialogLogDataReport::IDC_ALIGN_EQUAL), move / 2);
+        EXPECT_LT(dark_in(CDialogLogDataReport::IDC_START_DATE), dark_in(CDialogLogDataReport::IDC_EARLIEST) / 2 + 1);
+        auto *earliest = d.Control<QWidget>(CDialogLogDataReport::IDC_EARLIEST);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(earliest, earliest->rect()), picture_dark), 20);
+    })};
+    report.DoModal();
+    EXPECT_EQ(script.dialogs().size(), 1u);
 }

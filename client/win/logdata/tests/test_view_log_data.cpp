@@ -20,6 +20,7 @@
 #include "logdata_browser_file.h"
 #include "picture_support.h"
 #include "ui/doc_template.h"
+#include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -128,10 +129,13 @@ TEST_F(LogDataView, CommandsFollowTheirPanes)
     // "Informacje" has its dialog from the folder's registration.
     EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdInfo));
     EXPECT_TRUE(view->CommandButton(CViewLogData::kCmdInfo)->isEnabled());
-    for (int c = CViewLogData::kCmdGraph; c < CViewLogData::kCmdCount; ++c) {
+    for (int c = CViewLogData::kCmdGraph; c <= CViewLogData::kCmdCameras; ++c) {
         EXPECT_FALSE(view->CommandEnabled(static_cast<CViewLogData::command_t>(c))) << c;
         EXPECT_FALSE(view->CommandButton(static_cast<CViewLogData::command_t>(c))->isEnabled());
     }
+    // "Zapisz" and "Dopisz" need only the document's database.
+    for (auto c : {CViewLogData::kCmdSave, CViewLogData::kCmdAppend})
+        EXPECT_TRUE(view->CommandButton(c)->isEnabled()) << c;
     vqxw::doc_template pane;
     pane.view_class = QStringLiteral("CViewLogDataAlarmEvent");
     pane.make_document = [] { return std::unique_ptr<vqxw::document>(); };
@@ -159,6 +163,65 @@ TEST_F(LogDataView, CommandsFollowTheirPanes)
     EXPECT_TRUE(boxes.boxes().empty());
     LogDataSetPaneOpener("CViewLogDataAlarmEvent", nullptr);
     LogDataSetHost({});
+    docs.close_all_documents(false);
+}
+
+// "Usuń": shown and enabled on the history page, absent from the alarms page, on the reports
+// page enabled only while the serial-number row is selected, which stands for every
+// serial-number table; no selected row is box 2465; a data file asks 3222 and deletes nothing.
+TEST_F(LogDataView, DeleteFollowsThePageAndItsRows)
+{
+    CViewLogData *view = open();
+    ASSERT_NE(view, nullptr);
+    QToolButton *button = view->CommandButton(CViewLogData::kCmdDelete);
+    const int history = view->Browser().PageIndex(VQXDB_TYPE_DATA);
+    const int alarms = view->Browser().PageIndex(VQXDB_TYPE_ALARM);
+    const int reports = view->Browser().PageIndex(VQXDB_TYPE_SN_LOCK);
+    ASSERT_GE(history, 0);
+    ASSERT_GE(alarms, 0);
+    ASSERT_GE(reports, 0);
+    view->SelectPage(alarms);
+    EXPECT_FALSE(button->isVisibleTo(view));
+    EXPECT_FALSE(view->CommandEnabled(CViewLogData::kCmdDelete));
+    view->SelectPage(reports);
+    EXPECT_TRUE(button->isVisibleTo(view));
+    EXPECT_FALSE(view->CommandEnabled(CViewLogData::kCmdDelete));
+    const auto &rows = view->Browser().Pages()[static_cast<size_t>(reports)].rows;
+    int sn = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].type == VQXDB_TYPE_SN_LOCK) sn = static_cast<int>(i);
+    ASSERT_GE(sn, 0);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (i == sn) continue;
+        view->PageList(reports)->SelectItem(i, false);
+        EXPECT_FALSE(view->CommandEnabled(CViewLogData::kCmdDelete)) << i;
+    }
+    view->PageList(reports)->SelectItem(sn, false);
+    EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdDelete));
+    std::vector<log_table_ref_t> tables;
+    ASSERT_TRUE(view->GetTablesToDelete(&tables));
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].name, "sn/a");
+    EXPECT_EQ(tables[1].name, "sn/b");
+    EXPECT_EQ(tables[1].type, VQXDB_TYPE_SN_LOCK);
+
+    view->SelectPage(history);
+    EXPECT_TRUE(view->CommandEnabled(CViewLogData::kCmdDelete));
+    {
+        vqxw::message_box_script boxes;
+        EXPECT_FALSE(view->GetTablesToDelete(&tables));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_CHOOSE));
+    }
+    view->PageList(history)->SelectItem(0, false);
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        vqxw::dialog_script script;
+        view->RunCommand(CViewLogData::kCmdDelete);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ASK));
+        EXPECT_TRUE(script.dialogs().empty());
+    }
     docs.close_all_documents(false);
 }
 

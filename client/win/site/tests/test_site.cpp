@@ -3,6 +3,12 @@
 // dialog are scripted; the main window is a window that notes the messages posted to it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+
+#include "db/fdb/fdb.h"
+#include "isql.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -491,6 +497,22 @@ protected:
 
 CSite *csite_log_site = nullptr;
 
+// The records of a history table in a data file, as isql-fb counts them (-1: no such table).
+long csite_saved_count(const std::filesystem::path &file, const std::string &name, const std::filesystem::path &work)
+{
+    std::filesystem::create_directories(work);
+    const std::string password = vqxdb_fdb_default_password();
+    const std::string ids = vqx_test::isql(
+        file.string(), "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + name + "';",
+        work.string(), password);
+    std::smatch m;
+    if (!std::regex_search(ids, m, std::regex("ID=([0-9]+)\\|"))) return -1;
+    const std::string out = vqx_test::isql(file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM table" + m[1].str() + ";",
+                                           work.string(), password);
+    std::smatch n;
+    return std::regex_search(out, n, std::regex("N=([0-9]+)\\|")) ? std::stol(n[1].str()) : -1;
+}
+
 TEST_F(CsiteInProcessLog, TheCacheDocumentReadsThroughTheServer)
 {
     vqxw::message_box_script boxes;
@@ -526,6 +548,13 @@ TEST_F(CsiteInProcessLog, TheCacheDocumentReadsThroughTheServer)
     EXPECT_GE(list_count(&records), server_rows.count);
     list_destroy(&records);
     list_destroy(&days);
+
+    // The save of a range reads it from the server as well: the new file holds the server's
+    // records of the range (isql-fb), not the empty served cache.
+    const std::filesystem::path saved = std::filesystem::path(host_.paths[VQXS_PATH_CONFIG]).parent_path() / "zapis.fdb";
+    EXPECT_EQ(doc.SaveToFile(QString::fromStdString(saved.string()), now - 3600, to, false, nullptr), 0)
+        << csite_box_texts(boxes).join("|").toStdString();
+    EXPECT_EQ(csite_saved_count(saved, table, saved.parent_path() / "isql"), static_cast<long>(server_rows.count));
     site->Disconnect(true);
 }
 

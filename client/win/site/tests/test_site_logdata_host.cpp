@@ -1,6 +1,9 @@
 // A site's logged-data document against an engine child: the document of "<id>:" binds to the
 // connected site through the site folder's answers, borrows its cache, and a read of the
-// site's history table fills the cache through the cache updates before it reads the rows.
+// site's history table fills the cache through the cache updates before it reads the rows. The
+// browser's "Usuń" of a range: with an administrator's login the engine moves the data into its
+// archive folder (message 305, the archived records read by isql-fb), without the right the
+// server's refusal is shown and nothing is archived.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -9,7 +12,20 @@
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <regex>
+
 #include "common/sys/time.h"
+#include "controls/report_ctrl.h"
+#include "db/fdb/fdb.h"
+#include "isql.h"
+#include "logdata/log_export_dialog.h"
+#include "logdata/logdata_string_ids.h"
+#include "logdata/view_log_data.h"
+#include "ui/dialog.h"
+#include "ui/strings.h"
 #include "db/vqxdb.h"
 #include "log_document_fakes.h"
 #include "logdata/log_data_read.h"
@@ -137,4 +153,106 @@ TEST_F(SiteLogDataEngine, ACacheDocumentReadsThroughItsSite)
     EXPECT_TRUE(boxes.boxes().empty());
     docs.close_all_documents(false);
     ids_.docs = nullptr;
+}
+
+namespace {
+
+// The engine's archived files of the deleted ranges ("old_*.fdb" anywhere below its folder).
+std::vector<std::filesystem::path> site_ldtest_archived(const std::filesystem::path &dir)
+{
+    std::vector<std::filesystem::path> found;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string().rfind("old_", 0) == 0 &&
+            e.path().extension() == ".fdb")
+            found.push_back(e.path());
+    return found;
+}
+
+// The records of the history tables of a data file, as isql-fb counts them.
+long site_ldtest_count(const std::filesystem::path &file, const std::filesystem::path &work)
+{
+    std::filesystem::create_directories(work);
+    const std::string password = vqxdb_fdb_default_password();
+    const std::string ids = vqx_test::isql(file.string(), "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2;",
+                                           work.string(), password);
+    std::smatch m;
+    if (!std::regex_search(ids, m, std::regex("ID=([0-9]+)\\|"))) return -1;
+    const std::string out = vqx_test::isql(file.string(), "SELECT 'N=' || COUNT(*) || '|' FROM table" + m[1].str() + ";",
+                                           work.string(), password);
+    std::smatch n;
+    return std::regex_search(out, n, std::regex("N=([0-9]+)\\|")) ? std::stol(n[1].str()) : -1;
+}
+
+} // namespace
+
+TEST_F(SiteLogDataEngine, DeletingARangeNeedsTheAdministratorAndArchivesTheData)
+{
+    const std::string table_suffix = "/Piec/T";
+    for (const char *login : {"ola", "adm"}) {
+        const bool admin = std::string(login) == "adm";
+        site_ = engine_site_connect(*server_, host_, parts_, login);
+        ASSERT_TRUE(site_->IsConnected()) << login;
+        site_ldtest_site = site_.get();
+        SiteDocumentsSetSites([] { return std::vector<CSite *>{site_ldtest_site}; });
+        const std::string table = site_->name() + table_suffix;
+        const auto now = static_cast<int32_t>(sys_time_now());
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            vqxc_cache_result_t got;
+            return site_->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), 0, now + 3600,
+                                                      VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+                   got.count >= 2;
+        })) << server_->output();
+        // The document and its browser go before the site.
+        auto doc = std::make_unique<fake_log_document<CDocLogDataCache>>();
+        ASSERT_TRUE(doc->on_open_document(QStringLiteral("%1:").arg(site_->GetId())));
+        // The browser of the cache lists the table once the catalogue holds it.
+        auto view_owner = std::make_unique<CViewLogData>(*doc);
+        CViewLogData &view = *view_owner;
+        view.OnInitialUpdate();
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            view.Refresh();
+            return view.PageList(0) != nullptr && view.PageList(0)->GetItemCount() > 0;
+        })) << login;
+        view.SelectPage(0);
+        CReportCtrl *list = view.PageList(0);
+        list->SelectAll();
+        ASSERT_TRUE(view.CommandEnabled(CViewLogData::kCmdDelete));
+
+        // 3222 Yes; the range dialog: everything, 304 Yes; then 305 or the server's refusal.
+        vqxw::message_box_script boxes{vqxw::IDYES, vqxw::IDYES, vqxw::IDOK};
+        QString listed;
+        vqxw::dialog_script script{vqxw::dialog_script::run()
+                                       .look([&](vqxw::dialog &d) {
+                                           listed = d.Control<QPlainTextEdit>(CDialogLogDataRemove::IDC_TABLES)->toPlainText();
+                                       })
+                                       .press(vqxw::IDOK)};
+        view.RunCommand(CViewLogData::kCmdDelete);
+        ASSERT_EQ(script.dialogs().size(), 1u) << login;
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogLogDataRemove::IDD);
+        EXPECT_TRUE(listed.contains(QStringLiteral("Piec/T"))) << listed.toStdString();
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 3u) << login;
+        EXPECT_EQ(shown[0].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ASK));
+        EXPECT_EQ(shown[1].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ALL_ASK));
+        const auto archived = site_ldtest_archived(server_->dir());
+        if (admin) {
+            EXPECT_EQ(shown[2].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED));
+            // One archived file per table deleted (every row was selected), each with the
+            // records the server held.
+            ASSERT_EQ(archived.size(), static_cast<size_t>(list->GetItemCount())) << server_->output();
+            for (const auto &file : archived)
+                EXPECT_GE(site_ldtest_count(file, server_->dir() / "isql"), 2) << file;
+        } else {
+            // The site's error box with the server's refusal.
+            EXPECT_NE(shown[2].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED));
+            EXPECT_NE(shown[2].type & vqxw::MB_ICONERROR, 0u) << shown[2].text.toStdString();
+            EXPECT_TRUE(archived.empty());
+        }
+        view_owner.reset();
+        doc.reset();
+        SiteDocumentsSetSites(nullptr);
+        site_ldtest_site = nullptr;
+        engine_site_release(site_, parts_);
+        engine_site_use_window(host_);
+    }
 }
