@@ -11,6 +11,7 @@ namespace {
 std::mutex logdata_host_mutex;
 logdata_host_t logdata_host_value;
 std::function<QMdiArea *()> logdata_mdi_area;
+logdata_views_t logdata_views;
 
 logdata_host_t logdata_host_copy()
 {
@@ -36,6 +37,12 @@ QString LogDataSiteName(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
     return h.site_name && site != nullptr ? h.site_name(site) : QString();
+}
+
+QString LogDataSiteProfileName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_profile_name && site != nullptr ? h.site_profile_name(site) : QString();
 }
 
 vqxdb_t *LogDataSiteCache(CSite *site)
@@ -153,4 +160,35 @@ QMdiArea *LogDataMdiArea()
         area = logdata_mdi_area;
     }
     return area ? area() : nullptr;
+}
+
+void LogDataSetViews(logdata_views_t views)
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    logdata_views = std::move(views);
+}
+
+const CProfileView::ProfileWnd *LogDataApplyingRecord()
+{
+    std::function<const CProfileView::ProfileWnd *()> record;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        record = logdata_views.applying_record;
+    }
+    return record ? record() : nullptr;
+}
+
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone)
+{
+    logdata_views_t views;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        views = logdata_views;
+    }
+    if (!views.set_current_view) return;
+    if (view != nullptr) {
+        views.set_current_view(view);
+    } else if (view_gone != nullptr && views.current_view && views.current_view() == view_gone) {
+        views.set_current_view(nullptr);
+    }
 }

@@ -27,6 +27,7 @@
 
 #include "common/list.h"
 #include "common/series_stats.h"
+#include "controls/profile_view.h"
 
 class CSite;
 class QMdiArea;
@@ -61,6 +62,8 @@ struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
     std::function<QString(CSite *site)> site_name;
+    // The site's own name, by which view profiles find it again (CSite::GetName).
+    std::function<QString(CSite *site)> site_profile_name;
     // The site's open cache handle (null while it has none); the site keeps it.
     std::function<vqxdb_t *(CSite *site)> site_cache;
     // The server's records of [from, to] of one table appended to records (each a malloc'ed
@@ -106,6 +109,7 @@ void LogDataSetHost(logdata_host_t host);
 
 CSite *LogDataFindSite(const QString &path);
 QString LogDataSiteName(CSite *site);
+QString LogDataSiteProfileName(CSite *site);
 vqxdb_t *LogDataSiteCache(CSite *site);
 int LogDataReadSiteTable(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
                          list_t *records, list_t *days);
@@ -131,3 +135,17 @@ QString LogDataSiteTableName(CSite *site);
 // device framework's answers); null without a main window.
 void LogDataSetMdiArea(std::function<QMdiArea *()> area);
 QMdiArea *LogDataMdiArea();
+
+// What the application keeps of its views (the shell sets it with the MDI area): the record of
+// the view profile whose windows are being opened (null at any other time), and the current
+// view, which a pane registers when it is set up and clears when it goes. Unset: no record, and
+// no current view is kept.
+struct logdata_views_t {
+    std::function<const CProfileView::ProfileWnd *()> applying_record;
+    std::function<QWidget *()> current_view;
+    std::function<void(QWidget *view)> set_current_view;
+};
+void LogDataSetViews(logdata_views_t views);
+const CProfileView::ProfileWnd *LogDataApplyingRecord();
+// Makes view the current one (null: clears it when view_gone is the current one).
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone = nullptr);

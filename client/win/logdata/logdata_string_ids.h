@@ -87,6 +87,27 @@ constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
 constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
 constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
 
+// ---- The histogram ----
+constexpr unsigned IDS_HISTOGRAM_FRAME_TITLE = 1050;
+constexpr unsigned IDS_HISTOGRAM_EMPTY = 1140;
+constexpr unsigned IDS_HISTOGRAM_STATUS = 1141;
+constexpr unsigned IDS_HISTOGRAM_NO_ROOM = 1142;
+constexpr unsigned IDS_HISTOGRAM_TITLE = 1143;
+constexpr unsigned IDS_HISTOGRAM_DIALOG_TITLE = 1163;
+constexpr unsigned IDS_HISTOGRAM_MIN_MAX = 1246;
+constexpr unsigned IDS_HISTOGRAM_TOO_LARGE = 2354;
+constexpr unsigned IDS_HISTOGRAM_SHOW_DATE = 3225;
+constexpr unsigned IDS_HISTOGRAM_TIP_X_DATA = 32871;
+constexpr unsigned IDS_HISTOGRAM_TIP_X_FULL = 32872;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_DATA = 32873;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_FULL = 32874;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_TIME = 32875;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_PERCENT = 32876;
+constexpr unsigned IDS_HISTOGRAM_TIP_LABELS = 32877;
+constexpr unsigned IDS_HISTOGRAM_TIP_NO_LABELS = 32878;
+// The histogram's other texts are those of other parts of the folder: 3224 (the date of a
+// scheme) is IDS_LOG_REPORT_RANGE_ERROR, 4688 (records altered) IDS_LOGDATA_INTEGRITY.
+
 // ---- Saving, appending, deleting and the SWAT export ----
 constexpr unsigned IDS_LOGDATA_COPYING = 33; // the shell's merge of data files shows it too
 constexpr unsigned IDS_LOGDATA_DATA_FILE_FILTER = 1398;

@@ -81,6 +81,26 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_CHOOSE_HISTOGRAM, u8"Należy wybrać jeden wiersz z listy i nacisnąć przycisk \"Histogram\""},
     {IDS_LOGDATA_CHOOSE_CAMERA, u8"Należy wybrać wiersz z nazwą kamery"},
     {IDS_LOGDATA_CHOOSE_REPORT, u8"Wybierz raport do pokazania"},
+
+    // ---- The histogram ----
+    {IDS_HISTOGRAM_FRAME_TITLE, u8"Histogram"},
+    {IDS_HISTOGRAM_EMPTY, u8"Histogram jest pusty !"},
+    {IDS_HISTOGRAM_STATUS, u8"Histogram: dane od %s do %s"},
+    {IDS_HISTOGRAM_NO_ROOM, u8"Za mało miejsca do narysowania histogramu !"},
+    {IDS_HISTOGRAM_TITLE, u8"Histogram - %s"},
+    {IDS_HISTOGRAM_DIALOG_TITLE, u8"Ustawienia histogramu - %s"},
+    {IDS_HISTOGRAM_MIN_MAX, u8"Wartość minimum powinna być mniejsza od maksimum!"},
+    {IDS_HISTOGRAM_TOO_LARGE, u8"Przekroczono maksymalny rozmiar histogramu"},
+    {IDS_HISTOGRAM_SHOW_DATE, u8"Błąd zakresu daty"},
+    {IDS_HISTOGRAM_TIP_X_DATA, u8"Oś X ograniczona do obecnych danych"},
+    {IDS_HISTOGRAM_TIP_X_FULL, u8"Następne"},
+    {IDS_HISTOGRAM_TIP_Y_DATA, u8"Oś Y ograniczona do obecnych danych"},
+    {IDS_HISTOGRAM_TIP_Y_FULL, u8"Oś Y bez ograniczenia"},
+    {IDS_HISTOGRAM_TIP_Y_TIME, u8"Oś Y wyrażona w jednostkach pierwotnych"},
+    {IDS_HISTOGRAM_TIP_Y_PERCENT, u8"Oś Y wyrażona w procentach"},
+    {IDS_HISTOGRAM_TIP_LABELS, u8"Słupki histogramu z opisem"},
+    {IDS_HISTOGRAM_TIP_NO_LABELS, u8"Słupki histogramu bez opisu"},
+
     // Saving, appending, deleting and the SWAT export.
     {IDS_LOGDATA_COPYING, u8"Tworzenie pliku z danymi"},
     {IDS_LOGDATA_DATA_FILE_FILTER, u8"Pliki rejestracji danych (*.fdb)|*.fdb|Wszystkie pliki (*.*)|*.*||"},

@@ -157,6 +157,7 @@ void SiteSetLogDataHost()
     logdata_host_t host;
     host.find_site = [](const QString &path) { return SiteDocumentsFindById(path); };
     host.site_name = [](CSite *site) { return site->GetDisplayName(); };
+    host.site_profile_name = [](CSite *site) { return site->GetName(); };
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
