@@ -236,7 +236,8 @@ TEST_F(SiteLogDataEngine, DeletingARangeNeedsTheAdministratorAndArchivesTheData)
         EXPECT_EQ(shown[1].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ALL_ASK));
         const auto archived = site_ldtest_archived(server_->dir());
         if (admin) {
-            EXPECT_EQ(shown[2].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED));
+            EXPECT_EQ(shown[2].text, vqxw::load_string(vqxw::IDS_LOGDATA_DELETED))
+                << shown[2].text.toStdString() << "\n" << server_->output();
             // One archived file per table deleted (every row was selected), each with the
             // records the server held.
             ASSERT_EQ(archived.size(), static_cast<size_t>(list->GetItemCount())) << server_->output();
