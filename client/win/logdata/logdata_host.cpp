@@ -124,3 +124,10 @@ QMdiArea *LogDataMdiArea()
     }
     return area ? area() : nullptr;
 }
+
+std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.site_variables || site == nullptr) return {};
+    return h.site_variables(site);
+}

@@ -55,6 +55,14 @@ using log_progress_fn = std::function<int(int percent)>;
 // The body of a long operation, run on a worker thread; its result code.
 using log_progress_body_t = std::function<int(const log_progress_fn &progress)>;
 
+// A current variable of a site, as the graph settings dialog offers it: its full name, its kind
+// and its info string.
+struct log_site_variable_t {
+    std::string name;
+    int32_t kind = 0;
+    std::string info;
+};
+
 struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
@@ -86,6 +94,9 @@ struct logdata_host_t {
     std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
                        const std::vector<log_table_ref_t> &tables)>
         delete_data;
+    // The site's current variables that the logged user may see, in the variables table's order
+    // (taken under the table's lock); empty while the site has no variables table.
+    std::function<std::vector<log_site_variable_t>(CSite *site)> site_variables;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -104,6 +115,7 @@ vqxw::doc_template_registry *LogDataDocuments();
 int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
 int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
+std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
 

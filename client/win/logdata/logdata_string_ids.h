@@ -103,6 +103,21 @@ constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
 constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
 constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
 constexpr unsigned IDS_LOGDATA_INTEGRITY = 4688;
+// ---- The graph settings dialog and its axis-range and description dialogs ----
+constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
+constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
+constexpr unsigned IDS_LOG_PROFILE_RANGE_ERROR = 3224;
+constexpr unsigned IDS_LOG_SHOW_RANGE_ERROR = 3225;
+constexpr unsigned IDS_LOG_GRAPH_RANGE = 3606;
+constexpr unsigned IDS_LOG_GRAPH_AXIS = 5108;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_MIN = 5109;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_MAX = 5110;
+constexpr unsigned IDS_LOG_GRAPH_COLOUR = 5111;
+constexpr unsigned IDS_LOG_GRAPH_UNIT = 5112;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_TITLE = 5115;
+constexpr unsigned IDS_LOG_GRAPH_MIN_ABOVE_MAX = 5116;
+constexpr unsigned IDS_LOG_GRAPH_BAD_NUMBER = 5117;
+
 // The client's own (the folder's block 61870-61889).
 constexpr unsigned IDS_LOGDATA_CACHE_FILL_FAILED = 61870;
 constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;
