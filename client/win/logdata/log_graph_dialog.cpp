@@ -635,6 +635,8 @@ void CDialogLogDataGraph::RefreshAxisList()
             row->setText(1, QString::fromStdString(axis->unit_name));
             list->addTopLevelItem(row);
         }
+        // The shown range in the user's unit and decimals, from the stored one.
+        CGraphModel::ConvertAxisRange(axis);
         if (axis->auto_range != 0) {
             row->setText(2, QStringLiteral("auto"));
             row->setText(3, QStringLiteral("auto"));

@@ -102,7 +102,6 @@ constexpr unsigned IDS_LOGDATA_DELETE_ALL_ASK = 304;
 constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
 constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
 constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
-constexpr unsigned IDS_LOGDATA_INTEGRITY = 4688;
 // ---- The graph settings dialog and its axis-range and description dialogs ----
 constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
 constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;

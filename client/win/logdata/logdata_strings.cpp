@@ -98,7 +98,6 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_EXPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOGDATA_REMOVE_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOGDATA_SWAT_FOLDER, u8"Wybierz katalog do eksportu SWAT"},
-    {IDS_LOGDATA_INTEGRITY, u8"UWAGA! Wykryto nieautoryzowaną modyfikację danych w bazie danych!"},
     // The graph settings dialog and its axis-range and description dialogs.
     {IDS_LOG_SETTINGS_OK, u8"OK"},
     {IDS_LOG_SETTINGS_CANCEL, u8"Anuluj"},
