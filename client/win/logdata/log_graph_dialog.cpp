@@ -270,18 +270,24 @@ void CDialogLogDataGraph::OnInitDialog()
     QTreeWidget *available = form_->id1043;
     available->setColumnCount(1);
     available->setHeaderLabels({vqxw::load_string(vqxw::IDS_LOG_VARS_COLUMN)});
-    available->setColumnWidth(0, std::max(available->viewport()->width() - bar, 100));
+    available->setColumnWidth(0, std::max(std::max(available->width(), available->minimumWidth()) - bar, 100));
     QTreeWidget *selected = form_->id1044;
     selected->setColumnCount(2);
     selected->setHeaderLabels({vqxw::load_string(vqxw::IDS_LOG_VARS_COLUMN), vqxw::load_string(vqxw::IDS_LOG_GRAPH_COLOUR)});
     const int colour_width = QFontMetrics(selected->font()).horizontalAdvance(QStringLiteral(" XXXXX "));
-    selected->setColumnWidth(0, std::max(selected->viewport()->width() - colour_width - bar, 100));
+    // "Kolor" as wide as " XXXXX ", "Zmienna" the rest.
+    selected->header()->setStretchLastSection(false);
+    selected->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    selected->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     selected->setColumnWidth(1, colour_width);
+    (void)bar;
     QTreeWidget *axes = form_->id1083;
     axes->setColumnCount(4);
     axes->setHeaderLabels({vqxw::load_string(vqxw::IDS_LOG_GRAPH_AXIS), vqxw::load_string(vqxw::IDS_LOG_GRAPH_UNIT),
                            vqxw::load_string(vqxw::IDS_LOG_GRAPH_AXIS_MIN), vqxw::load_string(vqxw::IDS_LOG_GRAPH_AXIS_MAX)});
-    for (int c = 0; c < 3; ++c) axes->setColumnWidth(c, std::max(axes->viewport()->width() / 4, 40));
+    // "Oś", "Jednostka" and "Min" a quarter each, "Max" the rest.
+    const int quarter = std::max(axes->width(), axes->minimumWidth()) / 4;
+    for (int c = 0; c < 3; ++c) axes->setColumnWidth(c, quarter);
     for (QTreeWidget *list : {available, selected}) list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     axes->setSelectionMode(QAbstractItemView::SingleSelection);
     for (QTreeWidget *list : {available, selected, axes}) {
