@@ -610,3 +610,43 @@ TEST_F(GraphDialogTest, ClosingRulesAndTheCallersSeries)
     EXPECT_EQ(states, (std::vector<int32_t>{kT0 + 3600, kT0 + 3600, kT0 + 3600}));
     EXPECT_EQ(series.GetSeriesOwnerData("s/wilg", 2, false), kBlue);
 }
+
+TEST_F(GraphDialogTest, TheChartsConfigurationTakesTheResultOnlyOnOk)
+{
+    CGraphModel chart;
+    chart.m_database = &db_;
+    chart.m_dataStart = kT0;
+    chart.m_dataEnd = kT0 + 3600;
+    chart.m_header.text = "Stary";
+    ASSERT_NE(chart.m_series.AddSeries(nullptr, &db_, "s/wilg", 2, false, 0, kBlue), nullptr);
+    struct configure_case {
+        const char *name;
+        int answer;
+        bool applied;
+    };
+    for (const configure_case c : {configure_case{"cancel", vqxw::IDCANCEL, false}, configure_case{"ok", vqxw::IDOK, true}}) {
+        SCOPED_TRACE(c.name);
+        QStringList buttons, selected;
+        vqxw::dialog_script::run user;
+        user.look([&](vqxw::dialog &d) {
+                buttons = {d.Control<QPushButton>(1u)->text(), d.Control<QPushButton>(2u)->text()};
+                selected = gdlg_rows(d, 1044);
+            })
+            .fill(2756u, QStringLiteral("Nowy"))
+            .check(1427u, true)
+            .fill(1428u, QStringLiteral("90"))
+            .press(c.answer);
+        vqxw::dialog_script script{user};
+        EXPECT_EQ(LogDataGraphConfigure(nullptr, chart), c.applied);
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Anuluj")}));
+        // The chart's series are listed as chosen, in their colour.
+        EXPECT_EQ(selected, QStringList{QStringLiteral("s/wilg")});
+        EXPECT_EQ(chart.m_header.text, c.applied ? "Nowy" : "Stary");
+        EXPECT_EQ(chart.m_windowKind, c.applied ? 1 : 0);
+        EXPECT_EQ(chart.m_fixedSpan, c.applied ? 90 * 60 : 0);
+        ASSERT_EQ(chart.m_series.Series().size(), 1u);
+        EXPECT_EQ(chart.m_series.Series()[0]->owner_data, kBlue);
+        EXPECT_EQ(chart.m_dataStart, kT0);
+        EXPECT_EQ(chart.m_dataEnd, kT0 + 3600);
+    }
+}
