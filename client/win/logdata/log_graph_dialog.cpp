@@ -773,6 +773,10 @@ void CDialogLogDataGraph::SaveProfile()
 void CDialogLogDataGraph::OnDeleteProfile()
 {
     if (!profiles_ || !profiles_->Delete(this)) return;
+    // The series and the time range start again: no selection, the data's default preset.
+    RemoveAllSelected();
+    m_preset = DefaultTimeRangePresetAt(earliest_, latest_, Now());
+    ApplyTimeRangePreset();
     FillAvailableList();
     UpdateButtons();
 }
@@ -787,15 +791,13 @@ void CDialogLogDataGraph::LoadProfile()
     s.header.font = m_headerFont;
     s.footer.font = m_footerFont;
     GraphProfileRead(profile, &s);
-    // The selection is replaced by the profile's series: the rows come back first.
+    // The selection is replaced by the profile's series: the rows selected before come back
+    // into the available list (kept there until the rebuild at the end, whatever the filter).
     RemoveAllSelected();
-    FillAvailableList();
     m_preset = static_cast<int>(s.preset) >= 0 && static_cast<int>(s.preset) < gdlg_preset_count ? static_cast<int>(s.preset) : 1;
     m_start = s.start;
     m_end = s.end;
-    const int mode = m_axisMode;
     ApplyTimeRangePreset();
-    m_axisMode = mode;
     m_showSeconds = s.show_seconds != 0;
     m_header = QString::fromStdString(s.header.text);
     m_footer = QString::fromStdString(s.footer.text);

@@ -650,3 +650,65 @@ TEST_F(GraphDialogTest, TheChartsConfigurationTakesTheResultOnlyOnOk)
         EXPECT_EQ(chart.m_dataEnd, kT0 + 3600);
     }
 }
+
+TEST_F(GraphDialogTest, ALoadRestoresTheRowsAtHandAndADeleteStartsAgain)
+{
+    {
+        std::ofstream f(cfg_path_);
+        f << "/options\nvqxc-log 0\n/profiles/graph/100\nname P\ntimespan 0\n"
+             "/profiles/graph/100/series/0000\nvar s/ko/T\ncolor 255\npos 0\n"
+             "/profiles/graph/100/series/0001\nvar s/wilg\ncolor 65280\npos 1\n";
+    }
+    ASSERT_EQ(config_.Load(cfg_path_.c_str(), false), 0);
+    struct load_case {
+        const char *name;
+        std::vector<std::string> initial;
+        QStringList selected;
+    };
+    const load_case cases[] = {
+        // The filter hides "s/ko/T": only "s/wilg" has a row to select.
+        {"filtered", {}, {"s/wilg"}},
+        // "s/ko/T" was selected before the load: its row is back at hand.
+        {"selected before", {"s/ko/T"}, {"s/ko/T", "s/wilg"}},
+    };
+    for (const load_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialogLogDataGraph d;
+        Prepare(d);
+        d.m_initialNames = c.initial;
+        QStringList selected, after_delete;
+        std::vector<uint32_t> colours;
+        int preset_after_delete = -1;
+        vqxw::dialog_script::run user;
+        user.fill(3020u, QStringLiteral("wilg"))
+            .look([&](vqxw::dialog &) {
+                auto *list = d.Control<QComboBox>(1079u);
+                list->setCurrentIndex(list->findText(QStringLiteral("P")));
+                d.LoadProfile();
+                selected = gdlg_rows(d, 1044);
+                for (const GraphSeriesChoice &r : d.SelectedRows()) colours.push_back(r.colour);
+            })
+            .press(1081u)
+            .look([&](vqxw::dialog &) {
+                after_delete = gdlg_rows(d, 1044);
+                preset_after_delete = d.Control<QComboBox>(1051u)->currentIndex();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        d.DoModal();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(colours.back(), kGreen);
+        EXPECT_TRUE(after_delete.isEmpty());
+        EXPECT_TRUE(d.m_series.Series().empty());
+        // The data end lies within the last seven days of the test's clock.
+        EXPECT_EQ(preset_after_delete, 8);
+        // Written back for the next case.
+        std::ofstream f(cfg_path_);
+        f << "/options\nvqxc-log 0\n/profiles/graph/100\nname P\ntimespan 0\n"
+             "/profiles/graph/100/series/0000\nvar s/ko/T\ncolor 255\npos 0\n"
+             "/profiles/graph/100/series/0001\nvar s/wilg\ncolor 65280\npos 1\n";
+        f.close();
+        ASSERT_EQ(config_.Load(cfg_path_.c_str(), false), 0);
+    }
+}
