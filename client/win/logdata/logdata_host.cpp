@@ -131,3 +131,10 @@ std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)
     if (!h.site_variables || site == nullptr) return {};
     return h.site_variables(site);
 }
+
+QString LogDataSiteKeyName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.site_key_name && site != nullptr) return h.site_key_name(site);
+    return LogDataSiteName(site);
+}

@@ -55,8 +55,8 @@ using log_progress_fn = std::function<int(int percent)>;
 // The body of a long operation, run on a worker thread; its result code.
 using log_progress_body_t = std::function<int(const log_progress_fn &progress)>;
 
-// A current variable of a site, as the graph settings dialog offers it: its full name, its kind
-// and its info string.
+// A current variable of a site, as the graph settings dialog offers it: its full name (the site's
+// key name, "/", its name, as the site's tables are named), its kind and its info string.
 struct log_site_variable_t {
     std::string name;
     int32_t kind = 0;
@@ -97,6 +97,9 @@ struct logdata_host_t {
     // The site's current variables that the logged user may see, in the variables table's order
     // (taken under the table's lock); empty while the site has no variables table.
     std::function<std::vector<log_site_variable_t>(CSite *site)> site_variables;
+    // The name the site's tables and variables begin with ("<name>/..."), which profiles are
+    // listed by; unset: the site's shown name.
+    std::function<QString(CSite *site)> site_key_name;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -116,6 +119,7 @@ int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
 int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
 std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site);
+QString LogDataSiteKeyName(CSite *site);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
 

@@ -137,7 +137,7 @@ std::vector<log_site_variable_t> site_ldhost_variables(CSite *site)
     vqxc_vars_t *vars = site->GetVariables();
     if (vars == nullptr) return out;
     struct copy {
-        std::string name, full_name, info;
+        std::string name, info;
         int kind;
         uint32_t owner;
     };
@@ -145,11 +145,13 @@ std::vector<log_site_variable_t> site_ldhost_variables(CSite *site)
     if (!LockSiteVariables(vars)) return out;
     vqxc_vars_iter_t it;
     for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it))
-        copies.push_back({v->name, v->full_name, v->info, v->kind(), v->owner()});
+        copies.push_back({v->name, v->info, v->kind(), v->owner()});
     UnlockSiteVariables(vars);
+    // Named as the site's tables are: "<site>/<variable>".
+    const std::string prefix = site->GetName().toStdString() + "/";
     for (const copy &c : copies)
         if (site->Config().CheckVariableRights(c.name.c_str(), c.kind, c.owner))
-            out.push_back({c.full_name.empty() ? c.name : c.full_name, c.kind, c.info});
+            out.push_back({prefix + c.name, c.kind, c.info});
     return out;
 }
 
@@ -170,5 +172,6 @@ void SiteSetLogDataHost()
     host.run_progress = site_ldhost_progress;
     host.delete_data = site_ldhost_delete;
     host.site_variables = site_ldhost_variables;
+    host.site_key_name = [](CSite *site) { return site->GetName(); };
     LogDataSetHost(std::move(host));
 }
