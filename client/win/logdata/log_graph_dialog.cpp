@@ -107,12 +107,11 @@ double gdlg_pow10(int n)
 int32_t gdlg_to_view(const CGraphAxis &axis, int32_t shown)
 {
     double value = 0;
-    int8_t dec = 0;
     if (!unit_convert(shown / gdlg_pow10(axis.decimals_in_use), axis.display_unit, axis.base_unit,
-                      static_cast<int8_t>(axis.decimals_in_use), &value, &dec))
+                      static_cast<int8_t>(axis.decimals_in_use), &value, nullptr))
         return 0;
-    (void)dec;
-    // The view range keeps the axis' own decimals (the scale of its series' values).
+    // The view range is in the axis' own decimals, the scale the chart converts it back from
+    // (ConvertAxisRange), whatever decimals the conversion would show.
     const double scaled = value * gdlg_pow10(axis.decimals);
     const double rounded = scaled >= 0 ? scaled + 0.1 : scaled - 0.1;
     if (rounded >= 2147483647.0) return INT32_MAX;

@@ -564,6 +564,19 @@ TEST_F(GraphDialogTest, ClosingRulesAndTheCallersSeries)
         EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Nie wybrano żadnych kolumn !"));
         EXPECT_EQ(script.dialogs()[0].refused, 1);
     }
+    // A length that is no number: the field's box, the dialog stays.
+    {
+        CDialogLogDataGraph d;
+        Prepare(d);
+        d.m_initialNames = {"s/ko/T"};
+        vqxw::dialog_script::run user;
+        user.check(1427u, true).fill(1428u, QStringLiteral("12x")).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(d.DoModal(), vqxw::IDCANCEL);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].refused, 1);
+    }
     // The configuration form: "OK" and "Anuluj"; Cancel leaves the caller's series as they were,
     // OK gives the rows' order as the series' order and the tables' newest times.
     CGraphSeriesList series;
