@@ -928,7 +928,8 @@ bool LogDataGraphSettingsDialog(QWidget *parent, CSite *site, vqxdb_t *database,
 bool LogDataGraphConfigure(QWidget *parent, CGraphModel &chart)
 {
     log_graph_settings_t s;
-    s.preset = 1;
+    // The chart's time modes are the presets' numbers.
+    s.preset = chart.m_timeMode >= 0 && chart.m_timeMode < gdlg_preset_count ? chart.m_timeMode : 1;
     s.start = chart.m_dataStart;
     s.end = chart.m_dataEnd;
     s.earliest_bound = chart.m_lowerBound;
@@ -949,6 +950,7 @@ bool LogDataGraphConfigure(QWidget *parent, CGraphModel &chart)
         chart.m_series.CopyFrom(series);
         chart.m_dataStart = static_cast<int32_t>(s.start);
         chart.m_dataEnd = static_cast<int32_t>(s.end);
+        chart.m_timeMode = s.preset;
         chart.m_windowKind = s.axis_mode;
         chart.m_fixedSpan = s.axis_mode == 1 ? s.axis_length * 60 : 0;
         chart.m_fixedStep = s.axis_mode == 2 ? s.axis_step * 60 : 0;

@@ -188,7 +188,8 @@ struct log_graph_settings_t {
 bool LogDataGraphSettingsDialog(QWidget *parent, CSite *site, vqxdb_t *database, bool config_mode,
                                 log_graph_settings_t &settings, CGraphSeriesList &series);
 
-// The chart's configuration command: the dialog over a copy of the chart's series and settings;
-// on OK the chart takes them (series, time range, time axis, header and footer, relative time)
-// and reloads. True on OK.
+// The chart's configuration command: the dialog over a copy of the chart's series and settings
+// (the chart's time mode as the preset, its data range as the remembered range); on OK the chart
+// takes them (series, time mode and range, time axis, header and footer, relative time) and
+// reloads. True on OK.
 bool LogDataGraphConfigure(QWidget *parent, CGraphModel &chart);

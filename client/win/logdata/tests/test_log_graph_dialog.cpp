@@ -627,6 +627,7 @@ TEST_F(GraphDialogTest, ClosingRulesAndTheCallersSeries)
 TEST_F(GraphDialogTest, TheChartsConfigurationTakesTheResultOnlyOnOk)
 {
     CGraphModel chart;
+    chart.m_timeMode = 1; // the range as set
     chart.m_database = &db_;
     chart.m_dataStart = kT0;
     chart.m_dataEnd = kT0 + 3600;
@@ -661,6 +662,7 @@ TEST_F(GraphDialogTest, TheChartsConfigurationTakesTheResultOnlyOnOk)
         EXPECT_EQ(chart.m_series.Series()[0]->owner_data, kBlue);
         EXPECT_EQ(chart.m_dataStart, kT0);
         EXPECT_EQ(chart.m_dataEnd, kT0 + 3600);
+        EXPECT_EQ(chart.m_timeMode, 1);
     }
 }
 
