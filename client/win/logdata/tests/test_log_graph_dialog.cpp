@@ -26,6 +26,7 @@
 #include "logdata/log_graph_dialog.h"
 #include "logdata/log_graph_profile.h"
 #include "logdata/log_profile_dialog.h"
+#include "logdata/logdata_host.h"
 #include "logdata_test_files.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
@@ -725,5 +726,70 @@ TEST_F(GraphDialogTest, ALoadRestoresTheRowsAtHandAndADeleteStartsAgain)
              "/profiles/graph/100/series/0001\nvar s/wilg\ncolor 65280\npos 1\n";
         f.close();
         ASSERT_EQ(config_.Load(cfg_path_.c_str(), false), 0);
+    }
+}
+
+TEST_F(GraphDialogTest, ASitesCacheIsFilledForTheTablesOnOk)
+{
+    // A site of the host's answers (the dialog only hands it on).
+    CSite *const site = reinterpret_cast<CSite *>(static_cast<intptr_t>(0x1000));
+    std::vector<std::vector<log_cache_request_t>> asked;
+    std::vector<int> answers{0, 1};
+    logdata_host_t host;
+    host.site_name = [](CSite *) { return QStringLiteral("s"); };
+    host.update_cache = [&](CSite *s, const std::vector<log_cache_request_t> &requests, bool, bool, QWidget *, bool) {
+        EXPECT_EQ(s, site);
+        asked.push_back(requests);
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    host.site_variables = [](CSite *) { return std::vector<log_site_variable_t>{{"s/zm/t", 0, kTempInfo}}; };
+    LogDataSetHost(std::move(host));
+    struct host_reset {
+        ~host_reset() { LogDataSetHost({}); }
+    } reset;
+
+    CDialogLogDataGraph d;
+    Prepare(d);
+    d.m_site = site;
+    d.m_siteVariables = nullptr; // the host's
+    d.m_initialNames = {"s/ko/T"};
+    d.m_preset = 1;
+    d.m_start = kT0;
+    d.m_end = kT0 + 1800;
+    vqxw::dialog_script::run user;
+    user.check(2762u, true)
+        .look([&](vqxw::dialog &) {
+            auto *list = d.Control<QTreeWidget>(1043u);
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setSelected(list->topLevelItem(i)->text(0) == QStringLiteral("s/zm/t"));
+        })
+        .press(1045u)
+        .press(vqxw::IDOK) // the site's fill fails: the dialog stays
+        .press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    ASSERT_EQ(d.DoModal(), vqxw::IDOK);
+    // "->" and the first OK left it open.
+    EXPECT_EQ(script.dialogs()[0].refused, 2);
+    // One request per stored table, none for the variable.
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto &requests : asked) {
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].name, "s/ko/T_res1");
+        EXPECT_EQ(requests[1].name, "s/ko/T");
+        for (const log_cache_request_t &r : requests) {
+            EXPECT_EQ(r.type, 2);
+            EXPECT_EQ(r.from, kT0);
+            EXPECT_EQ(r.to, kT0 + 1800);
+        }
+    }
+    ASSERT_EQ(d.m_series.Series().size(), 3u);
+    EXPECT_TRUE(d.m_series.HasVariableSeries());
+    // The tables' newest time lies after the range: their state is the range's end.
+    for (const CGraphSeries *s : d.m_series.Series()) {
+        if (s->variable == 0) {
+            EXPECT_EQ(s->state, kT0 + 1800) << s->name;
+        }
     }
 }
