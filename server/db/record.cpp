@@ -134,3 +134,43 @@ int vqxdb_record_encode(int type, void *out, size_t size,
     }
     return 0;
 }
+
+std::string vqxdb_field_get_text(const vqxdb_field_t *field, const void *record) {
+    const char *p = reinterpret_cast<const char *>(at(record, field->offset));
+    return std::string(p, strnlen(p, field->width));
+}
+
+int vqxdb_alarm_event_decode(const void *record, size_t size, vqxdb_alarm_event_record_t *out) {
+    *out = vqxdb_alarm_event_record_t{};
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_ALARM);
+    if (row == nullptr || record == nullptr || size < static_cast<size_t>(row->record_size))
+        return VQXDB_E_ARGUMENT;
+    const auto number = [&](const char *column) -> int64_t {
+        const vqxdb_field_t *f = vqxdb_type_field(row, column);
+        return f != nullptr ? vqxdb_field_get(f, record) : 0;
+    };
+    const auto text = [&](const char *column) -> std::string {
+        const vqxdb_field_t *f = vqxdb_type_field(row, column);
+        return f != nullptr ? vqxdb_field_get_text(f, record) : std::string();
+    };
+    out->time = static_cast<int32_t>(number("t"));
+    out->status = static_cast<uint8_t>(number("status"));
+    out->name = text("name");
+    out->source = text("source");
+    out->description = text("description");
+    out->user = text("username");
+    out->id_text = text("id");
+    out->active_id = static_cast<uint32_t>(number("alarm_active_id"));
+    // Digits only, at most 32 bits.
+    uint64_t id = 0;
+    bool digits = !out->id_text.empty() && out->id_text.size() <= 10;
+    for (char c : out->id_text) {
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        id = id * 10 + static_cast<uint64_t>(c - '0');
+    }
+    out->id = digits && id <= UINT32_MAX ? static_cast<uint32_t>(id) : 0;
+    return 0;
+}

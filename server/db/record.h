@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "db/table_types.h"
 
@@ -52,3 +53,26 @@ struct vqxdb_field_value_t {
 // type, a short buffer, a column the layout does not have or a value of the wrong kind.
 int vqxdb_record_encode(int type, void *out, size_t size,
                         std::initializer_list<vqxdb_field_value_t> values);
+
+// A text field: the bytes up to its terminator or its width, whichever comes first (a field
+// that fills its width without a terminator gives all of it).
+std::string vqxdb_field_get_text(const vqxdb_field_t *field, const void *record);
+
+// An alarm event (type 8) as its fields hold it: time, status (0 none, 1 alarm on, 2 alarm off,
+// 3 availability on, 4 availability off, 5 deferment), alarm name, alarm source, description,
+// user, the alarm action's id (stored as its decimal text; 0 when the text is no number of 32
+// bits) and the number of the active alarm. Texts are as stored (the engine writes UTF-8).
+struct vqxdb_alarm_event_record_t {
+    int32_t time = 0;
+    uint8_t status = 0;
+    std::string name;
+    std::string source;
+    std::string description;
+    std::string user;
+    std::string id_text;
+    uint32_t id = 0;
+    uint32_t active_id = 0;
+};
+// Decodes one record of size bytes by the type's row; 0x20000002 for a record shorter than
+// the type's.
+int vqxdb_alarm_event_decode(const void *record, size_t size, vqxdb_alarm_event_record_t *out);

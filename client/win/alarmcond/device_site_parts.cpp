@@ -71,6 +71,15 @@ bool CDeviceSiteParts::CheckDeviceRights(CSite &site, uint32_t device, uint32_t 
     return Rights(site).CheckDeviceRights(device, input, kind);
 }
 
+// Only a rights table limits what the user sees of the alarms (a general alarm's own flag
+// hides it from the active-alarm list alone).
+bool CDeviceSiteParts::IsRightsFilterActive(CSite &site) { return Rights(site).HasTable(); }
+
+bool CDeviceSiteParts::CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry)
+{
+    return Rights(site).CheckEventRights(site, entry);
+}
+
 bool CDeviceSiteParts::BuildAlarmActionIndex(CSite &site)
 {
     CAlarmActionIndex &index = AlarmActions(site);

@@ -24,6 +24,8 @@ public:
     bool CheckDeviceRights(CSite &site, uint32_t device, uint32_t input, uint8_t kind) override;
     bool CheckSheetRights(CSite &site, uint32_t sheet) override;
     bool CheckVariableRights(CSite &site, const char *name, int kind, uint32_t owner) override;
+    bool IsRightsFilterActive(CSite &site) override;
+    bool CheckEventRights(CSite &site, const vqx_alarm_action_rec_t *entry) override;
     bool BuildAlarmActionIndex(CSite &site) override;
     void FreeAlarmActionIndex(CSite &site) override;
     void Forget(CSite &site) override;

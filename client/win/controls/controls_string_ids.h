@@ -76,6 +76,20 @@ constexpr unsigned IDS_GRAPH_UPDATE_FAILED = 4060;
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE_USER = 3993;
 constexpr unsigned IDS_GRAPH_PRINT_SIGNATURE = 3994;
 
+// ---- The graph pane's tool-bar buttons ----
+constexpr unsigned IDS_TB_CHOOSE_BUTTONS = 4944;
+constexpr unsigned IDS_GRAPH_TB_SETTINGS = 1136;
+constexpr unsigned IDS_GRAPH_TB_GLOBAL_OPTIONS = 2824;
+constexpr unsigned IDS_GRAPH_TB_INFO = 1137;
+constexpr unsigned IDS_GRAPH_TB_LEGEND = 1138;
+constexpr unsigned IDS_GRAPH_TB_MIN_MAX = 2783;
+constexpr unsigned IDS_GRAPH_TB_DESCRIPTION = 2707;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_IN = 77;
+constexpr unsigned IDS_GRAPH_TB_ZOOM_OUT = 78;
+constexpr unsigned IDS_GRAPH_TB_COMMENT = 3744;
+// "Drukuj": the main frame's print button and the graph pane's.
+constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

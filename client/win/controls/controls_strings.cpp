@@ -86,6 +86,18 @@ const string_row controls_rows[] = {
     {IDS_GRAPH_MODIFY, u8"Modyfikuj"},
     {IDS_GRAPH_INTEGRITY, u8"UWAGA! Wykryto nieautoryzowaną modyfikację danych w bazie danych!"},
     {IDS_GRAPH_UPDATE_FAILED, u8"Błąd w trakcie aktualizacji danych"},
+    // ---- The graph pane's tool-bar buttons ----
+    {IDS_TB_CHOOSE_BUTTONS, u8"Wybór przycisków"},
+    {IDS_GRAPH_TB_SETTINGS, u8"Ustawienia"},
+    {IDS_GRAPH_TB_GLOBAL_OPTIONS, u8"Opcje globalne"},
+    {IDS_GRAPH_TB_INFO, u8"Informacje"},
+    {IDS_GRAPH_TB_LEGEND, u8"Legenda"},
+    {IDS_GRAPH_TB_MIN_MAX, u8"Min/Max/Śr"},
+    {IDS_GRAPH_TB_DESCRIPTION, u8"Opis"},
+    {IDS_GRAPH_TB_ZOOM_IN, u8"Przybliż"},
+    {IDS_GRAPH_TB_ZOOM_OUT, u8"Oddal"},
+    {IDS_GRAPH_TB_COMMENT, u8"Komentarz"},
+    {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
 };
 
 } // namespace

@@ -277,7 +277,10 @@ void CToolBarEx::PaintButton(QToolButton *button, int index)
     const QPixmap image = button->icon().pixmap(icon_size);
     const bool has_text = button->toolButtonStyle() != Qt::ToolButtonIconOnly &&
                           !button->text().isEmpty();
-    QPoint at((r.width() - icon_size.width()) / 2, has_text ? 3 : (r.height() - icon_size.height()) / 2);
+    // A list bar (text beside the image) has the image at the left, centred in height.
+    const bool beside = has_text && button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+    QPoint at = beside ? QPoint(3, (r.height() - icon_size.height()) / 2)
+                       : QPoint((r.width() - icon_size.width()) / 2, has_text ? 3 : (r.height() - icon_size.height()) / 2);
     if (image.isNull())
         at = QPoint(0, 0);
     if (down)
@@ -307,7 +310,12 @@ void CToolBarEx::PaintButton(QToolButton *button, int index)
             p.drawImage(at, tinted(c.shadow));
         }
     }
-    if (has_text) {
+    if (beside) {
+        const QRect text_rect = r.adjusted(image.isNull() ? 3 : icon_size.width() + 6, 0, -3, 0);
+        p.setPen(enabled ? button->palette().color(QPalette::ButtonText) : c.shadow);
+        p.drawText(text_rect.translated(down ? QPoint(1, 1) : QPoint()), Qt::AlignLeft | Qt::AlignVCenter,
+                   button->text());
+    } else if (has_text) {
         const QRect text_rect = r.adjusted(3, image.isNull() ? 0 : icon_size.height() + 3, -3, -3);
         p.setPen(enabled ? button->palette().color(QPalette::ButtonText) : c.shadow);
         p.drawText(text_rect.translated(down ? QPoint(1, 1) : QPoint()),

@@ -2,6 +2,8 @@
 // raise under the mouse; a checked button looks pressed, on the light colour while the mouse is
 // elsewhere; a disabled button shows its image embossed; narrow separators are etched lines
 // and wider ones are left empty; a movable bar that is not floating has a two-line gripper.
+// Texts go below the images, or beside them (left) on a bar whose buttons show text beside
+// the icon (the frames' list style).
 // With the flat look off it draws as any tool bar of the style.
 //
 // Hot tracking: the button under the mouse is hot; every move restarts a 250 ms timer, on

@@ -18,6 +18,9 @@ public:
     std::function<QString(const std::string &)> display_name;
     std::function<void(int)> show_error;
     std::function<bool(int32_t, const std::vector<std::string> &, int64_t, int64_t, QWidget *)> fill_cache;
+    // The document's filler of a request list (CDocLogData::UpdateCache); without it, the
+    // interface's one fill per type.
+    std::function<bool(const std::vector<log_cache_request_t> &, QWidget *)> fill_requests;
 
     bool Lock() override;
     void Unlock() override;
@@ -34,6 +37,10 @@ public:
                    QWidget *parent) override
     {
         return !fill_cache || fill_cache(type, names, start, end, parent);
+    }
+    bool FillCacheRequests(const std::vector<log_cache_request_t> &requests, QWidget *parent) override
+    {
+        return fill_requests ? fill_requests(requests, parent) : CLogDataTables::FillCacheRequests(requests, parent);
     }
 
 private:

@@ -342,7 +342,7 @@ void CDialogLogDataGraph::OnInitDialog()
     // 5. The profiles.
     profiles_ = std::make_unique<CLogProfileChooser>(log_profile_kind::graph, form_->id1079, form_->id1081,
                                                      m_config != nullptr ? m_config : GetClientConfig());
-    profiles_->Fill(m_site != nullptr ? LogDataSiteKeyName(m_site).toStdString() : std::string(), m_profileName);
+    profiles_->Fill(m_site != nullptr ? LogDataSiteProfileName(m_site).toStdString() : std::string(), m_profileName);
 
     // 6. The initial names, 7. the rows of the series list.
     AddInitialNames();
@@ -762,7 +762,7 @@ void CDialogLogDataGraph::SaveProfile()
     if (!profiles_) return;
     UpdateData(true);
     if (Picked(false) < 0 || Picked(true) < 0) {
-        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_PROFILE_RANGE_ERROR), QString(),
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_REPORT_RANGE_ERROR), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
         return;
     }
@@ -835,7 +835,7 @@ void CDialogLogDataGraph::OnOK()
     }
     const int64_t start = Picked(false), end = Picked(true);
     if (start < 0 || end < 0) {
-        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_LOG_SHOW_RANGE_ERROR), QString(),
+        vqxw::message_box(this, vqxw::load_string(vqxw::IDS_HISTOGRAM_SHOW_DATE), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONERROR);
         return;
     }

@@ -1,15 +1,18 @@
 // CLogDataTables: what the series picker and the time-range dialog need of a logged-data
 // document: its lock, its catalogue of tables in catalogue order, a table's or a table type's
 // time span, the user's right to a table, a table's display name, the document's error box and
-// its cache filler. The document of a site's cache and that of a data file answer it over their
+// its cache filler (of one type's tables, or of a list of requests). The document of a site's cache and that of a data file answer it over their
 // database handle (a data file's cache filler answers true at once); tests give a fake.
 #pragma once
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "logdata/logdata_host.h"
 
 class QWidget;
 
@@ -47,6 +50,27 @@ public:
     // cancelled or the site failed.
     virtual bool FillCache(int32_t type, const std::vector<std::string> &names, int64_t start,
                            int64_t end, QWidget *parent) = 0;
+    // Brings the ranges of tables of several types into the local cache in one run (one
+    // progress, one question about a large transfer); false when the user cancelled or the site
+    // failed. Unless a document does better, one FillCache per type in the order the types
+    // first come, each over the first request's range of its type.
+    virtual bool FillCacheRequests(const std::vector<log_cache_request_t> &requests, QWidget *parent)
+    {
+        std::vector<int32_t> types;
+        for (const log_cache_request_t &r : requests)
+            if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
+        for (const int32_t type : types) {
+            std::vector<std::string> names;
+            int64_t from = 0, to = 0;
+            for (const log_cache_request_t &r : requests) {
+                if (r.type != type) continue;
+                if (names.empty()) from = r.from, to = r.to;
+                names.push_back(r.name);
+            }
+            if (!FillCache(type, names, from, to, parent)) return false;
+        }
+        return true;
+    }
 };
 
 // The lock for one scope; locked() is false when Lock failed.

@@ -1,33 +1,15 @@
 #include "logdata/log_vars_dialog.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "logdata/log_series_picker.h"
 #include "logdata/log_tables.h"
 #include "logdata/logdata_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_log_vars_dialog.h"
-
-namespace {
-
-constexpr int vars_name_role = Qt::UserRole;
-constexpr int vars_type_role = Qt::UserRole + 1;
-constexpr int vars_pos_role = Qt::UserRole + 2;
-
-void vars_set_up_list(QTreeWidget *list, int width)
-{
-    list->setColumnCount(1);
-    list->setHeaderLabels({vqxw::load_string(vqxw::IDS_LOG_VARS_COLUMN)});
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setColumnWidth(0, width);
-}
-
-} // namespace
 
 bool SeriesPickerPasses(const QString &filter, const QString &display)
 {
@@ -63,6 +45,8 @@ CDialogLogDataVars::CDialogLogDataVars(QWidget *parent)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogLogDataVars)
 {
     form_->setupUi(this);
+    picker_ = std::make_unique<CLogSeriesPicker>(form_->id3666, form_->id3667, form_->id3662, form_->id3663,
+                                                 form_->id3664, form_->id3665);
     ConnectButtons();
     connect(form_->id3662, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(form_->id3663, &QPushButton::clicked, this, [this] { OnRemove(); });
@@ -77,36 +61,11 @@ CDialogLogDataVars::CDialogLogDataVars(QWidget *parent)
 
 CDialogLogDataVars::~CDialogLogDataVars() = default;
 
-QTreeWidgetItem *CDialogLogDataVars::MakeRow(const SeriesChoice &choice)
-{
-    auto *row = new QTreeWidgetItem;
-    row->setText(0, m_tables != nullptr ? m_tables->DisplayName(choice.name) : QString::fromStdString(choice.name));
-    row->setData(0, vars_name_role, QString::fromStdString(choice.name));
-    row->setData(0, vars_type_role, choice.type);
-    row->setData(0, vars_pos_role, choice.pos);
-    return row;
-}
-
-SeriesChoice CDialogLogDataVars::RowChoice(const QTreeWidgetItem *row)
-{
-    return {row->data(0, vars_name_role).toString().toStdString(), row->data(0, vars_type_role).toInt(),
-            row->data(0, vars_pos_role).toInt()};
-}
-
-std::vector<SeriesChoice> CDialogLogDataVars::SelectedChoices() const
-{
-    std::vector<SeriesChoice> out;
-    for (int i = 0; i < form_->id3667->topLevelItemCount(); ++i) out.push_back(RowChoice(form_->id3667->topLevelItem(i)));
-    return out;
-}
-
 void CDialogLogDataVars::OnInitDialog()
 {
     vqxw::dialog::OnInitDialog();
-    for (QPushButton *b : {form_->id3662, form_->id3663, form_->id3664, form_->id3665}) b->setEnabled(false);
-    vars_set_up_list(form_->id3666, std::max(form_->id3666->viewport()->width() - 20, 100));
-    vars_set_up_list(form_->id3667, std::max(form_->id3667->viewport()->width(), 100));
-    filter_.clear();
+    picker_->tables = m_tables;
+    picker_->SetUpLists();
     if (m_tables == nullptr || !FillAvailableList()) {
         EndDialog(vqxw::IDCANCEL);
         return;
@@ -119,123 +78,47 @@ void CDialogLogDataVars::OnInitDialog()
 
 bool CDialogLogDataVars::FillAvailableList()
 {
-    form_->id3666->clear();
-    CLogDataTablesLock lock(*m_tables);
-    if (!lock.locked()) return false;
-    std::vector<log_table_item_t> tables;
-    if (const int rc = m_tables->Tables(&tables); rc != 0) {
-        m_tables->ShowDatabaseError(rc);
-        return false;
-    }
-    const std::vector<SeriesChoice> selected = SelectedChoices();
-    for (const log_table_item_t &t : tables) {
-        if (t.type != 2 && t.type != 17) continue;
-        if (!m_tables->CanRead(t.name)) continue;
-        bool taken = false;
-        for (const SeriesChoice &s : selected) taken = taken || s.name == t.name;
-        if (taken) continue;
-        QTreeWidgetItem *row = MakeRow({t.name, t.type, -1});
-        if (!SeriesPickerPasses(filter_, row->text(0))) {
-            delete row;
-            continue;
-        }
-        form_->id3666->addTopLevelItem(row);
-    }
-    return true;
+    picker_->tables = m_tables;
+    const int rc = picker_->FillAvailableList();
+    if (rc != 0 && rc != -1) m_tables->ShowDatabaseError(rc);
+    return rc == 0;
 }
 
 void CDialogLogDataVars::SelectSeries(const std::string &name, int32_t type, int32_t pos)
 {
-    QTreeWidget *available = form_->id3666;
-    for (int i = 0; i < available->topLevelItemCount(); ++i) {
-        const SeriesChoice c = RowChoice(available->topLevelItem(i));
-        if (c.name != name || c.type != type) continue;
-        QTreeWidgetItem *row = available->takeTopLevelItem(i);
-        row->setData(0, vars_pos_role, pos);
-        row->setSelected(false);
-        form_->id3667->addTopLevelItem(row);
-        break;
-    }
-    UpdateButtons();
+    picker_->SelectSeries(name, type, pos);
 }
 
 void CDialogLogDataVars::DeselectSeries(const std::string &name, int32_t type, bool remove)
 {
-    QTreeWidget *selected = form_->id3667;
-    for (int i = 0; i < selected->topLevelItemCount(); ++i) {
-        const SeriesChoice c = RowChoice(selected->topLevelItem(i));
-        if (c.name != name || c.type != type) continue;
-        QTreeWidgetItem *row = remove ? selected->takeTopLevelItem(i) : selected->topLevelItem(i)->clone();
-        row->setSelected(false);
-        // Before the first available row that sorts after it; the rebuild that follows orders
-        // the list as the catalogue does.
-        QTreeWidget *available = form_->id3666;
-        int at = 0;
-        while (at < available->topLevelItemCount() &&
-               QString::compare(available->topLevelItem(at)->text(0), row->text(0), Qt::CaseInsensitive) <= 0)
-            ++at;
-        available->insertTopLevelItem(at, row);
-        break;
-    }
-    UpdateButtons();
+    picker_->DeselectSeries(name, type, remove);
 }
 
 void CDialogLogDataVars::OnAdd()
 {
-    QTreeWidget *available = form_->id3666;
-    for (;;) {
-        QTreeWidgetItem *first = nullptr;
-        for (int i = 0; i < available->topLevelItemCount() && first == nullptr; ++i)
-            if (available->topLevelItem(i)->isSelected()) first = available->topLevelItem(i);
-        if (first == nullptr) break;
-        const SeriesChoice c = RowChoice(first);
-        SelectSeries(c.name, c.type, c.pos);
-    }
+    picker_->AddHighlighted();
     FillAvailableList();
     UpdateButtons();
 }
 
 void CDialogLogDataVars::OnRemove()
 {
-    QTreeWidget *selected = form_->id3667;
-    std::vector<SeriesChoice> chosen;
-    for (int i = 0; i < selected->topLevelItemCount(); ++i)
-        if (selected->topLevelItem(i)->isSelected()) chosen.push_back(RowChoice(selected->topLevelItem(i)));
-    for (const SeriesChoice &c : chosen) DeselectSeries(c.name, c.type, true);
+    picker_->RemoveHighlighted();
     FillAvailableList();
     UpdateButtons();
 }
 
-void CDialogLogDataVars::OnMoveUp()
-{
-    SeriesPickerMove(form_->id3667, true);
-    UpdateButtons();
-}
+void CDialogLogDataVars::OnMoveUp() { picker_->MoveUp(); }
 
-void CDialogLogDataVars::OnMoveDown()
-{
-    SeriesPickerMove(form_->id3667, false);
-    UpdateButtons();
-}
+void CDialogLogDataVars::OnMoveDown() { picker_->MoveDown(); }
 
 void CDialogLogDataVars::OnFilterChange(const QString &text)
 {
-    const QString filter = text.toUpper().trimmed();
-    if (filter == filter_) return;
-    filter_ = filter;
-    if (m_tables != nullptr) FillAvailableList();
+    if (picker_->SetFilter(text) && m_tables != nullptr) FillAvailableList();
     UpdateButtons();
 }
 
-void CDialogLogDataVars::UpdateButtons()
-{
-    const bool from = !form_->id3666->selectedItems().isEmpty();
-    const bool to = !form_->id3667->selectedItems().isEmpty();
-    form_->id3662->setEnabled(from);
-    form_->id3663->setEnabled(to);
-    form_->id3664->setEnabled(to);
-    form_->id3665->setEnabled(to);
-}
+void CDialogLogDataVars::UpdateButtons() { picker_->UpdateButtons(); }
 
 void CDialogLogDataVars::OnOK()
 {
@@ -246,7 +129,7 @@ void CDialogLogDataVars::OnOK()
     }
     if (m_selection != nullptr) {
         m_selection->clear();
-        std::vector<SeriesChoice> rows = SelectedChoices();
+        std::vector<SeriesChoice> rows = picker_->Chosen();
         for (size_t i = 0; i < rows.size(); ++i) {
             rows[i].pos = static_cast<int32_t>(i);
             m_selection->push_back(rows[i]);

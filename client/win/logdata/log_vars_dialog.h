@@ -19,8 +19,8 @@ namespace Ui {
 class CDialogLogDataVars;
 }
 class CLogDataTables;
+class CLogSeriesPicker;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 // A row of a picker list and an element of a caller's selection: the table's name as stored,
 // its type and a position (-1: none).
@@ -75,10 +75,6 @@ protected:
     void OnOK() override;
 
 private:
-    QTreeWidgetItem *MakeRow(const SeriesChoice &choice);
-    static SeriesChoice RowChoice(const QTreeWidgetItem *row);
-    std::vector<SeriesChoice> SelectedChoices() const;
-
     std::unique_ptr<Ui::CDialogLogDataVars> form_;
-    QString filter_;
+    std::unique_ptr<CLogSeriesPicker> picker_;
 };

@@ -1,6 +1,7 @@
-// The command ids of the logged-data folder: the commands of a logged-data document (saving,
-// appending, deleting, the SWAT export of the main menu's "Eksport"). A new command is its line
-// here and in the list below, which the folder's registration gives to the id check
+// The command ids of the logged-data folder (its windows' commands that no lower folder has):
+// the commands of a logged-data document (saving, appending, deleting, the SWAT export of the
+// main menu's "Eksport"), the alarm events pane's and the histogram's tool bar. A new command is
+// its line here and in the list below, which the folder's registration gives to the id check
 // (ui/command_ids.h), and its row in its window's table.
 #pragma once
 
@@ -13,10 +14,27 @@ constexpr unsigned ID_LOGDATA_SAVE = 32884;
 constexpr unsigned ID_LOGDATA_APPEND = 32921;
 constexpr unsigned ID_LOGDATA_DELETE = 32966;
 constexpr unsigned ID_LOGDATA_EXPORT_SWAT = 33013;
+// ---- The alarm events pane: export of the selected rows ----
+constexpr unsigned ID_LOG_EXPORT_SELECTED = 33082;
+
+// ---- The histogram ----
+// Its tool bar's display options, each pair off / on.
+constexpr unsigned ID_HISTOGRAM_X_DATA = 32871;
+constexpr unsigned ID_HISTOGRAM_X_FULL = 32872;
+constexpr unsigned ID_HISTOGRAM_Y_DATA = 32873;
+constexpr unsigned ID_HISTOGRAM_Y_FULL = 32874;
+constexpr unsigned ID_HISTOGRAM_Y_TIME = 32875;
+constexpr unsigned ID_HISTOGRAM_Y_PERCENT = 32876;
+constexpr unsigned ID_HISTOGRAM_LABELS = 32877;
+constexpr unsigned ID_HISTOGRAM_NO_LABELS = 32878;
 
 // Every command of the folder, for the id check.
 constexpr unsigned logdata_command_ids[] = {
     ID_LOGDATA_SAVE, ID_LOGDATA_APPEND, ID_LOGDATA_DELETE, ID_LOGDATA_EXPORT_SWAT,
+    ID_LOG_EXPORT_SELECTED,
+    // ---- The histogram ----
+    ID_HISTOGRAM_X_DATA, ID_HISTOGRAM_X_FULL, ID_HISTOGRAM_Y_DATA, ID_HISTOGRAM_Y_FULL,
+    ID_HISTOGRAM_Y_TIME, ID_HISTOGRAM_Y_PERCENT, ID_HISTOGRAM_LABELS, ID_HISTOGRAM_NO_LABELS,
 };
 static_assert(command_ids_apart(logdata_command_ids),
               "a command id of logdata is given twice or lies in a run-time range");

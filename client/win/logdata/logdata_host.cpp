@@ -11,6 +11,7 @@ namespace {
 std::mutex logdata_host_mutex;
 logdata_host_t logdata_host_value;
 std::function<QMdiArea *()> logdata_mdi_area;
+logdata_views_t logdata_views;
 
 logdata_host_t logdata_host_copy()
 {
@@ -36,6 +37,12 @@ QString LogDataSiteName(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
     return h.site_name && site != nullptr ? h.site_name(site) : QString();
+}
+
+QString LogDataSiteProfileName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_profile_name && site != nullptr ? h.site_profile_name(site) : QString();
 }
 
 vqxdb_t *LogDataSiteCache(CSite *site)
@@ -103,6 +110,36 @@ bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t t
     return h.delete_data && site != nullptr && h.delete_data(site, parent, from, to, tables);
 }
 
+bool LogDataRightsFilterActive(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.rights_filter_active && site != nullptr && h.rights_filter_active(site);
+}
+
+bool LogDataEventVisible(CSite *site, const QString &alarm)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return !h.event_visible || site == nullptr || h.event_visible(site, alarm);
+}
+
+bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.server_config && site != nullptr && h.server_config(site, walk);
+}
+
+QString LogDataLoggedUserName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.logged_user_name && site != nullptr ? h.logged_user_name(site) : QString();
+}
+
+QString LogDataSiteTableName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return h.site_table_name && site != nullptr ? h.site_table_name(site) : QString();
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();
@@ -125,16 +162,40 @@ QMdiArea *LogDataMdiArea()
     return area ? area() : nullptr;
 }
 
+void LogDataSetViews(logdata_views_t views)
+{
+    std::lock_guard<std::mutex> guard(logdata_host_mutex);
+    logdata_views = std::move(views);
+}
+
+const CProfileView::ProfileWnd *LogDataApplyingRecord()
+{
+    std::function<const CProfileView::ProfileWnd *()> record;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        record = logdata_views.applying_record;
+    }
+    return record ? record() : nullptr;
+}
+
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone)
+{
+    logdata_views_t views;
+    {
+        std::lock_guard<std::mutex> guard(logdata_host_mutex);
+        views = logdata_views;
+    }
+    if (!views.set_current_view) return;
+    if (view != nullptr) {
+        views.set_current_view(view);
+    } else if (view_gone != nullptr && views.current_view && views.current_view() == view_gone) {
+        views.set_current_view(nullptr);
+    }
+}
+
 std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
     if (!h.site_variables || site == nullptr) return {};
     return h.site_variables(site);
-}
-
-QString LogDataSiteKeyName(CSite *site)
-{
-    const logdata_host_t h = logdata_host_copy();
-    if (h.site_key_name && site != nullptr) return h.site_key_name(site);
-    return LogDataSiteName(site);
 }

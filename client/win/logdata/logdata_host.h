@@ -3,10 +3,11 @@
 // the handle of its local data cache, the server's read of a table (command 15) for a cache the
 // site serves, the cache brought up to date for a range before a read, the user's right to see
 // a table, the site's constants of the mean kinetic temperature, the display name of a table
-// or variable, and the document templates the panes open from. Unset, the answers are those of
-// a program without sites: no site, no cache, every read refused with 0x30000006, every update
-// done, every table visible, the default constants, the name itself and no templates. Tests set
-// their own.
+// or variable, the document templates the panes open from, and what the alarm events pane
+// asks (the user's event rights, the alarm groups of the server configuration, his name).
+// Unset, the answers are those of a program without sites: no site, no cache, every read
+// refused with 0x30000006, every update done, every table visible, the default constants, the
+// name itself, no templates, no event restriction and no configuration. Tests set their own.
 //
 // The saving and deleting of logged data adds: a long operation run behind the site's wait
 // dialog (without a site answer it runs directly) and the server's delete of a time range of
@@ -26,10 +27,12 @@
 
 #include "common/list.h"
 #include "common/series_stats.h"
+#include "controls/profile_view.h"
 
 class CSite;
 class QMdiArea;
 class QWidget;
+struct cfg_node_t;
 struct vqxdb_t;
 namespace vqxw {
 class doc_template_registry;
@@ -67,6 +70,8 @@ struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
     std::function<QString(CSite *site)> site_name;
+    // The site's own name, by which view profiles find it again (CSite::GetName).
+    std::function<QString(CSite *site)> site_profile_name;
     // The site's open cache handle (null while it has none); the site keeps it.
     std::function<vqxdb_t *(CSite *site)> site_cache;
     // The server's records of [from, to] of one table appended to records (each a malloc'ed
@@ -94,18 +99,29 @@ struct logdata_host_t {
     std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
                        const std::vector<log_table_ref_t> &tables)>
         delete_data;
+    // The alarm events: whether the logged-in user's rights restrict the alarms and events he
+    // may see; whether he may see the events of an alarm (the site's alarm action of that name
+    // passes his event rights; a name without an action does not); a walk over the site's
+    // server configuration brought up to date (false, walk not run: none); the logged-in
+    // user's full name.
+    std::function<bool(CSite *site)> rights_filter_active;
+    std::function<bool(CSite *site, const QString &alarm)> event_visible;
+    std::function<bool(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)>
+        server_config;
+    std::function<QString(CSite *site)> logged_user_name;
+    // The site's name as its table names begin with it (the server's name of the site).
+    std::function<QString(CSite *site)> site_table_name;
     // The site's current variables that the logged user may see, in the variables table's order
-    // (taken under the table's lock); empty while the site has no variables table.
+    // (taken under the table's lock) and named as its tables are; empty while the site has no
+    // variables table.
     std::function<std::vector<log_site_variable_t>(CSite *site)> site_variables;
-    // The name the site's tables and variables begin with ("<name>/..."), which profiles are
-    // listed by; unset: the site's shown name.
-    std::function<QString(CSite *site)> site_key_name;
 };
 
 void LogDataSetHost(logdata_host_t host);
 
 CSite *LogDataFindSite(const QString &path);
 QString LogDataSiteName(CSite *site);
+QString LogDataSiteProfileName(CSite *site);
 vqxdb_t *LogDataSiteCache(CSite *site);
 int LogDataReadSiteTable(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
                          list_t *records, list_t *days);
@@ -119,11 +135,30 @@ int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
 int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
 std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site);
-QString LogDataSiteKeyName(CSite *site);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
+// Unset (or without a site): no restriction, every alarm visible, no configuration, no user.
+bool LogDataRightsFilterActive(CSite *site);
+bool LogDataEventVisible(CSite *site, const QString &alarm);
+bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk);
+QString LogDataLoggedUserName(CSite *site);
+QString LogDataSiteTableName(CSite *site);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.
 void LogDataSetMdiArea(std::function<QMdiArea *()> area);
 QMdiArea *LogDataMdiArea();
+
+// What the application keeps of its views (the shell sets it with the MDI area): the record of
+// the view profile whose windows are being opened (null at any other time), and the current
+// view, which a pane registers when it is set up and clears when it goes. Unset: no record, and
+// no current view is kept.
+struct logdata_views_t {
+    std::function<const CProfileView::ProfileWnd *()> applying_record;
+    std::function<QWidget *()> current_view;
+    std::function<void(QWidget *view)> set_current_view;
+};
+void LogDataSetViews(logdata_views_t views);
+const CProfileView::ProfileWnd *LogDataApplyingRecord();
+// Makes view the current one (null: clears it when view_gone is the current one).
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone = nullptr);

@@ -1,14 +1,19 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
-// notes and the note editor), the factories of the browser's two (the panes' come with the
-// panes), and the data-file information dialog the browser's "Informacje" opens.
+// alarm events, notes and the note editor), the factories of the browsers, of the alarm events
+// pane and of the histogram with their tool bars (the other panes' come with the panes), and the
+// data-file information dialog the browser's "Informacje" opens.
 #include "logdata/log_document.h"
+#include "controls/controls_command_ids.h"
 #include "logdata/log_export_dialog.h"
-#include "logdata/logdata_command_ids.h"
 #include "logdata/log_file_info.h"
+#include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
+#include "logdata/view_alarm_events.h"
 #include "logdata/view_log_data.h"
+#include "logdata/view_log_histogram.h"
 #include "ui/registration.h"
+#include "ui/resources.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
 
@@ -39,6 +44,18 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::add_template_rows(logdata_template_rows);
     // The browser of a data file and of a cache.
     vqxw::add_template_factories(LogDataSetBrowserTemplates);
+    // The alarm events pane and its tool bar.
+    vqxw::add_template_factories(LogDataSetAlarmEventTemplate);
+    vqxw::register_tool_bar(CViewLogDataAlarmEvent::kToolBar,
+                            {vqxw::ID_EDIT_COPY, vqxw::ID_FILE_EXPORT, vqxw::ID_LOG_EXPORT_SELECTED, 0,
+                             vqxw::ID_FILE_PRINT, vqxw::ID_FILE_PRINT_PREVIEW});
+    // ---- The histogram ----
+    vqxw::register_tool_bar(CViewLogDataHistogram::kToolBar,
+                            {vqxw::ID_HISTOGRAM_X_DATA, vqxw::ID_HISTOGRAM_X_FULL, 0,
+                             vqxw::ID_HISTOGRAM_Y_DATA, vqxw::ID_HISTOGRAM_Y_FULL, 0,
+                             vqxw::ID_HISTOGRAM_Y_TIME, vqxw::ID_HISTOGRAM_Y_PERCENT, 0,
+                             vqxw::ID_HISTOGRAM_LABELS, vqxw::ID_HISTOGRAM_NO_LABELS});
+    vqxw::add_template_factories(LogDataSetHistogramTemplate);
     logdata_file_info_dialog.set([](QWidget *parent, const uint8_t *record) {
         DataFileInfo info;
         if (!DataFileInfoFromBytes(std::span<const uint8_t>(record, VQXDB_FILE_INFO_SIZE), &info)) return;

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "controls/controls_string_ids.h"
+
 namespace vqxw {
 
 // The time-range presets, in preset order (0-14). The shell's range choice of several data
@@ -85,6 +87,27 @@ constexpr unsigned IDS_LOGDATA_CHOOSE_HISTOGRAM = 1046;
 constexpr unsigned IDS_LOGDATA_CHOOSE_CAMERA = 4494;
 constexpr unsigned IDS_LOGDATA_CHOOSE_REPORT = 1060;
 
+// ---- The histogram ----
+constexpr unsigned IDS_HISTOGRAM_FRAME_TITLE = 1050;
+constexpr unsigned IDS_HISTOGRAM_EMPTY = 1140;
+constexpr unsigned IDS_HISTOGRAM_STATUS = 1141;
+constexpr unsigned IDS_HISTOGRAM_NO_ROOM = 1142;
+constexpr unsigned IDS_HISTOGRAM_TITLE = 1143;
+constexpr unsigned IDS_HISTOGRAM_DIALOG_TITLE = 1163;
+constexpr unsigned IDS_HISTOGRAM_MIN_MAX = 1246;
+constexpr unsigned IDS_HISTOGRAM_TOO_LARGE = 2354;
+constexpr unsigned IDS_HISTOGRAM_SHOW_DATE = 3225;
+constexpr unsigned IDS_HISTOGRAM_TIP_X_DATA = 32871;
+constexpr unsigned IDS_HISTOGRAM_TIP_X_FULL = 32872;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_DATA = 32873;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_FULL = 32874;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_TIME = 32875;
+constexpr unsigned IDS_HISTOGRAM_TIP_Y_PERCENT = 32876;
+constexpr unsigned IDS_HISTOGRAM_TIP_LABELS = 32877;
+constexpr unsigned IDS_HISTOGRAM_TIP_NO_LABELS = 32878;
+// The histogram's other texts are those of other parts of the folder: 3224 (the date of a
+// scheme) is IDS_LOG_REPORT_RANGE_ERROR, 4688 (records altered) IDS_LOGDATA_INTEGRITY.
+
 // ---- Saving, appending, deleting and the SWAT export ----
 constexpr unsigned IDS_LOGDATA_COPYING = 33; // the shell's merge of data files shows it too
 constexpr unsigned IDS_LOGDATA_DATA_FILE_FILTER = 1398;
@@ -103,10 +126,9 @@ constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
 constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
 constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
 // ---- The graph settings dialog and its axis-range and description dialogs ----
-constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
-constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
-constexpr unsigned IDS_LOG_PROFILE_RANGE_ERROR = 3224;
-constexpr unsigned IDS_LOG_SHOW_RANGE_ERROR = 3225;
+// (Its buttons "OK" and "Anuluj" and its date-range messages 3224 and 3225 are the report's and
+// the histogram's: IDS_LOG_SETTINGS_OK, IDS_LOG_SETTINGS_CANCEL, IDS_LOG_REPORT_RANGE_ERROR,
+// IDS_HISTOGRAM_SHOW_DATE.)
 constexpr unsigned IDS_LOG_GRAPH_RANGE = 3606;
 constexpr unsigned IDS_LOG_GRAPH_AXIS = 5108;
 constexpr unsigned IDS_LOG_GRAPH_AXIS_MIN = 5109;
@@ -117,12 +139,42 @@ constexpr unsigned IDS_LOG_GRAPH_AXIS_TITLE = 5115;
 constexpr unsigned IDS_LOG_GRAPH_MIN_ABOVE_MAX = 5116;
 constexpr unsigned IDS_LOG_GRAPH_BAD_NUMBER = 5117;
 
+// The data-integrity warning is the controls' text (the graph control shows it too).
+constexpr unsigned IDS_LOGDATA_INTEGRITY = IDS_GRAPH_INTEGRITY;
 // The client's own (the folder's block 61870-61889).
 constexpr unsigned IDS_LOGDATA_CACHE_FILL_FAILED = 61870;
 constexpr unsigned IDS_LOGDATA_SWAT_OPEN_ERROR = 61871;
 constexpr unsigned IDS_LOGDATA_SWAT_READ_ERROR = 61872;
 constexpr unsigned IDS_LOGDATA_SWAT_NOT_ALL = 61873;
 constexpr unsigned IDS_LOGDATA_SWAT_WRITE_ERROR = 61874;
+// ---- The report settings dialog ----
+constexpr unsigned IDS_LOG_REPORT_MOVE = 35;
+constexpr unsigned IDS_LOG_REPORT_EQUAL = 36;
+constexpr unsigned IDS_LOG_REPORT_HALF = 37;
+constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
+// The buttons of a settings dialog that edits an open pane.
+constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
+constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
+// ---- The alarm events pane ----
+constexpr unsigned IDS_LOG_EVENT_COMM_LOST = 138;
+constexpr unsigned IDS_LOG_EVENT_COMM_BACK = 141;
+constexpr unsigned IDS_LOG_EVENT_ALARM_ON = 143;
+constexpr unsigned IDS_LOG_EVENT_ALARM_OFF = 193;
+constexpr unsigned IDS_LOG_EVENT_STATUS_ON = 4717;
+constexpr unsigned IDS_LOG_EVENT_STATUS_OFF = 4718;
+constexpr unsigned IDS_LOG_EVENT_STATUS_AVAILABLE = 4719;
+constexpr unsigned IDS_LOG_EVENT_STATUS_UNAVAILABLE = 4720;
+constexpr unsigned IDS_LOG_EVENT_STATUS_DEFERRED = 4721;
+constexpr unsigned IDS_LOG_EVENT_COL_TIME = 5079;
+constexpr unsigned IDS_LOG_EVENT_COL_NAME = 4724;
+constexpr unsigned IDS_LOG_EVENT_COL_STATUS = 4726;
+constexpr unsigned IDS_LOG_EVENT_COL_SOURCE = 2120;
+constexpr unsigned IDS_LOG_EVENT_COL_DESCRIPTION = 4727;
+constexpr unsigned IDS_LOG_EVENT_COL_USER = 4716;
+constexpr unsigned IDS_LOG_EVENT_COL_ID = 4797;
+constexpr unsigned IDS_LOG_EVENT_TITLE = 2042;
+// The tool bar's button of the export of the selected rows (its command's text).
+constexpr unsigned IDS_LOG_EVENT_EXPORT_SELECTED = 33082;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

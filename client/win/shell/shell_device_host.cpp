@@ -39,4 +39,17 @@ void ShellSetDeviceHost()
         CMainFrame *frame = app != nullptr ? app->MainFrame() : nullptr;
         return frame != nullptr ? frame->MdiArea() : nullptr;
     });
+    logdata_views_t views;
+    views.applying_record = []() -> const CProfileView::ProfileWnd * {
+        CApp *app = GetApp();
+        return app != nullptr ? app->ApplyRecord() : nullptr;
+    };
+    views.current_view = []() -> QWidget * {
+        CApp *app = GetApp();
+        return app != nullptr ? app->CurrentView() : nullptr;
+    };
+    views.set_current_view = [](QWidget *view) {
+        if (CApp *app = GetApp()) app->SetCurrentView(view);
+    };
+    LogDataSetViews(std::move(views));
 }

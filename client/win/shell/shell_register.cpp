@@ -1,8 +1,12 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the user
 // screens and their editor (their folder, screens/, is still to come; the rows move there with
 // it), and the device command that adds a comment, which opens the comment dialog of
-// log_comments.cpp through the site (CSiteReports::AddComment).
+// log_comments.cpp through the site (CSiteReports::AddComment), and the help of the logged-data
+// dialogs.
 #include "device/device_generic.h"
+#include "logdata/log_report_dialog.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
 #include "site/site.h"
@@ -28,6 +32,14 @@ int shell_add_device_comment(CDeviceGeneric &device, int)
                : 0;
 }
 
+// The help of a logged-data dialog: its page in the application's help.
+void shell_logdata_dialog_help(QWidget *, unsigned dialog_id)
+{
+    CApp *app = GetApp();
+    if (app != nullptr && app->MainFrame() != nullptr)
+        app->MainFrame()->HtmlHelp(CMainFrame::kHelpBase + dialog_id, CMainFrame::kHelpContext);
+}
+
 } // namespace
 
 VQXW_FOLDER_REGISTRATION(shell)
@@ -36,4 +48,5 @@ VQXW_FOLDER_REGISTRATION(shell)
     vqxw::add_command_ids("shell", vqxw::shell_command_ids);
     vqxw::add_template_rows(shell_template_rows);
     device_add_comment_window.set(shell_add_device_comment);
+    logdata_dialog_help.set(shell_logdata_dialog_help);
 }

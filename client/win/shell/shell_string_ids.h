@@ -5,6 +5,7 @@
 #include <span>
 
 // The time-range presets the merge of data files lists are the logged-data folder's texts.
+#include "controls/controls_string_ids.h"
 #include "logdata/logdata_string_ids.h"
 
 namespace vqxw {
@@ -25,7 +26,6 @@ constexpr unsigned IDS_MAINFRM_PROBLEMS_MANY = 625;
 constexpr unsigned IDS_MAINFRM_PANEL = 1002;
 constexpr unsigned IDS_MAINFRM_TB_OPEN = 1003;
 constexpr unsigned IDS_MAINFRM_TB_SAVE = 1004;
-constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
 constexpr unsigned IDS_MAINFRM_TB_INFO = 1006;
 constexpr unsigned IDS_MAINFRM_TB_OPTIONS = 1007;
 constexpr unsigned IDS_MAINFRM_EXIT_IN_PROCESS = 1180;

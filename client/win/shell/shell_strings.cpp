@@ -15,7 +15,6 @@ const string_row shell_rows[] = {
     {IDS_MAINFRM_PANEL, u8"Panel"},
     {IDS_MAINFRM_TB_OPEN, u8"Otwórz"},
     {IDS_MAINFRM_TB_SAVE, u8"Zapisz"},
-    {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
     {IDS_MAINFRM_TB_INFO, u8"Info"},
     {IDS_MAINFRM_TB_OPTIONS, u8"Opcje"},
     {IDS_MAINFRM_EXIT_IN_PROCESS, u8"Czy na pewno chcesz zakończyć działanie programu?\nZamknięcie programu wyłączy obsługę podłączonych urządzeń."},

@@ -42,15 +42,6 @@ constexpr intptr_t kGroupRow = -1;
 
 } // namespace
 
-std::vector<customize_item_t> CustomizeShownItems(const customize_item_t *table, int kind,
-                                                  const CClientConfig &config) {
-    std::vector<customize_item_t> shown;
-    for (const customize_item_t *e = table; e != nullptr && e->id != CUSTOMIZE_END; e++)
-        if (!customize_offered(*e) || config.GetCustomizeEnable(kind, e->id, e->def != 0))
-            shown.push_back(*e);
-    return shown;
-}
-
 CDialogCustomizeOptions::CDialogCustomizeOptions(const customize_item_t *table, QWidget *parent,
                                                  CClientConfig *config)
     : vqxw::dialog(IDD, parent), form_(new Ui::CDialogCustomizeOptions), m_table(table),

@@ -11,10 +11,9 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "controls/tool_bar_button_set.h"
 #include "ui/dialog.h"
 
 class CClientConfig;
@@ -24,27 +23,9 @@ namespace Ui {
 class CDialogCustomizeOptions;
 }
 
-// One entry of a tool bar's item table; the table ends with an entry whose id is
-// CUSTOMIZE_END.
-struct customize_item_t {
-    int32_t id;      // stored in the configuration
-    int32_t group;   // CUSTOMIZE_GROUP_*
-    int32_t caption; // string id of its text
-    int32_t icon;    // the tool bar's image (the dialog shows none)
-    int32_t def;     // shown by default (0 or 1)
-};
-constexpr int32_t CUSTOMIZE_END = -1;
-// Entries that are never offered: the customise button itself and separators.
-constexpr int32_t CUSTOMIZE_SELF = -2;
-constexpr int32_t CUSTOMIZE_SEPARATOR = -3;
-enum { CUSTOMIZE_GROUP_BASIC = 1, CUSTOMIZE_GROUP_TIME = 2, CUSTOMIZE_GROUP_OTHER = 3 };
-// The chart of logged data: the one kind with storage.
-constexpr int CUSTOMIZE_KIND_GRAPH = 0;
-
-// The entries of table a tool bar of that kind shows, in table order: the entries never
-// offered always, the others when the stored choice (else their default) shows them.
-std::vector<customize_item_t> CustomizeShownItems(const customize_item_t *table, int kind,
-                                                  const CClientConfig &config);
+// The item table (customize_item_t) and CustomizeShownItems are the tool bars' own
+// (controls/tool_bar_button_set.h), so that the panes below the shell build their bars from
+// the same table.
 
 class CDialogCustomizeOptions : public vqxw::dialog {
     Q_OBJECT

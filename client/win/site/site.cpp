@@ -653,6 +653,17 @@ QString CSite::GetLoggedUserName()
     return QString::fromStdString(logged_login_);
 }
 
+bool CSite::IsRightsFilterActive()
+{
+    return parts_ != nullptr && parts_->IsRightsFilterActive(*this);
+}
+
+bool CSite::CheckEventRights(const vqx_alarm_action_rec_t *entry)
+{
+    if (parts_ == nullptr) return entry != nullptr;
+    return parts_->CheckEventRights(*this, entry);
+}
+
 QString CSite::GetLoggedUserId()
 {
     std::lock_guard<std::mutex> hold(config_lock_);

@@ -160,6 +160,11 @@ public:
     QString GetLoggedLogin() const;
     QString GetLoggedUserName();
     QString GetLoggedUserId();
+    // Whether the logged user's rights restrict which alarms and events he may see, and whether
+    // he may see those of an entry of the site's alarm-action table (null: no). Without the
+    // site's parts nothing is restricted.
+    bool IsRightsFilterActive();
+    bool CheckEventRights(const vqx_alarm_action_rec_t *entry);
     // The server time as the site data last reported it (0 before any).
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.

@@ -1,9 +1,10 @@
 // The sites' answers to the logged-data documents (logdata/logdata_host.h), set by the folder's
 // registration: a "<id>:" path's site among the application's sites, its display name and cache
-// handle, the server's read of a table (command 15) for a cache the site serves, the cache
-// update before a read, the application's document templates through the sites' menus, the
-// wait dialog of the documents' long operations, the server's delete of a range (command 25)
-// and the copy of a cache the site serves.
+// handle, the server's read of a table (command 15, with the days it found altered) for a cache
+// the site serves, the cache update before a read, the application's document templates through
+// the sites' menus, the wait dialog of the documents' long operations, the server's delete of a
+// range (command 25), the copy of a cache the site serves, and for the alarm events the user's
+// event rights, the server configuration and the user's name.
 #include "site/site_logdata_host.h"
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ vqxdb_t *site_ldhost_cache(CSite *site)
 }
 
 int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
-                     list_t *records, list_t *)
+                     list_t *records, list_t *days)
 {
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
     if (row == nullptr || name == nullptr || records == nullptr) return VQXC_E_SYSTEM;
@@ -46,6 +47,17 @@ int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, 
         std::memcpy(record, result.records.data() + static_cast<size_t>(i) * size, size);
         if (list_append(records, record) == nullptr) {
             free(record);
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    // The days whose stored checksum the server found not matching (altered records).
+    for (uint32_t day : result.values) {
+        if (days == nullptr) break;
+        auto *item = static_cast<uint32_t *>(malloc(sizeof day));
+        if (item == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        *item = day;
+        if (list_append(days, item) == nullptr) {
+            free(item);
             return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
     }
@@ -66,6 +78,16 @@ int site_ldhost_update(CSite *site, const std::vector<log_cache_request_t> &requ
         ranges.push_back(std::move(c));
     }
     return site->LogData().UpdateCache(ranges, interactive, check_size, parent, show_busy);
+}
+
+// The events of an alarm are visible when the site's action of that name passes the user's
+// event rights; an alarm without an action is not.
+bool site_ldhost_event_visible(CSite *site, const QString &alarm)
+{
+    vqx_alarm_action_rec_t action{};
+    const QByteArray name = alarm.toUtf8();
+    if (!site->Alarms().FindAlarmAction(name.constData(), &action)) return false;
+    return site->CheckEventRights(&action);
 }
 
 // The sites' menus share the application's one registry of templates.
@@ -162,6 +184,7 @@ void SiteSetLogDataHost()
     logdata_host_t host;
     host.find_site = [](const QString &path) { return SiteDocumentsFindById(path); };
     host.site_name = [](CSite *site) { return site->GetDisplayName(); };
+    host.site_profile_name = [](CSite *site) { return site->GetName(); };
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
@@ -171,7 +194,15 @@ void SiteSetLogDataHost()
     };
     host.run_progress = site_ldhost_progress;
     host.delete_data = site_ldhost_delete;
+    host.rights_filter_active = [](CSite *site) { return site->IsRightsFilterActive(); };
+    host.event_visible = site_ldhost_event_visible;
+    host.server_config = [](CSite *site, const std::function<void(const cfg_node_t *)> &walk) {
+        // The cached copy brought up to the server's revision first (quietly).
+        site->Config().GetServerConfig(nullptr);
+        return site->Config().WithServerConfig(walk);
+    };
+    host.logged_user_name = [](CSite *site) { return site->GetLoggedUserName(); };
+    host.site_table_name = [](CSite *site) { return site->GetName(); };
     host.site_variables = site_ldhost_variables;
-    host.site_key_name = [](CSite *site) { return site->GetName(); };
     LogDataSetHost(std::move(host));
 }

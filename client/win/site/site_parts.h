@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CSite;
+struct vqx_alarm_action_rec_t;
 
 class CSiteParts {
 public:
@@ -44,6 +45,15 @@ public:
                                      uint32_t /*owner*/)
     {
         return true;
+    }
+
+    // Whether the logged user's rights restrict which alarms and events he may see (no table:
+    // no), and whether he may see those of an entry of the site's alarm-action table (null: no;
+    // no table: yes).
+    virtual bool IsRightsFilterActive(CSite &) { return false; }
+    virtual bool CheckEventRights(CSite &, const vqx_alarm_action_rec_t *entry)
+    {
+        return entry != nullptr;
     }
 
     // The alarm conditions of the server configuration keyed by alarm-action id.

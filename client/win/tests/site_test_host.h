@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/vqxs.h"
 #include "controls/app_warning.h"
 #include "site/site_host.h"
 #include "vqx_test.h"

@@ -177,7 +177,8 @@ int painter_surface::draw_text(const draw_rect &rect, const std::string &text, u
     const double width = metrics.horizontalAdvance(s);
     if ((flags & DT_END_ELLIPSIS) != 0 && width > area.width())
         s = metrics.elidedText(s, Qt::ElideRight, area.width());
-    int qtFlags = Qt::TextSingleLine;
+    int qtFlags = (flags & DT_WORDBREAK) != 0 && (flags & DT_SINGLELINE) == 0 ? Qt::TextWordWrap
+                                                                              : Qt::TextSingleLine;
     qtFlags |= (flags & DT_RIGHT) != 0    ? Qt::AlignRight
                : (flags & DT_CENTER) != 0 ? Qt::AlignHCenter
                                           : Qt::AlignLeft;
@@ -214,6 +215,29 @@ void painter_surface::draw_image(const image_list &list, int index, int x, int y
         }
     }
     painter_.drawImage(to_device(x, y), image);
+}
+
+void painter_surface::rectangle(const draw_rect &rect, QRgb fill) {
+    // The fill, then the outline as four lines (faster than a filled path with its stroke).
+    const QRectF area = to_device(rect);
+    painter_.fillRect(area, QColor::fromRgb(fill | 0xFF000000u));
+    const QLineF edges[4] = {{area.topLeft(), area.topRight()},
+                             {area.topRight(), area.bottomRight()},
+                             {area.bottomRight(), area.bottomLeft()},
+                             {area.bottomLeft(), area.topLeft()}};
+    painter_.drawLines(edges, 4);
+}
+
+void painter_surface::text_out_rotated(int x, int y, const std::string &text, int escapement) {
+    const QString s = QString::fromStdString(text);
+    const QFontMetricsF &metrics = this->metrics();
+    painter_.save();
+    painter_.translate(to_device(x, y));
+    // Counter-clockwise on the page is clockwise in the device's y-downward terms.
+    painter_.rotate(-escapement / 10.0);
+    painter_.setPen(QColor::fromRgba(textColor_));
+    painter_.drawText(QPointF(0, metrics.ascent()), s);
+    painter_.restore();
 }
 
 // ---- recording_surface ----
@@ -287,6 +311,17 @@ void recording_surface::draw_image(const image_list &list, int index, int x, int
                      std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y) +
                      " " + std::to_string(width) + " " + std::to_string(blendPercent) + " " +
                      draw_hex(blend));
+}
+
+void recording_surface::rectangle(const draw_rect &r, QRgb fill) {
+    calls_.push_back("rect " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                     std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
+                     draw_hex(fill));
+}
+
+void recording_surface::text_out_rotated(int x, int y, const std::string &text, int escapement) {
+    calls_.push_back("rtext " + std::to_string(x) + " " + std::to_string(y) + " " +
+                     std::to_string(escapement) + " " + text);
 }
 
 std::vector<std::string> recording_surface::texts() const {

@@ -35,6 +35,7 @@ constexpr unsigned DT_LEFT = 0x0000;
 constexpr unsigned DT_CENTER = 0x0001;
 constexpr unsigned DT_RIGHT = 0x0002;
 constexpr unsigned DT_VCENTER = 0x0004;
+constexpr unsigned DT_WORDBREAK = 0x0010; // lines broken between words (not with DT_SINGLELINE)
 constexpr unsigned DT_SINGLELINE = 0x0020;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
 
@@ -121,6 +122,12 @@ public:
     // transparent pixels stay transparent). An index outside the list draws nothing.
     virtual void draw_image(const image_list &list, int index, int x, int y, int width,
                             int blendPercent, QRgb blend) = 0;
+    // A rectangle outlined in the current pen and filled with fill.
+    virtual void rectangle(const draw_rect &rect, QRgb fill) = 0;
+    // A text whose line runs at escapement tenths of a degree counter-clockwise from the x
+    // axis (2700: downwards), turned about its reference point x, y, the top-left corner of
+    // the unturned text.
+    virtual void text_out_rotated(int x, int y, const std::string &text, int escapement) = 0;
 };
 
 // A QPainter on a paint device. The page mapping follows the device's resolution; for a
@@ -151,6 +158,8 @@ public:
     void clear_clip() override;
     void draw_image(const image_list &list, int index, int x, int y, int width,
                     int blendPercent, QRgb blend) override;
+    void rectangle(const draw_rect &rect, QRgb fill) override;
+    void text_out_rotated(int x, int y, const std::string &text, int escapement) override;
 
     // Logical to device coordinates in the current mapping.
     QPointF to_device(int x, int y) const;
@@ -198,11 +207,14 @@ public:
     void clear_clip() override;
     void draw_image(const image_list &list, int index, int x, int y, int width,
                     int blendPercent, QRgb blend) override;
+    void rectangle(const draw_rect &rect, QRgb fill) override;
+    void text_out_rotated(int x, int y, const std::string &text, int escapement) override;
 
     // Calls as lines: "text x y align <text>", "line x1 y1 x2 y2", "fill l t r b #rrggbb",
     // "ellipse l t r b fill|outline",
     // "pen #rrggbb width style", "font face points bold", "clip l t r b", "noclip",
-    // "color #rrggbb", "draw l t r b flags <text>", "image tag index x y width percent #rrggbb".
+    // "color #rrggbb", "draw l t r b flags <text>", "image tag index x y width percent #rrggbb",
+    // "rect l t r b #rrggbb", "rtext x y escapement <text>".
     const std::vector<std::string> &calls() const { return calls_; }
     void clear() { calls_.clear(); }
     // The texts of text_out calls in order.

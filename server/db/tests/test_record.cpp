@@ -80,3 +80,52 @@ TEST(RecordCodec, TimesARecordSpansFollowItsRow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RecordCodec, AlarmEventDecodesEveryFieldByTheTypesRow) {
+    struct event_case {
+        const char *id_text;
+        uint32_t id; // the action id the text gives
+    };
+    const event_case cases[] = {
+        {"42", 42}, {"7", 7}, {"4294967295", 4294967295u}, {"4294967296", 0},
+        {"12a", 0}, {"", 0},  {"-3", 0},
+    };
+    for (const event_case &c : cases) {
+        SCOPED_TRACE(c.id_text);
+        bytes rec(1015, 0);
+        ASSERT_EQ(vqxdb_record_encode(VQXDB_TYPE_ALARM, rec.data(), rec.size(),
+                                      {{"t", 1700000000},
+                                       {"status", 2},
+                                       {"name", "Goraco"},
+                                       {"source", "Lab/T"},
+                                       {"description", "wyłączenie alarmu"},
+                                       {"username", "anna"},
+                                       {"id", c.id_text},
+                                       {"alarm_active_id", 9}}),
+                  0);
+        vqxdb_alarm_event_record_t e;
+        ASSERT_EQ(vqxdb_alarm_event_decode(rec.data(), rec.size(), &e), 0);
+        EXPECT_EQ(e.time, 1700000000);
+        EXPECT_EQ(e.status, 2);
+        EXPECT_EQ(e.name, "Goraco");
+        EXPECT_EQ(e.source, "Lab/T");
+        EXPECT_EQ(e.description, "wyłączenie alarmu");
+        EXPECT_EQ(e.user, "anna");
+        EXPECT_EQ(e.id_text, c.id_text);
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.active_id, 9u);
+    }
+    // A text that fills its field without its terminator ends at the field; a short record is
+    // refused.
+    bytes full(1015, 'x');
+    vqxdb_alarm_event_record_t e;
+    ASSERT_EQ(vqxdb_alarm_event_decode(full.data(), full.size(), &e), 0);
+    EXPECT_EQ(e.name.size(), 128u);
+    EXPECT_EQ(e.description.size(), 700u);
+    EXPECT_EQ(e.user.size(), 33u);
+    EXPECT_EQ(vqxdb_alarm_event_decode(full.data(), 1014, &e), VQXDB_E_ARGUMENT);
+}
+
+} // namespace

@@ -328,6 +328,37 @@ TEST_F(SiteRights, GeneralAlarms)
     EXPECT_FALSE(r.CheckGeneralAlarmRights(7, false));
 }
 
+// What the site answers the logged-data windows of the user's event rights: restricted only by
+// a rights table, each alarm action entry by its kind (a device alarm of an input the user has
+// not: hidden); a site without parts restricts nothing.
+TEST_F(SiteRights, TheSitesEventRights)
+{
+    // Device alarms of device 5: input 2 allowed to "ola", input 3 not.
+    vqx_alarm_action_rec_t allowed{}, refused{};
+    allowed.kind = refused.kind = 0;
+    allowed.device = refused.device = 5;
+    allowed.event = 102;
+    refused.event = 103;
+    struct rights_case {
+        const char *login;
+        bool active;
+        bool refused_passes;
+    };
+    const rights_case cases[] = {{"ola", true, false}, {"adm", false, true}};
+    for (const rights_case &c : cases) {
+        SCOPED_TRACE(c.login);
+        ASSERT_TRUE(parts_.Rights(site_).Build(&config_.tree, c.login));
+        EXPECT_EQ(site_.IsRightsFilterActive(), c.active);
+        EXPECT_TRUE(site_.CheckEventRights(&allowed));
+        EXPECT_EQ(site_.CheckEventRights(&refused), c.refused_passes);
+        EXPECT_FALSE(site_.CheckEventRights(nullptr));
+    }
+    CSite bare;
+    EXPECT_FALSE(bare.IsRightsFilterActive());
+    EXPECT_TRUE(bare.CheckEventRights(&refused));
+    EXPECT_FALSE(bare.CheckEventRights(nullptr));
+}
+
 // Valid actions of the six kinds are indexed; one whose condition does not load is left out
 // and the ones after it stay checked.
 // Variables of the site's table by their kind and owner: a device's input by that device and

@@ -1,6 +1,7 @@
 // The controls' picture test: a dialog with value cells in their normal, alarm, inactive and
 // disabled states, a blinking static, the status bar with a text, a progress and a scrolling
-// pane, the docking bar docked left and the text progress bar at 33 %, on a real X display
+// pane, the docking bar docked left and the text progress bar at 33 %, and the graph pane's
+// tool bar in a child frame, on a real X display
 // (Xvfb), grabbed from the screen into "controls_picture.png" beside the test program, with
 // chosen pixels checked.
 //
@@ -19,12 +20,20 @@
 #include <QWindow>
 #include <cstdlib>
 
+#include <QAction>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include "controls/child_frame.h"
+#include "controls/client_config.h"
 #include "controls/color_controls.h"
 #include "controls/dock_bar.h"
 #include "controls/status_bar.h"
 #include "controls/text_progress.h"
+#include "controls/tool_bar_button_set.h"
 #include "controls/value_cell.h"
 #include "picture_support.h"
+#include "ui/command_ids.h"
 
 TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     if (!vqxc_test::picture_in_process())
@@ -107,4 +116,52 @@ TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     EXPECT_LT(dock->mapTo(&frame, QPoint(0, 0)).x(), central->mapTo(&frame, QPoint(0, 0)).x());
     EXPECT_TRUE(status->AnimationRunning());
     frame.hide();
+}
+
+// The graph pane's tool bar in a child frame as the set builds it: each button shows its icon
+// (the information button its blue disc, the zoom button its brown handle) beside its text.
+TEST(ControlsPicture, GraphButtonSet) {
+    if (!vqxc_test::picture_in_process())
+        GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+
+    CClientConfig config;
+    unsigned next = vqxw::ID_DYNAMIC_FIRST;
+    CToolBarButtonSet set;
+    QMainWindow window;
+    window.setGeometry(0, 0, 1270, 360);
+    auto *area = new QMdiArea;
+    window.setCentralWidget(area);
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(new QWidget, area, QRect(0, 0, 1250, 300)));
+    child->Commands().commands().on_range(vqxw::ID_DYNAMIC_FIRST, vqxw::ID_DYNAMIC_LAST, [](unsigned) { return true; });
+    ASSERT_TRUE(set.Create(kGraphToolBarButtons, child, {[&] { return next++; }, [](unsigned) {}}, &config));
+    set.UpdateButtons();
+    window.show();
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return window.windowHandle() != nullptr && window.windowHandle()->isExposed() && set.ToolBar()->isVisible(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("graph_buttons_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const auto button = [&](const QString &text) -> QRect {
+        for (QAction *a : set.ToolBar()->actions())
+            if (a->text() == text) {
+                QWidget *w = set.ToolBar()->widgetForAction(a);
+                return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            }
+        return QRect();
+    };
+    const QRect info = button(QStringLiteral("Informacje"));
+    const QRect zoom = button(QStringLiteral("Przybliż"));
+    ASSERT_FALSE(info.isEmpty());
+    ASSERT_FALSE(zoom.isEmpty());
+    // All eleven buttons fit: none went to the bar's extension menu.
+    EXPECT_FALSE(button(QStringLiteral("Drukuj")).isEmpty());
+    EXPECT_TRUE(set.ToolBar()->widgetForAction(set.ToolBar()->actions().last())->isVisible());
+    const auto dark = [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_GT(vqxc_test::picture_count(shot, info, [](QColor c) { return vqxc_test::picture_near(c, QColor(30, 90, 200), 40); }), 60);
+    EXPECT_GT(vqxc_test::picture_count(shot, zoom, [](QColor c) { return vqxc_test::picture_near(c, QColor(120, 70, 20), 40); }), 4);
+    EXPECT_GT(vqxc_test::picture_count(shot, info, dark), 20); // its text
+    // The bar is at the bottom of the frame, below its view.
+    EXPECT_GT(info.top(), child->View()->mapToGlobal(QPoint(0, 0)).y());
+    window.hide();
 }

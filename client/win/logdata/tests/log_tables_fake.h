@@ -35,6 +35,8 @@ public:
         int64_t start, end;
     };
     std::vector<fill> fills;
+    // The request lists of FillCacheRequests, each one run.
+    std::vector<std::vector<log_cache_request_t>> request_fills;
 
     bool Lock() override
     {
@@ -85,6 +87,11 @@ public:
                    QWidget *) override
     {
         fills.push_back({type, names, start, end});
+        return fill_answer;
+    }
+    bool FillCacheRequests(const std::vector<log_cache_request_t> &requests, QWidget *) override
+    {
+        request_fills.push_back(requests);
         return fill_answer;
     }
 };

@@ -165,3 +165,34 @@ TEST_F(LogDbTables, DialogsReadTheFile)
     }
     EXPECT_EQ(errors, std::vector<int>{SYS_ERROR_NOT_FOUND});
 }
+
+TEST_F(LogDbTables, RequestListsFillTheCacheByTheDocumentsFillerOrOncePerType)
+{
+    CLogDataTablesOfDb tables(&db_);
+    std::vector<std::string> calls;
+    tables.fill_cache = [&](int32_t type, const std::vector<std::string> &names, int64_t from, int64_t to, QWidget *) {
+        std::string line = std::to_string(type) + " " + std::to_string(from) + "-" + std::to_string(to) + ":";
+        for (const std::string &n : names) line += " " + n;
+        calls.push_back(line);
+        return type != 99;
+    };
+    const std::vector<log_cache_request_t> requests = {
+        {2, "s/temp", 100, 200}, {17, "s/komentarz", 100, 200}, {2, "s/cisn", 100, 200}};
+    // Without the document's list filler: one fill per type, in the order the types first come.
+    EXPECT_TRUE(tables.FillCacheRequests(requests, nullptr));
+    EXPECT_EQ(calls, (std::vector<std::string>{"2 100-200: s/temp s/cisn", "17 100-200: s/komentarz"}));
+    // A failed fill ends the run.
+    calls.clear();
+    EXPECT_FALSE(tables.FillCacheRequests({{99, "x", 1, 2}, {2, "s/temp", 1, 2}}, nullptr));
+    EXPECT_EQ(calls.size(), 1u);
+    // With it: the whole list in one call.
+    calls.clear();
+    size_t listed = 0;
+    tables.fill_requests = [&](const std::vector<log_cache_request_t> &r, QWidget *) {
+        listed = r.size();
+        return true;
+    };
+    EXPECT_TRUE(tables.FillCacheRequests(requests, nullptr));
+    EXPECT_EQ(listed, 3u);
+    EXPECT_TRUE(calls.empty());
+}

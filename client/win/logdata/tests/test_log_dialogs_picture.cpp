@@ -1,8 +1,8 @@
 // On a virtual X display: the viewer's dialogs as the user sees them — the series picker with
 // a highlighted selected row, the time-range dialog, the filter's check list, the profile
 // name, the file information and the comment editor, the save's and the weather export's
-// ranges, the delete's range and a data file's password — each grabbed and checked at chosen
-// places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
+// ranges, the delete's range, a data file's password and the report settings — each grabbed and
+// checked at chosen places (rows drawn with text, the highlight in its colour, checked and cleared boxes apart).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "log_tables_fake.h"
 #include "logdata/log_export_dialog.h"
@@ -24,6 +25,7 @@
 #include "logdata/log_file_info.h"
 #include "logdata/log_filter_dialog.h"
 #include "logdata/log_profile_dialog.h"
+#include "logdata/log_report_dialog.h"
 #include "logdata/log_time_range_dialog.h"
 #include "logdata/log_vars_dialog.h"
 #include "picture_support.h"
@@ -45,11 +47,17 @@ vqxw::dialog_script::run picture_run(const char *png, std::function<void(vqxw::d
          d.move(40, 40);
          d.show();
          ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot;
+         // Drawn: texts show (some dark pixels), the window is no longer the black of an
+         // unpainted one (most of it light), and two grabs in a row agree.
+         QImage shot, previous;
          const QRect whole = picture_global(&d, d.rect());
+         const int area = whole.width() * whole.height();
          vqxc_test::picture_serve([&] {
+             previous = shot;
              shot = vqxc_test::picture_grab_screen(png);
-             return !shot.isNull() && vqxc_test::picture_count(shot, whole, picture_dark) > 200;
+             if (shot.isNull()) return false;
+             const int dark = vqxc_test::picture_count(shot, whole, picture_dark);
+             return dark > 200 && dark < area / 2 && shot == previous;
          });
          ASSERT_FALSE(shot.isNull());
          check(d, shot);
@@ -252,4 +260,39 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     })};
     password.DoModal();
     vqxdb_close(&db);
+}
+
+TEST_F(LogDialogsPicture, ReportSettings)
+{
+    // Two chosen series, the time change allowed by 10 minutes without a new division, the
+    // whole span: the shift's edit takes input, the division's does not, nor the pickers.
+    std::vector<SeriesChoice> selection = {{"s/temperatura", 2, 0}, {"s/komentarz", 17, 1}};
+    CClientConfig config;
+    CDialogLogDataReport report;
+    report.m_tables = &tables_;
+    report.m_config = &config;
+    report.m_selection = &selection;
+    report.m_preset = 0;
+    report.m_align = {1, 10, 0, 0, 0, 1, 0};
+    vqxw::dialog_script script{picture_run("log_report_picture.png", [](vqxw::dialog &d, const QImage &shot) {
+        auto *chosen = d.Control<QTreeWidget>(CDialogLogDataReport::IDC_SELECTED);
+        ASSERT_EQ(chosen->topLevelItemCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QRect row = picture_global(chosen->viewport(), chosen->visualItemRect(chosen->topLevelItem(i)));
+            EXPECT_GT(vqxc_test::picture_count(shot, row, picture_dark), 15) << i;
+        }
+        const auto dark_in = [&](unsigned id) {
+            auto *w = d.Control<QWidget>(id);
+            return vqxc_test::picture_count(shot, picture_global(w, w->rect().adjusted(3, 3, -3, -3)), picture_dark);
+        };
+        // "10" drawn dark in the enabled shift, "30" light in the disabled division.
+        const int move = dark_in(CDialogLogDataReport::IDC_ALIGN_MOVE);
+        EXPECT_GT(move, 10);
+        EXPECT_LT(dark_in(CDialogLogDataReport::IDC_ALIGN_EQUAL), move / 2);
+        EXPECT_LT(dark_in(CDialogLogDataReport::IDC_START_DATE), dark_in(CDialogLogDataReport::IDC_EARLIEST) / 2 + 1);
+        auto *earliest = d.Control<QWidget>(CDialogLogDataReport::IDC_EARLIEST);
+        EXPECT_GT(vqxc_test::picture_count(shot, picture_global(earliest, earliest->rect()), picture_dark), 20);
+    })};
+    report.DoModal();
+    EXPECT_EQ(script.dialogs().size(), 1u);
 }

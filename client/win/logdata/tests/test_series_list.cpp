@@ -1,7 +1,7 @@
 // The series of a data file the database layer writes in the test: adding, ordering and moving
 // series, the shared axes, the windows of the loader with their trimming (an open alarm period
 // kept and replaced when it ends), the statistics with the mean kinetic temperature and their
-// texts.
+// texts; the reads a scroll makes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +87,45 @@ std::vector<int32_t> steps(int32_t from, int32_t to)
     return times;
 }
 
+// The table reads of a handle, counted where the loader's reads end: the backend's operations
+// with their table read wrapped (each read's range and the records it brought), restored when
+// the counter goes.
+class series_read_count {
+public:
+    struct read_t {
+        int32_t from, to;
+        size_t records;
+        bool operator==(const read_t &) const = default;
+    };
+    explicit series_read_count(vqxdb_t *db) : db_(db), saved_(db->ops), ops_(*db->ops)
+    {
+        ops_.table_read = &series_read_count::counted;
+        db_->ops = &ops_;
+        active_ = this;
+    }
+    ~series_read_count()
+    {
+        db_->ops = saved_;
+        active_ = nullptr;
+    }
+    series_read_count(const series_read_count &) = delete;
+    series_read_count &operator=(const series_read_count &) = delete;
+    std::vector<read_t> reads;
+
+private:
+    static int counted(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to, list_t *out, list_t *days)
+    {
+        const size_t before = list_count(out);
+        const int rc = active_->saved_->table_read(db, table, from, to, out, days);
+        active_->reads.push_back({from, to, list_count(out) - before});
+        return rc;
+    }
+    static inline series_read_count *active_ = nullptr;
+    vqxdb_t *db_;
+    const vqxdb_ops_t *saved_;
+    vqxdb_ops_t ops_;
+};
+
 } // namespace
 
 // Positions are not series; a series is added once; orders sort with negatives last, and a move
@@ -164,6 +203,56 @@ TEST_F(SeriesFile, TheWindowScrollsAndTrims)
     // A stop asked by the progress callback ends the load.
     const auto stop = [](void *, int, int, int, void *) { return 1; };
     EXPECT_EQ(LoadSeriesData(nullptr, &db, &list, kT0, kT0 + 600, stop, nullptr), 0);
+}
+
+// A window of 500 samples a minute apart scrolled by a tenth reads only the 50 new samples at
+// its tail, a scroll back only the head, a wider window both ends, the same window nothing;
+// the series then holds exactly the window.
+TEST(SeriesReads, AScrollReadsOnlyWhatEntersTheWindow)
+{
+    vqx_test::temp_dir dir{"series-reads-"};
+    const std::string file = (dir.path() / "reads.fdb").string();
+    std::vector<sample> samples;
+    for (int i = 0; i < 1000; ++i) samples.push_back({kT0 + i * 60, int16_t(i % 300)});
+    ASSERT_TRUE(make_file(file, samples, {}, {}));
+    vqxdb_t db{};
+    ASSERT_TRUE(open_file(&db, file));
+    {
+        CGraphSeriesList list;
+        CGraphSeries *s = list.AddSeries(nullptr, &db, "temp", VQXDB_TYPE_DATA, false, 0, 0);
+        ASSERT_NE(s, nullptr);
+        constexpr int32_t span = 500 * 60 - 60; // 500 samples
+        constexpr int32_t tenth = 50 * 60;
+        using read_t = series_read_count::read_t;
+        struct scroll_case {
+            const char *name;
+            int32_t from;
+            std::vector<read_t> reads;
+        };
+        const int32_t a = kT0 + 100 * 60;
+        const scroll_case cases[] = {
+            {"first load: the whole window", a, {{a, a + span, 500}}},
+            {"a tenth forward: the tail", a + tenth, {{a + span + 1, a + tenth + span, 50}}},
+            {"the same window: nothing", a + tenth, {}},
+            {"a tenth back: the head", a, {{a, a + tenth - 1, 50}}},
+        };
+        for (const scroll_case &c : cases) {
+            SCOPED_TRACE(c.name);
+            series_read_count count(&db);
+            ASSERT_EQ(LoadSeriesData(nullptr, &db, &list, c.from, c.from + span, nullptr, nullptr), 1);
+            EXPECT_EQ(count.reads, c.reads);
+            const std::vector<int32_t> times = series_times(s);
+            ASSERT_EQ(times.size(), 500u);
+            EXPECT_EQ(times.front(), c.from);
+            EXPECT_EQ(times.back(), c.from + span);
+        }
+        // Wider on both sides: one read at each end.
+        series_read_count count(&db);
+        ASSERT_EQ(LoadSeriesData(nullptr, &db, &list, a - tenth, a + span + tenth, nullptr, nullptr), 1);
+        EXPECT_EQ(count.reads, (std::vector<read_t>{{a - tenth, a - 1, 50}, {a + span + 1, a + span + tenth, 50}}));
+        EXPECT_EQ(series_times(s).size(), 600u);
+    }
+    EXPECT_EQ(vqxdb_close(&db), 0);
 }
 
 // An open alarm period stays through the front trimming and is replaced when a newer read

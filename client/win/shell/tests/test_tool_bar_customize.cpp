@@ -14,10 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QToolBar>
+
+#include "controls/child_frame.h"
 #include "controls/client_config.h"
 #include "controls/report_ctrl.h"
 #include "shell/shell_string_ids.h"
 #include "shell/tool_bar_customize.h"
+#include "ui/command_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
@@ -240,3 +245,41 @@ TEST(ToolBarChoice, NumberedSectionsInTheFile) {
 }
 
 } // namespace
+
+TEST(ToolBarChoice, TheGraphPanesSetThroughTheDialog) {
+    // The graph pane's table in the choice: its two groups (no separators, no choice button),
+    // and a time range ticked there shows as a button once the set is rebuilt.
+    CClientConfig config;
+    CChildFrame frame;
+    unsigned next = vqxw::ID_DYNAMIC_FIRST;
+    CToolBarButtonSet set;
+    ASSERT_TRUE(set.Create(kGraphToolBarButtons, &frame, {[&] { return next++; }, [](unsigned) {}}, &config));
+    set.UpdateButtons();
+    const int before = set.ToolBar()->actions().size();
+    std::vector<list_row> rows;
+    vqxw::dialog_script script{run()
+                                   .look([&](vqxw::dialog &d) {
+                                       CReportCtrl &list = *static_cast<CDialogCustomizeOptions &>(d).List();
+                                       rows = rows_of(list);
+                                       list.SetFocusedRow(12); // "Czas", then "wszystko"
+                                       QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+                                       QCoreApplication::sendEvent(&list, &space);
+                                   })
+                                   .press(vqxw::IDOK)};
+    CDialogCustomizeOptions dialog(kGraphToolBarButtons, nullptr, &config);
+    ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+    ASSERT_EQ(rows.size(), 23u); // 2 groups, 10 basic, 11 time ranges
+    EXPECT_EQ(rows[0], (list_row{text(vqxw::IDS_CUSTOMIZE_GROUP_BASIC), -1, 1}));
+    EXPECT_EQ(rows[1], (list_row{"Ustawienia", 1, 2}));
+    EXPECT_EQ(rows[10], (list_row{"Drukuj", 1, 2}));
+    EXPECT_EQ(rows[11], (list_row{text(vqxw::IDS_CUSTOMIZE_GROUP_TIME), -1, 1}));
+    EXPECT_EQ(rows[12], (list_row{"wszystko", 0, 2}));
+    EXPECT_EQ(rows[22], (list_row{"wczoraj", 0, 2}));
+    EXPECT_TRUE(config.GetCustomizeEnable(CUSTOMIZE_KIND_GRAPH, GRAPH_TB_RANGE_FIRST, false));
+    set.UpdateButtons();
+    // The button, and the separator after the time ranges that no longer follows another.
+    EXPECT_EQ(set.ToolBar()->actions().size(), before + 2);
+    bool shown = false;
+    for (QAction *a : set.ToolBar()->actions()) shown = shown || a->text() == QStringLiteral("wszystko");
+    EXPECT_TRUE(shown);
+}

@@ -99,7 +99,6 @@ TEST_F(SiteLogDataEngine, ACacheDocumentReadsThroughItsSite)
         return names;
     }();
     EXPECT_TRUE(LogDataSiteVariables(nullptr).empty());
-    EXPECT_EQ(LogDataSiteKeyName(site_.get()).toStdString(), site_->name());
     const auto now = static_cast<int32_t>(sys_time_now());
     // The server has logged a few records.
     ASSERT_TRUE(vqx_test::wait_until([&] {

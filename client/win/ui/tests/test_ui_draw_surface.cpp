@@ -65,6 +65,41 @@ TEST(UiDrawSurface, RecordingKeepsEveryCall) {
     EXPECT_EQ(surface.texts(), (std::vector<std::string>{"Okno", "1/4"}));
 }
 
+// A rectangle is filled and outlined in the pen; a text turned by 2700 runs downwards from its
+// reference point, its glyphs' tops to the right, so it lies left of and below that point.
+TEST(UiDrawSurface, RectanglesAndTurnedTexts) {
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter_surface surface(painter, image);
+        surface.set_mapping(MM_HIMETRIC);
+        surface.set_pen(qRgb(0, 0, 0), 0, PS_SOLID);
+        surface.rectangle({265, -265, 1323, -1323}, qRgb(0, 255, 0)); // pixels 10..50
+        surface.set_font({"DejaVu Sans", 12.0, false});
+        surface.text_out_rotated(3969, -1323, "MMMMMMMM", 2700); // pixel (150, 50)
+    }
+    EXPECT_EQ(image.pixel(30, 30), qRgb(0, 255, 0));
+    EXPECT_EQ(qGray(image.pixel(10, 30)), 0);
+    EXPECT_EQ(qGray(image.pixel(30, 10)), 0);
+    const auto dark = [&](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark(QRect(125, 55, 25, 100)), 100);  // left of x 150, below y 50
+    EXPECT_EQ(dark(QRect(152, 0, 48, 200)), 0);     // nothing right of it
+    EXPECT_EQ(dark(QRect(100, 0, 100, 48)), 0);     // nor above it
+
+    recording_surface rec;
+    rec.rectangle({1, 4, 3, 2}, qRgb(0, 255, 0));
+    rec.text_out_rotated(5, 6, "12,5", 2700);
+    EXPECT_EQ(rec.calls(), (std::vector<std::string>{"rect 1 4 3 2 #00ff00", "rtext 5 6 2700 12,5"}));
+}
+
 TEST(UiMemDc, DrawsOffScreenAndCopiesItsRectangleBack) {
     QImage image(100, 100, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -1,0 +1,73 @@
+// CLogSeriesPicker: the series picker the viewer's dialogs share (the variable dialog, the
+// report settings): two lists of a dialog's form, the available series of a document and the
+// chosen ones in their order, with the buttons "->", "<-", "góra", "dół" and the "Filtr:" text.
+// The available list offers the history (2) and text (17) tables the user may see, in
+// catalogue order, without the names already chosen (whatever their type) and passing the
+// filter; each row carries its SeriesChoice. The dialog connects its controls to the
+// operations below and adds what it does around them (a rebuild, its profile's mark).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logdata/log_vars_dialog.h"
+
+class CLogDataTables;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CLogSeriesPicker {
+public:
+    CLogSeriesPicker(QTreeWidget *available, QTreeWidget *selected, QPushButton *add,
+                     QPushButton *remove, QPushButton *up, QPushButton *down);
+
+    CLogDataTables *tables = nullptr;
+
+    // Both lists: whole-row, extended selection and their one column "Zmienna" (the available
+    // one as wide as its area less 20 pixels); the four buttons disabled.
+    void SetUpLists();
+    // Rebuilds the available list under the document's lock: 0, -1 when the lock failed (the
+    // lock showed it), else the catalogue's code (not shown: the dialog says how).
+    int FillAvailableList();
+    // Moves the available row of that name and type to the end of the chosen list with pos.
+    bool SelectSeries(const std::string &name, int32_t type, int32_t pos);
+    // Moves the chosen row of that name and type back before the first available row that
+    // sorts after it (the rebuild that follows orders the list as the catalogue does); remove
+    // deletes the chosen row.
+    void DeselectSeries(const std::string &name, int32_t type, bool remove);
+    // "->": each highlighted available row, its position kept; "<-": each highlighted chosen
+    // row deselected and deleted. Neither rebuilds.
+    void AddHighlighted();
+    void RemoveHighlighted();
+    // Every chosen row deleted.
+    void RemoveAllSelected();
+    void MoveUp();
+    void MoveDown();
+    // A change of the filter text: true when the upper-cased, trimmed text differs from the
+    // stored one (stored then; the dialog rebuilds).
+    bool SetFilter(const QString &text);
+    void UpdateButtons();
+
+    std::vector<SeriesChoice> Chosen() const;
+    std::vector<SeriesChoice> Available() const;
+    QTreeWidget *AvailableList() const { return available_; }
+    QTreeWidget *ChosenList() const { return selected_; }
+
+private:
+    QTreeWidgetItem *MakeRow(const SeriesChoice &choice) const;
+
+    QTreeWidget *available_;
+    QTreeWidget *selected_;
+    QPushButton *add_;
+    QPushButton *remove_;
+    QPushButton *up_;
+    QPushButton *down_;
+    QString filter_;
+};
+
+// The SeriesChoice a picker row carries.
+SeriesChoice SeriesPickerRowChoice(const QTreeWidgetItem *row);
