@@ -1,6 +1,6 @@
 // The logged-data viewer's profiles read from "vqxc.cfg" (edited by hand or by older clients):
-// the four "profiles/..." sections listed, found by name and read, and each profile saved into
-// a fresh tree and read back.
+// the four "profiles/..." sections listed, found by name and read (with their series and a
+// graph profile's axes), and each profile saved into a fresh tree and read back.
 //
 // Input: a configuration text. Every listed name finds a profile of that name; a profile read
 // and saved again reads back the same, or the save fails and leaves nothing behind; the listing
@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(again.name == profile.name);
             FUZZ_CHECK(again.values == profile.values);
             FUZZ_CHECK(again.series == profile.series);
+            FUZZ_CHECK(again.axes == profile.axes);
             FUZZ_CHECK(FindLogProfile(copy, kind, name) == saved);
             // Replacing it leaves one profile of the name.
             std::string replaced;

@@ -15,11 +15,49 @@ std::string log_profile_series_path(const std::string &profile)
     return profile + "/" + logdata_cfg::kProfileSeries;
 }
 
-std::string log_profile_series_row(const std::string &profile, size_t row)
+std::string log_profile_axis_path(const std::string &profile)
 {
-    char number[24];
-    std::snprintf(number, sizeof number, "%04zu", row);
-    return log_profile_series_path(profile) + "/" + number;
+    return profile + "/" + logdata_cfg::kProfileAxis;
+}
+
+// The numbered children of a section, each as its values in key order.
+std::vector<log_profile_values_t> log_profile_rows(const CConfigTree &cfg, const std::string &section)
+{
+    std::vector<log_profile_values_t> out;
+    cfg_iter_t rows;
+    cfg_children_begin(cfg.Tree(), section.c_str(), &rows);
+    while (const char *row = cfg_iter_next(&rows)) {
+        const std::string row_path = section + "/" + row;
+        log_profile_values_t values;
+        cfg_iter_t v;
+        cfg_values_begin(cfg.Tree(), row_path.c_str(), &v);
+        while (const char *value = cfg_iter_next(&v)) {
+            const char *k = cfg_iter_key(&v);
+            if (k != nullptr) values.emplace_back(k, value);
+        }
+        out.push_back(std::move(values));
+    }
+    return out;
+}
+
+// Writes rows as the children of section named by their number ("%04zu" padded, else "%zu").
+int log_profile_write_rows(CConfigTree &cfg, const std::string &section,
+                           const std::vector<log_profile_values_t> &rows, bool padded)
+{
+    int rc = 0;
+    for (size_t row = 0; rc == 0 && row < rows.size(); ++row) {
+        char number[24];
+        if (padded)
+            std::snprintf(number, sizeof number, "%04zu", row);
+        else
+            std::snprintf(number, sizeof number, "%zu", row);
+        const std::string row_path = section + "/" + number;
+        rc = cfg_add_section(cfg.Tree(), row_path.c_str()); // a row of no values is still a row
+        for (size_t i = 0; rc == 0 && i < rows[row].size(); ++i)
+            rc = cfg_set_string_at(cfg.Tree(), row_path.c_str(), rows[row][i].first.c_str(),
+                                   rows[row][i].second.c_str());
+    }
+    return rc;
 }
 
 bool log_profile_text_fits(const std::string &text) { return text.size() < kConfigTextLimit; }
@@ -95,20 +133,8 @@ bool ReadLogProfile(const CConfigTree &cfg, const std::string &path, log_profile
         const char *k = cfg_iter_key(&it);
         if (k != nullptr && std::strcmp(k, logdata_cfg::kProfileNameKey) != 0) out->values.emplace_back(k, value);
     }
-    const std::string series = log_profile_series_path(path);
-    cfg_iter_t rows;
-    cfg_children_begin(cfg.Tree(), series.c_str(), &rows);
-    while (const char *row = cfg_iter_next(&rows)) {
-        const std::string row_path = series + "/" + row;
-        log_profile_values_t values;
-        cfg_iter_t v;
-        cfg_values_begin(cfg.Tree(), row_path.c_str(), &v);
-        while (const char *value = cfg_iter_next(&v)) {
-            const char *k = cfg_iter_key(&v);
-            if (k != nullptr) values.emplace_back(k, value);
-        }
-        out->series.push_back(std::move(values));
-    }
+    out->series = log_profile_rows(cfg, log_profile_series_path(path));
+    out->axes = log_profile_rows(cfg, log_profile_axis_path(path));
     return true;
 }
 
@@ -123,9 +149,10 @@ int SaveLogProfile(CConfigTree &cfg, log_profile_kind kind, const log_profile_t 
     if (!log_profile_text_fits(profile.name)) return refuse(profile.name);
     for (const auto &[k, v] : profile.values)
         if (!log_profile_text_fits(v)) return refuse(v);
-    for (const auto &row : profile.series)
-        for (const auto &[k, v] : row)
-            if (!log_profile_text_fits(v)) return refuse(v);
+    for (const auto *rows : {&profile.series, &profile.axes})
+        for (const auto &row : *rows)
+            for (const auto &[k, v] : row)
+                if (!log_profile_text_fits(v)) return refuse(v);
 
     // The id: the time, or the next free number after it.
     const char *section = LogProfileSection(kind);
@@ -140,13 +167,8 @@ int SaveLogProfile(CConfigTree &cfg, log_profile_kind kind, const log_profile_t 
     for (size_t i = 0; rc == 0 && i < profile.values.size(); ++i)
         rc = cfg_set_string_at(cfg.Tree(), fresh.c_str(), profile.values[i].first.c_str(),
                                profile.values[i].second.c_str());
-    for (size_t row = 0; rc == 0 && row < profile.series.size(); ++row) {
-        const std::string row_path = log_profile_series_row(fresh, row);
-        rc = cfg_add_section(cfg.Tree(), row_path.c_str()); // a row of no values is still a row
-        for (size_t i = 0; rc == 0 && i < profile.series[row].size(); ++i)
-            rc = cfg_set_string_at(cfg.Tree(), row_path.c_str(), profile.series[row][i].first.c_str(),
-                                   profile.series[row][i].second.c_str());
-    }
+    if (rc == 0) rc = log_profile_write_rows(cfg, log_profile_series_path(fresh), profile.series, true);
+    if (rc == 0) rc = log_profile_write_rows(cfg, log_profile_axis_path(fresh), profile.axes, false);
     if (rc != 0) {
         cfg_delete_section(cfg.Tree(), fresh.c_str());
         return rc;

@@ -3,7 +3,8 @@
 // child section per profile. A profile's section is named by its creation time (decimal
 // seconds since 1970) and holds "name" (the user's text, unchanged, compared exactly), the
 // kind's keys, and for the kinds with series a child "series" whose numbered children
-// ("%04d") hold each series' table or variable name under "var".
+// ("%04d") hold each series' table or variable name under "var"; a graph profile's child "axis"
+// holds its value axes in numbered children ("%d").
 //
 // The store below works on a CConfigTree and shows no window except the configuration's
 // warning box of a too long value; CLogProfileChooser (log_profile_dialog.h) is the dialogs'
@@ -41,6 +42,8 @@ constexpr text_setting kMapProfileName{"profiles/map", kProfileNameKey, ""};
 // The child section of a profile that holds its series, and the key of each series.
 constexpr const char *kProfileSeries = "series";
 constexpr text_setting kProfileSeriesVar{"series", "var", ""};
+// The child section of a graph profile that holds its value axes.
+constexpr const char *kProfileAxis = "axis";
 
 } // namespace logdata_cfg
 
@@ -52,12 +55,13 @@ bool LogProfileHasSeries(log_profile_kind kind);
 
 using log_profile_values_t = std::vector<std::pair<std::string, std::string>>;
 
-// One profile: its name, the kind's keys in the order they are written, and its series (each
-// with "var" and whatever else the kind keeps of a series).
+// One profile: its name, the kind's keys in the order they are written, its series (each with
+// "var" and whatever else the kind keeps of a series) and its value axes (graph profiles).
 struct log_profile_t {
     std::string name;
     log_profile_values_t values;
     std::vector<log_profile_values_t> series;
+    std::vector<log_profile_values_t> axes;
 };
 
 // The section path of the first profile (in child order) named exactly name; empty when none.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/controls_string_ids.h"
 #include "controls/folder_dialog.h"
 #include "db/copy.h"
 #include "db/infostr.h"
@@ -288,7 +289,7 @@ int CDocLogData::ExportSwatFile(int kind, const QString &folder, vqxdb_table_t *
         return 0;
     }
     if (list_count(&days) != 0)
-        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_LOGDATA_INTEGRITY), QString(),
+        vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_GRAPH_INTEGRITY), QString(),
                           vqxw::MB_OK | vqxw::MB_ICONWARNING);
     vqxdb_info_t info;
     if (vqxdb_info_parse(&info, table->info) != 0) std::memset(&info, 0, sizeof info);

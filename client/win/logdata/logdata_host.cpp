@@ -192,3 +192,10 @@ void LogDataSetCurrentView(QWidget *view, QWidget *view_gone)
         views.set_current_view(nullptr);
     }
 }
+
+std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.site_variables || site == nullptr) return {};
+    return h.site_variables(site);
+}

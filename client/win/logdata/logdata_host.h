@@ -58,6 +58,14 @@ using log_progress_fn = std::function<int(int percent)>;
 // The body of a long operation, run on a worker thread; its result code.
 using log_progress_body_t = std::function<int(const log_progress_fn &progress)>;
 
+// A current variable of a site, as the graph settings dialog offers it: its full name (the site's
+// key name, "/", its name, as the site's tables are named), its kind and its info string.
+struct log_site_variable_t {
+    std::string name;
+    int32_t kind = 0;
+    std::string info;
+};
+
 struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
@@ -103,6 +111,10 @@ struct logdata_host_t {
     std::function<QString(CSite *site)> logged_user_name;
     // The site's name as its table names begin with it (the server's name of the site).
     std::function<QString(CSite *site)> site_table_name;
+    // The site's current variables that the logged user may see, in the variables table's order
+    // (taken under the table's lock) and named as its tables are; empty while the site has no
+    // variables table.
+    std::function<std::vector<log_site_variable_t>(CSite *site)> site_variables;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -122,6 +134,7 @@ vqxw::doc_template_registry *LogDataDocuments();
 int LogDataSiteFileInfo(CSite *site, uint8_t info[300]);
 int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
+std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
 // Unset (or without a site): no restriction, every alarm visible, no configuration, no user.

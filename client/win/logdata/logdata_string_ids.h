@@ -125,6 +125,20 @@ constexpr unsigned IDS_LOGDATA_DELETE_ALL_ASK = 304;
 constexpr unsigned IDS_LOGDATA_EXPORT_RANGE_ERROR = 3223;
 constexpr unsigned IDS_LOGDATA_REMOVE_RANGE_ERROR = 3226;
 constexpr unsigned IDS_LOGDATA_SWAT_FOLDER = 529;
+// ---- The graph settings dialog and its axis-range and description dialogs ----
+// (Its buttons "OK" and "Anuluj" and its date-range messages 3224 and 3225 are the report's and
+// the histogram's: IDS_LOG_SETTINGS_OK, IDS_LOG_SETTINGS_CANCEL, IDS_LOG_REPORT_RANGE_ERROR,
+// IDS_HISTOGRAM_SHOW_DATE.)
+constexpr unsigned IDS_LOG_GRAPH_RANGE = 3606;
+constexpr unsigned IDS_LOG_GRAPH_AXIS = 5108;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_MIN = 5109;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_MAX = 5110;
+constexpr unsigned IDS_LOG_GRAPH_COLOUR = 5111;
+constexpr unsigned IDS_LOG_GRAPH_UNIT = 5112;
+constexpr unsigned IDS_LOG_GRAPH_AXIS_TITLE = 5115;
+constexpr unsigned IDS_LOG_GRAPH_MIN_ABOVE_MAX = 5116;
+constexpr unsigned IDS_LOG_GRAPH_BAD_NUMBER = 5117;
+
 // The data-integrity warning is the controls' text (the graph control shows it too).
 constexpr unsigned IDS_LOGDATA_INTEGRITY = IDS_GRAPH_INTEGRITY;
 // The client's own (the folder's block 61870-61889).

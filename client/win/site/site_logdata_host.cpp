@@ -21,6 +21,7 @@
 #include "site/site_documents.h"
 #include "site/site_logdata.h"
 #include "site/site_menu.h"
+#include "site/var_link.h"
 
 namespace {
 
@@ -150,6 +151,32 @@ bool site_ldhost_delete(CSite *site, QWidget *parent, int32_t from, int32_t to,
     return true;
 }
 
+// The current variables the logged user may see: copied under the table's lock, the rights
+// asked after it.
+std::vector<log_site_variable_t> site_ldhost_variables(CSite *site)
+{
+    std::vector<log_site_variable_t> out;
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr) return out;
+    struct copy {
+        std::string name, info;
+        int kind;
+        uint32_t owner;
+    };
+    std::vector<copy> copies;
+    if (!LockSiteVariables(vars)) return out;
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it))
+        copies.push_back({v->name, v->info, v->kind(), v->owner()});
+    UnlockSiteVariables(vars);
+    // Named as the site's tables are: "<site>/<variable>".
+    const std::string prefix = site->GetName().toStdString() + "/";
+    for (const copy &c : copies)
+        if (site->Config().CheckVariableRights(c.name.c_str(), c.kind, c.owner))
+            out.push_back({prefix + c.name, c.kind, c.info});
+    return out;
+}
+
 } // namespace
 
 void SiteSetLogDataHost()
@@ -176,5 +203,6 @@ void SiteSetLogDataHost()
     };
     host.logged_user_name = [](CSite *site) { return site->GetLoggedUserName(); };
     host.site_table_name = [](CSite *site) { return site->GetName(); };
+    host.site_variables = site_ldhost_variables;
     LogDataSetHost(std::move(host));
 }

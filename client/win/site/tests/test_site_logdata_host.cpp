@@ -3,7 +3,8 @@
 // site's history table fills the cache through the cache updates before it reads the rows. The
 // browser's "Usuń" of a range: with an administrator's login the engine moves the data into its
 // archive folder (message 305, the archived records read by isql-fb), without the right the
-// server's refusal is shown and nothing is archived.
+// server's refusal is shown and nothing is archived. The site's current variables as the graph
+// settings dialog asks for them.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -85,6 +86,19 @@ TEST_F(SiteLogDataEngine, ACacheDocumentReadsThroughItsSite)
     SiteDocumentsSetSites([] { return std::vector<CSite *>{site_ldtest_site}; });
 
     const std::string table = site_->name() + "/Piec/T";
+    // The current variables the graph settings offer: the device's, under their full names.
+    std::vector<log_site_variable_t> variables;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        variables = LogDataSiteVariables(site_.get());
+        for (const log_site_variable_t &v : variables)
+            if (v.name == table) return v.kind == 0;
+        return false;
+    })) << [&] {
+        std::string names = table + ": ";
+        for (const log_site_variable_t &v : variables) names += v.name + "(" + std::to_string(v.kind) + ") ";
+        return names;
+    }();
+    EXPECT_TRUE(LogDataSiteVariables(nullptr).empty());
     const auto now = static_cast<int32_t>(sys_time_now());
     // The server has logged a few records.
     ASSERT_TRUE(vqx_test::wait_until([&] {
