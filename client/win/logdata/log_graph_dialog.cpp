@@ -313,7 +313,7 @@ void CDialogLogDataGraph::OnInitDialog()
             return;
         }
         if (!FillAvailableList()) {
-            m_tables->ShowDatabaseError(0x20000002);
+            m_tables->ShowDatabaseError(VQXDB_E_ARGUMENT);
             EndDialog(vqxw::IDCANCEL);
             return;
         }
