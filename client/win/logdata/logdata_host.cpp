@@ -103,6 +103,37 @@ bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t t
     return h.delete_data && site != nullptr && h.delete_data(site, parent, from, to, tables);
 }
 
+bool LogDataSiteConnected(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.connected && h.connected(site);
+}
+
+QString LogDataSiteOwnName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (site == nullptr) return QString();
+    return h.own_name ? h.own_name(site) : LogDataSiteName(site);
+}
+
+bool LogDataVariableVisible(CSite *site, const char *name)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site == nullptr || !h.variable_visible || h.variable_visible(site, name);
+}
+
+bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.variable_value && h.variable_value(site, name, info, cell);
+}
+
+bool LogDataAddComment(CSite *site, int32_t time)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.add_comment && h.add_comment(site, time);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();
@@ -123,4 +154,25 @@ QMdiArea *LogDataMdiArea()
         area = logdata_mdi_area;
     }
     return area ? area() : nullptr;
+}
+
+namespace {
+std::mutex logdata_pane_host_mutex;
+logdata_pane_host_t &logdata_pane_host_ref()
+{
+    static logdata_pane_host_t host;
+    return host;
+}
+} // namespace
+
+void LogDataSetPaneHost(logdata_pane_host_t host)
+{
+    std::lock_guard<std::mutex> guard(logdata_pane_host_mutex);
+    logdata_pane_host_ref() = std::move(host);
+}
+
+logdata_pane_host_t LogDataPaneHost()
+{
+    std::lock_guard<std::mutex> guard(logdata_pane_host_mutex);
+    return logdata_pane_host_ref();
 }

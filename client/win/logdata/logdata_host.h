@@ -26,6 +26,9 @@
 
 #include "common/list.h"
 #include "common/series_stats.h"
+#include "controls/profile_view.h"
+
+struct customize_item_t;
 
 class CSite;
 class QMdiArea;
@@ -86,6 +89,18 @@ struct logdata_host_t {
     std::function<bool(CSite *site, QWidget *parent, int32_t from, int32_t to,
                        const std::vector<log_table_ref_t> &tables)>
         delete_data;
+    // For the chart: whether the site is connected; whether the logged user may see a site
+    // variable (true when the site has no such variable); a variable's current value (its
+    // info string and value cell of VQXDB_VALUE_SIZE bytes; false when missing or not valid);
+    // a comment added at a time (0 now) through the site's comment dialog (command 44), true
+    // when written.
+    std::function<bool(CSite *site)> connected;
+    // The site's own name (not its alias), which view profiles keep.
+    std::function<QString(CSite *site)> own_name;
+    std::function<bool(CSite *site, const char *name)> variable_visible;
+    std::function<bool(CSite *site, const std::string &name, std::string &info, uint8_t *cell)>
+        variable_value;
+    std::function<bool(CSite *site, int32_t time)> add_comment;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -106,6 +121,28 @@ int LogDataRunProgress(CSite *site, QWidget *parent, unsigned status_id,
                        const log_progress_body_t &body);
 bool LogDataDeleteSiteData(CSite *site, QWidget *parent, int32_t from, int32_t to,
                            const std::vector<log_table_ref_t> &tables);
+bool LogDataSiteConnected(CSite *site);
+QString LogDataSiteOwnName(CSite *site);
+bool LogDataVariableVisible(CSite *site, const char *name);
+bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell);
+bool LogDataAddComment(CSite *site, int32_t time);
+
+// What the panes ask of the application (the shell sets it with the MDI area): the dynamic
+// command ids of their tool bars (the site list's pool), the view-profile record being applied
+// while a profile opens its windows (null otherwise), the current view, the saved placement of
+// a new pane's frame, the tool-bar choice dialog over a button table (true on OK) and the
+// global options. Unset: no ids (no tool bar), no record, nothing else happens.
+struct logdata_pane_host_t {
+    std::function<unsigned()> alloc_command_id;
+    std::function<void(unsigned id)> release_command_id;
+    std::function<const CProfileView::ProfileWnd *()> applying_record;
+    std::function<void(QWidget *view)> set_current_view;
+    std::function<void(QWidget *view)> restore_placement;
+    std::function<bool(QWidget *parent, const customize_item_t *table, int kind)> customize;
+    std::function<void()> global_options;
+};
+void LogDataSetPaneHost(logdata_pane_host_t host);
+logdata_pane_host_t LogDataPaneHost();
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.

@@ -1,13 +1,15 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
-// notes and the note editor), the factories of the browser's two (the panes' come with the
-// panes), and the data-file information dialog the browser's "Informacje" opens.
+// notes and the note editor), the factories of the browser's two and of the graph pane (the
+// other panes' come with the panes), and the data-file information dialog the browser's
+// "Informacje" opens.
 #include "logdata/log_document.h"
 #include "logdata/log_export_dialog.h"
 #include "logdata/logdata_command_ids.h"
 #include "logdata/log_file_info.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_log_data.h"
+#include "logdata/view_log_graph.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 #include "ui/template_rows.h"
@@ -39,6 +41,11 @@ VQXW_FOLDER_REGISTRATION(logdata)
     vqxw::add_template_rows(logdata_template_rows);
     // The browser of a data file and of a cache.
     vqxw::add_template_factories(LogDataSetBrowserTemplates);
+    // The graph pane: its template's factories and the document's opener, which needs the
+    // settings step (logdata_graph_settings_dialog) before it can open a chart.
+    vqxw::add_template_factories(LogDataSetGraphTemplates);
+    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
+    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
     logdata_file_info_dialog.set([](QWidget *parent, const uint8_t *record) {
         DataFileInfo info;
         if (!DataFileInfoFromBytes(std::span<const uint8_t>(record, VQXDB_FILE_INFO_SIZE), &info)) return;

@@ -120,6 +120,8 @@ constexpr unsigned IDS_LOG_REPORT_RANGE_ERROR = 3224;
 // The buttons of a settings dialog that edits an open pane.
 constexpr unsigned IDS_LOG_SETTINGS_OK = 2051;
 constexpr unsigned IDS_LOG_SETTINGS_CANCEL = 2738;
+// ---- The graph pane ----
+constexpr unsigned IDS_LOG_GRAPH_TITLE = 1144;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

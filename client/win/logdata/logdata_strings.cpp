@@ -110,6 +110,8 @@ const string_row logdata_rows[] = {
     {IDS_LOG_REPORT_RANGE_ERROR, u8"Błąd zakresu daty"},
     {IDS_LOG_SETTINGS_OK, u8"OK"},
     {IDS_LOG_SETTINGS_CANCEL, u8"Anuluj"},
+    // ---- The graph pane ----
+    {IDS_LOG_GRAPH_TITLE, u8"%s - wykres z historii pomiarów"},
 };
 
 } // namespace

@@ -7,10 +7,12 @@
 #include "site/site_logdata_host.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
+#include "client/site_tables.h"
 #include "common/sys/error.h"
 #include "db/table_types.h"
 #include "db/vqxdb.h"
@@ -128,6 +130,50 @@ bool site_ldhost_delete(CSite *site, QWidget *parent, int32_t from, int32_t to,
     return true;
 }
 
+bool site_ldhost_variable_visible(CSite *site, const char *name)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr || name == nullptr) return true;
+    int kind = 0;
+    uint32_t owner = 0;
+    bool found = false;
+    vqxc_vars_lock(vars);
+    if (const vqxc::var_entry *v = vqxc_vars_find(vars, name)) {
+        found = true;
+        kind = v->kind();
+        owner = v->owner();
+    }
+    vqxc_vars_unlock(vars);
+    // The rights check takes the variables' lock itself: called with a copy.
+    return !found || site->Config().CheckVariableRights(name, kind, owner);
+}
+
+bool site_ldhost_variable_value(CSite *site, const std::string &name, std::string &info, uint8_t *cell)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr) return false;
+    bool ok = false;
+    vqxc_vars_lock(vars);
+    const vqxc::var_entry *v = vqxc_vars_find(vars, name.c_str());
+    if (v == nullptr) {
+        // A chart names a variable by its full name, "<site>/<name>".
+        vqxc_vars_iter_t it;
+        for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e != nullptr; e = vqxc_vars_next(vars, &it))
+            if (e->full_name == name) {
+                v = e;
+                break;
+            }
+    }
+    if (v != nullptr && v->valid) {
+        info = v->info;
+        std::memset(cell, 0, VQXDB_VALUE_SIZE);
+        std::memcpy(cell, v->value, std::min<size_t>(sizeof v->value, VQXDB_VALUE_SIZE));
+        ok = true;
+    }
+    vqxc_vars_unlock(vars);
+    return ok;
+}
+
 } // namespace
 
 void SiteSetLogDataHost()
@@ -144,5 +190,10 @@ void SiteSetLogDataHost()
     };
     host.run_progress = site_ldhost_progress;
     host.delete_data = site_ldhost_delete;
+    host.connected = [](CSite *site) { return site->IsConnected(); };
+    host.own_name = [](CSite *site) { return site->GetName(); };
+    host.variable_visible = site_ldhost_variable_visible;
+    host.variable_value = site_ldhost_variable_value;
+    host.add_comment = [](CSite *site, int32_t time) { return site->Reports().AddComment(0, nullptr, time); };
     LogDataSetHost(std::move(host));
 }

@@ -254,7 +254,10 @@ TEST_F(LogDialogsPicture, SaveSwatRemoveAndPassword)
     })};
     password.DoModal();
     vqxdb_close(&db);
+}
+
 TEST_F(LogDialogsPicture, ReportSettings)
+{
     // Two chosen series, the time change allowed by 10 minutes without a new division, the
     // whole span: the shift's edit takes input, the division's does not, nor the pickers.
     std::vector<SeriesChoice> selection = {{"s/temperatura", 2, 0}, {"s/komentarz", 17, 1}};
@@ -283,6 +286,7 @@ TEST_F(LogDialogsPicture, ReportSettings)
         EXPECT_LT(dark_in(CDialogLogDataReport::IDC_START_DATE), dark_in(CDialogLogDataReport::IDC_EARLIEST) / 2 + 1);
         auto *earliest = d.Control<QWidget>(CDialogLogDataReport::IDC_EARLIEST);
         EXPECT_GT(vqxc_test::picture_count(shot, picture_global(earliest, earliest->rect()), picture_dark), 20);
+    })};
     report.DoModal();
     EXPECT_EQ(script.dialogs().size(), 1u);
 }
