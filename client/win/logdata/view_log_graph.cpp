@@ -44,6 +44,13 @@ CViewFrame *graph_pane_frame(QWidget *w)
     return nullptr;
 }
 
+// The pane's frame ends its view first: the chart's workers are stopped while the frame is
+// whole, since the stop handles the window's events meanwhile.
+class graph_pane_child_frame : public CChildFrame {
+public:
+    ~graph_pane_child_frame() override { delete View(); }
+};
+
 } // namespace
 
 CViewLogDataGraph::CViewLogDataGraph(CDocLogData &doc, QWidget *parent)
@@ -331,7 +338,7 @@ void LogDataSetGraphTemplates(vqxw::doc_template_registry &templates)
         tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
             QMdiArea *mdi = LogDataMdiArea();
             if (mdi == nullptr) return nullptr;
-            auto *frame = new CChildFrame;
+            auto *frame = new graph_pane_child_frame;
             if (!frame->Create(view, mdi, QRect())) {
                 delete frame;
                 return nullptr;
