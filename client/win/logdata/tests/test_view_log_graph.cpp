@@ -530,3 +530,44 @@ TEST_F(GraphPane, PrintsOnePageToPdf)
         EXPECT_EQ(text.find("Data i czas wydruku") != std::string::npos, signature == 1) << text;
     }
 }
+
+namespace {
+
+// On a virtual X display: the pane of the cache with the history "temp" in red on the
+// background of "bk-color".
+class GraphPanePicture : public GraphPane {};
+
+} // namespace
+
+TEST_F(GraphPanePicture, ChartOnItsBackground)
+{
+    if (!vqxc_test::picture_in_process()) GTEST_SKIP() << vqxc_test::picture_skip_reason;
+    vqxc_test::picture_fixed_look();
+    area.setGeometry(0, 0, 900, 640);
+    area.show();
+    CDocLogData *doc = open_cache();
+    ASSERT_NE(doc, nullptr);
+    CViewLogDataGraph *pane = open_graph(*doc);
+    ASSERT_NE(pane, nullptr);
+    CChildFrame *frame = frame_of(*pane);
+    area.setActiveSubWindow(frame);
+    frame->setGeometry(10, 10, 820, 520);
+    CGraphCtrl &chart = pane->Chart();
+    ASSERT_TRUE(vqxc_test::picture_serve([&] { return chart.isVisible() && !chart.CachedPicture().isNull(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("graph_pane_picture.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint origin = chart.mapToGlobal(QPoint(0, 0));
+    // The background of "bk-color" (0x00402010: red 0x10, green 0x20, blue 0x40) at the
+    // chart's corner.
+    EXPECT_TRUE(vqxc_test::picture_near(shot.pixelColor(origin + QPoint(3, 3)), QColor(0x10, 0x20, 0x40)))
+        << shot.pixelColor(origin + QPoint(3, 3)).name().toStdString();
+    // The series in red inside the plot, and at the sample in the middle of the range.
+    const graph_layout &g = chart.m_layout;
+    const QRect plot(origin + QPoint(g.plot_left, g.plot_top), QSize(g.plot_width, g.plot_height));
+    const auto red = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    EXPECT_GT(vqxc_test::picture_count(shot, plot, red), 100);
+    const int32_t middle = kT0 + 60 * 60;
+    const int x = g.plot_left + MulDiv(middle - chart.m_dataStart, g.plot_width, chart.m_dataEnd - chart.m_dataStart);
+    const QRect column(origin + QPoint(x - 4, g.plot_top), QSize(9, g.plot_height));
+    EXPECT_GT(vqxc_test::picture_count(shot, column, red), 2);
+}
