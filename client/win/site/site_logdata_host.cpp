@@ -130,6 +130,16 @@ bool site_ldhost_delete(CSite *site, QWidget *parent, int32_t from, int32_t to,
     return true;
 }
 
+// A chart names a variable by its full name, "<site>/<name>"; the table's own name is taken
+// too. Under the table's lock.
+const vqxc::var_entry *site_ldhost_find_var(const vqxc_vars_t *vars, const std::string &name)
+{
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e != nullptr; e = vqxc_vars_next(vars, &it))
+        if (e->full_name == name || e->name == name) return e;
+    return nullptr;
+}
+
 bool site_ldhost_variable_visible(CSite *site, const char *name)
 {
     vqxc_vars_t *vars = site->GetVariables();
@@ -138,14 +148,16 @@ bool site_ldhost_variable_visible(CSite *site, const char *name)
     uint32_t owner = 0;
     bool found = false;
     vqxc_vars_lock(vars);
-    if (const vqxc::var_entry *v = vqxc_vars_find(vars, name)) {
+    std::string own;
+    if (const vqxc::var_entry *v = site_ldhost_find_var(vars, name)) {
         found = true;
+        own = v->name;
         kind = v->kind();
         owner = v->owner();
     }
     vqxc_vars_unlock(vars);
     // The rights check takes the variables' lock itself: called with a copy.
-    return !found || site->Config().CheckVariableRights(name, kind, owner);
+    return !found || site->Config().CheckVariableRights(own.c_str(), kind, owner);
 }
 
 bool site_ldhost_variable_value(CSite *site, const std::string &name, std::string &info, uint8_t *cell)
@@ -154,16 +166,7 @@ bool site_ldhost_variable_value(CSite *site, const std::string &name, std::strin
     if (vars == nullptr) return false;
     bool ok = false;
     vqxc_vars_lock(vars);
-    const vqxc::var_entry *v = vqxc_vars_find(vars, name.c_str());
-    if (v == nullptr) {
-        // A chart names a variable by its full name, "<site>/<name>".
-        vqxc_vars_iter_t it;
-        for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e != nullptr; e = vqxc_vars_next(vars, &it))
-            if (e->full_name == name) {
-                v = e;
-                break;
-            }
-    }
+    const vqxc::var_entry *v = site_ldhost_find_var(vars, name);
     if (v != nullptr && v->valid) {
         info = v->info;
         std::memset(cell, 0, VQXDB_VALUE_SIZE);
