@@ -134,6 +134,13 @@ bool LogDataAddComment(CSite *site, int32_t time)
     return site != nullptr && h.add_comment && h.add_comment(site, time);
 }
 
+int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.update_cache_quiet && site != nullptr) return h.update_cache_quiet(site, requests);
+    return LogDataUpdateCache(site, requests, false, false, nullptr, false);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

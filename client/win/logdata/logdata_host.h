@@ -101,6 +101,9 @@ struct logdata_host_t {
     std::function<bool(CSite *site, const std::string &name, std::string &info, uint8_t *cell)>
         variable_value;
     std::function<bool(CSite *site, int32_t time)> add_comment;
+    // The cache brought up to date in the background without the site's error box: a chart's
+    // load worker reports a failure itself, once per run of failures (1 done, 0 failed).
+    std::function<int(CSite *site, const std::vector<log_cache_request_t> &requests)> update_cache_quiet;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -126,6 +129,7 @@ QString LogDataSiteOwnName(CSite *site);
 bool LogDataVariableVisible(CSite *site, const char *name);
 bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell);
 bool LogDataAddComment(CSite *site, int32_t time);
+int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -69,6 +69,21 @@ int site_ldhost_update(CSite *site, const std::vector<log_cache_request_t> &requ
     return site->LogData().UpdateCache(ranges, interactive, check_size, parent, show_busy);
 }
 
+int site_ldhost_update_quiet(CSite *site, const std::vector<log_cache_request_t> &requests)
+{
+    std::vector<vqxc_cache_range_t> ranges;
+    ranges.reserve(requests.size());
+    for (const log_cache_request_t &r : requests) {
+        vqxc_cache_range_t c;
+        c.type = r.type;
+        c.name = r.name;
+        c.from = r.from;
+        c.to = r.to;
+        ranges.push_back(std::move(c));
+    }
+    return site->LogData().UpdateCache(ranges, false, false, nullptr, false, false);
+}
+
 // The sites' menus share the application's one registry of templates.
 vqxw::doc_template_registry *site_ldhost_documents()
 {
@@ -187,6 +202,7 @@ void SiteSetLogDataHost()
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
+    host.update_cache_quiet = site_ldhost_update_quiet;
     host.documents = site_ldhost_documents;
     host.file_info = [](CSite *site, uint8_t info[300]) {
         return site->LogData().GetCacheTableInfo(info);
