@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QToolBar>
 
+#include <atomic>
 #include <set>
 #include <string>
 
@@ -50,6 +51,8 @@ struct graph_pane_site_host {
     std::vector<int32_t> comments;
     std::vector<std::vector<log_cache_request_t>> updates;
     int update_answer = 1;
+    std::atomic<int> quiet_updates{0}; // asked by the chart's worker
+    std::atomic<int> quiet_answer{1};
     std::set<std::string> hidden_tables;
     vqxw::doc_template_registry *docs = nullptr;
 
@@ -72,6 +75,10 @@ struct graph_pane_site_host {
         h.add_comment = [this](CSite *, int32_t time) {
             comments.push_back(time);
             return true;
+        };
+        h.update_cache_quiet = [this](CSite *, const std::vector<log_cache_request_t> &) {
+            ++quiet_updates;
+            return quiet_answer.load();
         };
         LogDataSetHost(std::move(h));
     }
@@ -529,6 +536,29 @@ TEST_F(GraphPane, PrintsOnePageToPdf)
         EXPECT_NE(text.find("Hala produkcyjna"), std::string::npos) << text;
         EXPECT_EQ(text.find("Data i czas wydruku") != std::string::npos, signature == 1) << text;
     }
+}
+
+// The load worker asks the site without its box: while the site fails, one error box for the
+// whole run of failures and longer and longer waits between the passes.
+TEST_F(GraphPane, FailedUpdatesShowOneBoxWhileTheRetriesBackOff)
+{
+    CDocLogData *doc = open_cache();
+    ASSERT_NE(doc, nullptr);
+    CViewLogDataGraph *pane = open_graph(*doc);
+    ASSERT_NE(pane, nullptr);
+    CGraphCtrl &chart = pane->Chart();
+    site.quiet_answer = 0;
+    // The cache's table gains a record behind the chart, so the worker must ask the site.
+    ASSERT_TRUE(append(&cache, VQXDB_TYPE_DATA, "temp", kTempInfo, {history_record(kT0 + 120 * 60, 210)}));
+    chart.m_reloadRequested = 1;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return chart.LoadRetryWaitMs() >= 800;
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_GE(site.quiet_updates.load(), 3);
+    EXPECT_TRUE(site.updates.empty());
 }
 
 namespace {
