@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <time.h>
 
@@ -29,6 +31,7 @@
 #include "ui/command_ids.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
+#include "ui/registration.h"
 
 namespace {
 
@@ -41,10 +44,11 @@ QApplication &pane_bench_app()
     static int argc = 1;
     static char name[] = "vqx_bench";
     static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
+    // Kept to the end of the program: the windows' registrations outlive the benchmark.
+    static QApplication *app = nullptr;
+    if (app == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = new QApplication(argc, argv);
     }
     return *app;
 }
@@ -63,6 +67,8 @@ CSite *pane_bench_site() { return reinterpret_cast<CSite *>(static_cast<intptr_t
 static void BM_graph_pane_live(benchmark::State &state)
 {
     pane_bench_app();
+    // The program's registrations first (they set the sites' answers, which the bench replaces).
+    vqxw::run_registrations();
     std::string folder = (std::filesystem::temp_directory_path() / "vqxpaneXXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
@@ -106,7 +112,6 @@ static void BM_graph_pane_live(benchmark::State &state)
         std::memcpy(cell, &v, 2);
         return true;
     };
-    LogDataSetHost(host);
     unsigned next_id = vqxw::ID_DYNAMIC_FIRST;
     logdata_pane_host_t pane_host;
     pane_host.alloc_command_id = [&next_id] { return next_id <= vqxw::ID_DYNAMIC_LAST ? next_id++ : 0u; };
@@ -121,6 +126,7 @@ static void BM_graph_pane_live(benchmark::State &state)
     tpl.view_class = CViewLogDataGraph::kViewClass;
     docs.add(std::move(tpl));
     LogDataSetGraphTemplates(docs);
+    LogDataSetHost(host);
 
     double share = 0;
     int samples = 0;
@@ -145,13 +151,13 @@ static void BM_graph_pane_live(benchmark::State &state)
         values = 0;
         const auto start = std::chrono::steady_clock::now();
         const double cpu0 = pane_bench_cpu_seconds();
-        auto next_refresh = start;
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kPaneBenchSeconds)) {
-            if (std::chrono::steady_clock::now() >= next_refresh) {
-                vqxw::send_message(pane, vqxw::WM_PROGRESS_UPDATE);
-                next_refresh += std::chrono::seconds(1);
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // The window's event loop runs meanwhile (the chart's repaints and the workers' posts),
+        // asked for a refresh at each second.
+        for (int second = 0; second < kPaneBenchSeconds; ++second) {
+            vqxw::send_message(pane, vqxw::WM_PROGRESS_UPDATE);
+            QEventLoop loop;
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         const double cpu = pane_bench_cpu_seconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
