@@ -71,7 +71,8 @@ bool CLogDataGraphSource::UpdateCache(CGraphSeriesList &list, int32_t data_start
         }
         requests.push_back(r);
     }
-    if (!requests.empty() && LogDataUpdateCache(site_, requests, false, false, nullptr, false) == 0) {
+    // The site shows no box: the chart's worker reports the failure once per run of them.
+    if (!requests.empty() && LogDataUpdateCacheQuiet(site_, requests) == 0) {
         error = vqxw::load_string(vqxw::IDS_GRAPH_UPDATE_FAILED).toStdString();
         return false;
     }

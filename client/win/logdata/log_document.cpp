@@ -36,6 +36,11 @@ std::map<std::string, log_pane_opener_t> &logdoc_openers()
     static std::map<std::string, log_pane_opener_t> openers;
     return openers;
 }
+std::map<std::string, std::function<bool()>> &logdoc_ready()
+{
+    static std::map<std::string, std::function<bool()>> ready;
+    return ready;
+}
 log_file_open_fn &logdoc_file_opener()
 {
     static log_file_open_fn opener;
@@ -75,9 +80,18 @@ vqxw::doc_template *logdoc_pane_template(const char *view_class)
 
 log_pane_opener_t logdoc_pane_opener(const char *view_class)
 {
-    std::lock_guard<std::mutex> guard(logdoc_mutex);
-    const auto it = logdoc_openers().find(view_class);
-    return it != logdoc_openers().end() ? it->second : log_pane_opener_t();
+    std::function<bool()> ready;
+    log_pane_opener_t opener;
+    {
+        std::lock_guard<std::mutex> guard(logdoc_mutex);
+        const auto it = logdoc_openers().find(view_class);
+        if (it != logdoc_openers().end()) opener = it->second;
+        const auto r = logdoc_ready().find(view_class);
+        if (r != logdoc_ready().end()) ready = r->second;
+    }
+    // Asked outside the lock: the condition may take locks of its own.
+    if (ready && !ready()) return log_pane_opener_t();
+    return opener;
 }
 
 std::vector<std::string> logdoc_names(const char *const *series)
@@ -108,6 +122,15 @@ void LogDataSetPaneOpener(const char *view_class, log_pane_opener_t opener)
         logdoc_openers()[view_class] = std::move(opener);
     else
         logdoc_openers().erase(view_class);
+}
+
+void LogDataSetPaneReady(const char *view_class, std::function<bool()> ready)
+{
+    std::lock_guard<std::mutex> guard(logdoc_mutex);
+    if (ready)
+        logdoc_ready()[view_class] = std::move(ready);
+    else
+        logdoc_ready().erase(view_class);
 }
 
 int LogDataOpenFile(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,

@@ -72,6 +72,9 @@ struct log_pane_request_t {
 using log_pane_opener_t =
     std::function<bool(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_request_t &)>;
 void LogDataSetPaneOpener(const char *view_class, log_pane_opener_t opener);
+// A condition the pane's opener needs besides its body (the graph's settings dialog being
+// there): while it answers false the pane cannot be opened. null: none.
+void LogDataSetPaneReady(const char *view_class, std::function<bool()> ready);
 
 // The password of a protected data file (dialog 281): true with the typed password, false when
 // cancelled. Empty: a protected file is not opened (as cancelled).

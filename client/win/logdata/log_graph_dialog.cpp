@@ -945,21 +945,35 @@ bool LogDataGraphConfigure(QWidget *parent, CGraphModel &chart)
     if (!LogDataGraphSettingsDialog(parent, chart.m_site, chart.m_database, true, s, series)) return false;
     chart.StopLoadThread();
     chart.StopLiveThread();
-    {
-        std::lock_guard<std::recursive_mutex> guard(chart.m_drawLock);
-        chart.m_series.CopyFrom(series);
-        chart.m_dataStart = static_cast<int32_t>(s.start);
-        chart.m_dataEnd = static_cast<int32_t>(s.end);
-        chart.m_timeMode = s.preset;
-        chart.m_windowKind = s.axis_mode;
-        chart.m_fixedSpan = s.axis_mode == 1 ? s.axis_length * 60 : 0;
-        chart.m_fixedStep = s.axis_mode == 2 ? s.axis_step * 60 : 0;
-        chart.m_header = s.header;
-        chart.m_footer = s.footer;
-        chart.m_relativeTime = s.show_seconds;
-    }
+    LogDataGraphApplySettings(chart, s, series);
     chart.Reload();
     chart.Invalidate();
+    return true;
+}
+
+void LogDataGraphApplySettings(CGraphModel &chart, const log_graph_settings_t &s, const CGraphSeriesList &series)
+{
+    std::lock_guard<std::recursive_mutex> guard(chart.m_drawLock);
+    chart.m_series.CopyFrom(series);
+    chart.m_dataStart = static_cast<int32_t>(s.start);
+    chart.m_dataEnd = static_cast<int32_t>(s.end);
+    chart.m_timeMode = s.preset;
+    chart.m_windowKind = s.axis_mode;
+    chart.m_fixedSpan = s.axis_mode == 1 ? s.axis_length * 60 : 0;
+    chart.m_fixedStep = s.axis_mode == 2 ? s.axis_step * 60 : 0;
+    chart.m_header = s.header;
+    chart.m_footer = s.footer;
+    chart.m_relativeTime = s.show_seconds;
+}
+
+bool LogDataGraphOpenSettings(QWidget *parent, CSite *site, vqxdb_t *database,
+                              const std::vector<std::string> &names, CGraphModel &chart)
+{
+    log_graph_settings_t s;
+    s.initial_names = names;
+    CGraphSeriesList series;
+    if (!LogDataGraphSettingsDialog(parent, site, database, false, s, series)) return false;
+    LogDataGraphApplySettings(chart, s, series);
     return true;
 }
 

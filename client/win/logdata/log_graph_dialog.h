@@ -193,3 +193,14 @@ bool LogDataGraphSettingsDialog(QWidget *parent, CSite *site, vqxdb_t *database,
 // takes them (series, time mode and range, time axis, header and footer, relative time) and
 // reloads. True on OK.
 bool LogDataGraphConfigure(QWidget *parent, CGraphModel &chart);
+
+// The chart takes the dialog's result: series, time mode and range, time axis, header and
+// footer, relative time (under its drawing lock; the caller stops its workers and reloads).
+void LogDataGraphApplySettings(CGraphModel &chart, const log_graph_settings_t &settings,
+                               const CGraphSeriesList &series);
+
+// The document's graph opener: the dialog with "Pokaż" and "Zamknij" over the document's site
+// and database, the request's series names first chosen; on "Pokaż" the new pane's chart takes
+// the result (it loads at its first update). True on "Pokaż".
+bool LogDataGraphOpenSettings(QWidget *parent, CSite *site, vqxdb_t *database,
+                              const std::vector<std::string> &names, CGraphModel &chart);

@@ -11,7 +11,6 @@ namespace {
 std::mutex logdata_host_mutex;
 logdata_host_t logdata_host_value;
 std::function<QMdiArea *()> logdata_mdi_area;
-logdata_views_t logdata_views;
 
 logdata_host_t logdata_host_copy()
 {
@@ -140,6 +139,44 @@ QString LogDataSiteTableName(CSite *site)
     return h.site_table_name && site != nullptr ? h.site_table_name(site) : QString();
 }
 
+bool LogDataSiteConnected(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.connected && h.connected(site);
+}
+
+QString LogDataSiteOwnName(CSite *site)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (site == nullptr) return QString();
+    return h.own_name ? h.own_name(site) : LogDataSiteName(site);
+}
+
+bool LogDataVariableVisible(CSite *site, const char *name)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site == nullptr || !h.variable_visible || h.variable_visible(site, name);
+}
+
+bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.variable_value && h.variable_value(site, name, info, cell);
+}
+
+bool LogDataAddComment(CSite *site, int32_t time)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.add_comment && h.add_comment(site, time);
+}
+
+int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (h.update_cache_quiet && site != nullptr) return h.update_cache_quiet(site, requests);
+    return LogDataUpdateCache(site, requests, false, false, nullptr, false);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();
@@ -162,40 +199,47 @@ QMdiArea *LogDataMdiArea()
     return area ? area() : nullptr;
 }
 
-void LogDataSetViews(logdata_views_t views)
-{
-    std::lock_guard<std::mutex> guard(logdata_host_mutex);
-    logdata_views = std::move(views);
-}
-
-const CProfileView::ProfileWnd *LogDataApplyingRecord()
-{
-    std::function<const CProfileView::ProfileWnd *()> record;
-    {
-        std::lock_guard<std::mutex> guard(logdata_host_mutex);
-        record = logdata_views.applying_record;
-    }
-    return record ? record() : nullptr;
-}
-
-void LogDataSetCurrentView(QWidget *view, QWidget *view_gone)
-{
-    logdata_views_t views;
-    {
-        std::lock_guard<std::mutex> guard(logdata_host_mutex);
-        views = logdata_views;
-    }
-    if (!views.set_current_view) return;
-    if (view != nullptr) {
-        views.set_current_view(view);
-    } else if (view_gone != nullptr && views.current_view && views.current_view() == view_gone) {
-        views.set_current_view(nullptr);
-    }
-}
-
 std::vector<log_site_variable_t> LogDataSiteVariables(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
     if (!h.site_variables || site == nullptr) return {};
     return h.site_variables(site);
+}
+
+namespace {
+std::mutex logdata_pane_host_mutex;
+logdata_pane_host_t &logdata_pane_host_ref()
+{
+    static logdata_pane_host_t host;
+    return host;
+}
+} // namespace
+
+void LogDataSetPaneHost(logdata_pane_host_t host)
+{
+    std::lock_guard<std::mutex> guard(logdata_pane_host_mutex);
+    logdata_pane_host_ref() = std::move(host);
+}
+
+logdata_pane_host_t LogDataPaneHost()
+{
+    std::lock_guard<std::mutex> guard(logdata_pane_host_mutex);
+    return logdata_pane_host_ref();
+}
+
+const CProfileView::ProfileWnd *LogDataApplyingRecord()
+{
+    const logdata_pane_host_t host = LogDataPaneHost();
+    return host.applying_record ? host.applying_record() : nullptr;
+}
+
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone)
+{
+    const logdata_pane_host_t host = LogDataPaneHost();
+    if (!host.set_current_view) return;
+    if (view != nullptr) {
+        host.set_current_view(view);
+    } else if (view_gone != nullptr && host.current_view && host.current_view() == view_gone) {
+        host.set_current_view(nullptr);
+    }
 }

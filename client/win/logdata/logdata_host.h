@@ -29,6 +29,8 @@
 #include "common/series_stats.h"
 #include "controls/profile_view.h"
 
+struct customize_item_t;
+
 class CSite;
 class QMdiArea;
 class QWidget;
@@ -115,6 +117,21 @@ struct logdata_host_t {
     // (taken under the table's lock) and named as its tables are; empty while the site has no
     // variables table.
     std::function<std::vector<log_site_variable_t>(CSite *site)> site_variables;
+    // For the chart: whether the site is connected; whether the logged user may see a site
+    // variable (true when the site has no such variable); a variable's current value (its
+    // info string and value cell of VQXDB_VALUE_SIZE bytes; false when missing or not valid);
+    // a comment added at a time (0 now) through the site's comment dialog (command 44), true
+    // when written.
+    std::function<bool(CSite *site)> connected;
+    // The site's own name (not its alias), which view profiles keep.
+    std::function<QString(CSite *site)> own_name;
+    std::function<bool(CSite *site, const char *name)> variable_visible;
+    std::function<bool(CSite *site, const std::string &name, std::string &info, uint8_t *cell)>
+        variable_value;
+    std::function<bool(CSite *site, int32_t time)> add_comment;
+    // The cache brought up to date in the background without the site's error box: a chart's
+    // load worker reports a failure itself, once per run of failures (1 done, 0 failed).
+    std::function<int(CSite *site, const std::vector<log_cache_request_t> &requests)> update_cache_quiet;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -143,22 +160,37 @@ bool LogDataEventVisible(CSite *site, const QString &alarm);
 bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk);
 QString LogDataLoggedUserName(CSite *site);
 QString LogDataSiteTableName(CSite *site);
+bool LogDataSiteConnected(CSite *site);
+QString LogDataSiteOwnName(CSite *site);
+bool LogDataVariableVisible(CSite *site, const char *name);
+bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell);
+bool LogDataAddComment(CSite *site, int32_t time);
+int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests);
+
+// What the panes ask of the application (the shell sets it with the MDI area): the dynamic
+// command ids of their tool bars (the site list's pool), the view-profile record being applied
+// while a profile opens its windows (null otherwise), the current view (read and set), the saved placement of
+// a new pane's frame, the tool-bar choice dialog over a button table (true on OK) and the
+// global options. Unset: no ids (no tool bar), no record, nothing else happens.
+struct logdata_pane_host_t {
+    std::function<unsigned()> alloc_command_id;
+    std::function<void(unsigned id)> release_command_id;
+    std::function<const CProfileView::ProfileWnd *()> applying_record;
+    std::function<QWidget *()> current_view;
+    std::function<void(QWidget *view)> set_current_view;
+    std::function<void(QWidget *view)> restore_placement;
+    std::function<bool(QWidget *parent, const customize_item_t *table, int kind)> customize;
+    std::function<void()> global_options;
+};
+void LogDataSetPaneHost(logdata_pane_host_t host);
+logdata_pane_host_t LogDataPaneHost();
+// The record of the view profile whose windows are being opened (null at any other time).
+const CProfileView::ProfileWnd *LogDataApplyingRecord();
+// Makes view the current one (null: clears it when view_gone is the current one).
+void LogDataSetCurrentView(QWidget *view, QWidget *view_gone = nullptr);
 
 // The application's MDI area the logged-data windows open in (the shell sets it with the
 // device framework's answers); null without a main window.
 void LogDataSetMdiArea(std::function<QMdiArea *()> area);
 QMdiArea *LogDataMdiArea();
 
-// What the application keeps of its views (the shell sets it with the MDI area): the record of
-// the view profile whose windows are being opened (null at any other time), and the current
-// view, which a pane registers when it is set up and clears when it goes. Unset: no record, and
-// no current view is kept.
-struct logdata_views_t {
-    std::function<const CProfileView::ProfileWnd *()> applying_record;
-    std::function<QWidget *()> current_view;
-    std::function<void(QWidget *view)> set_current_view;
-};
-void LogDataSetViews(logdata_views_t views);
-const CProfileView::ProfileWnd *LogDataApplyingRecord();
-// Makes view the current one (null: clears it when view_gone is the current one).
-void LogDataSetCurrentView(QWidget *view, QWidget *view_gone = nullptr);

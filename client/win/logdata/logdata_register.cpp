@@ -1,17 +1,20 @@
 // The start-up registration of the folder (ui/registration.h): the templates of the logged-data
 // windows (the data file's and the cache's browser, graph, reports, histogram, map, info packs,
 // alarm events, notes and the note editor), the factories of the browsers, of the alarm events
-// pane and of the histogram with their tool bars (the other panes' come with the panes), and the
-// data-file information dialog the browser's "Informacje" opens.
+// pane, the histogram and the graph pane with their tool bars and the graph's settings dialogs
+// (the other panes' come with the panes), and the data-file information dialog the browser's
+// "Informacje" opens.
 #include "logdata/log_document.h"
 #include "controls/controls_command_ids.h"
 #include "logdata/log_export_dialog.h"
 #include "logdata/log_file_info.h"
+#include "logdata/log_graph_dialog.h"
 #include "logdata/logdata_command_ids.h"
 #include "logdata/logdata_string_ids.h"
 #include "logdata/view_alarm_events.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_histogram.h"
+#include "logdata/view_log_graph.h"
 #include "ui/registration.h"
 #include "ui/resources.h"
 #include "ui/strings.h"
@@ -56,6 +59,17 @@ VQXW_FOLDER_REGISTRATION(logdata)
                              vqxw::ID_HISTOGRAM_Y_TIME, vqxw::ID_HISTOGRAM_Y_PERCENT, 0,
                              vqxw::ID_HISTOGRAM_LABELS, vqxw::ID_HISTOGRAM_NO_LABELS});
     vqxw::add_template_factories(LogDataSetHistogramTemplate);
+    // The graph pane: its template's factories and the document's opener, which needs the
+    // settings step (logdata_graph_settings_dialog) before it can open a chart.
+    vqxw::add_template_factories(LogDataSetGraphTemplates);
+    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
+    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    // Its settings dialog, before a new chart and as the chart's "Ustawienia".
+    logdata_graph_settings_dialog.set([](QWidget *parent, CDocLogData &doc, const log_pane_request_t &request,
+                                         CGraphModel &chart) {
+        return LogDataGraphOpenSettings(parent, doc.GetSite(), doc.GetDatabase(), request.series, chart);
+    });
+    logdata_graph_config_dialog.set(LogDataGraphConfigure);
     logdata_file_info_dialog.set([](QWidget *parent, const uint8_t *record) {
         DataFileInfo info;
         if (!DataFileInfoFromBytes(std::span<const uint8_t>(record, VQXDB_FILE_INFO_SIZE), &info)) return;

@@ -175,6 +175,8 @@ constexpr unsigned IDS_LOG_EVENT_COL_ID = 4797;
 constexpr unsigned IDS_LOG_EVENT_TITLE = 2042;
 // The tool bar's button of the export of the selected rows (its command's text).
 constexpr unsigned IDS_LOG_EVENT_EXPORT_SELECTED = 33082;
+// ---- The graph pane ----
+constexpr unsigned IDS_LOG_GRAPH_TITLE = 1144;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -159,6 +159,8 @@ const string_row logdata_rows[] = {
     {IDS_LOG_EVENT_COL_ID, u8"ID"},
     {IDS_LOG_EVENT_TITLE, u8"Dostępne dane"},
     {IDS_LOG_EVENT_EXPORT_SELECTED, u8"Eksport zaznaczonych\nEksport zaznaczonych wierszy do pliku CSV"},
+    // ---- The graph pane ----
+    {IDS_LOG_GRAPH_TITLE, u8"%s - wykres z historii pomiarów"},
 };
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "logdata/logdata_host.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/tool_bar_customize.h"
+#include "site/site_list.h"
+#include "ui/dialog.h"
 
 #include <utility>
 
@@ -39,17 +42,38 @@ void ShellSetDeviceHost()
         CMainFrame *frame = app != nullptr ? app->MainFrame() : nullptr;
         return frame != nullptr ? frame->MdiArea() : nullptr;
     });
-    logdata_views_t views;
-    views.applying_record = []() -> const CProfileView::ProfileWnd * {
+    // What the logged-data panes ask of the application.
+    logdata_pane_host_t pane;
+    pane.alloc_command_id = []() -> unsigned {
+        CSiteList *sites = GetSiteList();
+        const int id = sites != nullptr ? sites->AllocateCommandId() : 0;
+        return id > 0 ? static_cast<unsigned>(id) : 0u;
+    };
+    pane.release_command_id = [](unsigned id) {
+        if (CSiteList *sites = GetSiteList()) sites->ReleaseCommandId(static_cast<int>(id));
+    };
+    pane.applying_record = []() -> const CProfileView::ProfileWnd * {
         CApp *app = GetApp();
         return app != nullptr ? app->ApplyRecord() : nullptr;
     };
-    views.current_view = []() -> QWidget * {
+    pane.current_view = []() -> QWidget * {
         CApp *app = GetApp();
         return app != nullptr ? app->CurrentView() : nullptr;
     };
-    views.set_current_view = [](QWidget *view) {
+    pane.set_current_view = [](QWidget *view) {
         if (CApp *app = GetApp()) app->SetCurrentView(view);
     };
-    LogDataSetViews(std::move(views));
+    pane.restore_placement = [](QWidget *view) {
+        if (CApp *app = GetApp(); app != nullptr && app->MainFrame() != nullptr)
+            app->MainFrame()->RestoreViewPlacement(view);
+    };
+    pane.customize = [](QWidget *parent, const customize_item_t *table, int kind) {
+        CDialogCustomizeOptions dialog(table, parent);
+        dialog.SetKind(kind);
+        return dialog.DoModal() == vqxw::IDOK;
+    };
+    pane.global_options = [] {
+        if (CApp *app = GetApp()) app->OnOptions();
+    };
+    LogDataSetPaneHost(std::move(pane));
 }

@@ -103,7 +103,7 @@ bool CSiteLogData::ConfirmCacheDownload(const std::vector<uint32_t> &counts, QWi
 }
 
 int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
-                              bool check_size, QWidget *parent, bool show_busy)
+                              bool check_size, QWidget *parent, bool show_busy, bool report_errors)
 {
     if (requests.empty()) return 1;
     if (site_.MaintenanceRunning()) {
@@ -117,7 +117,7 @@ int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, b
     if (tables == nullptr) return 1;
     std::vector<vqxc_cache_range_t> missing;
     if (vqxc_site_cache_missing_ranges(&tables->data(), requests, &missing) != 0) {
-        site_.ShowError(QString());
+        if (report_errors) site_.ShowError(QString());
         return 0;
     }
     if (missing.empty()) return 1;
@@ -126,7 +126,7 @@ int CSiteLogData::UpdateCache(const std::vector<vqxc_cache_range_t> &requests, b
         const int rc =
             vqxc_site_update_cache(&tables->data(), site_.channel(), nullptr, missing, nullptr);
         if (rc != 0) {
-            if (rc != VQXC_E_CANCELLED) site_.ShowError(QString());
+            if (rc != VQXC_E_CANCELLED && report_errors) site_.ShowError(QString());
             return 0;
         }
         return 1;

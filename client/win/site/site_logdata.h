@@ -67,9 +67,10 @@ class CSiteLogData {
     // box) or cancelled. Interactive: the record counts first and the batched download, each
     // in a wait dialog owned by parent; with check_size a sum above 200000 records is asked
     // first (message 61194). Not interactive: one download at background priority, silent when
-    // a user's call took the channel over.
+    // a user's call took the channel over. With report_errors false a failure shows no box
+    // (a chart's worker, which reports its failures itself, once per run of them).
     int UpdateCache(const std::vector<vqxc_cache_range_t> &requests, bool interactive,
-                    bool check_size, QWidget *parent, bool show_busy);
+                    bool check_size, QWidget *parent, bool show_busy, bool report_errors = true);
     // One request per name (in list order) of that type and range; no names answer 1.
     int UpdateCacheForTables(int32_t type, const QStringList &names, int32_t from, int32_t to,
                              bool interactive, bool check_size, QWidget *parent, bool show_busy);

@@ -8,10 +8,12 @@
 #include "site/site_logdata_host.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "client/last_error.h"
 #include "client/site_exchange.h"
+#include "client/site_tables.h"
 #include "common/sys/error.h"
 #include "db/table_types.h"
 #include "db/vqxdb.h"
@@ -88,6 +90,21 @@ bool site_ldhost_event_visible(CSite *site, const QString &alarm)
     const QByteArray name = alarm.toUtf8();
     if (!site->Alarms().FindAlarmAction(name.constData(), &action)) return false;
     return site->CheckEventRights(&action);
+}
+
+int site_ldhost_update_quiet(CSite *site, const std::vector<log_cache_request_t> &requests)
+{
+    std::vector<vqxc_cache_range_t> ranges;
+    ranges.reserve(requests.size());
+    for (const log_cache_request_t &r : requests) {
+        vqxc_cache_range_t c;
+        c.type = r.type;
+        c.name = r.name;
+        c.from = r.from;
+        c.to = r.to;
+        ranges.push_back(std::move(c));
+    }
+    return site->LogData().UpdateCache(ranges, false, false, nullptr, false, false);
 }
 
 // The sites' menus share the application's one registry of templates.
@@ -177,6 +194,53 @@ std::vector<log_site_variable_t> site_ldhost_variables(CSite *site)
     return out;
 }
 
+// A chart names a variable by its full name, "<site>/<name>"; the table's own name is taken
+// too. Under the table's lock.
+const vqxc::var_entry *site_ldhost_find_var(const vqxc_vars_t *vars, const std::string &name)
+{
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e != nullptr; e = vqxc_vars_next(vars, &it))
+        if (e->full_name == name || e->name == name) return e;
+    return nullptr;
+}
+
+bool site_ldhost_variable_visible(CSite *site, const char *name)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr || name == nullptr) return true;
+    int kind = 0;
+    uint32_t owner = 0;
+    bool found = false;
+    vqxc_vars_lock(vars);
+    std::string own;
+    if (const vqxc::var_entry *v = site_ldhost_find_var(vars, name)) {
+        found = true;
+        own = v->name;
+        kind = v->kind();
+        owner = v->owner();
+    }
+    vqxc_vars_unlock(vars);
+    // The rights check takes the variables' lock itself: called with a copy.
+    return !found || site->Config().CheckVariableRights(own.c_str(), kind, owner);
+}
+
+bool site_ldhost_variable_value(CSite *site, const std::string &name, std::string &info, uint8_t *cell)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr) return false;
+    bool ok = false;
+    vqxc_vars_lock(vars);
+    const vqxc::var_entry *v = site_ldhost_find_var(vars, name);
+    if (v != nullptr && v->valid) {
+        info = v->info;
+        std::memset(cell, 0, VQXDB_VALUE_SIZE);
+        std::memcpy(cell, v->value, std::min<size_t>(sizeof v->value, VQXDB_VALUE_SIZE));
+        ok = true;
+    }
+    vqxc_vars_unlock(vars);
+    return ok;
+}
+
 } // namespace
 
 void SiteSetLogDataHost()
@@ -188,6 +252,7 @@ void SiteSetLogDataHost()
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
+    host.update_cache_quiet = site_ldhost_update_quiet;
     host.documents = site_ldhost_documents;
     host.file_info = [](CSite *site, uint8_t info[300]) {
         return site->LogData().GetCacheTableInfo(info);
@@ -204,5 +269,10 @@ void SiteSetLogDataHost()
     host.logged_user_name = [](CSite *site) { return site->GetLoggedUserName(); };
     host.site_table_name = [](CSite *site) { return site->GetName(); };
     host.site_variables = site_ldhost_variables;
+    host.connected = [](CSite *site) { return site->IsConnected(); };
+    host.own_name = [](CSite *site) { return site->GetName(); };
+    host.variable_visible = site_ldhost_variable_visible;
+    host.variable_value = site_ldhost_variable_value;
+    host.add_comment = [](CSite *site, int32_t time) { return site->Reports().AddComment(0, nullptr, time); };
     LogDataSetHost(std::move(host));
 }

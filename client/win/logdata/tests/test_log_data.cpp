@@ -346,8 +346,15 @@ TEST_F(LogDataFile, OpenersAskForTheirPanesTemplates)
     tpl->make_document = [] { return std::unique_ptr<vqxw::document>(); };
     tpl->make_view = [](vqxw::document &) { return static_cast<QWidget *>(nullptr); };
     tpl->make_frame = [](vqxw::document &, QWidget *) { return static_cast<QWidget *>(nullptr); };
+    // A condition the pane needs besides (the graph's settings step) keeps it closed.
+    bool ready = false;
+    LogDataSetPaneReady("CViewLogDataGraph", [&] { return ready; });
+    EXPECT_FALSE(CDocLogData::CanOpenPane("CViewLogDataGraph"));
+    EXPECT_FALSE(doc.OpenGraph(series, 3));
+    ready = true;
     EXPECT_TRUE(CDocLogData::CanOpenPane("CViewLogDataGraph"));
     EXPECT_TRUE(doc.OpenGraph(series, 3));
+    LogDataSetPaneReady("CViewLogDataGraph", nullptr);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].series, std::vector<std::string>{"temp"});
     EXPECT_EQ(seen[0].option, 3);

@@ -813,11 +813,11 @@ TEST_F(HistogramView, AppliesAViewProfileRecord)
     record.histogramName = "temp";
     record.histogramXMax = 1000;
     QWidget *current = nullptr;
-    logdata_views_t views;
+    logdata_pane_host_t views;
     views.applying_record = [&record]() -> const CProfileView::ProfileWnd * { return &record; };
     views.current_view = [&current] { return current; };
     views.set_current_view = [&current](QWidget *v) { current = v; };
-    LogDataSetViews(std::move(views));
+    LogDataSetPaneHost(std::move(views));
     auto *opened = qobject_cast<CViewLogDataHistogram *>(tpl->make_view(*doc));
     ASSERT_NE(opened, nullptr);
     QWidget *frame = tpl->make_frame(*doc, opened);
@@ -828,6 +828,6 @@ TEST_F(HistogramView, AppliesAViewProfileRecord)
     EXPECT_EQ(current, opened);
     delete frame;
     EXPECT_EQ(current, nullptr);
-    LogDataSetViews({});
+    LogDataSetPaneHost({});
     EXPECT_TRUE(boxes.boxes().empty());
 }

@@ -1,0 +1,144 @@
+// The real application object started offscreen against an engine child whose demo device
+// ("Czujnik", a ZT652 on the simulator "demo:k480") logs its readings every two seconds: the
+// site's "Baza danych" entry of the site menu opens the browser of the site's cache, a history
+// row is selected and the browser's "Wykres" opens the graph pane (the settings step answered by
+// the test's own function until the settings dialog is there), whose chart shows the series.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <string>
+#include <vector>
+
+#include "common/sys/time.h"
+#include "controls/child_frame.h"
+#include "controls/report_ctrl.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/view_log_data.h"
+#include "logdata/view_log_graph.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "site/site.h"
+#include "site/site_logdata.h"
+#include "site/site_menu.h"
+#include "ui/message_box.h"
+#include "app_engine_start.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+int appgr_site_command_id(CSite &site, int command) {
+    CSiteMenu *menu = site.Menu();
+    if (menu == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+    for (int id : menu->SiteMenuIds()) {
+        const CSiteMapItem *record = menu->FindMenuItem(id);
+        if (record != nullptr && record->device == nullptr && record->command == command) return id;
+    }
+    return 0;
+}
+
+// The views of a class in the main frame's MDI area.
+template <class V> std::vector<V *> appgr_views(CApp &app) {
+    std::vector<V *> views;
+    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
+        auto *frame = qobject_cast<CChildFrame *>(sub);
+        if (auto *view = frame != nullptr ? qobject_cast<V *>(frame->View()) : nullptr) views.push_back(view);
+    }
+    return views;
+}
+
+int appgr_row(CReportCtrl *list, const std::string &text) {
+    for (int row = 0; row < list->GetRowCount(); ++row)
+        if (list->GetItemText(row, 0).find(text) != std::string::npos) return row;
+    return -1;
+}
+
+} // namespace
+
+TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
+    vqxc_test::server_options options;
+    options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
+                    {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
+                    {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"}};
+    clientwin_test::app_engine_start start("clapp-graph-", options);
+    ASSERT_NO_FATAL_FAILURE(start.Start());
+    CApp *app = start.app;
+    CSite *site = start.site;
+    vqxc_test::server_child &server = start.server;
+
+    const std::string table = site->name() + "/Czujnik/T";
+    const auto now = static_cast<int32_t>(sys_time_now());
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
+        vqxc_cache_result_t got;
+        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
+                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+               got.count >= 2;
+    })) << server.output();
+
+    // The settings step of the test: the chosen rows' series over the last day.
+    std::vector<log_pane_request_t> asked;
+    const bool had_dialog = logdata_graph_settings_dialog.available();
+    if (!had_dialog)
+        logdata_graph_settings_dialog.set([&](QWidget *, CDocLogData &doc, const log_pane_request_t &r, CGraphModel &chart) {
+            asked.push_back(r);
+            for (size_t i = 0; i < r.series.size(); ++i)
+                chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), r.series[i].c_str(), VQXDB_TYPE_DATA, false,
+                                         static_cast<int32_t>(i), 0x0000FF);
+            chart.m_timeMode = 7;
+            chart.UpdateTimeRange();
+            return !chart.m_series.Series().empty();
+        });
+
+    // "Baza danych" of the site menu: the cache's browser.
+    const int database_id = appgr_site_command_id(*site, SITE_CMD_DATABASE);
+    ASSERT_NE(database_id, 0);
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appgr_views<CViewLogData>(*app).size() == 1; }));
+    CViewLogData *browser = appgr_views<CViewLogData>(*app).front();
+    const int history = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
+    ASSERT_GE(history, 0);
+    browser->SelectPage(history);
+    CReportCtrl *rows = browser->PageList(history);
+    int row = -1;
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
+        browser->Refresh();
+        row = appgr_row(rows, "Czujnik/T");
+        return row >= 0 && std::atoi(rows->GetItemText(row, 1).c_str()) >= 1;
+    })) << rows->GetRowCount() << " rows";
+    rows->SelectItem(row, false);
+
+    // "Wykres": the pane in its own frame, the chart with the history of the row.
+    ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdGraph));
+    browser->RunCommand(CViewLogData::kCmdGraph);
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appgr_views<CViewLogDataGraph>(*app).size() == 1; }));
+    CViewLogDataGraph *pane = appgr_views<CViewLogDataGraph>(*app).front();
+    if (!had_dialog) {
+        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(asked[0].series.size(), 1u);
+        EXPECT_NE(asked[0].series[0].find("Czujnik/T"), std::string::npos) << asked[0].series[0];
+    }
+    CGraphCtrl &chart = pane->Chart();
+    ASSERT_FALSE(chart.m_series.Series().empty());
+    CGraphSeries *series = chart.m_series.Series().front();
+    EXPECT_NE(series->name.find("Czujnik/T"), std::string::npos) << series->name;
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
+        std::lock_guard<std::mutex> guard(series->lock);
+        return series->data != nullptr && list_count(series->data) >= 1;
+    }));
+    EXPECT_TRUE(pane->windowTitle().endsWith(QString::fromUtf8(" - wykres z historii pomiarów")))
+        << pane->windowTitle().toStdString();
+    EXPECT_NE(pane->Buttons().ToolBar(), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    if (!had_dialog) logdata_graph_settings_dialog.clear();
+    // The windows, then the site, go before the program ends: the chart's workers and the
+    // site's poll thread are over by then.
+    app->CloseAllDocuments();
+    site->Disconnect(false);
+}

@@ -1,0 +1,227 @@
+// The graph pane of a site's cache against an engine child that logs a user variable every
+// second: opened by the document's opener (the test's settings step), the chart follows new
+// data through its load worker, a live series of a site variable gains one sample per second
+// of the chart's clock, and no box is shown meanwhile.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/sys/time.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/logdata_host.h"
+#include "logdata/view_log_data.h"
+#include "logdata/view_log_graph.h"
+#include "site/site.h"
+#include "site/site_documents.h"
+#include "site/site_logdata.h"
+#include "site/site_logdata_host.h"
+#include "site_engine_fixture.h"
+#include "ui/command_ids.h"
+#include "ui/doc_template.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "client/site_tables.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+CSite *site_graph_site = nullptr;
+
+// The main window of these tests keeps a lost site as it is: the pane stays open on a site
+// whose engine is gone.
+class site_graph_window : public vqxw::window<QWidget> {};
+
+class site_graph_host : public site_test_host {
+public:
+    site_graph_host() : site_test_host("sitegraph-home-") {}
+    QWidget *MainWindow() override { return &window; }
+    bool StartLocalService() override { return true; }
+    bool SaveSites() override { return true; }
+    bool AskLogin(const QString &, site_login_t *) override { return false; }
+    site_graph_window window;
+};
+
+class SiteGraphPaneEngine : public vqxc_test::engine_suite<SiteGraphPaneEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"device/1", "type", "ZT652"},   {"device/1", "name", "Piec"},
+                  {"device/1", "id", "5"},         {"device/1", "path", "demo:k480"},
+                  {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"},
+                  {"user_var/1", "name", "T"},     {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                  {"user_var/1", "type", "1"},     {"user_var/1", "log", "1"}};
+        return o;
+    }
+
+protected:
+    SiteGraphPaneEngine()
+    {
+        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+        SiteSetLogDataHost();
+        logdata_pane_host_t pane;
+        pane.alloc_command_id = [this]() -> unsigned {
+            const int id = ids_.AllocateCommandId();
+            return id > 0 ? static_cast<unsigned>(id) : 0u;
+        };
+        pane.release_command_id = [](unsigned) {};
+        LogDataSetPaneHost(std::move(pane));
+    }
+    ~SiteGraphPaneEngine() override
+    {
+        LogDataSetPaneHost({});
+        LogDataSetMdiArea(nullptr);
+        logdata_graph_settings_dialog.clear();
+        LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, nullptr);
+        LogDataSetPaneReady(CViewLogDataGraph::kViewClass, nullptr);
+        SiteDocumentsSetSites(nullptr);
+        site_graph_site = nullptr;
+        engine_site_release(site_, parts_);
+    }
+
+    site_graph_host host_;
+    engine_site_documents<> ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+size_t site_graph_count(CGraphSeries *s)
+{
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->data != nullptr ? list_count(s->data) : 0;
+}
+
+} // namespace
+
+TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
+{
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    site_graph_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{site_graph_site}; });
+    const std::string table = site_->name() + "/T";
+    // The device's temperature by its full name, once the site's variables are there.
+    std::string variable;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_vars_t *vars = site_->GetVariables();
+        if (vars == nullptr) return false;
+        vqxc_vars_lock(vars);
+        if (const vqxc::var_entry *v = vqxc_vars_find(vars, "Piec/T")) variable = v->full_name;
+        vqxc_vars_unlock(vars);
+        return !variable.empty();
+    })) << server_->output();
+    const auto start = static_cast<int32_t>(sys_time_now());
+
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+    ids_.docs = &docs;
+    // The windows go before the site, whatever ends the test.
+    const std::shared_ptr<void> closing(nullptr, [&](void *) {
+        docs.close_all_documents(false);
+        ids_.docs = nullptr;
+    });
+    LogDataSetMdiArea([&area] { return &area; });
+    for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataGraph::kViewClass}) {
+        vqxw::doc_template t;
+        t.document_class = CDocLogDataCache::kClassName;
+        t.view_class = view_class;
+        docs.add(std::move(t));
+    }
+    LogDataSetBrowserTemplates(docs);
+    LogDataSetGraphTemplates(docs);
+    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
+    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    vqxw::message_box_script boxes;
+
+    // The settings step: the user variable's history and the device's live temperature, the
+    // last hour by the chart's clock (the wall clock until the test fixes it).
+    std::atomic<int32_t> fixed_now{0};
+    logdata_graph_settings_dialog.set([&](QWidget *, CDocLogData &doc, const log_pane_request_t &r, CGraphModel &chart) {
+        const int32_t now = static_cast<int32_t>(sys_time_now());
+        if (doc.UpdateCacheForTables(VQXDB_TYPE_DATA, {QString::fromStdString(r.series[0])}, now - 3600, now, false,
+                                     false, nullptr, false) == 0)
+            return false;
+        if (chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), r.series[0].c_str(), VQXDB_TYPE_DATA, false, 0,
+                                     0x0000FF) == nullptr)
+            return false;
+        chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), variable.c_str(), VQXDB_TYPE_DATA, true, 1, 0xFF0000);
+        chart.now_source = [&fixed_now] {
+            const int32_t f = fixed_now.load();
+            return f != 0 ? f : static_cast<int32_t>(sys_time_now());
+        };
+        chart.m_timeMode = 4;
+        chart.UpdateTimeRange();
+        return true;
+    });
+
+    // The history is in the cache's catalogue once the engine logged a few records.
+    vqxw::document *opened = site_->LogData().OpenLogData(nullptr, true);
+    auto *doc = dynamic_cast<CDocLogData *>(opened);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, table) > start + 1;
+    })) << server_->output();
+    const char *names[] = {table.c_str(), nullptr};
+    ASSERT_TRUE(doc->OpenGraph(names, -1)) << server_->output();
+    auto *pane = qobject_cast<CViewLogDataGraph *>(doc->views().back());
+    ASSERT_NE(pane, nullptr);
+    CGraphCtrl &chart = pane->Chart();
+    ASSERT_EQ(chart.m_series.Series().size(), 2u);
+    CGraphSeries *history = chart.m_series.FindSeries(table.c_str(), VQXDB_TYPE_DATA, false);
+    CGraphSeries *live = chart.m_series.FindSeries(variable.c_str(), VQXDB_TYPE_DATA, true);
+    ASSERT_NE(history, nullptr);
+    ASSERT_NE(live, nullptr);
+
+    // New data: each general refresh (1026) asks the load worker, which brings the cache up to
+    // date and reads the new records.
+    const size_t first = site_graph_count(history);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxw::send_message(pane, vqxw::WM_PROGRESS_UPDATE);
+        QApplication::processEvents();
+        return site_graph_count(history) >= first + 2;
+    })) << first << " " << site_graph_count(history) << server_->output();
+
+    // The live series: one sample for each second of the chart's clock.
+    const int32_t t0 = static_cast<int32_t>(sys_time_now()) + 100;
+    fixed_now = t0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return site_graph_count(live) >= 1;
+    })) << [&] {
+        std::string names;
+        vqxc_vars_t *vars = site_->GetVariables();
+        vqxc_vars_lock(vars);
+        vqxc_vars_iter_t it;
+        for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e != nullptr; e = vqxc_vars_next(vars, &it))
+            names += e->full_name + (e->valid ? "+ " : "- ");
+        vqxc_vars_unlock(vars);
+        std::string info;
+        uint8_t cell[VQXDB_VALUE_SIZE] = {};
+        const bool got = LogDataVariableValue(site_.get(), variable, info, cell);
+        vqxdb_info_t parsed{};
+        vqxdb_info_parse(&parsed, info.c_str());
+        names += std::string(" got=") + (got ? "1" : "0") + " info=" + info +
+                 " valid=" + (vqxdb_value_is_valid(cell, &parsed) ? "1" : "0") + " live_info=" + live->info.format;
+        return names;
+    }();
+    const size_t base = site_graph_count(live);
+    for (int i = 1; i <= 3; ++i) {
+        fixed_now = t0 + i;
+        ASSERT_TRUE(vqx_test::wait_until([&] {
+            QApplication::processEvents();
+            return site_graph_count(live) >= base + i;
+        })) << i;
+        EXPECT_EQ(site_graph_count(live), base + i) << i;
+    }
+    fixed_now = 0;
+    EXPECT_TRUE(boxes.boxes().empty());
+}
