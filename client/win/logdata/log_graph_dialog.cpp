@@ -342,7 +342,7 @@ void CDialogLogDataGraph::OnInitDialog()
     // 5. The profiles.
     profiles_ = std::make_unique<CLogProfileChooser>(log_profile_kind::graph, form_->id1079, form_->id1081,
                                                      m_config != nullptr ? m_config : GetClientConfig());
-    profiles_->Fill(m_site != nullptr ? LogDataSiteProfileName(m_site).toStdString() : std::string(), m_profileName);
+    profiles_->Fill(m_site != nullptr ? LogDataSiteOwnName(m_site).toStdString() : std::string(), m_profileName);
 
     // 6. The initial names, 7. the rows of the series list.
     AddInitialNames();

@@ -38,12 +38,6 @@ QString LogDataSiteName(CSite *site)
     return h.site_name && site != nullptr ? h.site_name(site) : QString();
 }
 
-QString LogDataSiteProfileName(CSite *site)
-{
-    const logdata_host_t h = logdata_host_copy();
-    return h.site_profile_name && site != nullptr ? h.site_profile_name(site) : QString();
-}
-
 vqxdb_t *LogDataSiteCache(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
@@ -131,12 +125,6 @@ QString LogDataLoggedUserName(CSite *site)
 {
     const logdata_host_t h = logdata_host_copy();
     return h.logged_user_name && site != nullptr ? h.logged_user_name(site) : QString();
-}
-
-QString LogDataSiteTableName(CSite *site)
-{
-    const logdata_host_t h = logdata_host_copy();
-    return h.site_table_name && site != nullptr ? h.site_table_name(site) : QString();
 }
 
 bool LogDataSiteConnected(CSite *site)

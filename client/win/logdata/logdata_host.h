@@ -72,8 +72,6 @@ struct logdata_host_t {
     // The first site of the site list whose "%d:" text of its number is a prefix of path.
     std::function<CSite *(const QString &path)> find_site;
     std::function<QString(CSite *site)> site_name;
-    // The site's own name, by which view profiles find it again (CSite::GetName).
-    std::function<QString(CSite *site)> site_profile_name;
     // The site's open cache handle (null while it has none); the site keeps it.
     std::function<vqxdb_t *(CSite *site)> site_cache;
     // The server's records of [from, to] of one table appended to records (each a malloc'ed
@@ -111,8 +109,6 @@ struct logdata_host_t {
     std::function<bool(CSite *site, const std::function<void(const cfg_node_t *config)> &walk)>
         server_config;
     std::function<QString(CSite *site)> logged_user_name;
-    // The site's name as its table names begin with it (the server's name of the site).
-    std::function<QString(CSite *site)> site_table_name;
     // The site's current variables that the logged user may see, in the variables table's order
     // (taken under the table's lock) and named as its tables are; empty while the site has no
     // variables table.
@@ -123,7 +119,8 @@ struct logdata_host_t {
     // a comment added at a time (0 now) through the site's comment dialog (command 44), true
     // when written.
     std::function<bool(CSite *site)> connected;
-    // The site's own name (not its alias), which view profiles keep.
+    // The site's own name (not its alias): its table names begin with it and view profiles
+    // find the site again by it (CSite::GetName).
     std::function<QString(CSite *site)> own_name;
     std::function<bool(CSite *site, const char *name)> variable_visible;
     std::function<bool(CSite *site, const std::string &name, std::string &info, uint8_t *cell)>
@@ -138,7 +135,6 @@ void LogDataSetHost(logdata_host_t host);
 
 CSite *LogDataFindSite(const QString &path);
 QString LogDataSiteName(CSite *site);
-QString LogDataSiteProfileName(CSite *site);
 vqxdb_t *LogDataSiteCache(CSite *site);
 int LogDataReadSiteTable(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
                          list_t *records, list_t *days);
@@ -159,7 +155,6 @@ bool LogDataRightsFilterActive(CSite *site);
 bool LogDataEventVisible(CSite *site, const QString &alarm);
 bool LogDataWithServerConfig(CSite *site, const std::function<void(const cfg_node_t *config)> &walk);
 QString LogDataLoggedUserName(CSite *site);
-QString LogDataSiteTableName(CSite *site);
 bool LogDataSiteConnected(CSite *site);
 QString LogDataSiteOwnName(CSite *site);
 bool LogDataVariableVisible(CSite *site, const char *name);

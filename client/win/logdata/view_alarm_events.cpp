@@ -218,7 +218,7 @@ void CViewLogDataAlarmEvent::OnInitialUpdate()
     ShowRange();
     // The title: the table without its site's prefix.
     QString table = QString::fromStdString(table_);
-    const QString prefix = LogDataSiteTableName(doc_.GetSite());
+    const QString prefix = LogDataSiteOwnName(doc_.GetSite());
     if (!prefix.isEmpty() && table.startsWith(prefix + QLatin1Char('/'))) table.remove(0, prefix.size() + 1);
     // The pane's frame only: the document's title is its browser's too.
     const QString title = vqxw::load_string(vqxw::IDS_LOG_EVENT_TITLE) + QStringLiteral(": ") + table;
@@ -506,7 +506,7 @@ intptr_t CViewLogDataAlarmEvent::on_message(unsigned msg, uintptr_t wparam, intp
         auto &record = *reinterpret_cast<CProfileView::ProfileWnd *>(lparam);
         if (doc_.GetSite() == nullptr) return 0;
         record.kind = CProfileView::kAlarmEvents;
-        record.site = LogDataSiteTableName(doc_.GetSite()).toStdString();
+        record.site = LogDataSiteOwnName(doc_.GetSite()).toStdString();
         record.tableName = table_;
         record.timeMin = static_cast<uint32_t>(start_);
         record.timeMax = static_cast<uint32_t>(end_);

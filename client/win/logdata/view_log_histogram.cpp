@@ -291,7 +291,7 @@ void CViewLogDataHistogram::CaptureViewState(CProfileView::ProfileWnd &record) c
         return;
     }
     record.kind = CProfileView::kHistogram;
-    record.site = LogDataSiteProfileName(site).toStdString();
+    record.site = LogDataSiteOwnName(site).toStdString();
     record.histogramName = m_settings.table;
     record.histogramType = m_settings.type;
     record.histogramXMin = m_settings.class_min;

@@ -248,7 +248,6 @@ void SiteSetLogDataHost()
     logdata_host_t host;
     host.find_site = [](const QString &path) { return SiteDocumentsFindById(path); };
     host.site_name = [](CSite *site) { return site->GetDisplayName(); };
-    host.site_profile_name = [](CSite *site) { return site->GetName(); };
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
     host.update_cache = site_ldhost_update;
@@ -267,7 +266,6 @@ void SiteSetLogDataHost()
         return site->Config().WithServerConfig(walk);
     };
     host.logged_user_name = [](CSite *site) { return site->GetLoggedUserName(); };
-    host.site_table_name = [](CSite *site) { return site->GetName(); };
     host.site_variables = site_ldhost_variables;
     host.connected = [](CSite *site) { return site->IsConnected(); };
     host.own_name = [](CSite *site) { return site->GetName(); };
