@@ -339,6 +339,8 @@ TEST_F(GraphPane, ToolBarCommandsAndTheirStates)
     // "Ustawienia" waits for its dialog.
     const unsigned settings = action_id(*pane, GRAPH_TB_SETTINGS);
     ASSERT_NE(settings, 0u);
+    const auto registered = logdata_graph_config_dialog.get();
+    logdata_graph_config_dialog.clear();
     EXPECT_EQ(target.query_command(settings).enabled(), std::optional<bool>(false));
     int configured = 0;
     logdata_graph_config_dialog.set([&](QWidget *, CGraphModel &c) {
@@ -349,7 +351,7 @@ TEST_F(GraphPane, ToolBarCommandsAndTheirStates)
     EXPECT_EQ(target.query_command(settings).enabled(), std::optional<bool>(true));
     EXPECT_TRUE(target.run_command(settings));
     EXPECT_EQ(configured, 1);
-    logdata_graph_config_dialog.clear();
+    logdata_graph_config_dialog.set(registered);
 
     // The choice of buttons: the bar is built again with new ids.
     const unsigned self = action_id(*pane, CUSTOMIZE_SELF);

@@ -1,13 +1,14 @@
 // The real application object started offscreen against an engine child whose demo device
 // ("Czujnik", a ZT652 on the simulator "demo:k480") logs its readings every two seconds: the
 // site's "Baza danych" entry of the site menu opens the browser of the site's cache, a history
-// row is selected and the browser's "Wykres" opens the graph pane (the settings step answered by
-// the test's own function until the settings dialog is there), whose chart shows the series.
+// row is selected and the browser's "Wykres" opens the graph settings dialog with that row's
+// series chosen, whose "Pokaż" opens the graph pane; its chart shows the series.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "logdata/log_document.h"
+#include "logdata/log_graph_dialog.h"
 #include "logdata/view_log_data.h"
 #include "logdata/view_log_graph.h"
 #include "shell/app.h"
@@ -81,20 +83,6 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
                got.count >= 2;
     })) << server.output();
 
-    // The settings step of the test: the chosen rows' series over the last day.
-    std::vector<log_pane_request_t> asked;
-    const bool had_dialog = logdata_graph_settings_dialog.available();
-    if (!had_dialog)
-        logdata_graph_settings_dialog.set([&](QWidget *, CDocLogData &doc, const log_pane_request_t &r, CGraphModel &chart) {
-            asked.push_back(r);
-            for (size_t i = 0; i < r.series.size(); ++i)
-                chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), r.series[i].c_str(), VQXDB_TYPE_DATA, false,
-                                         static_cast<int32_t>(i), 0x0000FF);
-            chart.m_timeMode = 7;
-            chart.UpdateTimeRange();
-            return !chart.m_series.Series().empty();
-        });
-
     // "Baza danych" of the site menu: the cache's browser.
     const int database_id = appgr_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
@@ -115,15 +103,23 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
     rows->SelectItem(row, false);
 
     // "Wykres": the pane in its own frame, the chart with the history of the row.
+    // The graph settings dialog comes first, the row's series chosen: "Pokaż".
     ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdGraph));
+    QStringList chosen;
+    vqxw::dialog_script settings{vqxw::dialog_script::run()
+                                     .look([&](vqxw::dialog &d) {
+                                         auto *list = d.Control<QTreeWidget>(CDialogLogDataGraph::IDC_SELECTED);
+                                         for (int i = 0; list != nullptr && i < list->topLevelItemCount(); ++i)
+                                             chosen << list->topLevelItem(i)->text(0);
+                                     })
+                                     .press(vqxw::IDOK)};
     browser->RunCommand(CViewLogData::kCmdGraph);
+    ASSERT_EQ(settings.dialogs().size(), 1u);
+    EXPECT_EQ(settings.dialogs()[0].template_id, CDialogLogDataGraph::IDD);
+    ASSERT_EQ(chosen.size(), 1) << chosen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(chosen[0].contains(QStringLiteral("Czujnik/T"))) << chosen[0].toStdString();
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appgr_views<CViewLogDataGraph>(*app).size() == 1; }));
     CViewLogDataGraph *pane = appgr_views<CViewLogDataGraph>(*app).front();
-    if (!had_dialog) {
-        ASSERT_EQ(asked.size(), 1u);
-        ASSERT_EQ(asked[0].series.size(), 1u);
-        EXPECT_NE(asked[0].series[0].find("Czujnik/T"), std::string::npos) << asked[0].series[0];
-    }
     CGraphCtrl &chart = pane->Chart();
     ASSERT_FALSE(chart.m_series.Series().empty());
     CGraphSeries *series = chart.m_series.Series().front();
@@ -136,7 +132,6 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
         << pane->windowTitle().toStdString();
     EXPECT_NE(pane->Buttons().ToolBar(), nullptr);
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    if (!had_dialog) logdata_graph_settings_dialog.clear();
     // The windows, then the site, go before the program ends: the chart's workers and the
     // site's poll thread are over by then.
     app->CloseAllDocuments();
