@@ -4,16 +4,22 @@
 // holds one site ("Demo") on the child, connected at start as "adm". A test that starts it runs
 // alone in its process (the application object is the program's one), and ends it with
 // app->ExitInstance(). With the waits of such a test (the application's events run meanwhile),
-// the site menu's entry of a device command and the views of a class in the main frame.
+// the site menu's entry of a device command and the views of a class in the main frame; under
+// Xvfb, the screen with a view's frame in front.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -28,6 +34,7 @@
 #include "site/site_menu.h"
 #include "ui/message_box.h"
 #include "no_service_runner.h"
+#include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -64,6 +71,33 @@ inline int app_engine_command_id(CSite &site, int device_number, int command)
 }
 
 // The views of class View in the main frame's MDI area.
+// Under Xvfb (a picture entry): the main frame given the whole screen (there is no window
+// manager), the frame of view maximised in front, the screen grabbed and saved as name beside
+// the test program and into VQX_SHOTS_DIR when set. A null image without a picture display.
+inline QImage app_engine_shot(QWidget *view, const QString &name)
+{
+    if (!vqxc_test::picture_in_process()) return QImage();
+    QWidget *frame = view;
+    while (frame != nullptr && qobject_cast<QMdiSubWindow *>(frame) == nullptr) frame = frame->parentWidget();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (frame == nullptr || screen == nullptr) {
+        ADD_FAILURE() << "no frame or screen for " << name.toStdString();
+        return QImage();
+    }
+    if (QMainWindow *main = GetApp()->MainFrame()) main->setGeometry(screen->availableGeometry());
+    frame->showMaximized();
+    frame->raise();
+    frame->activateWindow();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const QImage shot = screen->grabWindow(0).toImage();
+    EXPECT_FALSE(shot.isNull()) << name.toStdString();
+    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name));
+    if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
+        EXPECT_TRUE(shot.save(QString::fromUtf8(shots) + QLatin1Char('/') + name));
+    }
+    return shot;
+}
+
 template <class View> std::vector<View *> app_engine_views(CApp &app)
 {
     std::vector<View *> views;

@@ -147,25 +147,9 @@ TEST(AppAlarmEvents, ThePaneOpensFromTheCacheBrowsersAlarmsTab) {
               << pane->List().GetItemText(item, 4) << "\n";
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
 
-    if (vqxc_test::picture_in_process()) {
-        QWidget *frame = pane;
-        while (frame != nullptr && qobject_cast<QMdiSubWindow *>(frame) == nullptr) frame = frame->parentWidget();
-        ASSERT_NE(frame, nullptr);
-        QScreen *screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        if (QMainWindow *main = GetApp()->MainFrame()) main->setGeometry(screen->availableGeometry());
-        frame->showMaximized();
-        frame->raise();
-        frame->activateWindow();
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        const QImage shot = screen->grabWindow(0).toImage();
-        ASSERT_FALSE(shot.isNull());
+    if (const QImage shot = clientwin_test::app_engine_shot(pane, QStringLiteral("alarm_events_pane.png")); !shot.isNull()) {
         const QRect list(pane->List().viewport()->mapToGlobal(QPoint(0, 0)), pane->List().viewport()->size());
         EXPECT_GT(vqxc_test::picture_count(shot, list, [](QColor c) { return qGray(c.rgb()) < 100; }), 50);
-        EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/alarm_events_pane.png")));
-        if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
-            EXPECT_TRUE(shot.save(QString::fromUtf8(shots) + QStringLiteral("/alarm_events_pane.png")));
-        }
     }
     app->ExitInstance();
 }

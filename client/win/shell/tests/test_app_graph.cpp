@@ -131,6 +131,13 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
     EXPECT_TRUE(pane->windowTitle().endsWith(QString::fromUtf8(" - wykres z historii pomiarów")))
         << pane->windowTitle().toStdString();
     EXPECT_NE(pane->Buttons().ToolBar(), nullptr);
+    // Under Xvfb: the chart of the cache's data with its first series' colour, red.
+    if (const QImage shot = clientwin_test::app_engine_shot(pane, QStringLiteral("logdata_graph_app.png")); !shot.isNull()) {
+        const QRect rect(chart.mapToGlobal(QPoint(0, 0)), chart.size());
+        EXPECT_GT(vqxc_test::picture_count(shot, rect, [](QColor c) {
+                      return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                  }), 10);
+    }
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     // The windows, then the site, go before the program ends: the chart's workers and the
     // site's poll thread are over by then.

@@ -74,28 +74,13 @@ int apphist_row(CReportCtrl *list, const std::string &text) {
 }
 
 void apphist_shot(QWidget *view, const QString &name) {
-    if (!vqxc_test::picture_in_process()) return;
-    QWidget *frame = view;
-    while (frame != nullptr && qobject_cast<QMdiSubWindow *>(frame) == nullptr) frame = frame->parentWidget();
-    ASSERT_NE(frame, nullptr);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    if (QMainWindow *main = GetApp()->MainFrame()) main->setGeometry(screen->availableGeometry());
-    frame->showMaximized();
-    frame->raise();
-    frame->activateWindow();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    const QImage shot = screen->grabWindow(0).toImage();
-    ASSERT_FALSE(shot.isNull());
+    const QImage shot = clientwin_test::app_engine_shot(view, name);
+    if (shot.isNull()) return;
     // The bars are green.
     const QRect rect(view->mapToGlobal(QPoint(0, 0)), view->size());
     EXPECT_GT(vqxc_test::picture_count(shot, rect, [](QColor c) {
                   return c.green() > 200 && c.red() < 60 && c.blue() < 60;
               }), 200);
-    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name));
-    if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
-        EXPECT_TRUE(shot.save(QString::fromUtf8(shots) + QLatin1Char('/') + name));
-    }
 }
 
 TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {

@@ -104,31 +104,14 @@ bool appld_make_file(const std::string &file, int32_t t0, int count) {
     return vqxdb_close(&db) == 0 && ok;
 }
 
-// Under Xvfb: the screen with the browser's frame in front, saved beside the test program and
-// into VQX_SHOTS_DIR when set.
+// Under Xvfb: the screen with the browser's frame in front; the tab bar and the list hold dark
+// text where the view is.
 void appld_shot(CViewLogData *view, const QString &name) {
-    if (!vqxc_test::picture_in_process()) return;
-    QWidget *frame = view;
-    while (frame != nullptr && qobject_cast<QMdiSubWindow *>(frame) == nullptr) frame = frame->parentWidget();
-    ASSERT_NE(frame, nullptr);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    // No window manager under Xvfb: the main frame is given the screen itself.
-    if (QMainWindow *main = GetApp()->MainFrame()) main->setGeometry(screen->availableGeometry());
-    frame->showMaximized();
-    frame->raise();
-    frame->activateWindow();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    const QImage shot = screen->grabWindow(0).toImage();
-    ASSERT_FALSE(shot.isNull());
-    // The tab bar and the list hold dark text where the view is.
+    const QImage shot = clientwin_test::app_engine_shot(view, name);
+    if (shot.isNull()) return;
     CReportCtrl *list = view->PageList(view->Tabs()->currentIndex());
     const QRect rect(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
     EXPECT_GT(vqxc_test::picture_count(shot, rect, [](QColor c) { return qGray(c.rgb()) < 100; }), 50);
-    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name));
-    if (const char *shots = std::getenv("VQX_SHOTS_DIR")) {
-        EXPECT_TRUE(shot.save(QString::fromUtf8(shots) + QLatin1Char('/') + name));
-    }
 }
 
 TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
