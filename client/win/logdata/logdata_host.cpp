@@ -158,6 +158,12 @@ bool LogDataAddComment(CSite *site, int32_t time)
     return site != nullptr && h.add_comment && h.add_comment(site, time);
 }
 
+bool LogDataModifyComment(CSite *site, const std::string &table, int32_t time, const std::string &text)
+{
+    const logdata_host_t h = logdata_host_copy();
+    return site != nullptr && h.modify_comment && h.modify_comment(site, table, time, text);
+}
+
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
     const logdata_host_t h = logdata_host_copy();

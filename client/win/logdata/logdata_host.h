@@ -126,6 +126,11 @@ struct logdata_host_t {
     std::function<bool(CSite *site, const std::string &name, std::string &info, uint8_t *cell)>
         variable_value;
     std::function<bool(CSite *site, int32_t time)> add_comment;
+    // A stored comment of a table changed or deleted through the site's comment dialog (the
+    // old record replaced, the old one written back when the new one cannot be), true when
+    // written.
+    std::function<bool(CSite *site, const std::string &table, int32_t time, const std::string &text)>
+        modify_comment;
     // The cache brought up to date in the background without the site's error box: a chart's
     // load worker reports a failure itself, once per run of failures (1 done, 0 failed).
     std::function<int(CSite *site, const std::vector<log_cache_request_t> &requests)> update_cache_quiet;
@@ -160,6 +165,7 @@ QString LogDataSiteOwnName(CSite *site);
 bool LogDataVariableVisible(CSite *site, const char *name);
 bool LogDataVariableValue(CSite *site, const std::string &name, std::string &info, uint8_t *cell);
 bool LogDataAddComment(CSite *site, int32_t time);
+bool LogDataModifyComment(CSite *site, const std::string &table, int32_t time, const std::string &text);
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic

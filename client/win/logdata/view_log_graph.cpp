@@ -90,6 +90,11 @@ CViewLogDataGraph::CViewLogDataGraph(CDocLogData &doc, QWidget *parent)
             // The new comment comes with the next load.
             if (LogDataAddComment(site, time) && chart) chart->m_reloadRequested = 1;
         };
+        // A changed comment, likewise.
+        chart_->comment_modifier = [site, chart](const CGraphComment &comment) {
+            if (LogDataModifyComment(site, comment.table, comment.time, comment.text) && chart)
+                chart->m_reloadRequested = 1;
+        };
     }
 }
 

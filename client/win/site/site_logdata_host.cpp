@@ -272,5 +272,9 @@ void SiteSetLogDataHost()
     host.variable_visible = site_ldhost_variable_visible;
     host.variable_value = site_ldhost_variable_value;
     host.add_comment = [](CSite *site, int32_t time) { return site->Reports().AddComment(0, nullptr, time); };
+    host.modify_comment = [](CSite *site, const std::string &table, int32_t time, const std::string &text) {
+        return site->Reports().ModifyComment(QString::fromStdString(table),
+                                             SiteCommentRecord(static_cast<uint32_t>(time), QString::fromStdString(text)));
+    };
     LogDataSetHost(std::move(host));
 }

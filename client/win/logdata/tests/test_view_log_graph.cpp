@@ -49,6 +49,7 @@ struct graph_pane_site_host {
     vqxdb_t *cache = nullptr;
     bool connected = true;
     std::vector<int32_t> comments;
+    std::vector<std::string> modified; // "table|time|text"
     std::vector<std::vector<log_cache_request_t>> updates;
     int update_answer = 1;
     std::atomic<int> quiet_updates{0}; // asked by the chart's worker
@@ -74,6 +75,10 @@ struct graph_pane_site_host {
         h.connected = [this](CSite *) { return connected; };
         h.add_comment = [this](CSite *, int32_t time) {
             comments.push_back(time);
+            return true;
+        };
+        h.modify_comment = [this](CSite *, const std::string &table, int32_t time, const std::string &text) {
+            modified.push_back(table + "|" + std::to_string(time) + "|" + text);
             return true;
         };
         h.update_cache_quiet = [this](CSite *, const std::vector<log_cache_request_t> &) {
@@ -330,6 +335,16 @@ TEST_F(GraphPane, ToolBarCommandsAndTheirStates)
     EXPECT_EQ(target.query_command(comment).enabled(), std::optional<bool>(true));
     EXPECT_TRUE(target.run_command(comment));
     EXPECT_EQ(site.comments, std::vector<int32_t>{0});
+    EXPECT_EQ(chart.m_reloadRequested.load(), 1);
+    // "Modyfikuj" of a comment under the click changes that comment through the site.
+    chart.m_reloadRequested = 0;
+    CGraphComment stored;
+    stored.time = 1700000000;
+    stored.text = "otwarte drzwi";
+    stored.table = "Hala/komentarz";
+    chart.m_commentMenu[ID_GRAPH_COMMENT_FIRST] = stored;
+    EXPECT_TRUE(chart.OnCommand(ID_GRAPH_COMMENT_FIRST));
+    EXPECT_EQ(site.modified, std::vector<std::string>{"Hala/komentarz|1700000000|otwarte drzwi"});
     EXPECT_EQ(chart.m_reloadRequested.load(), 1);
     site.connected = false;
     EXPECT_EQ(target.query_command(comment).enabled(), std::optional<bool>(false));
