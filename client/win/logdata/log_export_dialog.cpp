@@ -2,6 +2,8 @@
 // (log_export_dialog.h).
 #include "logdata/log_export_dialog.h"
 
+#include "logdata/log_pickers.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -29,18 +31,6 @@
 namespace {
 
 constexpr int32_t expdlg_event_type = 25;
-
-int64_t expdlg_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
-}
-
-void expdlg_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDate(v.date());
-    time->setTime(v.time());
-}
 
 // The pickers of an end: the date picker's date and the time picker's time.
 struct expdlg_pair {
@@ -77,13 +67,6 @@ void expdlg_enable(const vqxw::dialog &d, bool from, bool to)
     f.time->setEnabled(from);
     t.date->setEnabled(to);
     t.time->setEnabled(to);
-}
-
-QString expdlg_format(int64_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
 }
 
 void expdlg_box(QWidget *parent, unsigned id)
@@ -177,13 +160,13 @@ void CDialogLogDataExport::OnPresetChanged(int index)
 int64_t CDialogLogDataExport::Picked(bool end) const
 {
     const expdlg_pair p = expdlg_pickers(*this, end);
-    return expdlg_read(p.date, p.time);
+    return LogPickerRead(p.date, p.time);
 }
 
 void CDialogLogDataExport::SetPicked(bool end, int64_t t)
 {
     const expdlg_pair p = expdlg_pickers(*this, end);
-    expdlg_write(p.date, p.time, t);
+    LogPickerWrite(p.date, p.time, t);
 }
 
 void CDialogLogDataExport::OnOK()
@@ -342,13 +325,13 @@ void CDialogLogDataRemove::ApplyPreset()
 int64_t CDialogLogDataRemove::Picked(bool end) const
 {
     const expdlg_pair p = expdlg_pickers(*this, end);
-    return expdlg_read(p.date, p.time);
+    return LogPickerRead(p.date, p.time);
 }
 
 void CDialogLogDataRemove::SetPicked(bool end, int64_t t)
 {
     const expdlg_pair p = expdlg_pickers(*this, end);
-    expdlg_write(p.date, p.time, t);
+    LogPickerWrite(p.date, p.time, t);
 }
 
 void CDialogLogDataRemove::OnOK()
@@ -365,13 +348,13 @@ void CDialogLogDataRemove::OnOK()
         from = 0;
         question = to == 0 ? vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ALL_ASK)
                            : vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_UNTIL_ASK),
-                                               expdlg_format(to));
+                                               LogTimeText(to));
         break;
     case 2:
         to = 0;
         question = from <= 0 ? vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_ALL_ASK)
                              : vqxw::format_text(vqxw::load_string(vqxw::IDS_LOGDATA_DELETE_SINCE_ASK),
-                                                 expdlg_format(from));
+                                                 LogTimeText(from));
         break;
     default:
         from = to = 0;

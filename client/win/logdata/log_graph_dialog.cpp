@@ -33,6 +33,7 @@
 #include "logdata/log_document.h"
 #include "logdata/log_graph_axis_dialog.h"
 #include "logdata/log_graph_desc_dialog.h"
+#include "logdata/log_pickers.h"
 #include "logdata/log_profile_dialog.h"
 #include "logdata/log_tables.h"
 #include "logdata/log_time_range.h"
@@ -67,25 +68,6 @@ uint32_t gdlg_colorref(const QColor &c)
 {
     return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
            (static_cast<uint32_t>(c.blue()) << 16);
-}
-
-int64_t gdlg_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
-}
-
-void gdlg_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDate(v.date());
-    time->setTime(v.time());
-}
-
-QString gdlg_time_text(int64_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
 }
 
 QString gdlg_fixed(int32_t value, int decimals)
@@ -215,15 +197,15 @@ int64_t CDialogLogDataGraph::Now() const
 
 int64_t CDialogLogDataGraph::Picked(bool end) const
 {
-    return end ? gdlg_read(form_->id1052, form_->id1054) : gdlg_read(form_->id1050, form_->id1053);
+    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
 }
 
 void CDialogLogDataGraph::SetPicked(bool end, int64_t t)
 {
     if (end)
-        gdlg_write(form_->id1052, form_->id1054, t);
+        LogPickerWrite(form_->id1052, form_->id1054, t);
     else
-        gdlg_write(form_->id1050, form_->id1053, t);
+        LogPickerWrite(form_->id1050, form_->id1053, t);
 }
 
 uint32_t CDialogLogDataGraph::PickColour(const std::string &name, int32_t type, int32_t is_var)
@@ -332,7 +314,7 @@ void CDialogLogDataGraph::OnInitDialog()
     // 4. The range.
     if (m_start == -1) m_start = earliest_;
     if (m_end == -1) m_end = latest_;
-    form_->id3606->setText(vqxw::format_string(vqxw::IDS_LOG_GRAPH_RANGE, gdlg_time_text(earliest_), gdlg_time_text(latest_)));
+    form_->id3606->setText(vqxw::format_string(vqxw::IDS_LOG_GRAPH_RANGE, LogTimeText(earliest_), LogTimeText(latest_)));
     if (m_preset < 0 || m_preset >= gdlg_preset_count)
         m_preset = TimeRangeStartPreset(m_start, m_end, earliest_, latest_, Now());
     const int mode = m_axisMode;

@@ -16,6 +16,7 @@
 #include "controls/client_config.h"
 #include "controls/format.h"
 #include "logdata/log_histogram.h"
+#include "logdata/log_pickers.h"
 #include "logdata/log_profile_dialog.h"
 #include "logdata/log_tables.h"
 #include "logdata/log_time_range.h"
@@ -30,25 +31,6 @@ namespace {
 constexpr int32_t histodlg_history = 2;
 constexpr int64_t histodlg_lowest = -536870912;
 constexpr int64_t histodlg_highest = 536870911;
-
-int64_t histodlg_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
-}
-
-void histodlg_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDateTime(v);
-    time->setDateTime(v);
-}
-
-QString histodlg_time(int64_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
-}
 
 QString histodlg_fixed(int32_t value, int decimals)
 {
@@ -122,8 +104,8 @@ void CDialogLogDataHistogram::OnInitDialog()
     }
     if (m_from == -1) m_from = oldest_;
     if (m_to == -1) m_to = newest_;
-    form_->id2185->setText(histodlg_time(oldest_));
-    form_->id2186->setText(histodlg_time(newest_));
+    form_->id2185->setText(LogTimeText(oldest_));
+    form_->id2186->setText(LogTimeText(newest_));
     if (m_kind < 0 || m_kind >= kTimeRangePresetCount)
         m_kind = m_from == oldest_ && m_to == newest_ ? DefaultKind() : 1;
     ApplyKind();
@@ -167,15 +149,15 @@ void CDialogLogDataHistogram::ApplyKind()
 
 int64_t CDialogLogDataHistogram::Picked(bool end) const
 {
-    return end ? histodlg_read(form_->id2174, form_->id2175) : histodlg_read(form_->id2172, form_->id2173);
+    return end ? LogPickerRead(form_->id2174, form_->id2175) : LogPickerRead(form_->id2172, form_->id2173);
 }
 
 void CDialogLogDataHistogram::SetPicked(bool end, int64_t t)
 {
     if (end)
-        histodlg_write(form_->id2174, form_->id2175, t);
+        LogPickerWrite(form_->id2174, form_->id2175, t);
     else
-        histodlg_write(form_->id2172, form_->id2173, t);
+        LogPickerWrite(form_->id2172, form_->id2173, t);
 }
 
 void CDialogLogDataHistogram::OnKindChanged(int index)

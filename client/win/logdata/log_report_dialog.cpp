@@ -15,6 +15,7 @@
 #include "common/sys/time.h"
 #include "controls/client_config.h"
 #include "controls/format.h"
+#include "logdata/log_pickers.h"
 #include "logdata/log_profile_dialog.h"
 #include "logdata/log_series_picker.h"
 #include "logdata/log_tables.h"
@@ -32,25 +33,6 @@ namespace {
 constexpr int report_catalogue_error = 0x20000002;
 constexpr int report_default_move = 5;
 constexpr int report_default_equal = 30;
-
-int64_t report_read_pair(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
-}
-
-void report_write_pair(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDate(v.date());
-    time->setTime(v.time());
-}
-
-QString report_format_time(int64_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
-}
 
 bool report_begins(const std::string &text, const std::string &prefix)
 {
@@ -160,8 +142,8 @@ void CDialogLogDataReport::OnInitDialog()
     }
     start_ = m_start == -1 ? earliest_ : m_start;
     end_ = m_end == -1 ? latest_ : m_end;
-    form_->id1055->setText(report_format_time(earliest_));
-    form_->id1056->setText(report_format_time(latest_));
+    form_->id1055->setText(LogTimeText(earliest_));
+    form_->id1056->setText(LogTimeText(latest_));
     preset_ = m_preset >= 0 && m_preset < kTimeRangePresetCount
                   ? m_preset
                   : TimeRangeStartPreset(start_, end_, earliest_, latest_, Now());
@@ -273,15 +255,15 @@ bool CDialogLogDataReport::ReadAlignOptions(report_align_t *out)
 
 int64_t CDialogLogDataReport::Picked(bool end) const
 {
-    return end ? report_read_pair(form_->id1052, form_->id1054) : report_read_pair(form_->id1050, form_->id1053);
+    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
 }
 
 void CDialogLogDataReport::SetPicked(bool end, int64_t t)
 {
     if (end)
-        report_write_pair(form_->id1052, form_->id1054, t);
+        LogPickerWrite(form_->id1052, form_->id1054, t);
     else
-        report_write_pair(form_->id1050, form_->id1053, t);
+        LogPickerWrite(form_->id1050, form_->id1053, t);
 }
 
 void CDialogLogDataReport::ApplyTimeRangePreset()

@@ -1,5 +1,7 @@
 #include "logdata/log_time_range_dialog.h"
 
+#include "logdata/log_pickers.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -20,27 +22,6 @@ namespace {
 
 constexpr int32_t timedlg_event_type = 25;
 constexpr int64_t timedlg_open_end = 2147483647;
-
-// An instant is shown by a pair: the date of the date picker and the time of day of the time
-// picker (a picker of one part keeps only that part).
-int64_t timedlg_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
-{
-    return QDateTime(date->date(), time->time()).toSecsSinceEpoch();
-}
-
-void timedlg_write(QDateTimeEdit *date, QDateTimeEdit *time, int64_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDate(v.date());
-    time->setTime(v.time());
-}
-
-QString timedlg_format(int64_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
-}
 
 } // namespace
 
@@ -98,8 +79,8 @@ void CDialogLogDataTimeRange::OnInitDialog()
         EndDialog(vqxw::IDCANCEL);
         return;
     }
-    form_->id1055->setText(timedlg_format(earliest_));
-    form_->id1056->setText(timedlg_format(latest_));
+    form_->id1055->setText(LogTimeText(earliest_));
+    form_->id1056->setText(LogTimeText(latest_));
     if (m_start == -1) m_start = earliest_;
     if (m_end == -1) m_end = latest_;
     if (m_preset < 0 || m_preset >= kTimeRangePresetCount)
@@ -131,15 +112,15 @@ void CDialogLogDataTimeRange::ShowRange()
 
 int64_t CDialogLogDataTimeRange::Picked(bool end) const
 {
-    return end ? timedlg_read(form_->id1052, form_->id1054) : timedlg_read(form_->id1050, form_->id1053);
+    return end ? LogPickerRead(form_->id1052, form_->id1054) : LogPickerRead(form_->id1050, form_->id1053);
 }
 
 void CDialogLogDataTimeRange::SetPicked(bool end, int64_t t)
 {
     if (end)
-        timedlg_write(form_->id1052, form_->id1054, t);
+        LogPickerWrite(form_->id1052, form_->id1054, t);
     else
-        timedlg_write(form_->id1050, form_->id1053, t);
+        LogPickerWrite(form_->id1050, form_->id1053, t);
 }
 
 void CDialogLogDataTimeRange::OnTimeRangeChanged(int index)

@@ -1,6 +1,8 @@
 // The alarm events pane (view_alarm_events.h).
 #include "logdata/view_alarm_events.h"
 
+#include "logdata/log_pickers.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -69,15 +71,8 @@ constexpr int alevview_min_description = 100;
 // An instant as a pair: the date of the date picker and the time of day of the time picker.
 int32_t alevview_read(const QDateTimeEdit *date, const QDateTimeEdit *time)
 {
-    const int64_t t = QDateTime(date->date(), time->time()).toSecsSinceEpoch();
+    const int64_t t = LogPickerRead(date, time);
     return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
-}
-
-void alevview_write(QDateTimeEdit *date, QDateTimeEdit *time, int32_t t)
-{
-    const QDateTime v = QDateTime::fromSecsSinceEpoch(t);
-    date->setDate(v.date());
-    time->setTime(v.time());
 }
 
 // Sorted as a sorted list box sorts: without regard to case, the empty entry first.
@@ -293,8 +288,8 @@ void CViewLogDataAlarmEvent::ReadPickers()
 void CViewLogDataAlarmEvent::ShowRange()
 {
     showing_ = true;
-    alevview_write(form_->id3745, form_->id3746, start_);
-    alevview_write(form_->id3747, form_->id3748, end_);
+    LogPickerWrite(form_->id3745, form_->id3746, start_);
+    LogPickerWrite(form_->id3747, form_->id3748, end_);
     showing_ = false;
 }
 

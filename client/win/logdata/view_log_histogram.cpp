@@ -1,6 +1,8 @@
 // The histogram view (view_log_histogram.h).
 #include "logdata/view_log_histogram.h"
 
+#include "logdata/log_pickers.h"
+
 #include <QMdiArea>
 #include <QPaintEvent>
 #include <QPainter>
@@ -92,13 +94,6 @@ CViewFrame *histoview_frame(QWidget *w)
     for (QWidget *p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
         if (auto *f = dynamic_cast<CViewFrame *>(p)) return f;
     return nullptr;
-}
-
-QString histoview_time(int32_t t)
-{
-    std::string out;
-    FormatDateTime(out, static_cast<uint32_t>(t));
-    return QString::fromStdString(out);
 }
 
 // One device pixel in 0.01 mm, at least 1.
@@ -231,8 +226,8 @@ void CViewLogDataHistogram::ComputeHistogram()
     case histogram_status::ok:
         break;
     }
-    SetStatus(vqxw::format_string(vqxw::IDS_HISTOGRAM_STATUS, histoview_time(item_.from),
-                                  histoview_time(item_.to)));
+    SetStatus(vqxw::format_string(vqxw::IDS_HISTOGRAM_STATUS, LogTimeText(item_.from),
+                                  LogTimeText(item_.to)));
     drawing_ = true;
     update();
     if (result_.damaged) error_box(vqxw::load_string(vqxw::IDS_LOGDATA_INTEGRITY));

@@ -27,6 +27,7 @@
 
 #include "controls/child_frame.h"
 #include "controls/client_config.h"
+#include "controls/report_ctrl.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "site/site.h"
@@ -70,7 +71,27 @@ inline int app_engine_command_id(CSite &site, int device_number, int command)
     return 0;
 }
 
-// The views of class View in the main frame's MDI area.
+// The site menu's entry of one of the site's own commands (SITE_CMD_*); 0 when it has none.
+inline int app_engine_site_command_id(CSite &site, int command)
+{
+    CSiteMenu *menu = site.Menu();
+    if (menu == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
+    for (int id : menu->SiteMenuIds()) {
+        const CSiteMapItem *record = menu->FindMenuItem(id);
+        if (record != nullptr && record->device == nullptr && record->command == command) return id;
+    }
+    return 0;
+}
+
+// The first row of a list whose first column holds text; -1 when none does.
+inline int app_engine_row(CReportCtrl *list, const std::string &text)
+{
+    for (int row = 0; row < list->GetRowCount(); ++row)
+        if (list->GetItemText(row, 0).find(text) != std::string::npos) return row;
+    return -1;
+}
+
 // Under Xvfb (a picture entry): the main frame given the whole screen (there is no window
 // manager), the frame of view maximised in front, the screen grabbed and saved as name beside
 // the test program and into VQX_SHOTS_DIR when set. A null image without a picture display.
@@ -98,6 +119,7 @@ inline QImage app_engine_shot(QWidget *view, const QString &name)
     return shot;
 }
 
+// The views of class View in the main frame's MDI area.
 template <class View> std::vector<View *> app_engine_views(CApp &app)
 {
     std::vector<View *> views;

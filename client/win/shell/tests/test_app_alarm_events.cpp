@@ -41,27 +41,6 @@
 
 namespace {
 
-int appae_site_command_id(CSite &site, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (int id : menu->SiteMenuIds()) {
-        const CSiteMapItem *record = menu->FindMenuItem(id);
-        if (record != nullptr && record->device == nullptr && record->command == command) return id;
-    }
-    return 0;
-}
-
-// The views of class V in the main frame's MDI area.
-template <class V> std::vector<V *> appae_views(CApp &app) {
-    std::vector<V *> views;
-    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
-        auto *frame = qobject_cast<CChildFrame *>(sub);
-        if (auto *view = frame != nullptr ? qobject_cast<V *>(frame->View()) : nullptr) views.push_back(view);
-    }
-    return views;
-}
-
 TEST(AppAlarmEvents, ThePaneOpensFromTheCacheBrowsersAlarmsTab) {
     vqxc_test::server_options options;
     options.rows = {{"user_var/1", "name", "T"},
@@ -108,12 +87,12 @@ TEST(AppAlarmEvents, ThePaneOpensFromTheCacheBrowsersAlarmsTab) {
         [&] { return site->LogData().GetNewestTableTime(VQXDB_TYPE_ALARM, table) >= newest; }));
 
     // "Baza danych" opens the cache's browser; its alarms tab lists the table.
-    const int database_id = appae_site_command_id(*site, SITE_CMD_DATABASE);
+    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
     vqxw::message_box_script boxes;
     EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appae_views<CViewLogData>(*app).size() == 1; }));
-    CViewLogData *browser = appae_views<CViewLogData>(*app).front();
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_views<CViewLogData>(*app).size() == 1; }));
+    CViewLogData *browser = clientwin_test::app_engine_views<CViewLogData>(*app).front();
     int page = -1;
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
         browser->Refresh();
@@ -134,8 +113,8 @@ TEST(AppAlarmEvents, ThePaneOpensFromTheCacheBrowsersAlarmsTab) {
     ASSERT_TRUE(browser->CommandEnabled(CViewLogData::kCmdReport));
     browser->CommandButton(CViewLogData::kCmdReport)->click();
     ASSERT_TRUE(clientwin_test::app_engine_wait(
-        [&] { return appae_views<CViewLogDataAlarmEvent>(*app).size() == 1; }));
-    CViewLogDataAlarmEvent *pane = appae_views<CViewLogDataAlarmEvent>(*app).front();
+        [&] { return clientwin_test::app_engine_views<CViewLogDataAlarmEvent>(*app).size() == 1; }));
+    CViewLogDataAlarmEvent *pane = clientwin_test::app_engine_views<CViewLogDataAlarmEvent>(*app).front();
     EXPECT_EQ(pane->TableName(), table);
     ASSERT_GE(pane->List().GetRowCount(), 1);
     const int item = pane->List().GetItemFromRow(0);

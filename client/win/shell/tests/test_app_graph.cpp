@@ -34,33 +34,6 @@
 
 namespace {
 
-int appgr_site_command_id(CSite &site, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (int id : menu->SiteMenuIds()) {
-        const CSiteMapItem *record = menu->FindMenuItem(id);
-        if (record != nullptr && record->device == nullptr && record->command == command) return id;
-    }
-    return 0;
-}
-
-// The views of a class in the main frame's MDI area.
-template <class V> std::vector<V *> appgr_views(CApp &app) {
-    std::vector<V *> views;
-    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
-        auto *frame = qobject_cast<CChildFrame *>(sub);
-        if (auto *view = frame != nullptr ? qobject_cast<V *>(frame->View()) : nullptr) views.push_back(view);
-    }
-    return views;
-}
-
-int appgr_row(CReportCtrl *list, const std::string &text) {
-    for (int row = 0; row < list->GetRowCount(); ++row)
-        if (list->GetItemText(row, 0).find(text) != std::string::npos) return row;
-    return -1;
-}
-
 } // namespace
 
 TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
@@ -84,12 +57,12 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
     })) << server.output();
 
     // "Baza danych" of the site menu: the cache's browser.
-    const int database_id = appgr_site_command_id(*site, SITE_CMD_DATABASE);
+    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
     vqxw::message_box_script boxes;
     EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appgr_views<CViewLogData>(*app).size() == 1; }));
-    CViewLogData *browser = appgr_views<CViewLogData>(*app).front();
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_views<CViewLogData>(*app).size() == 1; }));
+    CViewLogData *browser = clientwin_test::app_engine_views<CViewLogData>(*app).front();
     const int history = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
     ASSERT_GE(history, 0);
     browser->SelectPage(history);
@@ -97,7 +70,7 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
     int row = -1;
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
         browser->Refresh();
-        row = appgr_row(rows, "Czujnik/T");
+        row = clientwin_test::app_engine_row(rows, "Czujnik/T");
         return row >= 0 && std::atoi(rows->GetItemText(row, 1).c_str()) >= 1;
     })) << rows->GetRowCount() << " rows";
     rows->SelectItem(row, false);
@@ -118,8 +91,8 @@ TEST(AppGraph, TheGraphOfAHistoryRowOpensFromTheCacheBrowser) {
     EXPECT_EQ(settings.dialogs()[0].template_id, CDialogLogDataGraph::IDD);
     ASSERT_EQ(chosen.size(), 1) << chosen.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(chosen[0].contains(QStringLiteral("Czujnik/T"))) << chosen[0].toStdString();
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appgr_views<CViewLogDataGraph>(*app).size() == 1; }));
-    CViewLogDataGraph *pane = appgr_views<CViewLogDataGraph>(*app).front();
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_views<CViewLogDataGraph>(*app).size() == 1; }));
+    CViewLogDataGraph *pane = clientwin_test::app_engine_views<CViewLogDataGraph>(*app).front();
     CGraphCtrl &chart = pane->Chart();
     ASSERT_FALSE(chart.m_series.Series().empty());
     CGraphSeries *series = chart.m_series.Series().front();

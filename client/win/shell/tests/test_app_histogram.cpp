@@ -46,33 +46,6 @@
 
 namespace {
 
-int apphist_site_command_id(CSite &site, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (int id : menu->SiteMenuIds()) {
-        const CSiteMapItem *record = menu->FindMenuItem(id);
-        if (record != nullptr && record->device == nullptr && record->command == command) return id;
-    }
-    return 0;
-}
-
-// The views of class V in the main frame's MDI area.
-template <class V> std::vector<V *> apphist_views(CApp &app) {
-    std::vector<V *> views;
-    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
-        auto *frame = qobject_cast<CChildFrame *>(sub);
-        if (auto *view = frame != nullptr ? qobject_cast<V *>(frame->View()) : nullptr) views.push_back(view);
-    }
-    return views;
-}
-
-int apphist_row(CReportCtrl *list, const std::string &text) {
-    for (int row = 0; row < list->GetRowCount(); ++row)
-        if (list->GetItemText(row, 0) == text) return row;
-    return -1;
-}
-
 void apphist_shot(QWidget *view, const QString &name) {
     const QImage shot = clientwin_test::app_engine_shot(view, name);
     if (shot.isNull()) return;
@@ -106,22 +79,22 @@ TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
     })) << server.output();
 
     // "Baza danych" of the site menu opens the cache's browser.
-    const int database_id = apphist_site_command_id(*site, SITE_CMD_DATABASE);
+    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
     {
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return apphist_views<CViewLogData>(*app).size() == 1; }));
+        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_views<CViewLogData>(*app).size() == 1; }));
         EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
     }
-    CViewLogData *browser = apphist_views<CViewLogData>(*app).front();
+    CViewLogData *browser = clientwin_test::app_engine_views<CViewLogData>(*app).front();
     const int history = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
     ASSERT_GE(history, 0);
     browser->SelectPage(history);
     CReportCtrl *rows = browser->PageList(history);
     int row = -1;
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
-        row = apphist_row(rows, table);
+        row = clientwin_test::app_engine_row(rows, table);
         if (row < 0) {
             // The row shows the display name; the table's name is the browser's.
             const auto &page = browser->Browser().Pages()[static_cast<size_t>(history)].rows;
@@ -143,14 +116,14 @@ TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
                                        .press(vqxw::IDOK)};
         browser->CommandButton(CViewLogData::kCmdHistogram)->click();
         ASSERT_TRUE(clientwin_test::app_engine_wait(
-            [&] { return apphist_views<CViewLogDataHistogram>(*app).size() == 1; }));
+            [&] { return clientwin_test::app_engine_views<CViewLogDataHistogram>(*app).size() == 1; }));
         ASSERT_GE(script.dialogs().size(), 1u);
         EXPECT_EQ(script.dialogs()[0].template_id, 434u);
         EXPECT_EQ(script.dialogs()[0].result, vqxw::IDOK);
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
     EXPECT_TRUE(title.startsWith(QString::fromUtf8("Ustawienia histogramu - "))) << title.toStdString();
-    CViewLogDataHistogram *view = apphist_views<CViewLogDataHistogram>(*app).front();
+    CViewLogDataHistogram *view = clientwin_test::app_engine_views<CViewLogDataHistogram>(*app).front();
     EXPECT_EQ(view->m_settings.table, table);
     const CHistogramItem &item = view->Item();
     ASSERT_GT(item.count, 0);
@@ -190,10 +163,10 @@ TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
         vqxw::message_box_script boxes;
         app->ApplyProfile(QStringLiteral("Histogram"));
         ASSERT_TRUE(clientwin_test::app_engine_wait(
-            [&] { return apphist_views<CViewLogDataHistogram>(*app).size() == 1; }));
+            [&] { return clientwin_test::app_engine_views<CViewLogDataHistogram>(*app).size() == 1; }));
         for (const auto &b : boxes.boxes()) ADD_FAILURE() << b.text.toStdString();
     }
-    CViewLogDataHistogram *again = apphist_views<CViewLogDataHistogram>(*app).front();
+    CViewLogDataHistogram *again = clientwin_test::app_engine_views<CViewLogDataHistogram>(*app).front();
     EXPECT_EQ(again->m_settings.table, before.table);
     EXPECT_EQ(again->m_settings.class_min, before.class_min);
     EXPECT_EQ(again->m_settings.class_max, before.class_max);

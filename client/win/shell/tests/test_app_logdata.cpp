@@ -51,18 +51,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The id of the site menu's entry of a site command, 0 when none.
-int appld_site_command_id(CSite &site, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (int id : menu->SiteMenuIds()) {
-        const CSiteMapItem *record = menu->FindMenuItem(id);
-        if (record != nullptr && record->device == nullptr && record->command == command) return id;
-    }
-    return 0;
-}
-
 // The browsers of the main frame's MDI area whose document is of class D.
 template <class D> std::vector<CViewLogData *> appld_browsers(CApp &app) {
     std::vector<CViewLogData *> views;
@@ -72,13 +60,6 @@ template <class D> std::vector<CViewLogData *> appld_browsers(CApp &app) {
         if (view != nullptr && dynamic_cast<D *>(&view->Document()) != nullptr) views.push_back(view);
     }
     return views;
-}
-
-// The row of a page whose name column holds text, -1 when none.
-int appld_row(CReportCtrl *list, const std::string &text) {
-    for (int row = 0; row < list->GetRowCount(); ++row)
-        if (list->GetItemText(row, 0).find(text) != std::string::npos) return row;
-    return -1;
 }
 
 // A data file of one temperature history table, written by the database layer.
@@ -139,7 +120,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
 
     // The site menu's "Baza danych" opens the cache's browser: the history page lists the
     // temperature with its count and times.
-    const int database_id = appld_site_command_id(*site, SITE_CMD_DATABASE);
+    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
     {
         vqxw::message_box_script boxes;
@@ -155,7 +136,7 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     CReportCtrl *rows = cache->PageList(history);
     int row = -1;
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
-        row = appld_row(rows, "Czujnik");
+        row = clientwin_test::app_engine_row(rows, "Czujnik");
         return row >= 0 && std::atoi(rows->GetItemText(row, 1).c_str()) >= 1;
     })) << rows->GetRowCount() << " rows";
     EXPECT_NE(rows->GetItemText(row, 2), "-");

@@ -44,17 +44,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int appsave_site_command_id(CSite &site, int command) {
-    CSiteMenu *menu = site.Menu();
-    if (menu == nullptr) return 0;
-    std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
-    for (int id : menu->SiteMenuIds()) {
-        const CSiteMapItem *record = menu->FindMenuItem(id);
-        if (record != nullptr && record->device == nullptr && record->command == command) return id;
-    }
-    return 0;
-}
-
 CViewLogData *appsave_cache_browser(CApp &app) {
     for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
         auto *frame = qobject_cast<CChildFrame *>(sub);
@@ -99,7 +88,7 @@ TEST(AppLogDataSave, SaveAndSwatExportOfTheCacheThroughTheProgramsCommands) {
                got.count >= 3;
     })) << server.output();
 
-    const int database_id = appsave_site_command_id(*site, SITE_CMD_DATABASE);
+    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
     ASSERT_NE(database_id, 0);
     {
         vqxw::message_box_script boxes;
