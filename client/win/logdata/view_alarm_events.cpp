@@ -1,6 +1,7 @@
 // The alarm events pane (view_alarm_events.h).
 #include "logdata/view_alarm_events.h"
 
+#include "logdata/log_pane.h"
 #include "logdata/log_pickers.h"
 
 #include <QAction>
@@ -477,19 +478,12 @@ void CViewLogDataAlarmEvent::PrintTo(QPagedPaintDevice &device)
 
 void CViewLogDataAlarmEvent::OnFilePrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (vqxw::run_modal(dialog) != QDialog::Accepted) return;
-    PrintTo(printer);
+    LogDataPrint(this, false, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 void CViewLogDataAlarmEvent::OnFilePrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *target) { PrintTo(*target); });
-    vqxw::run_modal(preview);
+    LogDataPrintPreview(this, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 // ---- messages and layout ----
@@ -533,25 +527,7 @@ void CViewLogDataAlarmEvent::LayoutList()
 
 void LogDataSetAlarmEventTemplate(vqxw::doc_template_registry &templates)
 {
-    vqxw::doc_template *tpl = templates.find_template(QLatin1String(CViewLogDataAlarmEvent::kViewClass));
-    if (tpl == nullptr) return;
-    tpl->make_document = [] { return std::make_unique<CDocLogDataCache>(); };
-    tpl->make_view = [](vqxw::document &doc) -> QWidget * {
-        auto *log_doc = dynamic_cast<CDocLogData *>(&doc);
-        return log_doc != nullptr ? new CViewLogDataAlarmEvent(*log_doc) : nullptr;
-    };
-    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
-        frame->CreateStatusBar();
-        if (auto *pane = qobject_cast<CViewLogDataAlarmEvent *>(view)) pane->OnInitialUpdate();
-        return frame;
-    };
+    LogDataSetPaneFactories<CViewLogDataAlarmEvent>(templates, true);
     // The pane opens on the document it is asked from, with its table.
     LogDataSetPaneOpener(CViewLogDataAlarmEvent::kViewClass,
                          [](CDocLogData &doc, vqxw::doc_template &t, const log_pane_request_t &r) {

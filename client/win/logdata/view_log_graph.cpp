@@ -19,6 +19,7 @@
 #include "controls/error_box.h"
 #include "controls/view_frame.h"
 #include "logdata/log_graph_state.h"
+#include "logdata/log_pane.h"
 #include "logdata/logdata_host.h"
 #include "logdata/logdata_string_ids.h"
 #include "ui/command.h"
@@ -236,21 +237,12 @@ void CViewLogDataGraph::PrintTo(QPagedPaintDevice &device)
 
 void CViewLogDataGraph::OnFilePrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    // One page only.
-    printer.setFromTo(1, 1);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, 1);
-    if (vqxw::run_modal(dialog) != QDialog::Accepted) return;
-    PrintTo(printer);
+    LogDataPrint(this, true, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 void CViewLogDataGraph::OnFilePrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { PrintTo(*target); });
-    vqxw::run_modal(preview);
+    LogDataPrintPreview(this, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 void CViewLogDataGraph::SaveState(CProfileView::ProfileWnd &record) const
@@ -332,25 +324,7 @@ bool LogDataOpenGraphPane(CDocLogData &doc, vqxw::doc_template &tpl, const log_p
 
 void LogDataSetGraphTemplates(vqxw::doc_template_registry &templates)
 {
-    for (const auto &tpl : templates.templates()) {
-        if (tpl->view_class != QLatin1String(CViewLogDataGraph::kViewClass)) continue;
-        tpl->make_document = [] { return std::make_unique<CDocLogDataCache>(); };
-        tpl->make_view = [](vqxw::document &doc) -> QWidget * {
-            auto *log_doc = dynamic_cast<CDocLogData *>(&doc);
-            return log_doc != nullptr ? new CViewLogDataGraph(*log_doc) : nullptr;
-        };
-        tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-            QMdiArea *mdi = LogDataMdiArea();
-            if (mdi == nullptr) return nullptr;
-            auto *frame = new graph_pane_child_frame;
-            if (!frame->Create(view, mdi, QRect())) {
-                delete frame;
-                return nullptr;
-            }
-            if (auto *pane = qobject_cast<CViewLogDataGraph *>(view)) pane->OnInitialUpdate();
-            return frame;
-        };
-    }
+    LogDataSetPaneFactories<CViewLogDataGraph, graph_pane_child_frame>(templates);
 }
 
 #include "moc_view_log_graph.cpp"

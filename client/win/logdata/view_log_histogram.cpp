@@ -1,6 +1,7 @@
 // The histogram view (view_log_histogram.h).
 #include "logdata/view_log_histogram.h"
 
+#include "logdata/log_pane.h"
 #include "logdata/log_pickers.h"
 
 #include <QMdiArea>
@@ -358,21 +359,12 @@ void CViewLogDataHistogram::PrintTo(QPagedPaintDevice &device)
 
 void CViewLogDataHistogram::OnFilePrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFromTo(1, 1);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, 1);
-    if (vqxw::run_modal(dialog) != QDialog::Accepted) return;
-    PrintTo(printer);
+    LogDataPrint(this, true, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 void CViewLogDataHistogram::OnFilePrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *target) { PrintTo(*target); });
-    vqxw::run_modal(preview);
+    LogDataPrintPreview(this, [this](QPrinter &printer) { PrintTo(printer); });
 }
 
 // ---- the template and the opener ----
@@ -450,24 +442,7 @@ bool histoview_open(CDocLogData &doc, vqxw::doc_template &tpl, const log_pane_re
 
 void LogDataSetHistogramTemplate(vqxw::doc_template_registry &templates)
 {
-    vqxw::doc_template *tpl = templates.find_template(QLatin1String(CViewLogDataHistogram::kViewClass));
-    if (tpl == nullptr) return;
-    tpl->make_document = [] { return std::make_unique<CDocLogDataCache>(); };
-    tpl->make_view = [](vqxw::document &doc) -> QWidget * {
-        auto *log_doc = dynamic_cast<CDocLogData *>(&doc);
-        return log_doc != nullptr ? new CViewLogDataHistogram(*log_doc) : nullptr;
-    };
-    tpl->make_frame = [](vqxw::document &, QWidget *view) -> QWidget * {
-        QMdiArea *mdi = LogDataMdiArea();
-        if (mdi == nullptr) return nullptr;
-        auto *frame = new CChildFrame;
-        if (!frame->Create(view, mdi, QRect())) {
-            delete frame;
-            return nullptr;
-        }
-        if (auto *histogram = qobject_cast<CViewLogDataHistogram *>(view)) histogram->OnInitialUpdate();
-        return frame;
-    };
+    LogDataSetPaneFactories<CViewLogDataHistogram>(templates);
     LogDataSetPaneOpener(CViewLogDataHistogram::kViewClass, histoview_open);
 }
 
