@@ -27,10 +27,16 @@
 
 #include "controls/child_frame.h"
 #include "controls/client_config.h"
+#include "common/sys/time.h"
 #include "controls/report_ctrl.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "logdata/log_document.h"
+#include "logdata/view_log_data.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "site/site.h"
+#include "site/site_logdata.h"
 #include "site/site_list.h"
 #include "site/site_menu.h"
 #include "ui/message_box.h"
@@ -84,6 +90,30 @@ inline int app_engine_site_command_id(CSite &site, int command)
     return 0;
 }
 
+// The engine's demo device "Czujnik" (a ZT652 on the simulator "demo:k480") logging its
+// readings every period seconds.
+inline void app_engine_demo_logger(vqxc_test::server_options &options, int period)
+{
+    const std::string every = std::to_string(period);
+    options.rows.insert(options.rows.end(), {{"device/1", "id", "1"},
+                                             {"device/1", "name", "Czujnik"},
+                                             {"device/1", "type", "ZT652"},
+                                             {"device/1", "path", "demo:k480"},
+                                             {"device/1", "log_run", "1"},
+                                             {"device/1", "log_period", every}});
+}
+
+// Whether the site's cache holds at least count readings of the history table of the last
+// hour (the cache brought up to date from the server by the read).
+inline bool app_engine_history_holds(CSite &site, const std::string &table, uint32_t count)
+{
+    const auto now = static_cast<int32_t>(sys_time_now());
+    vqxc_cache_result_t got;
+    return site.LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, now + 3600,
+                                            VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
+           got.count >= count;
+}
+
 // The first row of a list whose first column holds text; -1 when none does.
 inline int app_engine_row(CReportCtrl *list, const std::string &text)
 {
@@ -130,6 +160,27 @@ template <class View> std::vector<View *> app_engine_views(CApp &app)
             views.push_back(view);
     }
     return views;
+}
+
+// The site menu's "Baza danych": the browser of the site's cache, opened without a message;
+// null (after a failure) when it did not open.
+inline CViewLogData *app_engine_open_cache_browser(CApp &app, CSite &site)
+{
+    const int database_id = app_engine_site_command_id(site, SITE_CMD_DATABASE);
+    EXPECT_NE(database_id, 0);
+    if (database_id == 0) return nullptr;
+    vqxw::message_box_script boxes;
+    EXPECT_TRUE(app.MainFrame()->OnCommand(database_id));
+    const bool opened = app_engine_wait([&] {
+        for (CViewLogData *view : app_engine_views<CViewLogData>(app))
+            if (dynamic_cast<CDocLogDataCache *>(&view->Document()) != nullptr) return true;
+        return false;
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
+    for (CViewLogData *view : app_engine_views<CViewLogData>(app))
+        if (dynamic_cast<CDocLogDataCache *>(&view->Document()) != nullptr) return view;
+    return nullptr;
 }
 
 // The engine child with the test's configuration rows and the test's folder (prefix) are made

@@ -58,9 +58,7 @@ void apphist_shot(QWidget *view, const QString &name) {
 
 TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
     vqxc_test::server_options options;
-    options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
-                    {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
-                    {"device/1", "log_run", "1"},    {"device/1", "log_period", "1"}};
+    clientwin_test::app_engine_demo_logger(options, 1);
     // The program's one application object (this suite runs alone in its process).
     clientwin_test::app_engine_start start("clapp-histogram-", options);
     ASSERT_NO_FATAL_FAILURE(start.Start());
@@ -70,24 +68,12 @@ TEST(AppHistogram, TheBrowsersHistogramShowsTheClassesOfALoggedVariable) {
 
     // A few readings of the temperature are logged.
     const std::string table = site->name() + "/Czujnik/T";
-    const auto now = static_cast<int32_t>(sys_time_now());
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
-        vqxc_cache_result_t got;
-        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
-                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
-               got.count >= 4;
-    })) << server.output();
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_history_holds(*site, table, 4); }))
+        << server.output();
 
     // "Baza danych" of the site menu opens the cache's browser.
-    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
-    ASSERT_NE(database_id, 0);
-    {
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_views<CViewLogData>(*app).size() == 1; }));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
-    CViewLogData *browser = clientwin_test::app_engine_views<CViewLogData>(*app).front();
+    CViewLogData *browser = clientwin_test::app_engine_open_cache_browser(*app, *site);
+    ASSERT_NE(browser, nullptr);
     const int history = browser->Browser().PageIndex(VQXDB_TYPE_DATA);
     ASSERT_GE(history, 0);
     browser->SelectPage(history);

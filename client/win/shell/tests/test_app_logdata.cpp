@@ -97,9 +97,7 @@ void appld_shot(CViewLogData *view, const QString &name) {
 
 TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
     vqxc_test::server_options options;
-    options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
-                    {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
-                    {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"}};
+    clientwin_test::app_engine_demo_logger(options, 2);
     // The program's one application object, as main.cpp starts it (this suite runs alone in its
     // process).
     clientwin_test::app_engine_start start("clapp-logdata-", options);
@@ -110,25 +108,14 @@ TEST(AppLogData, TheCacheBrowserAndADataFileOpenThroughTheProgramsCommands) {
 
     // The engine has logged a few readings of the device's temperature.
     const std::string table = site->name() + "/Czujnik/T";
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_history_holds(*site, table, 2); }))
+        << server.output();
     const auto now = static_cast<int32_t>(sys_time_now());
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
-        vqxc_cache_result_t got;
-        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600,
-                                                 now + 3600, VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
-               got.count >= 2;
-    })) << server.output();
 
     // The site menu's "Baza danych" opens the cache's browser: the history page lists the
     // temperature with its count and times.
-    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
-    ASSERT_NE(database_id, 0);
-    {
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appld_browsers<CDocLogDataCache>(*app).size() == 1; }));
-        EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text.toStdString();
-    }
-    CViewLogData *cache = appld_browsers<CDocLogDataCache>(*app).front();
+    CViewLogData *cache = clientwin_test::app_engine_open_cache_browser(*app, *site);
+    ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->Document().GetSite(), site);
     ASSERT_GE(cache->Tabs()->count(), 1);
     const int history = cache->Browser().PageIndex(VQXDB_TYPE_DATA);

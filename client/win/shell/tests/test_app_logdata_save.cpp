@@ -44,15 +44,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CViewLogData *appsave_cache_browser(CApp &app) {
-    for (QMdiSubWindow *sub : app.MainFrame()->MdiArea()->subWindowList()) {
-        auto *frame = qobject_cast<CChildFrame *>(sub);
-        auto *view = frame != nullptr ? qobject_cast<CViewLogData *>(frame->View()) : nullptr;
-        if (view != nullptr && dynamic_cast<CDocLogDataCache *>(&view->Document()) != nullptr) return view;
-    }
-    return nullptr;
-}
-
 // The records of the history table of that name in a data file, as isql-fb counts them.
 long appsave_count(const fs::path &file, const std::string &name, const fs::path &work) {
     fs::create_directories(work);
@@ -70,9 +61,7 @@ long appsave_count(const fs::path &file, const std::string &name, const fs::path
 
 TEST(AppLogDataSave, SaveAndSwatExportOfTheCacheThroughTheProgramsCommands) {
     vqxc_test::server_options options;
-    options.rows = {{"device/1", "id", "1"},         {"device/1", "name", "Czujnik"},
-                    {"device/1", "type", "ZT652"},   {"device/1", "path", "demo:k480"},
-                    {"device/1", "log_run", "1"},    {"device/1", "log_period", "2"}};
+    clientwin_test::app_engine_demo_logger(options, 2);
     clientwin_test::app_engine_start start("clapp-logsave-", options);
     ASSERT_NO_FATAL_FAILURE(start.Start());
     CApp *app = start.app;
@@ -80,22 +69,12 @@ TEST(AppLogDataSave, SaveAndSwatExportOfTheCacheThroughTheProgramsCommands) {
     vqxc_test::server_child &server = start.server;
 
     const std::string table = site->name() + "/Czujnik/T";
+    ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return clientwin_test::app_engine_history_holds(*site, table, 3); }))
+        << server.output();
     const auto now = static_cast<int32_t>(sys_time_now());
-    ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
-        vqxc_cache_result_t got;
-        return site->LogData().GetCacheTableData(VQXDB_TYPE_DATA, table.c_str(), now - 3600, now + 3600,
-                                                 VQXDB_DATA_RECORD_SIZE, &got) == 0 &&
-               got.count >= 3;
-    })) << server.output();
 
-    const int database_id = clientwin_test::app_engine_site_command_id(*site, SITE_CMD_DATABASE);
-    ASSERT_NE(database_id, 0);
-    {
-        vqxw::message_box_script boxes;
-        EXPECT_TRUE(app->MainFrame()->OnCommand(database_id));
-        ASSERT_TRUE(clientwin_test::app_engine_wait([&] { return appsave_cache_browser(*app) != nullptr; }));
-    }
-    CViewLogData *cache = appsave_cache_browser(*app);
+    CViewLogData *cache = clientwin_test::app_engine_open_cache_browser(*app, *site);
+    ASSERT_NE(cache, nullptr);
     ASSERT_TRUE(clientwin_test::app_engine_wait([&] {
         cache->Refresh();
         const int history = cache->Browser().PageIndex(VQXDB_TYPE_DATA);
