@@ -142,9 +142,19 @@ std::string server_child::output() const {
 bool server_child::start() {
     if (pid_ > 0) return true;
     std::vector<std::string> env_s;
+    // The child's embedded database engine keeps its lock and temporary files in a folder of
+    // its own (unless the test names one): the lock tables of the run's folder are shared by
+    // every process of the run that opens a data file, and a process killed while it held
+    // their mutex (a crash trial, a hard stop) would leave the child waiting on it for ever.
+    // The engine takes each database file for the one process that has it open whatever the
+    // folder, so nothing else is shared through it.
+    bool own_lock_folder = true;
+    for (const std::string &extra : options_.environment)
+        own_lock_folder = own_lock_folder && extra.rfind("FIREBIRD_LOCK=", 0) != 0;
     for (char **e = environ; *e != nullptr; ++e) {
         std::string v = *e;
         if (v.rfind("VQXDNT_", 0) == 0 || v.rfind("NOTIFY_SOCKET=", 0) == 0) continue;
+        if (own_lock_folder && (v.rfind("FIREBIRD_LOCK=", 0) == 0 || v.rfind("FIREBIRD_TMP=", 0) == 0)) continue;
         bool replaced = false;
         for (const std::string &extra : options_.environment) {
             const size_t name = extra.find('=');
@@ -154,6 +164,13 @@ bool server_child::start() {
         if (!replaced) env_s.push_back(v);
     }
     for (const std::string &extra : options_.environment) env_s.push_back(extra);
+    if (own_lock_folder) {
+        std::error_code made;
+        std::filesystem::create_directories(dir() / "firebird" / "lock", made);
+        std::filesystem::create_directories(dir() / "firebird" / "tmp", made);
+        env_s.push_back("FIREBIRD_LOCK=" + (dir() / "firebird" / "lock").string());
+        env_s.push_back("FIREBIRD_TMP=" + (dir() / "firebird" / "tmp").string());
+    }
     env_s.push_back("VQXDNT_MANAGER=fallback");
     env_s.push_back("VQXDNT_STATE_DIR=" + (dir() / "state").string());
     std::vector<char *> envp;
