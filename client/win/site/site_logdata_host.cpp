@@ -92,8 +92,14 @@ bool site_ldhost_event_visible(CSite *site, const QString &alarm)
     return site->CheckEventRights(&action);
 }
 
+// The chart's background update. A remote site that lost its server cannot bring its cache up
+// to date: the chart's worker hears a failure (it retries and shows one box for the run), where
+// the interactive callers are answered "done" and work with what the cache holds.
 int site_ldhost_update_quiet(CSite *site, const std::vector<log_cache_request_t> &requests)
 {
+    if (!requests.empty() && site->kind() == VQXC_SITE_REMOTE && !site->IsConnected() &&
+        !site->IsInProcess())
+        return 0;
     std::vector<vqxc_cache_range_t> ranges;
     ranges.reserve(requests.size());
     for (const log_cache_request_t &r : requests) {

@@ -1,7 +1,9 @@
 // The graph pane of a site's cache against an engine child that logs a user variable every
 // second: opened by the document's opener (the test's settings step), the chart follows new
 // data through its load worker, a live series of a site variable gains one sample per second
-// of the chart's clock, and no box is shown meanwhile.
+// of the chart's clock, and no box is shown meanwhile; a comment added at the chart's cursor
+// ("Dodaj komentarz") comes back from the engine as a text series; once the engine stops and
+// the site is disconnected, the chart's quiet cache update answers a failure.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +25,9 @@
 #include "site/site_documents.h"
 #include "site/site_logdata.h"
 #include "site/site_logdata_host.h"
+#include "site/site_reports.h"
 #include "site_engine_fixture.h"
+#include "controls/controls_string_ids.h"
 #include "ui/command_ids.h"
 #include "ui/doc_template.h"
 #include "ui/message.h"
@@ -36,9 +40,20 @@ namespace {
 
 CSite *site_graph_site = nullptr;
 
-// The main window of these tests keeps a lost site as it is: the pane stays open on a site
-// whose engine is gone.
-class site_graph_window : public vqxw::window<QWidget> {};
+// The main window of these tests answers a lost site as the main frame does: the site
+// disconnects (and closes its windows).
+class site_graph_window : public vqxw::window<QWidget> {
+public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
+    {
+        if (msg == vqxw::WM_SITE_LOST) {
+            lost++;
+            reinterpret_cast<CSite *>(lparam)->Disconnect(false);
+        }
+        return 0;
+    }
+    int lost = 0;
+};
 
 class site_graph_host : public site_test_host {
 public:
@@ -81,6 +96,7 @@ protected:
         LogDataSetPaneHost({});
         LogDataSetMdiArea(nullptr);
         logdata_graph_settings_dialog.clear();
+        site_add_comment_dialog.clear();
         LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, nullptr);
         LogDataSetPaneReady(CViewLogDataGraph::kViewClass, nullptr);
         SiteDocumentsSetSites(nullptr);
@@ -121,6 +137,23 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
     })) << server_->output();
     const auto start = static_cast<int32_t>(sys_time_now());
 
+    // The comment dialog of the site's add-comment operation: the next text under the
+    // temperature's comment table.
+    QString comment_text = QStringLiteral("Pierwszy");
+    std::vector<site_comment_form_t> comment_forms;
+    site_add_comment_dialog.set([&](QWidget *, CSite &, site_comment_form_t &form) {
+        comment_forms.push_back(form);
+        form.target = QStringLiteral("T/komentarz");
+        form.text = comment_text;
+        return true;
+    });
+    // One comment before the chart opens, so its table is in the cache's catalogue.
+    const std::string comments = site_->name() + "/T/komentarz";
+    ASSERT_TRUE(site_->Reports().AddComment(0, nullptr, start - 60)) << server_->output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return site_->LogData().GetNewestTableTime(VQXDB_TYPE_TEXT, comments) > 0;
+    })) << server_->output();
+
     QMdiArea area;
     vqxw::doc_template_registry docs;
     ids_.docs = &docs;
@@ -154,6 +187,11 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
                                      0x0000FF) == nullptr)
             return false;
         chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), variable.c_str(), VQXDB_TYPE_DATA, true, 1, 0xFF0000);
+        if (doc.UpdateCacheForTables(VQXDB_TYPE_TEXT, {QString::fromStdString(comments)}, now - 3600, now, false,
+                                     false, nullptr, false) == 0 ||
+            chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), comments.c_str(), VQXDB_TYPE_TEXT, false, 2,
+                                     0x00FF00) == nullptr)
+            return false;
         chart.now_source = [&fixed_now] {
             const int32_t f = fixed_now.load();
             return f != 0 ? f : static_cast<int32_t>(sys_time_now());
@@ -175,7 +213,7 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
     auto *pane = qobject_cast<CViewLogDataGraph *>(doc->views().back());
     ASSERT_NE(pane, nullptr);
     CGraphCtrl &chart = pane->Chart();
-    ASSERT_EQ(chart.m_series.Series().size(), 2u);
+    ASSERT_EQ(chart.m_series.Series().size(), 3u);
     CGraphSeries *history = chart.m_series.FindSeries(table.c_str(), VQXDB_TYPE_DATA, false);
     CGraphSeries *live = chart.m_series.FindSeries(variable.c_str(), VQXDB_TYPE_DATA, true);
     ASSERT_NE(history, nullptr);
@@ -224,4 +262,53 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
     }
     fixed_now = 0;
     EXPECT_TRUE(boxes.boxes().empty());
+
+    // A comment added at the cursor goes to the engine (command 44) and is drawn after the
+    // reload it asks for: the text series gains its record.
+    CGraphSeries *notes = chart.m_series.FindSeries(comments.c_str(), VQXDB_TYPE_TEXT, false);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return site_graph_count(notes) >= 1;
+    })) << site_graph_count(notes);
+    const size_t notes_before = site_graph_count(notes);
+    comment_text = QStringLiteral("Drzwi otwarte");
+    ASSERT_TRUE(chart.CommentsEnabled());
+    ASSERT_TRUE(chart.OnCommand(ID_GRAPH_ADD_COMMENT));
+    ASSERT_EQ(comment_forms.size(), 2u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxw::send_message(pane, vqxw::WM_PROGRESS_UPDATE);
+        QApplication::processEvents();
+        return site_graph_count(notes) >= notes_before + 1;
+    })) << notes_before << " " << site_graph_count(notes) << server_->output();
+    {
+        std::lock_guard<std::mutex> guard(notes->lock);
+        bool found = false;
+        for (list_node_t *n = notes->data->head; n != nullptr; n = n->next) {
+            const auto *r = static_cast<const char *>(n->data);
+            if (std::string(r + 4).find("Drzwi otwarte") != std::string::npos) found = true;
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // The engine stops and the main window answers the lost site: the site disconnects and
+    // closes its windows. The chart's quiet cache update now fails on that site (so a chart
+    // still following it retries behind one box), where the interactive callers are answered
+    // "done" and work with what the cache holds.
+    site_->channel()->restart_wait_ms = 0; // the channel's one repeat without its pause
+    server_->stop();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return host_.window.lost > 0 && !site_->IsConnected();
+    })) << site_->IsConnected(true);
+    log_cache_request_t request;
+    request.type = VQXDB_TYPE_DATA;
+    request.name = table;
+    request.from = start - 3600;
+    request.to = start + 3600;
+    EXPECT_EQ(LogDataUpdateCacheQuiet(site_.get(), {request}), 0);
+    EXPECT_EQ(LogDataUpdateCache(site_.get(), {request}, false, false, nullptr, false), 1);
+    EXPECT_EQ(LogDataUpdateCacheQuiet(site_.get(), {}), 1);
+    ASSERT_TRUE(server_->start()) << server_->output();
 }
