@@ -18,38 +18,10 @@
 #include "logdata/log_graph_desc_dialog.h"
 #include "logdata/log_graph_dialog.h"
 #include "logdata_test_files.h"
+#include "log_dialog_picture.h"
 #include "picture_support.h"
 #include "ui/dialog.h"
 
-namespace {
-
-QRect gpic_global(QWidget *w, QRect r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); }
-bool gpic_dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-
-// Shows the dialog inside its scripted run, grabs the screen into png once drawn and runs the
-// checks; then the run is cancelled.
-vqxw::dialog_script::run gpic_run(const char *png, std::function<void(vqxw::dialog &, const QImage &)> check)
-{
-    vqxw::dialog_script::run r;
-    r.look([png, check](vqxw::dialog &d) {
-         d.setWindowModality(Qt::NonModal);
-         d.move(20, 20);
-         d.show();
-         ASSERT_TRUE(vqxc_test::picture_serve([&] { return d.isVisible(); }));
-         QImage shot;
-         const QRect whole = gpic_global(&d, d.rect());
-         vqxc_test::picture_serve([&] {
-             shot = vqxc_test::picture_grab_screen(png);
-             return !shot.isNull() && vqxc_test::picture_count(shot, whole, gpic_dark) > 200;
-         });
-         ASSERT_FALSE(shot.isNull());
-         check(d, shot);
-         d.hide();
-     }).press(vqxw::IDCANCEL);
-    return r;
-}
-
-} // namespace
 
 class LogGraphDialogsPicture : public ::testing::Test {
 protected:
@@ -93,15 +65,15 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     d.m_background = 0;
     d.m_random = [] { return 0u; };
     d.m_initialNames = {"s/kocioł/"};
-    vqxw::dialog_script script{gpic_run("log_graph_dialog_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script script{log_picture_run("log_graph_dialog_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         auto *selected = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_SELECTED);
         auto *available = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_AVAILABLE);
         ASSERT_EQ(selected->topLevelItemCount(), 2);
         ASSERT_EQ(available->topLevelItemCount(), 1);
         // The colour cells: red, then green.
         const auto cell = [&](int row) {
-            return gpic_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(row)))
-                .intersected(gpic_global(selected->viewport(),
+            return log_picture_global(selected->viewport(), selected->visualItemRect(selected->topLevelItem(row)))
+                .intersected(log_picture_global(selected->viewport(),
                                          QRect(selected->columnViewportPosition(1), 0, selected->columnWidth(1), 10000)))
                 .adjusted(2, 2, -2, -2);
         };
@@ -112,13 +84,13 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
         EXPECT_GT(vqxc_test::picture_count(shot, green, [](QColor c) { return vqxc_test::picture_near(c, QColor(0, 255, 0), 30); }),
                   green.width() * green.height() / 2);
         // The offered row shows its name.
-        const QRect row = gpic_global(available->viewport(), available->visualItemRect(available->topLevelItem(0)));
-        EXPECT_GT(vqxc_test::picture_count(shot, row, gpic_dark), 15);
+        const QRect row = log_picture_global(available->viewport(), available->visualItemRect(available->topLevelItem(0)));
+        EXPECT_GT(vqxc_test::picture_count(shot, row, log_picture_dark), 15);
         // The axes list holds the one temperature axis, drawn with its name.
         auto *axes = dlg.Control<QTreeWidget>(CDialogLogDataGraph::IDC_AXES);
         ASSERT_EQ(axes->topLevelItemCount(), 1);
-        const QRect axis = gpic_global(axes->viewport(), axes->visualItemRect(axes->topLevelItem(0)));
-        EXPECT_GT(vqxc_test::picture_count(shot, axis, gpic_dark), 5);
+        const QRect axis = log_picture_global(axes->viewport(), axes->visualItemRect(axes->topLevelItem(0)));
+        EXPECT_GT(vqxc_test::picture_count(shot, axis, log_picture_dark), 5);
     })};
     d.DoModal();
     EXPECT_FALSE(script.dialogs().empty());
@@ -129,10 +101,10 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     range.m_min = -100;
     range.m_max = 305;
     range.m_decimals = 1;
-    vqxw::dialog_script range_script{gpic_run("log_graph_axis_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script range_script{log_picture_run("log_graph_axis_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         for (unsigned id : {CDialogLogDataGraphAxisRange::IDC_MIN, CDialogLogDataGraphAxisRange::IDC_MAX}) {
             auto *edit = dlg.Control<QLineEdit>(id);
-            EXPECT_GT(vqxc_test::picture_count(shot, gpic_global(edit, edit->rect().adjusted(2, 2, -2, -2)), gpic_dark), 10) << id;
+            EXPECT_GT(vqxc_test::picture_count(shot, log_picture_global(edit, edit->rect().adjusted(2, 2, -2, -2)), log_picture_dark), 10) << id;
         }
     })};
     range.DoModal();
@@ -141,11 +113,11 @@ TEST_F(LogGraphDialogsPicture, SettingsAxisRangeAndDescriptions)
     desc.m_header = QStringLiteral("Kocioł - temperatury");
     desc.m_footer = QStringLiteral("Stopka");
     desc.m_headerPrintOnly = true;
-    vqxw::dialog_script desc_script{gpic_run("log_graph_desc_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
+    vqxw::dialog_script desc_script{log_picture_run("log_graph_desc_picture.png", [](vqxw::dialog &dlg, const QImage &shot) {
         auto *header = dlg.Control<QLineEdit>(CDialogLogDataGraphDesc::IDC_HEADER);
         auto *footer = dlg.Control<QLineEdit>(CDialogLogDataGraphDesc::IDC_FOOTER);
-        const int h = vqxc_test::picture_count(shot, gpic_global(header, header->rect().adjusted(2, 2, -2, -2)), gpic_dark);
-        const int f = vqxc_test::picture_count(shot, gpic_global(footer, footer->rect().adjusted(2, 2, -2, -2)), gpic_dark);
+        const int h = vqxc_test::picture_count(shot, log_picture_global(header, header->rect().adjusted(2, 2, -2, -2)), log_picture_dark);
+        const int f = vqxc_test::picture_count(shot, log_picture_global(footer, footer->rect().adjusted(2, 2, -2, -2)), log_picture_dark);
         // The longer header text draws more than the footer's.
         EXPECT_GT(f, 10);
         EXPECT_GT(h, f);
