@@ -280,6 +280,13 @@ def move_udp_ports(cfg_path, ports):
         f.write(text)
 
 
+def web_port(cfg_path):
+    """The web server's port of the configuration the run command wrote (a text), or None."""
+    with open(cfg_path) as f:
+        m = re.search(r"^/www2\n(?:[^/\n].*\n)*?port (\d+)$", f.read(), re.M)
+    return m.group(1) if m else None
+
+
 def config_section(cfg_path, name):
     """The lines of the section /NAME of the configuration file (empty when there is none)."""
     with open(cfg_path) as f:
@@ -398,6 +405,24 @@ def wait_for_variable(blocks, scratch, env, port, build, pattern, what, timeout=
         time.sleep(0.5)
     if not re.search(pattern, out, re.M):
         fail(f"{what}: no variable line /{pattern}/:\n{out}")
+
+
+def wait_for_table(blocks, scratch, env, port, build, name, timeout=DEVICE_TIMEOUT):
+    """Logs in (the login block, asking the table index instead of the variables) until the
+    index names the table, for a bounded time; fails when it does not."""
+    block = blocks["login"]
+    if " 10 00000000" not in block:
+        fail("README block 'login' no longer asks the variables with `10 00000000`")
+    block = block.replace(" 10 00000000", " 14 00000000")
+    wanted = name.encode("utf-8").hex()
+    deadline = time.monotonic() + timeout
+    while True:
+        out = run_block("table index", block, scratch, env, port, build, retried=True)
+        if wanted in "".join(out.split()) or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    if wanted not in "".join(out.split()):
+        fail(f"the table index names no {name} within {timeout} s:\n{out}")
 
 
 def walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
@@ -597,6 +622,11 @@ def walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, bu
     out = run_block("mobile-loggers", script, scratch, env, port, build)
     for serial in ("31", "32", "41", "42"):
         expect_in(out, "close " + serial, "the mobile-app logger emulator")
+    # A device stores the reports its driver read at its next poll (once a second); a server
+    # stopped before that poll reads the logs again at the units' next contact, which the
+    # emulator, ended, never makes. The walk stops the server once the table index (command 14)
+    # names the newest report's last series (its pack and samples are written as one job).
+    wait_for_table(blocks, scratch, env, port, build, "Demo/Vqa/31/LON")
     readme_says(readme, "kept in `run/vqa_12.dat` and `run/vgb_13.dat`")
 
 
@@ -747,8 +777,19 @@ def walk(source, build, scratch):
                 udp_ports = sorted({int(p) for p in
                                     re.findall(r"udps:127\.0\.0\.1/(\d+)", f.read())})
             taken = udp_ports_taken(server, udp_ports, START_TIMEOUT)
-            if not taken:
+            # The web server's port likewise: a server that could not bind it runs without
+            # the web server and leaves it out of the ports it names.
+            web = web_port(cfg_path)
+            if not taken and (web is None or f"127.0.0.1:{web}" in line):
                 break
+            if not taken:
+                server.stop()
+                if attempt == START_ATTEMPTS:
+                    fail(f"the server does not listen on its web port {web}:\n{server.text()}")
+                print(f"--- the web port {web} was taken before the server bound it, the run "
+                      "command again", flush=True)
+                prepare(source, run_dir, env)
+                continue
             server.stop()
             if attempt == START_ATTEMPTS:
                 fail(f"the server does not hold the UDP ports {taken} of its devices:\n"
@@ -858,19 +899,18 @@ def walk(source, build, scratch):
 
         # The web server: the form login as a browser does it, then the data interface, on the
         # port the run command's preparation chose.
-        with open(cfg_path) as f:
-            m = re.search(r"^/www2\n(?:[^/\n].*\n)*?port (\d+)$", f.read(), re.M)
-        if not m:
+        web = web_port(cfg_path)
+        if web is None:
             fail("scripts/run --prepare-only wrote no web server port")
         if f"127.0.0.1:{README_WEB_PORT}" not in blocks["web"]:
             fail(f"README block 'web' no longer opens 127.0.0.1:{README_WEB_PORT}")
         web_block = blocks["web"].replace(f"127.0.0.1:{README_WEB_PORT}",
-                                          f"127.0.0.1:{m.group(1)}")
+                                          f"127.0.0.1:{web}")
         out = run_block("web", web_block, scratch, env, port, build)
         for said in ("Użytkownik: web", "Formula = 47,000"):
             readme_says(readme, f"`{said}`")
             expect_in(out, said, "the web server")
-        walk_web_data(readme, blocks, m.group(1), scratch, env, port, build)
+        walk_web_data(readme, blocks, web, scratch, env, port, build)
         walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
