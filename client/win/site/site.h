@@ -201,7 +201,7 @@ public:
 
     // The site's parts by subsystem.
     CSiteAlarms &Alarms() { return alarms_; }
-    CSiteConfig &Config() { return configuration_; }
+    CSiteServerConfig &Config() { return configuration_; }
     CSiteLogData &LogData() { return logdata_; }
     CSiteFiles &Files() { return files_; }
     CSiteReports &Reports() { return reports_; }
@@ -233,7 +233,7 @@ public:
     QWidget *main_window() const;
 
     friend class CSiteAlarms;
-    friend class CSiteConfig;
+    friend class CSiteServerConfig;
     friend class CSiteLogData;
     friend class CSiteFiles;
     friend class CSiteReports;
@@ -275,7 +275,7 @@ public:
 
     // The parts, made last and gone first (they hold the site).
     CSiteAlarms alarms_{*this};
-    CSiteConfig configuration_{*this};
+    CSiteServerConfig configuration_{*this};
     CSiteLogData logdata_{*this};
     CSiteFiles files_{*this};
     CSiteReports reports_{*this};

@@ -209,7 +209,7 @@ int site_check_login(const cfg_node_t *config, const std::string &login,
     return 1;
 }
 
-bool CSiteConfig::UsesLocalFile(bool no_local_file)
+bool CSiteServerConfig::UsesLocalFile(bool no_local_file)
 {
     if (no_local_file || site_.IsConnected() || site_.host_ == nullptr ||
         site_.host_->IsHostRunning())
@@ -217,13 +217,13 @@ bool CSiteConfig::UsesLocalFile(bool no_local_file)
     return site_.kind() == VQXC_SITE_IN_PROCESS || site_.kind() == VQXC_SITE_LOCAL_SERVICE;
 }
 
-std::string CSiteConfig::LocalConfigFile()
+std::string CSiteServerConfig::LocalConfigFile()
 {
     const std::vector<std::string> paths = site_.local_paths();
     return paths.empty() ? std::string() : paths[VQXS_PATH_CONFIG];
 }
 
-bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
+bool CSiteServerConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
 {
     if (vqxw::message_box(parent, vqxw::load_string(vqxw::IDS_SITE_CONFIG_LOCAL_FILE_ASK),
                           QString(), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
@@ -262,7 +262,7 @@ bool CSiteConfig::ReadLocalConfig(cfg_node_t *out, QWidget *parent)
     return false;
 }
 
-site_config_values_t CSiteConfig::GetConfigValues()
+site_config_values_t CSiteServerConfig::GetConfigValues()
 {
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     return site_.config_values_;
@@ -286,7 +286,7 @@ bool CSite::ShowMaintenanceBusy(QWidget *parent)
     return true;
 }
 
-bool CSiteConfig::ConfigureWith(
+bool CSiteServerConfig::ConfigureWith(
     const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run)
 {
     QWidget *parent = site_.main_window();
@@ -305,7 +305,7 @@ bool CSiteConfig::ConfigureWith(
     return result;
 }
 
-bool CSiteConfig::ConfigureSheet(
+bool CSiteServerConfig::ConfigureSheet(
     const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
 {
     if (!sheet)
@@ -315,17 +315,17 @@ bool CSiteConfig::ConfigureSheet(
     });
 }
 
-bool CSiteConfig::ConfigureBasic(int page)
+bool CSiteServerConfig::ConfigureBasic(int page)
 {
     return ConfigureSheet(SiteConfigSheets().basic, page);
 }
 
-bool CSiteConfig::ConfigureAdvanced(int page)
+bool CSiteServerConfig::ConfigureAdvanced(int page)
 {
     return ConfigureSheet(SiteConfigSheets().advanced, page);
 }
 
-bool CSiteConfig::ConfigureAlarms(int page)
+bool CSiteServerConfig::ConfigureAlarms(int page)
 {
     const auto sheet = SiteConfigSheets().alarms;
     if (!sheet)
@@ -338,7 +338,7 @@ bool CSiteConfig::ConfigureAlarms(int page)
     });
 }
 
-bool CSiteConfig::ConfigReport()
+bool CSiteServerConfig::ConfigReport()
 {
     const site_config_report_builder_t builder = site_report_builder();
     if (!builder)
@@ -369,7 +369,7 @@ bool CSiteConfig::ConfigReport()
     return true;
 }
 
-bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision)
+bool CSiteServerConfig::GetServerConfig(QWidget *, uint32_t *revision)
 {
     if (!LoadServerConfig(false))
         return false;
@@ -378,13 +378,13 @@ bool CSiteConfig::GetServerConfig(QWidget *, uint32_t *revision)
     return true;
 }
 
-void CSiteConfig::ClearServerConfigRevision()
+void CSiteServerConfig::ClearServerConfigRevision()
 {
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     site_.cached_revision_ = 0;
 }
 
-bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file,
+bool CSiteServerConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_local_file,
                                    QWidget *parent)
 {
     if (out == nullptr)
@@ -407,7 +407,7 @@ bool CSiteConfig::ReadServerConfig(cfg_node_t *out, bool by_caller, bool no_loca
     return true;
 }
 
-bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
+bool CSiteServerConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool no_local_file,
                                     QWidget *parent)
 {
     if (config == nullptr)
@@ -510,7 +510,7 @@ bool CSiteConfig::WriteServerConfig(const cfg_node_t *config, bool restart, bool
     return taken;
 }
 
-bool CSiteConfig::restart_poll(QWidget *parent)
+bool CSiteServerConfig::restart_poll(QWidget *parent)
 {
     (void)parent;
     site_.Disconnect(false);
@@ -521,7 +521,7 @@ bool CSiteConfig::restart_poll(QWidget *parent)
     return false;
 }
 
-bool CSiteConfig::ResendServerConfig()
+bool CSiteServerConfig::ResendServerConfig()
 {
     if (!RequestExclusiveAccess(nullptr))
         return false;
@@ -533,7 +533,7 @@ bool CSiteConfig::ResendServerConfig()
     return ok;
 }
 
-bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
+bool CSiteServerConfig::RequestExclusiveAccess(QWidget *parent)
 {
     auto *exchange = dynamic_cast<vqxc::table_exchange *>(&site_.exchange());
     if (exchange != nullptr) {
@@ -590,7 +590,7 @@ bool CSiteConfig::RequestExclusiveAccess(QWidget *parent)
     return false;
 }
 
-bool CSiteConfig::ShowUserList(QWidget *parent)
+bool CSiteServerConfig::ShowUserList(QWidget *parent)
 {
     std::vector<vqxc_session_entry_t> sessions;
     CSiteProgress progress(&site_, parent);
@@ -613,22 +613,22 @@ bool CSiteConfig::ShowUserList(QWidget *parent)
     return true;
 }
 
-bool CSiteConfig::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
+bool CSiteServerConfig::CheckDeviceRights(uint32_t device, uint32_t input, uint8_t kind)
 {
     return site_.parts_ == nullptr || site_.parts_->CheckDeviceRights(site_, device, input, kind);
 }
 
-bool CSiteConfig::CheckVariableRights(const char *name, int kind, uint32_t owner)
+bool CSiteServerConfig::CheckVariableRights(const char *name, int kind, uint32_t owner)
 {
     return site_.parts_ == nullptr || site_.parts_->CheckVariableRights(site_, name, kind, owner);
 }
 
-bool CSiteConfig::CheckSheetRights(uint32_t sheet)
+bool CSiteServerConfig::CheckSheetRights(uint32_t sheet)
 {
     return site_.parts_ == nullptr || site_.parts_->CheckSheetRights(site_, sheet);
 }
 
-bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog)
+bool CSiteServerConfig::LoadServerConfig(bool force, bool with_dialog)
 {
     const uint32_t revision = site_.config_revision();
     {
@@ -686,13 +686,13 @@ bool CSiteConfig::LoadServerConfig(bool force, bool with_dialog)
     return true;
 }
 
-uint32_t CSiteConfig::CachedRevision()
+uint32_t CSiteServerConfig::CachedRevision()
 {
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     return site_.config_ ? site_.cached_revision_ : 0;
 }
 
-std::string CSiteConfig::GetConfigValue(const char *section, const char *key)
+std::string CSiteServerConfig::GetConfigValue(const char *section, const char *key)
 {
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     if (!site_.config_) return std::string();
@@ -700,7 +700,7 @@ std::string CSiteConfig::GetConfigValue(const char *section, const char *key)
     return value != nullptr ? value : std::string();
 }
 
-bool CSiteConfig::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
+bool CSiteServerConfig::WithServerConfig(const std::function<void(const cfg_node_t *config)> &walk)
 {
     std::lock_guard<std::mutex> hold(site_.config_lock_);
     if (!site_.config_) return false;
@@ -715,7 +715,7 @@ vqxw::slot<void(QWidget *, CSite &)> site_messages_dialog{"site_messages_dialog"
 vqxw::slot<bool(QWidget *, CSite &, int *, bool *)> site_calibrations_dialog{
     "site_calibrations_dialog"};
 
-site_info_form_t CSiteConfig::ServerInfoForm()
+site_info_form_t CSiteServerConfig::ServerInfoForm()
 {
     site_info_form_t form;
     form.address = site_.GetAddressText();
@@ -746,7 +746,7 @@ site_info_form_t CSiteConfig::ServerInfoForm()
     return form;
 }
 
-bool CSiteConfig::ShowServerInfo()
+bool CSiteServerConfig::ShowServerInfo()
 {
     const auto dialog = site_info_dialog.get();
     if (!dialog) return false;
@@ -754,7 +754,7 @@ bool CSiteConfig::ShowServerInfo()
     return true;
 }
 
-bool CSiteConfig::ShowServerMessages()
+bool CSiteServerConfig::ShowServerMessages()
 {
     const auto dialog = site_messages_dialog.get();
     if (!dialog) return false;
@@ -762,7 +762,7 @@ bool CSiteConfig::ShowServerMessages()
     return true;
 }
 
-bool CSiteConfig::EditCalibrationCertificates()
+bool CSiteServerConfig::EditCalibrationCertificates()
 {
     const auto dialog = site_calibrations_dialog.get();
     if (!dialog) return false;
@@ -786,7 +786,7 @@ bool CSiteConfig::EditCalibrationCertificates()
     return result;
 }
 
-bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *text,
+bool CSiteServerConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *text,
                                 QStringList &lines, QWidget *parent, bool show_cancel)
 {
     std::string answer;
@@ -804,12 +804,12 @@ bool CSiteConfig::QueryTextList(uint8_t kind, uint32_t parameter, const char *te
     return true;
 }
 
-int CSiteConfig::TestOdbc(const char *const settings[6])
+int CSiteServerConfig::TestOdbc(const char *const settings[6])
 {
     return vqxc_cmd_test_odbc(site_.channel(), nullptr, settings);
 }
 
-int CSiteConfig::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
+int CSiteServerConfig::GetOdbcSources(std::vector<std::pair<std::string, std::string>> &sources)
 {
     sources.clear();
     return vqxc_cmd_get_odbc_info(site_.channel(), nullptr, &sources);

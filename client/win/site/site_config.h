@@ -1,4 +1,4 @@
-// CSiteConfig: the site's part for the server configuration and the logged user's rights — the
+// CSiteServerConfig: the site's part for the server configuration and the logged user's rights — the
 // cached copy of the server's configuration at the server's revision, reads into a caller's
 // tree and writes back to the server (a disconnected local site whose server does not run: the
 // server's own file), the configuration sheets and report, the exclusive access a change needs,
@@ -111,11 +111,11 @@ extern vqxw::slot<void(QWidget *parent, CSite &site)> site_messages_dialog;
 extern vqxw::slot<bool(QWidget *parent, CSite &site, int *enable, bool *changed)>
     site_calibrations_dialog;
 
-class CSiteConfig {
+class CSiteServerConfig {
   public:
-    explicit CSiteConfig(CSite &site) : site_(site) {}
-    CSiteConfig(const CSiteConfig &) = delete;
-    CSiteConfig &operator=(const CSiteConfig &) = delete;
+    explicit CSiteServerConfig(CSite &site) : site_(site) {}
+    CSiteServerConfig(const CSiteServerConfig &) = delete;
+    CSiteServerConfig &operator=(const CSiteServerConfig &) = delete;
 
     // The cached server configuration: read again (always with force, else when the server's
     // revision differs). On the poll thread only without a dialog (with_dialog false).

@@ -7,7 +7,7 @@
 // null). A view whose template has no factory yet is the document templates' case: opening it
 // says that the window is not in this build.
 //
-//     // site/site_config.h (beside CSiteConfig::ShowServerInfo, which opens it)
+//     // site/site_config.h (beside CSiteServerConfig::ShowServerInfo, which opens it)
 //     extern vqxw::slot<void(QWidget *parent, const site_info_form_t &form)> site_info_dialog;
 //     // site/site_config.cpp
 //     vqxw::slot<void(QWidget *, const site_info_form_t &)> site_info_dialog{"site_info_dialog"};

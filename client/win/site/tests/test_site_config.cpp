@@ -245,18 +245,18 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
                          }});
     struct row {
         const char *what;
-        bool (CSiteConfig::*configure)(int);
+        bool (CSiteServerConfig::*configure)(int);
         bool ok, changed;
         const char *name;
         const char *held_after;
     };
     const row rows[] = {
-        {"basic OK", &CSiteConfig::ConfigureBasic, true, false, "Piec A", "Piec A"},
-        {"basic cancelled", &CSiteConfig::ConfigureBasic, false, false, "Piec B", "Piec A"},
-        {"advanced OK", &CSiteConfig::ConfigureAdvanced, true, false, "Piec C", "Piec C"},
-        {"alarms unchanged", &CSiteConfig::ConfigureAlarms, true, false, "Piec D", "Piec C"},
-        {"alarms changed", &CSiteConfig::ConfigureAlarms, true, true, "Piec E", "Piec E"},
-        {"alarms cancelled", &CSiteConfig::ConfigureAlarms, false, true, "Piec F", "Piec E"},
+        {"basic OK", &CSiteServerConfig::ConfigureBasic, true, false, "Piec A", "Piec A"},
+        {"basic cancelled", &CSiteServerConfig::ConfigureBasic, false, false, "Piec B", "Piec A"},
+        {"advanced OK", &CSiteServerConfig::ConfigureAdvanced, true, false, "Piec C", "Piec C"},
+        {"alarms unchanged", &CSiteServerConfig::ConfigureAlarms, true, false, "Piec D", "Piec C"},
+        {"alarms changed", &CSiteServerConfig::ConfigureAlarms, true, true, "Piec E", "Piec E"},
+        {"alarms cancelled", &CSiteServerConfig::ConfigureAlarms, false, true, "Piec F", "Piec E"},
     };
     std::string held =
         site->Config().GetConfigValue("device/1", "name"); // earlier tests may rename it
