@@ -179,7 +179,7 @@ struct ip_chart {
     }
 };
 
-using Names = std::vector<std::string>;
+using ip_names = std::vector<std::string>;
 
 void ip_expect_unchanged(const ip_chart &c)
 {
@@ -188,7 +188,7 @@ void ip_expect_unchanged(const ip_chart &c)
     EXPECT_EQ(s.end, 22);
     EXPECT_EQ(s.mode, 7);
     EXPECT_EQ(s.flags, 0);
-    EXPECT_EQ(s.names, Names{"temp"});
+    EXPECT_EQ(s.names, ip_names{"temp"});
     EXPECT_EQ(s.colours, std::vector<uint32_t>{0x123456});
 }
 
@@ -234,7 +234,7 @@ TEST_F(InfoPackFile, ReadsPacksAndEntries)
     struct {
         uint32_t id;
         const char *key;
-        Names values;
+        ip_names values;
     } const entries[] = {
         {2, nullptr, {"5", "temp2"}},
         {2, "", {"5", "temp2"}},
@@ -269,7 +269,7 @@ TEST_F(InfoPackFile, TheChartOfAPack)
         int32_t id;
         bool replaced;
         int32_t start, end, mode;
-        Names names;
+        ip_names names;
         std::vector<uint32_t> colours;
     } const cases[] = {
         {"closed pack", kIpTable, 1, true, kT0, kT0 + 3000, 1, {"temp", "temp2"}, {kIpRed, kIpGreen}},
@@ -462,7 +462,7 @@ TEST_F(InfoPackFile, TheReadsOfACacheTheSiteServes)
     site.altered_days = {19675, 19676};
     ip_records entries, days;
     ASSERT_EQ(ReadInfoPackEntity(site.site(), &site.cache, entities, 2, "config_id", &entries.list, &days.list), 0);
-    EXPECT_EQ(entries.values(), Names{"5"});
+    EXPECT_EQ(entries.values(), ip_names{"5"});
     EXPECT_EQ(std::memcmp(entries.all()[0], ip_entries()[7].data(), 328), 0);
     ASSERT_EQ(list_count(&days.list), 2u);
     EXPECT_EQ(*static_cast<uint32_t *>(list_node_data(&days.list, list_first(&days.list))), 19675u);
@@ -501,7 +501,7 @@ TEST_F(InfoPackFile, TheChartOfAPackOfASite)
         EXPECT_EQ(site.updates[1].type, VQXDB_TYPE_PACK);
         EXPECT_EQ(site.updates[1].from, kT0);
         EXPECT_EQ(site.updates[1].to, kT0 + 3000);
-        EXPECT_EQ(chart.state().names, (Names{"temp", "temp2"}));
+        EXPECT_EQ(chart.state().names, (ip_names{"temp", "temp2"}));
         for (const CGraphSeries *s : chart.ctrl.m_series.Series()) EXPECT_EQ(s->integrity_ok, 0) << s->name;
         EXPECT_EQ(chart.ctrl.m_dataIntegrity, 0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -539,6 +539,6 @@ TEST_F(InfoPackFile, TheChartOfAPackOfASite)
         EXPECT_EQ(s.start, kT0);
         EXPECT_EQ(s.end, kT0 + 3000);
         EXPECT_EQ(s.mode, 7);
-        EXPECT_EQ(s.names, Names{"temp"});
+        EXPECT_EQ(s.names, ip_names{"temp"});
     }
 }
