@@ -183,7 +183,7 @@ int sitecfg_device_condition_id(const cfg_node_t *tree, const cfg_node_t *alarm)
 
 std::string sitecfg_var_display_name(CSite *site, const char *name) {
     const auto &hook = sitecfg_alarm_texts().var_display_name;
-    return site != nullptr && hook ? hook(*site, name) : std::string(name);
+    return hook ? hook(site, name) : std::string(name);
 }
 
 // "a//b" becomes "a/b" (every doubled separator collapsed).
@@ -301,7 +301,7 @@ bool CSiteConfig::MakeAlarmName(CSite *site, const cfg_node_t *alarm, std::strin
         if (id < 0) return false;
         const char *device = GetDeviceName(static_cast<unsigned>(id));
         const auto &hook = sitecfg_alarm_texts().device_alarm_text;
-        std::string text = site != nullptr && hook ? hook(*site, &m_tree, alarm) : std::string("?");
+        std::string text = hook ? hook(site, &m_tree, alarm) : std::string("?");
         base = std::string(device != nullptr ? device : "") + " " + sitecfg_lower(text);
     } else if (sitecfg_equal(type, "var")) {
         const char *var = sitecfg_required(&m_tree, alarm, "var_name");
@@ -979,7 +979,7 @@ bool CSiteConfig::IsCurrentRevision() const {
 }
 
 bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
-    const std::string data = sitecfg_collapse_separators(client_data_folder);
+    const std::string &data = client_data_folder;
     const auto &chooser = sitecfg_folder_chooser();
     const std::string log = Get(server_cfg::kLogOut);
     const size_t slash = log.rfind('/');
@@ -987,8 +987,8 @@ bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
         const std::string folder = slash == 0 ? std::string("/") : log.substr(0, slash);
         if (!sys_is_directory(folder.c_str())) {
             std::string chosen;
-            if (!chooser ||
-                !chooser(vqxw::IDS_SRVCFG_LOG_FOLDER_MISSING, folder, data + "/log", &chosen))
+            if (!chooser || !chooser(vqxw::IDS_SRVCFG_LOG_FOLDER_MISSING, folder,
+                                     sitecfg_collapse_separators(data + "/log"), &chosen))
                 return false;
             const std::string file = sitecfg_collapse_separators(chosen + "/vqxs.log");
             if (Set(server_cfg::kLogOut, file.c_str(), true) != 0) return false;
@@ -997,8 +997,8 @@ bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
     const std::string archive = Get(server_cfg::kArchiveDir);
     if (!archive.empty() && !sys_is_directory(archive.c_str())) {
         std::string chosen;
-        if (!chooser ||
-            !chooser(vqxw::IDS_SRVCFG_ARCHIVE_FOLDER_MISSING, archive, data + "/data", &chosen))
+        if (!chooser || !chooser(vqxw::IDS_SRVCFG_ARCHIVE_FOLDER_MISSING, archive,
+                                 sitecfg_collapse_separators(data + "/data"), &chosen))
             return false;
         if (Set(server_cfg::kArchiveDir, chosen.c_str(), true) != 0) return false;
     }
