@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,10 +285,6 @@ class CSiteConfig : public CConfigTree {
     bool CheckDirectories(const std::string &client_data_folder);
 
   private:
-    // DeleteDevice's cascade; visited holds the names the cascade has taken, so that each
-    // device of it is deleted (or asked about) once.
-    bool DeleteDeviceCascade(const char *name, std::set<std::string> &visited);
-
     double m_gasConstant;
     double m_activationEnergy;
     CMapSettings m_map;
