@@ -62,6 +62,22 @@ class SiteConfigTest : public ::testing::Test {
     CSiteConfig config;
 };
 
+TEST_F(SiteConfigTest, TextsAreTheSystemsOwn) {
+    const struct {
+        unsigned id;
+        const char *text;
+    } cases[] = {
+        {vqxw::IDS_SRVCFG_NO_NAME, "Nie podano nazwy !"},
+        {vqxw::IDS_SRVCFG_ALARM_NAME_TOO_LONG, "Nazwa alarmu nie może być dłuższa niż 63 znaki"},
+        {vqxw::IDS_SRVCFG_DELETE_DEVICE_CASCADE,
+         "Razem z urządzeniem zostaną usunięte powiązane wyjścia alarmowe i alarmy.  Kontynuować?"},
+        {vqxw::IDS_SRVCFG_CONFIG_DATA_ERROR, "Błąd w danych konfiguracyjnych!"},
+        {vqxw::IDS_SRVCFG_GENERAL_ALARM, "alarm globalny"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(string_of(c.id), c.text) << c.id;
+}
+
 // ---- Names ---------------------------------------------------------------------------------
 
 const char sitecfg_names_text[] = R"(/device/1
@@ -253,6 +269,8 @@ TEST_F(SiteConfigTest, NextDeviceIdIsAboveTheHighest) {
         load(c.text);
         EXPECT_EQ(config.NextDeviceId(), c.expected) << c.text;
     }
+    load("");
+    EXPECT_EQ(config.CountDevices(), 0);
 }
 
 TEST_F(SiteConfigTest, NewSectionsOnTheClockNeverMeet) {
@@ -536,6 +554,24 @@ TEST_F(SiteConfigTest, DeviceDeleteCascade) {
          0,
          true,
          "/device\n"},
+        {"questions go device first, then what is behind each tunnelled device in turn",
+         "/device/1\nname A\nid 1\n/device/2\nname B\nid 2\npath device:A/1\n"
+         "/device/3\nname C\nid 3\npath device:A/2\n/device/4\nname D\nid 4\npath device:B:1\n"
+         "/alarm/out/1\nid 11\ndevice_id 1\n/alarm/out/2\nid 12\ndevice_id 2\n"
+         "/alarm/out/3\nid 13\ndevice_id 3\n/alarm/out/4\nid 14\ndevice_id 4\n",
+         "A",
+         {vqxw::IDYES, vqxw::IDYES, vqxw::IDNO, vqxw::IDYES},
+         4,
+         true,
+         "/device/4\nname D\nid 4\npath device:B:1\n/alarm/out/4\nid 14\ndevice_id 4\n"},
+        {"an output of the same id bound elsewhere goes too, and asks no more",
+         "/device/1\nname A\nid 1\n/device/2\nname B\nid 2\npath device:A/1\n"
+         "/alarm/out/1\nid 11\ndevice_id 1\n/alarm/out/2\nid 11\ndevice_id 2\n",
+         "A",
+         {vqxw::IDYES},
+         1,
+         true,
+         "/device\n/alarm/out\n"},
         {"an output bound without an id still goes",
          "/device/1\nname A\nid 3\n"
          "/alarm/out/1\nname O\ndevice_id 3\n",
