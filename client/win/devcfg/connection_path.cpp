@@ -65,10 +65,12 @@ path_build_t devkind_refused(unsigned message)
     return out;
 }
 
-bool devkind_has_comma_or_blank(const std::string &text)
+// A comma or a blank; also a '/', which would end the address inside the path (the path then
+// reads back with another address, or as another connection kind: "inet:udps/...").
+bool devkind_bad_address(const std::string &text)
 {
     for (char c : text)
-        if (c == ',' || devkind_blank(c))
+        if (c == ',' || c == '/' || devkind_blank(c))
             return true;
     return false;
 }
@@ -243,7 +245,7 @@ path_build_t BuildInetPath(const std::string &address, const std::string &port)
     const std::string p = ConnectionFieldTrim(port);
     if (a.empty())
         return devkind_refused(vqxw::IDS_DEVICE_NO_ADDRESS);
-    if (devkind_has_comma_or_blank(a))
+    if (devkind_bad_address(a))
         return devkind_refused(vqxw::IDS_DEVICE_ADDRESS_CHARACTERS);
     path_build_t out = devkind_built(p.empty() ? "inet:" + a : "inet:" + a + "/" + p, path_check_t::without_sharing);
     out.port = p;
@@ -274,7 +276,7 @@ path_build_t BuildProxyPath(const std::string &address, const std::string &port,
         return devkind_refused(vqxw::IDS_DEVICE_NO_PROXY_ADDRESS);
     if (w.empty())
         return devkind_refused(vqxw::IDS_DEVICE_NO_PROXY_PASSWORD);
-    if (devkind_has_comma_or_blank(a))
+    if (devkind_bad_address(a))
         return devkind_refused(vqxw::IDS_DEVICE_ADDRESS_CHARACTERS);
     if (p.empty())
         p = std::to_string(kProxyDefaultPort);

@@ -60,15 +60,16 @@ struct path_build_t {
 // USB: an empty serial number gives "usb:" without a check (the page asks first); else
 // usb:<serial number>, checked without kind sharing.
 path_build_t BuildUsbPath(const std::string &serial);
-// TCP/IP: an address is required (4087), without ',' or blanks (2750); the port only when given.
+// TCP/IP: an address is required (4087), without ',', '/' or blanks (2750); the port only when
+// given.
 path_build_t BuildInetPath(const std::string &address, const std::string &port);
 // Incoming UDP (inet:udps/, without sharing), multiplexed (udps:, with sharing): 4088 without
 // a port. Incoming TCP/IP (incoming:, without sharing): 4092 without a port.
 path_build_t BuildUdpsPath(const std::string &port);
 path_build_t BuildUdpsMultiplexedPath(const std::string &port);
 path_build_t BuildIncomingPath(const std::string &port);
-// Relay proxy: address (4091), password (2938), no ',' or blanks in the address (2750); an
-// empty port becomes 19522. No connection-point check.
+// Relay proxy: address (4091), password (2938), no ',', '/' or blanks in the address (2750);
+// an empty port becomes 19522. No connection-point check.
 path_build_t BuildProxyPath(const std::string &address, const std::string &port, const std::string &password);
 // BACnet: the address (4828 when empty), cut at a blank after its first character (a detected
 // entry carries a description); the interface's suffix only when it is given and not 0.0.0.0.

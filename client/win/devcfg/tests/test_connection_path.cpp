@@ -113,6 +113,8 @@ TEST(ConnectionPath, PageRulesRefuseOrBuildWithTheirCheck)
         {"inet without address", BuildInetPath(" ", "1"), vqxw::IDS_DEVICE_NO_ADDRESS, "", check::none},
         {"inet with a comma", BuildInetPath("10,0.0.1", ""), vqxw::IDS_DEVICE_ADDRESS_CHARACTERS, "", check::none},
         {"inet with a blank", BuildInetPath("host name", ""), vqxw::IDS_DEVICE_ADDRESS_CHARACTERS, "", check::none},
+        // A '/' would end the address inside the path: "inet:udps/5" is another kind.
+        {"inet with a slash", BuildInetPath("udps/5", ""), vqxw::IDS_DEVICE_ADDRESS_CHARACTERS, "", check::none},
         {"inet without port: no slash", BuildInetPath(" h ", "  "), 0, "inet:h", check::without_sharing},
         {"inet with port", BuildInetPath("h", " 502 "), 0, "inet:h/502", check::without_sharing},
         {"inet too long", BuildInetPath(long_address, ""), vqxw::IDS_CONFIG_VALUE_TOO_LONG, nullptr, check::none},
@@ -127,6 +129,7 @@ TEST(ConnectionPath, PageRulesRefuseOrBuildWithTheirCheck)
         // The password is asked before the address's characters.
         {"proxy, blank and no password", BuildProxyPath("r x", "", ""), vqxw::IDS_DEVICE_NO_PROXY_PASSWORD, "", check::none},
         {"proxy with a blank", BuildProxyPath("r x", "", "p"), vqxw::IDS_DEVICE_ADDRESS_CHARACTERS, "", check::none},
+        {"proxy with a slash", BuildProxyPath("r/1", "", "p"), vqxw::IDS_DEVICE_ADDRESS_CHARACTERS, "", check::none},
         {"proxy default port, no check", BuildProxyPath("r", "", "p"), 0, "proxy:r/19522/p", check::none},
         {"proxy", BuildProxyPath("r", "2000", "p"), 0, "proxy:r/2000/p", check::none},
         {"bacnet without address", BuildBacnetPath(" ", lan), vqxw::IDS_DEVICE_NO_BACNET_ADDRESS, "", check::none},
