@@ -27,6 +27,7 @@ const device_kind_t kDeviceKinds[] = {
     {"Konwerter Ethernet/serial", "DOV2IDI", 0x1, 36},
     {"Modem GSM", "GSM", 0, 65},
     {"TOVRAN ZT-652", "ZT652", 0x4, 579},
+    {"TOVRAN ZT-512", "ZT512", 0x4 | 0x8, 275},
     {nullptr, nullptr, 0, 0},
 };
 

@@ -43,6 +43,11 @@ public:
             auto *edit = new QLineEdit(this);
             edit->setObjectName(ControlName(id));
             layout->addWidget(edit);
+            // As the general page's lists do: each choice rebuilds the pages behind it.
+            QObject::connect(edit, &QLineEdit::textChanged, this, [this] {
+                if (IsMade())
+                    Choose();
+            });
         }
     }
     QString text(unsigned id) const { return Control<QLineEdit>(id)->text(); }
@@ -53,7 +58,24 @@ protected:
         Control<QLineEdit>(IDC_KIND)->setText(QString::fromStdString(sheet_.KindKey()));
         Control<QLineEdit>(IDC_NAME)->setText(QString::fromStdString(sheet_.DeviceName()));
     }
+    bool OnSetActive() override
+    {
+        Buttons();
+        return true;
+    }
     bool OnKillActive() override
+    {
+        Choose();
+        return true;
+    }
+
+private:
+    void Buttons()
+    {
+        const bool alone = sheet_.GetPageCount() < 2;
+        sheet_.SetWizardButtons(false, !alone, alone);
+    }
+    void Choose()
     {
         sheet_.SetKindKey(text(IDC_KIND).toStdString());
         sheet_.SetDeviceName(text(IDC_NAME).toStdString());
@@ -65,10 +87,9 @@ protected:
         if (sheet_.ConnectionPage() == 0 && !text(IDC_PATH).isEmpty())
             sheet_.SetConnectionPath(text(IDC_PATH).toStdString());
         sheet_.RebuildPages(this);
-        return true;
+        if (sheet_.GetActivePage() == this)
+            Buttons();
     }
-
-private:
     CDialogConfigDevice &sheet_;
 };
 
