@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_model_pages.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg_test_support.h"
@@ -106,7 +107,7 @@ TEST(DeviceModelPages, WriteTheirKeysOrRefuseWithTheirMessage)
         {"CO2: none chosen", DEVICE_PAGE_CO2A, {{"meter_type", "ZT-824"}}, {}, 527, {{"meter_type", "ZT-824"}}},
         // Depth gauge.
         {"depth gauge: above level 0", DEVICE_PAGE_CS450, {}, {{S::fill, 1220, "-350"}}, 0, {{"zero", "-350"}}},
-        {"depth gauge: out of range", DEVICE_PAGE_CS450, {{"zero", "10"}}, {{S::fill, 1220, "20001"}}, 61891,
+        {"depth gauge: out of range", DEVICE_PAGE_CS450, {{"zero", "10"}}, {{S::fill, 1220, "20001"}}, vqxw::IDS_DEVICE_CS450_RANGE,
          {{"zero", "10"}}},
         // Character display.
         {"display: two lines", DEVICE_PAGE_DWK, {}, {{S::tick, 1231, "1"}}, 0, {{"dev_type", "1"}}},
