@@ -1,6 +1,7 @@
 #include "ui/property_sheet.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -111,9 +112,11 @@ int property_sheet::AddPage(unsigned template_id, const QString &caption, page_m
     return GetPageCount() - 1;
 }
 
-void property_sheet::RemovePagesAfterActive()
+void property_sheet::RemovePagesAfter(int index)
 {
-    while (GetPageCount() > active_ + 1) {
+    // The page shown never goes.
+    const int keep = std::max(index, active_) + 1;
+    while (GetPageCount() > keep) {
         QWidget *holder = rows_.back().holder;
         rows_.pop_back();
         switching_ = true;

@@ -114,7 +114,10 @@ public:
     // A page made on its first show by make, with the id and caption it will have.
     int AddPage(unsigned template_id, const QString &caption, page_maker make);
     // Wizard mode: the rows after the page shown go (their pages with them).
-    void RemovePagesAfterActive();
+    void RemovePagesAfterActive() { RemovePagesAfter(active_); }
+    // The rows after that index go (their pages with them); a page still being made (its
+    // OnInitDialog) rebuilds the list behind itself so.
+    void RemovePagesAfter(int index);
 
     int GetPageCount() const { return static_cast<int>(rows_.size()); }
     // The page object of a row (null while a made-on-show row has not been shown).
