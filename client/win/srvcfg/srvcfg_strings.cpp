@@ -1,0 +1,67 @@
+// The texts of the server configuration folder, one row per string id, each text exactly as the
+// user sees it; the ids are in srvcfg_string_ids.h, the folder's registration adds the rows.
+#include "srvcfg/srvcfg_string_ids.h"
+#include "ui/strings.h"
+
+namespace vqxw {
+
+namespace {
+
+const string_row srvcfg_rows[] = {
+    // ---- The basic sheet, its users, server and log pages and the folder choice (basic) ----
+    {IDS_SRVCFG_BASIC_TITLE, u8"Konfiguracja serwera - ustawienia podstawowe"},
+    {IDS_SRVCFG_NO_SERVER_NAME, u8"Brak nazwy serwera !"},
+    {IDS_SRVCFG_NO_LANGUAGE, u8"Nie wybrano języka"},
+    {IDS_SRVCFG_LANGUAGE_PL, u8"polski"},
+    {IDS_SRVCFG_LANGUAGE_EN, u8"angielski"},
+    {IDS_SRVCFG_ARCHIVE_REMOTE, u8"Archiwum danych:\nUWAGA: ustawienia dotyczą serwera, wybór folderów na archiwizowane dane jest możliwy tylko bezpośrednio z serwera VQX!"},
+    {IDS_SRVCFG_ARCHIVE_SAME_DISK, u8"Katalog kopii archiwum nie może znajdować się na tym samym dysku co archiwum"},
+    {IDS_SRVCFG_ARCHIVE_NO_DELAY, u8"Podaj poprawną wartość czasu na dokończenie odczytu danych"},
+    {IDS_SRVCFG_ARCHIVE_DELAY_RANGE, u8"Wartość czasu na dokończenie odczytu danych powinna zawierać się w przedziale od 1 do 336 godzin"},
+    {IDS_SRVCFG_ARCHIVE_PURGE_RANGE, u8"Podaj poprawny okres usuwania danych.\nWartość powinna być większa niż okres archiwizacji danych i mniejsza niż %d dni."},
+    {IDS_SRVCFG_ARCHIVE_NO_PERIOD, u8"Wybierz okres archiwizacji danych."},
+    {IDS_SRVCFG_APPLY_FIRST, u8"Konfiguracja serwera została zmieniona.\nNależy wybrać przycisk 'Zastosuj'."},
+    {IDS_SRVCFG_NO_ADMIN, u8"Wymagany jest przynajmniej jeden użytkownik z uprawnieniami administracyjnymi !"},
+    {IDS_SRVCFG_PASSWORD_PERIOD, u8"Okres zmiany hasła powinien zawierać się w przedziale <1; 365> dni"},
+    {IDS_SRVCFG_INACTIVITY_RANGE, u8"Należy podać okres braku aktywności użytkownika z zakresu <1; 21600> minut"},
+    {IDS_SRVCFG_USER_DELETE_ASK, u8"Czy na pewno usunąć zadanego użytkownika ?"},
+    {IDS_SRVCFG_NO_LOGIN, u8"Podaj login dla użytkownika !"},
+    {IDS_SRVCFG_LOGIN_EXISTS, u8"Podany login już istnieje"},
+    {IDS_SRVCFG_NO_FULL_NAME, u8"Podaj pełną nazwę użytkownika !"},
+    {IDS_SRVCFG_PASSWORDS_DIFFER, u8"Błąd hasła - wpisz dwukrotnie to samo hasło !"},
+    {IDS_SRVCFG_NO_PASSWORD, u8"Podaj hasło dla użytkownika !"},
+    {IDS_SRVCFG_PASSWORD_TOO_SHORT, u8"Nowe hasło powinno mieć przynajmniej 8 znaków"},
+    {IDS_SRVCFG_PASSWORD_TOO_LONG, u8"Nowe hasło może mieć maksymalnie 20 znaków"},
+    {IDS_SRVCFG_NO_DEVICE, u8"Nie wybrano żadnego urządzenia"},
+    {IDS_SRVCFG_RIGHTS_BLOCKED, u8"zablokowany"},
+    {IDS_SRVCFG_RIGHTS_VIEW, u8"podgląd"},
+    {IDS_SRVCFG_RIGHTS_SETTINGS, u8"podgląd, nastawy"},
+    {IDS_SRVCFG_RIGHTS_CONFIG, u8"podgląd, nastawy, konfiguracja"},
+    {IDS_SRVCFG_RIGHTS_ADMIN, u8"administrator"},
+    {IDS_SRVCFG_RIGHTS_WEB, u8"WWW"},
+    {IDS_SRVCFG_COLUMN_LOGIN, u8"Login"},
+    {IDS_SRVCFG_COLUMN_FULL_NAME, u8"Pełna nazwa"},
+    {IDS_SRVCFG_COLUMN_RIGHTS, u8"Uprawnienia"},
+    {IDS_SRVCFG_COLUMN_IGNORE_ACTIVITY, u8"Ignoruj brak aktywności"},
+    {IDS_SRVCFG_COLUMN_DEVICE, u8"Nazwa urządzenia"},
+    {IDS_SRVCFG_COLUMN_ACCESS, u8"Dostęp"},
+    {IDS_SRVCFG_DEVICE_INPUT, u8"%s, wejście nr %d"},
+    {IDS_SRVCFG_PORT_RANGE, u8"Podaj poprawny numer portu (1-65535)"},
+    {IDS_SRVCFG_NO_GATEWAY_PORT, u8"Nie podano numeru portu przekierowania"},
+    {IDS_SRVCFG_SERVER_REMOTE, u8"Zmiana ustawień konfiguracji połączeń sieciowych serwera możliwa jest tylko bezpośrednio na serwerze."},
+    {IDS_SRVCFG_PROXY_LOCKED, u8"Serwer proxy - konfiguracja zablokowana dla połączeń przez proxy"},
+    {IDS_SRVCFG_LOG_NO_NAME, u8"Brak nazwy pliku dziennika zdarzeń !"},
+    {IDS_SRVCFG_LOG_NO_PATH, u8"Nazwy pliku dziennika powinna zawierać tylko nazwę pliku (bez podawania ścieżki)"},
+    {IDS_SRVCFG_LOG_RESERVED, u8"Wybrana nazwa jest zarezerwowana. Proszę podać inną nazwę pliku."},
+    {IDS_SRVCFG_LOG_BAD_LIMIT, u8"Nieprawidłowa wartość limitu wielkości pliku !"},
+    {IDS_SRVCFG_CHOOSE_FOLDER, u8"Należy wybrać katalog"},
+};
+
+} // namespace
+
+std::span<const string_row> srvcfg_strings()
+{
+    return srvcfg_rows;
+}
+
+} // namespace vqxw
