@@ -40,6 +40,14 @@ constexpr int kSupportedRevision = 8;
 // The folder of the server's archive files (the data-file dialog starts there).
 constexpr vqxw::text_setting kArchiveDir{"archive", "dir", ""};
 
+// The server configuration object (site_config_tree.h).
+// Days after which a user's password must be changed (0 or less: never).
+constexpr vqxw::int_setting kChangePasswordPeriod{"site", "change_password_period", 0};
+// When a user's password was set, seconds since 1970.
+constexpr vqxw::text_setting kUserCreated{"user", "created", ""};
+// The server's log: a file path, or a value beginning '@'.
+constexpr vqxw::text_setting kLogOut{"log", "out", ""};
+
 // ---- The basic sheet's pages, the users, the server page and the log page (basic) ----------
 // The name page ("site"): the server's name and its language (1 Polish, 2 English).
 constexpr vqxw::text_setting kSiteAlias{"site", "alias", ""};
@@ -56,13 +64,9 @@ constexpr vqxw::text_setting kArchivePurgeTime{"archive", "purge_time", "365"};
 constexpr vqxw::int_setting kArchiveDelay{"archive", "delay", 60};
 constexpr vqxw::int_setting kArchiveBackupEnable{"archive", "archive_backup_enable", 0};
 constexpr vqxw::text_setting kArchiveBackupDir{"archive", "archive_backup_dir", ""};
-// The users page's rules for every account: days between password changes (0: never), the
-// lock after three failed logins.
-constexpr vqxw::int_setting kSitePasswordPeriod{"site", "change_password_period", 0};
+// The users page's lock after three failed logins (its period is kChangePasswordPeriod).
 constexpr vqxw::int_setting kSitePasswordLock{"site", "password_lock", 0};
-// More keys of each user: the time of the last password change ("%u" seconds) and the failed
-// login counter the server keeps.
-constexpr vqxw::text_setting kUserCreated{"user", "created", ""};
+// The failed login counter the server keeps of each user.
 constexpr vqxw::int_setting kUserInvalidPassword{"user", "invalid_password", 0};
 // The device rights of the users, in the children of "dev_rights": the user's id, the device's
 // id, the input (0 the whole device) and the kind (0 the whole device, 1 one input).
@@ -86,7 +90,6 @@ constexpr vqxw::text_setting kProxyPort{"proxy", "port", ""};
 // The log page ("log"): the file name in the server's log folder (or "@off", "@syslog"), the
 // size limit in MB (the older "limit" in kB, read only), the level word and the modules logged
 // at the debug level.
-constexpr vqxw::text_setting kLogOut{"log", "out", ""};
 constexpr vqxw::text_setting kLogLimitMb{"log", "limit_mb", ""};
 constexpr vqxw::text_setting kLogLimit{"log", "limit", ""};
 constexpr vqxw::text_setting kLogLevel{"log", "level", "notice"};

@@ -143,7 +143,7 @@ void CDialogConfigSiteUsers::Refresh()
         }
     }
     // The rules show the stored values again.
-    const int period = config_->Get(server_cfg::kSitePasswordPeriod);
+    const int period = config_->Get(server_cfg::kChangePasswordPeriod);
     form_->id3806->blockSignals(true);
     form_->id3808->blockSignals(true);
     form_->id3809->blockSignals(true);
@@ -246,7 +246,7 @@ bool CDialogConfigSiteUsers::OnKillActive()
             return false;
         }
     }
-    return config_->Set(server_cfg::kSitePasswordPeriod, period) == 0 &&
+    return config_->Set(server_cfg::kChangePasswordPeriod, period) == 0 &&
            config_->Set(server_cfg::kSitePasswordLock, form_->id3808->isChecked() ? 1 : 0) == 0 &&
            config_->Set(server_cfg::kUserActivityInterval, minutes) == 0;
 }
