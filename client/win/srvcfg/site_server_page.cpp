@@ -205,7 +205,7 @@ bool CDialogConfigSiteServer::OnKillActive()
     std::vector<std::string> relays;
     for (int i = 0; i < form_->id4297->count(); ++i)
         relays.push_back(SrvCfgUtf8(form_->id4297->item(i)->text()));
-    for (const std::string *value : {&endpoint, &password, &gateway_port})
+    for (const std::string *value : std::initializer_list<const std::string *>{&endpoint, &password, &gateway_port})
         if (value->size() >= kConfigTextLimit) {
             ConfigShowWarningBox(vqxw::IDS_CONFIG_VALUE_TOO_LONG, value->c_str());
             return false;
