@@ -1,0 +1,204 @@
+// The real application object started offscreen against an engine child (TLS on): the site
+// menu's "Konfiguracja" opens the basic server sheet on the server's configuration; the operator
+// adds an account on the users page, sets the password expiry, moves the client endpoint to
+// another free port and applies, which sends the copy at once and the server restarts with it.
+// The new account then logs in with its password (kept salted by the engine) on the new port
+// through the pinned certificate; the log page's name is the file the engine writes, and a name
+// that would leave the log folder is refused by the page and by the engine.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "client/connect.h"
+#include "client/server_channel.h"
+#include "shell/app.h"
+#include "shell/main_frame.h"
+#include "site/site.h"
+#include "site/site_config.h"
+#include "site/site_menu.h"
+#include "srvcfg/config_site_link.h"
+#include "srvcfg/log_page.h"
+#include "srvcfg/site_config_tree.h"
+#include "srvcfg/site_server_page.h"
+#include "srvcfg/site_sheet.h"
+#include "srvcfg/site_users_page.h"
+#include "srvcfg/user_dialog.h"
+#include "ui/message_box.h"
+#include "ui/property_sheet.h"
+#include "app_engine_start.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace clientwin_test;
+using run = vqxw::dialog_script::run;
+
+// The pin text of a certificate file ("SHA256 AA:BB:..."), as the client library keeps it.
+std::string srvcfg_app_pin(const std::string &file)
+{
+    FILE *f = fopen(file.c_str(), "r");
+    if (f == nullptr)
+        return std::string();
+    X509 *cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    fclose(f);
+    if (cert == nullptr)
+        return std::string();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    X509_digest(cert, EVP_sha256(), md, &n);
+    X509_free(cert);
+    std::string text = "SHA256 ";
+    char byte[4];
+    for (unsigned i = 0; i < n; ++i) {
+        snprintf(byte, sizeof byte, i + 1 < n ? "%02X:" : "%02X", md[i]);
+        text += byte;
+    }
+    return text;
+}
+
+// A session of login with password on path: the client library's result.
+int srvcfg_app_login(const std::string &path, const char *login, const char *password,
+                     const std::string &keys, bool *tls = nullptr)
+{
+    vqxc_server_t ch;
+    vqxc_server_init(&ch, nullptr);
+    const std::string digest = vqxc_test::password_digest(password);
+    const int rc = vqxc_server_create_remote(&ch, nullptr, path.c_str(), login, digest.c_str(),
+                                             keys.c_str(), "Zaklad");
+    if (tls != nullptr)
+        *tls = ch.tls_session != nullptr;
+    vqxc_server_close(&ch, nullptr);
+    vqxc_server_destroy(&ch, nullptr);
+    return rc;
+}
+
+TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoint)
+{
+    vqxc_test::server_options options;
+    options.tls = true;
+    options.rows = {{"site", "name", "Zaklad"}, {"site", "alias", "Zaklad"}};
+    app_engine_start start("clapp-srvcfg-", options);
+    ASSERT_NO_FATAL_FAILURE(start.Start());
+    CApp *app = start.app;
+    CSite *site = start.site;
+    vqxc_test::server_child &server = start.server;
+    // The child runs on this computer, as the local service would: its endpoints may be set
+    // from here.
+    const srvcfg_site_link_t shell_link = SrvCfgSiteLink();
+    srvcfg_site_link_t link = shell_link;
+    ASSERT_TRUE(static_cast<bool>(link.write_config)); // the shell's registration gave it
+    link.path = [](CSite *) { return std::string("local:"); };
+    SrvCfgSetSiteLink(link);
+
+    const uint16_t port = vqxc_test::free_port();
+    const int command = app_engine_site_command_id(*site, SITE_CMD_CONFIG_BASIC);
+    ASSERT_NE(command, 0);
+    QStringList tabs;
+    bool ssl_shown = false;
+    run sheet;
+    sheet.look([&](vqxw::dialog &d) {
+            auto &s = static_cast<vqxw::property_sheet &>(d);
+            for (int i = 0; i < s.GetPageCount(); ++i)
+                tabs << s.GetPage(i)->windowTitle();
+            ssl_shown = d.Control<QAbstractButton>(CDialogConfigSiteServer::IDC_SSL)->isChecked();
+        })
+        .press(CDialogConfigSiteUsers::IDC_ADD)
+        .check(CDialogConfigSiteUsers::IDC_EXPIRY, true)
+        .fill(CDialogConfigSiteUsers::IDC_EXPIRY_DAYS, QStringLiteral("30"))
+        .check(CDialogConfigSiteServer::IDC_TCP, true)
+        .check(CDialogConfigSiteServer::IDC_OWN_PORT, true)
+        .fill(CDialogConfigSiteServer::IDC_PORT, QString::number(port))
+        .press(vqxw::ID_APPLY_NOW)
+        .press(vqxw::IDOK);
+    run account;
+    account.fill(CDialogConfigUser::IDC_LOGIN, QStringLiteral("nowy"))
+        .fill(CDialogConfigUser::IDC_NAME, QStringLiteral("Nowy Operator"))
+        .fill(CDialogConfigUser::IDC_PASSWORD, QStringLiteral("zielona12"))
+        .fill(CDialogConfigUser::IDC_PASSWORD2, QStringLiteral("zielona12"))
+        .check(CDialogConfigUser::IDC_RIGHTS_BLOCKED + 3, true)
+        .press(vqxw::IDOK);
+    {
+        vqxw::dialog_script script{sheet, account};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(command));
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        for (const auto &shown : script.dialogs()) {
+            EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD)
+                << shown.template_id;
+            EXPECT_EQ(shown.result, vqxw::IDOK) << shown.template_id << " " << server.output();
+            EXPECT_FALSE(shown.unanswered);
+            EXPECT_EQ(shown.refused, 0) << shown.template_id;
+        }
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_TRUE(tabs.contains(QStringLiteral("Użytkownicy")));
+    EXPECT_TRUE(ssl_shown);
+    ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+
+    // The server's configuration holds the account with its salted password and the period.
+    ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
+    EXPECT_EQ(site->Config().GetConfigValue("site", "change_password_period"), "30");
+    EXPECT_EQ(site->Config().GetConfigValue("server", ("inet:tcp//" + std::to_string(port)).c_str()), "");
+    // The new account logs in on the moved endpoint, over TLS with the pinned certificate.
+    vqx_test::temp_dir keys("clapp-srvcfg-keys-");
+    const std::string pin = srvcfg_app_pin(server.certificate_file());
+    ASSERT_FALSE(pin.empty());
+    std::ofstream(vqxc_pin_path(keys.path().c_str(), "Zaklad")) << pin;
+    const std::string moved = "inet:tcp/127.0.0.1/" + std::to_string(port);
+    bool tls = false;
+    ASSERT_TRUE(app_engine_wait([&] { return srvcfg_app_login(moved, "nowy", "zielona12", keys.path().string(), &tls) == 0; }))
+        << server.output();
+    EXPECT_TRUE(tls);
+    EXPECT_NE(srvcfg_app_login(moved, "nowy", "zielona13", keys.path().string()), 0);
+    // The old endpoint is gone.
+    EXPECT_NE(srvcfg_app_login(server.tcp_path(), "nowy", "zielona12", keys.path().string()), 0);
+
+    // The log page: "../x" refused, then the engine writes its log under the page's name.
+    CSiteConfig copy;
+    ASSERT_TRUE(site->Config().ReadServerConfig(copy.Tree(), true, false, nullptr));
+    {
+        vqxw::property_sheet log_sheet(0, QStringLiteral("Log"));
+        log_sheet.AddPage(new CDialogConfigSiteLog(&copy));
+        run user;
+        user.fill(CDialogConfigSiteLog::IDC_NAME, QStringLiteral("../x"))
+            .press(vqxw::IDOK)
+            .fill(CDialogConfigSiteLog::IDC_NAME, QStringLiteral("klient.log"))
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(log_sheet.DoModal(), vqxw::IDOK);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(SrvCfgLogNameRefusal(QStringLiteral("../x"))));
+    }
+    EXPECT_STREQ(cfg_get_value_at(copy.Tree(), "log", "out"), "klient.log");
+    ASSERT_TRUE(site->Config().WriteServerConfig(copy.Tree(), true, false, nullptr)) << server.output();
+    auto log_written = [&](const char *name) {
+        return fs::exists(server.dir() / name) || fs::exists(server.dir() / "log" / name);
+    };
+    EXPECT_TRUE(app_engine_wait([&] { return log_written("klient.log"); })) << server.output();
+    // The same name sent past the page: the engine keeps its log in its own file.
+    ASSERT_EQ(cfg_set_string_at(copy.Tree(), "log", "out", "../x"), 0);
+    ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+    ASSERT_TRUE(site->Config().WriteServerConfig(copy.Tree(), true, false, nullptr)) << server.output();
+    EXPECT_TRUE(app_engine_wait([&] { return site->IsConnected() && log_written("vqxs.log"); }));
+    EXPECT_FALSE(fs::exists(server.dir().parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(server.dir() / "x"));
+
+    SrvCfgSetSiteLink(shell_link);
+    app->ExitInstance();
+}
+
+} // namespace
