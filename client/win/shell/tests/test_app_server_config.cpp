@@ -2,8 +2,8 @@
 // menu's "Konfiguracja" opens the basic server sheet on the server's configuration; the operator
 // adds an account on the users page, sets the password expiry, moves the client endpoint to
 // another free port and applies, which sends the copy at once and the server restarts with it.
-// The new account then logs in with its password (kept salted by the engine) on the new port
-// through the pinned certificate; the log page's name is the file the engine writes, and a name
+// The server started again listens on the new port, where the new account logs in with its
+// password (kept salted by the engine) through the pinned certificate; the log page's name is the file the engine writes, and a name
 // that would leave the log folder is refused by the page and by the engine.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 
 #include "client/connect.h"
 #include "client/server_channel.h"
+#include "common/cfg.h"
+#include "common/password.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "site/site.h"
@@ -88,7 +90,11 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
 {
     vqxc_test::server_options options;
     options.tls = true;
-    options.rows = {{"site", "name", "Zaklad"}, {"site", "alias", "Zaklad"}};
+    // The child's accounts get the full names and ids the users page keeps (an account without
+    // a full name is dropped when the page lists it).
+    options.rows = {{"site", "name", "Zaklad"},          {"site", "alias", "Zaklad"},
+                    {"user/1", "name", "Ola Czytelnik"}, {"user/1", "id", "1"},
+                    {"user/2", "name", "Administrator"}, {"user/2", "id", "2"}};
     app_engine_start start("clapp-srvcfg-", options);
     ASSERT_NO_FATAL_FAILURE(start.Start());
     CApp *app = start.app;
@@ -139,7 +145,9 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
                 << shown.template_id;
             EXPECT_EQ(shown.result, vqxw::IDOK) << shown.template_id << " " << server.output();
             EXPECT_FALSE(shown.unanswered);
-            EXPECT_EQ(shown.refused, 0) << shown.template_id;
+            // The sheet stays open after "Dodaj ..." and Apply; OK ends each dialog.
+            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 2 : 0)
+                << shown.template_id;
         }
         for (const auto &b : boxes.boxes())
             ADD_FAILURE() << b.text.toStdString();
@@ -152,6 +160,43 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
     EXPECT_EQ(site->Config().GetConfigValue("site", "change_password_period"), "30");
     EXPECT_EQ(site->Config().GetConfigValue("server", ("inet:tcp//" + std::to_string(port)).c_str()), "");
+    {
+        // The engine's own file keeps the new account's password in its salted form.
+        cfg_node_t stored;
+        cfg_init(&stored);
+        ASSERT_EQ(cfg_load(&stored, (server.dir() / "vqxs.cfg").c_str()), 0);
+        std::string password, rights;
+        cfg_iter_t it;
+        if (cfg_children_begin(&stored, "user", &it))
+            while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
+                const char *login = cfg_get_value(&stored, node, "login");
+                if (login == nullptr || std::string(login) != "nowy") continue;
+                const char *p = cfg_get_value(&stored, node, "password");
+                const char *r = cfg_get_value(&stored, node, "rights");
+                password = p != nullptr ? p : "";
+                rights = r != nullptr ? r : "";
+            }
+        cfg_destroy(&stored);
+        bool plain = true;
+        EXPECT_TRUE(password_hash_matches(password.c_str(),
+                                          vqxc_test::password_digest("zielona12").c_str(), &plain))
+            << password;
+        EXPECT_FALSE(plain) << password;
+        EXPECT_EQ(rights, "s");
+    }
+    // The server restarted by the configuration keeps its access points (only a local
+    // server's own restart moves them); started again, it listens where the page said, and the
+    // site connects again on the built-in endpoint.
+    site->Disconnect(true);
+    server.stop();
+    EXPECT_FALSE(server.start()); // no longer on the old endpoint
+    ASSERT_TRUE(server.running()) << server.output();
+    {
+        vqxw::message_box_script boxes;
+        ASSERT_TRUE(site->Connect(false)) << server.output();
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+    }
     // The new account logs in on the moved endpoint, over TLS with the pinned certificate.
     vqx_test::temp_dir keys("clapp-srvcfg-keys-");
     const std::string pin = srvcfg_app_pin(server.certificate_file());
@@ -190,10 +235,13 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     };
     EXPECT_TRUE(app_engine_wait([&] { return log_written("klient.log"); })) << server.output();
     // The same name sent past the page: the engine keeps its log in its own file.
+    const size_t own_log = vqx_test::read_file(server.dir() / "vqxs.log").size();
     ASSERT_EQ(cfg_set_string_at(copy.Tree(), "log", "out", "../x"), 0);
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
     ASSERT_TRUE(site->Config().WriteServerConfig(copy.Tree(), true, false, nullptr)) << server.output();
-    EXPECT_TRUE(app_engine_wait([&] { return site->IsConnected() && log_written("vqxs.log"); }));
+    EXPECT_TRUE(app_engine_wait([&] {
+        return site->IsConnected() && vqx_test::read_file(server.dir() / "vqxs.log").size() > own_log;
+    })) << server.output();
     EXPECT_FALSE(fs::exists(server.dir().parent_path() / "x"));
     EXPECT_FALSE(fs::exists(server.dir() / "x"));
 
