@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -37,6 +39,7 @@
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "app_engine_start.h"
+#include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -86,8 +89,58 @@ int srvcfg_app_login(const std::string &path, const char *login, const char *pas
     return rc;
 }
 
+// Under Xvfb: the sheet shown on its users page with the new account's row selected, the
+// screen grabbed ("srvcfg_basic_sheet_app.png" beside the test program) and checked at the
+// selected row (the selection colour) and at the administrator's row (text drawn).
+void srvcfg_app_sheet_shot(vqxw::dialog &d)
+{
+    auto &sheet = static_cast<vqxw::property_sheet &>(d);
+    const int users = sheet.FindPage(CDialogConfigSiteUsers::IDD);
+    ASSERT_GE(users, 0);
+    ASSERT_TRUE(sheet.SetActivePage(users));
+    auto *list = d.Control<QTreeWidget>(CDialogConfigSiteUsers::IDC_LIST);
+    ASSERT_NE(list, nullptr);
+    QTreeWidgetItem *added = nullptr, *admin = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        if (item->text(0) == QStringLiteral("nowy")) added = item;
+        if (item->text(0) == QStringLiteral("adm")) admin = item;
+    }
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(admin, nullptr);
+    list->setCurrentItem(added);
+    list->setFocus();
+    // Shown without waiting for an answer: the script still answers it.
+    const bool modal = d.isModal();
+    d.setModal(false);
+    d.move(40, 40);
+    d.show();
+    d.raise();
+    d.activateWindow();
+    EXPECT_TRUE(vqxc_test::picture_serve(
+        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("srvcfg_basic_sheet_app.png");
+    ASSERT_FALSE(shot.isNull());
+    const QRect selected = list->visualItemRect(added);
+    const QPoint at = list->viewport()->mapToGlobal(QPoint(list->viewport()->width() - 4, selected.center().y()));
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = list->palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QColor got = shot.pixelColor(at);
+    EXPECT_TRUE(vqxc_test::picture_near(got, highlight) || vqxc_test::picture_near(got, inactive))
+        << got.name().toStdString() << " " << highlight.name().toStdString();
+    const QRect row = list->visualItemRect(admin);
+    const QRect text(list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    EXPECT_GT(vqxc_test::picture_count(shot, text.intersected(shot.rect()),
+                                       [](QColor c) { return c.lightness() < 100; }),
+              10);
+    d.hide();
+    d.setModal(modal);
+}
+
 TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoint)
 {
+    const bool picture = vqxc_test::picture_in_process();
+    if (picture) vqxc_test::picture_fixed_look();
     vqxc_test::server_options options;
     options.tls = true;
     // The child's accounts get the full names and ids the users page keeps (an account without
@@ -121,6 +174,9 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
             ssl_shown = d.Control<QAbstractButton>(CDialogConfigSiteServer::IDC_SSL)->isChecked();
         })
         .press(CDialogConfigSiteUsers::IDC_ADD)
+        .look([&](vqxw::dialog &d) {
+            if (picture) srvcfg_app_sheet_shot(d);
+        })
         .check(CDialogConfigSiteUsers::IDC_EXPIRY, true)
         .fill(CDialogConfigSiteUsers::IDC_EXPIRY_DAYS, QStringLiteral("30"))
         .check(CDialogConfigSiteServer::IDC_TCP, true)
