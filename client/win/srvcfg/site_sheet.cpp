@@ -310,6 +310,19 @@ void CDialogConfigSite::OnOK()
         property_sheet::OnOK();
 }
 
+std::vector<int> CDialogConfigSite::LeaveOrder() const
+{
+    const unsigned ids[] = {CDialogConfigSiteName::IDD,  CDialogConfigSiteOptions::IDD,
+                            CDialogConfigSiteArchive::IDD, IDD_DEVICES,
+                            IDD_ALARM_OUTPUTS,            CDialogConfigSiteUsers::IDD,
+                            CDialogConfigSiteServer::IDD};
+    std::vector<int> order;
+    for (unsigned id : ids)
+        if (const int index = FindPage(id); index >= 0)
+            order.push_back(index);
+    return order;
+}
+
 void CDialogConfigSite::OnApplyNow()
 {
     if (!MayChange())

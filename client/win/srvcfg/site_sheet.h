@@ -136,6 +136,9 @@ class CDialogConfigSite : public vqxw::property_sheet {
     void OnInitDialog() override;
     void OnOK() override;
     void OnApplyNow() override;
+    // OK and Apply check the pages in the order name, options, archive, devices, alarm
+    // outputs, users, server (the pages the sheet has).
+    std::vector<int> LeaveOrder() const override;
 
   private:
     bool MayChange();

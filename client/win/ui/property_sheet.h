@@ -153,6 +153,9 @@ protected:
     void OnWizardFinish();
     // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
     bool ApplyAll();
+    // The rows in the order ApplyAll checks their pages: the page shown first, then the others
+    // in tab order, unless a sheet has an order of its own.
+    virtual std::vector<int> LeaveOrder() const;
 
 private:
     friend class property_page;

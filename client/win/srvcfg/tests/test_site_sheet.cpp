@@ -18,7 +18,9 @@
 #include "srvcfg/config_pages.h"
 #include "srvcfg/config_site_link.h"
 #include "srvcfg/site_config_tree.h"
+#include "srvcfg/site_server_page.h"
 #include "srvcfg/site_sheet.h"
+#include "srvcfg/site_users_page.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
@@ -192,6 +194,50 @@ TEST_F(SrvCfgSheet, OkAndApplyAskForExclusiveAccessAndApplySendsAtOnce)
         }
         EXPECT_TRUE(boxes.boxes().empty());
     }
+}
+
+// Apply checks the pages in its own order (name, options, archive, devices, alarm outputs,
+// users, server), not in tab order: the first refusal is the one shown, on its page, and nothing
+// is sent.
+TEST_F(SrvCfgSheet, ApplyChecksThePagesInItsOwnOrder)
+{
+    struct order_case {
+        const char *name;
+        bool no_admin, bad_port;
+        unsigned message;
+        unsigned page;
+    };
+    const order_case cases[] = {
+        {"users before the server", true, true, vqxw::IDS_SRVCFG_NO_ADMIN, CDialogConfigSiteUsers::IDD},
+        {"the server alone", false, true, vqxw::IDS_SRVCFG_PORT_RANGE, CDialogConfigSiteServer::IDD},
+        {"the users alone", true, false, vqxw::IDS_SRVCFG_NO_ADMIN, CDialogConfigSiteUsers::IDD},
+    };
+    for (const order_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        site_ = sheet_fake_site_t{};
+        cfg_set_string_at(config_.Tree(), "user/1", "rights", c.no_admin ? "s" : "a");
+        cfg_delete_section(config_.Tree(), "archive");
+        CDialogConfigSite s(site(), &config_, 0);
+        int shown = -1;
+        run user;
+        // An edit of the archive page enables Apply.
+        user.fill(CDialogConfigSiteArchive::IDC_PURGE_DAYS, QStringLiteral("400"));
+        if (c.bad_port)
+            user.check(CDialogConfigSiteServer::IDC_TCP, true)
+                .check(CDialogConfigSiteServer::IDC_OWN_PORT, true)
+                .fill(CDialogConfigSiteServer::IDC_PORT, QStringLiteral("0"));
+        user.press(vqxw::ID_APPLY_NOW)
+            .look([&](vqxw::dialog &) { shown = s.GetActiveIndex(); })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        vqxw::message_box_script boxes;
+        EXPECT_EQ(s.DoModal(), vqxw::IDCANCEL);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(c.message));
+        EXPECT_EQ(shown, s.FindPage(c.page));
+        EXPECT_TRUE(site_.written.empty());
+    }
+    cfg_set_string_at(config_.Tree(), "user/1", "rights", "a");
 }
 
 TEST_F(SrvCfgSheet, TheNamePageChecksTheNameAndTheLanguage)
