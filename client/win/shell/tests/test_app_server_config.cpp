@@ -165,7 +165,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     const int command = app_engine_site_command_id(*site, SITE_CMD_CONFIG_BASIC);
     ASSERT_NE(command, 0);
     QStringList tabs;
-    bool ssl_shown = false;
+    bool ssl_shown = false, applied = false;
     run sheet;
     sheet.look([&](vqxw::dialog &d) {
             auto &s = static_cast<vqxw::property_sheet &>(d);
@@ -183,6 +183,10 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .check(CDialogConfigSiteServer::IDC_OWN_PORT, true)
         .fill(CDialogConfigSiteServer::IDC_PORT, QString::number(port))
         .press(vqxw::ID_APPLY_NOW)
+        .look([&](vqxw::dialog &) {
+            // Apply has sent the copy: the engine's own file holds the account already.
+            applied = vqx_test::read_file(server.dir() / "vqxs.cfg").find("nowy") != std::string::npos;
+        })
         .press(vqxw::IDOK);
     run account;
     account.fill(CDialogConfigUser::IDC_LOGIN, QStringLiteral("nowy"))
@@ -210,6 +214,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     }
     EXPECT_TRUE(tabs.contains(QStringLiteral("Użytkownicy")));
     EXPECT_TRUE(ssl_shown);
+    EXPECT_TRUE(applied);
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
 
     // The server's configuration holds the account with its salted password and the period.
