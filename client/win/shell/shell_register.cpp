@@ -7,6 +7,7 @@
 #include "logdata/log_report_dialog.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
+#include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
 #include "site/site.h"
@@ -49,4 +50,6 @@ VQXW_FOLDER_REGISTRATION(shell)
     vqxw::add_template_rows(shell_template_rows);
     device_add_comment_window.set(shell_add_device_comment);
     logdata_dialog_help.set(shell_logdata_dialog_help);
+    // The server configuration windows' site and the basic server sheet.
+    ShellSetServerConfigWindows();
 }

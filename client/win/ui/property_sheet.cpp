@@ -310,15 +310,21 @@ void property_sheet::OnInitDialog()
     Switch(start);
 }
 
-bool property_sheet::ApplyAll()
+std::vector<int> property_sheet::LeaveOrder() const
 {
-    // The page shown first, then the others in their order; then each applies.
     std::vector<int> order;
     if (active_ >= 0)
         order.push_back(active_);
     for (int i = 0; i < GetPageCount(); i++)
         if (i != active_)
             order.push_back(i);
+    return order;
+}
+
+bool property_sheet::ApplyAll()
+{
+    // Each page checked in the sheet's order; then each applies.
+    const std::vector<int> order = LeaveOrder();
     auto refused = [this](int i) {
         if (i != active_) {
             ShowIndex(i);

@@ -149,10 +149,16 @@ protected:
     void OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void OnApplyNow();
+    // "Zastosuj": every made page checked and applied, the sheet kept open.
+    virtual void OnApplyNow();
     void OnWizardBack();
     void OnWizardNext();
     void OnWizardFinish();
+    // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
+    bool ApplyAll();
+    // The rows in the order ApplyAll checks their pages: the page shown first, then the others
+    // in tab order, unless a sheet has an order of its own.
+    virtual std::vector<int> LeaveOrder() const;
 
 private:
     friend class property_page;
@@ -173,8 +179,6 @@ private:
     void DefaultWizardButtons();
     // The row a wizard page's answer to Back (step -1) or Next (step 1) names, -1 for none.
     int WizardTarget(int answer, int step) const;
-    // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
-    bool ApplyAll();
     void UpdateCaption();
     void UpdateApply();
 
