@@ -1,5 +1,5 @@
-// On a virtual X display: the device list page in its sheet with three devices and the
-// selected row drawn in the selection's colour ("device_list_picture.png"), then "Dodaj ..."
+// On a virtual X display: the basic server sheet on its devices page with three devices and
+// the selected row drawn in the selection's colour ("device_list_picture.png"), then "Dodaj ..."
 // with the wizard-mode device sheet over it on its general page, a kind and a connection
 // chosen: the kind list shows the chosen kind, Back is disabled and Next enabled
 // ("device_sheet_general_picture.png", both beside the test program).
@@ -17,8 +17,8 @@
 #include "devcfg/device_sheet.h"
 #include "devcfg_test_support.h"
 #include "picture_support.h"
+#include "srvcfg/site_sheet.h"
 #include "ui/dialog.h"
-#include "ui/property_sheet.h"
 
 namespace {
 
@@ -76,9 +76,13 @@ TEST(DeviceSheetPicture, DeviceListWithTheGeneralPageOverIt)
                              {"device/3", "name", "Suszarnia"}, {"device/3", "type", "ZT512"},
                              {"device/3", "path", "udps:5000"}, {"device/3", "id", "3"},
                          });
-    vqxw::property_sheet sheet(1, QStringLiteral("Konfiguracja serwera"));
-    auto *page = new CDialogConfigSiteDevices(&config, nullptr);
-    sheet.AddPage(page);
+    // The basic server sheet, opened on its devices page (the folder's registration gives it).
+    CDialogConfigSite sheet(nullptr, &config, 0);
+    const int devices = sheet.FindPage(CDialogConfigSite::IDD_DEVICES);
+    ASSERT_GE(devices, 0);
+    auto *page = static_cast<CDialogConfigSiteDevices *>(sheet.GetPage(devices));
+    sheet.SetActivePage(devices);
+    int shown_page = -1;
 
     int rows = 0;
     int selected_base = -1, other_base = -1, selected_area = 0;
@@ -91,6 +95,7 @@ TEST(DeviceSheetPicture, DeviceListWithTheGeneralPageOverIt)
     outer.look([&](vqxw::dialog &d) {
         if (devpic_show(d, "device_list_picture.png", 40).isNull())
             return;
+        shown_page = sheet.GetActiveIndex();
         CReportCtrl *list = page->List();
         rows = list->GetRowCount();
         int piec = -1;
@@ -148,6 +153,7 @@ TEST(DeviceSheetPicture, DeviceListWithTheGeneralPageOverIt)
     sheet.DoModal();
     ASSERT_EQ(script.dialogs().size(), 2u);
 
+    EXPECT_EQ(shown_page, devices);
     EXPECT_EQ(rows, 3);
     ASSERT_GT(selected_area, 100);
     EXPECT_TRUE(list_focused);
