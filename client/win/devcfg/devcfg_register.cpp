@@ -3,6 +3,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
+#include "devcfg/device_pages.h"
 #include "devcfg/device_serial_page.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_tunnel_page.h"
@@ -20,4 +21,8 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceSheetSetPageMaker(DEVICE_PAGE_SERIAL, [](CDialogConfigDevice &s) { return new CDialogConfigDeviceSerial(s); });
     DeviceSheetSetPageMaker(DEVICE_PAGE_TUNNEL, [](CDialogConfigDevice &s) { return new CDialogConfigDevicePathTunnel(s); });
     DeviceRegisterModelPages();
+    // The general page and the network connection pages.
+    DeviceSheetSetPageMaker(DEVICE_PAGE_GENERAL, [](CDialogConfigDevice &s) { return MakeDeviceGeneralPage(s); });
+    for (unsigned id : DevicePathPageIds())
+        DeviceSheetSetPageMaker(id, [id](CDialogConfigDevice &s) { return MakeDevicePathPage(id, s); });
 }

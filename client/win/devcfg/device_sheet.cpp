@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/cfg.h"
+#include "devcfg/connection_path.h"
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_kind.h"
 #include "srvcfg/site_config_tree.h"
@@ -18,20 +19,10 @@ std::map<unsigned, device_page_maker_t> &devsheet_page_makers()
     return makers;
 }
 
-const char *const devsheet_never_conflicting[] = {
-    "CUMULATIVE", "CAL_AERO", "ZT416",  "ZT420",  "ZT424",  "ZT428",   "ZT432",    "ZT434",
-    "ZT436",      "ZT516",    "ZT529",  "ZT667",  "ZT672",  "ZT691",   "ZT820",    "ZT821",
-    "ZT824",      "ZT826",    "ZT827",  "ADAM4017", "MODBUS_UNIVERSAL", "MPP04", "SR50A", "WXT520",
-};
-
-// The flags of a kind's row, in the order the kind table gives them.
-constexpr uint32_t devsheet_flag_parent_capable = 0x1;
-constexpr uint32_t devsheet_flag_shared_point = 0x8;
-
-bool devsheet_kind_flag(const char *kind, uint32_t flag)
+bool devsheet_kind_flag(const char *kind, int device_kind_t::*flag)
 {
     const device_kind_t *row = FindDeviceKind(kind);
-    return row != nullptr && (row->flags & flag) != 0;
+    return row != nullptr && row->*flag != 0;
 }
 
 } // namespace
@@ -55,24 +46,14 @@ bool DeviceSheetAvailable()
     return static_cast<bool>(DeviceSheetPageMaker(DEVICE_PAGE_GENERAL));
 }
 
-bool DeviceKindNeverConflicts(const char *kind)
-{
-    if (kind == nullptr)
-        return false;
-    for (const char *k : devsheet_never_conflicting)
-        if (std::strcmp(k, kind) == 0)
-            return true;
-    return false;
-}
-
 bool DeviceKindSharesPoint(const char *kind)
 {
-    return devsheet_kind_flag(kind, devsheet_flag_shared_point);
+    return devsheet_kind_flag(kind, &device_kind_t::shared_point);
 }
 
 bool DeviceKindParentCapable(const char *kind)
 {
-    return devsheet_kind_flag(kind, devsheet_flag_parent_capable);
+    return devsheet_kind_flag(kind, &device_kind_t::parent_capable);
 }
 
 CDialogConfigDevice::CDialogConfigDevice(QWidget *parent)
@@ -113,32 +94,17 @@ bool CDialogConfigDevice::CheckPathConflict(const std::string &path, bool with_k
 {
     if (m_config == nullptr)
         return true;
-    const bool shares = with_kind_sharing && DeviceKindSharesPoint(m_kind.c_str());
     const cfg_node_t *tree = m_config->Tree();
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, "device", &it))
+    const cfg_node_t *node = FindPathConflict(tree, m_sectionPath, m_kind.c_str(), path, with_kind_sharing);
+    if (node == nullptr)
         return true;
-    while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
-        const std::string section = std::string("device/") + cfg_iter_key(&it);
-        if (section == m_sectionPath)
-            continue;
-        const char *type = cfg_get_value(tree, node, "type");
-        if (DeviceKindNeverConflicts(type))
-            continue;
-        if (shares && DeviceKindSharesPoint(type))
-            continue;
-        const char *other = cfg_get_value(tree, node, "path");
-        if (other == nullptr || path != other)
-            continue;
-        if (!with_message)
-            return false;
-        const char *name = cfg_get_value(tree, node, "name");
-        vqxw::message_box(this, vqxw::format_string(vqxw::IDS_DEVICE_PATH_CONFLICT, name != nullptr ? name : "?"),
-                          QString(), vqxw::MB_ICONERROR);
-        return vqxw::message_box(this, vqxw::load_string(vqxw::IDS_DEVICE_PATH_CONFLICT_IGNORE), QString(),
-                                 vqxw::MB_ICONERROR | vqxw::MB_YESNO) == vqxw::IDYES;
-    }
-    return true;
+    if (!with_message)
+        return false;
+    const char *name = cfg_get_value(tree, node, "name");
+    vqxw::message_box(this, vqxw::format_string(vqxw::IDS_DEVICE_PATH_CONFLICT, name != nullptr ? name : "?"),
+                      QString(), vqxw::MB_ICONERROR);
+    return vqxw::message_box(this, vqxw::load_string(vqxw::IDS_DEVICE_PATH_CONFLICT_IGNORE), QString(),
+                             vqxw::MB_ICONERROR | vqxw::MB_YESNO) == vqxw::IDYES;
 }
 
 #include "moc_device_sheet.cpp"

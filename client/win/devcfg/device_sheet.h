@@ -26,6 +26,7 @@
 #include <string>
 
 #include "controls/config_tree.h"
+#include "devcfg/device_pages.h"
 #include "ui/property_sheet.h"
 
 class CSite;
@@ -64,13 +65,11 @@ device_page_maker_t DeviceSheetPageMaker(unsigned form_id);
 // Whether the sheet can run: its general page is registered.
 bool DeviceSheetAvailable();
 
-// The kinds whose devices never block a connection point.
-bool DeviceKindNeverConflicts(const char *kind);
 // The kind's flags as the device sheet reads them (unknown kind: false).
 bool DeviceKindSharesPoint(const char *kind);
 bool DeviceKindParentCapable(const char *kind);
 
-class CDialogConfigDevice : public vqxw::property_sheet {
+class CDialogConfigDevice : public vqxw::property_sheet, public CDeviceSheetLink {
     Q_OBJECT
 public:
     static constexpr unsigned IDD = 1540; // its caption's string
@@ -84,32 +83,32 @@ public:
     void SetSectionPath(const std::string &path) { m_sectionPath = path; }
     void SetEdit(bool edit) { m_edit = edit; }
 
-    CSite *Site() const { return m_site; }
-    CSiteConfig *Config() const { return m_config; }
-    const std::string &SectionPath() const { return m_sectionPath; }
-    bool IsEdit() const { return m_edit; }
+    CSite *Site() const override { return m_site; }
+    CSiteConfig *Config() const override { return m_config; }
+    const std::string &SectionPath() const override { return m_sectionPath; }
+    bool IsEdit() const override { return m_edit; }
 
     // The device key set: the device's keys except "name", "type" and "path", at the root.
-    CConfigTree &DeviceKeys() { return m_keys; }
+    CConfigTree &DeviceKeys() override { return m_keys; }
     // What the pages give: the kind key and name (the general page's), the connection path.
-    const std::string &KindKey() const { return m_kind; }
-    void SetKindKey(const std::string &kind) { m_kind = kind; }
-    const std::string &DeviceName() const { return m_name; }
-    void SetDeviceName(const std::string &name) { m_name = name; }
-    const std::string &ConnectionPath() const { return m_path; }
-    void SetConnectionPath(const std::string &path) { m_path = path; }
+    const std::string &KindKey() const override { return m_kind; }
+    void SetKindKey(const std::string &kind) override { m_kind = kind; }
+    const std::string &DeviceName() const override { return m_name; }
+    void SetDeviceName(const std::string &name) override { m_name = name; }
+    const std::string &ConnectionPath() const override { return m_path; }
+    void SetConnectionPath(const std::string &path) override { m_path = path; }
 
     // The pages that follow the general page, by form id (0: none).
     unsigned ConnectionPage() const { return m_connectionPage; }
     unsigned ExtraPage() const { return m_extraPage; }
     unsigned ModelPage() const { return m_modelPage; }
-    void SetConnectionPage(unsigned id) { m_connectionPage = id; }
+    void SetConnectionPage(unsigned id) override { m_connectionPage = id; }
     void SetExtraPage(unsigned id) { m_extraPage = id; }
-    void SetModelPage(unsigned id) { m_modelPage = id; }
+    void SetModelPage(unsigned id) override { m_modelPage = id; }
     // The serial page's role: port mode (the connection page, "serial:" paths) or settings
     // mode (the extra page of a serial gateway's tunnel, with the tunnel's settings text).
     // The last setter wins.
-    void SetSerialPortMode(bool port_mode) { m_serialPortMode = port_mode; }
+    void SetSerialPortMode(bool port_mode) override { m_serialPortMode = port_mode; }
     bool SerialPortMode() const { return m_serialPortMode; }
     void SetGatewaySettings(const std::string &settings) { m_gatewaySettings = settings; }
     const std::string &GatewaySettings() const { return m_gatewaySettings; }
@@ -117,11 +116,11 @@ public:
     // Brings the list behind page (its own place kept) into line with the three page ids:
     // general page, connection page, extra page, model page, those that are set and have a
     // maker.
-    void RebuildPages(vqxw::property_page *page);
+    void RebuildPages(vqxw::property_page *page) override;
     // Whether the path may be used by this device: not when another device (not of a kind
     // that never conflicts, and with kind sharing not when both kinds share points) has the
     // same path; with the message, the conflict is shown and the user may ignore it.
-    bool CheckPathConflict(const std::string &path, bool with_kind_sharing, bool with_message);
+    bool CheckPathConflict(const std::string &path, bool with_kind_sharing, bool with_message) override;
 
 private:
     int AddDevicePage(unsigned id);

@@ -153,11 +153,13 @@ property_page *property_sheet::MakePage(int index)
             return nullptr;
         PlacePage(r, page);
     }
-    if (!r.page->made_) {
-        r.page->made_ = true;
-        r.page->OnInitDialog();
+    // The page's OnInitDialog may add rows behind it (the row list grows): r is not read after.
+    property_page *page = r.page;
+    if (!page->made_) {
+        page->made_ = true;
+        page->OnInitDialog();
     }
-    return r.page;
+    return page;
 }
 
 void property_sheet::SetTitle(const QString &title)
