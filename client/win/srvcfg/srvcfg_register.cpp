@@ -5,6 +5,6 @@
 
 VQXW_FOLDER_REGISTRATION(srvcfg)
 {
-    // server connection dialogs
+    // The server configuration object.
     vqxw::add_strings("srvcfg", vqxw::srvcfg_strings());
 }
