@@ -11,6 +11,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
+#include "client/inprocess.h"
 #include "common/cfg.h"
 #include "controls/client_config.h"
 #include "controls/controls_string_ids.h"
@@ -23,6 +26,10 @@
 #include "ui/message_box.h"
 #include "ui/password_hash.h"
 #include "ui/strings.h"
+#include "fake_service_runner.h"
+#include "shell/local_service.h"
+#include "site/site.h"
+#include "site_list_test_host.h"
 #include "vqx_test.h"
 
 namespace {
@@ -319,4 +326,102 @@ TEST(SiteManagerDialog, TheLocalServersOwnDialogSetsItsModeAndLogin)
     EXPECT_STREQ(mgr_value(t, "site/2", "login"), "adm");
     EXPECT_EQ(std::string(mgr_value(t, "site/2", "password")), MakePasswordHash("haslo"));
     EXPECT_EQ(mgr_value(t, "site/1", "connect"), nullptr);
+}
+
+// The local server chosen in the list reaches the site list: the service is started through the
+// local service's runner (a scripted one), then the server inside the client replaces it, the
+// service is stopped again and the engine runs in this process with the remembered login.
+namespace {
+
+class sitemgr_local_host : public sitelist_host {
+public:
+    sitemgr_local_host() : service(&runner, "/opt/vqx/bin") {}
+    bool IsHostRunning() override { return service.IsHostRunning(); }
+    bool StartLocalService() override { return service.StartLocalService(); }
+    fake_service_runner runner;
+    CLocalService service;
+};
+
+// One run of the list on a copy of the configuration: the kind chosen, then OK.
+bool sitemgr_choose(CSiteList &list, CClientConfig &config, unsigned kind_radio)
+{
+    CDialogConfigSiteManager dialog(&list);
+    EXPECT_EQ(cfg_copy(dialog.Config().Tree(), config.Tree()), 0);
+    vqxw::dialog_script::run user;
+    user.check(M::IDC_LOCAL, true).press(kind_radio).press(vqxw::IDOK);
+    vqxw::dialog_script script{user};
+    if (dialog.DoModal() != vqxw::IDOK)
+        return false;
+    return list.LoadSites(dialog.Config().Tree(), false);
+}
+
+} // namespace
+
+TEST(SiteManagerDialog, TheLocalEntriesStartTheServiceOrTheEngineInTheClient)
+{
+    sitemgr_local_host host;
+    vqxc_engine_library_set((std::filesystem::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+    {
+        cfg_node_t engine;
+        cfg_init(&engine);
+        cfg_set_string_at(&engine, "site", "name", "Szklarnia");
+        cfg_set_string_at(&engine, "user/1", "login", "adm");
+        cfg_set_string_at(&engine, "user/1", "rights", "a");
+        cfg_set_string_at(&engine, "user/1", "password", MakePasswordHash("haslo").c_str());
+        cfg_set_int_at(&engine, "access", "local_port", 0);
+        ASSERT_EQ(cfg_save(&engine, host.paths[VQXS_PATH_CONFIG].c_str()), 0);
+        cfg_destroy(&engine);
+    }
+    vqx_test::temp_dir home("sitemgr-local-");
+    CClientConfig config;
+    ASSERT_EQ(config.Load((home.path() / "vqxc.cfg").string().c_str(), false), 0);
+    CSiteList list;
+    list.SetHost(&host);
+    list.SetConfig(&config);
+    list.stop_service = [&](bool show_error, int *launch_error) {
+        return host.service.StopLocalService(show_error, launch_error);
+    };
+    vqxw::message_box_script boxes;
+    ASSERT_TRUE(list.Init());
+
+    // The service: started through the runner; its site is the list's local one.
+    ASSERT_TRUE(sitemgr_choose(list, config, M::IDC_LOCAL_SERVICE));
+    ASSERT_FALSE(host.runner.launches.empty());
+    EXPECT_EQ(host.runner.launches.front(), host.service.StartCommand());
+    EXPECT_EQ(sitelist_paths(config.Tree()), (std::vector<std::string>{"local:"}));
+    ASSERT_NE(list.FindLocal(true), nullptr);
+    EXPECT_FALSE(list.FindLocal(true)->IsInProcess());
+
+    // The list's own dialog remembers the login of the local server.
+    {
+        CDialogConfigSiteManager dialog(&list);
+        ASSERT_EQ(cfg_copy(dialog.Config().Tree(), config.Tree()), 0);
+        vqxw::dialog_script::run manager;
+        manager.press(M::IDC_LOCAL_SETUP).press(vqxw::IDOK);
+        vqxw::dialog_script::run setup;
+        setup.check(CDialogConfigSiteConnectionSetup::IDC_REMEMBER, true)
+            .fill(CDialogConfigSiteConnectionSetup::IDC_LOGIN, QStringLiteral("adm"))
+            .fill(CDialogConfigSiteConnectionSetup::IDC_PASSWORD, QStringLiteral("haslo"))
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{manager, setup};
+        ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
+        ASSERT_EQ(cfg_copy(config.Tree(), dialog.Config().Tree()), 0);
+    }
+
+    // The server inside the client: the service is stopped, the engine runs here with the
+    // login the conversion kept.
+    const size_t launched = host.runner.launches.size();
+    ASSERT_TRUE(sitemgr_choose(list, config, M::IDC_LOCAL_IN_CLIENT));
+    ASSERT_GT(host.runner.launches.size(), launched);
+    EXPECT_EQ(host.runner.launches[launched], host.service.StopCommand());
+    EXPECT_EQ(sitelist_paths(config.Tree()), (std::vector<std::string>{"local_internal:"}));
+    CSite *local = list.FindLocal(false);
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return local->IsConnected(true);
+    }));
+    EXPECT_EQ(local->GetName(), QStringLiteral("Szklarnia"));
+    list.DisconnectAll();
+    vqxc_engine_library_set(nullptr);
 }
