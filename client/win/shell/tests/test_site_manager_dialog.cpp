@@ -28,6 +28,7 @@
 #include "ui/strings.h"
 #include "fake_service_runner.h"
 #include "shell/local_service.h"
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site_list_test_host.h"
 #include "vqx_test.h"
@@ -381,6 +382,11 @@ TEST(SiteManagerDialog, TheLocalEntriesStartTheServiceOrTheEngineInTheClient)
     list.stop_service = [&](bool show_error, int *launch_error) {
         return host.service.StopLocalService(show_error, launch_error);
     };
+    // The progress dialog of the connects runs over the host's window.
+    SetProgressFrameLink({[&host] { return &host.window; }, [](bool) {}, [] {}});
+    struct unlink_frame {
+        ~unlink_frame() { SetProgressFrameLink({}); }
+    } unlink;
     vqxw::message_box_script boxes;
     ASSERT_TRUE(list.Init());
 
