@@ -1,6 +1,7 @@
 // The configuration wizard's frame: which pages each action and installation type lead
 // through, the back history (emptied past the summary, never leading back to the page shown),
-// the action page's choices, and the actions offered only while their pages are there.
+// the action page's choices, the actions offered only while their pages are there, the server
+// kind applied to the client's server list and the write of "Zakończ".
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -13,8 +14,11 @@
 #include "common/cfg.h"
 #include "controls/client_config.h"
 #include "shell/config_wizard.h"
+#include "shell/shell_string_ids.h"
+#include "site/site.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "ui/strings.h"
 #include "vqx_test.h"
 
 namespace {
@@ -249,5 +253,171 @@ TEST(ConfigWizard, FinishNeedsTheServerOfALocalKind)
         user.press(W::IDC_FINISH).press(vqxw::IDCANCEL);
         vqxw::dialog_script script{user};
         EXPECT_EQ(wizard.DoModal(), c.closes ? W::kFinishResult : QDialog::Rejected);
+    }
+}
+
+namespace {
+
+// A host that records what the wizard asks of the application: the server lists handed to the
+// site list, the connects with their interactive flag, the reads and writes of the server
+// configuration; the site of each kind and the connects' answers are the case's.
+struct wizard_record_host {
+    CSite *service = nullptr, *in_client = nullptr;
+    bool connected = false;
+    std::vector<bool> connect_answers; // in turn; the last one for ever after
+    bool exclusive = true;
+    std::vector<std::vector<std::string>> loaded;
+    std::vector<bool> connects;
+    int reads = 0, writes = 0;
+
+    config_wizard_host_t host()
+    {
+        config_wizard_host_t h;
+        h.save_app_config = [] {};
+        h.load_sites = [this](const cfg_node_t *tree) {
+            std::vector<std::string> paths;
+            cfg_iter_t it;
+            if (cfg_children_begin(tree, "site", &it))
+                while (void *item = cfg_iter_next_item(&it)) {
+                    const char *p = cfg_get_value(tree, static_cast<cfg_node_t *>(item), "path");
+                    paths.push_back(p != nullptr ? p : "");
+                }
+            loaded.push_back(paths);
+        };
+        h.find_site = [this](int kind) { return kind == CONFIG_WIZARD_KIND_SERVICE ? service : in_client; };
+        h.is_connected = [this](CSite *) { return connected; };
+        h.connect = [this](CSite *, bool interactive) {
+            connects.push_back(interactive);
+            if (!connect_answers.empty()) {
+                connected = connect_answers.front();
+                if (connect_answers.size() > 1)
+                    connect_answers.erase(connect_answers.begin());
+            }
+            return connected;
+        };
+        h.read_config = [this](CSite *, cfg_node_t *out, QWidget *) {
+            ++reads;
+            return cfg_set_string_at(out, "site", "name", "Odczytany") == 0;
+        };
+        h.request_exclusive_access = [this](CSite *, QWidget *) { return exclusive; };
+        h.write_config = [this](CSite *, const cfg_node_t *, QWidget *) {
+            ++writes;
+            return true;
+        };
+        return h;
+    }
+};
+
+// The paths of the client configuration file's servers.
+std::vector<std::string> wizard_file_paths(const std::string &file)
+{
+    CClientConfig c;
+    EXPECT_EQ(c.Load(file.c_str(), false), 0);
+    std::vector<std::string> paths;
+    cfg_iter_t it;
+    if (cfg_children_begin(c.Tree(), "site", &it))
+        while (void *item = cfg_iter_next_item(&it)) {
+            const char *p = cfg_get_value(c.Tree(), static_cast<cfg_node_t *>(item), "path");
+            paths.push_back(p != nullptr ? p : "");
+        }
+    return paths;
+}
+
+} // namespace
+
+// The server kind made the client's server list: saved to the file, handed to the site list, the
+// local server connected (quietly first, then interactively after message 2164) and its
+// configuration read into the wizard's copy.
+TEST(ConfigWizard, TheServerKindIsAppliedToTheServerList)
+{
+    CSite service, in_client;
+    struct apply_case {
+        const char *name;
+        std::vector<const char *> servers;
+        int kind;
+        bool has_site, connected;
+        std::vector<bool> answers;    // of the connects
+        std::vector<bool> results;    // of the calls in turn
+        std::vector<std::string> file; // the servers after the last call
+        std::vector<bool> connects;   // their interactive flags
+        int boxes, reads;
+    };
+    const apply_case cases[] = {
+        {"the service, started on the second try", {"local_internal:", "pipe:x"}, CONFIG_WIZARD_KIND_SERVICE, true,
+         false, {false, true}, {false, true}, {"pipe:x", "local:"}, {false, true}, 1, 1},
+        {"the service, connected already", {"local:"}, CONFIG_WIZARD_KIND_SERVICE, true, true, {}, {true},
+         {"local:"}, {}, 0, 1},
+        {"no service in the rebuilt list: no message", {}, CONFIG_WIZARD_KIND_SERVICE, false, false, {}, {false},
+         {"local:"}, {}, 0, 0},
+        {"the server in the client", {"local:"}, CONFIG_WIZARD_KIND_IN_CLIENT, true, false, {}, {true},
+         {"local_internal:"}, {}, 0, 1},
+        {"a remote server", {"pipe:x"}, CONFIG_WIZARD_KIND_REMOTE, false, false, {}, {true}, {"pipe:x"}, {}, 0, 0},
+    };
+    for (const apply_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqx_test::temp_dir dir("cfgwiz-");
+        const std::string file = wizard_flow_config(dir, c.servers);
+        wizard_record_host rec;
+        rec.service = c.has_site ? &service : nullptr;
+        rec.in_client = c.has_site ? &in_client : nullptr;
+        rec.connected = c.connected;
+        rec.connect_answers = c.answers;
+        W wizard(nullptr, rec.host(), file);
+        wizard.SetServerKind(c.kind);
+        vqxw::message_box_script boxes;
+        for (size_t i = 0; i < c.results.size(); ++i)
+            EXPECT_EQ(wizard.ApplyServerKind(), c.results[i]) << "call " << i;
+        EXPECT_EQ(wizard_file_paths(file), c.file);
+        ASSERT_EQ(rec.loaded.size(), c.results.size());
+        EXPECT_EQ(rec.loaded.back(), c.file);
+        EXPECT_EQ(rec.connects, c.connects);
+        ASSERT_EQ(boxes.boxes().size(), static_cast<size_t>(c.boxes));
+        for (const auto &b : boxes.boxes())
+            EXPECT_EQ(b.text, vqxw::load_string(vqxw::IDS_CONFIG_WIZARD_NO_LOCAL_SERVER));
+        EXPECT_EQ(rec.reads, c.reads);
+        EXPECT_EQ(cfg_get_value_at(wizard.SiteConfig().Tree(), "site", "name") != nullptr, c.reads > 0);
+        const CSite *expected = c.kind == CONFIG_WIZARD_KIND_SERVICE ? rec.service
+                                : c.kind == CONFIG_WIZARD_KIND_IN_CLIENT ? rec.in_client
+                                                                         : nullptr;
+        EXPECT_EQ(wizard.GetSite(), expected);
+    }
+}
+
+// "Zakończ" on a set-up path of a local kind with the server applied: the configuration is
+// written whether the server is connected or not, unless the other users' exclusive access is
+// refused, which keeps the wizard open.
+TEST(ConfigWizard, FinishWritesTheConfigurationOfTheAppliedServer)
+{
+    wizard_flow_pages pages;
+    CSite site;
+    struct write_case {
+        const char *name;
+        bool connected, exclusive;
+        int writes;
+        bool closes;
+    };
+    const write_case cases[] = {
+        {"not connected: the local file is written", false, true, 1, true},
+        {"connected, the others leave", true, true, 1, true},
+        {"connected, access refused", true, false, 0, false},
+    };
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqx_test::temp_dir dir("cfgwiz-");
+        wizard_record_host rec;
+        rec.connected = c.connected;
+        rec.exclusive = c.exclusive;
+        W wizard(nullptr, rec.host(), wizard_flow_config(dir, {}));
+        vqxw::dialog_script::run user;
+        user.check(CDialogConfigWizardStepAction::kRadio[CONFIG_WIZARD_QUICK_START], true)
+            .press(W::IDC_NEXT)
+            .look([&site](vqxw::dialog &d) { static_cast<W &>(d).SetSite(&site); })
+            .press(W::IDC_NEXT)
+            .press(W::IDC_NEXT)
+            .press(W::IDC_FINISH)
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{user};
+        EXPECT_EQ(wizard.DoModal(), c.closes ? W::kFinishResult : QDialog::Rejected);
+        EXPECT_EQ(rec.writes, c.writes);
     }
 }
