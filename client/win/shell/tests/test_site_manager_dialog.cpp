@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -146,7 +147,8 @@ TEST(SiteManagerDialog, ListsTheRemoteServersAndShowsTheLocalOne)
 }
 
 // The client configuration file through a run that edits every server without a change: the
-// server sections come back the same, and the file stays private.
+// server sections come back the same (remembered digests behind their placeholders), and the
+// file is replaced whole and private.
 TEST(SiteManagerDialog, AnUnchangedRunGivesTheSameServerSections)
 {
     vqx_test::temp_dir home("sitemgr-");
@@ -172,6 +174,10 @@ TEST(SiteManagerDialog, AnUnchangedRunGivesTheSameServerSections)
     }
     CClientConfig before;
     ASSERT_EQ(before.Load(file.c_str(), false), 0);
+    // A file others could read (left by an older program) and the file as it was opened.
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    struct stat old_st {};
+    ASSERT_EQ(stat(file.c_str(), &old_st), 0);
 
     CClientConfig config;
     ASSERT_EQ(config.Load(file.c_str(), false), 0);
@@ -198,9 +204,16 @@ TEST(SiteManagerDialog, AnUnchangedRunGivesTheSameServerSections)
     ASSERT_EQ(after.Load(file.c_str(), false), 0);
     EXPECT_EQ(mgr_sites_difference(before.Tree(), after.Tree()), "");
     EXPECT_STREQ(cfg_get_value_at(after.Tree(), "zt432", "scale-res"), "3");
+    // Written atomically: a new file put in the old one's place (a reader sees the old text or
+    // the new one, never a part), private to its owner, with nothing left beside it.
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(st.st_ino, old_st.st_ino);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(home.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"vqxc.cfg"});
 }
 
 TEST(SiteManagerDialog, AddEditAndDeleteChangeOnlyTheirSection)
