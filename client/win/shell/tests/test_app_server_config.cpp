@@ -19,6 +19,9 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -36,6 +39,7 @@
 #include "srvcfg/site_connection_dialog.h"
 #include "ui/dialog.h"
 #include "ui/message_box.h"
+#include "ui/password_hash.h"
 #include "ui/strings.h"
 #include "app_engine_start.h"
 #include "picture_support.h"
@@ -109,7 +113,10 @@ TEST(AppServerConfig, TheMenuOpensTheServerListAndTheWizard)
     CSite *demo = start.site;
     const std::string file = (start.dir.path() / "prog" / "vqxc.cfg").string();
     const std::string demo_path = start.server.local_path();
-    const std::string added_path = "inet:tcp/192.0.2.7/3000";
+    const std::string added_path = "proxy:192.0.2.7/hala/tajne-przekaznika";
+    const std::string digest = MakePasswordHash("haslo-oli");
+    // The sites' client logs on, so that whatever a new site writes there is looked at below.
+    GetClientConfig()->m_clientLog = 1;
 
     // "&Serwery": the demo site's row; a server added with "Dodaj ...".
     {
@@ -125,7 +132,14 @@ TEST(AppServerConfig, TheMenuOpensTheServerListAndTheWizard)
             .press(M::IDC_ADD)
             .press(vqxw::IDOK);
         vqxw::dialog_script::run add;
-        add.check(C::IDC_KIND_TCP, true).fill(C::IDC_HOST, QStringLiteral("192.0.2.7:3000")).press(vqxw::IDOK);
+        add.check(C::IDC_KIND_PROXY, true)
+            .fill(C::IDC_RELAY, QStringLiteral("192.0.2.7"))
+            .fill(C::IDC_RELAY_NAME, QStringLiteral("hala"))
+            .fill(C::IDC_RELAY_PASSWORD, QStringLiteral("tajne-przekaznika"))
+            .check(C::IDC_REMEMBER, true)
+            .fill(C::IDC_LOGIN, QStringLiteral("ola"))
+            .fill(C::IDC_PASSWORD, QStringLiteral("haslo-oli"))
+            .press(vqxw::IDOK);
         vqxw::dialog_script script{list, add};
         vqxw::message_box_script boxes;
         ASSERT_TRUE(appsrv_menu(*app, vqxw::ID_CONFIG_SITES));
@@ -145,14 +159,32 @@ TEST(AppServerConfig, TheMenuOpensTheServerListAndTheWizard)
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The remembered digest and the relay password are in the client configuration (and its
+    // backups) only: no log or other file of the client holds them.
+    {
+        CClientConfig c;
+        ASSERT_EQ(c.Load(file.c_str(), false), 0);
+        EXPECT_EQ(cfg_get_value_at(c.Tree(), "site/2", "password"), digest);
+    }
+    int files = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(start.dir.path())) {
+        if (!entry.is_regular_file() || entry.path().filename() == "vqxc.cfg")
+            continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find(digest), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("tajne-przekaznika"), std::string::npos) << entry.path();
+    }
+    EXPECT_GT(files, 0);
 
-    // "Usuń" on the added server's row, answered Yes: the one server again.
+    // "Usuń" on the added server's row (it has no name yet), answered Yes: the one server again.
     {
         vqxw::dialog_script::run list;
         list.look([](vqxw::dialog &d) {
                 auto &m = static_cast<M &>(d);
                 for (int row = 0; row < m.RowCount(); ++row)
-                    if (m.RowText(row, 1).contains(QStringLiteral("192.0.2.7")))
+                    if (m.RowText(row, 0) == vqxw::load_string(vqxw::IDS_SITE_MANAGER_NO_NAME))
                         m.SelectRow(row);
             })
             .press(M::IDC_DELETE)
