@@ -10,6 +10,7 @@
 #include "shell/app_commands.h"
 #include "shell/config_wizard.h"
 #include "shell/main_frame.h"
+#include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
 #include "shell/site_manager_dialog.h"
@@ -69,6 +70,8 @@ VQXW_FOLDER_REGISTRATION(shell)
     vqxw::add_template_rows(shell_template_rows);
     device_add_comment_window.set(shell_add_device_comment);
     logdata_dialog_help.set(shell_logdata_dialog_help);
+    // The server configuration windows' site and the basic server sheet.
+    ShellSetServerConfigWindows();
     // server list and configuration wizard
     app_site_manager_dialog.set(shell_site_manager);
     app_config_wizard_dialog.set(shell_config_wizard);

@@ -7,6 +7,7 @@
 // The time-range presets the merge of data files lists are the logged-data folder's texts.
 #include "controls/controls_string_ids.h"
 #include "logdata/logdata_string_ids.h"
+#include "srvcfg/srvcfg_string_ids.h"
 
 namespace vqxw {
 
@@ -54,8 +55,9 @@ constexpr unsigned IDS_APP_REMOTE_SUPPORT_B_ERROR = 4145;
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_NOT_SET = 61860;
 constexpr unsigned IDS_PASSWORD_EMPTY = 678;
 constexpr unsigned IDS_PASSWORD_DIFFERENT = 679;
-constexpr unsigned IDS_PASSWORD_TOO_LONG = 680;
-constexpr unsigned IDS_PASSWORD_TOO_SHORT = 687;
+// The password length texts are the server configuration's rows.
+constexpr unsigned IDS_PASSWORD_TOO_LONG = IDS_SRVCFG_PASSWORD_TOO_LONG;
+constexpr unsigned IDS_PASSWORD_TOO_SHORT = IDS_SRVCFG_PASSWORD_TOO_SHORT;
 constexpr unsigned IDS_ABOUT_VERSION = 5088;
 constexpr unsigned IDS_ABOUT_NOTICE = 5122;
 // Backup, archive clean-up, diagnostic package, several data files, log comments.

@@ -61,8 +61,6 @@ const string_row shell_rows[] = {
     {IDS_APP_REMOTE_SUPPORT_NOT_SET, u8"Zdalna pomoc nie jest skonfigurowana.\nPełną ścieżkę programu zdalnej pomocy podaje wpis %s w sekcji [RemoteSupport] pliku ustawień:\n%s"},
     {IDS_PASSWORD_EMPTY, u8"Nowe hasło nie może być puste"},
     {IDS_PASSWORD_DIFFERENT, u8"Należy wpisać dwukrotnie to samo hasło"},
-    {IDS_PASSWORD_TOO_LONG, u8"Nowe hasło może mieć maksymalnie 20 znaków"},
-    {IDS_PASSWORD_TOO_SHORT, u8"Nowe hasło powinno mieć przynajmniej 8 znaków"},
     {IDS_ABOUT_VERSION, u8"Wersja %s"},
     {IDS_ABOUT_NOTICE, u8"Ten program jest chroniony prawem autorskim. Kopiowanie i rozpowszechnianie programu lub jego części bez zgody producenta jest zabronione."},
     // Backup, archive clean-up, diagnostic package, several data files, log comments.
@@ -78,7 +76,6 @@ const string_row shell_rows[] = {
     {IDS_DIAG_DONE, u8"Plik z danymi diagnostycznymi został zapisany.\n\nProsimy o wysłanie wiadomości na adres %s i dołączenie do niej pliku \"%s\" oraz opisu problemu."},
     {IDS_DBOPEN_NO_FILES, u8"Wybrany folder nie zawiera plików z danymi"},
     {IDS_DBOPEN_NO_DATA_IN_RANGE, u8"Brak danych w wybranym zakresie czasu"},
-    {IDS_DBOPEN_CHOOSE_FOLDER, u8"Wybierz katalog"},
     {IDS_DBOPEN_FILES_SKIPPED, u8"Danych z następujących plików nie udało się odczytać lub skopiować:\n%s"},
     {IDS_COMMENT_TIME_RANGE, u8"Czas komentarza powinien zawierać się w okresie od ostatnich 2 lat do czasu bieżącego"},
     {IDS_COMMENT_NO_TARGET, u8"Należy wybrać miejsce zapisu komentarza"},

@@ -31,5 +31,5 @@ TEST(DeviceKind, FoundByExactModelKey)
     int rows = 0;
     for (const device_kind_t *row = DeviceKinds(); row->model != nullptr; ++row)
         ++rows;
-    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(rows, 19);
 }
