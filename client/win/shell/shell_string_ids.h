@@ -112,6 +112,17 @@ constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;
 constexpr unsigned IDS_PROFILE_VIEW_NAME_EMPTY = 248;
 constexpr unsigned IDS_PROFILE_VIEW_REPLACE_ASK = 655;
 constexpr unsigned IDS_PROFILE_VIEW_DELETE_ASK = 2696;
+// Server list and configuration wizard.
+constexpr unsigned IDS_SITE_MANAGER_NO_NAME = 1664;
+constexpr unsigned IDS_SITE_MANAGER_COL_SERVER = 1378;
+constexpr unsigned IDS_SITE_MANAGER_COL_ADDRESS = 1302;
+constexpr unsigned IDS_SITE_MANAGER_COL_CONNECTION = 1303;
+constexpr unsigned IDS_SITE_MANAGER_MANUAL = 1380;
+constexpr unsigned IDS_SITE_MANAGER_AUTOMATIC = 1381;
+constexpr unsigned IDS_SITE_MANAGER_TEMPORARY = 1379;
+constexpr unsigned IDS_SITE_MANAGER_DELETE_ASK = 1384;
+constexpr unsigned IDS_SITE_MANAGER_NO_LOCAL_KIND = 291;
+constexpr unsigned IDS_CONFIG_WIZARD_NO_LOCAL_SERVER = 2164;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -8,6 +8,17 @@ namespace vqxw {
 namespace {
 
 const string_row shell_rows[] = {
+    // Server list and configuration wizard.
+    {IDS_SITE_MANAGER_NO_NAME, u8"< nazwa nieznana >"},
+    {IDS_SITE_MANAGER_COL_SERVER, u8"Serwer"},
+    {IDS_SITE_MANAGER_COL_ADDRESS, u8"Adres"},
+    {IDS_SITE_MANAGER_COL_CONNECTION, u8"Połączenie"},
+    {IDS_SITE_MANAGER_MANUAL, u8"Ręczne"},
+    {IDS_SITE_MANAGER_AUTOMATIC, u8"Automatyczne"},
+    {IDS_SITE_MANAGER_TEMPORARY, u8"Tymczasowe"},
+    {IDS_SITE_MANAGER_DELETE_ASK, u8"Czy na pewno usunąć wybrany serwer ?"},
+    {IDS_SITE_MANAGER_NO_LOCAL_KIND, u8"Nie wybrano sposobu działania lokalnego serwera"},
+    {IDS_CONFIG_WIZARD_NO_LOCAL_SERVER, u8"Aby kontynuować konfigurację musi być uruchomiony lokalny serwer.\nW przypadku nie zainstalowania osobnego serwera należy ponownie\nuruchomić instalator programu i wybrać instalację tej usługi systemowej."},
     // Main frame.
     {IDS_MAINFRM_PROBLEMS_1, u8"Wykryto %d problem, należy sprawdzić raport działania systemu"},
     {IDS_MAINFRM_PROBLEMS_2_4, u8"Wykryto %d problemy, należy sprawdzić raport działania systemu"},

@@ -73,6 +73,14 @@ constexpr unsigned IDS_SRVCFG_LOG_RESERVED = 2694;
 constexpr unsigned IDS_SRVCFG_LOG_BAD_LIMIT = 2146;
 // The folder choice.
 constexpr unsigned IDS_SRVCFG_CHOOSE_FOLDER = 2643;
+// Server connection dialogs.
+constexpr unsigned IDS_SITE_CONN_NO_ADDRESS = 1224;
+constexpr unsigned IDS_SITE_CONN_NO_TCP_ADDRESS = 1225;
+constexpr unsigned IDS_SITE_CONN_NO_PROXY_ADDRESS = 1226;
+constexpr unsigned IDS_SITE_CONN_NO_SERVER_NAME = 1227;
+constexpr unsigned IDS_SITE_CONN_NO_OTHER_ADDRESS = 1228;
+constexpr unsigned IDS_SITE_CONN_LOGIN_AND_PASSWORD = 1229;
+constexpr unsigned IDS_SITE_CONN_BAD_CHARACTERS = 2751;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

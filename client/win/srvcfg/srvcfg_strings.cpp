@@ -77,6 +77,14 @@ const string_row srvcfg_rows[] = {
     {IDS_SRVCFG_LOG_RESERVED, u8"Wybrana nazwa jest zarezerwowana. Proszę podać inną nazwę pliku."},
     {IDS_SRVCFG_LOG_BAD_LIMIT, u8"Nieprawidłowa wartość limitu wielkości pliku !"},
     {IDS_SRVCFG_CHOOSE_FOLDER, u8"Należy wybrać katalog"},
+    // Server connection dialogs.
+    {IDS_SITE_CONN_NO_ADDRESS, u8"Nie wybrano żadnego adresu!"},
+    {IDS_SITE_CONN_NO_TCP_ADDRESS, u8"Nie podano adresu TCP/IP!"},
+    {IDS_SITE_CONN_NO_PROXY_ADDRESS, u8"Nie podano adresu serwera proxy!"},
+    {IDS_SITE_CONN_NO_SERVER_NAME, u8"Nie podano nazwy serwera!"},
+    {IDS_SITE_CONN_NO_OTHER_ADDRESS, u8"Nie podano żadnego adresu !"},
+    {IDS_SITE_CONN_LOGIN_AND_PASSWORD, u8"Podaj nazwę użytkownika i hasło!"},
+    {IDS_SITE_CONN_BAD_CHARACTERS, u8"Adres IP zawiera niedozwolone znaki"},
 };
 
 } // namespace
