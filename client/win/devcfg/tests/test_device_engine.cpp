@@ -38,7 +38,11 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
+        // The accounts get the full names and ids the basic sheet's users page keeps (it drops
+        // an account without a full name).
+        o.rows = {{"user/1", "name", "Ola Czytelnik"},  {"user/1", "id", "1"},
+                  {"user/2", "name", "Administrator"},  {"user/2", "id", "2"},
+                  {"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
                   {"device/1", "id", "3"},             {"device/1", "path", "demo:"},
                   {"alarm/out/1", "id", "1"},          {"alarm/out/1", "name", "Przekaźnik"},
                   {"alarm/out/1", "type", "ZT424DOUT"}, {"alarm/out/1", "device_id", "3"}};
