@@ -1,13 +1,18 @@
 // The real application object started offscreen against an engine child (TLS on): the site
 // menu's "Konfiguracja" opens the basic server sheet on the server's configuration; the operator
-// adds an account on the users page, sets the password expiry, moves the client endpoint to
+// adds an account on the users page, a device on the devices page (the wizard-mode device sheet:
+// kind, name, demonstration connection, Finish), sets the password expiry, moves the client endpoint to
 // another free port and applies, which sends the copy at once and the server restarts with it.
 // The server started again listens on the new port, where the new account logs in with its
-// password (kept salted by the engine) through the pinned certificate; the log page's name is the file the engine writes, and a name
+// password (kept salted by the engine) through the pinned certificate, and the engine's device
+// list shows the new device; the log page's name is the file the engine writes, and a name
 // that would leave the log folder is refused by the page and by the engine.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -24,6 +29,11 @@
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/password.h"
+#include "common/pbuf.h"
+#include "devcfg/device_general_page.h"
+#include "devcfg/device_kind.h"
+#include "devcfg/device_list_page.h"
+#include "devcfg/device_sheet.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "site/site.h"
@@ -137,6 +147,71 @@ void srvcfg_app_sheet_shot(vqxw::dialog &d)
     d.setModal(modal);
 }
 
+// The engine's device list (command 7): "id;status;name;type;path" lines.
+std::string srvcfg_app_devices(CSite *site)
+{
+    pbuf_t request, reply;
+    pbuf_init(&request);
+    pbuf_init(&reply);
+    std::string text;
+    if (vqxc_server_call(site->channel(), nullptr, 7, &request, &reply, 0) == 0)
+        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
+    pbuf_free(&request);
+    pbuf_free(&reply);
+    return text;
+}
+
+// The device sheet's general page: kind, name and connection chosen as the operator does.
+void srvcfg_app_device_general(vqxw::dialog &d, const char *kind, const QString &name, int connection)
+{
+    auto *kinds = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_KIND);
+    auto *connections = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_CONNECTION);
+    auto *edit = d.Control<QLineEdit>(CDialogConfigDeviceGeneral::IDC_NAME);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_NE(connections, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const device_kind_t *row = FindDeviceKind(kind);
+    ASSERT_NE(row, nullptr);
+    const int at = kinds->findData(static_cast<int>(row - DeviceKinds()));
+    ASSERT_GE(at, 0) << kind;
+    kinds->setCurrentIndex(at);
+    edit->setText(name);
+    const int path = connections->findData(connection);
+    ASSERT_GE(path, 0) << connection;
+    connections->setCurrentIndex(path);
+}
+
+// Under Xvfb: the wizard-mode device sheet over the basic sheet, grabbed
+// ("devcfg_device_sheet_app.png") and checked: Back disabled on the first page, the kind and
+// the typed name drawn.
+void srvcfg_app_device_shot(vqxw::dialog &d)
+{
+    auto &sheet = static_cast<vqxw::property_sheet &>(d);
+    EXPECT_EQ(sheet.GetActiveIndex(), sheet.FindPage(CDialogConfigDeviceGeneral::IDD));
+    ASSERT_NE(sheet.Button(vqxw::ID_WIZBACK), nullptr);
+    EXPECT_FALSE(sheet.Button(vqxw::ID_WIZBACK)->isEnabled());
+    const bool modal = d.isModal();
+    d.setModal(false);
+    d.move(120, 120);
+    d.show();
+    d.raise();
+    d.activateWindow();
+    EXPECT_TRUE(vqxc_test::picture_serve(
+        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("devcfg_device_sheet_app.png");
+    ASSERT_FALSE(shot.isNull());
+    for (unsigned id : {CDialogConfigDeviceGeneral::IDC_KIND, CDialogConfigDeviceGeneral::IDC_NAME}) {
+        QWidget *w = d.Control<QWidget>(id);
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, r.intersected(shot.rect()),
+                                           [](QColor c) { return c.lightness() < 100; }),
+                  10)
+            << id;
+    }
+    d.hide();
+    d.setModal(modal);
+}
+
 TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoint)
 {
     const bool picture = vqxc_test::picture_in_process();
@@ -177,6 +252,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .look([&](vqxw::dialog &d) {
             if (picture) srvcfg_app_sheet_shot(d);
         })
+        .press(CDialogConfigSiteDevices::IDC_ADD)
         .check(CDialogConfigSiteUsers::IDC_EXPIRY, true)
         .fill(CDialogConfigSiteUsers::IDC_EXPIRY_DAYS, QStringLiteral("30"))
         .check(CDialogConfigSiteServer::IDC_TCP, true)
@@ -195,18 +271,26 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .fill(CDialogConfigUser::IDC_PASSWORD2, QStringLiteral("zielona12"))
         .check(CDialogConfigUser::IDC_RIGHTS_BLOCKED + 3, true)
         .press(vqxw::IDOK);
+    run device;
+    device.look([&](vqxw::dialog &d) {
+              srvcfg_app_device_general(d, "ZT652", QStringLiteral("Kocioł"), DEVICE_CONNECTION_DEMO);
+              if (picture) srvcfg_app_device_shot(d);
+          })
+        .press(vqxw::ID_WIZFINISH);
     {
-        vqxw::dialog_script script{sheet, account};
+        vqxw::dialog_script script{sheet, account, device};
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(command));
-        ASSERT_EQ(script.dialogs().size(), 2u);
+        ASSERT_EQ(script.dialogs().size(), 3u);
         for (const auto &shown : script.dialogs()) {
-            EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD)
+            EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD ||
+                        shown.template_id == CDialogConfigDevice::IDD)
                 << shown.template_id;
             EXPECT_EQ(shown.result, vqxw::IDOK) << shown.template_id << " " << server.output();
             EXPECT_FALSE(shown.unanswered);
-            // The sheet stays open after "Dodaj ..." and Apply; OK ends each dialog.
-            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 2 : 0)
+            EXPECT_TRUE(shown.missing.isEmpty()) << shown.template_id;
+            // The sheet stays open after both "Dodaj ..." and Apply; OK (Finish) ends each dialog.
+            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 3 : 0)
                 << shown.template_id;
         }
         for (const auto &b : boxes.boxes())
@@ -216,6 +300,12 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     EXPECT_TRUE(ssl_shown);
     EXPECT_TRUE(applied);
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+    // The engine runs with the device added through the device sheet.
+    std::string devices;
+    EXPECT_TRUE(app_engine_wait([&] {
+        devices = srvcfg_app_devices(site);
+        return devices.find(";Kocioł;ZT652;demo:\n") != std::string::npos;
+    })) << devices << server.output();
 
     // The server's configuration holds the account with its salted password and the period.
     ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
