@@ -50,8 +50,9 @@ std::string GetAlarmGroupsText(const CSiteConfig *config, const cfg_node_t *alar
     if (config == nullptr || alarm == nullptr)
         return text;
     const cfg_node_t *tree = config->Tree();
+    const cfg_node_t *memberships = cfg_find_node(tree, alarm, "group");
     cfg_iter_t members;
-    if (!cfg_node_children_begin(tree, cfg_find_node(tree, alarm, "group"), &members))
+    if (memberships == nullptr || !cfg_node_children_begin(tree, memberships, &members))
         return text;
     while (auto *member = static_cast<const cfg_node_t *>(cfg_iter_next_item(&members))) {
         const int id = cfg_get_int(tree, member, "group_id", 0);
@@ -80,8 +81,9 @@ std::string GetAlarmOutputsText(const CSiteConfig *config, const cfg_node_t *ala
     const cfg_node_t *tree = config->Tree();
     std::string list;
     int count = 0;
+    const cfg_node_t *references = cfg_find_node(tree, alarm, "out_cfg");
     cfg_iter_t it;
-    if (cfg_node_children_begin(tree, cfg_find_node(tree, alarm, "out_cfg"), &it)) {
+    if (references != nullptr && cfg_node_children_begin(tree, references, &it)) {
         while (auto *reference = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
             const char *name = config->GetAlarmOutputName(alarmtexts_cfg_id(tree, reference));
             if (name == nullptr) {

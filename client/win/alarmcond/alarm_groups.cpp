@@ -194,7 +194,11 @@ CDialogConfigAlarmGroupAdd::CDialogConfigAlarmGroupAdd(QWidget *parent)
     connect(form_->id3815, &QCheckBox::toggled, this, [this] { EnableVariable(); });
 }
 
-CDialogConfigAlarmGroupAdd::~CDialogConfigAlarmGroupAdd() = default;
+CDialogConfigAlarmGroupAdd::~CDialogConfigAlarmGroupAdd()
+{
+    // The list goes after this object: no notification may reach it any more.
+    members_->SetParent({});
+}
 
 void CDialogConfigAlarmGroupAdd::OnInitDialog()
 {
@@ -246,8 +250,9 @@ void CDialogConfigAlarmGroupAdd::OnInitDialog()
         while (auto *alarm = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
             int member = 0;
             cfg_iter_t groups;
-            if (m_group != nullptr &&
-                cfg_node_children_begin(tree, cfg_find_node(tree, alarm, "group"), &groups))
+            const cfg_node_t *memberships = cfg_find_node(tree, alarm, "group");
+            if (m_group != nullptr && memberships != nullptr &&
+                cfg_node_children_begin(tree, memberships, &groups))
                 while (auto *g = static_cast<const cfg_node_t *>(cfg_iter_next_item(&groups)))
                     if (cfg_get_value(tree, g, "group_id") != nullptr &&
                         cfg_get_int(tree, g, "group_id", 0) == group_id)

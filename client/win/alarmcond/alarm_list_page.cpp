@@ -47,7 +47,11 @@ CDialogConfigAlarmsList::CDialogConfigAlarmsList(unsigned template_id, unsigned 
             [this](const QString &text) { OnFilterChanged(text); });
 }
 
-CDialogConfigAlarmsList::~CDialogConfigAlarmsList() = default;
+CDialogConfigAlarmsList::~CDialogConfigAlarmsList()
+{
+    // The list goes after this object: no notification may reach it any more.
+    list_->SetParent({});
+}
 
 void CDialogConfigAlarmsList::OnInitDialog()
 {

@@ -193,6 +193,9 @@ QString alarmsheet_delay(int seconds)
 
 QString alarmsheet_var_name(CSite *site, const QString &name)
 {
+    // Without a site (a configuration edited offline) the name as stored.
+    if (site == nullptr)
+        return name;
     std::string out;
     const QByteArray utf8 = name.toUtf8();
     GetVarDisplayName(site, utf8.constData(), out, true, false);
@@ -516,7 +519,11 @@ CDialogConfigAlarmsOptions::CDialogConfigAlarmsOptions(QWidget *parent)
     connect(form_->id2691, &QCheckBox::clicked, this, [this](bool on) { OnCreateVars(on); });
 }
 
-CDialogConfigAlarmsOptions::~CDialogConfigAlarmsOptions() = default;
+CDialogConfigAlarmsOptions::~CDialogConfigAlarmsOptions()
+{
+    // The list goes after this object: no notification may reach it any more.
+    list_->SetParent({});
+}
 
 void CDialogConfigAlarmsOptions::OnInitDialog()
 {
