@@ -298,6 +298,10 @@ namespace {
 int site_data_open_db(vqxc_site_data_t *d, uint32_t flags) {
     vqxdb_open_options_t options;
     vqxdb_open_options_init(&options);
+    // A new cache of a remote server keeps per-day checksums, so that the days the server
+    // reports altered with the records it sends stay marked in the cache and the windows that
+    // read them warn (a cache made before keeps its own setting).
+    if (!d->local_kind) options.checksum_default = 1;
     vqxdb_init(&d->cache);
     return vqxdb_open(&d->cache, d->cache_path.c_str(), 0, &options, flags);
 }

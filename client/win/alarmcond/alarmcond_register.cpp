@@ -1,7 +1,12 @@
 // The start-up registration of the folder (ui/registration.h).
+#include <string>
+
+#include "alarmcond/alarm_event.h"
 #include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "site/site_config.h"
+#include "site/var_link.h"
+#include "srvcfg/site_config_tree.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
 
@@ -13,4 +18,20 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
     site_config_sheets_t sheets = SiteConfigSheets();
     sheets.alarms = AlarmSheetRun;
     SiteSetConfigSheets(std::move(sheets));
+
+    // The server configuration object: what its default alarm names take from the site.
+    site_config_alarm_texts_t texts;
+    texts.device_alarm_text = [](CSite *site, const cfg_node_t *tree, const cfg_node_t *alarm) {
+        CAlarmEventDevice device;
+        if (site == nullptr || !device.Load(tree, alarm))
+            return std::string("?");
+        return device.GetAlarmText(*site).toStdString();
+    };
+    texts.var_display_name = [](CSite *site, const char *name) {
+        std::string out = name != nullptr ? name : "";
+        if (site != nullptr)
+            GetVarDisplayName(site, name, out, false, false);
+        return out;
+    };
+    SiteConfigSetAlarmTexts(std::move(texts));
 }

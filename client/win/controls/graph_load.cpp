@@ -1,5 +1,6 @@
-// The graph control's loading and workers (graph_model.h): the full reload, the load worker that
-// follows the database and the live worker that samples site variables once a second.
+// The graph control's loading and workers (graph_model.h): the full reload (first the chart of
+// its info pack, when it has one), the load worker that follows the database and the live
+// worker that samples site variables once a second.
 //
 // The workers change series data only under each series' lock and re-scale under the drawing
 // lock; what moves the view (the data range, the layout, the scroll bar, the redraw) and every
@@ -27,6 +28,27 @@ void graph_database_changed(void *user)
 } // namespace
 
 CGraphDataSource::~CGraphDataSource() = default;
+
+void CGraphDataSource::LoadInfoPack(const std::string &, uint32_t, uint32_t, int32_t, graph_info_pack &) {}
+
+bool CGraphModel::LoadInfoPack()
+{
+    if (m_source == nullptr || m_packId == 0 || m_packTable.empty()) return false;
+    graph_info_pack pack;
+    m_source->LoadInfoPack(m_packTable, static_cast<uint32_t>(m_packId), Options().bk_color, Now(), pack);
+    std::lock_guard<std::recursive_mutex> guard(m_drawLock);
+    if (pack.found) {
+        m_dataStart = pack.from;
+        m_dataEnd = pack.to;
+    }
+    if (!pack.complete) return false;
+    m_timeMode = pack.config ? 3 : 1;
+    m_legend = 1;
+    m_infoLine = 1;
+    m_minMax = 1;
+    m_series.CopyFrom(pack.series);
+    return true;
+}
 
 int CGraphModel::RenewDatabaseCallback()
 {
@@ -64,6 +86,7 @@ bool CGraphModel::Reload(vqxdb_progress_fn progress, void *context)
     StopLiveThread();
     StopLoadThread();
     RenewDatabaseCallback();
+    if (m_packId != 0 && !m_packTable.empty()) LoadInfoPack();
     int32_t earliest = m_earliest, latest = m_latest;
     if (m_source->DataTimes(m_lowerBound, m_upperBound, earliest, latest)) {
         m_earliest = earliest;

@@ -139,6 +139,18 @@ constexpr unsigned ID_GRAPH_COMMENT_FIRST = 33034;
 constexpr unsigned ID_GRAPH_COMMENT_LAST = 33039;
 constexpr int kGraphMenuComments = 4;
 
+// What an info pack gives a chart (CGraphDataSource::LoadInfoPack).
+struct graph_info_pack {
+    // Exactly one pack of the id was read: its range (a pack still open reaches up to now).
+    bool found = false;
+    int32_t from = 0, to = 0;
+    // Its entries were read: whether one names a configuration ("config_id" with a nonzero
+    // number), and a new list of the history series of the tables the entries name.
+    bool complete = false;
+    bool config = false;
+    CGraphSeriesList series;
+};
+
 // What the chart needs of the site or the data file behind it; the logged-data folder gives it
 // (over its loader, the site's cache and variables). Called on the chart's workers and on the
 // user-interface thread; each call takes the locks it needs.
@@ -157,6 +169,13 @@ public:
     // A site variable's current value: its info (filled when empty) and value cell; false when
     // the chart has no site, the variable is missing or has no current value.
     virtual bool SampleVariable(const std::string &name, vqxdb_info_t &info, uint8_t *cell) = 0;
+    // The pack of that id in the info-pack table of that name (type 23) and its entries in the
+    // entity table of the same name (type 24), with the site's cache brought up to date for
+    // both first; the colours of the new series keep away from the background bg. now: the
+    // chart's current time. A failed lock or read stops it with its error shown (once). A
+    // source without info packs finds none.
+    virtual void LoadInfoPack(const std::string &table, uint32_t id, uint32_t bg, int32_t now,
+                              graph_info_pack &pack);
 };
 
 // One item of the context menu (a separator has id 0).
@@ -310,6 +329,13 @@ public:
     bool Reload(vqxdb_progress_fn progress = nullptr, void *context = nullptr);
     // The series loaded for the data range, then the automatic ranges, statistics and integrity.
     bool LoadSeries(vqxdb_progress_fn progress = nullptr, void *context = nullptr);
+    // The chart of its info pack (m_packTable, m_packId; the reload runs it first): the data
+    // range becomes the pack's, and once its entries are read, a new series list of the history
+    // tables they name (order -1, fresh colours) replaces the chart's, the time mode becomes 3
+    // for a pack naming a configuration, else 1, and the legend, the information line and the
+    // statistics are shown. A missing pack, an id giving more than one pack, a failed lock or
+    // read leave the rest as it was. True when the series list was replaced.
+    bool LoadInfoPack();
     // New data times and range by the time mode, the series loaded for it; on the user-interface
     // thread the layout follows (to the right end when the view followed the newest data).
     void RefreshTimeRange();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "db/infostr.h"
 #include "db/tablelist.h"
@@ -88,6 +89,32 @@ int ReadTableData(CSite *site, vqxdb_t *database, int32_t type, const char *name
     const int unlock = vqxdb_unlock(database);
     if (rc != 0) return rc;
     return unlock != 0 ? LOGDATA_E_CACHE : 0;
+}
+
+int ReadInfoPacks(CSite *site, vqxdb_t *database, vqxdb_table_t *table, uint32_t id, int32_t from,
+                  int32_t to, list_t *filters, list_t *out, uint8_t *limited)
+{
+    if (database == nullptr || table == nullptr || out == nullptr) return LOGDATA_E_INPUT;
+    if (LogDataServedBySite(database)) {
+        if (site == nullptr) return LOGDATA_E_INPUT;
+        std::vector<vqxdb_info_pack_filter_t> records;
+        if (filters != nullptr)
+            for (list_node_t *n = list_first(filters); n != nullptr; n = list_node_next(filters, n))
+                records.push_back(*static_cast<const vqxdb_info_pack_filter_t *>(list_node_data(filters, n)));
+        return LogDataReadSiteInfoPacks(site, table->name, id, from, to, records, out, limited);
+    }
+    return vqxdb_table_get_info_pack(database, table, id, from, to, filters, out, limited, 0);
+}
+
+int ReadInfoPackEntity(CSite *site, vqxdb_t *database, vqxdb_table_t *table, uint32_t pack_id,
+                       const char *key, list_t *out, list_t *days)
+{
+    if (database == nullptr || table == nullptr || out == nullptr) return LOGDATA_E_INPUT;
+    if (LogDataServedBySite(database)) {
+        if (site == nullptr) return LOGDATA_E_INPUT;
+        return LogDataReadSitePackEntities(site, table->name, pack_id, key, out, days);
+    }
+    return vqxdb_table_get_pack(database, table, pack_id, key, out, 0);
 }
 
 // ---- data times ----

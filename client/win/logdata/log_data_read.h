@@ -1,6 +1,6 @@
 // Reading the logged data of a document's database: the scope lock of the handle, the table
-// reads (directly on the handle, or through the site for a cache the site serves), the oldest
-// and newest data times, and the table tests. The time-range presets are log_time_range.h's.
+// reads and the reads of info packs and their entries (directly on the handle, or through the
+// site for a cache the site serves), the oldest and newest data times, and the table tests. The time-range presets are log_time_range.h's.
 //
 // The readers never show a box: they answer 0 or a code (LOGDATA_E_INPUT for a missing handle,
 // site or table input, LOGDATA_E_CACHE for a failed cache update or lock, else the database's
@@ -50,6 +50,20 @@ int ReadLogDataTable(CSite *site, vqxdb_t *database, vqxdb_table_t *table, int32
 // site), then read under the lock. A missing table is an empty answer.
 int ReadTableData(CSite *site, vqxdb_t *database, int32_t type, const char *name, int32_t from,
                   int32_t to, list_t *records, list_t *days);
+
+// The info packs (type 23 records, as the database layer keeps them) of the pack table table:
+// of one id (0: any), of [from, to] (a bound of 0: open), passing every filter (a list of
+// vqxdb_info_pack_filter_t records; null or empty: none), appended to out; *limited, when
+// given, tells that more packs matched than were answered. A cache the site serves asks the
+// server (command 48; without a site LOGDATA_E_INPUT), any other handle answers itself.
+int ReadInfoPacks(CSite *site, vqxdb_t *database, vqxdb_table_t *table, uint32_t id, int32_t from,
+                  int32_t to, list_t *filters, list_t *out, uint8_t *limited);
+// The entries (type 24 records) of one pack of the entity table table, of one key only when
+// key is not null or empty, ascending by time, appended to out; the days whose checksum did not
+// match to days (may be null) as ReadLogDataTable gives them. Served by the site: the server's
+// query (command 47; without a site LOGDATA_E_INPUT).
+int ReadInfoPackEntity(CSite *site, vqxdb_t *database, vqxdb_table_t *table, uint32_t pack_id,
+                       const char *key, list_t *out, list_t *days);
 
 // The newest time of the types 2, 15 and 17 (an open alarm period stands for now); a nonzero
 // at_least later than it replaces it. Without the lock (the caller holds it or needs none).

@@ -171,6 +171,23 @@ int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> 
     return LogDataUpdateCache(site, requests, false, false, nullptr, false);
 }
 
+int LogDataReadSiteInfoPacks(CSite *site, const char *table, uint32_t id, int32_t from, int32_t to,
+                             const std::vector<vqxdb_info_pack_filter_t> &filters, list_t *out,
+                             uint8_t *limited)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.read_info_packs || site == nullptr) return LOGDATA_E_INPUT;
+    return h.read_info_packs(site, table, id, from, to, filters, out, limited);
+}
+
+int LogDataReadSitePackEntities(CSite *site, const char *table, uint32_t pack_id, const char *key,
+                                list_t *out, list_t *days)
+{
+    const logdata_host_t h = logdata_host_copy();
+    if (!h.read_pack_entities || site == nullptr) return LOGDATA_E_INPUT;
+    return h.read_pack_entities(site, table, pack_id, key, out, days);
+}
+
 vqxw::doc_template_registry *LogDataDocuments()
 {
     const logdata_host_t h = logdata_host_copy();

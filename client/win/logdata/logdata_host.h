@@ -1,10 +1,11 @@
 // What the logged-data documents ask of the sites, which the site folder answers (its
 // registration sets it once, LogDataSetHost): the site a "<id>:" path names, its display name,
-// the handle of its local data cache, the server's read of a table (command 15) for a cache the
-// site serves, the cache brought up to date for a range before a read, the user's right to see
-// a table, the site's constants of the mean kinetic temperature, the display name of a table
-// or variable, the document templates the panes open from, and what the alarm events pane
-// asks (the user's event rights, the alarm groups of the server configuration, his name).
+// the handle of its local data cache, the server's reads of a table (command 15) and of info
+// packs and their entries (commands 48 and 47) for a cache the site serves, the cache brought
+// up to date for a range before a read, the user's right to see a table, the site's constants
+// of the mean kinetic temperature, the display name of a table or variable, the document
+// templates the panes open from, and what the alarm events pane asks (the user's event
+// rights, the alarm groups of the server configuration, his name).
 // Unset, the answers are those of a program without sites: no site, no cache, every read
 // refused with 0x30000006, every update done, every table visible, the default constants, the
 // name itself, no templates, no event restriction and no configuration. Tests set their own.
@@ -28,6 +29,7 @@
 #include "common/list.h"
 #include "common/series_stats.h"
 #include "controls/profile_view.h"
+#include "db/vqxdb.h"
 
 struct customize_item_t;
 
@@ -35,7 +37,6 @@ class CSite;
 class QMdiArea;
 class QWidget;
 struct cfg_node_t;
-struct vqxdb_t;
 namespace vqxw {
 class doc_template_registry;
 }
@@ -134,6 +135,20 @@ struct logdata_host_t {
     // The cache brought up to date in the background without the site's error box: a chart's
     // load worker reports a failure itself, once per run of failures (1 done, 0 failed).
     std::function<int(CSite *site, const std::vector<log_cache_request_t> &requests)> update_cache_quiet;
+
+    // Info packs: the server's queries for a cache the site serves, their records appended to
+    // out as the database layer gives them (each a malloc'ed record of the table type's size).
+    // The info packs of a pack table (command 48): of one id (0 any), of [from, to] (0 an open
+    // end), passing every filter; *limited, when given, tells that more matched than came.
+    std::function<int(CSite *site, const char *table, uint32_t id, int32_t from, int32_t to,
+                      const std::vector<vqxdb_info_pack_filter_t> &filters, list_t *out,
+                      uint8_t *limited)>
+        read_info_packs;
+    // The entries of one pack (command 47), of one key only when key is not empty, and the days
+    // the server found altered to days (may be null), as read_table gives them.
+    std::function<int(CSite *site, const char *table, uint32_t pack_id, const char *key,
+                      list_t *out, list_t *days)>
+        read_pack_entities;
 };
 
 void LogDataSetHost(logdata_host_t host);
@@ -167,6 +182,12 @@ bool LogDataVariableValue(CSite *site, const std::string &name, std::string &inf
 bool LogDataAddComment(CSite *site, int32_t time);
 bool LogDataModifyComment(CSite *site, const std::string &table, int32_t time, const std::string &text);
 int LogDataUpdateCacheQuiet(CSite *site, const std::vector<log_cache_request_t> &requests);
+// Unset (or without a site): refused with 0x30000006.
+int LogDataReadSiteInfoPacks(CSite *site, const char *table, uint32_t id, int32_t from, int32_t to,
+                             const std::vector<vqxdb_info_pack_filter_t> &filters, list_t *out,
+                             uint8_t *limited);
+int LogDataReadSitePackEntities(CSite *site, const char *table, uint32_t pack_id, const char *key,
+                                list_t *out, list_t *days);
 
 // What the panes ask of the application (the shell sets it with the MDI area): the dynamic
 // command ids of their tool bars (the site list's pool), the view-profile record being applied

@@ -1,10 +1,11 @@
 // The sites' answers to the logged-data documents (logdata/logdata_host.h), set by the folder's
 // registration: a "<id>:" path's site among the application's sites, its display name and cache
-// handle, the server's read of a table (command 15, with the days it found altered) for a cache
-// the site serves, the cache update before a read, the application's document templates through
-// the sites' menus, the wait dialog of the documents' long operations, the server's delete of a
-// range (command 25), the copy of a cache the site serves, and for the alarm events the user's
-// event rights, the server configuration and the user's name.
+// handle, the server's reads of a table (command 15, with the days it found altered) and of info
+// packs and their entries (commands 48 and 47) for a cache the site serves, the cache update
+// before a read, the application's document templates through the sites' menus, the wait
+// dialog of the documents' long operations, the server's delete of a range (command 25), the
+// copy of a cache the site serves, and for the alarm events the user's event rights, the
+// server configuration and the user's name.
 #include "site/site_logdata_host.h"
 
 #include <cstdlib>
@@ -34,25 +35,21 @@ vqxdb_t *site_ldhost_cache(CSite *site)
     return &tables->data().cache;
 }
 
-int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
-                     list_t *records, list_t *days)
+// The records of a query appended to records, each a malloc'ed record of size bytes (what the
+// answer's records lack is zero), and its values, the days whose stored checksum the server
+// found not matching (altered records), to days (may be null).
+int site_ldhost_take(const vqxc_cache_result_t &result, uint32_t size, list_t *records, list_t *days)
 {
-    const vqxdb_type_row_t *row = vqxdb_type_row(type);
-    if (row == nullptr || name == nullptr || records == nullptr) return VQXC_E_SYSTEM;
-    const uint32_t size = static_cast<uint32_t>(row->size);
-    vqxc_cache_result_t result;
-    const int rc = site->LogData().GetCacheTableData(type, name, from, to, size, &result);
-    if (rc != 0) return rc;
+    const size_t have = std::min(size, result.record_size);
     for (uint32_t i = 0; i < result.count; ++i) {
-        void *record = malloc(size);
+        void *record = calloc(1, size);
         if (record == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-        std::memcpy(record, result.records.data() + static_cast<size_t>(i) * size, size);
+        std::memcpy(record, result.records.data() + static_cast<size_t>(i) * result.record_size, have);
         if (list_append(records, record) == nullptr) {
             free(record);
             return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
     }
-    // The days whose stored checksum the server found not matching (altered records).
     for (uint32_t day : result.values) {
         if (days == nullptr) break;
         auto *item = static_cast<uint32_t *>(malloc(sizeof day));
@@ -64,6 +61,48 @@ int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, 
         }
     }
     return 0;
+}
+
+int site_ldhost_read(CSite *site, int32_t type, const char *name, int32_t from, int32_t to,
+                     list_t *records, list_t *days)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    if (row == nullptr || name == nullptr || records == nullptr) return VQXC_E_SYSTEM;
+    const uint32_t size = static_cast<uint32_t>(row->size);
+    vqxc_cache_result_t result;
+    const int rc = site->LogData().GetCacheTableData(type, name, from, to, size, &result);
+    if (rc != 0) return rc;
+    return site_ldhost_take(result, size, records, days);
+}
+
+// The info packs of a pack table the site's cache serves (command 48).
+int site_ldhost_info_packs(CSite *site, const char *table, uint32_t id, int32_t from, int32_t to,
+                           const std::vector<vqxdb_info_pack_filter_t> &filters, list_t *out,
+                           uint8_t *limited)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_INFO_PACK);
+    if (row == nullptr || table == nullptr || out == nullptr) return VQXC_E_SYSTEM;
+    static_assert(sizeof(vqxdb_info_pack_filter_t) == VQXC_INFO_PACK_FILTER_SIZE,
+                  "the filters go to the server as they are");
+    vqxc_cache_result_t result;
+    bool more = false;
+    const int rc = site->LogData().GetCacheInfoPack(table, id, from, to, filters.data(),
+                                                    static_cast<uint32_t>(filters.size()), &more, &result);
+    if (rc != 0) return rc;
+    if (limited != nullptr) *limited = more ? 1 : 0;
+    return site_ldhost_take(result, static_cast<uint32_t>(row->size), out, nullptr);
+}
+
+// The entries of one pack of an entity table the site's cache serves (command 47).
+int site_ldhost_pack_entities(CSite *site, const char *table, uint32_t pack_id, const char *key,
+                              list_t *out, list_t *days)
+{
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_PACK);
+    if (row == nullptr || table == nullptr || out == nullptr) return VQXC_E_SYSTEM;
+    vqxc_cache_result_t result;
+    const int rc = site->LogData().GetCacheInfoEntity(table, pack_id, key != nullptr ? key : "", &result);
+    if (rc != 0) return rc;
+    return site_ldhost_take(result, static_cast<uint32_t>(row->size), out, days);
 }
 
 int site_ldhost_update(CSite *site, const std::vector<log_cache_request_t> &requests,
@@ -256,6 +295,8 @@ void SiteSetLogDataHost()
     host.site_name = [](CSite *site) { return site->GetDisplayName(); };
     host.site_cache = site_ldhost_cache;
     host.read_table = site_ldhost_read;
+    host.read_info_packs = site_ldhost_info_packs;
+    host.read_pack_entities = site_ldhost_pack_entities;
     host.update_cache = site_ldhost_update;
     host.update_cache_quiet = site_ldhost_update_quiet;
     host.documents = site_ldhost_documents;

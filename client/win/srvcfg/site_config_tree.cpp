@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/password.h"
 #include "common/sys/file.h"
@@ -68,15 +69,16 @@ cfg_node_t *sitecfg_first(const cfg_node_t *tree, const cfg_node_t *section, Mat
     return nullptr;
 }
 
-// Deletes the first matching child, walking again from the first child after each delete,
-// until none matches. The number deleted.
+// Deletes every matching child. The matches are taken in one walk before the first delete, so
+// no deleted section is visited (what a walk started again after each delete gives, in one
+// pass). The number deleted.
 template <class Match> int sitecfg_delete_all(cfg_node_t *tree, cfg_node_t *section, Match match) {
-    int deleted = 0;
-    while (cfg_node_t *node = sitecfg_first(tree, section, match)) {
+    std::vector<cfg_node_t *> doomed;
+    for (cfg_node_t *node : sitecfg_children(tree, section))
+        if (match(node)) doomed.push_back(node);
+    for (cfg_node_t *node : doomed)
         cfg_node_delete(tree, node);
-        ++deleted;
-    }
-    return deleted;
+    return static_cast<int>(doomed.size());
 }
 
 // Characters that no device or output name holds; alarm names may hold the slashes.
@@ -183,7 +185,7 @@ int sitecfg_device_condition_id(const cfg_node_t *tree, const cfg_node_t *alarm)
 
 std::string sitecfg_var_display_name(CSite *site, const char *name) {
     const auto &hook = sitecfg_alarm_texts().var_display_name;
-    return site != nullptr && hook ? hook(*site, name) : std::string(name);
+    return hook ? hook(site, name) : std::string(name);
 }
 
 // "a//b" becomes "a/b" (every doubled separator collapsed).
@@ -301,7 +303,7 @@ bool CSiteConfig::MakeAlarmName(CSite *site, const cfg_node_t *alarm, std::strin
         if (id < 0) return false;
         const char *device = GetDeviceName(static_cast<unsigned>(id));
         const auto &hook = sitecfg_alarm_texts().device_alarm_text;
-        std::string text = site != nullptr && hook ? hook(*site, &m_tree, alarm) : std::string("?");
+        std::string text = hook ? hook(site, &m_tree, alarm) : std::string("?");
         base = std::string(device != nullptr ? device : "") + " " + sitecfg_lower(text);
     } else if (sitecfg_equal(type, "var")) {
         const char *var = sitecfg_required(&m_tree, alarm, "var_name");
@@ -493,54 +495,125 @@ bool CSiteConfig::IsDeviceUsedByAlarmOutput(unsigned id) const {
                          }) != nullptr;
 }
 
-bool CSiteConfig::DeleteDevice(const char *name) {
-    std::set<std::string> visited;
-    return DeleteDeviceCascade(name, visited);
-}
+namespace {
 
-bool CSiteConfig::DeleteDeviceCascade(const char *name, std::set<std::string> &visited) {
-    if (name == nullptr) return false;
-    // The name is copied: the walks below delete sections whose texts it may point into.
-    const std::string own(name);
-    visited.insert(own);
-    cfg_node_t *device = FindDevice(own.c_str());
-    if (device == nullptr) return false;
-    const unsigned id = sitecfg_uint(&m_tree, device, "id", 0);
-    if (IsDeviceUsedByAlarmOutput(id) &&
-        !SiteConfigAskYesNo(vqxw::IDS_SRVCFG_DELETE_DEVICE_CASCADE))
-        return false;
-    DeleteDeviceAlarms(id);
-    if (id != 0) {
-        cfg_node_t *outputs = cfg_find_node(&m_tree, nullptr, "alarm/out");
-        auto bound = [&](const cfg_node_t *n) {
-            return cfg_get_value(&m_tree, n, "device_id") != nullptr &&
-                   sitecfg_uint(&m_tree, n, "device_id", 0) == id;
-        };
-        while (cfg_node_t *output = sitecfg_first(&m_tree, outputs, bound)) {
-            const unsigned output_id = sitecfg_uint(&m_tree, output, "id", 0);
-            // An output without an id is referred to by no alarm; it goes by its section, so
-            // that the walk always ends.
-            if (output_id != 0) DeleteAlarmOutput(output_id);
-            if (sitecfg_first(&m_tree, outputs, [&](const cfg_node_t *n) { return n == output; }))
-                cfg_node_delete(&m_tree, output);
+// What the device delete cascade knows of the configuration, read once: the devices in order
+// with the first of each name and the devices tunnelled through each name, and the outputs by
+// their device and by their own id.
+struct sitecfg_cascade_index {
+    struct device {
+        cfg_node_t *node;
+        const char *name;
+        unsigned id;
+    };
+    std::vector<device> devices;
+    std::unordered_map<std::string, size_t> first_by_name;
+    std::unordered_map<std::string, std::vector<size_t>> tunnelled_through;
+    std::vector<cfg_node_t *> outputs;
+    std::unordered_map<unsigned, std::vector<size_t>> outputs_of_device;
+    std::unordered_map<unsigned, std::vector<size_t>> outputs_by_id;
+
+    explicit sitecfg_cascade_index(const cfg_node_t *tree) {
+        std::string parent;
+        for (cfg_node_t *n : sitecfg_children(tree, cfg_find_node(tree, nullptr, "device"))) {
+            const char *name = cfg_get_value(tree, n, "name");
+            if (name == nullptr) continue; // never found by its name
+            const size_t at = devices.size();
+            devices.push_back({n, name, sitecfg_uint(tree, n, "id", 0)});
+            first_by_name.emplace(name, at);
+            if (SiteConfigTunnelParent(cfg_get_value(tree, n, "path"), &parent, nullptr))
+                tunnelled_through[parent].push_back(at);
+        }
+        for (cfg_node_t *n : sitecfg_children(tree, cfg_find_node(tree, nullptr, "alarm/out"))) {
+            const size_t at = outputs.size();
+            outputs.push_back(n);
+            if (cfg_get_value(tree, n, "device_id") != nullptr)
+                outputs_of_device[sitecfg_uint(tree, n, "device_id", 0)].push_back(at);
+            outputs_by_id[sitecfg_uint(tree, n, "id", 0)].push_back(at);
         }
     }
-    // The devices tunnelled through this one, each taken once: a ring, or a device tunnelled
-    // through itself, ends at the devices already in the cascade.
-    std::string parent;
-    cfg_node_t *devices = cfg_find_node(&m_tree, nullptr, "device");
-    while (cfg_node_t *child = sitecfg_first(&m_tree, devices, [&](const cfg_node_t *n) {
-               const char *child_name = cfg_get_value(&m_tree, n, "name");
-               return child_name != nullptr && visited.count(child_name) == 0 &&
-                      SiteConfigTunnelParent(cfg_get_value(&m_tree, n, "path"), &parent, nullptr) &&
-                      parent == own;
-           })) {
-        DeleteDeviceCascade(cfg_get_value(&m_tree, child, "name"), visited);
+};
+
+} // namespace
+
+bool CSiteConfig::DeleteDevice(const char *name) {
+    if (name == nullptr) return false;
+    const sitecfg_cascade_index index(&m_tree);
+    if (index.first_by_name.find(name) == index.first_by_name.end()) return false;
+
+    // The cascade is decided first, in the order the questions are asked: a device, then each
+    // device tunnelled through it with everything behind that one, in configuration order. A
+    // device whose question is not answered Yes is kept with what is behind it. Each name is
+    // taken once, so a ring or a device tunnelled through itself ends. What a device takes
+    // with it (its device alarms, the outputs bound to it, every output of those outputs' ids
+    // and their references in the alarms) is gathered, and deleted in one pass at the end.
+    std::vector<bool> output_gone(index.outputs.size(), false);
+    std::unordered_set<unsigned> alarm_devices, removed_outputs;
+    std::vector<cfg_node_t *> doomed_devices;
+    std::unordered_set<std::string> visited;
+    std::vector<std::string> pending{name};
+    bool root_deleted = false;
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        if (!visited.insert(current).second) continue;
+        const auto found = index.first_by_name.find(current);
+        if (found == index.first_by_name.end()) continue;
+        const auto &device = index.devices[found->second];
+        bool used = false;
+        if (device.id != 0) {
+            const auto bound = index.outputs_of_device.find(device.id);
+            if (bound != index.outputs_of_device.end())
+                for (size_t o : bound->second)
+                    used = used || !output_gone[o];
+        }
+        if (used && !SiteConfigAskYesNo(vqxw::IDS_SRVCFG_DELETE_DEVICE_CASCADE)) continue;
+        if (current == name) root_deleted = true;
+        doomed_devices.push_back(device.node);
+        alarm_devices.insert(device.id);
+        if (device.id != 0) {
+            const auto bound = index.outputs_of_device.find(device.id);
+            if (bound != index.outputs_of_device.end()) {
+                for (size_t o : bound->second) {
+                    if (output_gone[o]) continue;
+                    const unsigned output_id = sitecfg_uint(&m_tree, index.outputs[o], "id", 0);
+                    output_gone[o] = true;
+                    // An output without an id is referred to by no alarm; one with an id goes
+                    // with every output of that id and their references.
+                    if (output_id == 0) continue;
+                    removed_outputs.insert(output_id);
+                    for (size_t same : index.outputs_by_id.at(output_id))
+                        output_gone[same] = true;
+                }
+            }
+        }
+        const auto children = index.tunnelled_through.find(current);
+        if (children != index.tunnelled_through.end())
+            for (auto c = children->second.rbegin(); c != children->second.rend(); ++c)
+                if (visited.count(index.devices[*c].name) == 0)
+                    pending.emplace_back(index.devices[*c].name);
     }
-    device = FindDevice(own.c_str());
-    if (device != nullptr) cfg_node_delete(&m_tree, device);
+    if (doomed_devices.empty()) return false;
+
+    cfg_node_t *alarms = cfg_find_node(&m_tree, nullptr, "alarm/action");
+    sitecfg_delete_all(&m_tree, alarms, [&](const cfg_node_t *n) {
+        const int device = sitecfg_device_condition_id(&m_tree, n);
+        return device >= 0 && alarm_devices.count(static_cast<unsigned>(device)) != 0;
+    });
+    if (!removed_outputs.empty()) {
+        for (cfg_node_t *alarm : sitecfg_children(&m_tree, alarms))
+            sitecfg_delete_all(
+                &m_tree, cfg_find_node(&m_tree, alarm, "out_cfg"), [&](const cfg_node_t *e) {
+                    return cfg_get_value(&m_tree, e, "cfg_id") != nullptr &&
+                           removed_outputs.count(sitecfg_uint(&m_tree, e, "cfg_id", 0)) != 0;
+                });
+    }
+    for (size_t o = 0; o < index.outputs.size(); ++o)
+        if (output_gone[o]) cfg_node_delete(&m_tree, index.outputs[o]);
+    for (cfg_node_t *node : doomed_devices)
+        cfg_node_delete(&m_tree, node);
     m_tree.modified = 1;
-    return true;
+    return root_deleted;
 }
 
 bool CSiteConfig::RenameTunnelPaths(const char *old_name, const char *new_name) {
@@ -641,12 +714,15 @@ void CSiteConfig::RemoveOutputFromAlarms(unsigned id) {
 void CSiteConfig::DeleteAlarmOutput(unsigned id) {
     if (id == 0) return;
     cfg_node_t *outputs = cfg_find_node(&m_tree, nullptr, "alarm/out");
-    while (cfg_node_t *out = sitecfg_first(&m_tree, outputs, [&](const cfg_node_t *n) {
-               return sitecfg_uint(&m_tree, n, "id", 0) == id;
-           })) {
-        RemoveOutputFromAlarms(id);
-        cfg_node_delete(&m_tree, out);
-    }
+    if (sitecfg_first(&m_tree, outputs, [&](const cfg_node_t *n) {
+            return sitecfg_uint(&m_tree, n, "id", 0) == id;
+        }) == nullptr)
+        return;
+    // The references go once for all the outputs of that id.
+    RemoveOutputFromAlarms(id);
+    sitecfg_delete_all(&m_tree, outputs, [&](const cfg_node_t *n) {
+        return sitecfg_uint(&m_tree, n, "id", 0) == id;
+    });
 }
 
 void CSiteConfig::RemoveAlarmGroup(unsigned id) {
@@ -979,7 +1055,7 @@ bool CSiteConfig::IsCurrentRevision() const {
 }
 
 bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
-    const std::string data = sitecfg_collapse_separators(client_data_folder);
+    const std::string &data = client_data_folder;
     const auto &chooser = sitecfg_folder_chooser();
     const std::string log = Get(server_cfg::kLogOut);
     const size_t slash = log.rfind('/');
@@ -987,8 +1063,8 @@ bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
         const std::string folder = slash == 0 ? std::string("/") : log.substr(0, slash);
         if (!sys_is_directory(folder.c_str())) {
             std::string chosen;
-            if (!chooser ||
-                !chooser(vqxw::IDS_SRVCFG_LOG_FOLDER_MISSING, folder, data + "/log", &chosen))
+            if (!chooser || !chooser(vqxw::IDS_SRVCFG_LOG_FOLDER_MISSING, folder,
+                                     sitecfg_collapse_separators(data + "/log"), &chosen))
                 return false;
             const std::string file = sitecfg_collapse_separators(chosen + "/vqxs.log");
             if (Set(server_cfg::kLogOut, file.c_str(), true) != 0) return false;
@@ -997,8 +1073,8 @@ bool CSiteConfig::CheckDirectories(const std::string &client_data_folder) {
     const std::string archive = Get(server_cfg::kArchiveDir);
     if (!archive.empty() && !sys_is_directory(archive.c_str())) {
         std::string chosen;
-        if (!chooser ||
-            !chooser(vqxw::IDS_SRVCFG_ARCHIVE_FOLDER_MISSING, archive, data + "/data", &chosen))
+        if (!chooser || !chooser(vqxw::IDS_SRVCFG_ARCHIVE_FOLDER_MISSING, archive,
+                                 sitecfg_collapse_separators(data + "/data"), &chosen))
             return false;
         if (Set(server_cfg::kArchiveDir, chosen.c_str(), true) != 0) return false;
     }

@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,12 +50,13 @@ void SiteConfigSetFolderChooser(site_config_folder_chooser_t chooser);
 
 // What a default alarm name takes from the site: the text of a device alarm (the condition of
 // the alarm section, by the site's device alarm tables) and the plain display name of a
-// variable. Filled by the alarm conditions' registration; while one is missing, a device
-// alarm's text is "?" and a variable's display name is its name.
+// variable; site is the one MakeAlarmName was given (may be null). Filled by the alarm
+// conditions' registration; while one is missing, a device alarm's text is "?" and a
+// variable's display name is its name.
 struct site_config_alarm_texts_t {
-    std::function<std::string(CSite &site, const cfg_node_t *tree, const cfg_node_t *alarm)>
+    std::function<std::string(CSite *site, const cfg_node_t *tree, const cfg_node_t *alarm)>
         device_alarm_text;
-    std::function<std::string(CSite &site, const char *var_name)> var_display_name;
+    std::function<std::string(CSite *site, const char *var_name)> var_display_name;
 };
 void SiteConfigSetAlarmTexts(site_config_alarm_texts_t texts);
 
@@ -136,8 +136,8 @@ class CSiteConfig : public CConfigTree {
     // A unique default name for the alarm section from its type and condition ("device",
     // "var", "db", "general"), cleaned and numbered " 2", " 3"... until the alarm name check
     // accepts it (the alarm excluded). false and an empty *out when the type is another or
-    // its condition does not load, or after 1000 refused attempts. site may be null (then the
-    // texts are made as while the hooks are missing).
+    // its condition does not load, or after 1000 refused attempts. site goes to the texts'
+    // hooks (site_config_alarm_texts_t).
     bool MakeAlarmName(CSite *site, const cfg_node_t *alarm, std::string *out) const;
     // The highest nonzero "id" of the devices, compared unsigned, plus 1; 1 when none.
     unsigned NextDeviceId() const;
@@ -285,10 +285,6 @@ class CSiteConfig : public CConfigTree {
     bool CheckDirectories(const std::string &client_data_folder);
 
   private:
-    // DeleteDevice's cascade; visited holds the names the cascade has taken, so that each
-    // device of it is deleted (or asked about) once.
-    bool DeleteDeviceCascade(const char *name, std::set<std::string> &visited);
-
     double m_gasConstant;
     double m_activationEnergy;
     CMapSettings m_map;

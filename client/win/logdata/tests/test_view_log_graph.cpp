@@ -486,8 +486,12 @@ TEST_F(GraphPane, RestoresASavedState)
     EXPECT_EQ(chart.m_series.Series()[0]->name, "wilg");
     EXPECT_EQ(chart.m_series.Series()[0]->owner_data, 0xFF00FFu);
     EXPECT_EQ(chart.m_series.Series()[1]->name, "temp");
-    // One cache fill with both series over the saved range.
-    ASSERT_EQ(site.updates.size(), 1u);
+    // One cache fill with both series over the saved range; then the reload asks for the saved
+    // info pack's table, which the cache does not hold: the saved series stay.
+    ASSERT_EQ(site.updates.size(), 2u);
+    ASSERT_EQ(site.updates[1].size(), 1u);
+    EXPECT_EQ(site.updates[1][0].type, VQXDB_TYPE_INFO_PACK);
+    EXPECT_EQ(site.updates[1][0].name, "Trasy");
     ASSERT_EQ(site.updates[0].size(), 2u);
     EXPECT_EQ(site.updates[0][1].name, "wilg");
     EXPECT_EQ(site.updates[0][1].from, kT0 + 600);

@@ -2,21 +2,27 @@
 // second: opened by the document's opener (the test's settings step), the chart follows new
 // data through its load worker, a live series of a site variable gains one sample per second
 // of the chart's clock, and no box is shown meanwhile; a comment added at the chart's cursor
-// ("Dodaj komentarz") comes back from the engine as a text series; once the engine stops and
-// the site is disconnected, the chart's quiet cache update answers a failure.
+// ("Dodaj komentarz") comes back from the engine as a text series; once the engine stops, the
+// chart's failing updates show one box while its retries wait longer each time, and once the
+// site is disconnected the chart's quiet cache update answers a failure. A record changed in the
+// stopped engine's database gives the integrity message when the chart loads its day.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMdiArea>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/sys/time.h"
+#include "db/fdb/fdb.h"
 #include "db/vqxdb.h"
+#include "isql.h"
 #include "logdata/log_document.h"
 #include "logdata/logdata_host.h"
 #include "logdata/view_log_data.h"
@@ -32,6 +38,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "ui/strings.h"
 #include "client/site_tables.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -48,11 +55,15 @@ public:
     {
         if (msg == vqxw::WM_SITE_LOST) {
             lost++;
-            reinterpret_cast<CSite *>(lparam)->Disconnect(false);
+            lost_site = reinterpret_cast<CSite *>(lparam);
+            if (answer_lost) lost_site->Disconnect(false);
         }
         return 0;
     }
     int lost = 0;
+    // False: the lost site stays as it is until the test answers it (lost_site).
+    bool answer_lost = true;
+    CSite *lost_site = nullptr;
 };
 
 class site_graph_host : public site_test_host {
@@ -114,6 +125,27 @@ size_t site_graph_count(CGraphSeries *s)
 {
     std::lock_guard<std::mutex> guard(s->lock);
     return s->data != nullptr ? list_count(s->data) : 0;
+}
+
+// Changes the value of the oldest record of a history table in the stopped engine's main
+// database, as somebody editing the file behind the engine's back would; false when the table
+// is not there.
+bool site_graph_alter_oldest(const std::filesystem::path &dir, const std::string &table)
+{
+    const std::filesystem::path file = dir / "cache_fdb.dat";
+    const std::filesystem::path work = dir / "isql";
+    std::filesystem::create_directories(work);
+    const std::string password = vqxdb_fdb_default_password();
+    const std::string ids = vqx_test::isql(
+        file.string(), "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + table + "';",
+        work.string(), password);
+    std::smatch m;
+    if (!std::regex_search(ids, m, std::regex("ID=([0-9]+)\\|"))) return false;
+    const std::string name = "table" + m[1].str();
+    vqx_test::isql(file.string(),
+                   "UPDATE " + name + " SET v = v + 1 WHERE t = (SELECT MIN(t) FROM " + name + "); COMMIT;",
+                   work.string(), password);
+    return true;
 }
 
 } // namespace
@@ -292,16 +324,40 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
     }
     EXPECT_TRUE(boxes.boxes().empty());
 
-    // The engine stops and the main window answers the lost site: the site disconnects and
-    // closes its windows. The chart's quiet cache update now fails on that site (so a chart
-    // still following it retries behind one box), where the interactive callers are answered
-    // "done" and work with what the cache holds.
+    // The engine stops. Until the main window answers the lost site, the chart goes on: a
+    // series whose records the cache has never held (the device's temperature, in the cache's
+    // catalogue) makes every update ask the server, every ask fails, and one box stands for the
+    // whole run of failures while the worker's waits grow.
+    const std::string device_table = site_->name() + "/Piec/T";
+    ASSERT_GT(site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, device_table), 0) << server_->output();
     site_->channel()->restart_wait_ms = 0; // the channel's one repeat without its pause
+    host_.window.answer_lost = false;
     server_->stop();
     ASSERT_TRUE(vqx_test::wait_until([&] {
         QApplication::processEvents();
-        return host_.window.lost > 0 && !site_->IsConnected();
-    })) << site_->IsConnected(true);
+        return host_.window.lost > 0;
+    }));
+    chart.StopLoadThread();
+    ASSERT_NE(chart.m_series.AddSeries(site_.get(), doc->GetDatabase(), device_table.c_str(), VQXDB_TYPE_DATA, false,
+                                       3, 0x00FFFF),
+              nullptr);
+    ASSERT_EQ(chart.LoadRetryWaitMs(), 100);
+    chart.m_reloadRequested = 1;
+    chart.StartLoadThread();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        QApplication::processEvents();
+        return chart.LoadRetryWaitMs() >= 800;
+    }, std::chrono::seconds(60))) << chart.LoadRetryWaitMs();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].type & vqxw::MB_ICONERROR, unsigned(vqxw::MB_ICONERROR))
+        << boxes.boxes()[0].text.toStdString();
+
+    // The main window answers: the site disconnects and closes its windows. The chart's quiet
+    // cache update fails on that site, where the interactive callers are answered "done" and
+    // work with what the cache holds.
+    host_.window.lost_site->Disconnect(false);
+    ASSERT_FALSE(site_->IsConnected());
     log_cache_request_t request;
     request.type = VQXDB_TYPE_DATA;
     request.name = table;
@@ -311,4 +367,77 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
     EXPECT_EQ(LogDataUpdateCache(site_.get(), {request}, false, false, nullptr, false), 1);
     EXPECT_EQ(LogDataUpdateCacheQuiet(site_.get(), {}), 1);
     ASSERT_TRUE(server_->start()) << server_->output();
+}
+
+TEST_F(SiteGraphPaneEngine, ADayAlteredInTheEnginesDatabaseGivesTheIntegrityMessage)
+{
+    // The engine logs the device's temperature every other second: a few records, seen by a
+    // first site (the other test of the suite charts the user variable's table unaltered).
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected());
+    const std::string table = site_->name() + "/Piec/T";
+    const auto start = static_cast<int32_t>(sys_time_now());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return site_->LogData().GetNewestTableTime(VQXDB_TYPE_DATA, table) > start + 2;
+    })) << server_->output();
+    engine_site_release(site_, parts_);
+
+    // Stopped, one record changed in its database, started again.
+    server_->stop();
+    ASSERT_TRUE(site_graph_alter_oldest(server_->dir(), table));
+    ASSERT_TRUE(server_->start()) << server_->output();
+    SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+    site_ = engine_site_connect(*server_, host_, parts_, "adm");
+    ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    site_graph_site = site_.get();
+    SiteDocumentsSetSites([] { return std::vector<CSite *>{site_graph_site}; });
+
+    QMdiArea area;
+    vqxw::doc_template_registry docs;
+    ids_.docs = &docs;
+    const std::shared_ptr<void> closing(nullptr, [&](void *) {
+        docs.close_all_documents(false);
+        ids_.docs = nullptr;
+    });
+    LogDataSetMdiArea([&area] { return &area; });
+    for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataGraph::kViewClass}) {
+        vqxw::doc_template t;
+        t.document_class = CDocLogDataCache::kClassName;
+        t.view_class = view_class;
+        docs.add(std::move(t));
+    }
+    LogDataSetBrowserTemplates(docs);
+    LogDataSetGraphTemplates(docs);
+    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
+    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    // The settings step: the history of the last day, brought into the client's cache, where the
+    // server's check of the altered day marks it.
+    logdata_graph_settings_dialog.set([&](QWidget *, CDocLogData &doc, const log_pane_request_t &r, CGraphModel &chart) {
+        const int32_t now = static_cast<int32_t>(sys_time_now());
+        if (doc.UpdateCacheForTables(VQXDB_TYPE_DATA, {QString::fromStdString(r.series[0])}, now - 86400, now + 60,
+                                     false, false, nullptr, false) == 0)
+            return false;
+        if (chart.m_series.AddSeries(doc.GetSite(), doc.GetDatabase(), r.series[0].c_str(), VQXDB_TYPE_DATA, false, 0,
+                                     0x0000FF) == nullptr)
+            return false;
+        chart.m_timeMode = 4;
+        chart.UpdateTimeRange();
+        return true;
+    });
+    vqxw::message_box_script boxes;
+
+    auto *doc = dynamic_cast<CDocLogData *>(site_->LogData().OpenLogData(nullptr, true));
+    ASSERT_NE(doc, nullptr);
+    const char *names[] = {table.c_str(), nullptr};
+    ASSERT_TRUE(doc->OpenGraph(names, -1)) << server_->output();
+    auto *pane = qobject_cast<CViewLogDataGraph *>(doc->views().back());
+    ASSERT_NE(pane, nullptr);
+    CGraphSeries *history = pane->Chart().m_series.FindSeries(table.c_str(), VQXDB_TYPE_DATA, false);
+    ASSERT_NE(history, nullptr);
+    EXPECT_GT(site_graph_count(history), 0u);
+    EXPECT_EQ(history->integrity_ok, 0) << server_->output();
+    const QString integrity = vqxw::load_string(vqxw::IDS_GRAPH_INTEGRITY);
+    size_t shown = 0;
+    for (const auto &b : boxes.boxes()) shown += b.text == integrity;
+    EXPECT_EQ(shown, 1u) << boxes.boxes().size();
 }
