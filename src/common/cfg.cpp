@@ -675,17 +675,29 @@ cfg_node_t *cfg_add_node(cfg_node_t *tree, cfg_node_t *node, const char *path) {
     return found;
 }
 
+std::string cfg_unique_child_name(const cfg_node_t *tree, const cfg_node_t *node, int step) {
+    const cfg_node_t *parent = node ? node : tree;
+    if (!parent) return std::string();
+    char name[16];
+    unsigned long number = sys_time_now();
+    // Every one of the 2^32 numbers taken is out of reach of a tree in memory; the bound only
+    // keeps the loop finite.
+    for (unsigned long k = 0; k <= 0xFFFFFFFFul; ++k) {
+        snprintf(name, sizeof name, "%lu", number);
+        if (!child_find(parent, name)) break;
+        if (step < 0)
+            number = (number - 1) & 0xFFFFFFFFul;
+        else
+            number = (static_cast<unsigned long>(sys_time_now()) + k + 1) & 0xFFFFFFFFul;
+    }
+    return name;
+}
+
 cfg_node_t *cfg_add_node_unique(cfg_node_t *tree, cfg_node_t *node) {
     cfg_node_t *parent = node ? node : tree;
     if (!parent) return nullptr;
-    char name[16];
-    unsigned long number = sys_time_now();
-    for (;;) {
-        snprintf(name, sizeof name, "%lu", number);
-        if (!child_find(parent, name)) break;
-        number = (number - 1) & 0xFFFFFFFFul;
-    }
-    return child_get(parent, name, strlen(name));
+    std::string name = cfg_unique_child_name(tree, parent, -1);
+    return child_get(parent, name.c_str(), name.size());
 }
 
 cfg_node_t *cfg_find_node(const cfg_node_t *tree, const cfg_node_t *node, const char *path) {
@@ -891,6 +903,10 @@ bool cfg_node_children_begin(const cfg_node_t *tree, const cfg_node_t *node, cfg
 
 bool cfg_values_begin(const cfg_node_t *tree, const char *path, cfg_iter_t *iter) {
     return iter_begin(tree ? path_find(tree, path) : nullptr, iter_values, iter);
+}
+
+bool cfg_node_values_begin(const cfg_node_t *tree, const cfg_node_t *node, cfg_iter_t *iter) {
+    return iter_begin(start_node(tree, node), iter_values, iter);
 }
 
 bool cfg_root_values_begin(const cfg_node_t *tree, cfg_iter_t *iter) {

@@ -82,8 +82,15 @@ int cfg_add_section(cfg_node_t *tree, const char *path);
 // Creates (or finds) the section of path below node (the root when NULL) and marks the tree
 // modified; NULL on failure.
 cfg_node_t *cfg_add_node(cfg_node_t *tree, cfg_node_t *node, const char *path);
-// A new child of node (the root when NULL) named by a decimal number: the current time in
-// seconds, lowered by one until no child has that name. Made one after another they descend.
+// The one rule for naming a new section by the time: the decimal text ("%lu") of the current
+// time in seconds (sys_time_now: the system layer's clock, which tests replace) that no child
+// of node (the root when NULL) has. step -1 lowers the number by one while it is taken; step +1
+// takes the clock again at each attempt k = 0, 1, 2... and tries its reading plus k. Nothing is
+// created; empty without a tree. Two sections made one after the other within a second thus
+// get two names.
+std::string cfg_unique_child_name(const cfg_node_t *tree, const cfg_node_t *node, int step);
+// A new child of node (the root when NULL) named by cfg_unique_child_name with step -1: made
+// one after another they descend.
 cfg_node_t *cfg_add_node_unique(cfg_node_t *tree, cfg_node_t *node);
 // The section of path below node (the root when NULL); NULL when missing.
 cfg_node_t *cfg_find_node(const cfg_node_t *tree, const cfg_node_t *node, const char *path);
@@ -152,6 +159,7 @@ double cfg_get_double(const cfg_node_t *tree, const cfg_node_t *node, const char
 bool cfg_children_begin(const cfg_node_t *tree, const char *path, cfg_iter_t *iter);
 bool cfg_node_children_begin(const cfg_node_t *tree, const cfg_node_t *node, cfg_iter_t *iter);
 bool cfg_values_begin(const cfg_node_t *tree, const char *path, cfg_iter_t *iter);
+bool cfg_node_values_begin(const cfg_node_t *tree, const cfg_node_t *node, cfg_iter_t *iter);
 bool cfg_root_values_begin(const cfg_node_t *tree, cfg_iter_t *iter);
 // Each steps to the next item and returns, NULL at the end: the child's name or the value's
 // text; the value's key (or the child's name); the item itself (cfg_node_t or cfg_value_t).

@@ -40,6 +40,14 @@ constexpr int kSupportedRevision = 8;
 // The folder of the server's archive files (the data-file dialog starts there).
 constexpr vqxw::text_setting kArchiveDir{"archive", "dir", ""};
 
+// The server configuration object (site_config_tree.h).
+// Days after which a user's password must be changed (0 or less: never).
+constexpr vqxw::int_setting kChangePasswordPeriod{"site", "change_password_period", 0};
+// When a user's password was set, seconds since 1970.
+constexpr vqxw::text_setting kUserCreated{"user", "created", ""};
+// The server's log: a file path, or a value beginning '@'.
+constexpr vqxw::text_setting kLogOut{"log", "out", ""};
+
 // ---- Alarm outputs: the keys of each output, in the children of "alarm/out".
 constexpr vqxw::text_setting kAlarmOutType{"alarm/out", "type", ""};
 constexpr vqxw::text_setting kAlarmOutName{"alarm/out", "name", ""};

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,11 +37,14 @@ class CSite;
 void SiteConfigShowErrorBox(unsigned string_id);
 // The question of string_id (warning icon, Yes and No): true only for Yes.
 bool SiteConfigAskYesNo(unsigned string_id);
+// The text of string_id (UTF-8) from the client's string table.
+std::string SiteConfigLoadString(unsigned string_id);
 
 // The folder choice of the folder check: the dialog titled by title_id, with the missing
 // folder as the old one and proposed in its field. true and *chosen on OK, false on Cancel.
-using site_config_folder_chooser_t = std::function<bool(
-    unsigned title_id, const std::string &missing, const std::string &proposed, std::string *chosen)>;
+using site_config_folder_chooser_t =
+    std::function<bool(unsigned title_id, const std::string &missing, const std::string &proposed,
+                       std::string *chosen)>;
 // Registration (start-up, user-interface thread); an empty chooser removes it. Without one
 // the folder check cannot mend a missing folder and fails.
 void SiteConfigSetFolderChooser(site_config_folder_chooser_t chooser);
@@ -281,6 +285,10 @@ class CSiteConfig : public CConfigTree {
     bool CheckDirectories(const std::string &client_data_folder);
 
   private:
+    // DeleteDevice's cascade; visited holds the names the cascade has taken, so that each
+    // device of it is deleted (or asked about) once.
+    bool DeleteDeviceCascade(const char *name, std::set<std::string> &visited);
+
     double m_gasConstant;
     double m_activationEnergy;
     CMapSettings m_map;

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -481,6 +482,35 @@ int sys_disk_free(const char *dir, uint64_t *available, uint64_t *total, uint64_
     if (total) *total = t;
     if (free_bytes) *free_bytes = f;
     return rc;
+}
+
+long long sys_block_whole_disk(const char *sys_block_dir, unsigned major, unsigned minor) {
+    if (!sys_block_dir) return -1;
+    const std::string entry = std::string(sys_block_dir) + "/" + std::to_string(major) + ":" +
+                              std::to_string(minor);
+    struct stat st;
+    if (lstat(entry.c_str(), &st) != 0) return static_cast<long long>(makedev(major, minor));
+    // A partition's entry holds "partition"; its folder lies in the disk's, whose "dev" reads
+    // "<major>:<minor>".
+    if (access((entry + "/partition").c_str(), F_OK) != 0)
+        return static_cast<long long>(makedev(major, minor));
+    std::ifstream dev(entry + "/../dev");
+    unsigned disk_major = 0, disk_minor = 0;
+    char colon = 0;
+    if (!(dev >> disk_major >> colon >> disk_minor) || colon != ':') return -1;
+    return static_cast<long long>(makedev(disk_major, disk_minor));
+}
+
+long long sys_drive_disk_number(const char *path) {
+    if (!path || path[0] != '/') return -1;
+    std::string at(path);
+    struct stat st;
+    while (stat(at.c_str(), &st) != 0) {
+        if (at == "/") return -1;
+        const size_t slash = at.find_last_of('/');
+        at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
+    return sys_block_whole_disk("/sys/dev/block", major(st.st_dev), minor(st.st_dev));
 }
 
 // ---------------------------------------------------------------------------------------

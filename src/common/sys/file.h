@@ -95,6 +95,19 @@ void sys_file_map_close(sys_file_map_t *m);
 // Byte counts of the file system holding dir; on failure all 0 and 0x20000004.
 int sys_disk_free(const char *dir, uint64_t *available, uint64_t *total, uint64_t *free_bytes);
 
+// The number of the whole disk that holds path: the device of the nearest existing folder on
+// the way up from path (path itself when it exists), mapped through the block devices' folder
+// of the system (/sys/dev/block/<major>:<minor>) from a partition to the disk it is on, given as
+// makedev(major, minor) of that disk. A file system on no block device (tmpfs, a network file
+// system) is its own disk: its device number. -1 when unknown: a path that is not absolute or
+// of which no part can be read.
+long long sys_drive_disk_number(const char *path);
+// The mapping step of sys_drive_disk_number with the block devices' folder given
+// (sys_block_dir, "/sys/dev/block" on the system): the whole disk of device major:minor as
+// makedev; the device itself when the folder has no entry of it; -1 when an entry names a
+// partition whose disk cannot be read.
+long long sys_block_whole_disk(const char *sys_block_dir, unsigned major, unsigned minor);
+
 // Runs argv[0] (searched in PATH when it has no "/") with the argument vector argv (NULL
 // terminated), never through a shell. With wait the exit code is stored (a program ended by
 // a signal gives 128 + the signal number).

@@ -145,6 +145,37 @@ TEST_F(CfgTest, UniqueChildrenCountDownFromTheClock) {
     EXPECT_EQ(names, (std::vector<std::string>{"1000", "999", "998"}));
 }
 
+TEST_F(CfgTest, UniqueChildNamesGoUpOrDownFromTheClock) {
+    sys_fake_clock_install(0, 1000, 0);
+    cfg_node_t *parent = cfg_add_node(&tree, nullptr, "notes");
+    const struct {
+        std::vector<const char *> taken;
+        int step;
+        const char *expected;
+    } cases[] = {
+        {{}, +1, "1000"},
+        {{"1000"}, +1, "1001"},
+        {{"1000", "1001", "1003"}, +1, "1002"},
+        {{"1000", "999"}, -1, "998"},
+        {{"1001"}, -1, "1000"},
+    };
+    for (const auto &c : cases) {
+        cfg_clear(&tree);
+        parent = cfg_add_node(&tree, nullptr, "notes");
+        for (const char *name : c.taken) cfg_add_node(&tree, parent, name);
+        EXPECT_EQ(cfg_unique_child_name(&tree, parent, c.step), c.expected) << c.step;
+    }
+    // Two sections made within one second get two names.
+    cfg_clear(&tree);
+    parent = cfg_add_node(&tree, nullptr, "notes");
+    for (int i = 0; i < 2; ++i)
+        cfg_add_node(&tree, parent, cfg_unique_child_name(&tree, parent, +1).c_str());
+    sys_fake_clock_remove();
+    EXPECT_NE(cfg_find_node(&tree, parent, "1000"), nullptr);
+    EXPECT_NE(cfg_find_node(&tree, parent, "1001"), nullptr);
+    EXPECT_EQ(cfg_unique_child_name(nullptr, nullptr, +1), "");
+}
+
 // ---- Values --------------------------------------------------------------------------------
 
 TEST_F(CfgTest, SettersRefuseTextsAtTheLimit) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -339,6 +340,64 @@ TEST_F(SysFile, DiskFree) {
     EXPECT_EQ(sys_disk_free(path("missing").c_str(), &available, &total, &free_bytes),
               SYS_E_UNKNOWN);
     EXPECT_EQ(available + total + free_bytes, 0u);
+}
+
+TEST_F(SysFile, DiskNumberOfTheNearestExistingFolder) {
+    ASSERT_EQ(sys_mkdir_recursive(path("one").c_str()), 0);
+    ASSERT_EQ(sys_mkdir_recursive(path("two/deeper").c_str()), 0);
+    const long long disk = sys_drive_disk_number(dir_.c_str());
+    ASSERT_NE(disk, -1);
+    const struct {
+        std::string path;
+        long long expected;
+    } cases[] = {
+        {path("one"), disk}, // two folders of one disk
+        {path("two/deeper"), disk},
+        {path("missing"), disk}, // a missing path: its existing folder's
+        {path("missing/and/more/"), disk},
+        {"", -1}, // garbage
+        {"relative/folder", -1},
+        {"\x01\x02", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sys_drive_disk_number(c.path.c_str()), c.expected) << c.path;
+    EXPECT_EQ(sys_drive_disk_number(nullptr), -1);
+
+    // The number is the whole disk's of the folder's device.
+    struct stat st;
+    ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+    EXPECT_EQ(disk, sys_block_whole_disk("/sys/dev/block", major(st.st_dev), minor(st.st_dev)));
+}
+
+TEST_F(SysFile, BlockDevicesMapPartitionsToTheirDisk) {
+    // The layout of the system's block folder: entries "<major>:<minor>" linking to the
+    // device's folder; a partition's folder, holding "partition", lies in its disk's.
+    namespace fs = std::filesystem;
+    const fs::path root = path("sys");
+    fs::create_directories(root / "block");
+    fs::create_directories(root / "devices/sda/sda1");
+    fs::create_directories(root / "devices/broken/broken1");
+    write("sys/devices/sda/dev", "8:0\n");
+    write("sys/devices/sda/sda1/dev", "8:1\n");
+    write("sys/devices/sda/sda1/partition", "1\n");
+    write("sys/devices/broken/broken1/partition", "1\n");
+    fs::create_directory_symlink("../devices/sda", root / "block/8:0");
+    fs::create_directory_symlink("../devices/sda/sda1", root / "block/8:1");
+    fs::create_directory_symlink("../devices/broken/broken1", root / "block/9:1");
+    const std::string block = (root / "block").string();
+    const struct {
+        unsigned major, minor;
+        long long expected;
+    } cases[] = {
+        {8, 1, static_cast<long long>(makedev(8, 0))},   // partition to its disk
+        {8, 0, static_cast<long long>(makedev(8, 0))},   // a whole disk is itself
+        {0, 31, static_cast<long long>(makedev(0, 31))}, // no block device: its own number
+        {9, 1, -1},                                      // a partition whose disk is unreadable
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sys_block_whole_disk(block.c_str(), c.major, c.minor), c.expected)
+            << c.major << ":" << c.minor;
+    EXPECT_EQ(sys_block_whole_disk(nullptr, 8, 1), -1);
 }
 
 TEST(SysProcess, RunProgramWithArgumentVector) {
