@@ -1,6 +1,7 @@
 #include "alarmcond/alarm_out_dialog.h"
 
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -244,8 +245,15 @@ CDialogConfigAlarmOutEmail::CDialogConfigAlarmOutEmail(QWidget *parent)
     ConnectButtons();
     SetUpRepeat(true);
     alarmout_digits(form_->id2012);
+    // The transport and the connection are two choices in one group box.
+    transport_ = new QButtonGroup(this);
+    transport_->addButton(form_->id2000);
+    transport_->addButton(form_->id2001);
+    auto *connection = new QButtonGroup(this);
+    for (QRadioButton *b : {form_->id2022, form_->id2024, form_->id2023})
+        connection->addButton(b);
     for (QRadioButton *b : {form_->id2000, form_->id2001, form_->id2022, form_->id2024, form_->id2023})
-        connect(b, &QRadioButton::clicked, this, [this] { UpdateTransport(); });
+        connect(b, &QRadioButton::toggled, this, [this] { UpdateTransport(); });
 }
 
 CDialogConfigAlarmOutEmail::~CDialogConfigAlarmOutEmail()
@@ -278,8 +286,7 @@ void CDialogConfigAlarmOutEmail::OnInitDialog()
     sendmail_offered_ = transports.contains(QStringLiteral("sendmail"));
     smtp_offered_ = transports.contains(QStringLiteral("smtp"));
 
-    form_->id2000->setAutoExclusive(false);
-    form_->id2001->setAutoExclusive(false);
+    transport_->setExclusive(false);
     form_->id2000->setChecked(false);
     form_->id2001->setChecked(false);
     int connection = 0;
@@ -307,8 +314,7 @@ void CDialogConfigAlarmOutEmail::OnInitDialog()
         form_->id2004->setText(Text(server_cfg::kAlarmOutDefaultRecipient));
         form_->id2005->setText(Text(server_cfg::kAlarmOutDefaultSubject));
     }
-    form_->id2000->setAutoExclusive(true);
-    form_->id2001->setAutoExclusive(true);
+    transport_->setExclusive(true);
     form_->id2012->setText(port);
     (connection == 1 ? form_->id2024 : connection == 2 ? form_->id2023 : form_->id2022)->setChecked(true);
     LoadRepeat();

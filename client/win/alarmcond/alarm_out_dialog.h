@@ -23,6 +23,7 @@
 
 class CSite;
 class CSiteConfig;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -136,6 +137,7 @@ protected:
 private:
     void UpdateTransport();
     std::unique_ptr<Ui::CDialogConfigAlarmOutEmail> form_;
+    QButtonGroup *transport_ = nullptr;
     bool sendmail_offered_ = false;
     bool smtp_offered_ = false;
 };
