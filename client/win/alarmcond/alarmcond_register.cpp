@@ -2,10 +2,12 @@
 #include <string>
 
 #include "alarmcond/alarm_event.h"
+#include "alarmcond/alarm_outs_page.h"
 #include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
 #include "site/site_config.h"
 #include "site/var_link.h"
+#include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -34,4 +36,12 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         return out;
     };
     SiteConfigSetAlarmTexts(std::move(texts));
+
+    // The alarm output definitions: a page of the basic server sheet.
+    SrvCfgSetPageMaker(CDialogConfigAlarmOuts::IDD, [](const srvcfg_page_context_t &context) -> vqxw::property_page * {
+        auto *page = new CDialogConfigAlarmOuts;
+        page->SetSite(context.site);
+        page->SetConfig(context.config);
+        return page;
+    });
 }
