@@ -88,7 +88,7 @@ CDialogConfigAlarmOutDevice::~CDialogConfigAlarmOutDevice() = default;
 
 bool CDialogConfigAlarmOutDevice::CanStart()
 {
-    if (CAlarmOutDeviceSelect(m_config, m_path).FillDevices(form_->id2019, m_form.model))
+    if (FillDeviceCombo(form_->id2019, m_form.model))
         return true;
     Error(m_form.no_device, nullptr);
     return false;
@@ -96,7 +96,7 @@ bool CDialogConfigAlarmOutDevice::CanStart()
 
 void CDialogConfigAlarmOutDevice::OnInitDialog()
 {
-    form_->id1782->setText(CAlarmOutDeviceSelect(m_config, m_path).GetDefaultName());
+    form_->id1782->setText(GetName());
     form_->label2020->setVisible(HasRelay());
     form_->id2020->setVisible(HasRelay());
     form_->id2020->clear();
@@ -110,7 +110,7 @@ void CDialogConfigAlarmOutDevice::OnInitDialog()
 
 bool CDialogConfigAlarmOutDevice::CheckKind()
 {
-    if (CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019) == 0)
+    if (GetSelectedDeviceId(form_->id2019) == 0)
         return Error(m_form.choose_device, form_->id2019), false;
     if (HasRelay() && form_->id2020->currentIndex() < 0)
         return Error(vqxw::IDS_ALARMOUT_CHOOSE_RELAY, form_->id2020), false;
@@ -121,7 +121,7 @@ bool CDialogConfigAlarmOutDevice::WriteKeys()
 {
     using namespace server_cfg;
     if (!Put(kAlarmOutType, QString::fromUtf8(m_form.type)) ||
-        !Put(kAlarmOutDeviceId, static_cast<int>(CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019))) ||
+        !Put(kAlarmOutDeviceId, static_cast<int>(GetSelectedDeviceId(form_->id2019))) ||
         !Put(kAlarmOutName, m_name))
         return false;
     return !HasRelay() || Put(kAlarmOutOutput, form_->id2020->currentIndex() + 1);
@@ -201,7 +201,7 @@ void CDialogConfigAlarmOutAction::ShowChooseDevice()
 
 bool CDialogConfigAlarmOutAction::CanStart()
 {
-    if (CAlarmOutDeviceSelect(m_config, m_path).FillDevices(form_->id2019, m_form.model))
+    if (FillDeviceCombo(form_->id2019, m_form.model))
         return true;
     ShowNoDevice();
     return false;
@@ -209,7 +209,7 @@ bool CDialogConfigAlarmOutAction::CanStart()
 
 void CDialogConfigAlarmOutAction::OnInitDialog()
 {
-    form_->id1782->setText(CAlarmOutDeviceSelect(m_config, m_path).GetDefaultName());
+    form_->id1782->setText(GetName());
     const QString action = Text(server_cfg::kAlarmOutAction);
     for (QRadioButton *b : buttons_)
         b->setAutoExclusive(false), b->setChecked(false), b->setAutoExclusive(true);
@@ -227,7 +227,7 @@ void CDialogConfigAlarmOutAction::OnInitDialog()
 
 bool CDialogConfigAlarmOutAction::CheckKind()
 {
-    if (CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019) == 0)
+    if (GetSelectedDeviceId(form_->id2019) == 0)
         return ShowChooseDevice(), false;
     bool chosen = false;
     for (QRadioButton *b : buttons_)
@@ -251,7 +251,7 @@ bool CDialogConfigAlarmOutAction::WriteKeys()
         if (buttons_[i]->isChecked() && !buttons_[i]->isHidden())
             action = QString::fromUtf8(m_actions[i].keyword);
     if (!Put(kAlarmOutType, QString::fromUtf8(m_form.type)) ||
-        !Put(kAlarmOutDeviceId, static_cast<int>(CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019))) ||
+        !Put(kAlarmOutDeviceId, static_cast<int>(GetSelectedDeviceId(form_->id2019))) ||
         !Put(kAlarmOutName, m_name) || !Put(kAlarmOutAction, action))
         return false;
     if (!m_pulse)
@@ -349,7 +349,7 @@ void CDialogConfigAlarmOutZT420::UpdateSwitches()
 
 bool CDialogConfigAlarmOutZT420::CanStart()
 {
-    if (CAlarmOutDeviceSelect(m_config, m_path).FillDevices(form_->id2019, "ZT420"))
+    if (FillDeviceCombo(form_->id2019, "ZT420"))
         return true;
     Error(vqxw::IDS_ALARMOUT_NO_ZT420, nullptr);
     return false;
@@ -358,7 +358,7 @@ bool CDialogConfigAlarmOutZT420::CanStart()
 void CDialogConfigAlarmOutZT420::OnInitDialog()
 {
     using namespace server_cfg;
-    form_->id1782->setText(CAlarmOutDeviceSelect(m_config, m_path).GetDefaultName());
+    form_->id1782->setText(GetName());
     const int buzzer_postpone = Int(kAlarmOutBuzzerPostpone);
     const int relay_postpone = Int(kAlarmOutRelayPostpone);
     form_->id2458->setChecked(Int(kAlarmOutBuzzer) != 0);
@@ -372,7 +372,7 @@ void CDialogConfigAlarmOutZT420::OnInitDialog()
 
 bool CDialogConfigAlarmOutZT420::CheckKind()
 {
-    if (CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019) == 0)
+    if (GetSelectedDeviceId(form_->id2019) == 0)
         return Error(vqxw::IDS_ALARMOUT_CHOOSE_ZT420, form_->id2019), false;
     struct row {
         QCheckBox *on, *postpone;
@@ -397,7 +397,7 @@ bool CDialogConfigAlarmOutZT420::WriteKeys()
 {
     using namespace server_cfg;
     return Put(kAlarmOutType, QStringLiteral("ZT420")) &&
-           Put(kAlarmOutDeviceId, static_cast<int>(CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019))) &&
+           Put(kAlarmOutDeviceId, static_cast<int>(GetSelectedDeviceId(form_->id2019))) &&
            Put(kAlarmOutName, m_name) && Put(kAlarmOutBuzzer, buzzer_) && Put(kAlarmOutBuzzerPostpone, buzzer_postpone_) &&
            Put(kAlarmOutRelay, relay_) && Put(kAlarmOutRelayPostpone, relay_postpone_);
 }

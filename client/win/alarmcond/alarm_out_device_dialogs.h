@@ -1,6 +1,6 @@
 // The output dialogs bound to a device of the server: a relay or buzzer (ZT416, ZT420, ZT432,
 // ZT681, ZT821), a digital output or relay of a ZT424 or ZT438, a character display (ASC105,
-// DWK). Each offers the devices of its model (CAlarmOutDeviceSelect) and writes "type",
+// DWK). Each offers the devices of its model (CConfigAlarmOutHelper) and writes "type",
 // "device_id", "name" and its own keys on the frame of CDialogConfigAlarmOut.
 #pragma once
 

@@ -48,49 +48,6 @@ int alarmout_int(const QString &text)
 
 } // namespace
 
-// ---- The device choice ----------------------------------------------------------------------
-
-bool CAlarmOutDeviceSelect::FillDevices(QComboBox *combo, const char *model) const
-{
-    combo->clear();
-    const cfg_node_t *tree = m_config->Tree();
-    const int wanted = m_path.empty() ? 0 : cfg_get_int_at(tree, m_path.c_str(), "device_id", 0);
-    int select = -1;
-    cfg_iter_t it;
-    if (cfg_children_begin(tree, "device", &it)) {
-        while (const char *child = cfg_iter_next(&it)) {
-            const std::string path = std::string("device/") + child;
-            const char *type = cfg_get_value_at(tree, path.c_str(), "type");
-            const char *name = cfg_get_value_at(tree, path.c_str(), "name");
-            if (type == nullptr || model == nullptr || std::strcmp(type, model) != 0)
-                continue;
-            const int id = cfg_get_int_at(tree, path.c_str(), "id", 0);
-            combo->addItem(alarmout_text(name), id);
-            if (!m_path.empty() && id == wanted)
-                select = combo->count() - 1;
-        }
-    }
-    if (m_path.empty() && combo->count() == 1)
-        select = 0;
-    combo->setCurrentIndex(select);
-    return combo->count() > 0;
-}
-
-QString CAlarmOutDeviceSelect::GetDefaultName() const
-{
-    if (m_path.empty())
-        return QString();
-    return alarmout_text(cfg_get_value_at(m_config->Tree(), m_path.c_str(), "name"));
-}
-
-unsigned CAlarmOutDeviceSelect::GetSelectedDeviceId(const QComboBox *combo)
-{
-    if (combo == nullptr || combo->currentIndex() < 0)
-        return 0;
-    const int id = combo->currentData().toInt();
-    return id > 0 ? static_cast<unsigned>(id) : 0;
-}
-
 // ---- The common frame -------------------------------------------------------------------------
 
 CDialogConfigAlarmOut::CDialogConfigAlarmOut(unsigned template_id, QWidget *parent)
@@ -118,7 +75,7 @@ void CDialogConfigAlarmOut::OnOK()
     if (!UpdateData(true))
         return;
     const QByteArray name = m_name.toUtf8();
-    if (!m_config->CheckDeviceOrOutputName(name.constData(), m_path.c_str(), true)) {
+    if (!m_config->CheckDeviceOrOutputName(name.constData(), m_outputPath.c_str(), true)) {
         if (auto *edit = Control<QLineEdit>(IDC_NAME))
             edit->setFocus();
         return;
@@ -126,7 +83,7 @@ void CDialogConfigAlarmOut::OnOK()
     if (!CheckKind())
         return;
     if (IsNew())
-        m_path = m_config->MakeUniqueSectionPath("alarm/out");
+        m_outputPath = m_config->MakeUniqueSectionPath("alarm/out");
     if (!WriteKeys())
         return;
     EndDialog(vqxw::IDOK);
@@ -134,9 +91,9 @@ void CDialogConfigAlarmOut::OnOK()
 
 const char *CDialogConfigAlarmOut::Value(const vqxw::text_setting &k) const
 {
-    if (m_path.empty() || m_config == nullptr)
+    if (m_outputPath.empty() || m_config == nullptr)
         return nullptr;
-    return cfg_get_value_at(m_config->Tree(), m_path.c_str(), k.key);
+    return cfg_get_value_at(m_config->Tree(), m_outputPath.c_str(), k.key);
 }
 
 QString CDialogConfigAlarmOut::Text(const vqxw::text_setting &k) const
@@ -146,29 +103,29 @@ QString CDialogConfigAlarmOut::Text(const vqxw::text_setting &k) const
 
 int CDialogConfigAlarmOut::Int(const vqxw::int_setting &k) const
 {
-    if (m_path.empty() || m_config == nullptr)
+    if (m_outputPath.empty() || m_config == nullptr)
         return k.def;
-    return m_config->GetInt(m_path.c_str(), k.key, k.def);
+    return m_config->GetInt(m_outputPath.c_str(), k.key, k.def);
 }
 
 bool CDialogConfigAlarmOut::Put(const vqxw::text_setting &k, const QString &text)
 {
-    return m_config->SetString(m_path.c_str(), k.key, text.toUtf8().constData(), true) == 0;
+    return m_config->SetString(m_outputPath.c_str(), k.key, text.toUtf8().constData(), true) == 0;
 }
 
 bool CDialogConfigAlarmOut::Put(const vqxw::int_setting &k, int value)
 {
-    return m_config->SetInt(m_path.c_str(), k.key, value) == 0;
+    return m_config->SetInt(m_outputPath.c_str(), k.key, value) == 0;
 }
 
 void CDialogConfigAlarmOut::Remove(const vqxw::text_setting &k)
 {
-    cfg_delete_value_at(m_config->Tree(), m_path.c_str(), k.key);
+    cfg_delete_value_at(m_config->Tree(), m_outputPath.c_str(), k.key);
 }
 
 void CDialogConfigAlarmOut::Remove(const vqxw::int_setting &k)
 {
-    cfg_delete_value_at(m_config->Tree(), m_path.c_str(), k.key);
+    cfg_delete_value_at(m_config->Tree(), m_outputPath.c_str(), k.key);
 }
 
 void CDialogConfigAlarmOut::Error(unsigned string_id, QWidget *control, const QString &argument)
@@ -430,7 +387,7 @@ CDialogConfigAlarmOutGSM::~CDialogConfigAlarmOutGSM() = default;
 
 bool CDialogConfigAlarmOutGSM::CanStart()
 {
-    if (CAlarmOutDeviceSelect(m_config, m_path).FillDevices(form_->id2019, m_model.c_str()))
+    if (FillDeviceCombo(form_->id2019, m_model.c_str()))
         return true;
     Error(vqxw::IDS_ALARMOUT_NO_GSM_MODEM, nullptr);
     return false;
@@ -438,7 +395,7 @@ bool CDialogConfigAlarmOutGSM::CanStart()
 
 void CDialogConfigAlarmOutGSM::OnInitDialog()
 {
-    form_->id1782->setText(CAlarmOutDeviceSelect(m_config, m_path).GetDefaultName());
+    form_->id1782->setText(GetName());
     const QString action = Text(server_cfg::kAlarmOutDefaultAction);
     form_->id2004->setText(action.startsWith(QLatin1String("sms:")) ? action.mid(4) : QString());
     LoadRepeat();
@@ -454,7 +411,7 @@ void CDialogConfigAlarmOutGSM::OnInitDialog()
 
 bool CDialogConfigAlarmOutGSM::CheckKind()
 {
-    if (CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019) == 0)
+    if (GetSelectedDeviceId(form_->id2019) == 0)
         return Error(vqxw::IDS_ALARMOUT_CHOOSE_MODEM, form_->id2019), false;
     const QString numbers = form_->id2004->text();
     if (numbers.isEmpty())
@@ -486,7 +443,7 @@ bool CDialogConfigAlarmOutGSM::WriteKeys()
 {
     using namespace server_cfg;
     if (!WriteRepeat() || !Put(kAlarmOutType, QString::fromStdString(m_type)) ||
-        !Put(kAlarmOutDeviceId, static_cast<int>(CAlarmOutDeviceSelect::GetSelectedDeviceId(form_->id2019))) ||
+        !Put(kAlarmOutDeviceId, static_cast<int>(GetSelectedDeviceId(form_->id2019))) ||
         !Put(kAlarmOutName, form_->id1782->text()) ||
         !Put(kAlarmOutDefaultAction, QStringLiteral("sms:") + form_->id2004->text()))
         return false;

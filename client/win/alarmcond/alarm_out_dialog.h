@@ -1,9 +1,10 @@
 // The dialogs that define one alarm output (a child of "alarm/out" of the server's
 // configuration copy): the common frame of every output dialog (CDialogConfigAlarmOut: the
 // output's name, the name check, the new section, the checked writes), the repetition group of
-// the notifying kinds, the device choice of the device-bound kinds (CAlarmOutDeviceSelect) and
-// the notification dialogs: e-mail, SMS through a GSM modem, telephone, sound and program. The
-// device output dialogs are in alarm_out_device_dialogs.h.
+// the notifying kinds, the device choice of the device-bound kinds (CConfigAlarmOutHelper, which
+// also holds the frame's configuration and output section) and the notification dialogs:
+// e-mail, SMS through a GSM modem, telephone, sound and program. The device output dialogs are
+// in alarm_out_device_dialogs.h.
 //
 // The caller sets the output's section path (empty for a new output), the configuration copy
 // and the site (may be null: no server to ask), then runs DoModal. IDOK means the section holds
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "alarmcond/alarm_out_helper.h"
 #include "srvcfg/server_config_keys.h"
 #include "ui/dialog.h"
 
@@ -37,29 +39,7 @@ class CDialogConfigAlarmOutSound;
 class CDialogConfigAlarmOutExec;
 } // namespace Ui
 
-// The device part of the device-bound output dialogs: the devices of one model in a drop-down
-// list, the output's device preselected.
-class CAlarmOutDeviceSelect {
-public:
-    CAlarmOutDeviceSelect(const CSiteConfig *config, const std::string &path)
-        : m_config(config), m_path(path)
-    {
-    }
-    // Adds every device whose "type" is model (by "name", its "id" as item data); selects the
-    // output's "device_id" (existing output) or the only entry (new output). Whether any was
-    // added.
-    bool FillDevices(QComboBox *combo, const char *model) const;
-    // The output's "name"; empty for a new output or when missing.
-    QString GetDefaultName() const;
-    // The selected entry's id; 0 when nothing is selected or the id is not above 0.
-    static unsigned GetSelectedDeviceId(const QComboBox *combo);
-
-private:
-    const CSiteConfig *m_config;
-    std::string m_path;
-};
-
-class CDialogConfigAlarmOut : public vqxw::dialog {
+class CDialogConfigAlarmOut : public vqxw::dialog, public CConfigAlarmOutHelper {
     Q_OBJECT
 public:
     static constexpr unsigned IDC_NAME = 1782;
@@ -67,11 +47,11 @@ public:
     CDialogConfigAlarmOut(unsigned template_id, QWidget *parent);
     ~CDialogConfigAlarmOut() override;
 
-    void SetSectionPath(const std::string &path) { m_path = path; }
+    void SetSectionPath(const std::string &path) { m_outputPath = path; }
     void SetConfig(CSiteConfig *config) { m_config = config; }
     void SetSite(CSite *site) { m_site = site; }
     // The output's section: the one given, or the new one after IDOK.
-    const std::string &SectionPath() const { return m_path; }
+    const std::string &SectionPath() const { return m_outputPath; }
 
     // Runs the dialog unless it cannot work (CanStart shows why): IDOK or IDCANCEL.
     int DoModal();
@@ -81,19 +61,19 @@ protected:
     virtual bool CanStart() { return true; }
     // The kind's checks after the name check: false keeps the dialog open (the box shown).
     virtual bool CheckKind() { return true; }
-    // The kind's writes into m_path: false at the first refused write.
+    // The kind's writes into m_outputPath: false at the first refused write.
     virtual bool WriteKeys() = 0;
 
     void OnOK() override;
     // The name edit (1782) and m_name.
     void DoDataExchange(vqxw::data_exchange &dx) override;
 
-    bool IsNew() const { return m_path.empty(); }
+    bool IsNew() const { return m_outputPath.empty(); }
     // Reading the output's section (nullptr / def for a new output or a missing key).
     const char *Value(const vqxw::text_setting &k) const;
     QString Text(const vqxw::text_setting &k) const;
     int Int(const vqxw::int_setting &k) const;
-    // Writing into m_path: false when the tree refused (the warning box shown).
+    // Writing into m_outputPath: false when the tree refused (the warning box shown).
     bool Put(const vqxw::text_setting &k, const QString &text);
     bool Put(const vqxw::int_setting &k, int value);
     void Remove(const vqxw::text_setting &k);
@@ -111,8 +91,6 @@ protected:
     bool WriteRepeat();
 
     QString m_name;
-    std::string m_path;
-    CSiteConfig *m_config = nullptr;
     CSite *m_site = nullptr;
 
 private:

@@ -24,14 +24,16 @@ bool CConfigAlarmOutHelper::FillDeviceCombo(QComboBox *combo, const char *type) 
             ++added;
         }
     }
+    // Nothing chosen unless the output's device is listed, or a new output has one device to
+    // choose (a combo box would otherwise show its first entry as chosen).
+    int select = -1;
     if (!m_outputPath.empty()) {
         const int wanted = cfg_get_int_at(tree, m_outputPath.c_str(), "device_id", 0);
-        const int index = combo->findData(wanted);
-        if (index >= 0)
-            combo->setCurrentIndex(index);
+        select = added > 0 ? combo->findData(wanted) : -1;
     } else if (added == 1) {
-        combo->setCurrentIndex(combo->count() - 1);
+        select = combo->count() - 1;
     }
+    combo->setCurrentIndex(select);
     return added > 0;
 }
 
