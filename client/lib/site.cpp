@@ -8,6 +8,7 @@
 #include "client/connect.h"
 #include "client/inprocess.h"
 #include "client/last_error.h"
+#include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 
@@ -182,7 +183,10 @@ int site::vqxc_site_create(bool log_flag, const char *site_name, const char *pat
             log_open_ = true;
     }
     channel_.log = client_log_ptr();
-    vqxc_log_line(client_log_ptr(), "site create, path: %s", path ? path : "<empty>");
+    // A relay path carries the relay's password: the log shows it masked.
+    char shown[512];
+    vqxc_log_line(client_log_ptr(), "site create, path: %s",
+                  path ? comm_path_for_log(path, shown, sizeof shown) : "<empty>");
     name_ = site_name ? site_name : "";
     kind_ = vqxc_site_kind(path);
     path_ = kind_ == VQXC_SITE_IN_PROCESS ? VQXC_LOCAL_INTERNAL : path;

@@ -327,6 +327,17 @@ void announce(const vqxs_log_setup_t *setup, const std::string &path) {
 
 } // namespace
 
+// A configured log file name that stays a file of the log folder: no separator, no leading dot
+// ("." and ".." included), no control character.
+static bool worker_log_name_inside(const char *name) {
+    if (name[0] == '.') return false;
+    for (const char *p = name; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 static void worker_log_open_failed(int rc, const std::string &path) {
     vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_LOG_FILE, rc, "cannot open log file: %s",
                        path.c_str());
@@ -351,9 +362,13 @@ int vqxs_logs_setup(const vqxs_log_setup_t *setup) {
         if (strcmp(configured, "@debug") == 0)
             to_debugger = true;
         else if (strcmp(configured, "@off") != 0 && strcmp(configured, "@stderr") != 0 &&
-                 strcmp(configured, "@syslog") != 0 && strchr(configured, '\\') == nullptr &&
-                 strchr(configured, '/') == nullptr)
-            out = configured;
+                 strcmp(configured, "@syslog") != 0) {
+            if (worker_log_name_inside(configured))
+                out = configured;
+            else
+                vqxs_error_set(SYS_LOG_WARNING, VQXS_E_CONFIG_INVALID,
+                               "log file name refused, the default file is used");
+        }
     }
 
     const char *level_text = value("level");

@@ -413,3 +413,20 @@ TEST_F(ClsiteInProcess, TablesAndDevicesFollowTheEngine) {
     EXPECT_EQ(site.lost.load(), 1);
     EXPECT_EQ(site.lost_result, 0);
 }
+
+// A relay path carries the relay's password: the site's client log names the path with the
+// password masked.
+TEST(ClsiteLog, TheRelayPasswordOfAPathStaysOutOfTheClientLog) {
+    vqx_test::temp_dir program("vqxc-site-log-");
+    {
+        clsite_probe site;
+        ASSERT_EQ(site.vqxc_site_create(false, "Zaklad", "proxy:127.0.0.1/srv/tajne", nullptr,
+                                        program.path().c_str(), true),
+                  0);
+        EXPECT_EQ(site.kind(), VQXC_SITE_REMOTE);
+    }
+    const std::string text =
+        vqx_test::read_file(program.path() / "log" / "Zaklad" / "vqxc_log.txt");
+    EXPECT_NE(text.find("site create, path: proxy:127.0.0.1/srv/***"), std::string::npos) << text;
+    EXPECT_EQ(text.find("tajne"), std::string::npos) << text;
+}

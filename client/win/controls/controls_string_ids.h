@@ -6,6 +6,11 @@
 
 namespace vqxw {
 
+// Texts of the folder choice that several folders above show (the server configuration, the
+// logged data, the shell), and the plain "Tak" of lists.
+constexpr unsigned IDS_CHOOSE_FOLDER = 1480;
+constexpr unsigned IDS_CURRENT_FOLDER = 1481;
+constexpr unsigned IDS_YES_TEXT = 3967;
 // The status bar.
 constexpr unsigned IDS_MAINFRM_STATUS_BAR_FAILED = 1633;
 // The error box.

@@ -58,6 +58,9 @@ const string_row controls_rows[] = {
     {IDS_SYSTEM_ERROR, u8"błąd systemowy #%u: %s"},
     {IDS_COPY_FILE_FAILED, u8"Błąd w trakcie kopiowania pliku: %s"},
     // The folder dialog.
+    {IDS_CHOOSE_FOLDER, u8"Wybierz katalog"},
+    {IDS_CURRENT_FOLDER, u8"Aktualnie wybrany katalog:"},
+    {IDS_YES_TEXT, u8"Tak"},
     {IDS_PATH_CREATE_ASK, u8"Katalog:\n\n%s\n\nnie istnieje. Czy chcesz go utworzyć ?"},
     {IDS_PATH_INVALID, u8"Nazwa katalogu:\n\n%s\n\nnie jest prawidłowa. Podaj poprawną nazwę."},
     {IDS_PATH_CANNOT_CREATE, u8"Katalog:\n\n%s\n\nnie może zostać utworzony."},

@@ -135,13 +135,23 @@ void CPathDialog::OnEdit(const QString &text) {
     ok_->setEnabled(!text.isEmpty());
 }
 
+int CPathDialog::MakeSureFolderExists(const QString &path, QWidget *parent) {
+    const QByteArray bytes = path.toUtf8();
+    if (bytes.size() > kMaxPath) {
+        vqxw::message_box(parent, vqxw::format_text(vqxw::load_string(vqxw::IDS_PATH_INVALID), path),
+                          QString(), vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        return 1;
+    }
+    return MakeSurePathExists(bytes.constData(), parent);
+}
+
 int CPathDialog::DoModal() {
     return vqxw::dialog::DoModal() == vqxw::IDOK ? 1 : -1;
 }
 
 void CPathDialog::OnOK() {
     path_ = edit_->text();
-    if (MakeSurePathExists(path_.toUtf8().constData(), this) != 0) {
+    if (MakeSureFolderExists(path_, this) != 0) {
         edit_->setFocus();
         return;
     }

@@ -42,6 +42,11 @@ class CPathDialog : public vqxw::dialog {
                 QWidget *parent = nullptr);
     // 1 when the user confirmed a usable path, else -1.
     int DoModal();
+    // 0 when the folder exists or was created (after the question); -1 when the user did not
+    // want it created; else nonzero after the box that says why (an invalid path, also one
+    // longer than kMaxPath bytes, or a folder that could not be made).
+    static int MakeSureFolderExists(const QString &path, QWidget *parent);
+    static constexpr int kMaxPath = 4095;
     QString GetPathName() const { return path_; }
     QLineEdit *Edit() const { return edit_; }
     QPushButton *OkButton() const { return ok_; }

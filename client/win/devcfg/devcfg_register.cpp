@@ -1,4 +1,28 @@
-// The start-up registration of the folder (ui/registration.h).
+// The start-up registration of the folder (ui/registration.h): its texts, the device list page
+// of the basic server sheet, and the pages of the device sheet by their form ids.
+#include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_list_page.h"
+#include "devcfg/device_model_pages.h"
+#include "devcfg/device_pages.h"
+#include "devcfg/device_serial_page.h"
+#include "devcfg/device_sheet.h"
+#include "devcfg/device_tunnel_page.h"
+#include "srvcfg/config_pages.h"
 #include "ui/registration.h"
+#include "ui/strings.h"
 
-VQXW_FOLDER_REGISTRATION(devcfg) {}
+VQXW_FOLDER_REGISTRATION(devcfg)
+{
+    vqxw::add_strings("devcfg", vqxw::devcfg_strings());
+    // The device sheet, the device list, the model, serial and tunnel pages.
+    SrvCfgSetPageMaker(CDialogConfigSiteDevices::IDD, [](const srvcfg_page_context_t &c) -> vqxw::property_page * {
+        return new CDialogConfigSiteDevices(c.config, c.site);
+    });
+    DeviceSheetSetPageMaker(DEVICE_PAGE_SERIAL, [](CDialogConfigDevice &s) { return new CDialogConfigDeviceSerial(s); });
+    DeviceSheetSetPageMaker(DEVICE_PAGE_TUNNEL, [](CDialogConfigDevice &s) { return new CDialogConfigDevicePathTunnel(s); });
+    DeviceRegisterModelPages();
+    // The general page and the network connection pages.
+    DeviceSheetSetPageMaker(DEVICE_PAGE_GENERAL, [](CDialogConfigDevice &s) { return MakeDeviceGeneralPage(s); });
+    for (unsigned id : DevicePathPageIds())
+        DeviceSheetSetPageMaker(id, [id](CDialogConfigDevice &s) { return MakeDevicePathPage(id, s); });
+}

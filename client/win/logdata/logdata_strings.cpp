@@ -41,7 +41,6 @@ const string_row logdata_rows[] = {
     {IDS_LOG_INFO_VERIFY, u8"Weryfikacja nieautoryzowanych zmian"},
     {IDS_LOG_INFO_CREATED, u8"Data utworzenia"},
     {IDS_LOG_INFO_MODIFIED, u8"Data modyfikacji"},
-    {IDS_LOG_YES, u8"Tak"},
     {IDS_LOG_NO, u8"Nie"},
     // The comment record holds 254 characters and its terminator: the box names the real limit.
     {IDS_LOG_COMMENT_LENGTH, u8"Komentarz powinien zawierać od 1 do 254 znaków"},
@@ -105,7 +104,6 @@ const string_row logdata_rows[] = {
     {IDS_LOGDATA_COPYING, u8"Tworzenie pliku z danymi"},
     {IDS_LOGDATA_DATA_FILE_FILTER, u8"Pliki rejestracji danych (*.fdb)|*.fdb|Wszystkie pliki (*.*)|*.*||"},
     {IDS_LOGDATA_APPEND_TITLE, u8"Dopisz do pliku"},
-    {IDS_LOGDATA_CURRENT_FOLDER, u8"Aktualnie wybrany katalog:"},
     {IDS_LOGDATA_CMD_SAVE, u8"Zapisz"},
     {IDS_LOGDATA_CMD_APPEND, u8"Dopisz"},
     {IDS_LOGDATA_CMD_DELETE, u8"Usuń"},

@@ -226,7 +226,7 @@ CApp::CApp() {
         const CSite *local = app_site_list()->FindLocal(true);
         return local == nullptr ? 0 : local->IsInProcess() ? 1 : 2;
     };
-    hooks_.run_wizard = [] {};
+    hooks_.run_wizard = [this] { OnConfigWizard(); };
     hooks_.remove_sites = [] { app_site_list()->RemoveAll(); };
     hooks_.service_runner = local_service_default_runner();
 }

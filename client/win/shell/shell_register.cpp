@@ -3,12 +3,17 @@
 // it), and the device command that adds a comment, which opens the comment dialog of
 // log_comments.cpp through the site (CSiteReports::AddComment), and the help of the logged-data
 // dialogs.
+#include "common/cfg.h"
 #include "device/device_generic.h"
 #include "logdata/log_report_dialog.h"
 #include "shell/app.h"
+#include "shell/app_commands.h"
+#include "shell/config_wizard.h"
 #include "shell/main_frame.h"
+#include "shell/server_config_link.h"
 #include "shell/shell_command_ids.h"
 #include "shell/shell_string_ids.h"
+#include "shell/site_manager_dialog.h"
 #include "site/site.h"
 #include "site/site_reports.h"
 #include "ui/registration.h"
@@ -40,6 +45,22 @@ void shell_logdata_dialog_help(QWidget *, unsigned dialog_id)
         app->MainFrame()->HtmlHelp(CMainFrame::kHelpBase + dialog_id, CMainFrame::kHelpContext);
 }
 
+// The server list on the menu command's copy of the client configuration: the dialog edits a
+// copy of its own, handed back on OK only.
+bool shell_site_manager(QWidget *parent, cfg_node_t *copy)
+{
+    CDialogConfigSiteManager dialog(GetSiteList(), parent);
+    if (cfg_copy(dialog.Config().Tree(), copy) != 0 || dialog.DoModal() != vqxw::IDOK)
+        return false;
+    return cfg_copy(copy, dialog.Config().Tree()) == 0;
+}
+
+int shell_config_wizard(QWidget *parent)
+{
+    CDialogConfigWizard wizard(parent);
+    return wizard.DoModal();
+}
+
 } // namespace
 
 VQXW_FOLDER_REGISTRATION(shell)
@@ -49,4 +70,9 @@ VQXW_FOLDER_REGISTRATION(shell)
     vqxw::add_template_rows(shell_template_rows);
     device_add_comment_window.set(shell_add_device_comment);
     logdata_dialog_help.set(shell_logdata_dialog_help);
+    // The server configuration windows' site and the basic server sheet.
+    ShellSetServerConfigWindows();
+    // server list and configuration wizard
+    app_site_manager_dialog.set(shell_site_manager);
+    app_config_wizard_dialog.set(shell_config_wizard);
 }

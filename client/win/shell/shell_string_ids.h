@@ -7,6 +7,7 @@
 // The time-range presets the merge of data files lists are the logged-data folder's texts.
 #include "controls/controls_string_ids.h"
 #include "logdata/logdata_string_ids.h"
+#include "srvcfg/srvcfg_string_ids.h"
 
 namespace vqxw {
 
@@ -54,8 +55,9 @@ constexpr unsigned IDS_APP_REMOTE_SUPPORT_B_ERROR = 4145;
 constexpr unsigned IDS_APP_REMOTE_SUPPORT_NOT_SET = 61860;
 constexpr unsigned IDS_PASSWORD_EMPTY = 678;
 constexpr unsigned IDS_PASSWORD_DIFFERENT = 679;
-constexpr unsigned IDS_PASSWORD_TOO_LONG = 680;
-constexpr unsigned IDS_PASSWORD_TOO_SHORT = 687;
+// The password length texts are the server configuration's rows.
+constexpr unsigned IDS_PASSWORD_TOO_LONG = IDS_SRVCFG_PASSWORD_TOO_LONG;
+constexpr unsigned IDS_PASSWORD_TOO_SHORT = IDS_SRVCFG_PASSWORD_TOO_SHORT;
 constexpr unsigned IDS_ABOUT_VERSION = 5088;
 constexpr unsigned IDS_ABOUT_NOTICE = 5122;
 // Backup, archive clean-up, diagnostic package, several data files, log comments.
@@ -110,6 +112,17 @@ constexpr unsigned IDS_PROFILE_VIEW_NAME_TAKEN = 247;
 constexpr unsigned IDS_PROFILE_VIEW_NAME_EMPTY = 248;
 constexpr unsigned IDS_PROFILE_VIEW_REPLACE_ASK = 655;
 constexpr unsigned IDS_PROFILE_VIEW_DELETE_ASK = 2696;
+// Server list and configuration wizard.
+constexpr unsigned IDS_SITE_MANAGER_NO_NAME = 1664;
+constexpr unsigned IDS_SITE_MANAGER_COL_SERVER = 1378;
+constexpr unsigned IDS_SITE_MANAGER_COL_ADDRESS = 1302;
+constexpr unsigned IDS_SITE_MANAGER_COL_CONNECTION = 1303;
+constexpr unsigned IDS_SITE_MANAGER_MANUAL = 1380;
+constexpr unsigned IDS_SITE_MANAGER_AUTOMATIC = 1381;
+constexpr unsigned IDS_SITE_MANAGER_TEMPORARY = 1379;
+constexpr unsigned IDS_SITE_MANAGER_DELETE_ASK = 1384;
+constexpr unsigned IDS_SITE_MANAGER_NO_LOCAL_KIND = 291;
+constexpr unsigned IDS_CONFIG_WIZARD_NO_LOCAL_SERVER = 2164;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

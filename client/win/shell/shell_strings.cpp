@@ -8,6 +8,17 @@ namespace vqxw {
 namespace {
 
 const string_row shell_rows[] = {
+    // Server list and configuration wizard.
+    {IDS_SITE_MANAGER_NO_NAME, u8"< nazwa nieznana >"},
+    {IDS_SITE_MANAGER_COL_SERVER, u8"Serwer"},
+    {IDS_SITE_MANAGER_COL_ADDRESS, u8"Adres"},
+    {IDS_SITE_MANAGER_COL_CONNECTION, u8"Połączenie"},
+    {IDS_SITE_MANAGER_MANUAL, u8"Ręczne"},
+    {IDS_SITE_MANAGER_AUTOMATIC, u8"Automatyczne"},
+    {IDS_SITE_MANAGER_TEMPORARY, u8"Tymczasowe"},
+    {IDS_SITE_MANAGER_DELETE_ASK, u8"Czy na pewno usunąć wybrany serwer ?"},
+    {IDS_SITE_MANAGER_NO_LOCAL_KIND, u8"Nie wybrano sposobu działania lokalnego serwera"},
+    {IDS_CONFIG_WIZARD_NO_LOCAL_SERVER, u8"Aby kontynuować konfigurację musi być uruchomiony lokalny serwer.\nW przypadku nie zainstalowania osobnego serwera należy ponownie\nuruchomić instalator programu i wybrać instalację tej usługi systemowej."},
     // Main frame.
     {IDS_MAINFRM_PROBLEMS_1, u8"Wykryto %d problem, należy sprawdzić raport działania systemu"},
     {IDS_MAINFRM_PROBLEMS_2_4, u8"Wykryto %d problemy, należy sprawdzić raport działania systemu"},
@@ -50,8 +61,6 @@ const string_row shell_rows[] = {
     {IDS_APP_REMOTE_SUPPORT_NOT_SET, u8"Zdalna pomoc nie jest skonfigurowana.\nPełną ścieżkę programu zdalnej pomocy podaje wpis %s w sekcji [RemoteSupport] pliku ustawień:\n%s"},
     {IDS_PASSWORD_EMPTY, u8"Nowe hasło nie może być puste"},
     {IDS_PASSWORD_DIFFERENT, u8"Należy wpisać dwukrotnie to samo hasło"},
-    {IDS_PASSWORD_TOO_LONG, u8"Nowe hasło może mieć maksymalnie 20 znaków"},
-    {IDS_PASSWORD_TOO_SHORT, u8"Nowe hasło powinno mieć przynajmniej 8 znaków"},
     {IDS_ABOUT_VERSION, u8"Wersja %s"},
     {IDS_ABOUT_NOTICE, u8"Ten program jest chroniony prawem autorskim. Kopiowanie i rozpowszechnianie programu lub jego części bez zgody producenta jest zabronione."},
     // Backup, archive clean-up, diagnostic package, several data files, log comments.
@@ -67,7 +76,6 @@ const string_row shell_rows[] = {
     {IDS_DIAG_DONE, u8"Plik z danymi diagnostycznymi został zapisany.\n\nProsimy o wysłanie wiadomości na adres %s i dołączenie do niej pliku \"%s\" oraz opisu problemu."},
     {IDS_DBOPEN_NO_FILES, u8"Wybrany folder nie zawiera plików z danymi"},
     {IDS_DBOPEN_NO_DATA_IN_RANGE, u8"Brak danych w wybranym zakresie czasu"},
-    {IDS_DBOPEN_CHOOSE_FOLDER, u8"Wybierz katalog"},
     {IDS_DBOPEN_FILES_SKIPPED, u8"Danych z następujących plików nie udało się odczytać lub skopiować:\n%s"},
     {IDS_COMMENT_TIME_RANGE, u8"Czas komentarza powinien zawierać się w okresie od ostatnich 2 lat do czasu bieżącego"},
     {IDS_COMMENT_NO_TARGET, u8"Należy wybrać miejsce zapisu komentarza"},

@@ -317,7 +317,12 @@ bool CSiteServerConfig::ConfigureSheet(
 
 bool CSiteServerConfig::ConfigureBasic(int page)
 {
-    return ConfigureSheet(SiteConfigSheets().basic, page);
+    const auto sheet = SiteConfigSheets().basic;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
+        return sheet(parent, site_, copy, page);
+    });
 }
 
 bool CSiteServerConfig::ConfigureAdvanced(int page)

@@ -93,8 +93,8 @@ bool site_list_convert(cfg_node_t *tree, const char *from, bool from_exact, cons
     cfg_node_t *site = cfg_add_node(tree, nullptr, client_cfg::kSitePath.section);
     if (site == nullptr)
         return false;
-    const std::string name = std::to_string(static_cast<unsigned long>(time(nullptr)));
-    cfg_node_t *node = cfg_add_node(tree, site, name.c_str());
+    // Named by the time, lowered until free: a server added in the same second keeps its own.
+    cfg_node_t *node = cfg_add_node_unique(tree, site);
     if (node == nullptr || cfg_set_string(tree, node, client_cfg::kSitePath.key, to) != 0 ||
         cfg_set_int(tree, node, client_cfg::kSiteConnect.key, SITE_CONNECT_AT_START) != 0)
         return false;

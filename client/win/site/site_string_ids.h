@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "srvcfg/srvcfg_string_ids.h"
+
 namespace vqxw {
 
 // Progress dialog.
@@ -245,12 +247,12 @@ constexpr unsigned IDS_SITE_FILE_NOT_OPENED = 61861;
 constexpr unsigned IDS_SITE_LONG_OPERATION = 159;
 constexpr unsigned IDS_SITE_LONG_OPERATION_STEP = 332;
 constexpr unsigned IDS_SITE_LONG_OPERATION_FUNCTION = 336;
-// Server information.
-constexpr unsigned IDS_SITE_RIGHTS_BLOCKED = 1389;
-constexpr unsigned IDS_SITE_RIGHTS_VIEW = 1390;
-constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = 1391;
-constexpr unsigned IDS_SITE_RIGHTS_CONFIG = 1392;
-constexpr unsigned IDS_SITE_RIGHTS_ADMIN = 1393;
+// Server information: the rights texts are the server configuration's rows.
+constexpr unsigned IDS_SITE_RIGHTS_BLOCKED = IDS_SRVCFG_RIGHTS_BLOCKED;
+constexpr unsigned IDS_SITE_RIGHTS_VIEW = IDS_SRVCFG_RIGHTS_VIEW;
+constexpr unsigned IDS_SITE_RIGHTS_SETTINGS = IDS_SRVCFG_RIGHTS_SETTINGS;
+constexpr unsigned IDS_SITE_RIGHTS_CONFIG = IDS_SRVCFG_RIGHTS_CONFIG;
+constexpr unsigned IDS_SITE_RIGHTS_ADMIN = IDS_SRVCFG_RIGHTS_ADMIN;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -344,11 +344,6 @@ const string_row site_rows[] = {
     {4877, u8"Usuwanie plików na serwerze"},
     {5434, u8"Tworzenie kopii archiwum"},
     // The server information's rights.
-    {IDS_SITE_RIGHTS_BLOCKED, u8"zablokowany"},
-    {IDS_SITE_RIGHTS_VIEW, u8"podgląd"},
-    {IDS_SITE_RIGHTS_SETTINGS, u8"podgląd, nastawy"},
-    {IDS_SITE_RIGHTS_CONFIG, u8"podgląd, nastawy, konfiguracja"},
-    {IDS_SITE_RIGHTS_ADMIN, u8"administrator"},
 };
 
 } // namespace

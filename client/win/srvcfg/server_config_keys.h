@@ -92,4 +92,53 @@ constexpr vqxw::int_setting kAlarmOutRelay{"alarm/out", "relay", 1};
 constexpr vqxw::int_setting kAlarmOutRelayPostpone{"alarm/out", "relay_postpone", 0};
 constexpr vqxw::int_setting kAlarmOutOutput{"alarm/out", "output", 0};
 
+// ---- The basic sheet's pages, the users, the server page and the log page (basic) ----------
+// The name page ("site"): the server's name and its language (1 Polish, 2 English).
+constexpr vqxw::text_setting kSiteAlias{"site", "alias", ""};
+constexpr vqxw::int_setting kSiteLanguage{"site", "language", 1};
+// The options page: the background reading of the devices' memories, its saving at a reading
+// by hand, and the clock synchronisation (0 none, 1 this computer's time, 2 a GPS receiver).
+constexpr vqxw::int_setting kSiteAutoLogRead{"site", "auto_log_read", 1};
+constexpr vqxw::int_setting kSiteAutoLogArchive{"site", "auto_log_archive", 1};
+constexpr vqxw::int_setting kSiteAutoSyncClock{"site", "auto_sync_clock", 1};
+// The archive page: the period letter ("d", "w", "m"), the days kept in the current database,
+// the minutes left for the readings to finish, and the second copy of the archive.
+constexpr vqxw::text_setting kArchivePeriod{"archive", "period", "m"};
+constexpr vqxw::text_setting kArchivePurgeTime{"archive", "purge_time", "365"};
+constexpr vqxw::int_setting kArchiveDelay{"archive", "delay", 60};
+constexpr vqxw::int_setting kArchiveBackupEnable{"archive", "archive_backup_enable", 0};
+constexpr vqxw::text_setting kArchiveBackupDir{"archive", "archive_backup_dir", ""};
+// The users page's lock after three failed logins (its period is kChangePasswordPeriod).
+constexpr vqxw::int_setting kSitePasswordLock{"site", "password_lock", 0};
+// The failed login counter the server keeps of each user.
+constexpr vqxw::int_setting kUserInvalidPassword{"user", "invalid_password", 0};
+// The device rights of the users, in the children of "dev_rights": the user's id, the device's
+// id, the input (0 the whole device) and the kind (0 the whole device, 1 one input).
+constexpr vqxw::text_setting kDevRightsUser{"dev_rights", "user", ""};
+constexpr vqxw::int_setting kDevRightsDevice{"dev_rights", "device", 0};
+constexpr vqxw::int_setting kDevRightsInput{"dev_rights", "input", 0};
+constexpr vqxw::int_setting kDevRightsType{"dev_rights", "type", 0};
+// The server page: the client endpoint is a key of "server" with an empty value ("inet:tcp" on
+// the default port 2800, "inet:tcp//<port>" on its own); TLS on it; the announcement to relay
+// servers with its password, the kind of address (1 public), the gateway's port and the relays
+// as the keys "1", "2", ...
+constexpr const char *kServerSection = "server";
+constexpr const char *kServerTcpKey = "inet:tcp";
+constexpr const char *kServerTcpPortPrefix = "inet:tcp//";
+constexpr int kServerDefaultPort = 2800;
+constexpr vqxw::int_setting kSslEnable{"ssl", "enable", 0};
+constexpr vqxw::int_setting kProxyEnable{"proxy", "enable", 0};
+constexpr vqxw::text_setting kProxyPassword{"proxy", "password", ""};
+constexpr vqxw::int_setting kProxyDirect{"proxy", "direct", 1};
+constexpr vqxw::text_setting kProxyPort{"proxy", "port", ""};
+// The log page ("log"): the file name in the server's log folder (or "@off", "@syslog"), the
+// size limit in MB (the older "limit" in kB, read only), the level word and the modules logged
+// at the debug level.
+constexpr vqxw::text_setting kLogLimitMb{"log", "limit_mb", ""};
+constexpr vqxw::text_setting kLogLimit{"log", "limit", ""};
+constexpr vqxw::text_setting kLogLevel{"log", "level", "notice"};
+constexpr vqxw::text_setting kLogDebug{"log", "debug", ""};
+constexpr const char *kLogDefaultFile = "vqxs.log";
+constexpr const char *kLogDebugFile = "vqxs_debug.log";
+
 } // namespace server_cfg

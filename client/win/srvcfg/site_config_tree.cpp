@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/password.h"
+#include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "controls/controls_string_ids.h"
@@ -903,11 +904,11 @@ cfg_node_t *sitecfg_named(const cfg_node_t *tree, const char *section, const cha
 int sitecfg_set(cfg_node_t *tree, cfg_node_t *node, const char *key, const char *text) {
     if (std::strlen(key) >= kConfigTextLimit) {
         ConfigShowWarningBox(vqxw::IDS_CONFIG_KEY_TOO_LONG, key);
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (std::strlen(text) >= kConfigTextLimit) {
         ConfigShowWarningBox(vqxw::IDS_CONFIG_VALUE_TOO_LONG, text);
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     return cfg_set_string(tree, node, key, text);
 }

@@ -1,4 +1,8 @@
 // The start-up registration of the folder (ui/registration.h).
+#include "srvcfg/config_pages.h"
+#include "srvcfg/directory_dialog.h"
+#include "srvcfg/log_page.h"
+#include "srvcfg/site_config_tree.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -7,4 +11,19 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
 {
     // The server configuration object.
     vqxw::add_strings("srvcfg", vqxw::srvcfg_strings());
+    // The log page of the advanced sheet, and the folder choice of the folder check (basic).
+    SrvCfgSetPageMaker(CDialogConfigSiteLog::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteLog(context.config);
+    });
+    SiteConfigSetFolderChooser([](unsigned title_id, const std::string &missing,
+                                  const std::string &proposed, std::string *chosen) {
+        CDialogConfigDirectory dialog;
+        dialog.m_title = vqxw::load_string(title_id);
+        dialog.m_oldFolder = QString::fromStdString(missing);
+        dialog.m_folder = QString::fromStdString(proposed);
+        if (dialog.DoModal() != vqxw::IDOK)
+            return false;
+        *chosen = dialog.m_folder.toStdString();
+        return true;
+    });
 }

@@ -20,6 +20,68 @@ constexpr unsigned IDS_SRVCFG_LOG_FOLDER_MISSING = 2513;
 constexpr unsigned IDS_SRVCFG_ARCHIVE_FOLDER_MISSING = 2515;
 constexpr unsigned IDS_SRVCFG_GENERAL_ALARM = 838;
 
+// ---- The basic sheet, its users, server and log pages and the folder choice (basic) --------
+constexpr unsigned IDS_SRVCFG_BASIC_TITLE = 1551;
+// The name page.
+constexpr unsigned IDS_SRVCFG_NO_SERVER_NAME = 5067;
+constexpr unsigned IDS_SRVCFG_NO_LANGUAGE = 5268;
+constexpr unsigned IDS_SRVCFG_LANGUAGE_PL = 4927;
+constexpr unsigned IDS_SRVCFG_LANGUAGE_EN = 4928;
+// The archive page.
+constexpr unsigned IDS_SRVCFG_ARCHIVE_REMOTE = 1557;
+constexpr unsigned IDS_SRVCFG_ARCHIVE_SAME_DISK = 2768;
+constexpr unsigned IDS_SRVCFG_ARCHIVE_NO_DELAY = 1230;
+constexpr unsigned IDS_SRVCFG_ARCHIVE_DELAY_RANGE = 3997;
+constexpr unsigned IDS_SRVCFG_ARCHIVE_PURGE_RANGE = 1231;
+constexpr unsigned IDS_SRVCFG_ARCHIVE_NO_PERIOD = 2716;
+constexpr unsigned IDS_SRVCFG_APPLY_FIRST = 3920;
+// The users page and the user dialog.
+constexpr unsigned IDS_SRVCFG_NO_ADMIN = 1233;
+constexpr unsigned IDS_SRVCFG_PASSWORD_PERIOD = 475;
+constexpr unsigned IDS_SRVCFG_INACTIVITY_RANGE = 4135;
+constexpr unsigned IDS_SRVCFG_USER_DELETE_ASK = 1383;
+constexpr unsigned IDS_SRVCFG_NO_LOGIN = 1387;
+constexpr unsigned IDS_SRVCFG_LOGIN_EXISTS = 503;
+constexpr unsigned IDS_SRVCFG_NO_FULL_NAME = 1388;
+constexpr unsigned IDS_SRVCFG_PASSWORDS_DIFFER = 1385;
+constexpr unsigned IDS_SRVCFG_NO_PASSWORD = 1386;
+constexpr unsigned IDS_SRVCFG_PASSWORD_TOO_SHORT = 687;
+constexpr unsigned IDS_SRVCFG_PASSWORD_TOO_LONG = 680;
+constexpr unsigned IDS_SRVCFG_NO_DEVICE = 482;
+constexpr unsigned IDS_SRVCFG_RIGHTS_BLOCKED = 1389;
+constexpr unsigned IDS_SRVCFG_RIGHTS_VIEW = 1390;
+constexpr unsigned IDS_SRVCFG_RIGHTS_SETTINGS = 1391;
+constexpr unsigned IDS_SRVCFG_RIGHTS_CONFIG = 1392;
+constexpr unsigned IDS_SRVCFG_RIGHTS_ADMIN = 1393;
+constexpr unsigned IDS_SRVCFG_RIGHTS_WEB = 2825;
+constexpr unsigned IDS_SRVCFG_COLUMN_LOGIN = 1394;
+constexpr unsigned IDS_SRVCFG_COLUMN_FULL_NAME = 1395;
+constexpr unsigned IDS_SRVCFG_COLUMN_RIGHTS = 1396;
+constexpr unsigned IDS_SRVCFG_COLUMN_IGNORE_ACTIVITY = 4136;
+constexpr unsigned IDS_SRVCFG_COLUMN_DEVICE = 483;
+constexpr unsigned IDS_SRVCFG_COLUMN_ACCESS = 484;
+constexpr unsigned IDS_SRVCFG_DEVICE_INPUT = 4766;
+// The server page.
+constexpr unsigned IDS_SRVCFG_PORT_RANGE = 1232;
+constexpr unsigned IDS_SRVCFG_NO_GATEWAY_PORT = 2098;
+constexpr unsigned IDS_SRVCFG_SERVER_REMOTE = 1299;
+constexpr unsigned IDS_SRVCFG_PROXY_LOCKED = 38;
+// The log page.
+constexpr unsigned IDS_SRVCFG_LOG_NO_NAME = 2145;
+constexpr unsigned IDS_SRVCFG_LOG_NO_PATH = 2705;
+constexpr unsigned IDS_SRVCFG_LOG_RESERVED = 2694;
+constexpr unsigned IDS_SRVCFG_LOG_BAD_LIMIT = 2146;
+// The folder choice.
+constexpr unsigned IDS_SRVCFG_CHOOSE_FOLDER = 2643;
+// Server connection dialogs.
+constexpr unsigned IDS_SITE_CONN_NO_ADDRESS = 1224;
+constexpr unsigned IDS_SITE_CONN_NO_TCP_ADDRESS = 1225;
+constexpr unsigned IDS_SITE_CONN_NO_PROXY_ADDRESS = 1226;
+constexpr unsigned IDS_SITE_CONN_NO_SERVER_NAME = 1227;
+constexpr unsigned IDS_SITE_CONN_NO_OTHER_ADDRESS = 1228;
+constexpr unsigned IDS_SITE_CONN_LOGIN_AND_PASSWORD = 1229;
+constexpr unsigned IDS_SITE_CONN_BAD_CHARACTERS = 2751;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -1,6 +1,7 @@
 #include "ui/property_sheet.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -111,9 +112,11 @@ int property_sheet::AddPage(unsigned template_id, const QString &caption, page_m
     return GetPageCount() - 1;
 }
 
-void property_sheet::RemovePagesAfterActive()
+void property_sheet::RemovePagesAfter(int index)
 {
-    while (GetPageCount() > active_ + 1) {
+    // The page shown never goes.
+    const int keep = std::max(index, active_) + 1;
+    while (GetPageCount() > keep) {
         QWidget *holder = rows_.back().holder;
         rows_.pop_back();
         switching_ = true;
@@ -150,11 +153,13 @@ property_page *property_sheet::MakePage(int index)
             return nullptr;
         PlacePage(r, page);
     }
-    if (!r.page->made_) {
-        r.page->made_ = true;
-        r.page->OnInitDialog();
+    // The page's OnInitDialog may add rows behind it (the row list grows): r is not read after.
+    property_page *page = r.page;
+    if (!page->made_) {
+        page->made_ = true;
+        page->OnInitDialog();
     }
-    return r.page;
+    return page;
 }
 
 void property_sheet::SetTitle(const QString &title)
@@ -305,15 +310,21 @@ void property_sheet::OnInitDialog()
     Switch(start);
 }
 
-bool property_sheet::ApplyAll()
+std::vector<int> property_sheet::LeaveOrder() const
 {
-    // The page shown first, then the others in their order; then each applies.
     std::vector<int> order;
     if (active_ >= 0)
         order.push_back(active_);
     for (int i = 0; i < GetPageCount(); i++)
         if (i != active_)
             order.push_back(i);
+    return order;
+}
+
+bool property_sheet::ApplyAll()
+{
+    // Each page checked in the sheet's order; then each applies.
+    const std::vector<int> order = LeaveOrder();
     auto refused = [this](int i) {
         if (i != active_) {
             ShowIndex(i);

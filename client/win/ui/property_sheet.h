@@ -114,7 +114,10 @@ public:
     // A page made on its first show by make, with the id and caption it will have.
     int AddPage(unsigned template_id, const QString &caption, page_maker make);
     // Wizard mode: the rows after the page shown go (their pages with them).
-    void RemovePagesAfterActive();
+    void RemovePagesAfterActive() { RemovePagesAfter(active_); }
+    // The rows after that index go (their pages with them); a page still being made (its
+    // OnInitDialog) rebuilds the list behind itself so.
+    void RemovePagesAfter(int index);
 
     int GetPageCount() const { return static_cast<int>(rows_.size()); }
     // The page object of a row (null while a made-on-show row has not been shown).
@@ -146,10 +149,16 @@ protected:
     void OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void OnApplyNow();
+    // "Zastosuj": every made page checked and applied, the sheet kept open.
+    virtual void OnApplyNow();
     void OnWizardBack();
     void OnWizardNext();
     void OnWizardFinish();
+    // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
+    bool ApplyAll();
+    // The rows in the order ApplyAll checks their pages: the page shown first, then the others
+    // in tab order, unless a sheet has an order of its own.
+    virtual std::vector<int> LeaveOrder() const;
 
 private:
     friend class property_page;
@@ -170,8 +179,6 @@ private:
     void DefaultWizardButtons();
     // The row a wizard page's answer to Back (step -1) or Next (step 1) names, -1 for none.
     int WizardTarget(int answer, int step) const;
-    // Checks and applies every made page (OK, Apply): false when one refused, its page shown.
-    bool ApplyAll();
     void UpdateCaption();
     void UpdateApply();
 

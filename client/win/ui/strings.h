@@ -16,8 +16,9 @@
 //   - a text of the client's own, which has no resource number, takes the next free number of
 //     its folder's block in 61700-61999, the client's own range: ui 61700-61719, shell
 //     61720-61739, site 61740-61799, controls 61800-61819, device 61820-61839, logdata
-//     61870-61889; a folder that has no block yet takes the next twenty from 61890 and writes
-//     it here (alarmcond 61890-61909). (Given before the
+//     61870-61889, alarmcond 61890-61909, devcfg 61910-61929; a folder that has no block yet
+//     takes the next twenty from 61930 and writes
+//     it here. (Given before the
 //     blocks, and kept: site 61850-61858 and 61861, shell 61860.)
 //
 // load_string is the one look-up of a text (a language file may later replace the texts;

@@ -163,6 +163,7 @@ public:
         const QString marks = QString::fromStdString(dir.path().string());
         app->Hooks().mark_dir = [marks] { return marks; };
         app->Hooks().set_working_dir = [](const QString &) { return true; };
+        app->Hooks().run_wizard = [] {}; // no server configured: the wizard is not this test's
         return app->InitInstance({QStringLiteral("-nologo")});
     }
     // The administrator prompt of the script: the password typed, or Cancel.
@@ -627,6 +628,10 @@ TEST_F(appcmd_app, WindowsOpenOnceAndComeToTheFront)
 
 TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
 {
+    // The shell's registration gives the wizard; without it the command is disabled.
+    const auto registered = app_config_wizard_dialog.get();
+    EXPECT_TRUE(registered);
+    app_config_wizard_dialog.clear();
     EXPECT_FALSE(enabled(vqxw::ID_CONFIG_WIZARD));
     EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_WIZARD)));
     int runs = 0, result = kAppWizardFinished;
@@ -662,7 +667,7 @@ TEST_F(appcmd_app, ConfigurationWizardRunsBehindTheCheckOnceRegistered)
             set = set || (e.site == nullptr && e.category == APP_WARNING_SETUP && e.subType == 1);
         EXPECT_EQ(set, c.warnings);
     }
-    app_config_wizard_dialog.clear();
+    app_config_wizard_dialog.set(registered);
 }
 
 // The edge of a client whose last data-file folder is its program folder: the dialog starts in
@@ -701,6 +706,10 @@ TEST(appcmd_engine, DataFileDialogStartsInTheLocalServersArchive)
 
 TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
 {
+    // The shell's registration gives the server list; without it the command is disabled.
+    const auto registered = app_site_manager_dialog.get();
+    EXPECT_TRUE(registered);
+    app_site_manager_dialog.clear();
     EXPECT_FALSE(enabled(vqxw::ID_CONFIG_SITES));
     EXPECT_FALSE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
     bool accept = false;
@@ -763,7 +772,7 @@ TEST_F(appcmd_app, ServerListWorksOnACopyAndReloadsTheSitesOnOk)
         EXPECT_TRUE(app->OnAppCommand(static_cast<int>(vqxw::ID_CONFIG_SITES)));
         EXPECT_EQ(runs, 3);
     }
-    app_site_manager_dialog.clear();
+    app_site_manager_dialog.set(registered);
 }
 
 // The archive clean-up: without a local site only message 4738; with one (the local service,

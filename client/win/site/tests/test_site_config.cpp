@@ -237,7 +237,7 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
     SiteSetConfigSheets({});
     EXPECT_FALSE(site->Config().ConfigureBasic(0));
     EXPECT_EQ(seen.page, -1);
-    SiteSetConfigSheets({[&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
+    SiteSetConfigSheets({[&](QWidget *, CSite &, cfg_node_t *copy, int page) { return edit(copy, page); },
                          [&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
                          [&](QWidget *, CSite &, cfg_node_t *copy, int page, bool *c) {
                              *c = changed;

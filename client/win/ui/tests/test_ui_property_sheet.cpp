@@ -42,6 +42,7 @@ public:
     bool refuse_kill = false, refuse_set = false, refuse_apply = false, refuse_cancel = false;
     int next = 0, back = 0;
     std::function<void(sheet_page &)> on_next; // before it answers Next
+    std::function<void(sheet_page &)> on_made; // at the end of its OnInitDialog
     int value = 0;
     int applied_value = -1;
 
@@ -52,6 +53,8 @@ protected:
     {
         note("made");
         vqxw::property_page::OnInitDialog();
+        if (on_made)
+            on_made(*this);
     }
     bool OnSetActive() override { return note("set"), !refuse_set; }
     bool OnKillActive() override { return note("kill"), !refuse_kill && vqxw::property_page::OnKillActive(); }
@@ -425,6 +428,42 @@ TEST(UiPropertySheet, WizardListRebuiltBehindThePageShown)
     EXPECT_EQ(f.page(1)->applied_value, 9); // page 3, now second
     EXPECT_EQ(f.sheet.FindPage(2), -1);
     EXPECT_TRUE(script.dialogs()[0].missing.isEmpty());
+}
+
+TEST(UiPropertySheet, APageMadeOnItsShowMayAddTheRowsBehindIt)
+{
+    // The first page is made as the wizard opens and lays out the list behind itself then, as
+    // a page whose choices decide what follows does: the rows it adds move the sheet's list.
+    sheet_log log;
+    vqxw::property_sheet sheet{77, QStringLiteral("konfiguracja")};
+    vqxw::message_box_script boxes;
+    sheet.SetWizardMode(true);
+    sheet.AddPage(1, QString(), [&] {
+        sheet_page *page = sheet_make(1, log);
+        page->on_made = [&](sheet_page &) {
+            for (unsigned i = 0; i < 16; i++)
+                sheet.AddPage(2 + i % 2, QString(), [&log, i] { return sheet_make(2 + i % 2, log); });
+        };
+        return page;
+    });
+    int count = 0, first = -1, second = -1;
+    std::vector<bool> buttons;
+    vqxw::dialog_script script{run()
+                                   .look([&](vqxw::dialog &) {
+                                       count = sheet.GetPageCount();
+                                       first = sheet.GetActiveIndex();
+                                       buttons = {sheet.Button(ID_WIZBACK)->isEnabled(), sheet.Button(ID_WIZNEXT)->isEnabled(),
+                                                  sheet.Button(ID_WIZFINISH)->isEnabled()};
+                                   })
+                                   .press(ID_WIZNEXT)
+                                   .look([&](vqxw::dialog &) { second = sheet.GetActiveIndex(); })
+                                   .press(IDCANCEL)};
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(count, 17);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(buttons, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(sheet_join_before_cancel(log).rfind("made 1, set 1", 0), 0u) << sheet_join(log);
 }
 
 TEST(UiPropertySheet, CancelAsksTheMadePages)

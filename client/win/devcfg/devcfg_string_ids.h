@@ -1,0 +1,65 @@
+// The string ids of the device configuration's texts. The rows are in devcfg_strings.cpp,
+// which the folder's registration adds to the lookup; how ids are numbered: ui/strings.h.
+#pragma once
+
+#include <span>
+
+namespace vqxw {
+
+// The device kinds, the general page and the network connection pages.
+constexpr unsigned IDS_DEVICE_CONNECTION_SERIAL = 4076;
+constexpr unsigned IDS_DEVICE_CONNECTION_USB = 4077;
+constexpr unsigned IDS_DEVICE_CONNECTION_INET_UDPS = 4078;
+constexpr unsigned IDS_DEVICE_CONNECTION_UDPS = 4079;
+constexpr unsigned IDS_DEVICE_CONNECTION_INCOMING = 4080;
+constexpr unsigned IDS_DEVICE_CONNECTION_INET = 4081;
+constexpr unsigned IDS_DEVICE_CONNECTION_PROXY = 4082;
+constexpr unsigned IDS_DEVICE_CONNECTION_DEVICE = 4083;
+constexpr unsigned IDS_DEVICE_CONNECTION_GPRS = 4084;
+constexpr unsigned IDS_DEVICE_CONNECTION_DEMO = 4085;
+constexpr unsigned IDS_DEVICE_CONNECTION_BLE = 4712;
+constexpr unsigned IDS_DEVICE_CONNECTION_BACNET = 4827;
+constexpr unsigned IDS_DEVICE_NO_KIND = 1277;
+constexpr unsigned IDS_DEVICE_NO_CONNECTION = 1311;
+constexpr unsigned IDS_DEVICE_USB_NO_SERIAL = 3154;
+constexpr unsigned IDS_DEVICE_USB_NONE_FOUND = 3157;
+constexpr unsigned IDS_DEVICE_NO_ADDRESS = 4087;
+constexpr unsigned IDS_DEVICE_ADDRESS_CHARACTERS = 2750;
+constexpr unsigned IDS_DEVICE_NO_UDP_PORT = 4088;
+constexpr unsigned IDS_DEVICE_NO_PORT = 4092;
+constexpr unsigned IDS_DEVICE_NO_PROXY_ADDRESS = 4091;
+constexpr unsigned IDS_DEVICE_NO_PROXY_PASSWORD = 2938;
+constexpr unsigned IDS_DEVICE_NO_BACNET_ADDRESS = 4828;
+constexpr unsigned IDS_DEVICE_BACNET_NONE_FOUND = 61233;
+// The device sheet, the device list, the model pages, the serial and tunnel pages.
+constexpr unsigned IDS_DEVICE_SHEET_CAPTION = 1540;
+constexpr unsigned IDS_DEVICE_LIST_NAME = 1019;
+constexpr unsigned IDS_DEVICE_LIST_TYPE = 1020;
+constexpr unsigned IDS_DEVICE_LIST_PATH = 1021;
+constexpr unsigned IDS_DEVICE_DELETE_PARENT = 1496;
+constexpr unsigned IDS_DEVICE_DELETE_ALARM_OUTPUT = 1497;
+constexpr unsigned IDS_DEVICE_DELETE = 1558;
+constexpr unsigned IDS_DEVICE_PATH_CONFLICT = 4678;
+constexpr unsigned IDS_DEVICE_PATH_CONFLICT_IGNORE = 61910;
+constexpr unsigned IDS_DEVICE_CO2A_UNKNOWN = 527;
+constexpr unsigned IDS_DEVICE_CS450_RANGE = 61911;
+constexpr unsigned IDS_DEVICE_DWK_NO_TYPE = 4861;
+constexpr unsigned IDS_DEVICE_GSM_PIN = 1524;
+constexpr unsigned IDS_DEVICE_GSM_NO_SMSC = 1541;
+constexpr unsigned IDS_DEVICE_GSM_SMSC_FORMAT = 2749;
+constexpr unsigned IDS_DEVICE_GSM_NO_POWER = 1542;
+constexpr unsigned IDS_DEVICE_GSM_NO_MODEM = 2793;
+constexpr unsigned IDS_DEVICE_ODE2_NO_SPEED = 823;
+constexpr unsigned IDS_DEVICE_WSH_INCOMPLETE = 4667;
+constexpr unsigned IDS_DEVICE_WXT520_ADDRESS = 468;
+constexpr unsigned IDS_DEVICE_NO_SERIAL_PORT = 4086;
+constexpr unsigned IDS_DEVICE_SERIAL_INCOMPLETE = 1543;
+constexpr unsigned IDS_DEVICE_NO_SERIAL_PORTS_FOUND = 3158;
+constexpr unsigned IDS_DEVICE_NO_PARENT = 4089;
+constexpr unsigned IDS_DEVICE_NO_PARENT_INPUT = 4090;
+
+// The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
+struct string_row;
+std::span<const string_row> devcfg_strings();
+
+} // namespace vqxw
