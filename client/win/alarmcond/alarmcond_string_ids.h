@@ -77,8 +77,9 @@ constexpr unsigned IDS_ALARM_OUT_NOT_CHOSEN = 825;
 // The groups and outputs texts of an alarm.
 constexpr unsigned IDS_ALARM_OUTPUTS_OTHER = 91;
 constexpr unsigned IDS_ALARM_OUTPUTS_COUNT = 836;
-// "OK" is the logged-data folder's row (2051), which every program of this folder registers.
-constexpr unsigned IDS_ALARM_OUT_ADD_OK = 2051;
+// The output choice's OK button while no parameters of the alarm's own follow (no number of
+// its own: the folder's block).
+constexpr unsigned IDS_ALARM_OUT_ADD_OK = 61894;
 // The alarm output definitions and their dialogs.
 constexpr unsigned IDS_ALARMOUT_REPEAT_INTERVAL = 244;
 constexpr unsigned IDS_ALARMOUT_DEFAULT_SUBJECT = 92;

@@ -78,6 +78,7 @@ const string_row alarmcond_rows[] = {
     // The groups and outputs texts of an alarm.
     {IDS_ALARM_OUTPUTS_OTHER, u8"inne"},
     {IDS_ALARM_OUTPUTS_COUNT, u8"%d szt:"},
+    {IDS_ALARM_OUT_ADD_OK, u8"OK"},
     // The alarm output definitions and their dialogs.
     {IDS_ALARMOUT_REPEAT_INTERVAL, u8"Należy podać interwał powtarzania alarmowania"},
     {IDS_ALARMOUT_DEFAULT_SUBJECT, u8"vqx: alarm"},
