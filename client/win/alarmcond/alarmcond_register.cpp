@@ -2,8 +2,12 @@
 #include <string>
 
 #include "alarmcond/alarm_event.h"
+#include "alarmcond/alarm_outs_page.h"
+#include "alarmcond/alarm_sheet.h"
 #include "alarmcond/alarmcond_string_ids.h"
+#include "site/site_config.h"
 #include "site/var_link.h"
+#include "srvcfg/config_pages.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
@@ -11,6 +15,11 @@
 VQXW_FOLDER_REGISTRATION(alarmcond)
 {
     vqxw::add_strings("alarmcond", vqxw::alarmcond_strings());
+    // The alarm sheet: the site's alarm-configuration command (the other sheets stay as the
+    // folders that build them set them).
+    site_config_sheets_t sheets = SiteConfigSheets();
+    sheets.alarms = AlarmSheetRun;
+    SiteSetConfigSheets(std::move(sheets));
 
     // The server configuration object: what its default alarm names take from the site.
     site_config_alarm_texts_t texts;
@@ -27,4 +36,12 @@ VQXW_FOLDER_REGISTRATION(alarmcond)
         return out;
     };
     SiteConfigSetAlarmTexts(std::move(texts));
+
+    // The alarm output definitions: a page of the basic server sheet.
+    SrvCfgSetPageMaker(CDialogConfigAlarmOuts::IDD, [](const srvcfg_page_context_t &context) -> vqxw::property_page * {
+        auto *page = new CDialogConfigAlarmOuts;
+        page->SetSite(context.site);
+        page->SetConfig(context.config);
+        return page;
+    });
 }

@@ -9,6 +9,135 @@ namespace vqxw {
 // The alarm condition records.
 constexpr unsigned IDS_ALARM_NO_COMMUNICATION = 2165;
 
+// The alarm sheet and its lists (then the groups, the output choice and the alarm texts).
+constexpr unsigned IDS_ALARMS_SHEET = 1008;
+constexpr unsigned IDS_ALARMS_PAGE_GROUPS = 4695;
+constexpr unsigned IDS_ALARMS_PAGE_REPORT = 3230;
+constexpr unsigned IDS_ALARMS_PAGE_GENERAL = 2723;
+constexpr unsigned IDS_ALARMS_PAGE_DEVICE = 1308;
+constexpr unsigned IDS_ALARMS_PAGE_VAR = 1309;
+constexpr unsigned IDS_ALARMS_PAGE_DB = 2686;
+constexpr unsigned IDS_ALARMS_PAGE_LOG = 1482;
+constexpr unsigned IDS_ALARMS_DB_NAME = 2952;
+constexpr unsigned IDS_ALARMS_GROUP = 4697;
+constexpr unsigned IDS_ALARMS_DB_VARIABLE = 2687;
+constexpr unsigned IDS_ALARMS_DB_INTERVAL = 2689;
+constexpr unsigned IDS_ALARMS_OUTPUTS = 2714;
+constexpr unsigned IDS_ALARMS_REACTION = 2090;
+constexpr unsigned IDS_ALARMS_DEVICE_NAME = 2950;
+constexpr unsigned IDS_ALARMS_DEVICE = 2949;
+constexpr unsigned IDS_ALARMS_DEVICE_EVENT = 5435;
+constexpr unsigned IDS_ALARMS_DEVICE_DELAY = 2715;
+constexpr unsigned IDS_ALARMS_GENERAL_NAME = 44;
+constexpr unsigned IDS_ALARMS_GENERAL_EXCEPTIONS = 47;
+constexpr unsigned IDS_ALARMS_GENERAL_REACTION = 46;
+constexpr unsigned IDS_ALARMS_LOG_NAME = 4634;
+constexpr unsigned IDS_ALARMS_LOG_VARIABLE = 2102;
+constexpr unsigned IDS_ALARMS_LOG_THRESHOLD = 2104;
+constexpr unsigned IDS_ALARMS_REPORT_NAME = 3231;
+constexpr unsigned IDS_ALARMS_REPORT_INTERVAL = 3344;
+constexpr unsigned IDS_ALARMS_REPORT_PARTS = 3232;
+constexpr unsigned IDS_ALARMS_VAR_NAME = 2951;
+constexpr unsigned IDS_ALARMS_VAR_VARIABLE = 2091;
+constexpr unsigned IDS_ALARMS_VAR_THRESHOLD = 2094;
+constexpr unsigned IDS_ALARMS_VAR_HYSTERESIS = 2095;
+constexpr unsigned IDS_ALARMS_VAR_DELAY = 2096;
+constexpr unsigned IDS_ALARMS_NO_NAME = 90;
+constexpr unsigned IDS_ALARMS_CONFIG_ERROR_NAME = 307;
+constexpr unsigned IDS_ALARMS_REACTION_BOTH = 2979;
+constexpr unsigned IDS_ALARMS_REACTION_ON = 2052;
+constexpr unsigned IDS_ALARMS_REACTION_OFF = 2053;
+constexpr unsigned IDS_ALARMS_GENERAL_YES = 826;
+constexpr unsigned IDS_ALARMS_REPORT_YES = 3239;
+constexpr unsigned IDS_ALARMS_CONFIG_ERROR = 310;
+constexpr unsigned IDS_ALARMS_SELECT_DB = 368;
+constexpr unsigned IDS_ALARMS_SELECT_DEVICE = 281;
+constexpr unsigned IDS_ALARMS_SELECT_GENERAL = 385;
+constexpr unsigned IDS_ALARMS_SELECT_LOG = 4635;
+constexpr unsigned IDS_ALARMS_SELECT_VAR = 283;
+constexpr unsigned IDS_ALARMS_SELECT_REPORT = 3348;
+constexpr unsigned IDS_ALARMS_CHANGED = 282;
+constexpr unsigned IDS_ALARMS_REPORT_CHANGED = 3349;
+constexpr unsigned IDS_ALARMS_OPTIONS_OUTPUT = 2100;
+constexpr unsigned IDS_ALARMS_ACTIVE = 2101;
+// The alarm groups.
+constexpr unsigned IDS_ALARM_GROUP_NAME_COLUMN = 4696;
+constexpr unsigned IDS_ALARM_GROUP_NO_NAME = 4694;
+constexpr unsigned IDS_ALARM_GROUP_KIND_COLUMN = 4710;
+constexpr unsigned IDS_ALARM_GROUP_KIND_VAR = 4698;
+constexpr unsigned IDS_ALARM_GROUP_KIND_DEVICE = 4699;
+constexpr unsigned IDS_ALARM_GROUP_KIND_LOG = 4700;
+constexpr unsigned IDS_ALARM_GROUP_KIND_DB = 4701;
+constexpr unsigned IDS_ALARM_GROUP_NAME_MISSING = 4692;
+constexpr unsigned IDS_ALARM_GROUP_NAME_CHARS = 4693;
+constexpr unsigned IDS_ALARM_GROUP_NO_VARIABLE = 4709;
+// The output choice for one alarm.
+constexpr unsigned IDS_ALARM_OUT_ADD_NEXT = 5321;
+constexpr unsigned IDS_ALARM_OUT_NOT_CHOSEN = 825;
+// The groups and outputs texts of an alarm.
+constexpr unsigned IDS_ALARM_OUTPUTS_OTHER = 91;
+constexpr unsigned IDS_ALARM_OUTPUTS_COUNT = 836;
+// The output choice's OK button while no parameters of the alarm's own follow (no number of
+// its own: the folder's block).
+constexpr unsigned IDS_ALARM_OUT_ADD_OK = 61894;
+// The alarm output definitions and their dialogs.
+constexpr unsigned IDS_ALARMOUT_REPEAT_INTERVAL = 244;
+constexpr unsigned IDS_ALARMOUT_DEFAULT_SUBJECT = 92;
+constexpr unsigned IDS_ALARMOUT_NO_SMTP_HOST = 1207;
+constexpr unsigned IDS_ALARMOUT_BAD_SMTP_PORT = 2737;
+constexpr unsigned IDS_ALARMOUT_NO_SMTP_USER = 1208;
+constexpr unsigned IDS_ALARMOUT_NO_SMTP_PASSWORD = 1209;
+constexpr unsigned IDS_ALARMOUT_NO_SENDER = 1210;
+constexpr unsigned IDS_ALARMOUT_NO_RECIPIENT = 1211;
+constexpr unsigned IDS_ALARMOUT_NO_SUBJECT = 1212;
+constexpr unsigned IDS_ALARMOUT_NO_TRANSPORT = 2618;
+constexpr unsigned IDS_ALARMOUT_NO_GSM_MODEM = 1213;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_MODEM = 1214;
+constexpr unsigned IDS_ALARMOUT_NO_SMS_NUMBER = 1215;
+constexpr unsigned IDS_ALARMOUT_SMS_BAD_CHAR = 4857;
+constexpr unsigned IDS_ALARMOUT_SMS_ODD_LENGTH = 4856;
+constexpr unsigned IDS_ALARMOUT_SMS_LIMIT = 387;
+constexpr unsigned IDS_ALARMOUT_NO_MODEMS = 1206;
+constexpr unsigned IDS_ALARMOUT_PHONE_NAME = 1662;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_PHONE = 1218;
+constexpr unsigned IDS_ALARMOUT_NO_PHONE_NUMBER = 1219;
+constexpr unsigned IDS_ALARMOUT_NO_PLAY_DELAY = 1220;
+constexpr unsigned IDS_ALARMOUT_NO_PLAY_TIME = 1221;
+constexpr unsigned IDS_ALARMOUT_NO_AUDIO = 1222;
+constexpr unsigned IDS_ALARMOUT_SOUND_NAME = 1663;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_AUDIO = 1223;
+constexpr unsigned IDS_ALARMOUT_EXEC_NAME = 1661;
+constexpr unsigned IDS_ALARMOUT_NO_ZT681 = 2454;
+constexpr unsigned IDS_ALARMOUT_NO_ASC105 = 2614;
+constexpr unsigned IDS_ALARMOUT_NO_DWK = 2790;
+constexpr unsigned IDS_ALARMOUT_NO_ZT416 = 1216;
+constexpr unsigned IDS_ALARMOUT_NO_ZT420 = 2460;
+constexpr unsigned IDS_ALARMOUT_NO_ZT432 = 2467;
+constexpr unsigned IDS_ALARMOUT_NO_ZT821 = 2488;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ZT681 = 2455;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ASC105 = 2615;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_DWK = 2791;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ZT416 = 1217;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ZT420 = 2461;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ZT432 = 2468;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ZT821 = 2489;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_ACTION = 1195;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_RELAY = 2490;
+constexpr unsigned IDS_ALARMOUT_POSTPONE_RANGE = 295;
+constexpr unsigned IDS_ALARMOUT_PULSE_RANGE = 1674;
+constexpr unsigned IDS_ALARMOUT_RELAY_ENTRY = 2487;
+constexpr unsigned IDS_ALARMOUT_COLUMN_NAME = 4849;
+constexpr unsigned IDS_ALARMOUT_COLUMN_INFO = 4855;
+constexpr unsigned IDS_ALARMOUT_PAGE_LABEL = 2027;
+constexpr unsigned IDS_ALARMOUT_DELETE_USED = 1555;
+constexpr unsigned IDS_ALARMOUT_DELETE = 1545;
+// Texts of these windows that have no number of their own (the e-mail dialog's notice of a
+// server without transports, the digital-output dialog's notices and caption).
+constexpr unsigned IDS_ALARMOUT_NO_TRANSPORTS = 61890;
+constexpr unsigned IDS_ALARMOUT_NO_DOUT_DEVICE = 61891;
+constexpr unsigned IDS_ALARMOUT_CHOOSE_DOUT_DEVICE = 61892;
+constexpr unsigned IDS_ALARMOUT_DOUT_CAPTION = 61893;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

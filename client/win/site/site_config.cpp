@@ -337,7 +337,7 @@ bool CSiteServerConfig::ConfigureAlarms(int page)
         return false;
     return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *write) {
         bool changed = false;
-        const bool ok = sheet(parent, copy, page, &changed);
+        const bool ok = sheet(parent, site_, copy, page, &changed);
         *write = changed;
         return ok;
     });

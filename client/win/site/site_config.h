@@ -49,13 +49,15 @@ site_config_values_t site_config_values(const cfg_node_t *config);
 
 // The server configuration sheets, opened by the parts that build them (tests give scripted
 // ones). Each edits the copy in place from the page given, and answers OK (true) or Cancel; the
-// alarm sheet also tells whether it or one of its pages changed the copy. While one is missing
+// alarm sheet also tells whether it or one of its pages changed the copy, and gets the site,
+// whose server its Apply writes and whose alarm outputs its pages test. While one is missing
 // its operation does nothing and answers false. The basic sheet is given its site too (its
 // Apply sends the copy at once, after the exclusive access), and takes page as its mode.
 struct site_config_sheets_t {
     std::function<bool(QWidget *parent, CSite &site, cfg_node_t *copy, int page)> basic;
     std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> advanced;
-    std::function<bool(QWidget *parent, cfg_node_t *copy, int page, bool *changed)> alarms;
+    std::function<bool(QWidget *parent, CSite &site, cfg_node_t *copy, int page, bool *changed)>
+        alarms;
 };
 void SiteSetConfigSheets(site_config_sheets_t sheets);
 const site_config_sheets_t &SiteConfigSheets();

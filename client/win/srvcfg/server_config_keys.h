@@ -48,6 +48,50 @@ constexpr vqxw::text_setting kUserCreated{"user", "created", ""};
 // The server's log: a file path, or a value beginning '@'.
 constexpr vqxw::text_setting kLogOut{"log", "out", ""};
 
+// ---- Alarm outputs: the keys of each output, in the children of "alarm/out".
+constexpr vqxw::text_setting kAlarmOutType{"alarm/out", "type", ""};
+constexpr vqxw::text_setting kAlarmOutName{"alarm/out", "name", ""};
+constexpr vqxw::int_setting kAlarmOutId{"alarm/out", "id", 0};
+constexpr vqxw::int_setting kAlarmOutDeviceId{"alarm/out", "device_id", 0};
+// Minutes between repeated notifications while the alarm lasts (1 to 1440; missing: none).
+constexpr vqxw::int_setting kAlarmOutRepeat{"alarm/out", "repeat", 0};
+// E-mail: the transport ("sendmail" or "smtp") with the SMTP server's settings, the sender, the
+// default recipient and subject; "sender" is the older spelling of "from_email".
+constexpr vqxw::text_setting kAlarmOutMode{"alarm/out", "mode", ""};
+constexpr vqxw::text_setting kAlarmOutSmtpHost{"alarm/out", "smtp_host", ""};
+constexpr vqxw::text_setting kAlarmOutSmtpUser{"alarm/out", "smtp_user", ""};
+constexpr vqxw::text_setting kAlarmOutSmtpPassword{"alarm/out", "smtp_password", ""};
+// "no_enctryption" (spelt so by every version), "starttls" or "ssl".
+constexpr vqxw::text_setting kAlarmOutSmtpConnection{"alarm/out", "smtp_connection", ""};
+constexpr vqxw::int_setting kAlarmOutSmtpPort{"alarm/out", "smtp_port", 25};
+constexpr vqxw::text_setting kAlarmOutFromName{"alarm/out", "from_name", ""};
+constexpr vqxw::text_setting kAlarmOutFromEmail{"alarm/out", "from_email", ""};
+constexpr vqxw::text_setting kAlarmOutSender{"alarm/out", "sender", ""};
+constexpr vqxw::text_setting kAlarmOutDefaultRecipient{"alarm/out", "default_recipient", ""};
+constexpr vqxw::text_setting kAlarmOutDefaultSubject{"alarm/out", "default_subject", ""};
+// SMS: "sms:" and the numbers; the most messages in two minutes (1 to 20).
+constexpr vqxw::text_setting kAlarmOutDefaultAction{"alarm/out", "default_action", ""};
+constexpr vqxw::int_setting kAlarmOutSendMaxCount{"alarm/out", "send_max_count", 0};
+// Telephone and sound.
+constexpr vqxw::text_setting kAlarmOutModem{"alarm/out", "modem", ""};
+constexpr vqxw::text_setting kAlarmOutDefaultNumber{"alarm/out", "default_number", ""};
+constexpr vqxw::text_setting kAlarmOutDefaultSound{"alarm/out", "default_sound", ""};
+constexpr vqxw::text_setting kAlarmOutPlayDelay{"alarm/out", "play_delay", ""};
+constexpr vqxw::text_setting kAlarmOutPlayTime{"alarm/out", "play_time", ""};
+constexpr vqxw::text_setting kAlarmOutDevice{"alarm/out", "device", ""};
+// Program: the command line as typed.
+constexpr vqxw::text_setting kAlarmOutCmd{"alarm/out", "cmd", ""};
+// Device outputs: the action keyword, pulsing, the ZT420's switches and postponements (units
+// of 10 seconds), the ZT821's relay (1 to 8).
+constexpr vqxw::text_setting kAlarmOutAction{"alarm/out", "action", ""};
+constexpr vqxw::int_setting kAlarmOutPulseMode{"alarm/out", "pulse_mode", 0};
+constexpr vqxw::int_setting kAlarmOutPulseInterval{"alarm/out", "pulse_interval", 0};
+constexpr vqxw::int_setting kAlarmOutBuzzer{"alarm/out", "buzzer", 1};
+constexpr vqxw::int_setting kAlarmOutBuzzerPostpone{"alarm/out", "buzzer_postpone", 0};
+constexpr vqxw::int_setting kAlarmOutRelay{"alarm/out", "relay", 1};
+constexpr vqxw::int_setting kAlarmOutRelayPostpone{"alarm/out", "relay_postpone", 0};
+constexpr vqxw::int_setting kAlarmOutOutput{"alarm/out", "output", 0};
+
 // ---- The basic sheet's pages, the users, the server page and the log page (basic) ----------
 // The name page ("site"): the server's name and its language (1 Polish, 2 English).
 constexpr vqxw::text_setting kSiteAlias{"site", "alias", ""};

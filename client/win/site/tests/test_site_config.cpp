@@ -239,7 +239,7 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
     EXPECT_EQ(seen.page, -1);
     SiteSetConfigSheets({[&](QWidget *, CSite &, cfg_node_t *copy, int page) { return edit(copy, page); },
                          [&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
-                         [&](QWidget *, cfg_node_t *copy, int page, bool *c) {
+                         [&](QWidget *, CSite &, cfg_node_t *copy, int page, bool *c) {
                              *c = changed;
                              return edit(copy, page);
                          }});

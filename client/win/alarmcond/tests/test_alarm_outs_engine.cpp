@@ -1,0 +1,343 @@
+// The alarm outputs against a vqxdnt child: an e-mail output made on the output definitions page
+// through its dialog (the SMTP catcher of the test on loopback), copied and the copy deleted with
+// the alarm's reference to it; the periodical report's "Testuj" (command 46) then delivers a
+// mail to the catcher. Through the alarm sheet: an output switched off and on again, and a new
+// group with its members and the smallest free id (a refused one leaves no section), each read
+// back from the engine.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alarmcond/alarm_config_texts.h"
+#include "alarmcond/alarm_groups.h"
+#include "alarmcond/alarm_outs_page.h"
+#include "alarmcond/alarm_sheet.h"
+#include "alarmcond/alarmcond_string_ids.h"
+#include "common/cfg.h"
+#include "controls/report_ctrl.h"
+#include "site/site.h"
+#include "site/site_menu.h"
+#include "srvcfg/site_config_tree.h"
+#include "ui/dialog.h"
+#include "ui/message_box.h"
+#include "ui/property_sheet.h"
+#include "ui/strings.h"
+#include "site_engine_fixture.h"
+#include "smtp_catcher.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace {
+
+using outsengine_run = vqxw::dialog_script::run;
+
+class AlarmOutsEngine : public vqxc_test::engine_suite<AlarmOutsEngine> {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "name", "Zaklad"},
+                  {"user_var/1", "name", "T"},
+                  {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"},
+                  {"user_var/1", "type", "1"}};
+        return o;
+    }
+
+protected:
+    AlarmOutsEngine() { engine_site_use_window(host_); }
+    ~AlarmOutsEngine() override { engine_site_release(site_, parts_); }
+
+    // The site as the only client (the suite's own sessions end), so that the exclusive access
+    // before a write asks nothing.
+    void Connect()
+    {
+        for (vqxc_server_t *ch : {&admin_, &reader_})
+            vqxc_server_close(ch, nullptr);
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        ASSERT_TRUE(site_->IsConnected()) << server_->output();
+    }
+    // The server's configuration now.
+    void Read(CSiteConfig &config)
+    {
+        ASSERT_TRUE(site_->Config().ReadServerConfig(config.Tree(), true, true, nullptr)) << server_->output();
+    }
+    // Writes config with restart and waits for the site to be back.
+    void Write(const CSiteConfig &config)
+    {
+        ASSERT_TRUE(site_->Config().WriteServerConfig(config.Tree(), true, true, nullptr)) << server_->output();
+        ASSERT_TRUE(vqx_test::wait_until([&] { return site_->IsConnected(); })) << server_->output();
+    }
+
+    engine_site_host host_{"alarmouts-home-"};
+    engine_site_ids ids_;
+    CSiteMenuParts parts_{ids_};
+    std::unique_ptr<CSite> site_;
+};
+
+// The children of parent by "name": their section paths.
+std::map<std::string, std::string> outsengine_by_name(const CSiteConfig &config, const char *parent)
+{
+    std::map<std::string, std::string> out;
+    cfg_iter_t it;
+    if (!cfg_children_begin(config.Tree(), parent, &it))
+        return out;
+    while (const char *child = cfg_iter_next(&it)) {
+        const std::string path = std::string(parent) + "/" + child;
+        const char *name = cfg_get_value_at(config.Tree(), path.c_str(), "name");
+        if (name == nullptr)
+            name = cfg_get_value_at(config.Tree(), path.c_str(), "alarm_name");
+        out[name != nullptr ? name : ""] = path;
+    }
+    return out;
+}
+
+std::string outsengine_value(const CSiteConfig &config, const std::string &path, const char *key)
+{
+    const char *v = cfg_get_value_at(config.Tree(), path.c_str(), key);
+    return v != nullptr ? v : "<none>";
+}
+
+// The "cfg_id" values of an alarm's output entries, in configuration order.
+std::vector<std::string> outsengine_alarm_outputs(const CSiteConfig &config, const std::string &alarm)
+{
+    std::vector<std::string> ids;
+    const std::string parent = alarm + "/out_cfg";
+    cfg_iter_t it;
+    if (!cfg_children_begin(config.Tree(), parent.c_str(), &it))
+        return ids;
+    while (const char *child = cfg_iter_next(&it))
+        ids.push_back(outsengine_value(config, parent + "/" + child, "cfg_id"));
+    return ids;
+}
+
+int outsengine_row_of(CReportCtrl *list, const std::string &text)
+{
+    for (int row = 0; row < list->GetRowCount(); ++row)
+        if (list->GetItemText(list->GetItemFromRow(row), 0) == text)
+            return row;
+    return -1;
+}
+
+// The output definitions page in a sheet of its own, over config and the site.
+struct outsengine_page_sheet {
+    outsengine_page_sheet(CSiteConfig &config, CSite *site)
+        : sheet(0, QStringLiteral("Serwer"))
+    {
+        page = new CDialogConfigAlarmOuts;
+        page->SetConfig(&config);
+        page->SetSite(site);
+        sheet.AddPage(page);
+    }
+    vqxw::property_sheet sheet;
+    CDialogConfigAlarmOuts *page;
+};
+
+// The number of an output section's name.
+unsigned outsengine_number(const std::string &path)
+{
+    return static_cast<unsigned>(std::stoul(path.substr(path.rfind('/') + 1)));
+}
+
+} // namespace
+
+TEST_F(AlarmOutsEngine, EmailOutputMadeCopiedAndDeletedThenTheReportTestMails)
+{
+    if (!vqx_test::smtp_catcher::available())
+        GTEST_SKIP() << "python3 with aiosmtpd is not available";
+    vqx_test::smtp_catcher catcher;
+    ASSERT_TRUE(catcher.ok());
+    Connect();
+
+    CSiteConfig config;
+    Read(config);
+    cfg_delete_section(config.Tree(), "alarm");
+    // The report that notifies by the outputs made below.
+    cfg_node_t *tree = config.Tree();
+    cfg_node_t *report = config.AddNumberedSection(cfg_add_node(tree, nullptr, "alarm/action"));
+    cfg_set_string(tree, report, "type", "periodical_report");
+    cfg_set_string(tree, report, "alarm_name", "Raport");
+    const std::string report_path = "alarm/action/" + std::string(cfg_node_name(tree, report));
+
+    // The new output through its dialog (the server offers the SMTP transport), then a copy of
+    // it confirmed under another name, and a copy cancelled.
+    const QString port = QString::number(catcher.port());
+    vqxw::message_box_script boxes;
+    std::map<std::string, std::string> outputs;
+    int rows_after_cancel = -1;
+    {
+        outsengine_page_sheet s(config, site_.get());
+        vqxw::dialog_script script{
+            outsengine_run().look([&](vqxw::dialog &) {
+                s.page->Open(0, std::string(), false);
+                outputs = outsengine_by_name(config, "alarm/out");
+                ASSERT_EQ(outputs.count("Poczta"), 1u);
+                ASSERT_TRUE(s.page->SelectNumber(outsengine_number(outputs["Poczta"])));
+                s.page->Copy();
+                ASSERT_TRUE(s.page->SelectNumber(outsengine_number(outputs["Poczta"])));
+                s.page->Copy();
+                outputs = outsengine_by_name(config, "alarm/out");
+                rows_after_cancel = static_cast<int>(outputs.size());
+            }).press(vqxw::IDOK),
+            outsengine_run()
+                .check(2001, true)
+                .fill(2007, QStringLiteral("127.0.0.1"))
+                .fill(2012, port)
+                .fill(CDialogConfigAlarmOut::IDC_NAME, QStringLiteral("Poczta"))
+                .fill(2006, QStringLiteral("vqx@localhost"))
+                .fill(2004, QStringLiteral("ops@localhost"))
+                .fill(2005, QStringLiteral("Raport testowy"))
+                .press(vqxw::IDOK),
+            outsengine_run().fill(CDialogConfigAlarmOut::IDC_NAME, QStringLiteral("Poczta 2")).press(vqxw::IDOK),
+            outsengine_run().press(vqxw::IDCANCEL),
+        };
+        s.sheet.DoModal();
+        ASSERT_EQ(script.dialogs().size(), 4u);
+        for (const auto &d : script.dialogs())
+            EXPECT_TRUE(d.missing.isEmpty()) << d.missing.join(',').toStdString();
+    }
+    ASSERT_EQ(rows_after_cancel, 2) << "a cancelled copy leaves nothing";
+    ASSERT_EQ(outputs.count("Poczta 2"), 1u);
+    EXPECT_EQ(outsengine_value(config, outputs["Poczta"], "id"), "1");
+    EXPECT_EQ(outsengine_value(config, outputs["Poczta 2"], "id"), "2");
+    EXPECT_EQ(outsengine_value(config, outputs["Poczta 2"], "smtp_port"), port.toStdString());
+    for (const char *id : {"1", "2"})
+        cfg_set_string(tree, config.AddNumberedSection(cfg_add_node(tree, report, "out_cfg")), "cfg_id", id);
+
+    // Deleting the copy asks the question of a used output; Yes takes the report's entry too.
+    {
+        outsengine_page_sheet s(config, site_.get());
+        boxes.push(vqxw::IDYES);
+        vqxw::dialog_script script{outsengine_run().look([&](vqxw::dialog &) {
+            ASSERT_TRUE(s.page->SelectNumber(outsengine_number(outputs["Poczta 2"])));
+            s.page->Delete();
+        }).press(vqxw::IDOK)};
+        s.sheet.DoModal();
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, vqxw::format_string(vqxw::IDS_ALARMOUT_DELETE_USED, QStringLiteral("Poczta 2")));
+    EXPECT_EQ(outsengine_alarm_outputs(config, report_path), (std::vector<std::string>{"1"}));
+    Write(config);
+
+    // The engine holds the output, without the deleted copy.
+    CSiteConfig read;
+    Read(read);
+    const auto read_outputs = outsengine_by_name(read, "alarm/out");
+    ASSERT_EQ(read_outputs.size(), 1u);
+    ASSERT_EQ(read_outputs.count("Poczta"), 1u);
+    const std::string mail_out = read_outputs.at("Poczta");
+    const std::map<std::string, std::string> keys = {
+        {"type", "email"},          {"mode", "smtp"},        {"smtp_host", "127.0.0.1"},
+        {"smtp_port", port.toStdString()}, {"from_email", "vqx@localhost"},
+        {"default_recipient", "ops@localhost"}, {"default_subject", "Raport testowy"}, {"id", "1"}};
+    for (const auto &[key, value] : keys)
+        EXPECT_EQ(outsengine_value(read, mail_out, key.c_str()), value) << key;
+    const auto read_alarms = outsengine_by_name(read, "alarm/action");
+    ASSERT_EQ(read_alarms.count("Raport"), 1u);
+    EXPECT_EQ(outsengine_alarm_outputs(read, read_alarms.at("Raport")), (std::vector<std::string>{"1"}));
+
+    // The report's "Testuj" on the alarm sheet: command 46, and the mail reaches the catcher.
+    size_t boxes_before = boxes.boxes().size();
+    vqxw::dialog_script sheet_script{outsengine_run().look([&](vqxw::dialog &d) {
+        auto &sheet = static_cast<CDialogConfigAlarms &>(d);
+        EXPECT_EQ(sheet.GetActiveIndex(), 2); // the report page, asked for
+        CDialogConfigAlarmsKind *page = sheet.KindPage("periodical_report");
+        CReportCtrl *list = page->List();
+        const int row = outsengine_row_of(list, "Raport");
+        ASSERT_GE(row, 0);
+        list->SelectItems(row, row, true, false, false, true);
+        page->OnTest();
+    }).press(vqxw::IDCANCEL)};
+    EXPECT_TRUE(site_->Config().ConfigureAlarms(CDialogConfigAlarms::PAGE_PERIODICAL_REPORT));
+    for (size_t i = boxes_before; i < boxes.boxes().size(); ++i)
+        ADD_FAILURE() << boxes.boxes()[i].text.toStdString();
+    ASSERT_TRUE(catcher.wait_messages(1)) << server_->output();
+    const std::string mail = catcher.messages().front();
+    EXPECT_NE(vqx_test::smtp_header(mail, "To").find("ops@localhost"), std::string::npos) << mail;
+    EXPECT_NE(vqx_test::smtp_header(mail, "From").find("vqx@localhost"), std::string::npos) << mail;
+}
+
+TEST_F(AlarmOutsEngine, OutputSwitchedOffAndOnAndAGroupThroughTheSheet)
+{
+    Connect();
+    CSiteConfig config;
+    Read(config);
+    cfg_delete_section(config.Tree(), "alarm");
+    const char *rows =
+        "/alarm/out/50\ntype email\nname Mail\nid 1\nmode sendmail\n"
+        "/alarm/group/60\nid 2\nname Stara\n"
+        "/alarm/action/70\ntype var\nalarm_name Temp\nvar_name T\nvar_cond >\nvar_value 25\nvar_hysteresis 0\n"
+        "/alarm/action/70/out_cfg/1\ncfg_id 1\n"
+        "/alarm/action/71\ntype var\nalarm_name Zimno\nvar_name T\nvar_cond <\nvar_value 5\nvar_hysteresis 0\n"
+        "/alarm/action/71/out_cfg/1\ncfg_id 1\n"
+        "/alarm/action/71/group/1\ngroup_id 2\n";
+    CSiteConfig alarms;
+    ASSERT_EQ(cfg_parse_text(alarms.Tree(), rows), 0);
+    ASSERT_EQ(cfg_copy_subtree(alarms.Tree(), config.Tree(), "alarm", "alarm"), 0);
+    Write(config);
+
+    // The first run: the output off; a group refused (a semicolon), then cancelled; the group
+    // "Hala" of every listed alarm.
+    vqxw::message_box_script boxes;
+    const auto sheet_run = [&](const std::function<void(CDialogConfigAlarms &)> &look,
+                               std::vector<outsengine_run> inner) {
+        vqxw::dialog_script script{outsengine_run()
+                                       .look([&](vqxw::dialog &d) { look(static_cast<CDialogConfigAlarms &>(d)); })
+                                       .press(vqxw::IDOK)};
+        for (auto &r : inner)
+            script.push(r);
+        EXPECT_TRUE(site_->Config().ConfigureAlarms(0));
+        ASSERT_TRUE(vqx_test::wait_until([&] { return site_->IsConnected(); })) << server_->output();
+    };
+    sheet_run(
+        [](CDialogConfigAlarms &s) {
+            CReportCtrl *list = s.OptionsPage()->List();
+            const int row = outsengine_row_of(list, "Mail");
+            ASSERT_GE(row, 0);
+            s.OptionsPage()->ToggleOutput(row);
+            s.GroupsPage()->OnAdd();
+            s.GroupsPage()->OnAdd();
+        },
+        {outsengine_run()
+             .fill(CDialogConfigAlarmGroupAdd::IDC_NAME, QStringLiteral("A;B"))
+             .press(vqxw::IDOK)
+             .press(vqxw::IDCANCEL),
+         outsengine_run()
+             .look([](vqxw::dialog &d) { static_cast<CDialogConfigAlarmGroupAdd &>(d).SetAllListed(true); })
+             .fill(CDialogConfigAlarmGroupAdd::IDC_NAME, QStringLiteral("Hala"))
+             .press(vqxw::IDOK)});
+    ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.boxes().back().text.toStdString();
+    EXPECT_EQ(boxes.boxes()[0].text, vqxw::load_string(vqxw::IDS_ALARM_GROUP_NAME_CHARS));
+
+    CSiteConfig read;
+    Read(read);
+    EXPECT_EQ(outsengine_value(read, "alarm/out/50", "off"), "");
+    const auto groups = outsengine_by_name(read, "alarm/group");
+    ASSERT_EQ(groups.size(), 2u) << "the refused group left no section";
+    ASSERT_EQ(groups.count("Hala"), 1u);
+    EXPECT_EQ(outsengine_value(read, groups.at("Hala"), "id"), "1"); // the smallest free id
+    EXPECT_EQ(GetAlarmGroupsText(&read, cfg_find_node(read.Tree(), nullptr, "alarm/action/70")), "Hala");
+    const std::string both = GetAlarmGroupsText(&read, cfg_find_node(read.Tree(), nullptr, "alarm/action/71"));
+    EXPECT_NE(both.find("Hala"), std::string::npos) << both;
+    EXPECT_NE(both.find("Stara"), std::string::npos) << both;
+
+    // The second run switches the output on again: the key is gone on the engine.
+    sheet_run(
+        [](CDialogConfigAlarms &s) {
+            CReportCtrl *list = s.OptionsPage()->List();
+            const int row = outsengine_row_of(list, "Mail");
+            ASSERT_GE(row, 0);
+            s.OptionsPage()->ToggleOutput(row);
+        },
+        {});
+    CSiteConfig again;
+    Read(again);
+    EXPECT_EQ(outsengine_value(again, "alarm/out/50", "off"), "<none>");
+    EXPECT_EQ(outsengine_by_name(again, "alarm/group").size(), 2u);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
