@@ -5,7 +5,8 @@
 // another free port and applies, which sends the copy at once and the server restarts with it.
 // The server started again listens on the new port, where the new account logs in with its
 // password (kept salted by the engine) through the pinned certificate, and the engine's device
-// list shows the new device; the log page's name is the file the engine writes, and a name
+// list shows the new device; an e-mail output begun on the alarm outputs page (its SMTP fields
+// enabled) and cancelled; the alarm sheet opened through the site menu's alarm command; the log page's name is the file the engine writes, and a name
 // that would leave the log folder is refused by the page and by the engine.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@
 #include <fstream>
 #include <string>
 
+#include "alarmcond/alarm_out_dialog.h"
+#include "alarmcond/alarm_outs_page.h"
+#include "alarmcond/alarm_sheet.h"
 #include "client/connect.h"
 #include "client/server_channel.h"
 #include "common/cfg.h"
@@ -253,6 +257,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
             if (picture) srvcfg_app_sheet_shot(d);
         })
         .press(CDialogConfigSiteDevices::IDC_ADD)
+        .press(CDialogConfigAlarmOuts::IDC_ADD)
         .check(CDialogConfigSiteUsers::IDC_EXPIRY, true)
         .fill(CDialogConfigSiteUsers::IDC_EXPIRY_DAYS, QStringLiteral("30"))
         .check(CDialogConfigSiteServer::IDC_TCP, true)
@@ -277,20 +282,34 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
               if (picture) srvcfg_app_device_shot(d);
           })
         .press(vqxw::ID_WIZFINISH);
+    // The output kind's choice (e-mail), then the e-mail output's dialog, left by Cancel.
+    run kind;
+    kind.check(QStringLiteral("kind0"), true).press(vqxw::IDOK);
+    bool smtp_enabled = false;
+    run email;
+    email.check(2001, true)
+        .look([&](vqxw::dialog &d) {
+            smtp_enabled = d.Control<QWidget>(2007)->isEnabled() && d.Control<QWidget>(2012)->isEnabled();
+        })
+        .press(vqxw::IDCANCEL);
     {
-        vqxw::dialog_script script{sheet, account, device};
+        vqxw::dialog_script script{sheet, account, device, kind, email};
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(command));
-        ASSERT_EQ(script.dialogs().size(), 3u);
+        ASSERT_EQ(script.dialogs().size(), 5u);
         for (const auto &shown : script.dialogs()) {
             EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD ||
-                        shown.template_id == CDialogConfigDevice::IDD)
+                        shown.template_id == CDialogConfigDevice::IDD ||
+                        shown.template_id == CDialogConfigAlarmOutSelection::IDD ||
+                        shown.template_id == CDialogConfigAlarmOutEmail::IDD)
                 << shown.template_id;
-            EXPECT_EQ(shown.result, vqxw::IDOK) << shown.template_id << " " << server.output();
+            EXPECT_EQ(shown.result, shown.template_id == CDialogConfigAlarmOutEmail::IDD ? vqxw::IDCANCEL : vqxw::IDOK)
+                << shown.template_id << " " << server.output();
             EXPECT_FALSE(shown.unanswered);
             EXPECT_TRUE(shown.missing.isEmpty()) << shown.template_id;
-            // The sheet stays open after both "Dodaj ..." and Apply; OK (Finish) ends each dialog.
-            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 3 : 0)
+            // The sheet stays open after the three "Dodaj ..." and Apply; OK (Finish) ends the
+            // others.
+            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 4 : 0)
                 << shown.template_id;
         }
         for (const auto &b : boxes.boxes())
@@ -299,6 +318,7 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     EXPECT_TRUE(tabs.contains(QStringLiteral("Użytkownicy")));
     EXPECT_TRUE(ssl_shown);
     EXPECT_TRUE(applied);
+    EXPECT_TRUE(smtp_enabled);
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
     // The engine runs with the device added through the device sheet.
     std::string devices;
@@ -395,6 +415,30 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     })) << server.output();
     EXPECT_FALSE(fs::exists(server.dir().parent_path() / "x"));
     EXPECT_FALSE(fs::exists(server.dir() / "x"));
+
+    // The alarm sheet through the site menu's alarm command, on the server's configuration.
+    const int alarms = app_engine_site_command_id(*site, SITE_CMD_ALARMS);
+    ASSERT_NE(alarms, 0);
+    ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+    QStringList alarm_tabs;
+    {
+        run look;
+        look.look([&](vqxw::dialog &d) {
+                auto &s = static_cast<vqxw::property_sheet &>(d);
+                for (int i = 0; i < s.GetPageCount(); ++i)
+                    alarm_tabs << s.GetPage(i)->windowTitle();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{look};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(alarms));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigAlarms::IDD);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_GE(alarm_tabs.size(), 6) << alarm_tabs.join(',').toStdString();
 
     SrvCfgSetSiteLink(shell_link);
     app->ExitInstance();
