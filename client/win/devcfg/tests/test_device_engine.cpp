@@ -3,7 +3,8 @@
 // (command 12), the restarted engine's device list (command 7) showing both with their paths;
 // the module renamed, its tunnelled device's path following; the module, an alarm output's
 // device, deleted after its questions with the whole cascade, which the engine's configuration
-// read back no longer has.
+// read back no longer has. With a second session logged in, the basic sheet's OK asks for exclusive
+// access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -18,7 +19,11 @@
 #include "devcfg/device_tunnel_page.h"
 #include "devcfg_test_support.h"
 #include "site/site.h"
+#include "site/site_config.h"
 #include "site/site_menu.h"
+#include "site/site_string_ids.h"
+#include "srvcfg/config_site_link.h"
+#include "srvcfg/site_sheet.h"
 #include "site_engine_fixture.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -33,7 +38,11 @@ public:
     static vqxc_test::server_options options()
     {
         vqxc_test::server_options o;
-        o.rows = {{"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
+        // The accounts get the full names and ids the basic sheet's users page keeps (it drops
+        // an account without a full name).
+        o.rows = {{"user/1", "name", "Ola Czytelnik"},  {"user/1", "id", "1"},
+                  {"user/2", "name", "Administrator"},  {"user/2", "id", "2"},
+                  {"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
                   {"device/1", "id", "3"},             {"device/1", "path", "demo:"},
                   {"alarm/out/1", "id", "1"},          {"alarm/out/1", "name", "Przekaźnik"},
                   {"alarm/out/1", "type", "ZT424DOUT"}, {"alarm/out/1", "device_id", "3"}};
@@ -44,21 +53,27 @@ protected:
     DeviceConfigEngine() { engine_site_use_window(host_); }
     ~DeviceConfigEngine() override { engine_site_release(site_, parts_); }
 
-    CSite *connect()
+    // The site's session alone, or with the reader's session still logged in (others).
+    CSite *connect(bool others = false)
     {
         for (vqxc_server_t *ch : {&admin_, &reader_}) {
+            if (others && ch == &reader_)
+                continue;
             vqxc_server_close(ch, nullptr);
             vqxc_server_destroy(ch, nullptr);
             vqxc_server_init(ch, nullptr);
         }
         site_ = engine_site_connect(*server_, host_, parts_, "adm");
         site_->channel()->restart_wait_ms = 0;
-        // Only the site's own session, so that the write needs no exclusive-access question.
-        EXPECT_TRUE(vqx_test::wait_until([&] {
-            uint16_t count = 0;
-            return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 && count == 1;
-        }));
+        // Only the site's own session (so that the write needs no exclusive-access question),
+        // or it and the reader's.
+        EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == (others ? 2 : 1); }));
         return site_.get();
+    }
+    int session_count()
+    {
+        uint16_t count = 0;
+        return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 ? count : -1;
     }
     // The engine's device list (command 7): "id;status;name;type;path" lines.
     std::string device_list()
@@ -125,6 +140,39 @@ protected:
         return ok;
     }
 
+    // The basic sheet on the site as the program registers it: its copy read from the server,
+    // written back on OK after the exclusive-access check; the sheets and the link put back.
+    class basic_sheet_link {
+    public:
+        basic_sheet_link() : link_(SrvCfgSiteLink()), sheets_(SiteConfigSheets())
+        {
+            srvcfg_site_link_t link;
+            link.connected = [](CSite *site) { return site->IsConnected(); };
+            link.path = [](CSite *site) { return site->path(); };
+            link.request_exclusive = [](CSite *site, QWidget *parent) {
+                return site->Config().RequestExclusiveAccess(parent);
+            };
+            link.write_config = [](CSite *site, const cfg_node_t *config, QWidget *parent) {
+                return site->Config().WriteServerConfig(config, true, false, parent);
+            };
+            SrvCfgSetSiteLink(std::move(link));
+            site_config_sheets_t sheets = sheets_;
+            sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
+                return SrvCfgRunBasicSheet(parent, &site, copy, mode);
+            };
+            SiteSetConfigSheets(std::move(sheets));
+        }
+        ~basic_sheet_link()
+        {
+            SrvCfgSetSiteLink(link_);
+            SiteSetConfigSheets(sheets_);
+        }
+
+    private:
+        srvcfg_site_link_t link_;
+        site_config_sheets_t sheets_;
+    };
+
     engine_site_host host_{"devcfg-home-"};
     engine_site_ids ids_;
     CSiteMenuParts parts_{ids_};
@@ -189,4 +237,86 @@ TEST_F(DeviceConfigEngine, AddRenameAndDeleteReachTheEngine)
     EXPECT_EQ(back.FindDevice("Czujnik"), nullptr);
     EXPECT_NE(back.FindDevice("Piec"), nullptr);
     EXPECT_EQ(cfg_find_node(back.Tree(), nullptr, "alarm/out/1"), nullptr);
+}
+
+TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess)
+{
+    devtest_general_guard general;
+    basic_sheet_link registered;
+    CSite *site = connect(true);
+    ASSERT_TRUE(site->IsConnected());
+    const std::string before = device_list();
+    ASSERT_FALSE(before.empty());
+    auto add = [] {
+        return devtest_general("ZT652", "Kocioł", 0, 0, "demo:").press(vqxw::ID_WIZFINISH);
+    };
+    // The basic sheet's run (the device sheet inside it ends first).
+    auto basic = [](const vqxw::dialog_script &script) {
+        for (const auto &shown : script.dialogs())
+            if (shown.template_id == CDialogConfigSite::IDD)
+                return shown;
+        return vqxw::dialog_script::shown{};
+    };
+    auto asked = [](const vqxw::message_box_script::shown &b, unsigned id) {
+        return b.text.startsWith(vqxw::load_string(id));
+    };
+
+    // No: the sheet stays open on its copy (closed by Cancel here), the server keeps its own.
+    {
+        vqxw::dialog_script::run sheet;
+        sheet.press(CDialogConfigSiteDevices::IDC_ADD).press(vqxw::IDOK).press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{sheet, add()};
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDNO};
+        EXPECT_TRUE(site->Config().ConfigureBasic(0));
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(basic(script).refused, 2) << "Dodaj ... and the refused OK";
+        EXPECT_EQ(basic(script).result, vqxw::IDCANCEL);
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 2u);
+        // An administrator is first offered to end the other sessions at once.
+        EXPECT_TRUE(asked(shown[0], vqxw::IDS_SITE_DISCONNECT_NOW)) << shown[0].text.toStdString();
+        EXPECT_TRUE(asked(shown[1], vqxw::IDS_SITE_EXCLUSIVE_NEEDED)) << shown[1].text.toStdString();
+        EXPECT_TRUE(shown[1].text.contains(QStringLiteral("ola"))) << shown[1].text.toStdString();
+    }
+    EXPECT_EQ(session_count(), 2);
+    EXPECT_EQ(device_list(), before);
+    CSiteConfig back;
+    ASSERT_TRUE(read(back));
+    EXPECT_EQ(back.FindDevice("Kocioł"), nullptr);
+
+    // Yes: the other sessions are asked to leave; once the reader's has gone (as its client
+    // does), OK again finds this session alone and the sheet's copy is written.
+    {
+        vqxw::dialog_script::run sheet;
+        sheet.press(CDialogConfigSiteDevices::IDC_ADD)
+            .press(vqxw::IDOK)
+            .look([&](vqxw::dialog &) {
+                vqxc_server_close(&reader_, nullptr);
+                EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == 1; }));
+            })
+            .press(vqxw::IDOK);
+        vqxw::dialog_script script{sheet, add()};
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDYES};
+        EXPECT_TRUE(site->Config().ConfigureBasic(0)) << server_->output();
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        EXPECT_EQ(basic(script).result, vqxw::IDOK);
+        EXPECT_EQ(basic(script).refused, 2);
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_TRUE(asked(shown[1], vqxw::IDS_SITE_EXCLUSIVE_NEEDED)) << shown[1].text.toStdString();
+    }
+    std::string list;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Kocioł", "ZT652", "demo:");
+    })) << list << server_->output();
+    ASSERT_TRUE(read(back));
+    EXPECT_NE(back.FindDevice("Kocioł"), nullptr);
+
+    // The device and the lease taken by Yes go again, for the suite's other cases.
+    ASSERT_TRUE(read(back));
+    EXPECT_TRUE(back.DeleteDevice("Kocioł"));
+    ASSERT_TRUE(write(back)) << server_->output();
+    EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Kocioł") == std::string::npos; }));
+    vqxc_cmd_disconnect_session(site_->channel(), nullptr);
 }

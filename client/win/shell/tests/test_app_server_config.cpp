@@ -1,13 +1,19 @@
 // The real application object started offscreen against an engine child (TLS on): the site
 // menu's "Konfiguracja" opens the basic server sheet on the server's configuration; the operator
-// adds an account on the users page, sets the password expiry, moves the client endpoint to
+// adds an account on the users page, a device on the devices page (the wizard-mode device sheet:
+// kind, name, demonstration connection, Finish), sets the password expiry, moves the client endpoint to
 // another free port and applies, which sends the copy at once and the server restarts with it.
 // The server started again listens on the new port, where the new account logs in with its
-// password (kept salted by the engine) through the pinned certificate; the log page's name is the file the engine writes, and a name
+// password (kept salted by the engine) through the pinned certificate, and the engine's device
+// list shows the new device; an e-mail output begun on the alarm outputs page (its SMTP fields
+// enabled) and cancelled; the alarm sheet opened through the site menu's alarm command; the log page's name is the file the engine writes, and a name
 // that would leave the log folder is refused by the page and by the engine.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -20,10 +26,18 @@
 #include <fstream>
 #include <string>
 
+#include "alarmcond/alarm_out_dialog.h"
+#include "alarmcond/alarm_outs_page.h"
+#include "alarmcond/alarm_sheet.h"
 #include "client/connect.h"
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/password.h"
+#include "common/pbuf.h"
+#include "devcfg/device_general_page.h"
+#include "devcfg/device_kind.h"
+#include "devcfg/device_list_page.h"
+#include "devcfg/device_sheet.h"
 #include "shell/app.h"
 #include "shell/main_frame.h"
 #include "site/site.h"
@@ -137,6 +151,71 @@ void srvcfg_app_sheet_shot(vqxw::dialog &d)
     d.setModal(modal);
 }
 
+// The engine's device list (command 7): "id;status;name;type;path" lines.
+std::string srvcfg_app_devices(CSite *site)
+{
+    pbuf_t request, reply;
+    pbuf_init(&request);
+    pbuf_init(&reply);
+    std::string text;
+    if (vqxc_server_call(site->channel(), nullptr, 7, &request, &reply, 0) == 0)
+        text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
+    pbuf_free(&request);
+    pbuf_free(&reply);
+    return text;
+}
+
+// The device sheet's general page: kind, name and connection chosen as the operator does.
+void srvcfg_app_device_general(vqxw::dialog &d, const char *kind, const QString &name, int connection)
+{
+    auto *kinds = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_KIND);
+    auto *connections = d.Control<QComboBox>(CDialogConfigDeviceGeneral::IDC_CONNECTION);
+    auto *edit = d.Control<QLineEdit>(CDialogConfigDeviceGeneral::IDC_NAME);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_NE(connections, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const device_kind_t *row = FindDeviceKind(kind);
+    ASSERT_NE(row, nullptr);
+    const int at = kinds->findData(static_cast<int>(row - DeviceKinds()));
+    ASSERT_GE(at, 0) << kind;
+    kinds->setCurrentIndex(at);
+    edit->setText(name);
+    const int path = connections->findData(connection);
+    ASSERT_GE(path, 0) << connection;
+    connections->setCurrentIndex(path);
+}
+
+// Under Xvfb: the wizard-mode device sheet over the basic sheet, grabbed
+// ("devcfg_device_sheet_app.png") and checked: Back disabled on the first page, the kind and
+// the typed name drawn.
+void srvcfg_app_device_shot(vqxw::dialog &d)
+{
+    auto &sheet = static_cast<vqxw::property_sheet &>(d);
+    EXPECT_EQ(sheet.GetActiveIndex(), sheet.FindPage(CDialogConfigDeviceGeneral::IDD));
+    ASSERT_NE(sheet.Button(vqxw::ID_WIZBACK), nullptr);
+    EXPECT_FALSE(sheet.Button(vqxw::ID_WIZBACK)->isEnabled());
+    const bool modal = d.isModal();
+    d.setModal(false);
+    d.move(120, 120);
+    d.show();
+    d.raise();
+    d.activateWindow();
+    EXPECT_TRUE(vqxc_test::picture_serve(
+        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("devcfg_device_sheet_app.png");
+    ASSERT_FALSE(shot.isNull());
+    for (unsigned id : {CDialogConfigDeviceGeneral::IDC_KIND, CDialogConfigDeviceGeneral::IDC_NAME}) {
+        QWidget *w = d.Control<QWidget>(id);
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_GT(vqxc_test::picture_count(shot, r.intersected(shot.rect()),
+                                           [](QColor c) { return c.lightness() < 100; }),
+                  10)
+            << id;
+    }
+    d.hide();
+    d.setModal(modal);
+}
+
 TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoint)
 {
     const bool picture = vqxc_test::picture_in_process();
@@ -177,6 +256,8 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .look([&](vqxw::dialog &d) {
             if (picture) srvcfg_app_sheet_shot(d);
         })
+        .press(CDialogConfigSiteDevices::IDC_ADD)
+        .press(CDialogConfigAlarmOuts::IDC_ADD)
         .check(CDialogConfigSiteUsers::IDC_EXPIRY, true)
         .fill(CDialogConfigSiteUsers::IDC_EXPIRY_DAYS, QStringLiteral("30"))
         .check(CDialogConfigSiteServer::IDC_TCP, true)
@@ -195,18 +276,40 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
         .fill(CDialogConfigUser::IDC_PASSWORD2, QStringLiteral("zielona12"))
         .check(CDialogConfigUser::IDC_RIGHTS_BLOCKED + 3, true)
         .press(vqxw::IDOK);
+    run device;
+    device.look([&](vqxw::dialog &d) {
+              srvcfg_app_device_general(d, "ZT652", QStringLiteral("Kocioł"), DEVICE_CONNECTION_DEMO);
+              if (picture) srvcfg_app_device_shot(d);
+          })
+        .press(vqxw::ID_WIZFINISH);
+    // The output kind's choice (e-mail), then the e-mail output's dialog, left by Cancel.
+    run kind;
+    kind.check(QStringLiteral("kind0"), true).press(vqxw::IDOK);
+    bool smtp_enabled = false;
+    run email;
+    email.check(2001, true)
+        .look([&](vqxw::dialog &d) {
+            smtp_enabled = d.Control<QWidget>(2007)->isEnabled() && d.Control<QWidget>(2012)->isEnabled();
+        })
+        .press(vqxw::IDCANCEL);
     {
-        vqxw::dialog_script script{sheet, account};
+        vqxw::dialog_script script{sheet, account, device, kind, email};
         vqxw::message_box_script boxes;
         EXPECT_TRUE(app->MainFrame()->OnCommand(command));
-        ASSERT_EQ(script.dialogs().size(), 2u);
+        ASSERT_EQ(script.dialogs().size(), 5u);
         for (const auto &shown : script.dialogs()) {
-            EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD)
+            EXPECT_TRUE(shown.template_id == CDialogConfigSite::IDD || shown.template_id == CDialogConfigUser::IDD ||
+                        shown.template_id == CDialogConfigDevice::IDD ||
+                        shown.template_id == CDialogConfigAlarmOutSelection::IDD ||
+                        shown.template_id == CDialogConfigAlarmOutEmail::IDD)
                 << shown.template_id;
-            EXPECT_EQ(shown.result, vqxw::IDOK) << shown.template_id << " " << server.output();
+            EXPECT_EQ(shown.result, shown.template_id == CDialogConfigAlarmOutEmail::IDD ? vqxw::IDCANCEL : vqxw::IDOK)
+                << shown.template_id << " " << server.output();
             EXPECT_FALSE(shown.unanswered);
-            // The sheet stays open after "Dodaj ..." and Apply; OK ends each dialog.
-            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 2 : 0)
+            EXPECT_TRUE(shown.missing.isEmpty()) << shown.template_id;
+            // The sheet stays open after the three "Dodaj ..." and Apply; OK (Finish) ends the
+            // others.
+            EXPECT_EQ(shown.refused, shown.template_id == CDialogConfigSite::IDD ? 4 : 0)
                 << shown.template_id;
         }
         for (const auto &b : boxes.boxes())
@@ -215,7 +318,14 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     EXPECT_TRUE(tabs.contains(QStringLiteral("Użytkownicy")));
     EXPECT_TRUE(ssl_shown);
     EXPECT_TRUE(applied);
+    EXPECT_TRUE(smtp_enabled);
     ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+    // The engine runs with the device added through the device sheet.
+    std::string devices;
+    EXPECT_TRUE(app_engine_wait([&] {
+        devices = srvcfg_app_devices(site);
+        return devices.find(";Kocioł;ZT652;demo:\n") != std::string::npos;
+    })) << devices << server.output();
 
     // The server's configuration holds the account with its salted password and the period.
     ASSERT_TRUE(site->Config().GetServerConfig(nullptr));
@@ -305,6 +415,30 @@ TEST(AppServerConfig, TheBasicSheetFromTheSiteMenuAddsAnAccountAndMovesTheEndpoi
     })) << server.output();
     EXPECT_FALSE(fs::exists(server.dir().parent_path() / "x"));
     EXPECT_FALSE(fs::exists(server.dir() / "x"));
+
+    // The alarm sheet through the site menu's alarm command, on the server's configuration.
+    const int alarms = app_engine_site_command_id(*site, SITE_CMD_ALARMS);
+    ASSERT_NE(alarms, 0);
+    ASSERT_TRUE(app_engine_wait([&] { return site->IsConnected(); })) << server.output();
+    QStringList alarm_tabs;
+    {
+        run look;
+        look.look([&](vqxw::dialog &d) {
+                auto &s = static_cast<vqxw::property_sheet &>(d);
+                for (int i = 0; i < s.GetPageCount(); ++i)
+                    alarm_tabs << s.GetPage(i)->windowTitle();
+            })
+            .press(vqxw::IDCANCEL);
+        vqxw::dialog_script script{look};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(app->MainFrame()->OnCommand(alarms));
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigAlarms::IDD);
+        EXPECT_FALSE(script.dialogs()[0].unanswered);
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+    }
+    EXPECT_GE(alarm_tabs.size(), 6) << alarm_tabs.join(',').toStdString();
 
     SrvCfgSetSiteLink(shell_link);
     app->ExitInstance();
