@@ -26,24 +26,13 @@
 #include "logdata/view_alarm_events.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
+#include "bench_qt_app.h"
 
 namespace {
 
 constexpr int kAlevBenchRows = 10000;
 
-QApplication &alev_bench_app()
-{
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-        vqxw::add_strings("logdata", vqxw::logdata_strings());
-    }
-    return *app;
-}
+QApplication &alev_bench_app() { return vqx_bench::offscreen_app({{"logdata", vqxw::logdata_strings()}}); }
 
 // Event i: a few alarms of several sources switching on and off, descriptions to translate.
 std::vector<log_alarm_event_t> alev_bench_events()

@@ -1,6 +1,6 @@
-// What the benchmarks of the desktop client's sites share: the application object, made once
-// (another benchmark's when it made one first) and kept to the end of the process, and the
-// application's side of a site with its folders in a temporary directory, asking nothing.
+// What the benchmarks of the desktop client's sites share: the program's one application object
+// (bench_qt_app.h) and the application's side of a site with its folders in a temporary
+// directory, asking nothing.
 #pragma once
 
 #include <QApplication>
@@ -14,20 +14,11 @@
 #include "controls/app_warning.h"
 #include "site/site_host.h"
 
+#include "bench_qt_app.h"
+
 namespace vqx_bench {
 
-inline void client_app()
-{
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    // Kept to the end of the process: the widgets' statics end after it.
-    static QApplication *app = nullptr;
-    if (app == nullptr && QApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-}
+inline void client_app() { offscreen_app(); }
 
 class client_site_host : public CSiteHost {
 public:

@@ -27,6 +27,7 @@
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/property_sheet.h"
 #include "ui/strings.h"
+#include "bench_qt_app.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ constexpr int kDevListBenchRows = 2000;
 
 QApplication &devlist_bench_app()
 {
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-        vqxw::add_strings("devcfg", vqxw::devcfg_strings());
-        vqxw::add_strings("srvcfg", vqxw::srvcfg_strings());
-    }
-    return *app;
+    return vqx_bench::offscreen_app({{"devcfg", vqxw::devcfg_strings()}, {"srvcfg", vqxw::srvcfg_strings()}});
 }
 
 // The name of device i: a number that is a permutation of i (the sort has work), of five

@@ -1,8 +1,9 @@
 // The graph control drawing one history series of 100,000 and of 1,000,000 samples into a plot
 // 1,000 pixels wide (the whole picture: frame, axes, labels, the series with its per-column
 // thinning), beside QPainter::drawPolyline of the same samples' points, computed beforehand, with
-// the same pen onto the same pixmap. Run with repetitions and interleaving to compare medians:
-//   vqx_bench --benchmark_filter=graph --benchmark_repetitions=5 \
+// the same pen onto the same pixmap. Run with repetitions and interleaving to compare medians
+// (one command line):
+//   vqx_bench --benchmark_filter=graph --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "controls/graph_model.h"
+#include "bench_qt_app.h"
 
 namespace {
 
@@ -23,17 +25,7 @@ constexpr int32_t kGraphBenchT0 = 1780272000;
 constexpr int kGraphBenchPlot = 1000;
 constexpr int kGraphBenchHeight = 500;
 
-QApplication &graph_bench_app() {
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return *app;
-}
+QApplication &graph_bench_app() { return vqx_bench::offscreen_app(); }
 
 // A chart with one temperature series of n samples one second apart (a noisy slow wave) and a
 // pixmap whose width makes its plot kGraphBenchPlot pixels wide.

@@ -32,6 +32,7 @@
 #include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/registration.h"
+#include "bench_qt_app.h"
 
 namespace {
 
@@ -39,19 +40,7 @@ constexpr int kPaneBenchVariables = 10;
 constexpr int kPaneBenchSeconds = 5;
 constexpr const char *kPaneBenchInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
-QApplication &pane_bench_app()
-{
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    // Kept to the end of the program: the windows' registrations outlive the benchmark.
-    static QApplication *app = nullptr;
-    if (app == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    return *app;
-}
+QApplication &pane_bench_app() { return vqx_bench::offscreen_app(); }
 
 double pane_bench_cpu_seconds()
 {

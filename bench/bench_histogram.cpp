@@ -18,6 +18,7 @@
 #include "db/infostr.h"
 #include "logdata/log_histogram.h"
 #include "ui/draw_surface.h"
+#include "bench_qt_app.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ constexpr int kHistoBenchSamples = 1000000;
 constexpr uint32_t kHistoBenchCap = 3600;
 constexpr const char *kHistoBenchInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
-QApplication &histo_bench_app() {
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return *app;
-}
+QApplication &histo_bench_app() { return vqx_bench::offscreen_app(); }
 
 struct histo_bench_data {
     list_t records;

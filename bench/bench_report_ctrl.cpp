@@ -20,22 +20,13 @@
 #include <string>
 
 #include "controls/report_ctrl.h"
+#include "bench_qt_app.h"
 
 namespace {
 
 constexpr int kReportBenchRows = 100000;
 
-QApplication &report_bench_app() {
-    static int argc = 1;
-    static char name[] = "vqx_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return *app;
-}
+QApplication &report_bench_app() { return vqx_bench::offscreen_app(); }
 
 // Row i's four texts: a time, a device name with a number (natural order matters), a value and
 // a state.

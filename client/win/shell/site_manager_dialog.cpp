@@ -30,18 +30,6 @@ namespace {
 const char site_mgr_service[] = "local:";
 const char site_mgr_in_client[] = "local_internal:";
 
-// The server sections of the tree in their order.
-std::vector<cfg_node_t *> site_mgr_sections(cfg_node_t *tree)
-{
-    std::vector<cfg_node_t *> out;
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, client_cfg::kSitePath.section, &it))
-        return out;
-    while (void *item = cfg_iter_next_item(&it))
-        out.push_back(static_cast<cfg_node_t *>(item));
-    return out;
-}
-
 std::string site_mgr_section_path(const cfg_node_t *tree, const cfg_node_t *node)
 {
     const char *name = cfg_node_name(tree, node);
@@ -154,7 +142,7 @@ void CDialogConfigSiteManager::FillList()
     form_->id1399->setEnabled(false);
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
     cfg_node_t *tree = m_config.Tree();
-    for (cfg_node_t *node : site_mgr_sections(tree)) {
+    for (cfg_node_t *node : SiteListSections(tree)) {
         const char *path = cfg_get_value(tree, node, client_cfg::kSitePath.key);
         if (path == nullptr)
             continue;
@@ -342,7 +330,7 @@ void CDialogConfigSiteManager::OnLocalSetup()
 {
     cfg_node_t *tree = m_config.Tree();
     cfg_node_t *node = nullptr;
-    for (cfg_node_t *n : site_mgr_sections(tree))
+    for (cfg_node_t *n : SiteListSections(tree))
         if (site_mgr_is_local(cfg_get_value(tree, n, client_cfg::kSitePath.key))) {
             node = n;
             break;

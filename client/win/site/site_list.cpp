@@ -44,18 +44,6 @@ const char *site_list_path(const cfg_node_t *tree, const cfg_node_t *node)
     return cfg_get_value(tree, node, client_cfg::kSitePath.key);
 }
 
-// The site sections of a tree in its order.
-std::vector<cfg_node_t *> site_list_sections(cfg_node_t *tree)
-{
-    std::vector<cfg_node_t *> out;
-    cfg_iter_t it;
-    if (!cfg_children_begin(tree, client_cfg::kSitePath.section, &it))
-        return out;
-    while (void *item = cfg_iter_next_item(&it))
-        out.push_back(static_cast<cfg_node_t *>(item));
-    return out;
-}
-
 // Deletes every site section whose path matches; the login and password of the last one
 // deleted are kept.
 void site_list_delete_sections(cfg_node_t *tree, const std::function<bool(const char *)> &match,
@@ -63,7 +51,7 @@ void site_list_delete_sections(cfg_node_t *tree, const std::function<bool(const 
 {
     for (bool again = true; again;) {
         again = false;
-        for (cfg_node_t *node : site_list_sections(tree)) {
+        for (cfg_node_t *node : SiteListSections(tree)) {
             const char *path = site_list_path(tree, node);
             if (path == nullptr || !match(path))
                 continue;
@@ -85,7 +73,7 @@ bool site_list_convert(cfg_node_t *tree, const char *from, bool from_exact, cons
         tree,
         [&](const char *p) { return from_exact ? strcmp(p, from) == 0 : strcasecmp(p, from) == 0; },
         &login, &password);
-    for (cfg_node_t *node : site_list_sections(tree)) {
+    for (cfg_node_t *node : SiteListSections(tree)) {
         const char *path = site_list_path(tree, node);
         if (path != nullptr && strcmp(path, to) == 0)
             return true;
@@ -124,6 +112,17 @@ std::string site_list_section_text(const cfg_node_t *tree)
 }
 
 } // namespace
+
+std::vector<cfg_node_t *> SiteListSections(cfg_node_t *tree)
+{
+    std::vector<cfg_node_t *> out;
+    cfg_iter_t it;
+    if (!cfg_children_begin(tree, client_cfg::kSitePath.section, &it))
+        return out;
+    while (void *item = cfg_iter_next_item(&it))
+        out.push_back(static_cast<cfg_node_t *>(item));
+    return out;
+}
 
 // The sites' host: the list's own operations, the application's for the rest.
 class CSiteList::host : public CSiteHost {
@@ -232,7 +231,7 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
 
         // The service runs: the in-process site (or none) gives way to it.
         bool has_in_process = false, has_any = false, has_service = false;
-        for (cfg_node_t *node : site_list_sections(&work)) {
+        for (cfg_node_t *node : SiteListSections(&work)) {
             const char *path = site_list_path(&work, node);
             if (path == nullptr)
                 continue;
@@ -258,7 +257,7 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
         for (auto &s : sites_) {
             s->SetRemoveMark(false);
             bool found = false;
-            for (cfg_node_t *node : site_list_sections(&work)) {
+            for (cfg_node_t *node : SiteListSections(&work)) {
                 const char *path = site_list_path(&work, node);
                 if (path == nullptr || s->path() != path)
                     continue;
@@ -294,7 +293,7 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
 
         // Add the remaining sections.
         bool local_added = FindLocal(true) != nullptr;
-        for (cfg_node_t *node : site_list_sections(&work)) {
+        for (cfg_node_t *node : SiteListSections(&work)) {
             const char *path = site_list_path(&work, node);
             if (path == nullptr)
                 continue;

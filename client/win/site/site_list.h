@@ -121,6 +121,9 @@ private:
     std::unique_ptr<host> host_;
 };
 
+// The site sections of a client configuration tree in its order.
+std::vector<cfg_node_t *> SiteListSections(cfg_node_t *tree);
+
 // The application's site list, for the parts that walk every site (the display names of
 // variables and devices); the application sets it when it makes its list, null before.
 void SiteListSetApp(CSiteList *list);

@@ -13,6 +13,7 @@
 #include "logdata/graph_source.h"
 #include "logdata/log_data_read.h"
 #include "logdata/logdata_host.h"
+#include "info_pack_records.h"
 #include "logdata_test_files.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
@@ -26,85 +27,33 @@ using namespace logdata_test;
 constexpr const char *kIpTable = "Zaklad/kursy";
 constexpr uint32_t kIpRed = 0x0000FF, kIpGreen = 0x00FF00;
 
-std::vector<uint8_t> ip_pack(int32_t id, uint16_t type, int32_t from, int32_t to)
-{
-    std::vector<uint8_t> r(14, 0);
-    std::memcpy(r.data(), &id, 4);
-    std::memcpy(r.data() + 4, &type, 2);
-    std::memcpy(r.data() + 6, &from, 4);
-    std::memcpy(r.data() + 10, &to, 4);
-    return r;
-}
-
-std::vector<uint8_t> ip_entry(int32_t t, int32_t id, const char *key, const char *value)
-{
-    std::vector<uint8_t> r(328, 0);
-    std::memcpy(r.data(), &t, 4);
-    std::memcpy(r.data() + 4, &id, 4);
-    std::strncpy(reinterpret_cast<char *>(r.data()) + 8, key, 63);
-    std::strncpy(reinterpret_cast<char *>(r.data()) + 72, value, 255);
-    return r;
-}
-
-int32_t ip_get32(const uint8_t *r, size_t at)
-{
-    int32_t v;
-    std::memcpy(&v, r + at, 4);
-    return v;
-}
-
-// An owning list of malloc'ed records.
-struct ip_records {
-    list_t list;
-    ip_records() { list_init(&list, true); }
-    ~ip_records() { list_destroy(&list); }
-    ip_records(const ip_records &) = delete;
-    ip_records &operator=(const ip_records &) = delete;
-    std::vector<const uint8_t *> all() const
-    {
-        std::vector<const uint8_t *> out;
-        for (list_node_t *n = list_first(&list); n != nullptr; n = list_node_next(&list, n))
-            out.push_back(static_cast<const uint8_t *>(list_node_data(&list, n)));
-        return out;
-    }
-    std::vector<int32_t> ids() const
-    {
-        std::vector<int32_t> out;
-        for (const uint8_t *r : all()) out.push_back(ip_get32(r, 0));
-        return out;
-    }
-    std::vector<std::string> values() const
-    {
-        std::vector<std::string> out;
-        for (const uint8_t *r : all()) out.emplace_back(reinterpret_cast<const char *>(r) + 72);
-        return out;
-    }
-    void add(const void *data, size_t size)
-    {
-        void *p = std::malloc(size);
-        std::memcpy(p, data, size);
-        list_append(&list, p);
-    }
-};
+using clientwin_test::info_pack_entry_record;
+using clientwin_test::info_pack_record;
+using ip_records = clientwin_test::info_pack_records;
 
 // The packs of the file: 1 closed with the temperatures (one named twice), the latitude (a
 // position, never a series), a table that does not exist and the device's name; 2 still open,
 // naming a configuration and one temperature; 3 without entries.
 const std::vector<std::vector<uint8_t>> &ip_packs()
 {
-    static const std::vector<std::vector<uint8_t>> packs = {
-        ip_pack(1, 7, kT0, kT0 + 3000), ip_pack(2, 7, kT0 + 1000, 0), ip_pack(3, 8, kT0 + 2000, kT0 + 4000)};
+    static const std::vector<std::vector<uint8_t>> packs = {info_pack_record(1, 7, kT0, kT0 + 3000),
+                                                             info_pack_record(2, 7, kT0 + 1000, 0),
+                                                             info_pack_record(3, 8, kT0 + 2000, kT0 + 4000)};
     return packs;
 }
 
 const std::vector<std::vector<uint8_t>> &ip_entries()
 {
     static const std::vector<std::vector<uint8_t>> entries = {
-        ip_entry(kT0, 1, "config_id", "0"),          ip_entry(kT0 + 1, 1, "input_var1", "temp"),
-        ip_entry(kT0 + 2, 1, "input_var2", "temp2"), ip_entry(kT0 + 3, 1, "input_var3", "temp"),
-        ip_entry(kT0 + 4, 1, "input_var4", "lat"),   ip_entry(kT0 + 5, 1, "input_var5", "brak"),
-        ip_entry(kT0 + 6, 1, "device_name", "Piec"), ip_entry(kT0 + 1000, 2, "config_id", "5"),
-        ip_entry(kT0 + 1001, 2, "input_var1", "temp2")};
+        info_pack_entry_record(kT0, 1, "config_id", "0"),
+        info_pack_entry_record(kT0 + 1, 1, "input_var1", "temp"),
+        info_pack_entry_record(kT0 + 2, 1, "input_var2", "temp2"),
+        info_pack_entry_record(kT0 + 3, 1, "input_var3", "temp"),
+        info_pack_entry_record(kT0 + 4, 1, "input_var4", "lat"),
+        info_pack_entry_record(kT0 + 5, 1, "input_var5", "brak"),
+        info_pack_entry_record(kT0 + 6, 1, "device_name", "Piec"),
+        info_pack_entry_record(kT0 + 1000, 2, "config_id", "5"),
+        info_pack_entry_record(kT0 + 1001, 2, "input_var1", "temp2")};
     return entries;
 }
 

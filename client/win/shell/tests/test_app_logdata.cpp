@@ -43,6 +43,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "app_engine_start.h"
+#include "data_file_write.h"
 #include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -64,25 +65,19 @@ template <class D> std::vector<CViewLogData *> appld_browsers(CApp &app) {
 
 // A data file of one temperature history table, written by the database layer.
 bool appld_make_file(const std::string &file, int32_t t0, int count) {
-    vqxdb_global_init();
-    vqxdb_t db;
-    vqxdb_init(&db);
-    vqxdb_open_options_t options;
-    vqxdb_open_options_init(&options);
-    if (vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &options, 0) != 0) return false;
-    bool ok = vqxdb_lock(&db, true) == 0;
-    vqxdb_table_t *t = nullptr;
-    ok = ok && vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "Kocioł", "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7") == 0;
-    for (int i = 0; ok && i < count; ++i) {
-        uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
-        const int32_t t_i = t0 + 60 * i;
-        const int16_t v = static_cast<int16_t>(200 + i);
-        std::memcpy(record, &t_i, 4);
-        std::memcpy(record + 4, &v, 2);
-        ok = vqxdb_table_append(&db, t, record) == 0;
-    }
-    vqxdb_unlock(&db);
-    return vqxdb_close(&db) == 0 && ok;
+    return clientwin_test::write_data_file(file, [&](vqxdb_t *db) {
+        vqxdb_table_t *t = nullptr;
+        bool ok = vqxdb_table_open(db, &t, VQXDB_TYPE_DATA, "Kocioł", "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7") == 0;
+        for (int i = 0; ok && i < count; ++i) {
+            uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
+            const int32_t t_i = t0 + 60 * i;
+            const int16_t v = static_cast<int16_t>(200 + i);
+            std::memcpy(record, &t_i, 4);
+            std::memcpy(record + 4, &v, 2);
+            ok = vqxdb_table_append(db, t, record) == 0;
+        }
+        return ok;
+    });
 }
 
 // Under Xvfb: the screen with the browser's frame in front; the tab bar and the list hold dark

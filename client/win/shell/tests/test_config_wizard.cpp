@@ -20,6 +20,7 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "vqx_test.h"
+#include "wizard_host_fake.h"
 
 namespace {
 
@@ -65,21 +66,6 @@ public:
 private:
     std::vector<int> ids_;
 };
-
-// A host without sites: nothing to connect, read or write.
-config_wizard_host_t wizard_flow_host()
-{
-    config_wizard_host_t h;
-    h.save_app_config = [] {};
-    h.load_sites = [](const cfg_node_t *) {};
-    h.find_site = [](int) -> CSite * { return nullptr; };
-    h.is_connected = [](CSite *) { return false; };
-    h.connect = [](CSite *, bool) { return false; };
-    h.read_config = [](CSite *, cfg_node_t *, QWidget *) { return false; };
-    h.request_exclusive_access = [](CSite *, QWidget *) { return true; };
-    h.write_config = [](CSite *, const cfg_node_t *, QWidget *) { return true; };
-    return h;
-}
 
 // A client configuration file with servers of these paths.
 std::string wizard_flow_config(const vqx_test::temp_dir &dir, const std::vector<const char *> &paths)
@@ -149,7 +135,7 @@ TEST(ConfigWizard, EachPathLeadsThroughItsPagesAndBack)
     for (const flow_case &c : cases) {
         SCOPED_TRACE(c.name);
         vqx_test::temp_dir dir("cfgwiz-");
-        W wizard(nullptr, wizard_flow_host(), wizard_flow_config(dir, c.servers));
+        W wizard(nullptr, clientwin_test::wizard_host_without_sites(), wizard_flow_config(dir, c.servers));
         std::vector<int> shown;
         std::vector<bool> back;
         auto look = [&](vqxw::dialog &d) {
@@ -203,7 +189,7 @@ TEST(ConfigWizard, TheActionPageOffersWhatTheListAndThePagesAllow)
         SCOPED_TRACE(c.name);
         wizard_flow_pages pages(c.left_out);
         vqx_test::temp_dir dir("cfgwiz-");
-        W wizard(nullptr, wizard_flow_host(), wizard_flow_config(dir, c.servers));
+        W wizard(nullptr, clientwin_test::wizard_host_without_sites(), wizard_flow_config(dir, c.servers));
         std::vector<bool> enabled;
         int chosen = -2, after_next = 0;
         vqxw::dialog_script::run user;
@@ -245,7 +231,7 @@ TEST(ConfigWizard, FinishNeedsTheServerOfALocalKind)
     for (const finish_case &c : cases) {
         SCOPED_TRACE(c.name);
         vqx_test::temp_dir dir("cfgwiz-");
-        W wizard(nullptr, wizard_flow_host(), wizard_flow_config(dir, {}));
+        W wizard(nullptr, clientwin_test::wizard_host_without_sites(), wizard_flow_config(dir, {}));
         vqxw::dialog_script::run user;
         user.check(CDialogConfigWizardStepAction::kRadio[c.action], true);
         for (int i = 0; i < c.pages_forward; ++i)

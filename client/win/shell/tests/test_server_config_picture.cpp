@@ -28,6 +28,7 @@
 #include "ui/dialog.h"
 #include "ui/message_box.h"
 #include "vqx_test.h"
+#include "wizard_host_fake.h"
 
 namespace {
 
@@ -78,20 +79,6 @@ int srvpic_indicator_dark(const QImage &shot, QRadioButton *radio)
     return vqxc_test::picture_count(shot, QRect(radio->mapToGlobal(r.topLeft()), r.size()), srvpic_dark);
 }
 
-config_wizard_host_t srvpic_wizard_host()
-{
-    config_wizard_host_t h;
-    h.save_app_config = [] {};
-    h.load_sites = [](const cfg_node_t *) {};
-    h.find_site = [](int) -> CSite * { return nullptr; };
-    h.is_connected = [](CSite *) { return false; };
-    h.connect = [](CSite *, bool) { return false; };
-    h.read_config = [](CSite *, cfg_node_t *, QWidget *) { return false; };
-    h.request_exclusive_access = [](CSite *, QWidget *) { return true; };
-    h.write_config = [](CSite *, const cfg_node_t *, QWidget *) { return true; };
-    return h;
-}
-
 } // namespace
 
 TEST(ServerConfigPicture, TheWizardsActionPageAndTheServerList)
@@ -136,7 +123,7 @@ TEST(ServerConfigPicture, TheWizardsActionPageAndTheServerList)
             if (id != CONFIG_WIZARD_PAGE_ACTION)
                 ConfigWizardSetPageMaker(id, [id](CDialogConfigWizard &) { return std::make_unique<CNewWizPage>(id); });
         {
-            CDialogConfigWizard wizard(nullptr, srvpic_wizard_host(), file);
+            CDialogConfigWizard wizard(nullptr, clientwin_test::wizard_host_without_sites(), file);
             wizard.DoModal();
         }
         for (int id : config_wizard_page_order)

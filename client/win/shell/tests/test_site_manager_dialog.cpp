@@ -99,6 +99,14 @@ std::string mgr_section_of(CConfigTree &t, const char *path)
     return {};
 }
 
+// The local server's own dialog told to remember the login "adm" with the password "haslo".
+vqxw::dialog_script::run &mgr_remember_login(vqxw::dialog_script::run &setup)
+{
+    return setup.check(CDialogConfigSiteConnectionSetup::IDC_REMEMBER, true)
+        .fill(CDialogConfigSiteConnectionSetup::IDC_LOGIN, QStringLiteral("adm"))
+        .fill(CDialogConfigSiteConnectionSetup::IDC_PASSWORD, QStringLiteral("haslo"));
+}
+
 } // namespace
 
 TEST(SiteManagerDialog, ListsTheRemoteServersAndShowsTheLocalOne)
@@ -326,11 +334,7 @@ TEST(SiteManagerDialog, TheLocalServersOwnDialogSetsItsModeAndLogin)
     vqxw::dialog_script::run manager;
     manager.press(M::IDC_LOCAL_SETUP).press(vqxw::IDOK);
     vqxw::dialog_script::run setup;
-    setup.check(CDialogConfigSiteConnectionSetup::IDC_REMEMBER, true)
-        .fill(CDialogConfigSiteConnectionSetup::IDC_LOGIN, QStringLiteral("adm"))
-        .fill(CDialogConfigSiteConnectionSetup::IDC_PASSWORD, QStringLiteral("haslo"))
-        .check(CDialogConfigSiteConnectionSetup::IDC_MANUAL, true)
-        .press(vqxw::IDOK);
+    mgr_remember_login(setup).check(CDialogConfigSiteConnectionSetup::IDC_MANUAL, true).press(vqxw::IDOK);
     vqxw::dialog_script script{manager, setup};
     ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
     ASSERT_EQ(script.dialogs().size(), 2u);
@@ -418,10 +422,7 @@ TEST(SiteManagerDialog, TheLocalEntriesStartTheServiceOrTheEngineInTheClient)
         vqxw::dialog_script::run manager;
         manager.press(M::IDC_LOCAL_SETUP).press(vqxw::IDOK);
         vqxw::dialog_script::run setup;
-        setup.check(CDialogConfigSiteConnectionSetup::IDC_REMEMBER, true)
-            .fill(CDialogConfigSiteConnectionSetup::IDC_LOGIN, QStringLiteral("adm"))
-            .fill(CDialogConfigSiteConnectionSetup::IDC_PASSWORD, QStringLiteral("haslo"))
-            .press(vqxw::IDOK);
+        mgr_remember_login(setup).press(vqxw::IDOK);
         vqxw::dialog_script script{manager, setup};
         ASSERT_EQ(dialog.DoModal(), vqxw::IDOK);
         ASSERT_EQ(cfg_copy(config.Tree(), dialog.Config().Tree()), 0);

@@ -121,6 +121,40 @@ protected:
     std::unique_ptr<CSite> site_;
 };
 
+// The cache's browser and graph windows of a test in an MDI area of their own, the graph pane
+// opened by the document's opener once the test's settings step is set; the windows close
+// before the site, whatever ends the test.
+class site_graph_windows {
+public:
+    explicit site_graph_windows(engine_site_documents<> &ids) : ids_(ids)
+    {
+        ids_.docs = &docs_;
+        LogDataSetMdiArea([this] { return &area_; });
+        for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataGraph::kViewClass}) {
+            vqxw::doc_template t;
+            t.document_class = CDocLogDataCache::kClassName;
+            t.view_class = view_class;
+            docs_.add(std::move(t));
+        }
+        LogDataSetBrowserTemplates(docs_);
+        LogDataSetGraphTemplates(docs_);
+        LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
+        LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    }
+    ~site_graph_windows()
+    {
+        docs_.close_all_documents(false);
+        ids_.docs = nullptr;
+    }
+    site_graph_windows(const site_graph_windows &) = delete;
+    site_graph_windows &operator=(const site_graph_windows &) = delete;
+
+private:
+    engine_site_documents<> &ids_;
+    QMdiArea area_;
+    vqxw::doc_template_registry docs_;
+};
+
 size_t site_graph_count(CGraphSeries *s)
 {
     std::lock_guard<std::mutex> guard(s->lock);
@@ -186,25 +220,7 @@ TEST_F(SiteGraphPaneEngine, FollowsTheEngineAndSamplesLiveValues)
         return site_->LogData().GetNewestTableTime(VQXDB_TYPE_TEXT, comments) > 0;
     })) << server_->output();
 
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    ids_.docs = &docs;
-    // The windows go before the site, whatever ends the test.
-    const std::shared_ptr<void> closing(nullptr, [&](void *) {
-        docs.close_all_documents(false);
-        ids_.docs = nullptr;
-    });
-    LogDataSetMdiArea([&area] { return &area; });
-    for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataGraph::kViewClass}) {
-        vqxw::doc_template t;
-        t.document_class = CDocLogDataCache::kClassName;
-        t.view_class = view_class;
-        docs.add(std::move(t));
-    }
-    LogDataSetBrowserTemplates(docs);
-    LogDataSetGraphTemplates(docs);
-    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
-    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    site_graph_windows windows(ids_);
     vqxw::message_box_script boxes;
 
     // The settings step: the user variable's history and the device's live temperature, the
@@ -392,24 +408,7 @@ TEST_F(SiteGraphPaneEngine, ADayAlteredInTheEnginesDatabaseGivesTheIntegrityMess
     site_graph_site = site_.get();
     SiteDocumentsSetSites([] { return std::vector<CSite *>{site_graph_site}; });
 
-    QMdiArea area;
-    vqxw::doc_template_registry docs;
-    ids_.docs = &docs;
-    const std::shared_ptr<void> closing(nullptr, [&](void *) {
-        docs.close_all_documents(false);
-        ids_.docs = nullptr;
-    });
-    LogDataSetMdiArea([&area] { return &area; });
-    for (const char *view_class : {CViewLogData::kViewClass, CViewLogDataGraph::kViewClass}) {
-        vqxw::doc_template t;
-        t.document_class = CDocLogDataCache::kClassName;
-        t.view_class = view_class;
-        docs.add(std::move(t));
-    }
-    LogDataSetBrowserTemplates(docs);
-    LogDataSetGraphTemplates(docs);
-    LogDataSetPaneOpener(CViewLogDataGraph::kViewClass, LogDataOpenGraphPane);
-    LogDataSetPaneReady(CViewLogDataGraph::kViewClass, [] { return logdata_graph_settings_dialog.available(); });
+    site_graph_windows windows(ids_);
     // The settings step: the history of the last day, brought into the client's cache, where the
     // server's check of the altered day marks it.
     logdata_graph_settings_dialog.set([&](QWidget *, CDocLogData &doc, const log_pane_request_t &r, CGraphModel &chart) {

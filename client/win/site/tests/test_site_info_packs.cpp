@@ -12,6 +12,8 @@
 
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "data_file_write.h"
+#include "info_pack_records.h"
 #include "logdata/logdata_host.h"
 #include "site/site.h"
 #include "site/site_logdata_host.h"
@@ -26,24 +28,11 @@ constexpr const char *kSiteIpTable = "Zaklad/kursy";
 
 std::vector<uint8_t> site_ip_pack(int32_t id, int32_t from, int32_t to)
 {
-    std::vector<uint8_t> r(14, 0);
-    const uint16_t type = 3;
-    std::memcpy(r.data(), &id, 4);
-    std::memcpy(r.data() + 4, &type, 2);
-    std::memcpy(r.data() + 6, &from, 4);
-    std::memcpy(r.data() + 10, &to, 4);
-    return r;
+    return clientwin_test::info_pack_record(id, 3, from, to);
 }
 
-std::vector<uint8_t> site_ip_entry(int32_t t, int32_t id, const char *key, const char *value)
-{
-    std::vector<uint8_t> r(328, 0);
-    std::memcpy(r.data(), &t, 4);
-    std::memcpy(r.data() + 4, &id, 4);
-    std::strncpy(reinterpret_cast<char *>(r.data()) + 8, key, 63);
-    std::strncpy(reinterpret_cast<char *>(r.data()) + 72, value, 255);
-    return r;
-}
+using clientwin_test::info_pack_entry_record;
+using site_ip_records = clientwin_test::info_pack_records;
 
 // The engine's cache file in the child's folder (empty: not found).
 std::string site_ip_cache_file(const std::filesystem::path &dir)
@@ -57,36 +46,15 @@ std::string site_ip_cache_file(const std::filesystem::path &dir)
 bool site_ip_seed(const std::string &file, const std::vector<std::vector<uint8_t>> &packs,
                   const std::vector<std::vector<uint8_t>> &entries)
 {
-    vqxdb_global_init();
-    vqxdb_t db;
-    vqxdb_init(&db);
-    vqxdb_open_options_t options;
-    vqxdb_open_options_init(&options);
-    if (vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &options, 0) != 0) return false;
-    bool ok = vqxdb_lock(&db, true) == 0;
-    vqxdb_table_t *p = nullptr, *e = nullptr;
-    ok = ok && vqxdb_table_open(&db, &p, VQXDB_TYPE_INFO_PACK, kSiteIpTable, nullptr) == 0;
-    ok = ok && vqxdb_table_open(&db, &e, VQXDB_TYPE_PACK, kSiteIpTable, nullptr) == 0;
-    for (const auto &r : packs) ok = ok && vqxdb_table_append(&db, p, r.data()) == 0;
-    for (const auto &r : entries) ok = ok && vqxdb_table_append(&db, e, r.data()) == 0;
-    vqxdb_unlock(&db);
-    return vqxdb_close(&db) == 0 && ok;
+    return clientwin_test::write_data_file(file, [&](vqxdb_t *db) {
+        vqxdb_table_t *p = nullptr, *e = nullptr;
+        bool ok = vqxdb_table_open(db, &p, VQXDB_TYPE_INFO_PACK, kSiteIpTable, nullptr) == 0;
+        ok = ok && vqxdb_table_open(db, &e, VQXDB_TYPE_PACK, kSiteIpTable, nullptr) == 0;
+        for (const auto &r : packs) ok = ok && vqxdb_table_append(db, p, r.data()) == 0;
+        for (const auto &r : entries) ok = ok && vqxdb_table_append(db, e, r.data()) == 0;
+        return ok;
+    });
 }
-
-struct site_ip_records {
-    list_t list;
-    site_ip_records() { list_init(&list, true); }
-    ~site_ip_records() { list_destroy(&list); }
-    site_ip_records(const site_ip_records &) = delete;
-    site_ip_records &operator=(const site_ip_records &) = delete;
-    std::vector<const uint8_t *> all() const
-    {
-        std::vector<const uint8_t *> out;
-        for (list_node_t *n = list_first(&list); n != nullptr; n = list_node_next(&list, n))
-            out.push_back(static_cast<const uint8_t *>(list_node_data(&list, n)));
-        return out;
-    }
-};
 
 class SiteInfoPackEngine : public vqxc_test::engine_suite<SiteInfoPackEngine> {
 protected:
@@ -113,8 +81,9 @@ TEST_F(SiteInfoPackEngine, TheServersQueriesGiveTheStoredRecords)
     const std::vector<std::vector<uint8_t>> packs = {site_ip_pack(1, 1700000000, 1700003000),
                                                      site_ip_pack(2, 1700001000, 0)};
     const std::vector<std::vector<uint8_t>> entries = {
-        site_ip_entry(1700000000, 1, "config_id", "0"), site_ip_entry(1700000001, 1, "input_var1", "Zaklad/Piec/T"),
-        site_ip_entry(1700001000, 2, "device_name", "Piec")};
+        info_pack_entry_record(1700000000, 1, "config_id", "0"),
+        info_pack_entry_record(1700000001, 1, "input_var1", "Zaklad/Piec/T"),
+        info_pack_entry_record(1700001000, 2, "device_name", "Piec")};
     ASSERT_TRUE(site_ip_seed(cache, packs, entries));
     ASSERT_TRUE(server_->start()) << server_->output();
     site_ = engine_site_connect(*server_, host_, parts_, "adm");
