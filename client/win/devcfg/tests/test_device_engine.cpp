@@ -5,8 +5,9 @@
 // device, deleted after its questions with the whole cascade, which the engine's configuration
 // read back no longer has. With a second session logged in, the basic sheet's OK asks for exclusive
 // access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
-// On the engine loaded into this process ("local_internal:") the page's K480 sensor reaches the
-// engine's device list the same way, after the engine's restart in this process.
+// On the engine loaded into this process ("local_internal:") a K480 sensor added on the page, and
+// another through the basic sheet as the program opens it, reach the engine's device list the
+// same way, each after the engine's restart in this process.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -109,6 +110,39 @@ protected:
         return ok;
     }
 
+    // The basic sheet on the site as the program registers it: its copy read from the server,
+    // written back on OK after the exclusive-access check; the sheets and the link put back.
+    class basic_sheet_link {
+    public:
+        basic_sheet_link() : link_(SrvCfgSiteLink()), sheets_(SiteConfigSheets())
+        {
+            srvcfg_site_link_t link;
+            link.connected = [](CSite *site) { return site->IsConnected(); };
+            link.path = [](CSite *site) { return site->path(); };
+            link.request_exclusive = [](CSite *site, QWidget *parent) {
+                return site->Config().RequestExclusiveAccess(parent);
+            };
+            link.write_config = [](CSite *site, const cfg_node_t *config, QWidget *parent) {
+                return site->Config().WriteServerConfig(config, true, false, parent);
+            };
+            SrvCfgSetSiteLink(std::move(link));
+            site_config_sheets_t sheets = sheets_;
+            sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
+                return SrvCfgRunBasicSheet(parent, &site, copy, mode);
+            };
+            SiteSetConfigSheets(std::move(sheets));
+        }
+        ~basic_sheet_link()
+        {
+            SrvCfgSetSiteLink(link_);
+            SiteSetConfigSheets(sheets_);
+        }
+
+    private:
+        srvcfg_site_link_t link_;
+        site_config_sheets_t sheets_;
+    };
+
     engine_site_host host_{"devcfg-home-"};
     engine_site_ids ids_;
     CSiteMenuParts parts_{ids_};
@@ -155,38 +189,6 @@ protected:
         uint16_t count = 0;
         return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 ? count : -1;
     }
-    // The basic sheet on the site as the program registers it: its copy read from the server,
-    // written back on OK after the exclusive-access check; the sheets and the link put back.
-    class basic_sheet_link {
-    public:
-        basic_sheet_link() : link_(SrvCfgSiteLink()), sheets_(SiteConfigSheets())
-        {
-            srvcfg_site_link_t link;
-            link.connected = [](CSite *site) { return site->IsConnected(); };
-            link.path = [](CSite *site) { return site->path(); };
-            link.request_exclusive = [](CSite *site, QWidget *parent) {
-                return site->Config().RequestExclusiveAccess(parent);
-            };
-            link.write_config = [](CSite *site, const cfg_node_t *config, QWidget *parent) {
-                return site->Config().WriteServerConfig(config, true, false, parent);
-            };
-            SrvCfgSetSiteLink(std::move(link));
-            site_config_sheets_t sheets = sheets_;
-            sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
-                return SrvCfgRunBasicSheet(parent, &site, copy, mode);
-            };
-            SiteSetConfigSheets(std::move(sheets));
-        }
-        ~basic_sheet_link()
-        {
-            SrvCfgSetSiteLink(link_);
-            SiteSetConfigSheets(sheets_);
-        }
-
-    private:
-        srvcfg_site_link_t link_;
-        site_config_sheets_t sheets_;
-    };
 };
 
 // The same page on the engine loaded into this process ("local_internal:"), its configuration
@@ -399,4 +401,27 @@ TEST_F(DeviceConfigInProcess, AddedDeviceReachesTheEngineInThisProcess)
     CSiteConfig back;
     ASSERT_TRUE(read(back));
     EXPECT_NE(back.FindDevice("Piec"), nullptr);
+
+    // The basic sheet as the program opens it: its copy read from the engine, OK (the site's
+    // session alone, so no question) writing it back, the engine restarting once more.
+    basic_sheet_link registered;
+    {
+        vqxw::dialog_script::run sheet;
+        sheet.press(CDialogConfigSiteDevices::IDC_ADD).press(vqxw::IDOK);
+        vqxw::dialog_script script{sheet, devtest_general("ZT652", "Kocioł", 0, 0, "demo:").press(vqxw::ID_WIZFINISH)};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site->Config().ConfigureBasic(0));
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        for (const auto &shown : script.dialogs()) {
+            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
+        }
+    }
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Kocioł", "ZT652", "demo:") && listed(list, "Piec", "ZT652", "demo:");
+    })) << list;
 }
