@@ -5,10 +5,14 @@
 // device, deleted after its questions with the whole cascade, which the engine's configuration
 // read back no longer has. With a second session logged in, the basic sheet's OK asks for exclusive
 // access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
+// On the engine loaded into this process ("local_internal:") a K480 sensor added on the page, and
+// another through the basic sheet as the program opens it, reach the engine's device list the
+// same way, each after the engine's restart in this process.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,53 +32,19 @@
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "client/commands.h"
+#include "client/inprocess.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace {
 
-class DeviceConfigEngine : public vqxc_test::engine_suite<DeviceConfigEngine> {
-public:
-    static vqxc_test::server_options options()
-    {
-        vqxc_test::server_options o;
-        // The accounts get the full names and ids the basic sheet's users page keeps (it drops
-        // an account without a full name).
-        o.rows = {{"user/1", "name", "Ola Czytelnik"},  {"user/1", "id", "1"},
-                  {"user/2", "name", "Administrator"},  {"user/2", "id", "2"},
-                  {"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
-                  {"device/1", "id", "3"},             {"device/1", "path", "demo:"},
-                  {"alarm/out/1", "id", "1"},          {"alarm/out/1", "name", "Przekaźnik"},
-                  {"alarm/out/1", "type", "ZT424DOUT"}, {"alarm/out/1", "device_id", "3"}};
-        return o;
-    }
-
+// The site a test drives, the device list page in a sheet of its own as the basic sheet carries
+// it, and the engine's answers the tests compare: what both suites below share.
+class device_engine_pages {
 protected:
-    DeviceConfigEngine() { engine_site_use_window(host_); }
-    ~DeviceConfigEngine() override { engine_site_release(site_, parts_); }
+    device_engine_pages() { engine_site_use_window(host_); }
+    ~device_engine_pages() { engine_site_release(site_, parts_); }
 
-    // The site's session alone, or with the reader's session still logged in (others).
-    CSite *connect(bool others = false)
-    {
-        for (vqxc_server_t *ch : {&admin_, &reader_}) {
-            if (others && ch == &reader_)
-                continue;
-            vqxc_server_close(ch, nullptr);
-            vqxc_server_destroy(ch, nullptr);
-            vqxc_server_init(ch, nullptr);
-        }
-        site_ = engine_site_connect(*server_, host_, parts_, "adm");
-        site_->channel()->restart_wait_ms = 0;
-        // Only the site's own session (so that the write needs no exclusive-access question),
-        // or it and the reader's.
-        EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == (others ? 2 : 1); }));
-        return site_.get();
-    }
-    int session_count()
-    {
-        uint16_t count = 0;
-        return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 ? count : -1;
-    }
     // The engine's device list (command 7): "id;status;name;type;path" lines.
     std::string device_list()
     {
@@ -84,8 +54,8 @@ protected:
         std::string text;
         if (vqxc_server_call(site_->channel(), nullptr, 7, &request, &reply, 0) == 0)
             text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
+        vqxc_server_free_reply(site_->channel(), &reply);
         pbuf_free(&request);
-        pbuf_free(&reply);
         return text;
     }
     static bool listed(const std::string &list, const std::string &name, const std::string &type,
@@ -178,6 +148,89 @@ protected:
     CSiteMenuParts parts_{ids_};
     std::unique_ptr<CSite> site_;
     CDialogConfigSiteDevices *page_ = nullptr;
+};
+
+class DeviceConfigEngine : public vqxc_test::engine_suite<DeviceConfigEngine>, protected device_engine_pages {
+public:
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        // The accounts get the full names and ids the basic sheet's users page keeps (it drops
+        // an account without a full name).
+        o.rows = {{"user/1", "name", "Ola Czytelnik"},  {"user/1", "id", "1"},
+                  {"user/2", "name", "Administrator"},  {"user/2", "id", "2"},
+                  {"device/1", "type", "ZT424"},       {"device/1", "name", "Moduł"},
+                  {"device/1", "id", "3"},             {"device/1", "path", "demo:"},
+                  {"alarm/out/1", "id", "1"},          {"alarm/out/1", "name", "Przekaźnik"},
+                  {"alarm/out/1", "type", "ZT424DOUT"}, {"alarm/out/1", "device_id", "3"}};
+        return o;
+    }
+
+protected:
+    // The site's session alone, or with the reader's session still logged in (others).
+    CSite *connect(bool others = false)
+    {
+        for (vqxc_server_t *ch : {&admin_, &reader_}) {
+            if (others && ch == &reader_)
+                continue;
+            vqxc_server_close(ch, nullptr);
+            vqxc_server_destroy(ch, nullptr);
+            vqxc_server_init(ch, nullptr);
+        }
+        site_ = engine_site_connect(*server_, host_, parts_, "adm");
+        site_->channel()->restart_wait_ms = 0;
+        // Only the site's own session (so that the write needs no exclusive-access question),
+        // or it and the reader's.
+        EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == (others ? 2 : 1); }));
+        return site_.get();
+    }
+    int session_count()
+    {
+        uint16_t count = 0;
+        return vqxc_cmd_get_session_count(site_->channel(), nullptr, &count) == 0 ? count : -1;
+    }
+};
+
+// The same page on the engine loaded into this process ("local_internal:"), its configuration
+// file in the site's directories: an administrator whose full name the users page keeps, and no
+// listening port of its own.
+class DeviceConfigInProcess : public ::testing::Test, protected device_engine_pages {
+protected:
+    void SetUp() override
+    {
+        vqxc_engine_library_set((std::filesystem::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+        cfg_node_t tree;
+        cfg_init(&tree);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        const char *rows[][3] = {{"site", "name", "Kotłownia"},    {"user/1", "login", "adm"},
+                                 {"user/1", "rights", "a"},         {"user/1", "name", "Administrator"},
+                                 {"user/1", "id", "1"},             {"user/1", "password", digest.c_str()},
+                                 {"access", "local_port", "0"}};
+        for (const auto &r : rows)
+            cfg_set_string_at(&tree, r[0], r[1], r[2]);
+        ASSERT_EQ(cfg_save(&tree, host_.paths[VQXS_PATH_CONFIG].c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    void TearDown() override
+    {
+        engine_site_release(site_, parts_);
+        vqxc_engine_library_set(nullptr);
+    }
+    // The site on the engine in this process, logged in as the administrator without a question.
+    CSite *connect()
+    {
+        site_ = std::make_unique<CSite>();
+        site_->SetHost(&host_);
+        site_->SetParts(&parts_);
+        site_->SetId(1);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        EXPECT_TRUE(site_->Init("Zaklad", "Hala", VQXC_LOCAL_INTERNAL, "adm", digest.c_str(), SITE_CONNECT_MANUAL, false));
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site_->Connect(false));
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+        return site_.get();
+    }
 };
 
 } // namespace
@@ -319,4 +372,56 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
     ASSERT_TRUE(write(back)) << server_->output();
     EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Kocioł") == std::string::npos; }));
     vqxc_cmd_disconnect_session(site_->channel(), nullptr);
+}
+
+// The engine inside the client takes the written configuration too: it restarts in this process
+// and its device list shows the device added on the page.
+TEST_F(DeviceConfigInProcess, AddedDeviceReachesTheEngineInThisProcess)
+{
+    devtest_general_guard general;
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(site->IsInProcess());
+    CSiteConfig config;
+    ASSERT_TRUE(read(config));
+    std::string list = device_list();
+    EXPECT_FALSE(listed(list, "Piec", "ZT652", "demo:")) << list;
+
+    run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD),
+             {devtest_general("ZT652", "Piec", 0, 0, "demo:").press(vqxw::ID_WIZFINISH)});
+    ASSERT_NE(config.FindDevice("Piec"), nullptr);
+    ASSERT_TRUE(write(config));
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Piec", "ZT652", "demo:");
+    })) << list;
+
+    // What the restarted engine reads back is the page's device.
+    CSiteConfig back;
+    ASSERT_TRUE(read(back));
+    EXPECT_NE(back.FindDevice("Piec"), nullptr);
+
+    // The basic sheet as the program opens it: its copy read from the engine, OK (the site's
+    // session alone, so no question) writing it back, the engine restarting once more.
+    basic_sheet_link registered;
+    {
+        vqxw::dialog_script::run sheet;
+        sheet.press(CDialogConfigSiteDevices::IDC_ADD).press(vqxw::IDOK);
+        vqxw::dialog_script script{sheet, devtest_general("ZT652", "Kocioł", 0, 0, "demo:").press(vqxw::ID_WIZFINISH)};
+        vqxw::message_box_script boxes;
+        EXPECT_TRUE(site->Config().ConfigureBasic(0));
+        for (const auto &b : boxes.boxes())
+            ADD_FAILURE() << b.text.toStdString();
+        ASSERT_EQ(script.dialogs().size(), 2u);
+        for (const auto &shown : script.dialogs()) {
+            EXPECT_FALSE(shown.unanswered) << shown.dialog.toStdString();
+            EXPECT_TRUE(shown.missing.isEmpty()) << shown.dialog.toStdString();
+        }
+    }
+    ASSERT_TRUE(site->IsConnected());
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Kocioł", "ZT652", "demo:") && listed(list, "Piec", "ZT652", "demo:");
+    })) << list;
 }
