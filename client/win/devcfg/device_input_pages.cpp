@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 #include <string>
 
@@ -211,6 +212,9 @@ void CDialogConfigDeviceNamedInputs::EnableAddress()
 void CDialogConfigDeviceNamedInputs::OnInitDialog()
 {
     m_form.Load(DeviceSheet().DeviceKeys());
+    // The address takes digits only.
+    if (auto *address = Control<QLineEdit>(IDC_INPUTS_ADDRESS))
+        address->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), address));
     CDialogConfigDeviceCommon::OnInitDialog();
     if (m_form.Kind().bold_address)
         DeviceBoldGroupCaption(this, IDC_INPUTS_ADDRESS_GROUP);
