@@ -148,7 +148,7 @@ TEST(DeviceInputPages, TheAddressIsInRangeAndOptionalOnTheZT428)
     const range_t ranges[] = {
         {CDialogConfigDeviceZT416::IDD, {{S::fill, 1400, "248"}}},
         {CDialogConfigDeviceZT434::IDD, {{S::fill, 1400, "0"}}},
-        {CDialogConfigDeviceZT428::IDD, {{S::tick, 1401, "1"}, {S::fill, 1400, "0"}}},
+        {CDialogConfigDeviceZT428::IDD, {{S::tick, 1401, "1"}, {S::fill, 1400, "100"}}},
     };
     const QString range_text = vqxw::load_string(vqxw::IDS_DDX_OUT_OF_RANGE).section(QLatin1Char('%'), 0, 0);
     for (const range_t &r : ranges) {

@@ -216,7 +216,19 @@ TEST(DeviceSettingsPages, ZT620NumberFollowsTheLastControllerOfTheFamily)
         EXPECT_EQ(seen.result, vqxw::IDOK);
         EXPECT_EQ(devtest_value(sheet.DeviceKeys(), "", "address"), n.number);
     }
-    // 1..99.
+    // 1..99: after a controller numbered 99 the next number is shown and refused, not cut.
+    {
+        CSiteConfig full;
+        devtest_fill(full, {{"device/1", "name", "Ostatni"}, {"device/1", "type", "ZT620B"}, {"device/1", "address", "99"}});
+        QString shown;
+        devmodel_sheet_t held;
+        const devmodel_run_t seen = devmodel_run(full, held.sheet, CDialogConfigDeviceZT620::IDD, {}, {}, "Nowy", "demo:",
+                                                 [&](vqxw::dialog &d) { shown = d.Control<QLineEdit>(1500)->text(); });
+        EXPECT_EQ(shown, "100");
+        ASSERT_EQ(seen.boxes.size(), 1u);
+        EXPECT_TRUE(seen.boxes[0].text.startsWith(settings_range_box())) << seen.boxes[0].text.toStdString();
+        EXPECT_EQ(devtest_value(held.sheet.DeviceKeys(), "", "address"), "<none>");
+    }
     settings_check({"ZT620 0", CDialogConfigDeviceZT620::IDD, {}, {{devmodel_step_t::fill, 1500, "0"}},
                     settings_range_box(), {{"address", "<none>"}}, "demo:", vqxw::MB_ICONWARNING},
                    &config);
