@@ -9,6 +9,7 @@
 
 #include "alarmcond/alarmcond_string_ids.h"
 #include "srvcfg/site_config_tree.h"
+#include "srvcfg/srvcfg_string_ids.h"
 #include "ui/message_box.h"
 #include "ui/strings.h"
 #include "ui_alarm_out_action.h"
@@ -102,7 +103,7 @@ void CDialogConfigAlarmOutDevice::OnInitDialog()
     form_->id2020->clear();
     if (HasRelay()) {
         for (unsigned i = 1; i <= 8; ++i)
-            form_->id2020->addItem(vqxw::format_string(vqxw::IDS_ALARMOUT_RELAY_ENTRY, i));
+            form_->id2020->addItem(vqxw::format_string(vqxw::IDS_RELAY_ENTRY, i));
         const int output = Int(server_cfg::kAlarmOutOutput);
         form_->id2020->setCurrentIndex(output > 0 && output <= 8 ? output - 1 : -1);
     }

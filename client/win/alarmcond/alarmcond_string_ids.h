@@ -125,7 +125,6 @@ constexpr unsigned IDS_ALARMOUT_CHOOSE_ACTION = 1195;
 constexpr unsigned IDS_ALARMOUT_CHOOSE_RELAY = 2490;
 constexpr unsigned IDS_ALARMOUT_POSTPONE_RANGE = 295;
 constexpr unsigned IDS_ALARMOUT_PULSE_RANGE = 1674;
-constexpr unsigned IDS_ALARMOUT_RELAY_ENTRY = 2487;
 constexpr unsigned IDS_ALARMOUT_COLUMN_NAME = 4849;
 constexpr unsigned IDS_ALARMOUT_COLUMN_INFO = 4855;
 constexpr unsigned IDS_ALARMOUT_PAGE_LABEL = 2027;

@@ -124,7 +124,6 @@ const string_row alarmcond_rows[] = {
     {IDS_ALARMOUT_CHOOSE_RELAY, u8"Wybierz przekaźnik"},
     {IDS_ALARMOUT_POSTPONE_RANGE, u8"Wartość odroczenia alarmu powinna zawierać się w przedziale <0; 2500> sekund"},
     {IDS_ALARMOUT_PULSE_RANGE, u8"Należy wybrać okres pulsowania od 1 do 120 sekund"},
-    {IDS_ALARMOUT_RELAY_ENTRY, u8"Przekaźnik %u"},
     {IDS_ALARMOUT_COLUMN_NAME, u8"Nazwa"},
     {IDS_ALARMOUT_COLUMN_INFO, u8"Informacje"},
     {IDS_ALARMOUT_PAGE_LABEL, u8"Wyjścia alarmowe dostępne w serwerze:"},

@@ -1,10 +1,12 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_input_pages.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
 #include "devcfg/device_pages.h"
 #include "devcfg/device_serial_page.h"
+#include "devcfg/device_settings_pages.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_tunnel_page.h"
 #include "srvcfg/config_pages.h"
@@ -25,4 +27,8 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceSheetSetPageMaker(DEVICE_PAGE_GENERAL, [](CDialogConfigDevice &s) { return MakeDeviceGeneralPage(s); });
     for (unsigned id : DevicePathPageIds())
         DeviceSheetSetPageMaker(id, [id](CDialogConfigDevice &s) { return MakeDevicePathPage(id, s); });
+    // The model pages with named inputs.
+    DeviceRegisterInputPages();
+    // The model settings pages.
+    DeviceRegisterSettingsPages();
 }

@@ -57,6 +57,17 @@ constexpr unsigned IDS_DEVICE_SERIAL_INCOMPLETE = 1543;
 constexpr unsigned IDS_DEVICE_NO_SERIAL_PORTS_FOUND = 3158;
 constexpr unsigned IDS_DEVICE_NO_PARENT = 4089;
 constexpr unsigned IDS_DEVICE_NO_PARENT_INPUT = 4090;
+// The model pages with named inputs and the model settings pages.
+constexpr unsigned IDS_DEVICE_INPUT_DEFAULT = 1326;
+constexpr unsigned IDS_DEVICE_INPUT_RAIN_GAUGE = 1327;
+constexpr unsigned IDS_DEVICE_ZT681_INPUT = 2054;
+constexpr unsigned IDS_DEVICE_ZT684_INPUT = 2055;
+constexpr unsigned IDS_DEVICE_INPUT_NAME_INVALID = 5104;
+constexpr unsigned IDS_DEVICE_GPRS_TIMEOUT_RANGE = 7;
+constexpr unsigned IDS_DEVICE_GPRS_PANEL_SERIAL = 9;
+constexpr unsigned IDS_DEVICE_BAD_SERIAL_NUMBER = 3944;
+constexpr unsigned IDS_DEVICE_ZT505_BAD_ID = 4714;
+constexpr unsigned IDS_DEVICE_REPEATS_RANGE = 3989;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

@@ -59,6 +59,17 @@ const string_row devcfg_rows[] = {
     {IDS_DEVICE_NO_SERIAL_PORTS_FOUND, u8"Nie znaleziono żadnego portu szeregowego."},
     {IDS_DEVICE_NO_PARENT, u8"Nie wybrano urządzenia z serwera"},
     {IDS_DEVICE_NO_PARENT_INPUT, u8"Nie wybrano wejścia dla urządzenia z serwera"},
+    // The model pages with named inputs and the model settings pages.
+    {IDS_DEVICE_INPUT_DEFAULT, u8"Wejście %u"},
+    {IDS_DEVICE_INPUT_RAIN_GAUGE, u8"Deszczomierz"},
+    {IDS_DEVICE_ZT681_INPUT, u8"Wejście %u"},
+    {IDS_DEVICE_ZT684_INPUT, u8"Wejście %u"},
+    {IDS_DEVICE_INPUT_NAME_INVALID, u8"Nie podano poprawnej nazwy wejścia nr %d\n\nPoprawna nazwa wejścia musi być przynajmniej jednoznakowa,\noraz składać się z dowolnych znaków, z wyłączeniem cudzysłowu"},
+    {IDS_DEVICE_GPRS_TIMEOUT_RANGE, u8"Należy podać czas oznaczający błąd komunikacji z przedziału <10; 720> minut"},
+    {IDS_DEVICE_GPRS_PANEL_SERIAL, u8"Należy podać poprawny numer seryjny obsługiwanego panelu ZT-647"},
+    {IDS_DEVICE_BAD_SERIAL_NUMBER, u8"Nieprawidłowy numer seryjny"},
+    {IDS_DEVICE_ZT505_BAD_ID, u8"Nieprawidłowy identyfikator - powinien mieć 8 cyfr."},
+    {IDS_DEVICE_REPEATS_RANGE, u8"Liczba powtórzeń powinna zawierać się w zakresie od %d do %d"},
 };
 
 } // namespace

@@ -81,6 +81,8 @@ constexpr unsigned IDS_SITE_CONN_NO_SERVER_NAME = 1227;
 constexpr unsigned IDS_SITE_CONN_NO_OTHER_ADDRESS = 1228;
 constexpr unsigned IDS_SITE_CONN_LOGIN_AND_PASSWORD = 1229;
 constexpr unsigned IDS_SITE_CONN_BAD_CHARACTERS = 2751;
+// A numbered relay, shown by the alarm outputs and the relay output module's page.
+constexpr unsigned IDS_RELAY_ENTRY = 2487;
 
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).

@@ -3,9 +3,10 @@
 // (command 12), the restarted engine's device list (command 7) showing both with their paths;
 // the module renamed, its tunnelled device's path following; the module, an alarm output's
 // device, deleted after its questions with the whole cascade, which the engine's configuration
-// read back no longer has. With a second session logged in, the basic sheet's OK asks for exclusive
+// read back no longer has. Devices made with their model pages (named inputs, settings) reach the
+// engine with the pages' keys. With a second session logged in, the basic sheet's OK asks for exclusive
 // access: No writes nothing, Yes (once the other session has left) writes the sheet's device.
-// On the engine loaded into this process ("local_internal:") a K480 sensor added on the page, and
+// On the engine loaded into this process ("local_internal:") a ZT652 sensor added on the page, and
 // another through the basic sheet as the program opens it, reach the engine's device list the
 // same way, each after the engine's restart in this process.
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "controls/report_ctrl.h"
+#include "devcfg/device_input_pages.h"
 #include "devcfg/device_list_page.h"
+#include "devcfg/device_settings_pages.h"
 #include "devcfg/device_tunnel_page.h"
 #include "devcfg_test_support.h"
 #include "site/site.h"
@@ -372,6 +375,58 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
     ASSERT_TRUE(write(back)) << server_->output();
     EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Kocioł") == std::string::npos; }));
     vqxc_cmd_disconnect_session(site_->channel(), nullptr);
+}
+
+TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
+{
+    devtest_general_guard general;
+    CSite *site = connect();
+    ASSERT_TRUE(site->IsConnected());
+    CSiteConfig config;
+    ASSERT_TRUE(read(config));
+
+    // A ZT416 with an input switched off and one renamed, and a ZT691 at address 7.
+    run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD).press(CDialogConfigSiteDevices::IDC_ADD),
+             {devtest_general("ZT416", "Wejścia", 0, CDialogConfigDeviceZT416::IDD, "demo:")
+                  .press(vqxw::ID_WIZNEXT)
+                  .fill(1400, QStringLiteral("12"))
+                  .check(1411, false)
+                  .fill(1432, QStringLiteral("Hala 3"))
+                  .press(vqxw::ID_WIZFINISH),
+              devtest_general("ZT691", "Regulator", 0, CDialogConfigDeviceZT691::IDD, "demo:")
+                  .press(vqxw::ID_WIZNEXT)
+                  .fill(1500, QStringLiteral("7"))
+                  .press(vqxw::ID_WIZFINISH)});
+    ASSERT_TRUE(write(config)) << server_->output();
+    std::string list;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        list = device_list();
+        return listed(list, "Wejścia", "ZT416", "demo:") && listed(list, "Regulator", "ZT691", "demo:");
+    })) << list << server_->output();
+
+    // The restarted engine's configuration holds the pages' keys.
+    CSiteConfig back;
+    ASSERT_TRUE(read(back));
+    const cfg_node_t *zt416 = back.FindDevice("Wejścia");
+    ASSERT_NE(zt416, nullptr);
+    const struct {
+        const char *key, *value;
+    } keys[] = {{"address", "12"}, {"active1", "1"}, {"active2", "0"}, {"input2", "Wejście 2"},
+                {"input3", "Hala 3"}, {"active8", "1"}, {"input8", "Wejście 8"}};
+    for (const auto &k : keys) {
+        const char *v = cfg_get_value(back.Tree(), zt416, k.key);
+        EXPECT_STREQ(v != nullptr ? v : "<none>", k.value) << k.key;
+    }
+    const cfg_node_t *zt691 = back.FindDevice("Regulator");
+    ASSERT_NE(zt691, nullptr);
+    EXPECT_STREQ(cfg_get_value(back.Tree(), zt691, "protocol"), "MODBUS");
+    EXPECT_STREQ(cfg_get_value(back.Tree(), zt691, "address"), "7");
+
+    // Gone again, for the suite's other cases.
+    EXPECT_TRUE(back.DeleteDevice("Wejścia"));
+    EXPECT_TRUE(back.DeleteDevice("Regulator"));
+    ASSERT_TRUE(write(back)) << server_->output();
+    EXPECT_TRUE(vqx_test::wait_until([&] { return device_list().find("Wejścia") == std::string::npos; }));
 }
 
 // The engine inside the client takes the written configuration too: it restarts in this process

@@ -95,6 +95,10 @@ TEST(DeviceSheetNetwork, GeneralPageFirstThenTheConnectionPageThroughTheCheck)
             .look(read_pages);
         if (c.port_control != 0)
             run.press(vqxw::ID_WIZNEXT).fill(c.port_control, QString::fromUtf8(c.port));
+        // The ZT-438 has its model page behind the connection page: Next runs the connection
+        // page's check on the way to it.
+        if (std::string(c.kind) == "TOVRAN ZT-438")
+            run.press(vqxw::ID_WIZNEXT);
         run.press(vqxw::ID_WIZFINISH).press(vqxw::IDCANCEL);
         vqxw::message_box_script boxes;
         for (int answer : c.answers)
