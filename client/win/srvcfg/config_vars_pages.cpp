@@ -48,9 +48,9 @@ void CConfigVarsPage::SetUp(unsigned column_id, int width, bool typing_both)
     list->setHeaderLabels({vqxw::load_string(vqxw::IDS_SRVCFG_COLUMN_VARIABLE),
                            vqxw::load_string(column_id)});
     list->header()->setStretchLastSection(false);
+    second_width_ = width;
     list->setColumnWidth(1, width);
-    const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    list->setColumnWidth(0, std::max(40, list->viewport()->width() - width - scroll));
+    FitFirstColumn();
     SrvCfgSetBold(Control(IDC_DESCRIPTION));
     connect(Control<QPushButton>(IDC_ADD), &QPushButton::clicked, this, [this] {
         if (CanOpen())
@@ -84,8 +84,17 @@ void CConfigVarsPage::OnInitDialog()
     UpdateButtons();
 }
 
+void CConfigVarsPage::FitFirstColumn()
+{
+    // The list's width less the second column and a vertical scroll bar.
+    QTreeWidget *list = List();
+    const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    list->setColumnWidth(0, std::max(40, list->width() - 2 * list->frameWidth() - second_width_ - scroll));
+}
+
 bool CConfigVarsPage::OnSetActive()
 {
+    FitFirstColumn();
     Refresh();
     return vqxw::property_page::OnSetActive();
 }

@@ -68,8 +68,10 @@ class CConfigVarsPage : public vqxw::property_page {
     void ApplyFilter(bool both);
     void OnFilter(const QString &text);
     void UpdateButtons();
+    void FitFirstColumn();
 
     QString filter_;
+    int second_width_ = 0;
     bool typing_both_ = true;
 };
 
