@@ -4,11 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "client/site_tables.h"
+#include "db/vqxdb.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
 #include "site/site.h"
 #include "site/site_config.h"
+#include "site/site_logdata.h"
+#include "site/var_link.h"
 #include "srvcfg/config_site_link.h"
+#include "srvcfg/config_vars.h"
 #include "srvcfg/site_sheet.h"
 
 namespace {
@@ -22,6 +27,24 @@ std::vector<std::pair<int, std::string>> shell_device_inputs(CSite *site, int de
         for (const device_alarm_param_t &p : params)
             inputs.emplace_back(p.param, p.name);
     return inputs;
+}
+
+// The site's variables table as the variable pages read it, copied under its lock.
+bool shell_site_variables(CSite *site, std::vector<srvcfg_site_var_t> *out)
+{
+    vqxc_vars_t *vars = site->IsConnected() ? site->GetVariables() : nullptr;
+    if (vars == nullptr || !LockSiteVariables(vars))
+        return false;
+    for (const auto &[name, var] : vars->vars) {
+        srvcfg_site_var_t copy;
+        copy.name = var->name;
+        GetVarRecordDisplayName(var.get(), copy.display, false);
+        copy.kind = var->kind();
+        copy.writable = var->flag;
+        out->push_back(std::move(copy));
+    }
+    UnlockSiteVariables(vars);
+    return true;
 }
 
 } // namespace
@@ -41,6 +64,20 @@ void ShellSetServerConfigWindows()
     };
     link.device_inputs = shell_device_inputs;
     SrvCfgSetSiteLink(std::move(link));
+    // What the variable pages of the advanced sheet read of the site.
+    srvcfg_vars_link_t vars;
+    vars.variables = shell_site_variables;
+    vars.site_name = [](CSite *site) { return site->GetName().toStdString(); };
+    vars.history_tables = [](CSite *site, const std::string &prefix) {
+        return site->LogData().GetTableNames(VQXDB_TYPE_DATA, prefix);
+    };
+    vars.display_name = [](CSite *site, const std::string &name, bool use_alias) {
+        std::string out;
+        GetVarDisplayName(site, name.c_str(), out, use_alias, false);
+        return out;
+    };
+    vars.resolve_alias = [](const std::string &name) { return ResolveVariableAlias(name); };
+    SrvCfgSetVarsLink(std::move(vars));
     // The basic sheet, beside the sheets other folders give.
     site_config_sheets_t sheets = SiteConfigSheets();
     sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {

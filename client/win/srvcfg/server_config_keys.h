@@ -141,4 +141,8 @@ constexpr vqxw::text_setting kLogDebug{"log", "debug", ""};
 constexpr const char *kLogDefaultFile = "vqxs.log";
 constexpr const char *kLogDebugFile = "vqxs_debug.log";
 
+// The bindings of writable variables, in the children of "modified_var": the variable written
+// (the buddy beside it is read through CSiteConfig).
+constexpr vqxw::text_setting kModifiedVarName{"modified_var", "modified_name", ""};
+
 } // namespace server_cfg

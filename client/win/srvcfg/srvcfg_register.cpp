@@ -1,5 +1,6 @@
 // The start-up registration of the folder (ui/registration.h).
 #include "srvcfg/config_pages.h"
+#include "srvcfg/config_vars_pages.h"
 #include "srvcfg/directory_dialog.h"
 #include "srvcfg/log_page.h"
 #include "srvcfg/site_config_tree.h"
@@ -25,5 +26,15 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
             return false;
         *chosen = dialog.m_folder.toStdString();
         return true;
+    });
+    // The variable pages of the advanced sheet (aliases, user variables, bindings).
+    SrvCfgSetPageMaker(CConfigVarsAlias::IDD, [](const srvcfg_page_context_t &context) {
+        return new CConfigVarsAlias(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CConfigVarsUser::IDD, [](const srvcfg_page_context_t &context) {
+        return new CConfigVarsUser(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CConfigVarsModified::IDD, [](const srvcfg_page_context_t &context) {
+        return new CConfigVarsModified(context.config, context.site);
     });
 }

@@ -84,6 +84,19 @@ constexpr unsigned IDS_SITE_CONN_BAD_CHARACTERS = 2751;
 // A numbered relay, shown by the alarm outputs and the relay output module's page.
 constexpr unsigned IDS_RELAY_ENTRY = 2487;
 
+// ---- The variable pages of the advanced sheet and their dialogs (uservar) -------------------
+constexpr unsigned IDS_SRVCFG_COLUMN_VARIABLE = 2248;
+constexpr unsigned IDS_SRVCFG_COLUMN_ALIAS = 2261;
+constexpr unsigned IDS_SRVCFG_COLUMN_VAR_TYPE = 2265;
+constexpr unsigned IDS_SRVCFG_COLUMN_BUDDY = 5396;
+constexpr unsigned IDS_SRVCFG_USER_VAR_TYPE_USER = 2266;
+constexpr unsigned IDS_SRVCFG_USER_VAR_TYPE_FUNCTION = 2267;
+constexpr unsigned IDS_SRVCFG_USER_VAR_TYPE_ALARM = 2268;
+constexpr unsigned IDS_SRVCFG_ALIAS_DELETE_ASK = 278;
+constexpr unsigned IDS_SRVCFG_USER_VAR_DELETE_ASK = 279;
+constexpr unsigned IDS_SRVCFG_BINDING_DELETE_ASK = 5398;
+constexpr unsigned IDS_SRVCFG_ALL_BOUND = 2295;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -86,6 +86,19 @@ const string_row srvcfg_rows[] = {
     {IDS_SITE_CONN_LOGIN_AND_PASSWORD, u8"Podaj nazwę użytkownika i hasło!"},
     {IDS_SITE_CONN_BAD_CHARACTERS, u8"Adres IP zawiera niedozwolone znaki"},
     {IDS_RELAY_ENTRY, u8"Przekaźnik %u"},
+    // The variable pages of the advanced sheet and their dialogs.
+    {IDS_SRVCFG_COLUMN_VARIABLE, u8"Zmienna"},
+    {IDS_SRVCFG_COLUMN_ALIAS, u8"Nazwa skrócona"},
+    {IDS_SRVCFG_COLUMN_VAR_TYPE, u8"Typ zmiennej"},
+    {IDS_SRVCFG_COLUMN_BUDDY, u8"Zmienna powiązana"},
+    {IDS_SRVCFG_USER_VAR_TYPE_USER, u8"Zmienna użytkownika"},
+    {IDS_SRVCFG_USER_VAR_TYPE_FUNCTION, u8"Funkcja"},
+    {IDS_SRVCFG_USER_VAR_TYPE_ALARM, u8"Alarm"},
+    {IDS_SRVCFG_ALIAS_DELETE_ASK, u8"Na pewno usunąć opisową nazwę dla zmiennej %s?"},
+    {IDS_SRVCFG_USER_VAR_DELETE_ASK, u8"Na pewno usunąć zmienną użytkownika %s?"},
+    {IDS_SRVCFG_BINDING_DELETE_ASK, u8"Na pewno usunąć  powiązanie zmiennej modyfikowalnej %s?"},
+    {IDS_SRVCFG_ALL_BOUND,
+     u8"Wszystkie zmienne modyfikowalne mają już przypisane zmienne ustawiające wartość"},
 };
 
 } // namespace
