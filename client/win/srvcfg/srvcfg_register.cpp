@@ -2,6 +2,9 @@
 #include "srvcfg/config_pages.h"
 #include "srvcfg/directory_dialog.h"
 #include "srvcfg/log_page.h"
+#include "srvcfg/mbs_page.h"
+#include "srvcfg/odbc_page.h"
+#include "srvcfg/sql_page.h"
 #include "srvcfg/site_config_tree.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/registration.h"
@@ -25,5 +28,15 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
             return false;
         *chosen = dialog.m_folder.toStdString();
         return true;
+    });
+    // The Modbus/TCP, ODBC and PostgreSQL pages of the advanced sheet.
+    SrvCfgSetPageMaker(CDialogConfigSiteMBS::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteMBS(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CDialogConfigSiteODBC::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteODBC(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CDialogConfigSiteSQL::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteSQL(context.config);
     });
 }
