@@ -110,7 +110,7 @@ const string_row srvcfg_rows[] = {
     {IDS_SRVCFG_ODBC_NO_SEPARATOR, u8"Brak wybranego separatora"},
     {IDS_SRVCFG_ODBC_NO_TIME_FORMAT, u8"Nie podano formatu czasu"},
     {IDS_SRVCFG_ODBC_INTERVAL_RANGE, u8"Odstęp zapisu bieżących danych powinien zawierać się w przedziale <10; 21600> sekund"},
-    {IDS_SRVCFG_ODBC_ADMIN_FAILED, u8"Wystąpił problem z uruchomieniem konfiguracji źródeł danych dla ODBC (plik odbcad32.exe)"},
+    {IDS_SRVCFG_ODBC_ADMIN_FAILED, u8"Wystąpił problem z uruchomieniem konfiguracji źródeł danych dla ODBC"},
     {IDS_SRVCFG_ODBC_TEST_OK, u8"Test dostępu do bazy danych został zakończony pozytywnie"},
     {IDS_SRVCFG_ODBC_TEST_FAILED, u8"Błąd przy próbie dostępu do bazy danych.\nDodatkowe informacje można uzyskać w pliku log."},
     {IDS_SRVCFG_ODBC_COLUMN_VARIABLES, u8"Zmienne"},
