@@ -332,6 +332,27 @@ TEST_F(SrvCfgAdvancedPages, MbsBindingDialogAddsEditsAndRefuses)
     }
 }
 
+TEST_F(SrvCfgAdvancedPages, MbsRefusedRewriteKeepsTheOldBinding)
+{
+    const std::string long_name(600, 'v');
+    site_.vars = {{long_name, "Long", "x|"}};
+    adv_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "7:2", "dev/t1"}});
+    auto *page = new CDialogConfigSiteMBS(&config_, site());
+    run sheet_run;
+    sheet_run.look([&](vqxw::dialog &) { page->EditBinding(0); }).press(vqxw::IDCANCEL);
+    run dialog_run;
+    dialog_run.fill(CDialogConfigMBSReg::IDC_ADDRESS, QStringLiteral("8")).look([](vqxw::dialog &d) {
+        auto *vars = d.Control<QComboBox>(CDialogConfigMBSReg::IDC_VARIABLE);
+        vars->setCurrentIndex(vars->findText(QStringLiteral("Long")));
+    });
+    dialog_run.press(vqxw::IDOK);
+    vqxw::message_box_script boxes;
+    adv_run_page(page, {sheet_run, dialog_run});
+    EXPECT_EQ(adv_section_text(config_, "mbs"), adv_sorted("enable=1 7:2=dev/t1"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(vqxw::load_string(vqxw::IDS_CONFIG_VALUE_TOO_LONG).left(20)));
+}
+
 TEST_F(SrvCfgAdvancedPages, MbsDeleteAsksAndRemovesTheSelectedBindings)
 {
     for (const int answer : {vqxw::IDNO, vqxw::IDYES}) {
@@ -615,6 +636,32 @@ TEST_F(SrvCfgAdvancedPages, OdbcTestSendsTheShownSettingsAndReportsTheResult)
     adv_run_page(new CDialogConfigSiteODBC(&off, site()), {user});
     EXPECT_TRUE(site_.tested.empty());
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(SrvCfgAdvancedPages, OdbcAdministratorOnlyWhenTheSettingsNameOne)
+{
+    struct admin_case {
+        const char *program;
+        bool enabled;
+        bool refused; // pressing it shows the start failure
+    } cases[] = {{"", false, false}, {"odbc-admin-relative", true, true}, {"/nonexistent/odbc-admin", true, true}};
+    for (const admin_case &c : cases) {
+        SCOPED_TRACE(c.program);
+        srvcfg_site_link_t link = SrvCfgSiteLink();
+        link.odbc_admin_program = [&c] { return QString::fromLatin1(c.program); };
+        SrvCfgSetSiteLink(link);
+        CSiteConfig config;
+        adv_fill(config, {{"odbc", "enable", "1"}});
+        bool enabled = !c.enabled;
+        run user;
+        user.look([&](vqxw::dialog &d) { enabled = d.Control<QPushButton>(CDialogConfigSiteODBC::IDC_ADMIN)->isEnabled(); });
+        user.press(CDialogConfigSiteODBC::IDC_ADMIN).press(vqxw::IDCANCEL);
+        vqxw::message_box_script boxes;
+        adv_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(adv_texts(boxes),
+                  c.refused ? QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_ODBC_ADMIN_FAILED)} : QStringList());
+    }
 }
 
 TEST_F(SrvCfgAdvancedPages, OdbcVariableChoiceListsEachVariableOnceAndStoresTheTicked)
