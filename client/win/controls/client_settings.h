@@ -106,4 +106,8 @@ constexpr text_setting kRemoteSupportNameA{"RemoteSupport", "NameA", ""};
 constexpr text_setting kRemoteSupportProgramB{"RemoteSupport", "ProgramB", ""};
 constexpr text_setting kRemoteSupportNameB{"RemoteSupport", "NameB", ""};
 
+// The program the ODBC page of the advanced server sheet starts to set up the data sources of
+// this computer (a full path; none by default).
+constexpr text_setting kOdbcAdminProgram{"Odbc", "AdminProgram", ""};
+
 } // namespace client_ini

@@ -1,13 +1,18 @@
 #include "shell/server_config_link.h"
 
+#include <QSettings>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/site_tables.h"
+#include "controls/client_settings.h"
+#include "controls/settings_file.h"
 #include "db/vqxdb.h"
 #include "device/device_factory.h"
 #include "device/device_generic.h"
+#include "shell/app.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_logdata.h"
@@ -47,6 +52,24 @@ bool shell_site_variables(CSite *site, std::vector<srvcfg_site_var_t> *out)
     return true;
 }
 
+// The site's variables table with each variable's information string, read under its lock.
+bool shell_site_variable_infos(CSite *site, std::vector<srvcfg_variable_t> *out)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr || !LockSiteVariables(vars))
+        return false;
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it)) {
+        srvcfg_variable_t entry;
+        entry.name = v->name;
+        GetVarRecordDisplayName(v, entry.display, false);
+        entry.info = v->info;
+        out->push_back(std::move(entry));
+    }
+    UnlockSiteVariables(vars);
+    return true;
+}
+
 } // namespace
 
 void ShellSetServerConfigWindows()
@@ -63,6 +86,23 @@ void ShellSetServerConfigWindows()
         return site->Config().WriteServerConfig(config, true, false, parent);
     };
     link.device_inputs = shell_device_inputs;
+    link.variables = shell_site_variable_infos;
+    link.var_display_name = [](CSite *site, const char *name) {
+        std::string shown;
+        GetVarDisplayName(site, name, shown, true, false);
+        return shown;
+    };
+    link.odbc_sources = [](CSite *site, std::vector<std::pair<std::string, std::string>> *out) {
+        return site->Config().GetOdbcSources(*out) == 0;
+    };
+    link.test_odbc = [](CSite *site, const char *const settings[6]) { return site->Config().TestOdbc(settings); };
+    link.odbc_admin_program = [] {
+        CApp *app = GetApp();
+        if (app == nullptr)
+            return QString();
+        const QSettings settings(app->SettingsFilePath(), QSettings::IniFormat);
+        return settings_file_text(settings, client_ini::kOdbcAdminProgram);
+    };
     SrvCfgSetSiteLink(std::move(link));
     // What the variable pages of the advanced sheet read of the site.
     srvcfg_vars_link_t vars;

@@ -22,6 +22,14 @@
 class CSite;
 class QWidget;
 
+// One variable of a site's variables table as the configuration pages list it: its name on the
+// server, its display name without the site's name and its info string.
+struct srvcfg_variable_t {
+    std::string name;
+    std::string display;
+    std::string info;
+};
+
 struct srvcfg_site_link_t {
     // Connected (the configuration changes then need exclusive access).
     std::function<bool(CSite *site)> connected;
@@ -43,7 +51,24 @@ struct srvcfg_site_link_t {
     // empty when the site has no such device object.
     std::function<std::vector<std::pair<int, std::string>>(CSite *site, int device_id)>
         device_inputs;
+    // The site's variables table, read under its lock; false when the site has none (not
+    // connected).
+    std::function<bool(CSite *site, std::vector<srvcfg_variable_t> *out)> variables;
+    // The display name of a variable by its name on the server (without the site's name).
+    std::function<std::string(CSite *site, const char *name)> var_display_name;
+    // The server's ODBC data sources {name, description}; false when they cannot be read.
+    std::function<bool(CSite *site, std::vector<std::pair<std::string, std::string>> *out)>
+        odbc_sources;
+    // The server's test of ODBC settings (data source, user, password, database, server
+    // address, table prefix): 0 when it could open and close the database.
+    std::function<int(CSite *site, const char *const settings[6])> test_odbc;
+    // The variables that have measurement tables of the site in the local cache database.
+    std::function<std::vector<std::string>(CSite *site)> cached_variables;
+    // The ODBC administrator program named in the client's settings file (empty: none); the
+    // ODBC page starts it without a shell.
+    std::function<QString()> odbc_admin_program;
 };
+
 
 void SrvCfgSetSiteLink(srvcfg_site_link_t link);
 const srvcfg_site_link_t &SrvCfgSiteLink();
@@ -55,6 +80,10 @@ std::string SrvCfgSitePath(CSite *site);
 // local one (the configuration is made on this computer).
 bool SrvCfgSiteIsLocal(CSite *site);
 bool SrvCfgSiteViaProxy(CSite *site);
+// The site's variables (false and none without a table); a variable's display name (its name
+// while the site gives none).
+bool SrvCfgSiteVariables(CSite *site, std::vector<srvcfg_variable_t> *out);
+std::string SrvCfgVarDisplayName(CSite *site, const char *name);
 
 // The relay-address prompt ("Dodaj serwer proxy"): true with the typed address on OK.
 extern vqxw::slot<bool(QWidget *parent, QString *address)> srvcfg_proxy_add_dialog;

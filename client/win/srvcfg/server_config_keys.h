@@ -144,5 +144,35 @@ constexpr const char *kLogDebugFile = "vqxs_debug.log";
 // The bindings of writable variables, in the children of "modified_var": the variable written
 // (the buddy beside it is read through CSiteConfig).
 constexpr vqxw::text_setting kModifiedVarName{"modified_var", "modified_name", ""};
+// ---- The Modbus/TCP, ODBC and PostgreSQL pages of the advanced sheet ----------------------
+// The Modbus/TCP slave ("mbs"): on, its port, and the bindings "<register>:<type>" = variable.
+constexpr const char *kMbsSection = "mbs";
+constexpr vqxw::int_setting kMbsEnable{"mbs", "enable", 0};
+constexpr vqxw::int_setting kMbsPort{"mbs", "port", 502};
+// The export to another database through ODBC ("odbc"); the chosen variables are the children
+// "0", "1", ... of "odbc_var", each with its "name".
+constexpr vqxw::int_setting kOdbcEnable{"odbc", "enable", 0};
+constexpr vqxw::text_setting kOdbcDsn{"odbc", "dsn", ""};
+constexpr vqxw::text_setting kOdbcHost{"odbc", "host", ""};
+constexpr vqxw::text_setting kOdbcDb{"odbc", "db", ""};
+constexpr vqxw::text_setting kOdbcLogin{"odbc", "login", ""};
+constexpr vqxw::text_setting kOdbcPassword{"odbc", "password", ""};
+constexpr vqxw::text_setting kOdbcConnection{"odbc", "connection_string", ""};
+constexpr vqxw::int_setting kOdbcPrefixEnable{"odbc", "prefix_enable", 0};
+constexpr vqxw::int_setting kOdbcCloudMode{"odbc", "cloud_mode", 0};
+constexpr vqxw::int_setting kOdbcSingleInsert{"odbc", "single_insert", 0};
+constexpr vqxw::int_setting kOdbcDecSep{"odbc", "dec_sep", 0};
+constexpr vqxw::int_setting kOdbcTimeFormat{"odbc", "time_format", 0};
+constexpr vqxw::int_setting kOdbcCurrentInterval{"odbc", "current_interval", 0};
+constexpr vqxw::int_setting kOdbcAllVars{"odbc", "all_vars", 0};
+constexpr const char *kOdbcVarSection = "odbc_var";
+constexpr const char *kOdbcVarName = "name";
+// The export to PostgreSQL ("sql").
+constexpr vqxw::int_setting kSqlEnable{"sql", "enable", 0};
+constexpr vqxw::text_setting kSqlHost{"sql", "host", ""};
+constexpr vqxw::int_setting kSqlPort{"sql", "port", 5432};
+constexpr vqxw::text_setting kSqlDb{"sql", "db", ""};
+constexpr vqxw::text_setting kSqlLogin{"sql", "login", ""};
+constexpr vqxw::text_setting kSqlPassword{"sql", "password", ""};
 
 } // namespace server_cfg

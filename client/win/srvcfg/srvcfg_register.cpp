@@ -3,6 +3,9 @@
 #include "srvcfg/config_vars_pages.h"
 #include "srvcfg/directory_dialog.h"
 #include "srvcfg/log_page.h"
+#include "srvcfg/mbs_page.h"
+#include "srvcfg/odbc_page.h"
+#include "srvcfg/sql_page.h"
 #include "srvcfg/site_config_tree.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/registration.h"
@@ -36,5 +39,15 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
     });
     SrvCfgSetPageMaker(CConfigVarsModified::IDD, [](const srvcfg_page_context_t &context) {
         return new CConfigVarsModified(context.config, context.site);
+    });
+    // The Modbus/TCP, ODBC and PostgreSQL pages of the advanced sheet.
+    SrvCfgSetPageMaker(CDialogConfigSiteMBS::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteMBS(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CDialogConfigSiteODBC::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteODBC(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CDialogConfigSiteSQL::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteSQL(context.config);
     });
 }

@@ -97,6 +97,43 @@ constexpr unsigned IDS_SRVCFG_USER_VAR_DELETE_ASK = 279;
 constexpr unsigned IDS_SRVCFG_BINDING_DELETE_ASK = 5398;
 constexpr unsigned IDS_SRVCFG_ALL_BOUND = 2295;
 
+// ---- The Modbus/TCP, ODBC and PostgreSQL pages of the advanced sheet -----------------------
+// The port of a page's server (1-65535).
+constexpr unsigned IDS_SRVCFG_TCP_PORT_ERROR = 493;
+// The Modbus/TCP page, its binding dialog and its bulk add.
+constexpr unsigned IDS_SRVCFG_MBS_FLOAT = 5418;
+constexpr unsigned IDS_SRVCFG_MBS_U16 = 5414;
+constexpr unsigned IDS_SRVCFG_MBS_S16 = 5415;
+constexpr unsigned IDS_SRVCFG_MBS_U32 = 5416;
+constexpr unsigned IDS_SRVCFG_MBS_S32 = 5417;
+constexpr unsigned IDS_SRVCFG_MBS_COLUMN_REGISTER = 2355;
+constexpr unsigned IDS_SRVCFG_MBS_COLUMN_TYPE = 2356;
+constexpr unsigned IDS_SRVCFG_MBS_COLUMN_VARIABLE = 2357;
+constexpr unsigned IDS_SRVCFG_MBS_DELETE_ASK = 2358;
+constexpr unsigned IDS_SRVCFG_MBS_NO_VARIABLE = 2359;
+constexpr unsigned IDS_SRVCFG_MBS_BAD_ADDRESS = 2360;
+constexpr unsigned IDS_SRVCFG_MBS_NO_TYPE = 2827;
+constexpr unsigned IDS_SRVCFG_MBS_BULK_COLUMN_VARIABLE = 5031;
+constexpr unsigned IDS_SRVCFG_MBS_BULK_COLUMN_TICK = 5032;
+constexpr unsigned IDS_SRVCFG_MBS_BULK_NONE = 5033;
+constexpr unsigned IDS_SRVCFG_MBS_BULK_START = 5034;
+// The ODBC page and its variable choice.
+constexpr unsigned IDS_SRVCFG_ODBC_ALL_VARS = 499;
+constexpr unsigned IDS_SRVCFG_ODBC_NO_VARS = 500;
+constexpr unsigned IDS_SRVCFG_ODBC_VARS_COUNT = 501;
+constexpr unsigned IDS_SRVCFG_ODBC_NO_DSN = 2617;
+constexpr unsigned IDS_SRVCFG_ODBC_NO_SEPARATOR = 2761;
+constexpr unsigned IDS_SRVCFG_ODBC_NO_TIME_FORMAT = 3129;
+constexpr unsigned IDS_SRVCFG_ODBC_INTERVAL_RANGE = 487;
+constexpr unsigned IDS_SRVCFG_ODBC_ADMIN_FAILED = 488;
+constexpr unsigned IDS_SRVCFG_ODBC_TEST_OK = 204;
+constexpr unsigned IDS_SRVCFG_ODBC_TEST_FAILED = 205;
+constexpr unsigned IDS_SRVCFG_ODBC_COLUMN_VARIABLES = 496;
+constexpr unsigned IDS_SRVCFG_ODBC_COLUMN_WRITE = 497;
+constexpr unsigned IDS_SRVCFG_ODBC_NONE_TICKED = 498;
+// The PostgreSQL page.
+constexpr unsigned IDS_SRVCFG_SQL_INCOMPLETE = 2316;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;
