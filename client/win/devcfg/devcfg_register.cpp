@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
 #include "devcfg/device_pages.h"
@@ -25,4 +26,6 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceSheetSetPageMaker(DEVICE_PAGE_GENERAL, [](CDialogConfigDevice &s) { return MakeDeviceGeneralPage(s); });
     for (unsigned id : DevicePathPageIds())
         DeviceSheetSetPageMaker(id, [id](CDialogConfigDevice &s) { return MakeDevicePathPage(id, s); });
+    // The GPRS connection page and the GPRS gateway's page.
+    DeviceRegisterGprsPages();
 }

@@ -57,6 +57,9 @@ constexpr unsigned IDS_DEVICE_SERIAL_INCOMPLETE = 1543;
 constexpr unsigned IDS_DEVICE_NO_SERIAL_PORTS_FOUND = 3158;
 constexpr unsigned IDS_DEVICE_NO_PARENT = 4089;
 constexpr unsigned IDS_DEVICE_NO_PARENT_INPUT = 4090;
+constexpr unsigned IDS_DEVICE_GPRS_ID_RANGE = 681;
+constexpr unsigned IDS_DEVICE_GPRS_PASSWORD_LENGTH = 682;
+constexpr unsigned IDS_DEVICE_GPRS_NAME_LENGTH = 683;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

@@ -59,6 +59,9 @@ const string_row devcfg_rows[] = {
     {IDS_DEVICE_NO_SERIAL_PORTS_FOUND, u8"Nie znaleziono żadnego portu szeregowego."},
     {IDS_DEVICE_NO_PARENT, u8"Nie wybrano urządzenia z serwera"},
     {IDS_DEVICE_NO_PARENT_INPUT, u8"Nie wybrano wejścia dla urządzenia z serwera"},
+    {IDS_DEVICE_GPRS_ID_RANGE, u8"Numer ID powinien zawierać się w przedziale <1; 65535>"},
+    {IDS_DEVICE_GPRS_PASSWORD_LENGTH, u8"Hasło powinno mieć od 6 do 32 znaków długości"},
+    {IDS_DEVICE_GPRS_NAME_LENGTH, u8"Nazwa powinna mieć od 3 do 14 znaków długości"},
 };
 
 } // namespace
