@@ -6,6 +6,7 @@
 #include "devcfg/device_model_pages.h"
 #include "devcfg/device_pages.h"
 #include "devcfg/device_serial_page.h"
+#include "devcfg/device_smesh_page.h"
 #include "devcfg/device_sheet.h"
 #include "devcfg/device_tunnel_page.h"
 #include "srvcfg/config_pages.h"
@@ -28,4 +29,6 @@ VQXW_FOLDER_REGISTRATION(devcfg)
         DeviceSheetSetPageMaker(id, [id](CDialogConfigDevice &s) { return MakeDevicePathPage(id, s); });
     // The GPRS connection page and the GPRS gateway's page.
     DeviceRegisterGprsPages();
+    // The radio receiver pages.
+    DeviceRegisterSmeshPages();
 }
