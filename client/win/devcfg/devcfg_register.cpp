@@ -1,6 +1,7 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_cumulative.h"
 #include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
@@ -31,4 +32,6 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterGprsPages();
     // The radio receiver pages.
     DeviceRegisterSmeshPages();
+    // The switched measurements page of the advanced server sheet.
+    DeviceRegisterCumulativePage();
 }

@@ -83,6 +83,22 @@ constexpr unsigned IDS_SMESH_ZT529_RELAY_INACTIVE = 3655;
 constexpr unsigned IDS_SMESH_ZT529_INTERVAL_RANGE = 3656;
 constexpr unsigned IDS_SMESH_ZT529_INTERVAL_SHORT = 3657;
 constexpr unsigned IDS_SMESH_ZT529_EXT_POWER = 3658;
+constexpr unsigned IDS_CUMULATIVE_POINT = 12;
+constexpr unsigned IDS_CUMULATIVE_NAME_TAKEN = 13;
+constexpr unsigned IDS_CUMULATIVE_DEFAULT_NAME = 187;
+constexpr unsigned IDS_CUMULATIVE_NO_SWITCHES = 249;
+constexpr unsigned IDS_CUMULATIVE_NO_VARIABLES = 250;
+constexpr unsigned IDS_CUMULATIVE_INPUT_NUMBER = 251;
+constexpr unsigned IDS_CUMULATIVE_INPUT_NAME = 252;
+constexpr unsigned IDS_CUMULATIVE_NO_NAME = 253;
+constexpr unsigned IDS_CUMULATIVE_NO_SWITCH = 254;
+constexpr unsigned IDS_CUMULATIVE_NO_VARIABLE = 255;
+constexpr unsigned IDS_CUMULATIVE_INPUT_COUNT = 256;
+constexpr unsigned IDS_CUMULATIVE_SWITCH_TIME = 257;
+constexpr unsigned IDS_CUMULATIVE_NO_INPUT_NAME = 258;
+constexpr unsigned IDS_CUMULATIVE_INPUT_NAMES_SAME = 259;
+constexpr unsigned IDS_CUMULATIVE_SWITCH_COLUMN = 2703;
+constexpr unsigned IDS_CUMULATIVE_VARIABLE_COLUMN = 2704;
 
 // The folder's rows (devcfg_strings.cpp; the header stays free of Qt).
 struct string_row;

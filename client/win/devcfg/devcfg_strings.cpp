@@ -85,6 +85,22 @@ const string_row devcfg_rows[] = {
     {IDS_SMESH_ZT529_INTERVAL_RANGE, u8"Okres komunikacji powinien zawierać się w przedziale <60, 1200> sekund"},
     {IDS_SMESH_ZT529_INTERVAL_SHORT, u8"Uwaga! Zbyt krótki okres komunikacji skróci żywotność baterii. Kontynuować?"},
     {IDS_SMESH_ZT529_EXT_POWER, u8"Uwaga! Ustawiono możliwość używania urządzeń przekaźnikowych bez dołączonego zewnętrznego zasilania. Kontynuować?"},
+    {IDS_CUMULATIVE_POINT, u8"Pomiar%d"},
+    {IDS_CUMULATIVE_NAME_TAKEN, u8"Urządzenie o takiej nazwie już istnieje. Należy podać inną nazwę urządzenia zbiorczego."},
+    {IDS_CUMULATIVE_DEFAULT_NAME, u8"Zbiorcze"},
+    {IDS_CUMULATIVE_NO_SWITCHES, u8"Brak zadeklarowanych urządzeń do przełączania pomiarów"},
+    {IDS_CUMULATIVE_NO_VARIABLES, u8"Brak zmiennych w serwerze.\nNależy poczekać na nawiązanie komunikacji z urządzeniami."},
+    {IDS_CUMULATIVE_INPUT_NUMBER, u8"Numer wejścia"},
+    {IDS_CUMULATIVE_INPUT_NAME, u8"Nazwa wejścia"},
+    {IDS_CUMULATIVE_NO_NAME, u8"Brak nazwy zbioru pomiarów"},
+    {IDS_CUMULATIVE_NO_SWITCH, u8"Należy wybrać właściwe urządzenie"},
+    {IDS_CUMULATIVE_NO_VARIABLE, u8"Należy wybrać zmienną"},
+    {IDS_CUMULATIVE_INPUT_COUNT, u8"Należy podać odpowiednią liczbę wejść dla danego urządzenia"},
+    {IDS_CUMULATIVE_SWITCH_TIME, u8"Czas przełączania pomiarów powinien zawierać się w przedziale <10; 3600>"},
+    {IDS_CUMULATIVE_NO_INPUT_NAME, u8"Należy podać nazwy wszystkich wejść"},
+    {IDS_CUMULATIVE_INPUT_NAMES_SAME, u8"Nazwy wejść muszą być różne"},
+    {IDS_CUMULATIVE_SWITCH_COLUMN, u8"Urządzenie sterujące"},
+    {IDS_CUMULATIVE_VARIABLE_COLUMN, u8"Zmienna pomiarowa"},
 };
 
 } // namespace
