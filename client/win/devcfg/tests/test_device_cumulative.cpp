@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <string>
@@ -174,6 +176,13 @@ TEST(DeviceCumulativeDialog, ShowsDefaultsAndRebuildsRowsForTheCount)
             EXPECT_EQ(cumul_rows(dlg.List(), 2),
                       (std::vector<std::string>{"1:|Pomiar1", "2:|Pomiar2", "3:|Pomiar3", "4:|Pomiar4", "5:|Pomiar5",
                                                 "6:|Pomiar6", "7:|Pomiar7", "8:|Pomiar8"}));
+        });
+        // Enter in the count edit builds the rows again; the dialog stays open (Cancel ends it).
+        run.fill(1342, QStringLiteral("2")).look([](vqxw::dialog &d) {
+            auto &dlg = static_cast<CDialogConfigCumulativeDevicesSelection &>(d);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(d.Control<QLineEdit>(1342), &enter);
+            EXPECT_EQ(cumul_rows(dlg.List(), 2), (std::vector<std::string>{"1:|Pomiar1", "2:|Pomiar2"}));
         });
         run.press(vqxw::IDCANCEL);
         vqxw::dialog_script script{run};
