@@ -1,6 +1,8 @@
 // The start-up registration of the folder (ui/registration.h): its texts, the device list page
 // of the basic server sheet, and the pages of the device sheet by their form ids.
 #include "devcfg/devcfg_string_ids.h"
+#include "devcfg/device_cumulative.h"
+#include "devcfg/device_gprs_pages.h"
 #include "devcfg/device_input_pages.h"
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_model_pages.h"
@@ -8,6 +10,7 @@
 #include "devcfg/device_serial_page.h"
 #include "devcfg/device_settings_pages.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/device_smesh_page.h"
 #include "devcfg/device_tunnel_page.h"
 #include "srvcfg/config_pages.h"
 #include "ui/registration.h"
@@ -31,4 +34,10 @@ VQXW_FOLDER_REGISTRATION(devcfg)
     DeviceRegisterInputPages();
     // The model settings pages.
     DeviceRegisterSettingsPages();
+    // The GPRS connection page and the GPRS gateway's page.
+    DeviceRegisterGprsPages();
+    // The radio receiver pages.
+    DeviceRegisterSmeshPages();
+    // The switched measurements page of the advanced server sheet.
+    DeviceRegisterCumulativePage();
 }
