@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "device/device_factory.h"
+#include "client/site_tables.h"
 #include "device/device_generic.h"
 #include "site/site.h"
 #include "site/site_config.h"
+#include "site/var_link.h"
+#include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_site_link.h"
 #include "srvcfg/site_sheet.h"
 
@@ -22,6 +25,23 @@ std::vector<std::pair<int, std::string>> shell_device_inputs(CSite *site, int de
         for (const device_alarm_param_t &p : params)
             inputs.emplace_back(p.param, p.name);
     return inputs;
+}
+
+bool shell_site_variables(CSite *site, std::vector<srvcfg_variable_t> *out)
+{
+    vqxc_vars_t *vars = site->GetVariables();
+    if (vars == nullptr || !LockSiteVariables(vars))
+        return false;
+    vqxc_vars_iter_t it;
+    for (const vqxc::var_entry *v = vqxc_vars_first(vars, &it); v != nullptr; v = vqxc_vars_next(vars, &it)) {
+        srvcfg_variable_t entry;
+        entry.name = v->name;
+        GetVarRecordDisplayName(v, entry.display, false);
+        entry.info = v->info;
+        out->push_back(std::move(entry));
+    }
+    UnlockSiteVariables(vars);
+    return true;
 }
 
 } // namespace
@@ -40,11 +60,20 @@ void ShellSetServerConfigWindows()
         return site->Config().WriteServerConfig(config, true, false, parent);
     };
     link.device_inputs = shell_device_inputs;
+    link.variables = shell_site_variables;
+    link.var_display_name = [](CSite *site, const char *name) {
+        std::string out;
+        GetVarDisplayName(site, name, out, true, false);
+        return out;
+    };
     SrvCfgSetSiteLink(std::move(link));
     // The basic sheet, beside the sheets other folders give.
     site_config_sheets_t sheets = SiteConfigSheets();
     sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
         return SrvCfgRunBasicSheet(parent, &site, copy, mode);
+    };
+    sheets.advanced = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
+        return SrvCfgRunAdvancedSheet(parent, &site, copy, mode);
     };
     SiteSetConfigSheets(std::move(sheets));
 }

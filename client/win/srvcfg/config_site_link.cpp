@@ -39,3 +39,18 @@ bool SrvCfgSiteViaProxy(CSite *site)
 {
     return site != nullptr && srvcfg_link().via_proxy && srvcfg_link().via_proxy(site);
 }
+
+bool SrvCfgSiteVariables(CSite *site, std::vector<srvcfg_variable_t> *out)
+{
+    out->clear();
+    return site != nullptr && srvcfg_link().variables && srvcfg_link().variables(site, out);
+}
+
+std::string SrvCfgVarDisplayName(CSite *site, const char *name)
+{
+    if (name == nullptr)
+        return std::string();
+    if (site != nullptr && srvcfg_link().var_display_name)
+        return srvcfg_link().var_display_name(site, name);
+    return name;
+}

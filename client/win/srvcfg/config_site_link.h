@@ -22,6 +22,14 @@
 class CSite;
 class QWidget;
 
+// One variable of a site's variables table as the configuration pages list it: its name on the
+// server, its display name without the site's name and its info string.
+struct srvcfg_variable_t {
+    std::string name;
+    std::string display;
+    std::string info;
+};
+
 struct srvcfg_site_link_t {
     // Connected (the configuration changes then need exclusive access).
     std::function<bool(CSite *site)> connected;
@@ -43,6 +51,11 @@ struct srvcfg_site_link_t {
     // empty when the site has no such device object.
     std::function<std::vector<std::pair<int, std::string>>(CSite *site, int device_id)>
         device_inputs;
+    // The site's variables table, read under its lock; false when the site has none (not
+    // connected).
+    std::function<bool(CSite *site, std::vector<srvcfg_variable_t> *out)> variables;
+    // The display name of a variable by its name on the server (without the site's name).
+    std::function<std::string(CSite *site, const char *name)> var_display_name;
 };
 
 void SrvCfgSetSiteLink(srvcfg_site_link_t link);
@@ -55,6 +68,10 @@ std::string SrvCfgSitePath(CSite *site);
 // local one (the configuration is made on this computer).
 bool SrvCfgSiteIsLocal(CSite *site);
 bool SrvCfgSiteViaProxy(CSite *site);
+// The site's variables (false and none without a table); a variable's display name (its name
+// while the site gives none).
+bool SrvCfgSiteVariables(CSite *site, std::vector<srvcfg_variable_t> *out);
+std::string SrvCfgVarDisplayName(CSite *site, const char *name);
 
 // The relay-address prompt ("Dodaj serwer proxy"): true with the typed address on OK.
 extern vqxw::slot<bool(QWidget *parent, QString *address)> srvcfg_proxy_add_dialog;
