@@ -3,11 +3,15 @@
 // (no Apply button); the special settings page lists the engine's variables and the operator
 // turns on the heliograph on one of them, the web server page switches the web server on at a
 // free port; OK sends the copy (command 12) and the engine, restarted with it, listens on that
-// port and keeps the keys.
+// port and keeps the keys. Under Xvfb, the sheet on the special settings page is grabbed
+// ("srvcfg_advanced_sheet_app.png" beside the test program) and checked: the chosen variable's
+// name drawn in its list, the heliograph box's tick drawn.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +31,7 @@
 #include "ui/message_box.h"
 #include "ui/property_sheet.h"
 #include "app_engine_start.h"
+#include "picture_support.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -50,8 +55,45 @@ bool advapp_listening(uint16_t port)
     return ok;
 }
 
+// Under Xvfb: the sheet shown on its special settings page, grabbed and checked at the
+// variable list (its text drawn) and at the heliograph box (more dark pixels ticked than clear).
+void advapp_sheet_shot(vqxw::dialog &d)
+{
+    auto *box = d.Control<QCheckBox>(CDialogConfigSiteSpecial::IDC_HELIOGRAPH);
+    auto *list = d.Control<QComboBox>(CDialogConfigSiteSpecial::IDC_VARIABLE);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(box->isChecked());
+    const bool modal = d.isModal();
+    d.setModal(false);
+    d.move(40, 40);
+    d.show();
+    d.raise();
+    d.activateWindow();
+    EXPECT_TRUE(vqxc_test::picture_serve(
+        [&] { return d.windowHandle() != nullptr && d.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("srvcfg_advanced_sheet_app.png");
+    ASSERT_FALSE(shot.isNull());
+    auto dark = [](QColor c) { return c.lightness() < 100; };
+    const QRect text(list->mapToGlobal(QPoint(0, 0)), QSize(list->width() - 24, list->height()));
+    EXPECT_GT(vqxc_test::picture_count(shot, text.intersected(shot.rect()), dark), 10);
+    // The box's indicator: the left square of the check box's height.
+    const QRect indicator(box->mapToGlobal(QPoint(0, 0)), QSize(box->height(), box->height()));
+    const int ticked = vqxc_test::picture_count(shot, indicator.intersected(shot.rect()), dark);
+    box->setChecked(false);
+    vqxc_test::picture_serve([] { return true; });
+    const QImage clear = vqxc_test::picture_grab_screen("srvcfg_advanced_sheet_app_clear.png");
+    const int unticked = vqxc_test::picture_count(clear, indicator.intersected(clear.rect()), dark);
+    EXPECT_GT(ticked, unticked) << ticked << " " << unticked;
+    box->setChecked(true);
+    d.hide();
+    d.setModal(modal);
+}
+
 TEST(AppAdvancedSheet, TheSiteCommandEditsTheWebServerAndHeliographAndTheEngineRestartsWithThem)
 {
+    const bool picture = vqxc_test::picture_in_process();
+    if (picture) vqxc_test::picture_fixed_look();
     vqxc_test::server_options options;
     options.rows = {{"site", "name", "Zaklad"},
                     {"user_var/1", "name", "T"},
@@ -89,6 +131,9 @@ TEST(AppAdvancedSheet, TheSiteCommandEditsTheWebServerAndHeliographAndTheEngineR
              chosen = list->itemData(t).toString();
          })
         .check(CDialogConfigSiteSpecial::IDC_HELIOGRAPH, true)
+        .look([&](vqxw::dialog &d) {
+            if (picture) advapp_sheet_shot(d);
+        })
         .look([&](vqxw::dialog &d) {
             auto &s = static_cast<vqxw::property_sheet &>(d);
             ASSERT_TRUE(s.SetActivePage(s.FindPage(CDialogConfigSiteWWW2::IDD)));
