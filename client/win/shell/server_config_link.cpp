@@ -11,12 +11,14 @@
 #include "controls/settings_file.h"
 #include "db/vqxdb.h"
 #include "device/device_factory.h"
+#include "client/site_tables.h"
 #include "device/device_generic.h"
 #include "shell/app.h"
 #include "site/site.h"
 #include "site/site_config.h"
 #include "site/site_logdata.h"
 #include "site/var_link.h"
+#include "srvcfg/advanced_sheet.h"
 #include "srvcfg/config_site_link.h"
 #include "srvcfg/config_vars.h"
 #include "srvcfg/site_sheet.h"
@@ -122,6 +124,9 @@ void ShellSetServerConfigWindows()
     site_config_sheets_t sheets = SiteConfigSheets();
     sheets.basic = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
         return SrvCfgRunBasicSheet(parent, &site, copy, mode);
+    };
+    sheets.advanced = [](QWidget *parent, CSite &site, cfg_node_t *copy, int mode) {
+        return SrvCfgRunAdvancedSheet(parent, &site, copy, mode);
     };
     SiteSetConfigSheets(std::move(sheets));
 }

@@ -305,16 +305,6 @@ bool CSiteServerConfig::ConfigureWith(
     return result;
 }
 
-bool CSiteServerConfig::ConfigureSheet(
-    const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet, int page)
-{
-    if (!sheet)
-        return false;
-    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
-        return sheet(parent, copy, page);
-    });
-}
-
 bool CSiteServerConfig::ConfigureBasic(int page)
 {
     const auto sheet = SiteConfigSheets().basic;
@@ -327,7 +317,12 @@ bool CSiteServerConfig::ConfigureBasic(int page)
 
 bool CSiteServerConfig::ConfigureAdvanced(int page)
 {
-    return ConfigureSheet(SiteConfigSheets().advanced, page);
+    const auto sheet = SiteConfigSheets().advanced;
+    if (!sheet)
+        return false;
+    return ConfigureWith([&](QWidget *parent, cfg_node_t *copy, bool *) {
+        return sheet(parent, site_, copy, page);
+    });
 }
 
 bool CSiteServerConfig::ConfigureAlarms(int page)

@@ -51,11 +51,12 @@ site_config_values_t site_config_values(const cfg_node_t *config);
 // ones). Each edits the copy in place from the page given, and answers OK (true) or Cancel; the
 // alarm sheet also tells whether it or one of its pages changed the copy, and gets the site,
 // whose server its Apply writes and whose alarm outputs its pages test. While one is missing
-// its operation does nothing and answers false. The basic sheet is given its site too (its
-// Apply sends the copy at once, after the exclusive access), and takes page as its mode.
+// its operation does nothing and answers false. The basic and advanced sheets are given their
+// site too (the basic sheet's Apply sends the copy at once, and both ask for exclusive access
+// before OK), and take page as their mode.
 struct site_config_sheets_t {
     std::function<bool(QWidget *parent, CSite &site, cfg_node_t *copy, int page)> basic;
-    std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> advanced;
+    std::function<bool(QWidget *parent, CSite &site, cfg_node_t *copy, int page)> advanced;
     std::function<bool(QWidget *parent, CSite &site, cfg_node_t *copy, int page, bool *changed)>
         alarms;
 };
@@ -200,10 +201,6 @@ class CSiteServerConfig {
     // A sheet on a fresh copy: run answers OK and whether to write.
     bool
     ConfigureWith(const std::function<bool(QWidget *parent, cfg_node_t *copy, bool *write)> &run);
-    // The basic or advanced sheet (a copy of the registered one) at page; always written on OK.
-    bool
-    ConfigureSheet(const std::function<bool(QWidget *parent, cfg_node_t *copy, int page)> &sheet,
-                   int page);
     // The site connected again after the server restarted with a new configuration.
     bool restart_poll(QWidget *parent);
 

@@ -174,5 +174,14 @@ constexpr vqxw::int_setting kSqlPort{"sql", "port", 5432};
 constexpr vqxw::text_setting kSqlDb{"sql", "db", ""};
 constexpr vqxw::text_setting kSqlLogin{"sql", "login", ""};
 constexpr vqxw::text_setting kSqlPassword{"sql", "password", ""};
+// The web server page ("www2"): on, SSL connections and their two ports.
+constexpr vqxw::int_setting kWwwEnable{"www2", "enable", 0};
+constexpr vqxw::int_setting kWwwSsl{"www2", "ssl", 0};
+constexpr vqxw::int_setting kWwwPort{"www2", "port", 80};
+constexpr vqxw::int_setting kWwwPortSsl{"www2", "port_ssl", 443};
+// The special settings page: the heliograph's computation on a variable (its full name); the
+// mean kinetic temperature and map keys are above.
+constexpr vqxw::int_setting kHeliographEnable{"heliograph", "enable", 0};
+constexpr vqxw::text_setting kHeliographVar{"heliograph", "var_name", ""};
 
 } // namespace server_cfg

@@ -7,9 +7,11 @@
 #include "srvcfg/odbc_page.h"
 #include "srvcfg/sql_page.h"
 #include "srvcfg/site_config_tree.h"
+#include "srvcfg/special_page.h"
 #include "srvcfg/srvcfg_string_ids.h"
 #include "ui/registration.h"
 #include "ui/strings.h"
+#include "srvcfg/www_page.h"
 
 VQXW_FOLDER_REGISTRATION(srvcfg)
 {
@@ -18,6 +20,13 @@ VQXW_FOLDER_REGISTRATION(srvcfg)
     // The log page of the advanced sheet, and the folder choice of the folder check (basic).
     SrvCfgSetPageMaker(CDialogConfigSiteLog::IDD, [](const srvcfg_page_context_t &context) {
         return new CDialogConfigSiteLog(context.config);
+    });
+    // The special settings and web server pages of the advanced sheet.
+    SrvCfgSetPageMaker(CDialogConfigSiteSpecial::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteSpecial(context.config, context.site);
+    });
+    SrvCfgSetPageMaker(CDialogConfigSiteWWW2::IDD, [](const srvcfg_page_context_t &context) {
+        return new CDialogConfigSiteWWW2(context.config);
     });
     SiteConfigSetFolderChooser([](unsigned title_id, const std::string &missing,
                                   const std::string &proposed, std::string *chosen) {

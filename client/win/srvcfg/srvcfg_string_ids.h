@@ -134,6 +134,18 @@ constexpr unsigned IDS_SRVCFG_ODBC_NONE_TICKED = 498;
 // The PostgreSQL page.
 constexpr unsigned IDS_SRVCFG_SQL_INCOMPLETE = 2316;
 
+// ---- The advanced sheet, its web server and special settings pages -------------------------
+constexpr unsigned IDS_SRVCFG_ADVANCED_TITLE = 2753;
+// The port of a page's server (1-65535).
+constexpr unsigned IDS_SRVCFG_WWW_SSL_PORT_ERROR = 494;
+constexpr unsigned IDS_SRVCFG_WWW_PORTS_EQUAL = 495;
+constexpr unsigned IDS_SRVCFG_SPECIAL_NO_VARIABLE = 293;
+constexpr unsigned IDS_SRVCFG_SPECIAL_ENERGY_RANGE = 480;
+constexpr unsigned IDS_SRVCFG_SPECIAL_GAS_RANGE = 61199;
+constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP = 3886;
+constexpr unsigned IDS_SRVCFG_SPECIAL_NO_MAP_SERVER = 3887;
+constexpr unsigned IDS_SRVCFG_SPECIAL_BAD_MAP_SERVER = 3888;
+
 // The folder's rows, for its registration (string_row: ui/strings.h; this header stays plain
 // constants, without Qt).
 struct string_row;

@@ -131,6 +131,16 @@ const string_row srvcfg_rows[] = {
     {IDS_SRVCFG_ODBC_COLUMN_WRITE, u8"Zapisuj"},
     {IDS_SRVCFG_ODBC_NONE_TICKED, u8"Nie wybrano żadnej zmiennej do zapisu"},
     {IDS_SRVCFG_SQL_INCOMPLETE, u8"Uzupełnij dane do połączenia z bazą danych"},
+    // ---- The advanced sheet, its web server and special settings pages ----
+    {IDS_SRVCFG_ADVANCED_TITLE, u8"Konfiguracja serwera - ustawienia zaawansowane"},
+    {IDS_SRVCFG_WWW_SSL_PORT_ERROR, u8"Błąd numeru portu TCP dla SSL"},
+    {IDS_SRVCFG_WWW_PORTS_EQUAL, u8"Numery portów muszą być różne"},
+    {IDS_SRVCFG_SPECIAL_NO_VARIABLE, u8"Nie została wybrana zmienna potrzebna do obliczeń dla heliografu"},
+    {IDS_SRVCFG_SPECIAL_ENERGY_RANGE, u8"Energia aktywacji poza dopuszcalnym zakresem <42; 125> kJ mol-1"},
+    {IDS_SRVCFG_SPECIAL_GAS_RANGE, u8"Stała gazowa poza dopuszczalnym zakresem (0; 100)"},
+    {IDS_SRVCFG_SPECIAL_NO_MAP, u8"Nie podano pochodzenia mapy"},
+    {IDS_SRVCFG_SPECIAL_NO_MAP_SERVER, u8"Nie podano adresu serwera map (tile server)"},
+    {IDS_SRVCFG_SPECIAL_BAD_MAP_SERVER, u8"Adres serwera map (tile server) nie może zawierać spacji ani znaków sterujących"},
 };
 
 } // namespace

@@ -238,7 +238,7 @@ TEST_F(SiteConfigEngine, SheetsWriteWhatTheyChanged)
     EXPECT_FALSE(site->Config().ConfigureBasic(0));
     EXPECT_EQ(seen.page, -1);
     SiteSetConfigSheets({[&](QWidget *, CSite &, cfg_node_t *copy, int page) { return edit(copy, page); },
-                         [&](QWidget *, cfg_node_t *copy, int page) { return edit(copy, page); },
+                         [&](QWidget *, CSite &, cfg_node_t *copy, int page) { return edit(copy, page); },
                          [&](QWidget *, CSite &, cfg_node_t *copy, int page, bool *c) {
                              *c = changed;
                              return edit(copy, page);
