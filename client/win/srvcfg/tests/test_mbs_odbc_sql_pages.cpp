@@ -34,24 +34,24 @@ namespace {
 
 using run = vqxw::dialog_script::run;
 
-struct adv_key_t {
+struct mop_key_t {
     const char *section, *key, *value;
 };
 
-void adv_fill(CSiteConfig &config, const std::vector<adv_key_t> &keys)
+void mop_fill(CSiteConfig &config, const std::vector<mop_key_t> &keys)
 {
-    for (const adv_key_t &k : keys)
+    for (const mop_key_t &k : keys)
         ASSERT_EQ(cfg_set_string_at(config.Tree(), k.section, k.key, k.value), 0);
 }
 
-std::string adv_value(CSiteConfig &config, const char *section, const char *key)
+std::string mop_value(CSiteConfig &config, const char *section, const char *key)
 {
     const char *v = cfg_get_value_at(config.Tree(), section, key);
     return v != nullptr ? v : "<none>";
 }
 
 // The words of a text sorted (the tree keeps its keys in its own order).
-std::string adv_sorted(const std::string &text)
+std::string mop_sorted(const std::string &text)
 {
     std::vector<std::string> words;
     for (size_t at = 0; at < text.size();) {
@@ -67,18 +67,18 @@ std::string adv_sorted(const std::string &text)
 }
 
 // Every key=value of a section, sorted.
-std::string adv_section_text(CSiteConfig &config, const char *section)
+std::string mop_section_text(CSiteConfig &config, const char *section)
 {
     std::string out;
     cfg_iter_t it;
     if (!cfg_values_begin(config.Tree(), section, &it))
         return "<none>";
     while (const char *key = cfg_iter_next_key(&it))
-        out += std::string(out.empty() ? "" : " ") + key + "=" + adv_value(config, section, key);
-    return adv_sorted(out);
+        out += std::string(out.empty() ? "" : " ") + key + "=" + mop_value(config, section, key);
+    return mop_sorted(out);
 }
 
-int adv_run_page(vqxw::property_page *page, std::vector<run> runs)
+int mop_run_page(vqxw::property_page *page, std::vector<run> runs)
 {
     vqxw::property_sheet sheet(0, QStringLiteral("Test"));
     sheet.AddPage(page);
@@ -88,7 +88,7 @@ int adv_run_page(vqxw::property_page *page, std::vector<run> runs)
     return sheet.DoModal();
 }
 
-QStringList adv_texts(const vqxw::message_box_script &boxes)
+QStringList mop_texts(const vqxw::message_box_script &boxes)
 {
     QStringList out;
     for (const auto &b : boxes.boxes())
@@ -97,7 +97,7 @@ QStringList adv_texts(const vqxw::message_box_script &boxes)
 }
 
 // A site as the link tells it: its variables {name, display, info}, data sources and the test.
-struct adv_fake_site_t {
+struct mop_fake_site_t {
     bool has_table = true;
     std::vector<srvcfg_variable_t> vars;
     bool sources_ok = true;
@@ -133,7 +133,7 @@ class SrvCfgAdvancedPages : public ::testing::Test {
     void TearDown() override { SrvCfgSetSiteLink({}); }
     CSite *site() { return reinterpret_cast<CSite *>(&site_); }
 
-    adv_fake_site_t site_;
+    mop_fake_site_t site_;
     CSiteConfig config_;
 };
 
@@ -204,7 +204,7 @@ TEST(SrvCfgMbsKeys, RegisterSearchStepsPastUsedRegistersAndStartsAgainFromZero)
 
 TEST_F(SrvCfgAdvancedPages, MbsPageShowsBindingsSortedAndWritesItsOwnKeys)
 {
-    adv_fill(config_, {{"mbs", "enable", "1"},
+    mop_fill(config_, {{"mbs", "enable", "1"},
                    {"mbs", "200:2", "b"},
                    {"mbs", "100:f", "a"},
                    {"mbs", "300:7", ""},
@@ -222,13 +222,13 @@ TEST_F(SrvCfgAdvancedPages, MbsPageShowsBindingsSortedAndWritesItsOwnKeys)
     });
     user.fill(CDialogConfigSiteMBS::IDC_PORT, QString());
     user.press(vqxw::IDOK);
-    EXPECT_EQ(adv_run_page(page, {user}), vqxw::IDOK);
+    EXPECT_EQ(mop_run_page(page, {user}), vqxw::IDOK);
     EXPECT_EQ(port, QStringLiteral("502"));
     const std::vector<QStringList> expected = {{"100", "float", "~a"}, {"200", "16 bitów ze znakiem", "~b"},
                                                {"300", "?", ""}};
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(adv_section_text(config_, "mbs"), adv_sorted("enable=1 200:2=b 100:f=a 300:7= port=502"));
-    EXPECT_EQ(adv_value(config_, "other", "x"), "y");
+    EXPECT_EQ(mop_section_text(config_, "mbs"), mop_sorted("enable=1 200:2=b 100:f=a 300:7= port=502"));
+    EXPECT_EQ(mop_value(config_, "other", "x"), "y");
 }
 
 TEST_F(SrvCfgAdvancedPages, MbsPortOutsideTcpRangeKeepsThePage)
@@ -239,15 +239,15 @@ TEST_F(SrvCfgAdvancedPages, MbsPortOutsideTcpRangeKeepsThePage)
         vqxw::message_box_script boxes;
         run user;
         user.fill(CDialogConfigSiteMBS::IDC_PORT, QString::fromLatin1(typed)).press(vqxw::IDOK);
-        EXPECT_NE(adv_run_page(new CDialogConfigSiteMBS(&config, site()), {user}), vqxw::IDOK);
-        EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_TCP_PORT_ERROR)});
-        EXPECT_EQ(adv_value(config, "mbs", "port"), "<none>");
+        EXPECT_NE(mop_run_page(new CDialogConfigSiteMBS(&config, site()), {user}), vqxw::IDOK);
+        EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_TCP_PORT_ERROR)});
+        EXPECT_EQ(mop_value(config, "mbs", "port"), "<none>");
     }
 }
 
 TEST_F(SrvCfgAdvancedPages, MbsUncheckingDisablesTheMapButKeepsIt)
 {
-    adv_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "5:1", "a"}});
+    mop_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "5:1", "a"}});
     bool list_on = true, add_on = true, port_on = true;
     run user;
     user.check(CDialogConfigSiteMBS::IDC_ENABLE, false).look([&](vqxw::dialog &d) {
@@ -257,9 +257,9 @@ TEST_F(SrvCfgAdvancedPages, MbsUncheckingDisablesTheMapButKeepsIt)
         port_on = d.Control<QLineEdit>(CDialogConfigSiteMBS::IDC_PORT)->isEnabled();
     });
     user.press(vqxw::IDOK);
-    EXPECT_EQ(adv_run_page(new CDialogConfigSiteMBS(&config_, site()), {user}), vqxw::IDOK);
+    EXPECT_EQ(mop_run_page(new CDialogConfigSiteMBS(&config_, site()), {user}), vqxw::IDOK);
     EXPECT_FALSE(list_on || add_on || port_on);
-    EXPECT_EQ(adv_section_text(config_, "mbs"), adv_sorted("enable=0 5:1=a port=502"));
+    EXPECT_EQ(mop_section_text(config_, "mbs"), mop_sorted("enable=0 5:1=a port=502"));
 }
 
 TEST_F(SrvCfgAdvancedPages, MbsBindingDialogAddsEditsAndRefuses)
@@ -267,7 +267,7 @@ TEST_F(SrvCfgAdvancedPages, MbsBindingDialogAddsEditsAndRefuses)
     site_.vars = {{"dev/t1", "Temp 1", "x3.1|C|8|6|4|0|0|0"}, {"dev/h1", "Hum 1", "w|%|8|6|4|0|0|0"}};
     struct edit_case {
         const char *name;
-        std::vector<adv_key_t> stored;
+        std::vector<mop_key_t> stored;
         int row; // -1 a new binding
         const char *address, *filter;
         int type_index; // in the list: u16, s16, u32, s32, float; -1 untouched
@@ -290,8 +290,8 @@ TEST_F(SrvCfgAdvancedPages, MbsBindingDialogAddsEditsAndRefuses)
     for (const edit_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, c.stored);
-        adv_fill(config, {{"mbs", "enable", "1"}});
+        mop_fill(config, c.stored);
+        mop_fill(config, {{"mbs", "enable", "1"}});
         auto *page = new CDialogConfigSiteMBS(&config, site());
         run sheet_run;
         sheet_run.look([&](vqxw::dialog &) {
@@ -316,16 +316,16 @@ TEST_F(SrvCfgAdvancedPages, MbsBindingDialogAddsEditsAndRefuses)
         });
         dialog_run.press(vqxw::IDOK);
         vqxw::message_box_script boxes;
-        adv_run_page(page, {sheet_run, dialog_run});
+        mop_run_page(page, {sheet_run, dialog_run});
         std::string expected = "enable=1";
         if (c.mbs[0] != '\0')
             expected += std::string(" ") + c.mbs;
         else
-            for (const adv_key_t &k : c.stored)
+            for (const mop_key_t &k : c.stored)
                 expected += std::string(" ") + k.key + "=" + k.value;
-        EXPECT_EQ(adv_section_text(config, "mbs"), adv_sorted(expected));
+        EXPECT_EQ(mop_section_text(config, "mbs"), mop_sorted(expected));
         if (c.message != 0) {
-            EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(c.message)});
+            EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(c.message)});
         } else {
             EXPECT_TRUE(boxes.boxes().empty());
         }
@@ -336,7 +336,7 @@ TEST_F(SrvCfgAdvancedPages, MbsRefusedRewriteKeepsTheOldBinding)
 {
     const std::string long_name(600, 'v');
     site_.vars = {{long_name, "Long", "x|"}};
-    adv_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "7:2", "dev/t1"}});
+    mop_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "7:2", "dev/t1"}});
     auto *page = new CDialogConfigSiteMBS(&config_, site());
     run sheet_run;
     sheet_run.look([&](vqxw::dialog &) { page->EditBinding(0); }).press(vqxw::IDCANCEL);
@@ -347,8 +347,8 @@ TEST_F(SrvCfgAdvancedPages, MbsRefusedRewriteKeepsTheOldBinding)
     });
     dialog_run.press(vqxw::IDOK);
     vqxw::message_box_script boxes;
-    adv_run_page(page, {sheet_run, dialog_run});
-    EXPECT_EQ(adv_section_text(config_, "mbs"), adv_sorted("enable=1 7:2=dev/t1"));
+    mop_run_page(page, {sheet_run, dialog_run});
+    EXPECT_EQ(mop_section_text(config_, "mbs"), mop_sorted("enable=1 7:2=dev/t1"));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_TRUE(boxes.boxes()[0].text.startsWith(vqxw::load_string(vqxw::IDS_CONFIG_VALUE_TOO_LONG).left(20)));
 }
@@ -357,7 +357,7 @@ TEST_F(SrvCfgAdvancedPages, MbsDeleteAsksAndRemovesTheSelectedBindings)
 {
     for (const int answer : {vqxw::IDNO, vqxw::IDYES}) {
         CSiteConfig config;
-        adv_fill(config, {{"mbs", "enable", "1"}, {"mbs", "3:1", "a"}, {"mbs", "1:1", "b"}, {"mbs", "2:1", "c"}});
+        mop_fill(config, {{"mbs", "enable", "1"}, {"mbs", "3:1", "a"}, {"mbs", "1:1", "b"}, {"mbs", "2:1", "c"}});
         auto *page = new CDialogConfigSiteMBS(&config, site());
         std::vector<std::string> after;
         run user;
@@ -368,11 +368,11 @@ TEST_F(SrvCfgAdvancedPages, MbsDeleteAsksAndRemovesTheSelectedBindings)
         });
         user.press(vqxw::IDOK);
         vqxw::message_box_script boxes({answer});
-        adv_run_page(page, {user});
-        EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_MBS_DELETE_ASK)});
+        mop_run_page(page, {user});
+        EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_MBS_DELETE_ASK)});
         if (answer == vqxw::IDYES) {
             EXPECT_EQ(after, std::vector<std::string>{"2:1"});
-            EXPECT_EQ(adv_section_text(config, "mbs"), adv_sorted("enable=1 2:1=c port=502"));
+            EXPECT_EQ(mop_section_text(config, "mbs"), mop_sorted("enable=1 2:1=c port=502"));
         } else {
             EXPECT_EQ(after, (std::vector<std::string>{"1:1", "2:1", "3:1"}));
         }
@@ -388,7 +388,7 @@ TEST_F(SrvCfgAdvancedPages, MbsBulkAddPlacesVariablesOnFreeRegisters)
                   {"v/bad", "d", "f|x"}};
     struct bulk_case {
         const char *name;
-        std::vector<adv_key_t> stored;
+        std::vector<mop_key_t> stored;
         const char *start;
         std::vector<const char *> ticked; // display names
         const char *filter;
@@ -412,8 +412,8 @@ TEST_F(SrvCfgAdvancedPages, MbsBulkAddPlacesVariablesOnFreeRegisters)
     for (const bulk_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, {{"mbs", "enable", "1"}});
-        adv_fill(config, c.stored);
+        mop_fill(config, {{"mbs", "enable", "1"}});
+        mop_fill(config, c.stored);
         auto *page = new CDialogConfigSiteMBS(&config, site());
         run sheet_run;
         sheet_run.press(CDialogConfigSiteMBS::IDC_BULK).press(vqxw::IDCANCEL);
@@ -439,10 +439,10 @@ TEST_F(SrvCfgAdvancedPages, MbsBulkAddPlacesVariablesOnFreeRegisters)
         ASSERT_EQ(script.dialogs().size(), 2u);
         EXPECT_EQ(script.dialogs()[0].template_id, CDialogConfigMBSVars::IDD);
         EXPECT_EQ(script.dialogs()[0].result == vqxw::IDOK, c.closed);
-        std::string stored = adv_section_text(config, "mbs");
-        EXPECT_EQ(stored, adv_sorted(c.mbs));
+        std::string stored = mop_section_text(config, "mbs");
+        EXPECT_EQ(stored, mop_sorted(c.mbs));
         if (c.message != 0) {
-            EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(c.message)});
+            EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(c.message)});
         } else {
             EXPECT_TRUE(boxes.boxes().empty());
         }
@@ -452,7 +452,7 @@ TEST_F(SrvCfgAdvancedPages, MbsBulkAddPlacesVariablesOnFreeRegisters)
 TEST_F(SrvCfgAdvancedPages, MbsBulkAddWithEveryRegisterUsedStaysOpen)
 {
     site_.vars = {{"v/a", "a", "b|u|8|6|4|0|0|0"}};
-    adv_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "0:1", "x"}});
+    mop_fill(config_, {{"mbs", "enable", "1"}, {"mbs", "0:1", "x"}});
     // Registers 1..65535 taken by two-register bindings from 1 on (the last one runs past).
     for (unsigned r = 1; r <= 65535; r += 2)
         ASSERT_EQ(cfg_set_string_at(config_.Tree(), "mbs", SrvCfgMbsKey(r, 0).c_str(), "y"), 0);
@@ -468,7 +468,7 @@ TEST_F(SrvCfgAdvancedPages, MbsBulkAddWithEveryRegisterUsedStaysOpen)
     EXPECT_NE(dialog.DoModal(), vqxw::IDOK);
     EXPECT_EQ(script.dialogs().at(0).refused, 1);
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(adv_value(config_, "mbs", "0:1"), "x");
+    EXPECT_EQ(mop_value(config_, "mbs", "0:1"), "x");
 }
 
 // ---- ODBC ----------------------------------------------------------------------------------
@@ -477,11 +477,11 @@ TEST_F(SrvCfgAdvancedPages, OdbcPageShowsItsKeysAndValidatesOnLeaving)
 {
     struct odbc_case {
         const char *name;
-        std::vector<adv_key_t> stored;
+        std::vector<mop_key_t> stored;
         std::function<void(run &)> user;
         const char *summary;
         unsigned message; // 0: accepted
-        std::vector<adv_key_t> written;
+        std::vector<mop_key_t> written;
     };
     const odbc_case cases[] = {
         {"off, nothing chosen: zeros", {}, [](run &) {}, "Nie wybrano żadnej zmiennej", 0,
@@ -529,31 +529,31 @@ TEST_F(SrvCfgAdvancedPages, OdbcPageShowsItsKeysAndValidatesOnLeaving)
     for (const odbc_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, c.stored);
+        mop_fill(config, c.stored);
         QString summary;
         run user;
         c.user(user);
         user.look([&](vqxw::dialog &d) { summary = d.Control<QLabel>(CDialogConfigSiteODBC::IDC_SUMMARY)->text(); });
         user.press(vqxw::IDOK);
         vqxw::message_box_script boxes;
-        const int result = adv_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
+        const int result = mop_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
         EXPECT_EQ(summary.toStdString(), c.summary);
         if (c.message != 0) {
             EXPECT_NE(result, vqxw::IDOK);
-            EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(c.message)});
-            EXPECT_EQ(adv_value(config, "odbc", "current_interval"), "<none>") << "nothing written";
+            EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(c.message)});
+            EXPECT_EQ(mop_value(config, "odbc", "current_interval"), "<none>") << "nothing written";
         } else {
             EXPECT_EQ(result, vqxw::IDOK);
-            EXPECT_EQ(adv_texts(boxes), QStringList());
+            EXPECT_EQ(mop_texts(boxes), QStringList());
         }
-        for (const adv_key_t &k : c.written)
-            EXPECT_EQ(adv_value(config, k.section, k.key), k.value) << k.key;
+        for (const mop_key_t &k : c.written)
+            EXPECT_EQ(mop_value(config, k.section, k.key), k.value) << k.key;
     }
 }
 
 TEST_F(SrvCfgAdvancedPages, OdbcCloudBoxEmptiesTheLoginAndSetsItsFormats)
 {
-    adv_fill(config_, {{"odbc", "enable", "1"}, {"odbc", "host", "srv"}, {"odbc", "db", "d"}, {"odbc", "password", "p"},
+    mop_fill(config_, {{"odbc", "enable", "1"}, {"odbc", "host", "srv"}, {"odbc", "db", "d"}, {"odbc", "password", "p"},
                    {"odbc", "dec_sep", "2"}, {"odbc", "time_format", "1"}, {"odbc", "single_insert", "1"}});
     QStringList fields;
     bool host_on = true, point = false, timestamp = false, interval = false;
@@ -568,7 +568,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcCloudBoxEmptiesTheLoginAndSetsItsFormats)
                    d.Control<QLineEdit>(CDialogConfigSiteODBC::IDC_INTERVAL)->text() == QLatin1String("30");
     });
     user.press(vqxw::IDCANCEL);
-    adv_run_page(new CDialogConfigSiteODBC(&config_, site()), {user});
+    mop_run_page(new CDialogConfigSiteODBC(&config_, site()), {user});
     EXPECT_EQ(fields, QStringList({"", "", "", "", ""}));
     EXPECT_FALSE(host_on);
     EXPECT_TRUE(point && timestamp && interval);
@@ -590,7 +590,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcRefreshKeepsAStoredSourceTheServerNoLongerLists)
     for (const refresh_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, {{"odbc", "enable", "1"}, {"odbc", "dsn", "baza"}, {"odbc", "all_vars", "1"}});
+        mop_fill(config, {{"odbc", "enable", "1"}, {"odbc", "dsn", "baza"}, {"odbc", "all_vars", "1"}});
         site_.sources_ok = c.ok;
         site_.sources = c.sources;
         QStringList shown;
@@ -603,10 +603,10 @@ TEST_F(SrvCfgAdvancedPages, OdbcRefreshKeepsAStoredSourceTheServerNoLongerLists)
             selected = list->currentText();
         });
         user.press(vqxw::IDOK);
-        EXPECT_EQ(adv_run_page(new CDialogConfigSiteODBC(&config, site()), {user}), vqxw::IDOK);
+        EXPECT_EQ(mop_run_page(new CDialogConfigSiteODBC(&config, site()), {user}), vqxw::IDOK);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(selected, c.selected);
-        EXPECT_EQ(adv_value(config, "odbc", "dsn"), "baza");
+        EXPECT_EQ(mop_value(config, "odbc", "dsn"), "baza");
     }
 }
 
@@ -614,7 +614,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcTestSendsTheShownSettingsAndReportsTheResult)
 {
     for (const int rc : {0, 0x30000023}) {
         CSiteConfig config;
-        adv_fill(config, {{"odbc", "enable", "1"}, {"odbc", "dsn", "baza"}, {"odbc", "all_vars", "1"},
+        mop_fill(config, {{"odbc", "enable", "1"}, {"odbc", "dsn", "baza"}, {"odbc", "all_vars", "1"},
                       {"odbc", "login", "jan"}, {"odbc", "db", "d"}});
         site_.test_rc = rc;
         site_.tested.clear();
@@ -622,9 +622,9 @@ TEST_F(SrvCfgAdvancedPages, OdbcTestSendsTheShownSettingsAndReportsTheResult)
         user.fill(6263, QStringLiteral("pw")).fill(6264, QStringLiteral("host")).press(CDialogConfigSiteODBC::IDC_TEST);
         user.press(vqxw::IDCANCEL);
         vqxw::message_box_script boxes;
-        adv_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
+        mop_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
         EXPECT_EQ(site_.tested, (std::vector<std::string>{"baza", "jan", "pw", "d", "host", ""}));
-        EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(rc == 0 ? vqxw::IDS_SRVCFG_ODBC_TEST_OK
+        EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(rc == 0 ? vqxw::IDS_SRVCFG_ODBC_TEST_OK
                                                                       : vqxw::IDS_SRVCFG_ODBC_TEST_FAILED)});
     }
     // Export off: nothing is asked.
@@ -633,7 +633,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcTestSendsTheShownSettingsAndReportsTheResult)
     run user;
     user.press(CDialogConfigSiteODBC::IDC_TEST).press(vqxw::IDCANCEL);
     vqxw::message_box_script boxes;
-    adv_run_page(new CDialogConfigSiteODBC(&off, site()), {user});
+    mop_run_page(new CDialogConfigSiteODBC(&off, site()), {user});
     EXPECT_TRUE(site_.tested.empty());
     EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -651,15 +651,15 @@ TEST_F(SrvCfgAdvancedPages, OdbcAdministratorOnlyWhenTheSettingsNameOne)
         link.odbc_admin_program = [&c] { return QString::fromLatin1(c.program); };
         SrvCfgSetSiteLink(link);
         CSiteConfig config;
-        adv_fill(config, {{"odbc", "enable", "1"}});
+        mop_fill(config, {{"odbc", "enable", "1"}});
         bool enabled = !c.enabled;
         run user;
         user.look([&](vqxw::dialog &d) { enabled = d.Control<QPushButton>(CDialogConfigSiteODBC::IDC_ADMIN)->isEnabled(); });
         user.press(CDialogConfigSiteODBC::IDC_ADMIN).press(vqxw::IDCANCEL);
         vqxw::message_box_script boxes;
-        adv_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
+        mop_run_page(new CDialogConfigSiteODBC(&config, site()), {user});
         EXPECT_EQ(enabled, c.enabled);
-        EXPECT_EQ(adv_texts(boxes),
+        EXPECT_EQ(mop_texts(boxes),
                   c.refused ? QStringList{vqxw::load_string(vqxw::IDS_SRVCFG_ODBC_ADMIN_FAILED)} : QStringList());
     }
 }
@@ -670,7 +670,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcVariableChoiceListsEachVariableOnceAndStoresTheT
     site_.vars = {{"dev/t1", "T1", "x|"}, {"dev/h1", "H1", "w|"}};
     struct vars_case {
         const char *name;
-        std::vector<adv_key_t> stored;
+        std::vector<mop_key_t> stored;
         std::vector<const char *> tick;   // shown names to tick
         std::vector<const char *> untick; // shown names to clear
         bool all;
@@ -690,7 +690,7 @@ TEST_F(SrvCfgAdvancedPages, OdbcVariableChoiceListsEachVariableOnceAndStoresTheT
     for (const vars_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, c.stored);
+        mop_fill(config, c.stored);
         QStringList rows;
         run user;
         user.look([&](vqxw::dialog &d) {
@@ -716,19 +716,19 @@ TEST_F(SrvCfgAdvancedPages, OdbcVariableChoiceListsEachVariableOnceAndStoresTheT
         if (std::string(c.name) == "selected and cached listed once, ticked") {
             EXPECT_EQ(rows, QStringList({"H1", "~dev/old", "~dev/t1+"}));
         }
-        EXPECT_EQ(adv_value(config, "odbc", "all_vars"), c.all_vars);
+        EXPECT_EQ(mop_value(config, "odbc", "all_vars"), c.all_vars);
         std::vector<std::string> chosen;
         cfg_iter_t it;
         if (cfg_children_begin(config.Tree(), "odbc_var", &it))
             while (const char *child = cfg_iter_next(&it))
                 chosen.push_back(std::string(child) + "=" +
-                                 adv_value(config, (std::string("odbc_var/") + child).c_str(), "name"));
+                                 mop_value(config, (std::string("odbc_var/") + child).c_str(), "name"));
         std::vector<std::string> expected;
         for (size_t k = 0; k < c.chosen.size(); ++k)
             expected.push_back((c.message != 0 ? std::string("0") : std::to_string(k)) + "=" + c.chosen[k]);
         EXPECT_EQ(chosen, expected);
         if (c.message != 0) {
-            EXPECT_EQ(adv_texts(boxes), QStringList{vqxw::load_string(c.message)});
+            EXPECT_EQ(mop_texts(boxes), QStringList{vqxw::load_string(c.message)});
         }
     }
 }
@@ -739,11 +739,11 @@ TEST(SrvCfgSqlPage, WritesTheConnectionAndRefusesAnIncompleteOne)
 {
     struct sql_case {
         const char *name;
-        std::vector<adv_key_t> stored;
+        std::vector<mop_key_t> stored;
         std::function<void(run &)> user;
         QString shown_port;
         unsigned message;
-        std::vector<adv_key_t> written;
+        std::vector<mop_key_t> written;
     };
     auto all = [](run &u) {
         u.check(5320, true).fill(5321, QStringLiteral("h")).fill(5323, QStringLiteral("d"));
@@ -769,7 +769,7 @@ TEST(SrvCfgSqlPage, WritesTheConnectionAndRefusesAnIncompleteOne)
     for (const sql_case &c : cases) {
         SCOPED_TRACE(c.name);
         CSiteConfig config;
-        adv_fill(config, c.stored);
+        mop_fill(config, c.stored);
         QString port;
         bool masked = false;
         run user;
@@ -780,7 +780,7 @@ TEST(SrvCfgSqlPage, WritesTheConnectionAndRefusesAnIncompleteOne)
         c.user(user);
         user.press(vqxw::IDOK);
         vqxw::message_box_script boxes;
-        const int result = adv_run_page(new CDialogConfigSiteSQL(&config), {user});
+        const int result = mop_run_page(new CDialogConfigSiteSQL(&config), {user});
         EXPECT_EQ(port, c.shown_port);
         EXPECT_TRUE(masked);
         EXPECT_EQ(result == vqxw::IDOK, c.message == 0);
@@ -788,8 +788,8 @@ TEST(SrvCfgSqlPage, WritesTheConnectionAndRefusesAnIncompleteOne)
             ASSERT_EQ(boxes.boxes().size(), 1u);
             EXPECT_TRUE(boxes.boxes()[0].text.startsWith(vqxw::load_string(c.message).left(20)));
         }
-        for (const adv_key_t &k : c.written)
-            EXPECT_EQ(adv_value(config, k.section, k.key), k.value) << k.key;
+        for (const mop_key_t &k : c.written)
+            EXPECT_EQ(mop_value(config, k.section, k.key), k.value) << k.key;
     }
 }
 
