@@ -13,6 +13,7 @@
 #include "devcfg/devcfg_string_ids.h"
 #include "devcfg/device_kind.h"
 #include "devcfg/device_sheet.h"
+#include "devcfg/report_list_place.h"
 #include "site/site_texts.h"
 #include "srvcfg/site_config_tree.h"
 #include "ui/message_box.h"
@@ -137,42 +138,17 @@ void CDialogConfigSiteDevices::OnInitDialog()
     if (m_list == nullptr) {
         // The list takes the place of the static that marks it.
         QLabel *place = form_->id1083;
-        m_list = new CReportCtrl(this, RCS_SINGLESELECT | RCS_SHOWSELALWAYS);
-        m_list->setObjectName(ControlName(IDC_LIST));
-        m_list->setFrameShape(QFrame::StyledPanel);
-        m_list->setFrameShadow(QFrame::Sunken);
-        m_list->setMinimumSize(place->minimumSize());
-        delete layout()->replaceWidget(place, m_list);
-        place->hide();
+        m_list = vqxw::report_list_in_place(this, layout(), place, IDC_LIST, RCS_SINGLESELECT | RCS_SHOWSELALWAYS,
+                                            true);
         m_list->SetItemHeight(m_list->GetRowHeight() + 2);
         m_list->SetProperty(3, reinterpret_cast<intptr_t>(""));
         const int client = place->minimumWidth() - 2 * m_list->frameWidth();
         const int widths[] = {170, 170, client - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 340};
         const unsigned titles[] = {vqxw::IDS_DEVICE_LIST_NAME, vqxw::IDS_DEVICE_LIST_TYPE, vqxw::IDS_DEVICE_LIST_PATH};
-        for (int c = 0; c < 3; c++) {
-            CReportModel::structSUBITEM column;
-            column.title = vqxw::load_string(titles[c]).toStdString();
-            column.width = widths[c];
-            m_list->DefineColumn(c, column);
-            m_list->ActivateColumn(c, c);
-        }
-        m_list->SetParent([this](CReportModel::notification &n) -> intptr_t {
-            if (n.code == RCN_ITEMCHANGED) {
-                UpdateButtons();
-            } else if (n.code == RCN_DBLCLICK && n.item >= 0) {
-                EditDevice(true);
-            } else if (n.code == RCN_KEYDOWN) {
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Insert)) {
-                    EditDevice(false);
-                    return 1;
-                }
-                if (n.keys == static_cast<uint32_t>(Qt::Key_Delete)) {
-                    OnDelete();
-                    return 1;
-                }
-            }
-            return 0;
-        });
+        vqxw::define_report_columns(*m_list, titles, widths);
+        vqxw::route_device_list(
+            *m_list, [this] { UpdateButtons(); }, [this](bool existing) { EditDevice(existing); },
+            [this] { OnDelete(); });
     }
     m_initialised = true;
     FillList();
