@@ -24,6 +24,7 @@
 #include "devcfg/device_list_page.h"
 #include "devcfg/device_settings_pages.h"
 #include "devcfg/device_tunnel_page.h"
+#include "devcfg_engine_support.h"
 #include "devcfg_test_support.h"
 #include "site/site.h"
 #include "site/site_config.h"
@@ -49,18 +50,7 @@ protected:
     ~device_engine_pages() { engine_site_release(site_, parts_); }
 
     // The engine's device list (command 7): "id;status;name;type;path" lines.
-    std::string device_list()
-    {
-        pbuf_t request, reply;
-        pbuf_init(&request);
-        pbuf_init(&reply);
-        std::string text;
-        if (vqxc_server_call(site_->channel(), nullptr, 7, &request, &reply, 0) == 0)
-            text.assign(reinterpret_cast<const char *>(reply.data), reply.length);
-        vqxc_server_free_reply(site_->channel(), &reply);
-        pbuf_free(&request);
-        return text;
-    }
+    std::string device_list() { return devtest_engine_device_list(*site_); }
     static bool listed(const std::string &list, const std::string &name, const std::string &type,
                        const std::string &path)
     {
