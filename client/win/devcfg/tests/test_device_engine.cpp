@@ -177,6 +177,13 @@ protected:
         EXPECT_TRUE(vqx_test::wait_until([&] { return session_count() == (others ? 2 : 1); }));
         return site_.get();
     }
+    // The site's session alone, connected, and the server's configuration read into config.
+    // Call it through ASSERT_NO_FATAL_FAILURE.
+    void connect_and_read(CSiteConfig &config)
+    {
+        ASSERT_TRUE(connect()->IsConnected());
+        ASSERT_TRUE(read(config));
+    }
     int session_count()
     {
         uint16_t count = 0;
@@ -231,10 +238,8 @@ protected:
 TEST_F(DeviceConfigEngine, AddRenameAndDeleteReachTheEngine)
 {
     devtest_general_guard general;
-    CSite *site = connect();
-    ASSERT_TRUE(site->IsConnected());
     CSiteConfig config;
-    ASSERT_TRUE(read(config));
+    ASSERT_NO_FATAL_FAILURE(connect_and_read(config));
 
     // Two devices added through the sheet: a K480 sensor (ZT652) on "demo:", another behind the module.
     run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD).press(CDialogConfigSiteDevices::IDC_ADD),
@@ -370,10 +375,8 @@ TEST_F(DeviceConfigEngine, ASecondSessionMakesTheBasicSheetAskForExclusiveAccess
 TEST_F(DeviceConfigEngine, ModelPageKeysReachTheEngine)
 {
     devtest_general_guard general;
-    CSite *site = connect();
-    ASSERT_TRUE(site->IsConnected());
     CSiteConfig config;
-    ASSERT_TRUE(read(config));
+    ASSERT_NO_FATAL_FAILURE(connect_and_read(config));
 
     // A ZT416 with an input switched off and one renamed, and a ZT691 at address 7.
     run_page(config, vqxw::dialog_script::run().press(CDialogConfigSiteDevices::IDC_ADD).press(CDialogConfigSiteDevices::IDC_ADD),
