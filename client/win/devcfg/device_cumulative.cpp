@@ -468,30 +468,8 @@ void CDialogConfigSiteCumulativeDevices::OnDelete()
     const std::string selected = GetSelectedSection();
     if (m_config == nullptr || selected.empty())
         return;
-    const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *node = cfg_find_node(tree, nullptr, ("device/" + selected).c_str());
-    if (node == nullptr)
-        return;
-    const std::string name = cfg_get_string(tree, node, "name", "");
-    const int id = cfg_get_int(tree, node, "id", 0);
-    auto ask = [this, &name](unsigned text) {
-        return vqxw::message_box(this, vqxw::format_string(text, name), QString(),
-                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
-    };
-    bool confirmed = false;
-    if (m_config->HasTunnelledDevices(name.c_str())) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
-            return;
-        confirmed = true;
-    }
-    if (m_config->IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
-            return;
-    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
-        return;
-    }
-    m_config->DeleteDevice(name.c_str());
-    FillList();
+    if (DeviceDeleteAsked(this, *m_config, selected))
+        FillList();
 }
 
 void DeviceRegisterCumulativePage()

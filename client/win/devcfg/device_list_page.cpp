@@ -250,36 +250,42 @@ bool CDialogConfigSiteDevices::StoreDevice(bool edit, const std::string &section
     return true;
 }
 
+bool DeviceDeleteAsked(QWidget *parent, CSiteConfig &config, const std::string &selected)
+{
+    const std::string section = "device/" + selected;
+    const cfg_node_t *tree = config.Tree();
+    const cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
+    if (node == nullptr)
+        return false;
+    const std::string name = cfg_get_string(tree, node, "name", "");
+    const int id = cfg_get_int(tree, node, "id", 0);
+    auto ask = [parent, &name](unsigned text) {
+        return vqxw::message_box(parent, vqxw::format_string(text, name), QString(),
+                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
+    };
+    bool confirmed = false;
+    if (config.HasTunnelledDevices(name.c_str())) {
+        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
+            return false;
+        confirmed = true;
+    }
+    if (config.IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
+        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
+            return false;
+    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
+        return false;
+    }
+    config.DeleteDevice(name.c_str());
+    return true;
+}
+
 void CDialogConfigSiteDevices::OnDelete()
 {
     const std::string selected = GetSelectedSection();
     if (m_config == nullptr || selected.empty())
         return;
-    const std::string section = "device/" + selected;
-    const cfg_node_t *tree = m_config->Tree();
-    const cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
-    if (node == nullptr)
-        return;
-    const std::string name = cfg_get_string(tree, node, "name", "");
-    const int id = cfg_get_int(tree, node, "id", 0);
-    auto ask = [this, &name](unsigned text) {
-        return vqxw::message_box(this, vqxw::format_string(text, name), QString(),
-                                 vqxw::MB_ICONQUESTION | vqxw::MB_YESNO) == vqxw::IDYES;
-    };
-    bool confirmed = false;
-    if (m_config->HasTunnelledDevices(name.c_str())) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_PARENT))
-            return;
-        confirmed = true;
-    }
-    if (m_config->IsDeviceUsedByAlarmOutput(static_cast<unsigned>(id))) {
-        if (!ask(vqxw::IDS_DEVICE_DELETE_ALARM_OUTPUT))
-            return;
-    } else if (!confirmed && !ask(vqxw::IDS_DEVICE_DELETE)) {
-        return;
-    }
-    m_config->DeleteDevice(name.c_str());
-    FillList();
+    if (DeviceDeleteAsked(this, *m_config, selected))
+        FillList();
 }
 
 #include "moc_device_list_page.cpp"
